@@ -1,0 +1,35 @@
+// Whole-file reads and atomic writes. Every file the user would miss is
+// written through WriteFileAtomic: a temporary next to it, flushed, then
+// renamed over the old one, so a failed write never leaves a half file.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads at most maxBytes of the file; false when it cannot be opened.
+bool ReadWholeFile(const std::string& winPath, std::string* out, std::size_t maxBytes = (std::size_t)1 << 30);
+// Writes data to path atomically, creating missing folders. False (and the
+// old file untouched) on any failure.
+bool WriteFileAtomic(const std::string& winPath, std::string_view data);
+
+// A file written in pieces and committed at the end: nothing replaces the
+// target until Commit() succeeds; the temporary is removed when the object
+// dies uncommitted.
+class CAtomicFile {
+public:
+  CAtomicFile() = default;
+  ~CAtomicFile();
+  CAtomicFile(const CAtomicFile&) = delete;
+  CAtomicFile& operator=(const CAtomicFile&) = delete;
+  bool Open(const std::string& winPath);   // creates missing folders
+  bool Write(const void* data, std::size_t len);   // false once any write failed
+  bool Commit();                            // flush, fsync, rename; false on any failure
+  void Abort();
+  bool IsOpen() const { return m_fd >= 0; }
+
+private:
+  int m_fd = -1;
+  bool m_failed = false;
+  std::string m_target, m_temp;
+};

@@ -1,0 +1,25 @@
+// Paths: the program's code writes Windows paths with "\" and expects the
+// file system to ignore case. ResolvePath turns such a path into a real one.
+#pragma once
+#include <string>
+
+// Replaces "\" by "/" and, component by component, picks an existing entry
+// that matches without regard to case. Components that do not exist are kept
+// as given (so the result can be used to create a new file). Never fails.
+std::string ResolvePath(const std::string& winPath);
+// Joins a folder (with or without a trailing separator) and a name.
+std::string JoinPath(const std::string& dir, const std::string& name);
+// A folder path that ends in "\": the form g_HomePath and g_PrivatePath keep.
+std::string WithTrailingBackslash(const std::string& dir);
+bool FileExists(const std::string& winPath);      // a regular file
+bool DirExists(const std::string& winPath);
+// Creates the folder and its parents; true when it exists afterwards.
+bool MakeDirs(const std::string& winPath);
+// Size of a regular file, or -1.
+long long FileSize(const std::string& winPath);
+bool RemoveFile(const std::string& winPath);
+bool RenameFile(const std::string& from, const std::string& to);   // replaces `to`
+// The folder of the running program, ending in "/".
+std::string ProgramDir();
+// The per-user runtime folder (XDG_RUNTIME_DIR, else /tmp/kivw-<uid>), created if missing.
+std::string RuntimeDir();

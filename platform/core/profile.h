@@ -1,0 +1,36 @@
+// Private-profile (INI) files with Win32 semantics on GBK files.
+// Section and key names compare without case; the file is read fresh on every
+// call (callers that read many keys use CIniCache). Paths may be Windows-style
+// ("C:\x\connect.cfg" style with backslashes); they go through ResolvePath.
+// Values are GBK bytes as stored; convert with GbkToUtf8 for display.
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/core/win_types.h"
+
+// Copies the value (or lpDefault when the key or section is missing; "" for a
+// null default) into buf, truncated to size-1 bytes plus NUL. A present but
+// empty key gives "". Surrounding blanks of the value are removed, and one pair
+// of enclosing double quotes. With a null section, returns the section names;
+// with a null key, the key names of the section (each NUL-terminated, the list
+// ending with a second NUL). Returns the count of bytes copied, not counting the
+// final NUL (size-1 or size-2 when truncated, as Win32).
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* lpDefault,
+                              char* buf, DWORD size, const char* file);
+// The leading decimal integer of the value (optional sign; "0x" hex accepted),
+// or nDefault when the key is missing; a present value with no digits gives 0.
+UINT GetPrivateProfileInt(const char* section, const char* key, int nDefault, const char* file);
+// Writes key=value, creating file and section as needed and keeping every other
+// line (comments and unknown lines too). A null value deletes the key; a null
+// key deletes the whole section. Written atomically. Returns FALSE on failure.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+// Whole-section access: "key=value" lines of the section.
+DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file);
+
+// Convenience forms returning std::string (no truncation).
+std::string ProfileGetString(const char* section, const char* key, const char* def, const std::string& file);
+int ProfileGetInt(const char* section, const char* key, int def, const std::string& file);
+bool ProfileWriteString(const char* section, const char* key, const char* value, const std::string& file);
+bool ProfileWriteInt(const char* section, const char* key, int value, const std::string& file);
+std::vector<std::string> ProfileSectionNames(const std::string& file);
+std::vector<std::string> ProfileKeyNames(const char* section, const std::string& file);
