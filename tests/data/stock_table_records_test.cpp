@@ -1,5 +1,6 @@
 // Byte layouts of the table's records: each field read from and written to the
-// offset the cached files and the wire use.
+// offset the cached files and the wire use. Packed fields are compared as
+// values (unary +): gtest binds references, which would be misaligned.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
@@ -31,16 +32,16 @@ TEST(Records, SecurityRecordReadsFieldsAtTheirOffsets) {
   security_record r;
   std::memcpy(&r, b.data(), sizeof r);
   EXPECT_STREQ(r.code, "600000");
-  EXPECT_EQ(r.price_decimals, 3);
-  EXPECT_EQ(r.position, 1234);
-  EXPECT_EQ(r.volume_unit, 100.f);
+  EXPECT_EQ(+r.price_decimals, 3);
+  EXPECT_EQ(+r.position, 1234);
+  EXPECT_EQ(+r.volume_unit, 100.f);
   EXPECT_EQ(std::memcmp(r.name, b.data() + 24, 8), 0);
-  EXPECT_EQ(r.mark, 7);
-  EXPECT_EQ(r.listing_date, 19991110);
-  EXPECT_EQ(r.finance[10], 2.5f);
-  EXPECT_EQ(r.prev_close, 10.25f);
-  EXPECT_EQ(r.market, 1);
-  EXPECT_EQ(r.ds_time_slot, -5);
+  EXPECT_EQ(+r.mark, 7);
+  EXPECT_EQ(+r.listing_date, 19991110);
+  EXPECT_EQ(+r.finance[10], 2.5f);
+  EXPECT_EQ(+r.prev_close, 10.25f);
+  EXPECT_EQ(+r.market, 1);
+  EXPECT_EQ(+r.ds_time_slot, -5);
   EXPECT_STREQ(r.pinyin, "PFYH");
 
   std::vector<unsigned char> back(250);
@@ -55,10 +56,10 @@ TEST(Records, QuoteRecordRoundTripsByteForByte) {
   std::memcpy(&q, b.data(), sizeof q);
   std::uint32_t ext2;
   std::memcpy(&ext2, b.data() + 146, 4);
-  EXPECT_EQ(q.ext2, ext2);
+  EXPECT_EQ(+q.ext2, ext2);
   std::uint16_t flags;
   std::memcpy(&flags, b.data() + 140, 2);
-  EXPECT_EQ(q.flags, flags);
+  EXPECT_EQ(+q.flags, flags);
   std::vector<unsigned char> back(150);
   std::memcpy(back.data(), &q, sizeof q);
   EXPECT_EQ(back, b);
@@ -78,24 +79,24 @@ TEST(Records, ListEntryBuildsARecord) {
   std::memset(&r, 0xAB, sizeof r);
   FillRecordFromListEntry(e, 0, &r);
   EXPECT_STREQ(r.code, "000001");
-  EXPECT_EQ(r.code[6], 0);
+  EXPECT_EQ(+r.code[6], 0);
   EXPECT_STREQ(r.name, "ABCDEFGH");
-  EXPECT_EQ(r.volume_unit, 100.f);
-  EXPECT_EQ(r.avg_minute_volume, 4321);
-  EXPECT_EQ(r.prev_close, 12.5f);
-  EXPECT_EQ(r.base_version, 3);
-  EXPECT_EQ(r.gbbq_version, 4);
-  EXPECT_EQ(r.market, 0);
-  EXPECT_EQ(r.category, 1);
-  EXPECT_EQ(r.mark, 0);
-  EXPECT_EQ(r.pinyin[0], 0);
+  EXPECT_EQ(+r.volume_unit, 100.f);
+  EXPECT_EQ(+r.avg_minute_volume, 4321);
+  EXPECT_EQ(+r.prev_close, 12.5f);
+  EXPECT_EQ(+r.base_version, 3);
+  EXPECT_EQ(+r.gbbq_version, 4);
+  EXPECT_EQ(+r.market, 0);
+  EXPECT_EQ(+r.category, 1);
+  EXPECT_EQ(+r.mark, 0);
+  EXPECT_EQ(+r.pinyin[0], 0);
 }
 
 TEST(Records, EightCharacterExtendedCodeEndsBeforeDecimals) {
   security_record r{};
   std::memcpy(r.code, "ABCDEFGH", 8);
   r.price_decimals = 2;
-  EXPECT_EQ(r.code[8], 0);
+  EXPECT_EQ(+r.code[8], 0);
   EXPECT_EQ(std::strlen(r.code), 8u);
 }
 
