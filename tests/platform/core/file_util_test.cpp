@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/core/file_util.h"
+#include "platform/core/path.h"
+#include "temp_dir_fixture.h"
+
+namespace {
+
+// Names in the folder other than the given ones (left-over temporaries).
+std::vector<std::string> Others(const std::string& dir, std::vector<std::string> known) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (std::find(known.begin(), known.end(), n) == known.end()) out.push_back(n);
+  }
+  return out;
+}
+
+TEST(FileUtil, ReadWholeFile) {
+  TempDir tmp;
+  std::string bytes("a\0b\xFF\r\n", 6);
+  tmp.Put("Data.bin", bytes);
+  std::string out;
+  ASSERT_TRUE(ReadWholeFile(WithTrailingBackslash(tmp.path()) + "DATA.BIN", &out));
+  EXPECT_EQ(out, bytes);
+  ASSERT_TRUE(ReadWholeFile(tmp / "data.bin", &out, 3));   // capped
+  EXPECT_EQ(out, bytes.substr(0, 3));
+  EXPECT_FALSE(ReadWholeFile(tmp / "missing", &out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(ReadWholeFile(tmp.path(), &out));   // a folder
+  tmp.Put("empty", "");
+  ASSERT_TRUE(ReadWholeFile(tmp / "empty", &out));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(FileUtil, WriteFileAtomicReplacesAndCreates) {
+  TempDir tmp;
+  tmp.Put("user.ini", "old");
+  chmod((tmp / "user.ini").c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomic(WithTrailingBackslash(tmp.path()) + "USER.INI", "new contents"));
+  EXPECT_EQ(tmp.Get("user.ini"), "new contents");
+  struct stat st;
+  ASSERT_EQ(stat((tmp / "user.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);   // permissions kept
+  ASSERT_TRUE(WriteFileAtomic(tmp / "a\\b\\c.dat", std::string_view("x\0y", 3)));   // folders created
+  EXPECT_EQ(tmp.Get("a/b/c.dat"), std::string("x\0y", 3));
+  ASSERT_TRUE(WriteFileAtomic(tmp / "zero.dat", ""));
+  EXPECT_EQ(FileSize(tmp / "zero.dat"), 0);
+  EXPECT_TRUE(Others(tmp.path(), {"user.ini", "a", "zero.dat"}).empty());
+}
+
+TEST(FileUtil, FailedWriteLeavesTheOldFile) {
+  TempDir tmp;
+  // The target is a folder: the rename cannot happen, nothing is left behind.
+  tmp.Put("target/keep", "k");
+  EXPECT_FALSE(WriteFileAtomic(tmp / "target", "data"));
+  EXPECT_EQ(tmp.Get("target/keep"), "k");
+  // A file stands where a folder would have to be.
+  tmp.Put("file", "f");
+  EXPECT_FALSE(WriteFileAtomic(tmp / "file/inner.ini", "data"));
+  EXPECT_EQ(tmp.Get("file"), "f");
+  EXPECT_FALSE(WriteFileAtomic("", "data"));
+  EXPECT_TRUE(Others(tmp.path(), {"target", "file"}).empty());
+}
+
+TEST(FileUtil, AtomicFileAbortAndDestruction) {
+  TempDir tmp;
+  tmp.Put("line.dat", "old");
+  {
+    CAtomicFile f;
+    ASSERT_TRUE(f.Open(tmp / "line.dat"));
+    EXPECT_TRUE(f.IsOpen());
+    ASSERT_TRUE(f.Write("new", 3));
+    EXPECT_EQ(tmp.Get("line.dat"), "old");   // nothing replaced before Commit
+    f.Abort();
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_FALSE(f.Write("x", 1));
+    EXPECT_FALSE(f.Commit());
+  }
+  EXPECT_EQ(tmp.Get("line.dat"), "old");
+  {
+    CAtomicFile f;
+    ASSERT_TRUE(f.Open(tmp / "line.dat"));
+    ASSERT_TRUE(f.Write("half", 4));
+  }   // dies uncommitted
+  EXPECT_EQ(tmp.Get("line.dat"), "old");
+  EXPECT_TRUE(Others(tmp.path(), {"line.dat"}).empty());
+  {
+    CAtomicFile f;
+    ASSERT_TRUE(f.Open(tmp / "line.dat"));
+    ASSERT_TRUE(f.Write("ab", 2));
+    ASSERT_TRUE(f.Write("cd", 2));
+    ASSERT_TRUE(f.Commit());
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_FALSE(f.Commit());
+  }
+  EXPECT_EQ(tmp.Get("line.dat"), "abcd");
+  EXPECT_TRUE(Others(tmp.path(), {"line.dat"}).empty());
+}
+
+}  // namespace

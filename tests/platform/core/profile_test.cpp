@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/core/gbk.h"
+#include "platform/core/profile.h"
+#include "temp_dir_fixture.h"
+
+namespace {
+
+const char kSample[] =
+    "; connection settings\r\n"
+    "[HQHOST]\r\n"
+    "HostNum=2\r\n"
+    "HostName01 = 主站一 \r\n"
+    "Empty=\r\n"
+    "Quoted=\"  padded  \"\r\n"
+    "# a hash comment\r\n"
+    "no equals sign here\r\n"
+    "\r\n"
+    "[Other]\r\n"
+    "TerminalMode=0x10\r\n"
+    "Neg=-5\r\n"
+    "Lead=42abc\r\n"
+    "Text=abc\r\n";
+
+// A literal with NULs inside, without its own final NUL.
+template <std::size_t N>
+std::string Lit(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+struct Fixture : ::testing::Test {
+  TempDir tmp;
+  std::string file;
+  void SetUp() override { file = tmp.Put("connect.cfg", Utf8ToGbk(kSample)); }
+  std::string Get(const char* s, const char* k, const char* def = "DEF") {
+    char buf[256];
+    std::memset(buf, 'x', sizeof buf);
+    GetPrivateProfileString(s, k, def, buf, sizeof buf, file.c_str());
+    return GbkToUtf8(buf);
+  }
+  std::string Text() { return GbkToUtf8(tmp.Get("connect.cfg")); }
+};
+
+using Profile = Fixture;
+
+TEST_F(Profile, ReadTable) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* def;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"HQHOST", "HostNum", "DEF", "2"},
+      {"hqhost", "HOSTNUM", "DEF", "2"},            // names compare without case
+      {" HqHost ", " hostnum ", "DEF", "2"},
+      {"HQHOST", "HostName01", "DEF", "主站一"},      // blanks around the value removed
+      {"HQHOST", "Empty", "DEF", ""},               // present but empty: not the default
+      {"HQHOST", "Missing", "DEF", "DEF"},
+      {"HQHOST", "Missing", "DEF  ", "DEF"},        // trailing blanks of the default removed
+      {"HQHOST", "Missing", nullptr, ""},
+      {"NoSuch", "HostNum", "DEF", "DEF"},
+      {"HQHOST", "Quoted", "DEF", "  padded  "},    // one pair of quotes removed
+      {"HQHOST", "no equals sign here", "DEF", "DEF"},
+      {"HQHOST", "TerminalMode", "DEF", "DEF"},     // belongs to [Other]
+      {"Other", "Text", "DEF", "abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Get(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+  EXPECT_EQ(GbkToUtf8(ProfileGetString("HQHOST", "HostName01", "x", file)), "主站一");
+  EXPECT_EQ(ProfileGetString("HQHOST", "Missing", "x", file), "x");
+  EXPECT_EQ(ProfileGetString("HQHOST", "Key", "x", tmp / "missing.cfg"), "x");
+}
+
+TEST_F(Profile, IntTable) {
+  struct Case {
+    const char* section;
+    const char* key;
+    int def;
+    UINT expected;
+  };
+  const Case cases[] = {
+      {"HQHOST", "HostNum", 7, 2},   {"Other", "TerminalMode", 7, 16}, {"Other", "Neg", 7, (UINT)-5},
+      {"Other", "Lead", 7, 42},      {"Other", "Text", 7, 0},          {"HQHOST", "Empty", 7, 7},
+      {"HQHOST", "Missing", -1, (UINT)-1}, {"Nothing", "x", 3, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, c.def, file.c_str()), c.expected) << c.key;
+  EXPECT_EQ(ProfileGetInt("Other", "Neg", 0, file), -5);
+}
+
+TEST_F(Profile, TruncationAndReturnValues) {
+  char buf[4];
+  EXPECT_EQ(GetPrivateProfileString("Other", "Text", "", buf, 4, file.c_str()), 3u);
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(GetPrivateProfileString("Other", "Text", "", buf, 3, file.c_str()), 2u);   // size-1
+  EXPECT_STREQ(buf, "ab");
+  EXPECT_EQ(GetPrivateProfileString("Other", "Text", "", buf, 1, file.c_str()), 0u);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(GetPrivateProfileString("Other", "Text", "", buf, 0, file.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileString("Other", "No", "longdefault", buf, 4, file.c_str()), 3u);
+  EXPECT_STREQ(buf, "lon");
+}
+
+TEST_F(Profile, NameLists) {
+  char buf[256];
+  DWORD n = GetPrivateProfileString(nullptr, "ignored", "", buf, sizeof buf, file.c_str());
+  EXPECT_EQ(std::string(buf, n + 1), Lit("HQHOST\0Other\0\0"));
+  n = GetPrivateProfileString("other", nullptr, "", buf, sizeof buf, file.c_str());
+  EXPECT_EQ(std::string(buf, n + 1), Lit("TerminalMode\0Neg\0Lead\0Text\0\0"));
+  // Too small: the last name is cut, two NULs end the list, size-2 comes back.
+  n = GetPrivateProfileString(nullptr, nullptr, "", buf, 10, file.c_str());
+  EXPECT_EQ(n, 8u);
+  EXPECT_EQ(std::string(buf, 10), Lit("HQHOST\0O\0\0"));
+  n = GetPrivateProfileString("NoSuch", nullptr, "", buf, sizeof buf, file.c_str());
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 0);
+
+  n = GetPrivateProfileSection("Other", buf, sizeof buf, file.c_str());
+  EXPECT_EQ(std::string(buf, n + 1), Lit("TerminalMode=0x10\0Neg=-5\0Lead=42abc\0Text=abc\0\0"));
+
+  EXPECT_EQ(ProfileSectionNames(file), (std::vector<std::string>{"HQHOST", "Other"}));
+  EXPECT_EQ(ProfileKeyNames("HQHOST", file),
+            (std::vector<std::string>{"HostNum", "HostName01", "Empty", "Quoted"}));
+  EXPECT_TRUE(ProfileSectionNames(tmp / "missing.cfg").empty());
+}
+
+TEST_F(Profile, WriteKeepsEveryOtherLine) {
+  ASSERT_TRUE(WritePrivateProfileString("hqhost", "HOSTNUM", "3", file.c_str()));
+  std::string expected = kSample;
+  expected.replace(expected.find("HostNum=2"), 9, "HostNum=3");   // the file's spelling stays
+  EXPECT_EQ(Text(), expected);
+
+  ASSERT_TRUE(WritePrivateProfileString("HQHOST", "HostName02", Utf8ToGbk("主站二").c_str(), file.c_str()));
+  expected.insert(expected.find("# a hash"), "HostName02=主站二\r\n");   // after the section's last key
+  EXPECT_EQ(Text(), expected);
+  EXPECT_EQ(Get("HQHOST", "HostName02"), "主站二");
+}
+
+TEST_F(Profile, NewSectionGoesToTheEnd) {
+  ASSERT_TRUE(ProfileWriteInt("New", "Count", -12, file));
+  EXPECT_EQ(Text(), std::string(kSample) + "\r\n[New]\r\nCount=-12\r\n");
+  EXPECT_EQ(ProfileGetInt("new", "count", 0, file), -12);
+}
+
+TEST_F(Profile, DeleteKeyAndSection) {
+  ASSERT_TRUE(WritePrivateProfileString("Other", "neg", nullptr, file.c_str()));
+  EXPECT_EQ(Get("Other", "Neg"), "DEF");
+  EXPECT_EQ(Get("Other", "Lead"), "42abc");
+  ASSERT_TRUE(WritePrivateProfileString("HQHOST", nullptr, nullptr, file.c_str()));
+  EXPECT_EQ(Text(), "; connection settings\r\n[Other]\r\nTerminalMode=0x10\r\nLead=42abc\r\nText=abc\r\n");
+  // Deleting what is not there succeeds and changes nothing.
+  EXPECT_TRUE(WritePrivateProfileString("Gone", nullptr, nullptr, file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("Other", "Gone", nullptr, file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("x", "y", nullptr, (tmp / "none.ini").c_str()));
+  EXPECT_EQ(tmp.Get("none.ini"), "");
+}
+
+TEST_F(Profile, CreatesFileAndFolders) {
+  std::string f = tmp / "sub\\DIR\\user.ini";   // Windows-style path
+  ASSERT_TRUE(WritePrivateProfileString("Window", "Left", "10", f.c_str()));
+  EXPECT_EQ(tmp.Get("sub/DIR/user.ini"), "[Window]\r\nLeft=10\r\n");
+  EXPECT_EQ(GetPrivateProfileInt("WINDOW", "left", 0, (tmp / "SUB/dir/USER.INI").c_str()), 10u);
+}
+
+TEST_F(Profile, LineEndsAndBom) {
+  std::string f = tmp.Put("lf.ini", "\xEF\xBB\xBF[A]\nx=1\ny=2");
+  EXPECT_EQ(ProfileGetString("A", "x", "", f), "1");
+  EXPECT_EQ(ProfileGetString("A", "y", "", f), "2");
+  ASSERT_TRUE(ProfileWriteString("A", "z", "3", f));
+  EXPECT_EQ(tmp.Get("lf.ini"), "\xEF\xBB\xBF[A]\nx=1\ny=2\nz=3\n");
+}
+
+TEST_F(Profile, RefusesTextThatWouldBreakTheFile) {
+  EXPECT_FALSE(ProfileWriteString("A", "k", "1\r\n[Injected]\r\nx=1", file));
+  EXPECT_FALSE(ProfileWriteString("A", "k=v", "1", file));
+  EXPECT_FALSE(ProfileWriteString("A]", "k", "1", file));
+  EXPECT_FALSE(ProfileWriteString("A", "", "1", file));
+  EXPECT_FALSE(ProfileWriteString(nullptr, "k", "1", file));
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", "1", nullptr));
+  EXPECT_EQ(Text(), kSample);
+}
+
+TEST_F(Profile, GbkNamesCompareOnWholeCharacters) {
+  // 乙 is B8 D2, 襓 is D2 61 ... the trail byte 0x61 ('a') must not fold to 'A'.
+  std::string lower = "\xD2\x61", upper = "\xD2\x41";
+  std::string f = tmp.Put("gbk.ini", "[" + lower + "]\r\nk=1\r\n");
+  EXPECT_EQ(ProfileGetString(lower.c_str(), "K", "miss", f), "1");
+  EXPECT_EQ(ProfileGetString(upper.c_str(), "k", "miss", f), "miss");
+  // A ']' as second byte does not end a section name.
+  std::string name = "A\x81]B";
+  ASSERT_TRUE(ProfileWriteString(name.c_str(), "k", "2", f));
+  EXPECT_EQ(ProfileGetString(name.c_str(), "k", "", f), "2");
+}
+
+TEST_F(Profile, GarbageFileNeverBreaks) {
+  std::string junk;
+  unsigned x = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 1103515245u + 12345u;
+    junk += (char)((x >> 16) & 0xFF);
+    if (i % 97 == 0) junk += "\n[S]\r\n=\n[\n]]\nk=v\n";
+  }
+  std::string f = tmp.Put("junk.ini", junk);
+  char buf[64];
+  GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, f.c_str());
+  GetPrivateProfileString("S", nullptr, "", buf, sizeof buf, f.c_str());
+  EXPECT_EQ(ProfileGetString("S", "k", "", f), "v");
+  ASSERT_TRUE(ProfileWriteString("S", "k", "w", f));
+  EXPECT_EQ(ProfileGetString("S", "k", "", f), "w");
+  // Every other byte of the file is still there.
+  std::string after = tmp.Get("junk.ini");
+  std::size_t at = junk.find("k=v");
+  EXPECT_EQ(after.substr(0, at), junk.substr(0, at));
+  EXPECT_EQ(after.substr(at + 3), junk.substr(at + 3));
+}
+
+TEST_F(Profile, UnreadableTargetIsNotReplaced) {
+  std::string dir = tmp / "folder.ini";
+  tmp.Put("folder.ini/inner", "x");
+  EXPECT_FALSE(ProfileWriteString("A", "k", "1", dir));
+  EXPECT_EQ(tmp.Get("folder.ini/inner"), "x");
+}
+
+}  // namespace
