@@ -5,7 +5,9 @@
 
 // Replaces "\" by "/" and, component by component, picks an existing entry
 // that matches without regard to case. Components that do not exist are kept
-// as given (so the result can be used to create a new file). Never fails.
+// as given (so the result can be used to create a new file). A drive letter
+// ("C:") is dropped; relative paths stay relative to the current folder; a
+// trailing separator is kept. Names are UTF-8. Never fails.
 std::string ResolvePath(const std::string& winPath);
 // Joins a folder (with or without a trailing separator) and a name.
 std::string JoinPath(const std::string& dir, const std::string& name);
@@ -21,5 +23,6 @@ bool RemoveFile(const std::string& winPath);
 bool RenameFile(const std::string& from, const std::string& to);   // replaces `to`
 // The folder of the running program, ending in "/".
 std::string ProgramDir();
-// The per-user runtime folder (XDG_RUNTIME_DIR, else /tmp/kivw-<uid>), created if missing.
+// The per-user runtime folder (XDG_RUNTIME_DIR, else /tmp/kivw-<uid>), created if
+// missing, ending in "/". When /tmp/kivw-<uid> is not ours alone a fresh private one is used.
 std::string RuntimeDir();

@@ -66,11 +66,15 @@ long SpawnDetached(const std::vector<std::string>& argv, const std::string& work
   if (rc != 0) return -1;
 
   // The child runs on its own; a waiter collects its exit so it never stays a zombie.
-  std::thread([pid] {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    // No thread to spare: the child still runs; it is collected at our exit.
+  }
   return (long)pid;
 }
 

@@ -18,11 +18,14 @@
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* lpDefault,
                               char* buf, DWORD size, const char* file);
 // The leading decimal integer of the value (optional sign; "0x" hex accepted),
-// or nDefault when the key is missing; a present value with no digits gives 0.
+// or nDefault when the key is missing or its value empty (as Win32); a present
+// value with no digits gives 0. Negative values come back as their UINT.
 UINT GetPrivateProfileInt(const char* section, const char* key, int nDefault, const char* file);
 // Writes key=value, creating file and section as needed and keeping every other
 // line (comments and unknown lines too). A null value deletes the key; a null
-// key deletes the whole section. Written atomically. Returns FALSE on failure.
+// key deletes the whole section. Written atomically. Returns FALSE on failure,
+// for a file that exists but cannot be read in full, and for text that would
+// break the file's lines (CR/LF anywhere, '=' in a key, ']' in a section name).
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 // Whole-section access: "key=value" lines of the section.
 DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file);

@@ -25,6 +25,10 @@ TEST(Process, ArgumentsArriveVerbatim) {
                            tmp / "out"});
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitForFile(tmp, "out"), tricky);
+  // Once it has ended nothing of it stays behind (no zombie).
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 3000 && DirExists(proc); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(DirExists(proc));
 }
 
 TEST(Process, WorkDirAndPathSearch) {
