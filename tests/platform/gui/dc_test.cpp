@@ -1,0 +1,592 @@
+// The drawing context, pixel by pixel: fills, pens and their patterns,
+// raster operations, text placement, clipping, origins and blits.
+#include "platform/gui/dc.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A memory context over a w x h colour bitmap filled with bg.
+struct MemDC {
+  CDC dc;
+  CBitmap bmp;
+  MemDC(int w, int h, COLORREF bg = kWhite) {
+    dc.CreateCompatibleDC(nullptr);
+    bmp.CreateCompatibleBitmap(nullptr, w, h);
+    dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, w, h, bg);
+  }
+  COLORREF at(int x, int y) const { return dc.GetPixel(x, y); }
+  int w() const { return bmp.GetBitmapSize().cx; }
+  int h() const { return bmp.GetBitmapSize().cy; }
+  // Pixels that differ from c, as (x, y) pairs.
+  std::vector<POINT> Not(COLORREF c) const {
+    std::vector<POINT> v;
+    for (int y = 0; y < h(); ++y)
+      for (int x = 0; x < w(); ++x)
+        if (at(x, y) != c) v.push_back({x, y});
+    return v;
+  }
+};
+
+TEST(DcTest, FillSolidRectHitsExactlyItsPixels) {
+  MemDC m(12, 10);
+  RECT r{2, 3, 7, 6};
+  m.dc.FillSolidRect(&r, kRed);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(m.at(x, y), PtInRect(&r, POINT{x, y}) ? kRed : kWhite) << x << "," << y;
+  EXPECT_EQ(m.dc.GetBkColor(), kRed);   // it leaves its colour as the background colour
+  EXPECT_EQ(m.at(-1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(m.at(12, 0), 0xFFFFFFFFu);
+}
+
+TEST(DcTest, LineToLeavesOutTheEndPixel) {
+  struct Case {
+    int x0, y0, x1, y1;
+  } cases[] = {{1, 5, 10, 5}, {10, 5, 1, 5}, {4, 1, 4, 9}, {4, 9, 4, 1}, {1, 1, 8, 8}, {8, 1, 1, 8}, {2, 1, 5, 10}, {9, 9, 0, 6}};
+  for (const Case& c : cases) {
+    MemDC m(12, 12);
+    CPen pen(PS_SOLID, 1, kRed);
+    m.dc.SelectObject(&pen);
+    m.dc.MoveTo(c.x0, c.y0);
+    m.dc.LineTo(c.x1, c.y1);
+    SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " -> " + std::to_string(c.x1) + "," + std::to_string(c.y1));
+    EXPECT_EQ(m.at(c.x0, c.y0), kRed);
+    EXPECT_EQ(m.at(c.x1, c.y1), kWhite);
+    EXPECT_EQ((int)m.Not(kWhite).size(), std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0)));
+    EXPECT_EQ(m.dc.GetCurrentPosition(), (POINT{c.x1, c.y1}));
+  }
+  MemDC m(4, 4);
+  m.dc.MoveTo(2, 2);
+  m.dc.LineTo(2, 2);   // a zero-length line draws nothing
+  EXPECT_TRUE(m.Not(kWhite).empty());
+}
+
+TEST(DcTest, StyledPensKeepTheirPixelPattern) {
+  struct Case {
+    int style;
+    std::string on;   // one repeat of the pattern, '#' drawn
+  } cases[] = {
+      {PS_DOT, "###..."},
+      {PS_DASH, "##################......"},
+      {PS_DASHDOT, "#########......###......"},
+      {PS_DASHDOTDOT, "#########...###...###..."},
+      {PS_SOLID, "#"},
+  };
+  for (const Case& c : cases) {
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+      MemDC m(60, 3);
+      CPen pen(c.style, 1, kRed);
+      m.dc.SelectObject(&pen);
+      m.dc.SetBkMode(mode);
+      m.dc.SetBkColor(kBlue);
+      m.dc.MoveTo(0, 1);
+      m.dc.LineTo(50, 1);
+      for (int x = 0; x < 50; ++x) {
+        bool on = c.on[x % c.on.size()] == '#';
+        COLORREF gap = mode == OPAQUE ? kBlue : kWhite;
+        EXPECT_EQ(m.at(x, 1), on ? kRed : gap) << "style " << c.style << " mode " << mode << " x " << x;
+      }
+      EXPECT_EQ(m.at(50, 1), kWhite);
+    }
+  }
+}
+
+TEST(DcTest, DotPatternRunsOnAcrossSegmentsAndRestartsAtMoveTo) {
+  MemDC m(20, 4);
+  CPen pen(PS_DOT, 1, kRed);
+  m.dc.SelectObject(&pen);
+  m.dc.SetBkMode(TRANSPARENT);
+  m.dc.MoveTo(0, 1);
+  m.dc.LineTo(4, 1);    // ###. then the next segment goes on with ..
+  m.dc.LineTo(12, 1);
+  std::string row;
+  for (int x = 0; x < 12; ++x) row += m.at(x, 1) == kRed ? '#' : '.';
+  EXPECT_EQ(row, "###...###...");
+  m.dc.MoveTo(4, 2);
+  m.dc.LineTo(10, 2);
+  row.clear();
+  for (int x = 4; x < 10; ++x) row += m.at(x, 2) == kRed ? '#' : '.';
+  EXPECT_EQ(row, "###...");
+  // A vertical dotted line keeps the same pattern.
+  MemDC v(3, 12);
+  v.dc.SelectObject(&pen);
+  v.dc.SetBkMode(TRANSPARENT);
+  v.dc.MoveTo(1, 0);
+  v.dc.LineTo(1, 12);
+  row.clear();
+  for (int y = 0; y < 12; ++y) row += v.at(1, y) == kRed ? '#' : '.';
+  EXPECT_EQ(row, "###...###...");
+}
+
+// Something busy underneath, so that every raster operation has work to do.
+void Busy(MemDC& m) {
+  RECT r{0, 0, m.w(), m.h()};
+  m.dc.FillGradientRect(&r, RGB(10, 200, 30), RGB(240, 20, 180), true);
+  CFont f;
+  f.CreateSimple("宋体", -14);
+  m.dc.SelectObject(&f);
+  m.dc.SetBkMode(TRANSPARENT);
+  m.dc.SetTextColor(RGB(250, 250, 0));
+  m.dc.TextOut(3, 3, "上证指数 1234.56");
+}
+
+TEST(DcTest, RasterOperationsDrawnTwiceRestoreEveryPixel) {
+  for (int rop : {R2_XORPEN, R2_NOT, R2_NOTXORPEN}) {
+    for (int width : {1, 3}) {
+      for (int style : {PS_SOLID, PS_DOT}) {
+        MemDC m(80, 60);
+        Busy(m);
+        QImage before = m.bmp.GetImage().copy();
+        CPen pen(style, width, RGB(200, 120, 40));
+        CBrush brush(RGB(30, 60, 90));
+        m.dc.SelectObject(&pen);
+        m.dc.SelectObject(&brush);
+        m.dc.SetROP2(rop);
+        m.dc.SetBkMode(OPAQUE);
+        auto draw = [&] {
+          m.dc.MoveTo(2, 2);
+          m.dc.LineTo(70, 40);
+          m.dc.LineTo(10, 55);
+          m.dc.LineTo(2, 2);
+          POINT poly[] = {{5, 5}, {40, 8}, {30, 30}, {8, 25}};
+          m.dc.Polyline(poly, 4);
+          m.dc.Rectangle(20, 10, 60, 50);
+          m.dc.Ellipse(30, 5, 75, 35);
+          m.dc.Polygon(poly, 4);
+          m.dc.Pie(10, 10, 50, 50, 50, 30, 30, 10);
+          m.dc.Arc(0, 0, 40, 40, 40, 20, 0, 20);
+        };
+        draw();
+        EXPECT_NE(m.bmp.GetImage(), before);
+        draw();
+        EXPECT_EQ(m.bmp.GetImage(), before) << "rop " << rop << " width " << width << " style " << style;
+      }
+    }
+  }
+}
+
+TEST(DcTest, XorPenFlipsTheColourBits) {
+  MemDC m(10, 3);
+  CPen pen(PS_SOLID, 1, RGB(0x12, 0x34, 0x56));
+  m.dc.SelectObject(&pen);
+  m.dc.SetROP2(R2_XORPEN);
+  m.dc.MoveTo(0, 1);
+  m.dc.LineTo(5, 1);
+  EXPECT_EQ(m.at(0, 1), RGB(0xFF ^ 0x12, 0xFF ^ 0x34, 0xFF ^ 0x56));
+  EXPECT_EQ(m.dc.SetROP2(R2_COPYPEN), R2_XORPEN);
+}
+
+struct Ink {
+  int count = 0, outside = 0;
+  int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+};
+Ink InkOf(const MemDC& m, COLORREF bg, const RECT& box) {
+  Ink k;
+  for (int y = 0; y < m.h(); ++y)
+    for (int x = 0; x < m.w(); ++x) {
+      if (m.at(x, y) == bg) continue;
+      ++k.count;
+      if (!PtInRect(&box, POINT{x, y})) ++k.outside;
+      k.minX = std::min(k.minX, x);
+      k.maxX = std::max(k.maxX, x);
+      k.minY = std::min(k.minY, y);
+      k.maxY = std::max(k.maxY, y);
+    }
+  return k;
+}
+
+TEST(DcTest, CentredTextLandsInsideItsRectangle) {
+  for (const char* face : {"宋体", "System", "Arial", "楷体_GB2312"}) {
+    MemDC m(200, 60, RGB(0, 0, 0));
+    CFont f;
+    ASSERT_TRUE(f.CreateSimple(face, 16));
+    m.dc.SelectObject(&f);
+    m.dc.SetBkMode(TRANSPARENT);
+    m.dc.SetTextColor(RGB(255, 255, 255));
+    RECT box{40, 10, 160, 45};
+    int h = m.dc.DrawText("上证指数", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EXPECT_GT(h, 0);
+    Ink k = InkOf(m, RGB(0, 0, 0), box);
+    SCOPED_TRACE(std::string(face) + " -> " + f.GetResolvedFamily());
+    EXPECT_GT(k.count, 40);
+    EXPECT_EQ(k.outside, 0);
+    // Centred: the ink's middle lies near the box's middle.
+    EXPECT_NEAR((k.minX + k.maxX) / 2.0, (box.left + box.right - 1) / 2.0, 3.0);
+    EXPECT_NEAR((k.minY + k.maxY) / 2.0, (box.top + box.bottom - 1) / 2.0, 4.0);
+  }
+}
+
+TEST(DcTest, ChineseFacesMapToAnInstalledChineseFont) {
+  CFont f;
+  f.CreateSimple("宋体", -12);
+  EXPECT_NE(f.GetResolvedFamily().find("WenQuanYi"), std::string::npos) << f.GetResolvedFamily();
+  MemDC m(10, 10);
+  m.dc.SelectObject(&f);
+  SIZE one = m.dc.GetTextExtent("笔"), four = m.dc.GetTextExtent("上证指数");
+  EXPECT_GT(one.cx, 6);
+  EXPECT_NEAR(four.cx, 4 * one.cx, 2);
+  EXPECT_EQ(m.dc.GetTextExtent("").cx, 0);
+  TEXTMETRIC tm;
+  ASSERT_TRUE(m.dc.GetTextMetrics(&tm));
+  EXPECT_EQ(tm.tmHeight, one.cy);
+  EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+  // A positive height is the cell height: the line fits in it.
+  CFont cell;
+  cell.CreateSimple("Arial", 15);
+  m.dc.SelectObject(&cell);
+  EXPECT_LE(m.dc.GetTextExtent("Ag").cy, 15);
+  EXPECT_GE(m.dc.GetTextExtent("Ag").cy, 12);
+}
+
+TEST(DcTest, DrawTextMeasuresWrapsAndElides) {
+  MemDC m(200, 100, RGB(0, 0, 0));
+  CFont f;
+  f.CreateSimple("宋体", -12);
+  m.dc.SelectObject(&f);
+  int lh = m.dc.GetTextExtent("上").cy;
+  SIZE whole = m.dc.GetTextExtent("上证指数");
+  RECT calc{5, 5, 500, 5};
+  EXPECT_EQ(m.dc.DrawText("上证指数", -1, &calc, DT_CALCRECT | DT_SINGLELINE), lh);
+  EXPECT_EQ(calc.right - calc.left, whole.cx);
+  EXPECT_EQ(calc.bottom - calc.top, lh);
+  // Word-break splits Chinese text between characters.
+  RECT narrow{0, 0, whole.cx / 2 + 1, 0};
+  EXPECT_EQ(m.dc.DrawText("上证指数", -1, &narrow, DT_CALCRECT | DT_WORDBREAK), 2 * lh);
+  RECT words{0, 0, m.dc.GetTextExtent("alpha beta").cx - 1, 0};
+  EXPECT_EQ(m.dc.DrawText("alpha beta", -1, &words, DT_CALCRECT | DT_WORDBREAK), 2 * lh);
+  RECT lines{0, 0, 300, 0};
+  EXPECT_EQ(m.dc.DrawText("a\nb\nc", -1, &lines, DT_CALCRECT), 3 * lh);
+  // Prefix characters vanish unless DT_NOPREFIX.
+  RECT pre{0, 0, 300, 0};
+  m.dc.DrawText("&ab", -1, &pre, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(pre.right - pre.left, m.dc.GetTextExtent("ab").cx);
+  m.dc.DrawText("&ab", -1, &pre, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(pre.right - pre.left, m.dc.GetTextExtent("&ab").cx);
+  // An elided text stays in its box, and so does a clipped one.
+  m.dc.SetTextColor(RGB(255, 255, 255));
+  m.dc.SetBkMode(TRANSPARENT);
+  RECT box{10, 20, 10 + whole.cx / 2, 20 + lh};
+  m.dc.DrawText("上证指数上证指数", -1, &box, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+  Ink k = InkOf(m, RGB(0, 0, 0), box);
+  EXPECT_GT(k.count, 0);
+  EXPECT_EQ(k.outside, 0);
+}
+
+TEST(DcTest, OpaqueTextFillsItsCellWithTheBackgroundColour) {
+  MemDC m(100, 30, RGB(0, 0, 0));
+  CFont f;
+  f.CreateSimple("Arial", -12);
+  m.dc.SelectObject(&f);
+  m.dc.SetBkMode(OPAQUE);
+  m.dc.SetBkColor(kBlue);
+  m.dc.SetTextColor(kWhite);
+  m.dc.TextOut(5, 5, "88");
+  SIZE s = m.dc.GetTextExtent("88");
+  EXPECT_EQ(m.at(5, 5), kBlue);
+  EXPECT_EQ(m.at(5 + s.cx - 1, 5 + s.cy - 1), kBlue);
+  EXPECT_EQ(m.at(5 + s.cx, 5), RGB(0, 0, 0));
+  EXPECT_EQ(m.at(4, 5), RGB(0, 0, 0));
+  // Right alignment ends the text at x.
+  MemDC r(100, 30, RGB(0, 0, 0));
+  r.dc.SelectObject(&f);
+  r.dc.SetBkColor(kBlue);
+  r.dc.SetTextAlign(TA_RIGHT);
+  r.dc.TextOut(50, 5, "88");
+  EXPECT_EQ(r.at(49, 5), kBlue);
+  EXPECT_EQ(r.at(50, 5), RGB(0, 0, 0));
+  EXPECT_EQ(r.at(50 - s.cx, 5), kBlue);
+  EXPECT_EQ(r.at(49 - s.cx, 5), RGB(0, 0, 0));
+}
+
+TEST(DcTest, ClippingLimitsEveryDrawingAndSaveRestoreBringsItBack) {
+  MemDC m(20, 20);
+  RECT all{0, 0, 20, 20};
+  EXPECT_EQ(m.dc.IntersectClipRect(5, 5, 15, 15), SIMPLEREGION);
+  int level = m.dc.SaveDC();
+  EXPECT_EQ(m.dc.ExcludeClipRect(8, 8, 10, 10), COMPLEXREGION);
+  m.dc.FillSolidRect(&all, kRed);
+  RECT box;
+  EXPECT_EQ(m.dc.GetClipBox(&box), COMPLEXREGION);
+  EXPECT_EQ(box, (RECT{5, 5, 15, 15}));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      bool in = x >= 5 && x < 15 && y >= 5 && y < 15 && !(x >= 8 && x < 10 && y >= 8 && y < 10);
+      ASSERT_EQ(m.at(x, y), in ? kRed : kWhite) << x << "," << y;
+    }
+  EXPECT_TRUE(m.dc.RestoreDC(level));
+  m.dc.FillSolidRect(&all, kBlue);
+  EXPECT_EQ(m.at(8, 8), kBlue);
+  EXPECT_EQ(m.at(4, 4), kWhite);
+  EXPECT_FALSE(m.dc.RestoreDC(5));
+  // A clip region, then none.
+  CRgn rgn;
+  rgn.CreateRectRgn(0, 0, 3, 3);
+  EXPECT_EQ(m.dc.SelectClipRgn(&rgn), SIMPLEREGION);
+  CPen pen(PS_SOLID, 1, kRed);
+  m.dc.SelectObject(&pen);
+  m.dc.MoveTo(0, 1);
+  m.dc.LineTo(20, 1);
+  EXPECT_EQ(m.at(2, 1), kRed);
+  EXPECT_EQ(m.at(3, 1), kWhite);
+  m.dc.SelectClipRgn(nullptr);
+  m.dc.MoveTo(0, 2);
+  m.dc.LineTo(20, 2);
+  EXPECT_EQ(m.at(19, 2), kRed);
+  // Clipped text stays in the clip.
+  MemDC t(100, 40, RGB(0, 0, 0));
+  t.dc.IntersectClipRect(0, 0, 20, 40);
+  t.dc.SetTextColor(kWhite);
+  t.dc.SetBkMode(TRANSPARENT);
+  t.dc.TextOut(2, 2, "上证指数上证指数");
+  Ink k = InkOf(t, RGB(0, 0, 0), RECT{0, 0, 20, 40});
+  EXPECT_GT(k.count, 0);
+  EXPECT_EQ(k.outside, 0);
+}
+
+TEST(DcTest, ViewportOriginMovesDrawingAndClipRectangles) {
+  MemDC m(20, 20);
+  EXPECT_EQ(m.dc.SetViewportOrg(5, 6), (POINT{0, 0}));
+  m.dc.SetPixel(0, 0, kRed);
+  EXPECT_EQ(m.at(5 - 5, 6 - 6), kRed);   // GetPixel goes through the origin too
+  m.dc.SetViewportOrg(0, 0);
+  EXPECT_EQ(m.at(5, 6), kRed);
+  m.dc.OffsetViewportOrg(2, 2);
+  m.dc.IntersectClipRect(0, 0, 2, 2);   // device (2,2)-(4,4)
+  m.dc.SetViewportOrg(0, 0);
+  RECT all{0, 0, 20, 20};
+  m.dc.FillSolidRect(&all, kBlue);
+  EXPECT_EQ(m.at(2, 2), kBlue);
+  EXPECT_EQ(m.at(3, 3), kBlue);
+  EXPECT_EQ(m.at(4, 4), kWhite);
+  EXPECT_EQ(m.at(1, 1), kWhite);
+}
+
+TEST(DcTest, RectangleFramesWithThePenAndFillsWithTheBrush) {
+  MemDC m(12, 12);
+  CPen pen(PS_SOLID, 1, kRed);
+  CBrush brush(kBlue);
+  CPen* oldPen = m.dc.SelectObject(&pen);
+  CBrush* oldBrush = m.dc.SelectObject(&brush);
+  EXPECT_EQ(oldPen, GetStockObject(BLACK_PEN));
+  EXPECT_EQ(oldBrush, GetStockObject(WHITE_BRUSH));
+  m.dc.Rectangle(2, 2, 8, 7);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      COLORREF want = kWhite;
+      if (x >= 2 && x < 8 && y >= 2 && y < 7) want = (x == 2 || x == 7 || y == 2 || y == 6) ? kRed : kBlue;
+      ASSERT_EQ(m.at(x, y), want) << x << "," << y;
+    }
+  // Without a pen the inside stops one pixel short of the right and bottom edges.
+  MemDC n(12, 12);
+  n.dc.SelectStockObject(NULL_PEN);
+  n.dc.SelectObject(&brush);
+  n.dc.Rectangle(2, 2, 8, 7);
+  EXPECT_EQ(n.Not(kWhite).size(), 5u * 4u);
+  EXPECT_EQ(n.at(6, 5), kBlue);
+  EXPECT_EQ(n.at(7, 5), kWhite);
+  // A null brush leaves the inside alone.
+  MemDC h(12, 12);
+  h.dc.SelectStockObject(NULL_BRUSH);
+  h.dc.Rectangle(2, 2, 8, 7);
+  EXPECT_EQ(h.at(4, 4), kWhite);
+  EXPECT_EQ(h.at(2, 4), RGB(0, 0, 0));
+}
+
+TEST(DcTest, SelectedObjectsAreCopiedIntoTheContext) {
+  MemDC m(10, 3);
+  auto pen = std::make_unique<CPen>(PS_SOLID, 1, kRed);
+  m.dc.SelectObject(pen.get());
+  pen->DeleteObject();
+  pen.reset();
+  m.dc.MoveTo(0, 1);
+  m.dc.LineTo(5, 1);
+  EXPECT_EQ(m.at(2, 1), kRed);
+  CPen nullPen;
+  EXPECT_EQ(m.dc.SelectObject(&nullPen), nullptr);   // a pen never created is refused
+  CGdiObject* prev = m.dc.SelectStockObject(BLACK_PEN);
+  EXPECT_NE(prev, nullptr);
+  EXPECT_EQ(m.dc.GetCurrentPen(), GetStockObject(BLACK_PEN));
+}
+
+TEST(DcTest, Draw3dRectAndFrameRect) {
+  MemDC m(10, 10);
+  m.dc.Draw3dRect(1, 1, 6, 5, kRed, kBlue);
+  for (int x = 1; x < 6; ++x) EXPECT_EQ(m.at(x, 1), kRed) << x;   // top without its last pixel
+  for (int y = 1; y < 5; ++y) EXPECT_EQ(m.at(1, y), kRed) << y;   // left without its last pixel
+  for (int y = 1; y < 6; ++y) EXPECT_EQ(m.at(6, y), kBlue) << y;
+  for (int x = 1; x < 7; ++x) EXPECT_EQ(m.at(x, 5), kBlue) << x;
+  EXPECT_EQ(m.at(3, 3), kWhite);
+  MemDC f(10, 10);
+  CBrush b(kRed);
+  RECT r{2, 2, 6, 6};
+  f.dc.FrameRect(&r, &b);
+  EXPECT_EQ(f.Not(kWhite).size(), 12u);
+  EXPECT_EQ(f.at(5, 5), kRed);
+  EXPECT_EQ(f.at(3, 3), kWhite);
+}
+
+TEST(DcTest, BitBltRasterOperations) {
+  const COLORREF s = RGB(0xF0, 0x0F, 0x55), d = RGB(0x3C, 0xA5, 0xFF);
+  struct Case {
+    DWORD rop;
+    COLORREF want;
+  } cases[] = {
+      {SRCCOPY, s},
+      {SRCINVERT, s ^ d},
+      {SRCAND, s & d},
+      {SRCPAINT, s | d},
+      {NOTSRCCOPY, ~s & 0xFFFFFF},
+      {DSTINVERT, ~d & 0xFFFFFF},
+      {BLACKNESS, 0},
+      {WHITENESS, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    MemDC src(4, 4, s), dst(6, 6, d);
+    EXPECT_TRUE(dst.dc.BitBlt(1, 1, 4, 4, &src.dc, 0, 0, c.rop));
+    EXPECT_EQ(dst.at(1, 1), c.want) << std::hex << c.rop;
+    EXPECT_EQ(dst.at(4, 4), c.want) << std::hex << c.rop;
+    EXPECT_EQ(dst.at(0, 0), d);
+    EXPECT_EQ(dst.at(5, 5), d);
+  }
+  // XOR blitting twice restores.
+  MemDC src(8, 8), dst(8, 8);
+  Busy(src);
+  Busy(dst);
+  dst.dc.SetPixel(3, 3, kRed);
+  QImage before = dst.bmp.GetImage().copy();
+  dst.dc.BitBlt(0, 0, 8, 8, &src.dc, 0, 0, SRCINVERT);
+  dst.dc.BitBlt(0, 0, 8, 8, &src.dc, 0, 0, SRCINVERT);
+  EXPECT_EQ(dst.bmp.GetImage(), before);
+}
+
+TEST(DcTest, BitBltWithinOneBitmapAndOutsideTheSource) {
+  MemDC m(10, 3);
+  for (int x = 0; x < 10; ++x) m.dc.SetPixel(x, 0, RGB(x * 20, 0, 0));
+  m.dc.BitBlt(2, 0, 8, 1, &m.dc, 0, 0, SRCCOPY);   // overlapping move to the right
+  for (int x = 2; x < 10; ++x) EXPECT_EQ(m.at(x, 0), RGB((x - 2) * 20, 0, 0)) << x;
+  MemDC src(2, 2, kRed), dst(5, 5);
+  dst.dc.BitBlt(0, 0, 5, 5, &src.dc, 0, 0, SRCCOPY);   // only the 2 x 2 the source has
+  EXPECT_EQ(dst.at(1, 1), kRed);
+  EXPECT_EQ(dst.at(2, 2), kWhite);
+}
+
+TEST(DcTest, MonochromeMasksFollowTheBackgroundAndTextColours) {
+  // Colour -> mono: pixels of the source's background colour become white.
+  MemDC colour(4, 1, kBlue);
+  colour.dc.SetPixel(1, 0, kRed);
+  CDC maskDC;
+  maskDC.CreateCompatibleDC(nullptr);
+  CBitmap mask;
+  ASSERT_TRUE(mask.CreateBitmap(4, 1, 1, 1));
+  EXPECT_TRUE(mask.IsMonochrome());
+  maskDC.SelectObject(&mask);
+  colour.dc.SetBkColor(kBlue);
+  maskDC.BitBlt(0, 0, 4, 1, &colour.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(maskDC.GetPixel(0, 0), kWhite);
+  EXPECT_EQ(maskDC.GetPixel(1, 0), RGB(0, 0, 0));
+  // Mono -> colour: 0 takes the text colour, 1 the background colour.
+  MemDC out(4, 1);
+  out.dc.SetTextColor(RGB(1, 2, 3));
+  out.dc.SetBkColor(RGB(4, 5, 6));
+  out.dc.BitBlt(0, 0, 4, 1, &maskDC, 0, 0, SRCCOPY);
+  EXPECT_EQ(out.at(0, 0), RGB(4, 5, 6));
+  EXPECT_EQ(out.at(1, 0), RGB(1, 2, 3));
+  // A bitmap made compatible with a fresh memory context is monochrome, as it always was.
+  CDC fresh;
+  fresh.CreateCompatibleDC(nullptr);
+  CBitmap b;
+  b.CreateCompatibleBitmap(&fresh, 3, 3);
+  EXPECT_TRUE(b.IsMonochrome());
+}
+
+TEST(DcTest, StretchAndTransparentBlt) {
+  MemDC src(2, 2);
+  src.dc.SetPixel(0, 0, kRed);
+  src.dc.SetPixel(1, 1, kBlue);
+  MemDC dst(4, 4, RGB(0, 0, 0));
+  dst.dc.StretchBlt(0, 0, 4, 4, &src.dc, 0, 0, 2, 2, SRCCOPY);
+  EXPECT_EQ(dst.at(0, 0), kRed);
+  EXPECT_EQ(dst.at(1, 1), kRed);
+  EXPECT_EQ(dst.at(2, 2), kBlue);
+  EXPECT_EQ(dst.at(3, 0), kWhite);
+  MemDC mir(2, 2, RGB(0, 0, 0));
+  mir.dc.StretchBlt(1, 0, -2, 2, &src.dc, 0, 0, 2, 2, SRCCOPY);   // mirrored left-right
+  EXPECT_EQ(mir.at(1, 0), kRed);
+  EXPECT_EQ(mir.at(0, 1), kBlue);
+  MemDC t(2, 2, RGB(0, 0, 0));
+  t.dc.TransparentBlt(0, 0, 2, 2, &src.dc, 0, 0, 2, 2, kWhite);
+  EXPECT_EQ(t.at(0, 0), kRed);
+  EXPECT_EQ(t.at(1, 0), RGB(0, 0, 0));   // key colour left out
+  EXPECT_EQ(t.at(1, 1), kBlue);
+}
+
+TEST(DcTest, GradientFillRunsFromTheFirstColour) {
+  MemDC m(10, 4);
+  RECT r{0, 0, 10, 4};
+  m.dc.FillGradientRect(&r, RGB(0, 0, 0), RGB(200, 100, 250), true);
+  EXPECT_EQ(m.at(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(m.at(5, 2), RGB(100, 50, 125));
+  for (int x = 1; x < 10; ++x) EXPECT_GT(GetRValue(m.at(x, 3)), GetRValue(m.at(x - 1, 3)));
+  MemDC v(3, 10);
+  RECT rv{0, 0, 3, 10};
+  v.dc.FillGradientRect(&rv, RGB(250, 0, 0), RGB(0, 0, 0), false);
+  EXPECT_EQ(v.at(1, 0), RGB(250, 0, 0));
+  EXPECT_LT(GetRValue(v.at(1, 9)), GetRValue(v.at(1, 8)));
+  EXPECT_EQ(v.at(0, 4), v.at(2, 4));
+}
+
+TEST(DcTest, HatchedBrushAndEllipseStayInTheirBox) {
+  MemDC m(30, 30);
+  CBrush hatch;
+  ASSERT_TRUE(hatch.CreateHatchBrush(HS_CROSS, kRed));
+  m.dc.SetBkMode(TRANSPARENT);
+  RECT r{0, 0, 16, 16};
+  m.dc.FillRect(&r, &hatch);
+  EXPECT_EQ(m.at(0, 0), kRed);
+  EXPECT_EQ(m.at(8, 3), kRed);
+  EXPECT_EQ(m.at(3, 3), kWhite);
+  MemDC e(30, 30);
+  CBrush blue(kBlue);
+  e.dc.SelectObject(&blue);
+  e.dc.Ellipse(5, 5, 25, 20);
+  Ink k = InkOf(e, kWhite, RECT{5, 5, 25, 20});
+  EXPECT_GT(k.count, 200);
+  EXPECT_EQ(k.outside, 0);
+  EXPECT_EQ(e.at(15, 12), kBlue);
+  EXPECT_EQ(e.at(5, 5), kWhite);   // the corner is outside the ellipse
+}
+
+TEST(DcTest, WidePensAreThick) {
+  MemDC m(20, 20);
+  CPen pen(PS_SOLID, 3, kRed);
+  m.dc.SelectObject(&pen);
+  m.dc.MoveTo(2, 10);
+  m.dc.LineTo(17, 10);
+  int rows = 0;
+  for (int y = 0; y < 20; ++y) rows += m.at(10, y) == kRed;
+  EXPECT_EQ(rows, 3);
+}
+
+TEST(DcTest, HugeCoordinatesAreHarmless) {
+  MemDC m(10, 10);
+  CPen pen(PS_DOT, 1, kRed);
+  m.dc.SelectObject(&pen);
+  m.dc.MoveTo(-2000000000, 5);
+  m.dc.LineTo(2000000000, 5);
+  m.dc.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+  m.dc.FillSolidRect(2000000000, 0, 2000000000, 5, kBlue);
+  m.dc.SetViewportOrg(2000000000, 2000000000);
+  m.dc.LineTo(0, 0);
+  SUCCEED();
+}
+
+}  // namespace
