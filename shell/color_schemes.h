@@ -1,0 +1,63 @@
+// The colour schemes of scheme.dat in the per-user folder: up to 20 named
+// schemes of 36 colours each, one of them current, and the distribution of
+// the current scheme into the colour sets every view draws with.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/core/win_types.h"
+
+constexpr int kSchemeColors = 36;
+constexpr int kMaxSchemes = 20;
+
+#pragma pack(push, 1)
+// One stored scheme: 36 Windows colour values (0x00BBGGRR). Entries 0..20
+// are the drawing colours (g_Colors), 21..31 the extended colours of grids,
+// controls and panels (g_ColorsExt), 32..35 four single colours.
+struct scheme_record {
+  COLORREF colors[kSchemeColors];
+};
+// The 21 drawing colours: 0 background, 1 and 2 line colours, 3 rise, 5 flat,
+// 6 fall, 9 default text, 12..17 indicator lines, 18 a third text colour;
+// 19 and 20 are reserved.
+struct color_scheme {
+  COLORREF colors[21];
+};
+#pragma pack(pop)
+static_assert(sizeof(scheme_record) == 144);
+static_assert(sizeof(color_scheme) == 84);
+
+struct scheme_table {
+  int count = 0;
+  int current = 2;
+  std::string names[kMaxSchemes];   // UTF-8, at most 19 GBK bytes in the file
+  scheme_record schemes[kMaxSchemes] = {};
+};
+extern scheme_table g_SchemeTable;
+
+// The distributed current scheme.
+extern scheme_record g_CurrentScheme;
+extern color_scheme g_Colors;
+extern COLORREF g_ColorsExt[11];
+extern COLORREF g_SchemeSingleColors[4];   // entries 32..35
+extern COLORREF g_ListColors[6];           // entries 0, 4, 7, 5, 14, 15 for the list windows
+
+// Fills the built-in colours of type 0..5 into out (entries 19 and 20 are 0);
+// any other type leaves out unchanged.
+void GetDefaultColorScheme(int type, scheme_record* out);
+// Loads g_SchemeTable from scheme.dat: a missing file (or fewer than three
+// schemes) gives the seven built-in schemes; a damaged entry gets the type-0
+// colours alone; a current index out of range gives scheme 2.
+void ReadColorSchemes();
+// Stores g_SchemeTable into scheme.dat (one atomic write). False on failure.
+bool WriteColorSchemes();
+// Copies the current scheme into g_CurrentScheme, g_Colors, g_ColorsExt, the
+// single colours and the list colours.
+void DistributeCurrentScheme();
+
+// The private-profile structure text of bytes: two upper-case hex digits per
+// byte, then the checksum byte (sum of the bytes modulo 256) the same way.
+std::string EncodeProfileStruct(const void* data, std::size_t size);
+// Decodes such a text of exactly size bytes; false on a wrong length, a
+// non-hex digit or a wrong checksum (out is left unchanged then).
+bool DecodeProfileStruct(const std::string& text, void* out, std::size_t size);

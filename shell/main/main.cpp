@@ -1,0 +1,2 @@
+// kivw: the terminal's program entry.
+int main() { return 0; }

@@ -1,0 +1,91 @@
+// Moving user files into the per-user folder and taking over a downloaded
+// resource bundle.
+#include "shell/update_leftovers.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/file_util.h"
+#include "platform/core/path.h"
+#include "common/globals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUserFiles[] = {"user.ini",  "simuser.ini", "user_def.ini", "syscomm.ini",  "usercomm.ini", "Scheme.dat",
+                                  "PriCS.dat", "PriGS.dat",   "morehint.htm", "stdqs.cfg", "gridtab.dat"};
+
+bool LowerEndsWith(const std::string& s, const char* suffix) {
+  std::size_t n = std::char_traits<char>::length(suffix);
+  if (s.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = s[s.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return s;
+}
+
+// Copies every regular file of the home folder whose name passes the test
+// into dest when dest has no file of that name; the home copy stays.
+template <class Match>
+void CopyMissing(const std::string& destWin, Match match) {
+  std::error_code ec;
+  fs::path home = ResolvePath(g_HomePath);
+  for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& e = *it;
+    if (e.is_symlink(ec) || !e.is_regular_file(ec)) continue;
+    std::string name = e.path().filename().string();
+    if (!match(Lower(name))) continue;
+    std::string target = destWin + name;
+    if (FileExists(target)) continue;
+    CopyDataFile(g_HomePath + name, target);
+  }
+}
+
+}  // namespace
+
+bool CopyDataFile(const std::string& fromWin, const std::string& toWin) {
+  std::error_code ec;
+  fs::path from = ResolvePath(fromWin), to = ResolvePath(toWin);
+  if (fs::is_symlink(fs::symlink_status(from, ec)) || !fs::is_regular_file(from, ec)) return false;
+  if (fs::exists(to, ec)) {
+    if (fs::equivalent(from, to, ec)) return false;
+    if (::access(to.c_str(), W_OK) != 0) return false;   // a read-only target is kept
+  }
+  std::string bytes;
+  if (!ReadWholeFile(fromWin, &bytes)) return false;
+  return WriteFileAtomic(toWin, bytes);
+}
+
+void CleanUpdateLeftovers() {
+  // The upgrade program replaces itself; the terminal never moves programs.
+  for (const char* name : kUserFiles) {
+    std::string from = g_HomePath + name;
+    if (!FileExists(from)) continue;
+    if (CopyDataFile(from, g_PrivatePath + name)) RemoveFile(from);
+  }
+  CopyMissing(g_PrivatePath + "pad\\", [](const std::string& n) { return LowerEndsWith(n, ".sp"); });
+  CopyMissing(g_PrivatePath, [](const std::string& n) {
+    return LowerEndsWith(n, ".cfg") && n.find("tree") != std::string::npos;
+  });
+  // The proxy settings move from connect.cfg into usercomm.ini with the
+  // connection settings' own reader.
+}
+
+void TakeOverResourceUpdate(const std::string& resBundleFile) {
+  // A resource bundle holds data only; anything else is never taken over.
+  if (!LowerEndsWith(resBundleFile, ".rcc") || resBundleFile.find_first_of("\\/") != std::string::npos) return;
+  std::string from = g_PrivatePath + resBundleFile;
+  if (!FileExists(from)) return;
+  if (CopyDataFile(from, g_HomePath + resBundleFile)) RemoveFile(from);
+}

@@ -1,0 +1,54 @@
+// Temporary installation folders for the shell's tests.
+#include "shell_fixture.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/globals.h"
+
+namespace fs = std::filesystem;
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+void ShellFolderTest::SetUp() {
+  static std::atomic<int> serial{0};
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path root = fs::temp_directory_path() /
+                  ("kv_shell_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + "_" + info->name());
+  fs::remove_all(root);
+  fs::create_directories(root / "Z0002");
+  m_root = root.string() + "/";
+  m_private = m_root + "Z0002/";
+  g_HomePath = m_root;
+  g_PrivatePath = m_private;
+}
+
+void ShellFolderTest::TearDown() {
+  g_HomePath.clear();
+  g_PrivatePath.clear();
+  std::error_code ec;
+  fs::permissions(m_private, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(m_root, ec);
+}
+
+void ShellFolderTest::WriteHome(const std::string& rel, const std::string& bytes) { WriteFileBytes(m_root + rel, bytes); }
+void ShellFolderTest::WritePrivate(const std::string& rel, const std::string& bytes) { WriteFileBytes(m_private + rel, bytes); }
+std::string ShellFolderTest::ReadHome(const std::string& rel) const { return ReadFileBytes(m_root + rel); }
+std::string ShellFolderTest::ReadPrivate(const std::string& rel) const { return ReadFileBytes(m_private + rel); }
+bool ShellFolderTest::ExistsHome(const std::string& rel) const { return fs::exists(m_root + rel); }
+bool ShellFolderTest::ExistsPrivate(const std::string& rel) const { return fs::exists(m_private + rel); }

@@ -1,0 +1,25 @@
+// A temporary installation folder with its per-user folder for the shell's
+// tests; g_HomePath and g_PrivatePath point into it while it lives.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+class ShellFolderTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes bytes to a file below the home folder (relative, "/" separated).
+  void WriteHome(const std::string& rel, const std::string& bytes);
+  void WritePrivate(const std::string& rel, const std::string& bytes);
+  std::string ReadHome(const std::string& rel) const;
+  std::string ReadPrivate(const std::string& rel) const;
+  bool ExistsHome(const std::string& rel) const;
+  bool ExistsPrivate(const std::string& rel) const;
+
+  std::string m_root;      // the installation folder, "/" separated, ending in "/"
+  std::string m_private;   // m_root + "Z0002/"
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
