@@ -1,0 +1,215 @@
+// The protocol object: the request builders and answer readers of the quote
+// protocol, and the values that the session answers establish.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "data/records.h"
+#include "net/hq_connection.h"
+
+// Request codes of the session, list, financial and capital-change requests.
+enum HqRequestCode : unsigned short {
+  HQ_MESSAGE_CONFIG = 2, HQ_NOTICE_SERIAL = 4, HQ_URGENT_NOTICE_OLD = 5, HQ_URGENT_NOTICE = 10,
+  HQ_LOGIN = 12, HQ_SERVER_INFO = 13, HQ_CAPITAL_CHANGES = 15, HQ_FINANCE_DATA = 16, HQ_USER_LOGIN = 30,
+  HQ_STOCK_QUOTE = 1311, HQ_STOCK_QUOTE_ETF = 1328, HQ_STOCK_QUOTES = 1313, HQ_STOCK_QUOTES_ETF = 1329,
+  HQ_STOCK_COUNT = 1102, HQ_STOCK_LIST = 1104, HQ_CLIENT_VERSION = 4059, HQ_STATUS_MESSAGE = 4062,
+};
+
+// Option bits and texts of the server-information answer, set at each login.
+struct server_options {
+  int online_popularity = 0;   // byte 58 bit 0
+  int etf_quotes = 0;          // bit 3
+  int wide_sorting = 0;        // bit 6
+  int stamp_quotes = 0;        // bit 7
+  int premium_granted = 0;     // byte 59 bit 0
+  int f10_index = 0;           // byte 60 bit 0
+  int command_switch = 0;      // byte 60 bit 1 (IsCommandUnavailable)
+  int notice_serial = 0;       // byte 61, only grows within a session
+  int f10_provider_choice = 0; // byte 63
+  int f10_provider_count = 1;  // byte 64, 1..3
+  char f10_providers[3][10] = {};
+  int urgent_switch = 0;       // byte 65: code 10 over 5
+  int open_link = 0;           // byte 67
+  char server_name[21] = {};
+  char link[71] = {};
+};
+extern server_options g_ServerOptions;
+
+// The clock at the moment the server information arrived.
+struct clock_sync {
+  std::int32_t local_seconds = 0;    // local time of day
+  std::int32_t server_seconds = 0;   // server time of day
+  std::int32_t server_date = 0;      // YYYYMMDD
+};
+extern clock_sync g_ClockSync;
+extern std::time_t g_ServerTime;       // the server's date and time, for the formula data callback
+extern int g_SpeedMinutes;             // speed-ranking minutes; 5 unless the server sorts wide
+
+// The status-bar message (code 4062).
+struct status_message {
+  std::int32_t end_date = 0;   // YYYYMMDD, 0 = none
+  char text[81] = {};
+  char link[84] = {};
+};
+extern status_message g_StatusMessage;
+
+// The message kinds of the remote message configuration (code 2).
+struct message_kind {
+  int kind = 0;                // 117, or 124 for every other kind
+  char title[18] = {};         // GBK, trailing blanks removed
+};
+inline constexpr int kMaxMessageKinds = 12;
+extern message_kind g_MessageKinds[kMaxMessageKinds];
+extern int g_MessageKindCount;
+// The title of the urgent notice (GBK), kept for the main frame.
+extern std::string g_UrgentTitle;
+
+#pragma pack(push, 1)
+// tmp\urgent.dat (2,175 bytes).
+struct urgent_notice {
+  char text1[91];              // 90 characters and terminator
+  char title[31];              // 30 characters and terminator
+  std::int32_t end_date;       // +122
+  char text[2049];             // +126
+};
+// tmp\needautoup.dat (2,173 bytes).
+struct new_version_record {
+  std::uint8_t mode;           // upgrade mode
+  float version;               // +1 newest version
+  char text[120];              // +5
+  char changes[2047];          // +125
+  std::uint8_t flag;           // +2172
+};
+// One entry of the financial-data answer (143 bytes).
+struct finance_entry {
+  std::uint8_t market;
+  char code[6];
+  std::int32_t stamp;          // goes to security_record byte 20
+  std::uint8_t data[132];      // goes to security_record bytes 80-211
+};
+// One 29-byte record of hq_cache\gbbq: market and code first.
+struct capital_change_record {
+  std::uint8_t market;
+  char code[6];
+  std::uint8_t rest[22];
+};
+// A host of the registered-user login answer (26 bytes).
+struct user_host_entry {
+  std::uint8_t bytes[26];
+};
+// An item of the list requests: 8-bit market and 6-character code.
+struct stock_key7 {
+  std::uint8_t market;
+  char code[6];
+};
+#pragma pack(pop)
+static_assert(sizeof(urgent_notice) == 2175 && offsetof(urgent_notice, end_date) == 122);
+static_assert(sizeof(new_version_record) == 2173 && offsetof(new_version_record, changes) == 125);
+static_assert(sizeof(finance_entry) == 143 && sizeof(capital_change_record) == 29);
+static_assert(sizeof(security_list_entry) == 29 && sizeof(stock_key7) == 7);
+
+// Builds a security_record from a list entry: all 250 bytes zeroed, code,
+// lot size, name, average minute volume, decimals, previous close, the two
+// version numbers and the pinyin initials. Market and position are the caller's.
+void DecodeSecurityEntry(const security_list_entry* entry, security_record* record);
+
+// Stores the new-version record in tmp\needautoup.dat under the program
+// folder (written atomically); 0 when it cannot be written.
+int WriteAutoUpFlag(const new_version_record* record);
+
+// The one protocol object. Builders return 1 when the connection accepted
+// the request (Send returned 0), else 0; readers read the newest answer of
+// the quote connection (g_HqAnswerBuf) and bound every count by the caller's
+// maximum and by the answer's length. UI thread only.
+class CHqProtocol {
+public:
+  CHqProtocol() = default;
+  ~CHqProtocol() = default;
+  // 0 while the quote connection does not exist; 1 otherwise.
+  int Init();
+
+  // Login and session requests.
+  int ReqLogin(const char* account, const char* password);
+  int ReqUserLogin(const char* name, const char* second);
+  int ReqServerInfo();
+  int ReqMessageConfig();
+  int ReqStatusMessage();
+  int ReqNoticeSerial();
+  int ReqUrgentNotice(const char* id);
+  int ReqClientVersion(const char* productId, float version);
+
+  int IsLoginAccepted();
+  // result: 1 byte; message: 49 bytes; flag: 1 byte. Keeps the host list.
+  int GetUserLoginAnswer(char* result, char* message, char* flag);
+  // 1 when read; 0 when the answer is too short to hold the list dates.
+  int ParseServerInfo(int* dateSz, int* dateSh, int* stampSz, int* stampSh, char* refused);
+  int ParseMessageConfig();
+  int ParseStatusMessage();
+  int SaveUrgentNotice();
+  int CheckNoticeSerial(int* value1, int* value2);
+  // message: 128 bytes. 1 when the server accepts this client.
+  int ParseClientVersion(char* message, int recordOff);
+
+  // Securities list, financial data, capital changes.
+  int ReqStockCount(int market, int date);
+  int ReqStockList(int market, int start);
+  int ReqFinanceData(int n, const stock_key7* items);
+  int ReqCapitalChanges(int n, const stock_key7* items);
+  int GetStockCountAnswer();
+  // Copies at most max entries; returns how many it copied.
+  int GetStockListAnswer(security_list_entry* entries, int max);
+  int ParseFinanceData(int nSz, int nSh, security_record* recordsSz, security_record* recordsSh);
+  // Merges the answer into hq_cache\gbbq of g_PrivatePath; 1 when written.
+  int SaveCapitalChanges(short* n);
+  static const capital_change_record* FindCapitalChanges(const capital_change_record* records, int count,
+                                                         int market, const char* code, short* run);
+
+  // Settings of the builders that the shell fills in.
+  void SetUserLevel(int level) { m_userLevel = level; }
+  void SetBrokerNumber(int number) { m_brokerNumber = number; }   // -1: off
+  void SetAutoUpKind(int kind) { m_autoUpKind = kind; }           // connect.cfg WhichAutoUpInfo
+
+  // The host list of the last registered-user login answer.
+  int GetUserHostCount() const { return m_userHostCount; }
+  const user_host_entry* GetUserHosts() const { return m_userHosts.get(); }
+
+  // Hands a built body to the connection of its code (g_HqConnection below
+  // 9000, g_DsConnection for 9200-9420): 1 when accepted.
+  int SendBody(const void* body, int len, unsigned short code);
+
+private:
+  unsigned char m_buf[2068] = {};
+  int m_userLevel = 1;
+  int m_brokerNumber = -1;
+  int m_autoUpKind = 2;
+  int m_userHostCount = 0;
+  std::unique_ptr<user_host_entry[]> m_userHosts;
+};
+
+extern CHqProtocol* g_HqProtocol;
+
+// Drives the transfer of one market's securities list: the count answer
+// starts it, every list answer appends at the received position. It ends on
+// the announced count, and also when an answer brings no entry (a server
+// that has no more), never storing more than the count.
+class CStockListTransfer {
+public:
+  // 0 when count is not positive.
+  int Begin(int market, int count);
+  // Reads the list answer; returns the start index of the next request, or
+  // -1 when the transfer is over (complete or stopped short).
+  int OnAnswer(CHqProtocol& protocol);
+  int Market() const { return m_market; }
+  int Count() const { return m_count; }
+  int Received() const { return m_received; }
+  bool Complete() const { return m_count > 0 && m_received == m_count; }
+  security_list_entry* Entries() { return m_entries.get(); }
+
+private:
+  int m_market = 0;
+  int m_count = 0;
+  int m_received = 0;
+  std::unique_ptr<security_list_entry[]> m_entries;
+};

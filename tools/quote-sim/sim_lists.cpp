@@ -1,0 +1,83 @@
+// Securities list, financial data and capital-change answers.
+#include "tools/quote-sim/quote_sim.h"
+
+namespace {
+
+using Body = std::vector<unsigned char>;
+
+std::string ItemCode(const SimRequest& req, std::size_t off) {
+  std::string code;
+  for (std::size_t i = 0; i < 6; ++i) code.push_back((char)req.U8(off + i));
+  return code;
+}
+
+}  // namespace
+
+void RegisterListHandlers(CQuoteSim& sim) {
+  sim.SetHandler(1102, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    Body b;
+    PutU16(b, (int)s.Market().List(req.U16(2) == 1 ? 1 : 0).size());
+    r.Add(b);
+    return true;
+  });
+  sim.SetHandler(1104, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    const std::vector<SimSecurity>& list = s.Market().List(req.U16(2) == 1 ? 1 : 0);
+    const int start = req.U16(4);
+    int n = (int)list.size() - start;
+    if (n < 0) n = 0;
+    if (n > s.Options().listChunk) n = s.Options().listChunk;
+    Body b;
+    PutU16(b, n);
+    for (int i = 0; i < n; ++i) s.Market().AppendListEntry(b, list[(std::size_t)(start + i)]);
+    r.Add(b);
+    return true;
+  });
+  sim.SetHandler(16, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    const int n = req.U16(2);
+    Body b;
+    PutU16(b, 0);
+    int kept = 0;
+    for (int i = 0; i < n && 4 + 7 * i + 7 <= (int)req.body.size(); ++i) {
+      const int market = req.U8(4 + 7 * (std::size_t)i);
+      const std::string code = ItemCode(req, 5 + 7 * (std::size_t)i);
+      if (!s.Market().Find(market, code)) continue;
+      PutU8(b, market);
+      PutText(b, code, 6);
+      PutI32(b, 20000000 + kept);
+      for (int k = 0; k < 33; ++k) PutF32(b, (float)(k + 1) * 1.5f + (float)(code.back() - '0'));
+      ++kept;
+    }
+    b[0] = (unsigned char)kept;
+    b[1] = (unsigned char)(kept >> 8);
+    r.Add(b);
+    return true;
+  });
+  sim.SetHandler(15, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    const int n = req.U16(2);
+    Body b;
+    PutU16(b, 0);
+    int kept = 0;
+    for (int i = 0; i < n && 4 + 7 * i + 7 <= (int)req.body.size(); ++i) {
+      const int market = req.U8(4 + 7 * (std::size_t)i);
+      const std::string code = ItemCode(req, 5 + 7 * (std::size_t)i);
+      if (!s.Market().Find(market, code)) continue;
+      const int k = (code.back() - '0') % 3;   // 0, 1 or 2 records
+      PutU8(b, market);
+      PutText(b, code, 6);
+      PutU16(b, k);
+      for (int j = 0; j < k; ++j) {
+        PutU8(b, market);
+        PutText(b, code, 6);
+        PutI32(b, 20200601 + j * 10000);   // date
+        PutU8(b, 1);                        // kind
+        for (int f = 0; f < 4; ++f) PutF32(b, (float)(f + 1) * 0.5f);
+        PutU8(b, 0);                        // 29 bytes a record
+      }
+      ++kept;
+    }
+    b[0] = (unsigned char)kept;
+    b[1] = (unsigned char)(kept >> 8);
+    r.Add(b);
+    return true;
+  });
+}

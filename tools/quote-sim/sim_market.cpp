@@ -1,0 +1,181 @@
+// Synthetic securities and their random walk.
+#include "tools/quote-sim/sim_market.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "net/wire/packed_number.h"
+#include "platform/core/gbk.h"
+
+void PutU8(std::vector<unsigned char>& out, int v) { out.push_back((unsigned char)v); }
+void PutU16(std::vector<unsigned char>& out, int v) {
+  out.push_back((unsigned char)v);
+  out.push_back((unsigned char)(v >> 8));
+}
+void PutI32(std::vector<unsigned char>& out, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back((unsigned char)((std::uint32_t)v >> (8 * i)));
+}
+void PutF32(std::vector<unsigned char>& out, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  PutI32(out, (std::int32_t)u);
+}
+void PutText(std::vector<unsigned char>& out, const std::string& s, std::size_t field) {
+  for (std::size_t i = 0; i < field; ++i) out.push_back(i < s.size() ? (unsigned char)s[i] : 0);
+}
+void PutPacked(std::vector<unsigned char>& out, double v) {
+  unsigned char b[kMaxPackedNumberBytes];
+  const int n = DoubleToBuf(b, v);
+  out.insert(out.end(), b, b + n);
+}
+
+namespace {
+
+const char* const kFirst[] = {"华", "中", "东", "金", "长", "天", "海", "新", "国", "宏",
+                              "大", "南", "万", "光", "恒", "信", "正", "安", "联", "泰"};
+const char* const kSecond[] = {"发", "通", "方", "科", "城", "山", "达", "能", "电", "源",
+                               "建", "丰", "银", "明", "远", "盛", "和", "力", "创", "元"};
+const char* const kSuffix[] = {"股份", "科技", "控股", "集团", "实业", "能源", "药业", "A"};
+
+int Pow10(int n) {
+  int v = 1;
+  while (n-- > 0) v *= 10;
+  return v;
+}
+
+double RoundTo(double v, int decimals) {
+  const double f = Pow10(decimals);
+  return std::round(v * f) / f;
+}
+
+}  // namespace
+
+SimMarket::SimMarket(std::uint32_t seed, int szCount, int shCount) : m_rng(seed) {
+  Build(0, szCount);
+  Build(1, shCount);
+}
+
+void SimMarket::Build(int market, int count) {
+  std::vector<SimSecurity>& list = market == 0 ? m_sz : m_sh;
+  // Two indexes first, then stocks; Shanghai ends with one fund of 3 decimals.
+  const char* const indexCodes[2] = {market == 0 ? "399001" : "000001", market == 0 ? "399006" : "000300"};
+  const char* const indexNames[2] = {market == 0 ? "深证成指" : "上证指数", market == 0 ? "创业板指" : "沪深300"};
+  std::uniform_real_distribution<double> price(3.0, 60.0);
+  std::uniform_int_distribution<int> pick(0, 19), suffix(0, 7), vol(500, 50000);
+  for (int i = 0; i < count; ++i) {
+    SimSecurity s;
+    s.market = market;
+    if (i < 2) {
+      s.code = indexCodes[i];
+      s.nameGbk = Utf8ToGbk(indexNames[i]);
+      s.isIndex = true;
+      s.prevClose = market == 0 ? 10500.0 + 300 * i : 3200.0 + 800 * i;
+    } else if (market == 1 && i == count - 1) {
+      s.code = "510050";
+      s.nameGbk = Utf8ToGbk("50ETF");
+      s.decimals = 3;
+      s.prevClose = 2.5;
+    } else {
+      char code[16];
+      const int n = i - 2;
+      if (market == 0) std::snprintf(code, sizeof code, "%06d", n < 150 ? 1 + n : 2001 + (n - 150));
+      else std::snprintf(code, sizeof code, "%06d", 600000 + n);
+      s.code = code;
+      std::string utf8 = std::string(kFirst[pick(m_rng)]) + kSecond[pick(m_rng)] + kSuffix[suffix(m_rng)];
+      s.nameGbk = Utf8ToGbk(utf8).substr(0, 8);
+      s.prevClose = RoundTo(price(m_rng), 2);
+    }
+    s.last = s.open = s.high = s.low = s.prevClose;
+    s.avgMinuteVolume = vol(m_rng) / 10;
+    s.baseVersion = (short)(1 + i % 3);
+    s.gbbqVersion = (short)(i % 4 == 0 ? 0 : 1 + i % 2);
+    list.push_back(s);
+  }
+}
+
+SimSecurity* SimMarket::Find(int market, const std::string& code) {
+  std::vector<SimSecurity>& list = market == 0 ? m_sz : m_sh;
+  for (SimSecurity& s : list)
+    if (s.code == code) return &s;
+  return nullptr;
+}
+
+void SimMarket::Step() {
+  std::normal_distribution<double> move(0.0, 0.002);
+  std::uniform_int_distribution<int> lot(1, 300);
+  for (std::vector<SimSecurity>* list : {&m_sz, &m_sh}) {
+    for (SimSecurity& s : *list) {
+      double next = s.last * (1.0 + move(m_rng));
+      const double limit = s.prevClose * 0.1;
+      if (next > s.prevClose + limit) next = s.prevClose + limit;
+      if (next < s.prevClose - limit) next = s.prevClose - limit;
+      next = RoundTo(next, s.decimals);
+      s.last = next;
+      if (next > s.high) s.high = next;
+      if (next < s.low) s.low = next;
+      s.lastVolume = lot(m_rng);
+      s.volume += s.lastVolume;
+      s.amount += s.lastVolume * s.volumeUnit * next;
+      (lot(m_rng) % 2 ? s.outer : s.inner) += s.lastVolume;
+      ++s.tradeCount;
+      const double tick = s.isIndex ? 0.01 : 1.0 / Pow10(s.decimals);
+      for (int k = 0; k < 5; ++k) {
+        s.bid[k] = RoundTo(next - tick * (k + 1), s.decimals);
+        s.ask[k] = RoundTo(next + tick * (k + 1), s.decimals);
+        s.bidVol[k] = lot(m_rng);
+        s.askVol[k] = lot(m_rng);
+      }
+    }
+  }
+}
+
+void SimMarket::AppendListEntry(std::vector<unsigned char>& out, const SimSecurity& s) const {
+  PutText(out, s.code, 6);
+  PutU16(out, s.volumeUnit);
+  PutText(out, s.nameGbk, 8);
+  PutI32(out, s.avgMinuteVolume);
+  PutU8(out, s.decimals);
+  PutF32(out, (float)s.prevClose);
+  PutU16(out, s.baseVersion);
+  PutU16(out, s.gbbqVersion);
+}
+
+void SimMarket::AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels,
+                                bool withTail) const {
+  const double div = s.decimals <= 2 ? 100.0 : Pow10(s.decimals);
+  auto diff = [&](double v) { PutPacked(out, std::round((v - s.last) * div)); };
+  PutU8(out, s.market);
+  PutText(out, s.code, 6);
+  PutU16(out, s.tradeCount & 0xFFFF);
+  PutPacked(out, std::round(s.last * div));
+  diff(s.prevClose);
+  diff(s.open);
+  diff(s.high);
+  diff(s.low);
+  PutPacked(out, 0);                                            // read and not kept
+  if (s.isIndex) PutPacked(out, 0); else diff(s.last);          // byte 28
+  PutPacked(out, s.volume);
+  PutPacked(out, s.lastVolume);
+  PutF32(out, (float)s.amount);
+  PutPacked(out, s.inner);
+  PutPacked(out, s.outer);
+  PutPacked(out, 0);                                            // tick change
+  PutPacked(out, 0);                                            // byte 56
+  const int levels = fiveLevels ? 5 : 3;
+  for (int k = 0; k < levels; ++k) {
+    if (s.isIndex) {
+      PutPacked(out, 0);
+      PutPacked(out, k == 2 ? std::round((s.last - s.last) * div) : 0);
+    } else {
+      diff(s.bid[k]);
+      diff(s.ask[k]);
+    }
+    PutPacked(out, s.bidVol[k]);
+    PutPacked(out, s.askVol[k]);
+  }
+  PutU16(out, 0);   // flags
+  if (withTail) {
+    PutI32(out, s.tradeCount);
+    PutF32(out, 0.0f);
+  }
+}

@@ -1,0 +1,50 @@
+// The simulator's synthetic market: securities of Shenzhen and Shanghai with
+// GBK names, deterministic from a seed, and quotes moving by a random walk.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+struct SimSecurity {
+  int market = 0;            // 0 Shenzhen, 1 Shanghai
+  std::string code;          // 6 characters
+  std::string nameGbk;       // at most 8 bytes
+  int decimals = 2;
+  int volumeUnit = 100;
+  bool isIndex = false;
+  double prevClose = 0, open = 0, high = 0, low = 0, last = 0;
+  double volume = 0, amount = 0, inner = 0, outer = 0, lastVolume = 0;
+  int tradeCount = 0;
+  int avgMinuteVolume = 0;
+  short baseVersion = 0, gbbqVersion = 0;
+  double bid[5] = {}, ask[5] = {};
+  double bidVol[5] = {}, askVol[5] = {};
+};
+
+class SimMarket {
+public:
+  SimMarket(std::uint32_t seed, int szCount, int shCount);
+  const std::vector<SimSecurity>& List(int market) const { return market == 0 ? m_sz : m_sh; }
+  SimSecurity* Find(int market, const std::string& code);
+  // One step of the random walk for every security.
+  void Step();
+  // The packed quote item of the full quote answers: market byte, code, then
+  // the fields in the order the terminal's quote decoder reads them.
+  void AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels, bool withTail) const;
+  // The 29-byte security-list entry.
+  void AppendListEntry(std::vector<unsigned char>& out, const SimSecurity& s) const;
+
+private:
+  void Build(int market, int count);
+  std::mt19937 m_rng;
+  std::vector<SimSecurity> m_sz, m_sh;
+};
+
+// Little-endian appends.
+void PutU8(std::vector<unsigned char>& out, int v);
+void PutU16(std::vector<unsigned char>& out, int v);
+void PutI32(std::vector<unsigned char>& out, std::int32_t v);
+void PutF32(std::vector<unsigned char>& out, float v);
+void PutText(std::vector<unsigned char>& out, const std::string& s, std::size_t field);   // NUL-padded
+void PutPacked(std::vector<unsigned char>& out, double v);

@@ -1,0 +1,149 @@
+// Session answers: logins, server information, message configuration,
+// status message, urgent notice, notice serial, client version.
+#include <cstring>
+#include <ctime>
+
+#include "platform/core/gbk.h"
+#include "tools/quote-sim/quote_sim.h"
+
+namespace {
+
+using Body = std::vector<unsigned char>;
+
+void Fill(Body& b, std::size_t size) {
+  if (b.size() < size) b.resize(size, 0);
+}
+
+void PutAt(Body& b, std::size_t off, const std::string& s, std::size_t field) {
+  Fill(b, off + field);
+  for (std::size_t i = 0; i + 1 < field && i < s.size(); ++i) b[off + i] = (unsigned char)s[i];
+}
+
+void PutU16At(Body& b, std::size_t off, int v) {
+  Fill(b, off + 2);
+  b[off] = (unsigned char)v;
+  b[off + 1] = (unsigned char)(v >> 8);
+}
+
+void PutI32At(Body& b, std::size_t off, std::int32_t v) {
+  Fill(b, off + 4);
+  for (int i = 0; i < 4; ++i) b[off + i] = (unsigned char)((std::uint32_t)v >> (8 * i));
+}
+
+int TradeDate(const CQuoteSim& sim, std::tm* now) {
+  const std::time_t t = std::time(nullptr);
+  localtime_r(&t, now);
+  if (sim.Options().date) return sim.Options().date;
+  return (now->tm_year + 1900) * 10000 + (now->tm_mon + 1) * 100 + now->tm_mday;
+}
+
+}  // namespace
+
+void RegisterSessionHandlers(CQuoteSim& sim) {
+  sim.SetHandler(12, [](CQuoteSim& s, const SimRequest&, SimReply& r) {
+    r.Add(Body{(unsigned char)(s.Options().refuseLogin ? 1 : 0)});
+    return true;
+  });
+  sim.SetHandler(30, [](CQuoteSim& s, const SimRequest&, SimReply& r) {
+    Body b;
+    Fill(b, 52);
+    b[0] = s.Options().refuseLogin ? 0 : 1;
+    PutAt(b, 1, Utf8ToGbk(s.Options().refuseLogin ? "用户不存在" : "欢迎使用模拟行情"), 48);
+    b[51] = 0;
+    r.Add(b);
+    return true;
+  });
+  sim.SetHandler(13, [](CQuoteSim& s, const SimRequest&, SimReply& r) {
+    std::tm now{};
+    const int date = TradeDate(s, &now);
+    Body b;
+    Fill(b, 159 + 10 * 2);
+    PutU16At(b, 1, date / 10000);
+    b[3] = (unsigned char)(date % 100);
+    b[4] = (unsigned char)(date / 100 % 100);
+    b[5] = (unsigned char)now.tm_min;
+    b[6] = (unsigned char)now.tm_hour;
+    b[8] = (unsigned char)now.tm_sec;
+    const int sessions[8] = {570, 690, 780, 900, 900, 900, 900, 900};
+    for (int i = 0; i < 8; ++i) {
+      PutU16At(b, 9 + 2 * i, sessions[i]);
+      PutU16At(b, 25 + 2 * i, sessions[i]);
+    }
+    b[41] = 0;
+    const std::int32_t stamp = (std::int32_t)(s.Options().seed % 1000) * 100 + 1;
+    PutI32At(b, 42, date);
+    PutI32At(b, 46, stamp);
+    PutI32At(b, 50, date);
+    PutI32At(b, 54, stamp);
+    b[58] = s.Options().optionBits;
+    b[61] = 1;    // notice serial
+    b[63] = 0;
+    b[64] = 2;    // F10 providers
+    b[65] = 1;    // urgent notice switch: code 10
+    b[67] = 0;
+    PutAt(b, 68, Utf8ToGbk("模拟主站"), 21);
+    PutAt(b, 159, "#" + Utf8ToGbk("资讯一"), 10);
+    PutAt(b, 169, "#" + Utf8ToGbk("资讯二"), 10);
+    r.Add(b);
+    return true;
+  });
+  sim.SetHandler(2, [](CQuoteSim&, const SimRequest&, SimReply& r) {
+    Body b;
+    const char* titles[2] = {"交易所公告", "模拟主站消息"};
+    PutU16At(b, 0, 2);
+    for (int i = 0; i < 2; ++i) PutAt(b, 2 + 22 * i, Utf8ToGbk(titles[i]), 22);
+    PutU16At(b, 2 + 44, 117);
+    PutU16At(b, 2 + 46, 5);
+    r.Add(b);
+    return true;
+  });
+  sim.SetHandler(4062, [](CQuoteSim& s, const SimRequest&, SimReply& r) {
+    std::tm now{};
+    const int date = TradeDate(s, &now);
+    Body b;
+    Fill(b, 169);
+    PutI32At(b, 0, date);
+    PutAt(b, 4, Utf8ToGbk("模拟行情运行中"), 81);
+    PutAt(b, 85, "http://127.0.0.1/", 84);
+    r.Add(b);
+    return true;
+  });
+  sim.SetHandler(4, [](CQuoteSim&, const SimRequest&, SimReply& r) {
+    Body b;
+    PutU16At(b, 0, 1);
+    PutI32At(b, 2, 0);
+    PutI32At(b, 6, 0);
+    r.Add(b);
+    return true;
+  });
+  const SimHandler notice = [](CQuoteSim& s, const SimRequest&, SimReply& r) {
+    std::tm now{};
+    const int date = TradeDate(s, &now);
+    const std::string t1 = Utf8ToGbk("模拟"), t2 = Utf8ToGbk("主站通告"), t3 = Utf8ToGbk("这是模拟行情主站的通告。");
+    Body b{1};
+    PutI32At(b, 1, date);
+    PutU16At(b, 5, (int)t1.size());
+    PutU16At(b, 7, (int)t2.size());
+    PutU16At(b, 9, (int)t3.size());
+    b.insert(b.end(), t1.begin(), t1.end());
+    b.insert(b.end(), t2.begin(), t2.end());
+    b.insert(b.end(), t3.begin(), t3.end());
+    r.Add(b);
+    return true;
+  };
+  sim.SetHandler(5, notice);
+  sim.SetHandler(10, notice);
+  sim.SetHandler(4059, [](CQuoteSim&, const SimRequest&, SimReply& r) {
+    Body b;
+    Fill(b, 178 + 2046);
+    b[0] = 1;
+    b[1] = 0;
+    b[53] = 0;   // no upgrade
+    const float v = 5.66f;
+    std::memcpy(&b[54], &v, 4);
+    PutAt(b, 58, Utf8ToGbk("当前版本"), 120);
+    PutAt(b, 178, Utf8ToGbk("无更新内容。"), 2046);
+    r.Add(b);
+    return true;
+  });
+}
