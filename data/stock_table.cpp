@@ -1,0 +1,895 @@
+// The securities table: loading and saving the cached market files, the
+// lookups and the record copies (see stock_table.h).
+#include "data/stock_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include "common/app_msgbox.h"
+#include "common/code_rules.h"
+#include "common/globals.h"
+#include "common/ini_cache.h"
+#include "net/services/ds_tables.h"
+#include "net/services/server_state.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
+#include "platform/core/path.h"
+#include "shell/services/shell_state.h"
+
+CStockTable* g_StockTable = nullptr;
+int g_Has887Codes = 0;
+int g_DsLongNames = 0;
+int g_BlockListsChanged = 0;
+int g_TodayBarsDownloaded = 0;
+
+StockTableHooks& StockTableHooksRef() {
+  static StockTableHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+bool HomeMarket(int m) { return m == 0 || m == 1; }
+bool DsMarketNumber(int m) { return m >= 2 && m <= 63; }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+// The first n characters of a code (up to its NUL) packed into 64 bits, so
+// that equal packed values mean equal truncated texts.
+std::uint64_t PackCode(const char* code, int n, bool caseless) {
+  std::uint64_t v = 0;
+  if (!code) return 0;
+  for (int i = 0; i < n && code[i]; ++i) {
+    char c = caseless ? Upper(code[i]) : code[i];
+    v |= (std::uint64_t)(std::uint8_t)c << (8 * i);
+  }
+  return v;
+}
+
+std::string CachePath(const char* name) { return g_PrivatePath + "hq_cache\\" + name; }
+std::string CachePath(const char* prefix, const char* suffix) {
+  return g_PrivatePath + "hq_cache\\" + prefix + suffix;
+}
+
+void Terminate(char* field, std::size_t size) { field[size - 1] = 0; }
+void SanitizeTexts(security_record* r) {
+  Terminate(r->code, sizeof r->code);
+  Terminate(r->name, sizeof r->name);
+  Terminate(r->pinyin, sizeof r->pinyin);
+}
+
+void CopyField(char* dst, std::size_t dstSize, const char* src, std::size_t maxChars) {
+  std::memset(dst, 0, dstSize);
+  std::size_t n = 0;
+  while (n < maxChars && n + 1 < dstSize && src[n]) ++n;
+  std::memcpy(dst, src, n);
+}
+
+// Pinyin initials from the GB2312 level-1 ranges, which are ordered by
+// pronunciation; letters and digits stand for themselves, other characters
+// are skipped.
+std::string BuiltinPinyin(const char* gbk, int max) {
+  static const struct { unsigned start; char letter; } kRanges[] = {
+      {0xB0A1, 'A'}, {0xB0C5, 'B'}, {0xB2C1, 'C'}, {0xB4EE, 'D'}, {0xB6EA, 'E'}, {0xB7A2, 'F'},
+      {0xB8C1, 'G'}, {0xB9FE, 'H'}, {0xBBF7, 'J'}, {0xBFA6, 'K'}, {0xC0AC, 'L'}, {0xC2E8, 'M'},
+      {0xC4C3, 'N'}, {0xC5B6, 'O'}, {0xC5BE, 'P'}, {0xC6DA, 'Q'}, {0xC8BB, 'R'}, {0xC8F6, 'S'},
+      {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'}, {0xD1B9, 'Y'}, {0xD4D1, 'Z'}, {0xD7FA, 0}};
+  std::string out;
+  if (!gbk) return out;
+  const unsigned char* p = (const unsigned char*)gbk;
+  while (*p && (int)out.size() < max) {
+    if (*p < 0x80) {
+      char c = Upper((char)*p);
+      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
+      ++p;
+      continue;
+    }
+    if (!p[1]) break;
+    unsigned code = (unsigned)p[0] << 8 | p[1];
+    for (int i = 0; kRanges[i].letter; ++i)
+      if (code >= kRanges[i].start && code < kRanges[i + 1].start) {
+        out += kRanges[i].letter;
+        break;
+      }
+    p += 2;
+  }
+  return out;
+}
+
+void SetPinyin(security_record* r) {
+  auto& hook = StockTableHooksRef().pinyin;
+  std::string py = hook ? hook(r->name, 8) : BuiltinPinyin(r->name, 8);
+  CopyField(r->pinyin, sizeof r->pinyin, py.c_str(), 8);
+}
+
+}  // namespace
+
+// Open addressing from a packed code (and market) to a row. The first row
+// inserted under a key wins, as the first match of a scan would.
+struct CStockTable::CodeIndex {
+  struct Slot {
+    std::uint64_t key;
+    std::int32_t row;   // -1: empty
+    std::int32_t market;
+  };
+  std::vector<Slot> slots;
+  std::size_t mask = 0;
+  std::size_t used = 0;
+
+  static std::size_t Hash(std::uint64_t key, int market) {
+    std::uint64_t h = key ^ ((std::uint64_t)(std::uint32_t)market * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return (std::size_t)h;
+  }
+  void Reset(std::size_t rows) {
+    std::size_t cap = 16;
+    while (cap < rows * 2) cap <<= 1;
+    slots.assign(cap, Slot{0, -1, 0});
+    mask = cap - 1;
+    used = 0;
+  }
+  void Insert(std::uint64_t key, int market, int row) {
+    if (slots.empty()) Reset(16);
+    if ((used + 1) * 2 > slots.size()) {   // keep at least half the slots free
+      std::vector<Slot> old = std::move(slots);
+      Reset(old.size());
+      for (const Slot& s : old)
+        if (s.row >= 0) Insert(s.key, s.market, s.row);
+    }
+    for (std::size_t i = Hash(key, market) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots[i];
+      if (s.row < 0) {
+        s = Slot{key, row, market};
+        ++used;
+        return;
+      }
+      if (s.key == key && s.market == market) return;
+    }
+  }
+  int Find(std::uint64_t key, int market) const {
+    if (slots.empty()) return -1;
+    for (std::size_t i = Hash(key, market) & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots[i];
+      if (s.row < 0) return -1;
+      if (s.key == key && s.market == market) return s.row;
+    }
+  }
+};
+
+struct CStockTable::Exchange {
+  std::vector<security_record> sec;
+  std::vector<quote_record> quotes;
+  std::vector<quote_aux_record> aux;
+  std::vector<order_queue_record> queues;
+  std::vector<std::int32_t> values;
+  std::vector<extra_brief_record> brief;
+  std::vector<extra_stat_record> stat;
+  std::vector<stock_stat_record> stats;
+  int loaded = 0;       // rows from the .tnf
+  int count = 0;        // rows in use (local instruments included)
+  int indexCount = 0;
+  bool quotesLoaded = false;   // .tcu read or created: safe to save
+  bool th2Loaded = false;
+  CodeIndex caseless;   // first 6 characters, any case
+  CodeIndex exact;      // first 6 characters, exact
+  bool Valid(int row) const { return row >= 0 && row < count; }
+};
+
+CStockTable::CStockTable() {
+  m_ex[0] = std::make_unique<Exchange>();
+  m_ex[1] = std::make_unique<Exchange>();
+  m_dsIndex = std::make_unique<CodeIndex>();
+  m_dsAnyIndex = std::make_unique<CodeIndex>();
+  m_ds.reserve(kDsReserve);
+  // What the code rules read of the table goes through the global table.
+  CodeRulesData& d = CodeRuleData();
+  d.findStock = [](const char* code, int market) {
+    return g_StockTable ? g_StockTable->FindStock(code, market) : nullptr;
+  };
+  d.findDsStock = [](int market, const char* code) {
+    return g_StockTable ? g_StockTable->FindDsStock(market, code) : nullptr;
+  };
+  d.getStockByIndex = [](int n) { return g_StockTable ? g_StockTable->GetStockByIndex(n) : nullptr; };
+  d.findIndex = [](const char* code, int market) {
+    return g_StockTable ? g_StockTable->FindIndex(code, market) : -1;
+  };
+  d.getQuote = [](const security_record* s, quote_record* out) {
+    return g_StockTable ? g_StockTable->GetQuote(s, out) : 0;
+  };
+}
+
+CStockTable::~CStockTable() { Save(); }
+
+int CStockTable::Load(int offline) {
+  for (int m = 0; m < 2; ++m)
+    if (!LoadExchange(m, offline)) return 0;
+  g_ListNotCurrent = (g_ServerDate != g_ListDate) ? 1 : 0;
+  if (auto& after = StockTableHooksRef().afterLoad) after(*this);
+  LoadMarks();
+  if (g_DsEnabled) LoadDsCodes();
+  return 1;
+}
+
+bool CStockTable::LoadExchange(int m, int offline) {
+  const char* prefix = m == 0 ? "sz" : "sh";
+  Exchange& ex = Ex(m);
+  const std::string tnf = CachePath(prefix, "ex.tnf");
+  const long long len = FileSize(tnf);
+  if (len < 0) {
+    const char* text = !offline ? "初始化数据没有取得!"
+                       : g_LoginMode == kLoginModeStandaloneTrading
+                           ? "初始化文件不存在,必须先连接一次行情后才能使用独立交易方式!\r\n\r\n首次登录的客户请采用行情+交易方式登录."
+                           : "初始化文件不存在,不能脱机运行,必须先连接一次行情后才能脱机运行!";
+    AppMessageBox(nullptr, text, MB_ICONWARNING);
+    return false;
+  }
+  long long n = (len - (long long)sizeof(tnf_header)) / (long long)sizeof(security_record);
+  std::string bytes;
+  if (n > 0 && n + kSpareRows <= kMaxExchangeRows) {
+    if (!ReadWholeFile(tnf, &bytes, sizeof(tnf_header) + (std::size_t)n * sizeof(security_record))) bytes.clear();
+    long long got = ((long long)bytes.size() - (long long)sizeof(tnf_header)) / (long long)sizeof(security_record);
+    if (got < n) n = got;   // the file shrank under us
+  }
+  if (n <= 0 || n + kSpareRows > kMaxExchangeRows) {
+    AppMessageBox(nullptr, "存盘数据出错,请用数据维护工具清除出错数据!", MB_ICONWARNING);
+    return false;
+  }
+  const int rows = (int)n + kSpareRows;
+  ex.sec.assign(rows, security_record{});
+  ex.loaded = ex.count = (int)n;
+  tnf_header head;
+  std::memcpy(&head, bytes.data(), sizeof head);
+  g_ListDate = head.list_date;
+  g_TodayBarsDownloaded = 0;
+  std::memcpy(ex.sec.data(), bytes.data() + sizeof(tnf_header), (std::size_t)n * sizeof(security_record));
+  for (int i = 0; i < ex.loaded; ++i) {
+    SanitizeTexts(&ex.sec[i]);
+    ex.sec[i].market = (std::int8_t)m;
+  }
+  if (m == 0 && strnlen(ex.sec[0].code, sizeof ex.sec[0].code) != 6) {
+    AppMessageBox(nullptr, "错误：数据结构格式不正确!", MB_ICONERROR);
+    return false;
+  }
+  ex.indexCount = 0;
+  for (int i = 0; i < ex.loaded; ++i) {
+    if (IsIndexSecurity(&ex.sec[i])) ++ex.indexCount;
+    if (HasCodePrefix887(ex.sec[i].code)) g_Has887Codes = 1;
+  }
+
+  // Quotes: hq_cache\%s.tcu, N records; created zeroed when missing.
+  ex.quotes.assign(rows, quote_record{});
+  const std::string tcu = CachePath(prefix, ".tcu");
+  std::string qbytes;
+  if (FileExists(tcu) && ReadWholeFile(tcu, &qbytes, (std::size_t)n * sizeof(quote_record))) {
+    std::memcpy(ex.quotes.data(), qbytes.data(), qbytes.size() / sizeof(quote_record) * sizeof(quote_record));
+  } else if (!WriteFileAtomic(tcu, std::string_view((const char*)ex.quotes.data(), (std::size_t)n * sizeof(quote_record)))) {
+    AppMessageBox(nullptr, "文件创建错误!", MB_ICONWARNING);
+    return false;
+  }
+  ex.quotesLoaded = true;
+
+  // Order-book levels and queues: hq_cache\%s.th2, the aux block then the
+  // queue block. A file saved with the local instruments holds R > N rows per
+  // block; its queue block then starts at R aux records.
+  ex.aux.assign(rows, quote_aux_record{});
+  ex.queues.assign(rows, order_queue_record{});
+  const std::string th2 = CachePath(prefix, ".th2");
+  constexpr std::size_t kRow2 = sizeof(quote_aux_record) + sizeof(order_queue_record);
+  std::string tbytes;
+  const long long th2Len = FileSize(th2);
+  if (th2Len >= 0 && ReadWholeFile(th2, &tbytes, (std::size_t)rows * kRow2)) {
+    std::size_t blockRows = (std::size_t)n;
+    if (tbytes.size() % kRow2 == 0 && tbytes.size() / kRow2 > blockRows) blockRows = tbytes.size() / kRow2;
+    std::size_t auxBytes = std::min(tbytes.size(), blockRows * sizeof(quote_aux_record));
+    std::size_t take = std::min<std::size_t>((std::size_t)n, auxBytes / sizeof(quote_aux_record));
+    std::memcpy(ex.aux.data(), tbytes.data(), take * sizeof(quote_aux_record));
+    const std::size_t qoff = blockRows * sizeof(quote_aux_record);
+    if (tbytes.size() > qoff) {
+      std::size_t qtake = std::min<std::size_t>((std::size_t)n, (tbytes.size() - qoff) / sizeof(order_queue_record));
+      std::memcpy(ex.queues.data(), tbytes.data() + qoff, qtake * sizeof(order_queue_record));
+    }
+  } else {
+    std::string zero((std::size_t)n * kRow2, '\0');
+    if (!WriteFileAtomic(th2, zero)) {
+      AppMessageBox(nullptr, "文件创建错误!", MB_ICONWARNING);
+      return false;
+    }
+  }
+  ex.th2Loaded = true;
+
+  ex.values.assign(rows, 0);
+  ex.brief.assign(rows, extra_brief_record{});
+  ex.stat.assign(rows, extra_stat_record{});
+  ex.stats.assign(rows, stock_stat_record{});
+
+  for (int i = 0; i < ex.loaded; ++i) {
+    ex.sec[i].position = (std::int16_t)i;
+    ex.quotes[i].prev_close = ex.sec[i].prev_close;
+  }
+  AppendLocalStocks(m);
+  IndexExchange(m);
+  return true;
+}
+
+void CStockTable::IndexExchange(int m) {
+  Exchange& ex = Ex(m);
+  ex.caseless.Reset((std::size_t)ex.count);
+  ex.exact.Reset((std::size_t)ex.count);
+  for (int i = 0; i < ex.count; ++i) {
+    ex.caseless.Insert(PackCode(ex.sec[i].code, 6, true), m, i);
+    ex.exact.Insert(PackCode(ex.sec[i].code, 6, false), m, i);
+  }
+}
+
+void CStockTable::AppendLocalStocks(int market) {
+  g_BlockListsChanged = 1;
+  if (market != 0) return;
+  Exchange& ex = Ex(0);
+  if (ex.sec.empty()) return;
+  auto& hook = StockTableHooksRef().localInstruments;
+  std::vector<local_instrument_ref> list;
+  if (!hook || !hook(&list)) return;
+  ex.count = ex.loaded;
+  for (const local_instrument_ref& li : list) {
+    if (ex.count >= (int)ex.sec.size()) break;
+    security_record& r = ex.sec[ex.count];
+    CopyField(r.code, sizeof r.code, li.code, 6);
+    CopyField(r.name, sizeof r.name, li.name, 8);
+    r.market = 0;
+    r.category = 1;
+    r.position = (std::int16_t)ex.count;
+    ex.quotes[ex.count].prev_close = r.prev_close;
+    ++ex.count;
+  }
+  if (!ex.caseless.slots.empty()) IndexExchange(0);
+}
+
+void CStockTable::Save() {
+  for (int m = 0; m < 2; ++m) {
+    const Exchange& ex = Ex(m);
+    const char* prefix = m == 0 ? "sz" : "sh";
+    const std::size_t rows = (std::size_t)ex.count;
+    const std::string tcu = CachePath(prefix, ".tcu");
+    if (ex.quotesLoaded && FileExists(tcu))
+      WriteFileAtomic(tcu, std::string_view((const char*)ex.quotes.data(), rows * sizeof(quote_record)));
+    const std::string th2 = CachePath(prefix, ".th2");
+    if (ex.th2Loaded && FileExists(th2)) {
+      CAtomicFile f;
+      if (f.Open(th2) && f.Write(ex.aux.data(), rows * sizeof(quote_aux_record)) &&
+          f.Write(ex.queues.data(), rows * sizeof(order_queue_record)))
+        f.Commit();
+    }
+  }
+  if (g_DsEnabled) SaveDsQuotes();
+}
+
+void CStockTable::SaveDsQuotes() {
+  if (m_ds.empty() || m_dsQuotes.size() != m_ds.size() || m_dsQuotesEx.size() != m_ds.size()) return;
+  WriteFileAtomic(CachePath("dshq.dat"),
+                  std::string_view((const char*)m_dsQuotes.data(), m_dsQuotes.size() * sizeof(quote_record)));
+  WriteFileAtomic(CachePath("dshqex.dat"),
+                  std::string_view((const char*)m_dsQuotesEx.data(), m_dsQuotesEx.size() * sizeof(ds_quote_record)));
+}
+
+void CStockTable::LoadMarks() {
+  const int home = Ex(0).count + Ex(1).count;
+  if (home <= 0) return;
+  const std::string path = g_PrivatePath + "mark.dat";
+  if (!FileExists(path)) return;
+  CIniCache ini(1);
+  if (!ini.Load(path.c_str())) return;
+  char key[32];
+  for (int m = 0; m < 2; ++m)
+    for (int i = 0; i < Ex(m).count; ++i) {
+      security_record& r = Ex(m).sec[i];
+      std::snprintf(key, sizeof key, "%02d%s", m, r.code);
+      int v = ini.GetInt("MARK", key, 0, path.c_str());
+      r.mark = (std::uint8_t)(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+int CStockTable::LoadDsCodes() {
+  const std::string codeFile = CachePath("ds_code.dat");
+  std::string bytes;
+  if (!ReadWholeFile(codeFile, &bytes, sizeof(ds_code_header) + (std::size_t)(kMaxDsRecords + 1) * sizeof(ds_code_record)) ||
+      bytes.size() < sizeof(ds_code_header))
+    return 0;
+  std::memcpy(&m_dsHeader, bytes.data(), sizeof m_dsHeader);
+  LoadDsMarketsFrom(CachePath("ds_mrk.dat"));
+  m_dsQuotes.clear();
+  m_dsQuotesEx.clear();
+  std::int16_t slotOf[kDsTimeSlots];
+  std::memset(m_dsTimeSlots, 0, sizeof m_dsTimeSlots);
+  if (!LoadDsTimesFrom(CachePath("ds_time.dat"), m_dsHeader.time_count, m_dsTimeSlots, slotOf)) return 0;
+  g_DsLongNames = 0;
+  const std::size_t n = (bytes.size() - sizeof(ds_code_header)) / sizeof(ds_code_record);
+  if (m_dsIndex->slots.empty()) {
+    m_dsIndex->Reset(kDsReserve);
+    m_dsAnyIndex->Reset(kDsReserve);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((int)m_ds.size() >= kMaxDsRecords) break;
+    ds_code_record c;
+    std::memcpy(&c, bytes.data() + sizeof(ds_code_header) + i * sizeof c, sizeof c);
+    const int mi = FindDsMarket(c.market_id);
+    if (mi < 0) continue;
+    security_record r{};
+    CopyField(r.code, sizeof r.code, c.code, 8);
+    CopyField(r.name, sizeof r.name, c.name, 16);
+    if (!r.name[0]) CopyField(r.name, sizeof r.name, r.code, 16);
+    r.market = (std::int8_t)c.market_id;
+    r.category = c.category;
+    r.ds_decimals = g_DsMarkets[mi].decimals ? g_DsMarkets[mi].decimals : c.decimals;
+    r.volume_unit = c.volume_unit;
+    r.amount_factor = c.amount_factor;
+    r.ds_time_slot = (c.time_id >= 0 && c.time_id < kDsTimeSlots) ? slotOf[c.time_id] : (std::int16_t)-1;
+    SetPinyin(&r);
+    if (strnlen(r.name, sizeof r.name) > 8) g_DsLongNames = 1;
+    const std::uint64_t key = PackCode(r.code, 8, false);
+    const int existing = m_dsIndex->Find(key, r.market);
+    if (existing >= 0) {
+      m_ds[existing].ds_time_slot = r.ds_time_slot;
+      continue;
+    }
+    r.position = (std::int16_t)(10000 + m_ds.size());
+    m_dsIndex->Insert(key, r.market, (int)m_ds.size());
+    m_dsAnyIndex->Insert(PackCode(r.code, 8, true), 0, (int)m_ds.size());
+    m_ds.push_back(r);
+  }
+  m_dsQuotes.assign(m_ds.size(), quote_record{});
+  m_dsQuotesEx.assign(m_ds.size(), ds_quote_record{});
+  for (std::size_t i = 0; i < m_ds.size(); ++i) m_dsQuotes[i].ext2 = (std::uint32_t)(10000 + i);
+  if (auto& after = StockTableHooksRef().afterDsLoad) after(*this);
+  return 1;
+}
+
+// ---- lookups ---------------------------------------------------------------
+
+int CStockTable::HomeRow(int market, const char* code, bool caseless) const {
+  const Exchange& ex = Ex(market);
+  return (caseless ? ex.caseless : ex.exact).Find(PackCode(code, 6, caseless), market);
+}
+
+int CStockTable::DsRow(int market, const char* code) const {
+  return m_dsIndex->Find(PackCode(code, 8, false), market);
+}
+
+security_record* CStockTable::GetStockByIndex(int n) {
+  const int sz = Ex(0).count, sh = Ex(1).count;
+  if (n < 0) return nullptr;
+  if (n < sz) return &Ex(0).sec[n];
+  if (n >= 10000 && g_DsEnabled) return GetDsStock(n);
+  if (n < sz + sh) return &Ex(1).sec[n - sz];
+  return nullptr;
+}
+
+security_record* CStockTable::GetStock(int market, int position) {
+  if (HomeMarket(market)) return Ex(market).Valid(position) ? &Ex(market).sec[position] : nullptr;
+  if (g_DsEnabled && market >= 0 && market < kMaxDsMarkets) return GetDsStock(position);
+  return nullptr;
+}
+
+security_record* CStockTable::FindStock(const char* code, int market) {
+  if (!code) return nullptr;
+  if (HomeMarket(market)) {
+    int row = HomeRow(market, code, true);
+    return row >= 0 ? &Ex(market).sec[row] : nullptr;
+  }
+  if (DsMarketNumber(market) && g_DsEnabled) return FindDsStock(market, code);
+  return FindStockAnyMarket(code);
+}
+
+security_record* CStockTable::FindStockAnyMarket(const char* code) {
+  if (!code) return nullptr;
+  for (int m = 0; m < 2; ++m) {
+    int row = HomeRow(m, code, true);
+    if (row >= 0) return &Ex(m).sec[row];
+  }
+  if (strnlen(code, 9) > 8) return nullptr;
+  int row = m_dsAnyIndex->Find(PackCode(code, 8, true), 0);
+  return row >= 0 ? &m_ds[row] : nullptr;
+}
+
+int CStockTable::FindIndex(const char* code, int market) {
+  if (!code) return -1;
+  if (HomeMarket(market)) {
+    int row = HomeRow(market, code, false);
+    if (row < 0) return -1;
+    return market == 0 ? row : Ex(0).count + row;
+  }
+  if (market >= 0 && market < 64 && g_DsEnabled) {
+    security_record* r = FindDsStock(market, code);
+    return r ? r->position : -1;
+  }
+  return FindIndexAnyMarket(code);
+}
+
+int CStockTable::FindIndexAnyMarket(const char* code) {
+  if (!code) return -1;
+  for (int m = 0; m < 2; ++m) {
+    const Exchange& ex = Ex(m);
+    int row = HomeRow(m, code, false);
+    if (row < 0) continue;
+    if (std::strncmp(ex.sec[row].code, code, 8) != 0) {
+      row = -1;   // a longer code than the home rows hold: compare them all
+      for (int i = 0; i < ex.count && row < 0; ++i)
+        if (std::strncmp(ex.sec[i].code, code, 8) == 0) row = i;
+      if (row < 0) continue;
+    }
+    return m == 0 ? row : Ex(0).count + row;
+  }
+  if (!g_DsEnabled) return -1;
+  for (int market = 0; market < 64; ++market) {
+    int row = DsRow(market, code);
+    if (row >= 0) return m_ds[row].position;
+  }
+  return -1;
+}
+
+namespace {
+// Splits "27#HSI" or "1600000" into market and code; false for a malformed key.
+bool ParseKey(const char* key, int* market, char code[9]) {
+  if (!key || !key[0]) return false;
+  const char* hash = std::strchr(key, '#');
+  const char* c;
+  if (hash) {
+    int m = 0, digits = 0;
+    for (const char* p = key; p < hash; ++p) {
+      if (*p < '0' || *p > '9' || ++digits > 3) return false;
+      m = m * 10 + (*p - '0');
+    }
+    if (!digits) return false;
+    *market = m;
+    c = hash + 1;
+  } else {
+    if (key[0] < '0' || key[0] > '9') return false;
+    *market = key[0] - '0';
+    c = key + 1;
+  }
+  // Home codes are 6 characters; extended codes keep up to 8.
+  CopyField(code, 9, c, HomeMarket(*market) ? 6 : 8);
+  return code[0] != 0;
+}
+}  // namespace
+
+int CStockTable::FindIndexByKey(const char* key) {
+  int market;
+  char code[9];
+  return ParseKey(key, &market, code) ? FindIndex(code, market) : -1;
+}
+
+security_record* CStockTable::FindStockByKey(const char* key) {
+  int market;
+  char code[9];
+  return ParseKey(key, &market, code) ? FindStock(code, market) : nullptr;
+}
+
+security_record* CStockTable::FindDsStock(int market, const char* code) {
+  if (!code || market < 0 || market > 255) return nullptr;
+  int row = DsRow(market, code);
+  return row >= 0 ? &m_ds[row] : nullptr;
+}
+
+security_record* CStockTable::GetDsStock(int position) {
+  if (position >= 10000) position -= 10000;
+  if (position < 0 || position >= (int)m_ds.size()) return nullptr;
+  return &m_ds[position];
+}
+
+const char* CStockTable::GetStockName(int n) {
+  security_record* r = GetStockByIndex(n);
+  return r ? r->name : nullptr;
+}
+
+int CStockTable::IsDsStock(const security_record* s) const {
+  if (!s || !g_DsEnabled || !DsMarketNumber(s->market)) return 0;
+  return (s->position >= 10000 && s->position < 10000 + (int)m_ds.size()) ? 1 : 0;
+}
+
+int CStockTable::IsDsCode(int market, const char* code) {
+  if (!g_DsEnabled || !DsMarketNumber(market)) return 0;
+  return IsDsStock(FindDsStock(market, code));
+}
+
+int CStockTable::IsDsIndex(int n) { return (g_DsEnabled && n >= 10000 && n < 10000 + (int)m_ds.size()) ? 1 : 0; }
+
+int CStockTable::StockNumberOf(const security_record* s) const {
+  int market, row;
+  if (!ResolveRow(s, &market, &row)) return -1;
+  if (market == 0) return row;
+  if (market == 1) return Ex(0).count + row;
+  return 10000 + row;
+}
+
+// Market and row of a record by its market byte and position; false when
+// they name no row of this table (extended rows only while extended markets are on).
+bool CStockTable::ResolveRow(const security_record* s, int* market, int* row) const {
+  if (!s) return false;
+  if (HomeMarket(s->market)) {
+    if (!Ex(s->market).Valid(s->position)) return false;
+    *market = s->market;
+    *row = s->position;
+    return true;
+  }
+  if (!g_DsEnabled) return false;
+  const int p = s->position - 10000;
+  if (p < 0 || p >= (int)m_ds.size()) return false;
+  *market = 2;
+  *row = p;
+  return true;
+}
+
+// ---- record copies -----------------------------------------------------------
+
+int CStockTable::GetQuote(const security_record* s, quote_record* out, quote_aux_record* aux, ds_quote_record* ext) {
+  if (out) *out = quote_record{};
+  if (aux) *aux = quote_aux_record{};
+  if (ext) *ext = ds_quote_record{};
+  int market, row;
+  if (!ResolveRow(s, &market, &row)) return 0;
+  security_record& own = HomeMarket(market) ? Ex(market).sec[row] : m_ds[row];
+  const quote_record& q = HomeMarket(market) ? Ex(market).quotes[row] : m_dsQuotes[row];
+  if (own.prev_close < 0.0001f && own.category == 4) own.prev_close = q.prev_close;
+  if (out) *out = q;
+  if (HomeMarket(market)) {
+    if (aux) *aux = Ex(market).aux[row];
+  } else if (ext) {
+    *ext = m_dsQuotesEx[row];
+  }
+  return 1;
+}
+
+int CStockTable::GetQuoteByCode(quote_record* out, const char* code, int market, quote_aux_record* aux,
+                                ds_quote_record* ext) {
+  security_record* s = FindStock(code, market);
+  if (!s) {
+    if (out) *out = quote_record{};
+    if (aux) *aux = quote_aux_record{};
+    if (ext) *ext = ds_quote_record{};
+    return 0;
+  }
+  return GetQuote(s, out, aux, ext);
+}
+
+int CStockTable::GetOrderQueue(const security_record* s, order_queue_record* out) {
+  if (out) *out = order_queue_record{};
+  int market, row;
+  if (!ResolveRow(s, &market, &row) || !HomeMarket(market)) return 0;
+  if (out) *out = Ex(market).queues[row];
+  return 1;
+}
+
+int CStockTable::GetStockValue(const security_record* s, std::int32_t* out) {
+  if (out) *out = 0;
+  int market, row;
+  if (!ResolveRow(s, &market, &row) || !HomeMarket(market)) return 0;
+  if (out) *out = Ex(market).values[row];
+  return 1;
+}
+
+int CStockTable::GetExtraRecords(const security_record* s, extra_brief_record* brief, extra_stat_record* stat) {
+  if (brief) *brief = extra_brief_record{};
+  if (stat) *stat = extra_stat_record{};
+  int market, row;
+  if (!ResolveRow(s, &market, &row) || !HomeMarket(market)) return 0;
+  if (brief) *brief = Ex(market).brief[row];
+  if (stat) *stat = Ex(market).stat[row];
+  return 1;
+}
+
+stock_stat_record* CStockTable::GetStatRecord(int market, int position) {
+  if (!HomeMarket(market) || !Ex(market).Valid(position)) return nullptr;
+  return &Ex(market).stats[position];
+}
+
+float CStockTable::GetPrevClose(const security_record* s) {
+  int market, row;
+  if (!ResolveRow(s, &market, &row)) return 0.f;
+  return HomeMarket(market) ? Ex(market).quotes[row].prev_close : m_dsQuotes[row].prev_close;
+}
+
+float CStockTable::GetLastPrice(const security_record* s) {
+  int market, row;
+  if (!ResolveRow(s, &market, &row)) return 0.f;
+  return HomeMarket(market) ? Ex(market).quotes[row].last : m_dsQuotes[row].last;
+}
+
+int CStockTable::GetDsQuote(const security_record* s, quote_record* out, ds_quote_record* ext) {
+  if (out) *out = quote_record{};
+  if (ext) *ext = ds_quote_record{};
+  int market, row;
+  if (!ResolveRow(s, &market, &row) || HomeMarket(market)) return 0;
+  if (out) *out = m_dsQuotes[row];
+  if (ext) *ext = m_dsQuotesEx[row];
+  return 1;
+}
+
+// ---- writing records -------------------------------------------------------
+
+int CStockTable::SetQuote(int market, int position, const quote_record* q, const quote_aux_record* aux) {
+  if (!q) return 0;
+  if (HomeMarket(market)) {
+    Exchange& ex = Ex(market);
+    if (!ex.Valid(position)) return 0;
+    const security_record& r = ex.sec[position];
+    if (market == 0 && r.code[0] == '3' && r.code[1] == '9' && IsSzSpecialIndex(&r)) return 0;
+    ex.quotes[position] = *q;
+    if (aux) ex.aux[position] = *aux;
+    return 1;
+  }
+  if (g_DsEnabled && position >= 10000 && market >= 0 && market < kMaxDsMarkets) {
+    security_record* r = GetDsStock(position);
+    return r ? SetDsQuote(r, q, nullptr) : 0;
+  }
+  return 0;
+}
+
+int CStockTable::SetDsQuote(security_record* s, const quote_record* q, const ds_quote_record* ext) {
+  if (!s || !q) return 0;
+  const int p = s->position - 10000;
+  if (p < 0 || p >= (int)m_ds.size() || m_dsQuotes.size() != m_ds.size()) return 0;
+  m_ds[p].prev_close = q->prev_close;
+  m_dsQuotes[p] = *q;
+  m_dsQuotes[p].ext2 = (std::uint32_t)(10000 + p);
+  if (ext) m_dsQuotesEx[p] = *ext;
+  return 1;
+}
+
+int CStockTable::SetOrderQueue(int market, int position, const order_queue_record* r) {
+  if (!r || !HomeMarket(market) || !Ex(market).Valid(position)) return 0;
+  Ex(market).queues[position] = *r;
+  return 1;
+}
+
+int CStockTable::SetExtraRecords(int market, int position, const extra_brief_record* brief,
+                                 const extra_stat_record* stat) {
+  if (!HomeMarket(market) || !Ex(market).Valid(position)) return 0;
+  if (brief) Ex(market).brief[position] = *brief;
+  if (stat) Ex(market).stat[position] = *stat;
+  return 1;
+}
+
+int CStockTable::SetStockValue(int market, int position, std::int32_t value) {
+  if (!HomeMarket(market) || !Ex(market).Valid(position)) return 0;
+  Ex(market).values[position] = value;
+  return 1;
+}
+
+// ---- counts and lists ------------------------------------------------------
+
+std::int16_t CStockTable::GetCount(int kind) const {
+  switch (kind) {
+    case 0: return (std::int16_t)Ex(0).count;
+    case 3: return (std::int16_t)(Ex(0).count - Ex(0).indexCount);
+    case 4: return (std::int16_t)Ex(1).count;
+    case 7: return (std::int16_t)(Ex(1).count - Ex(1).indexCount);
+    case 10: return (std::int16_t)(Ex(0).count + Ex(1).count);
+    case 11: return (std::int16_t)(m_ds.size() & 0xFFFF);
+    default: return 0;
+  }
+}
+
+namespace {
+unsigned ClassBit(int market, int cls) {
+  if (market == 0) {
+    switch (cls) {
+      case 0: return 0x1;
+      case 7: return 0x2;
+      case 6: case 20: return 0x4;
+      case 2: return 0x8;
+      case 3: return 0x10;
+      case 1: return 0x20;
+      case 8: return 0x80;
+      case 21: return 0x100;
+      case 9: return 0x400;
+      default: return 0x40;
+    }
+  }
+  switch (cls) {
+    case 11: return 0x1;
+    case 18: return 0x2;
+    case 17: return 0x4;
+    case 13: return 0x8;
+    case 14: return 0x10;
+    case 12: return 0x20;
+    default: return 0x40;
+  }
+}
+}  // namespace
+
+int CStockTable::CollectByClassMask(int scope, int mask, std::int16_t* out, int max) {
+  if (!out || max <= 0) return 0;
+  int n = 0;
+  for (int m = 0; m < 2; ++m) {
+    if (!(scope == 3 || scope == m)) continue;
+    const Exchange& ex = Ex(m);
+    const int base = m == 0 ? 0 : Ex(0).count;
+    for (int i = 0; i < ex.count && n < max; ++i) {
+      const security_record& r = ex.sec[i];
+      const bool realIndex = IsRealIndex(&r) != 0;
+      bool take;
+      if (mask == 0) take = !realIndex;
+      else if (mask == 153) take = realIndex;
+      else take = !realIndex && (ClassBit(m, GetSecurityClass(m, r.code)) & (unsigned)mask);
+      if (take) out[n++] = (std::int16_t)(base + i);
+    }
+  }
+  return n;
+}
+
+int CStockTable::GetDsMarketStocks(int dsMarketIndex, std::int16_t* out, int max) {
+  if (!out || dsMarketIndex < 0 || dsMarketIndex >= g_DsMarketCount) return 0;
+  const int id = g_DsMarkets[dsMarketIndex].market_id;
+  int n = 0;
+  for (std::size_t i = 0; i < m_ds.size() && n < max; ++i)
+    if ((std::uint8_t)m_ds[i].market == id) out[n++] = m_ds[i].position;
+  return n;
+}
+
+ds_time_record* CStockTable::GetDsMarketSlot(int i) {
+  return (i >= 0 && i < kDsTimeSlots) ? &m_dsTimeSlots[i] : nullptr;
+}
+
+void CStockTable::SumStockStats(int count, const std::int16_t* nums, float out[4]) {
+  if (!out) return;
+  out[0] = out[1] = out[2] = out[3] = 0.f;
+  if (!nums) return;
+  const int sz = Ex(0).count, sh = Ex(1).count;
+  for (int i = 0; i < count; ++i) {
+    const int n = nums[i];
+    if (n < 0 || n >= sz + sh) continue;
+    const stock_stat_record& st = n < sz ? Ex(0).stats[n] : Ex(1).stats[n - sz];
+    out[0] += st.values[20];
+    out[1] += st.values[24];
+    out[2] += st.values[25];
+    out[3] += st.values[30];
+  }
+}
+
+int CStockTable::IsQuoteChanged(const security_record* s, const quote_record* q, int noPrice, int useAmount,
+                                float lastPrice, int lastValue) {
+  if (!s || !q) return 0;
+  auto diff = [&](float a, float b) { return a > b ? a - b : b - a; };
+  if (g_ServerOption80) {
+    if (q->last < 0.0001f) return 0;
+    if (useAmount && (int)(q->amount * 0.0001) > lastValue) return 1;
+    if (!useAmount && (long long)q->volume > lastValue) return 1;
+    if (s->market == 1 || (s->market == 0 && s->code[0] == '4'))
+      return diff(q->last, lastPrice) > 0.0001f ? 1 : 0;
+    return 0;
+  }
+  if (useAmount)
+    return (diff(q->last, lastPrice) >= 0.0001f || (int)(q->amount * 0.0001) > lastValue) ? 1 : 0;
+  if ((long long)q->volume > lastValue) return 1;
+  if (!noPrice && (long long)q->volume == lastValue && lastValue > 0 && lastPrice > 0.0001f &&
+      diff(q->last, lastPrice) >= 0.0001f)
+    return 1;
+  return 0;
+}
+
+// ---- wrappers on the global table -----------------------------------------------
+
+security_record* FindStockByKey(const char* key) { return g_StockTable ? g_StockTable->FindStockByKey(key) : nullptr; }
+int IsDsStock(const security_record* s) { return g_StockTable ? g_StockTable->IsDsStock(s) : 0; }
+int IsDsStock(CStockTable* table, const security_record* s) { return table ? table->IsDsStock(s) : 0; }
+int IsRealIndex(const security_record* s) { return (IsIndexSecurity(s) && !IsSzSpecialIndex(s)) ? 1 : 0; }
+float GetLastPrice(const security_record* s) { return g_StockTable ? g_StockTable->GetLastPrice(s) : 0.f; }
+
+std::string GetDsStockTypeText(const security_record* s) {
+  static const char* const kCategories[16] = {"综合", "国内", "香港", "期货", "外汇", "指数", "外股", "定制",
+                                              "风云", "DDE",  "",     "",     "",     "",     "",     "保留"};
+  if (!s || s->category > 15) return std::string();
+  const int i = FindDsMarket((std::uint8_t)s->market);
+  if (i < 0) return std::string();
+  const ds_market_record& m = g_DsMarkets[i];
+  return std::string(kCategories[s->category]) + " - " + GbkToUtf8(FieldText(m.long_name, sizeof m.long_name));
+}
+
+void ReloadDsMarkets() {
+  if (!g_StockTable) return;
+  if (!g_StockTable->LoadDsCodes()) {
+    for (const char* f : {"ds_code.dat", "ds_time.dat", "dshq.dat", "dshqex.dat"}) RemoveFile(CachePath(f));
+  }
+  g_BlockListsChanged = 1;
+}

@@ -1,0 +1,173 @@
+// CStockTable: every security of the two exchanges and of the extended
+// markets with its current quote and side records, loaded from the cached
+// market files of hq_cache and saved back at exit; lookups by stock number,
+// by market and code and by key.
+//
+// Stock numbers: 0 .. sz_count-1 Shenzhen rows, sz_count .. sz_count+sh_count-1
+// Shanghai rows, 10000 + p extended row p (only while g_DsEnabled), -1 none.
+//
+// One instance, g_StockTable, owned by the application. UI thread only: the
+// answer parsers write quotes inside the main frame's synchronous answer
+// handling, so the table has no lock. Rows never move between loads, so
+// borrowed record pointers stay valid until the table is deleted.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "data/records.h"
+
+constexpr int kSpareRows = 600;          // local instruments, Shenzhen only
+constexpr int kMaxListRecords = 5400;    // securities per exchange in a .tnf
+constexpr int kMaxExchangeRows = 6000;
+constexpr int kMaxDsRecords = 19999;     // one below the reserved room
+constexpr int kDsReserve = 20000;
+
+// A local instrument as the table takes it: code (6 characters) and name (8).
+struct local_instrument_ref {
+  char code[7] = {};
+  char name[9] = {};
+};
+
+// What the table asks of the parts built around it. Every member may be empty.
+struct StockTableHooks {
+  // The local-instrument store: false when there is no store; else fills the
+  // instruments (at most 600 are taken).
+  std::function<bool(std::vector<local_instrument_ref>*)> localInstruments;
+  // Runs once the home lists and quotes are in: the base data, the system
+  // sectors, the combined indexes and the capital changes.
+  std::function<void(class CStockTable&)> afterLoad;
+  // After the extended codes were (re)loaded: the capital-change table
+  // rebuilds its extended index.
+  std::function<void(class CStockTable&)> afterDsLoad;
+  // Pinyin initials of a GBK name, upper case, at most max letters (the
+  // utility library's GetPYStr); null uses the built-in table.
+  std::function<std::string(const char* gbk, int max)> pinyin;
+};
+StockTableHooks& StockTableHooksRef();
+
+class CStockTable {
+public:
+  CStockTable();
+  // Saves the quotes (Save) and frees everything.
+  ~CStockTable();
+  CStockTable(const CStockTable&) = delete;
+  CStockTable& operator=(const CStockTable&) = delete;
+
+  // Loads both exchanges from g_PrivatePath + hq_cache (and the extended
+  // codes while g_DsEnabled). Returns 1, or 0 after telling the user why
+  // (the table is then partly filled and the start-up stops).
+  int Load(int offline);
+  // Writes the quotes back into the .tcu and .th2 files that exist (never
+  // creating them) and, while extended markets are on, dshq.dat/dshqex.dat.
+  // Each file is replaced atomically. The destructor calls it.
+  void Save();
+  // Appends the local instruments to the Shenzhen rows again from the loaded
+  // count (market 0 only); sets g_BlockListsChanged.
+  void AppendLocalStocks(int market);
+  // (Re)reads hq_cache\ds_code.dat with ds_mrk.dat and ds_time.dat; records
+  // already present keep their rows. 1/0.
+  int LoadDsCodes();
+  void SaveDsQuotes();
+  // Reads the user's marks of every home security from mark.dat [MARK].
+  void LoadMarks();
+
+  // Lookups: null or -1 when nothing matches.
+  security_record* GetStockByIndex(int stockNumber);
+  security_record* GetStock(int market, int position);
+  security_record* FindStock(const char* code, int market);
+  security_record* FindStockAnyMarket(const char* code);
+  int FindIndex(const char* code, int market);
+  int FindIndexAnyMarket(const char* code);
+  int FindIndexByKey(const char* key);
+  security_record* FindStockByKey(const char* key);
+  security_record* FindDsStock(int market, const char* code);
+  security_record* GetDsStock(int position);
+  const char* GetStockName(int stockNumber);   // GBK bytes of the record's name
+  int GetMarket(const security_record* s) const { return s ? s->market : 0; }
+  int IsDsCode(int market, const char* code);
+  int IsDsIndex(int stockNumber);
+  int IsDsStock(const security_record* s) const;
+  // Stock number of a record of this table, -1 for null.
+  int StockNumberOf(const security_record* s) const;
+
+  // Copies of a security's records; outputs are zero-filled first. 1/0.
+  int GetQuote(const security_record* s, quote_record* out, quote_aux_record* aux = nullptr,
+               ds_quote_record* ext = nullptr);
+  int GetQuoteByCode(quote_record* out, const char* code, int market, quote_aux_record* aux = nullptr,
+                     ds_quote_record* ext = nullptr);
+  int GetOrderQueue(const security_record* s, order_queue_record* out);
+  int GetStockValue(const security_record* s, std::int32_t* out);
+  int GetExtraRecords(const security_record* s, extra_brief_record* brief, extra_stat_record* stat);
+  stock_stat_record* GetStatRecord(int market, int position);
+  float GetPrevClose(const security_record* s);
+  float GetLastPrice(const security_record* s);
+  int GetDsQuote(const security_record* s, quote_record* out, ds_quote_record* ext = nullptr);
+
+  // Writing records (the answer parsers). Positions may carry the 10000
+  // offset for extended rows. Return 1 when stored.
+  int SetQuote(int market, int position, const quote_record* q, const quote_aux_record* aux = nullptr);
+  // Stores an extended quote: the record's prev_close, the quote with ext2
+  // linking back to the record's own extended part (its stock number), and
+  // the extended part when given.
+  int SetDsQuote(security_record* s, const quote_record* q, const ds_quote_record* ext = nullptr);
+  int SetOrderQueue(int market, int position, const order_queue_record* r);
+  int SetExtraRecords(int market, int position, const extra_brief_record* brief, const extra_stat_record* stat);
+  int SetStockValue(int market, int position, std::int32_t value);
+
+  // Counts and lists.
+  std::int16_t GetCount(int kind) const;
+  // Stock numbers selected by class; scope 0 Shenzhen, 1 Shanghai, 3 both.
+  int CollectByClassMask(int scope, int mask, std::int16_t* out, int max = kMaxExchangeRows);
+  int GetDsMarketStocks(int dsMarketIndex, std::int16_t* out, int max);
+  ds_time_record* GetDsMarketSlot(int i);
+  void SumStockStats(int count, const std::int16_t* stockNumbers, float out[4]);
+  int IsQuoteChanged(const security_record* s, const quote_record* q, int noPrice, int useAmount, float lastPrice,
+                     int lastValue);
+
+  int DsCount() const { return (int)m_ds.size(); }
+  const ds_code_header& DsHeader() const { return m_dsHeader; }
+
+private:
+  struct Exchange;
+  struct CodeIndex;
+  Exchange& Ex(int m) { return *m_ex[m]; }
+  const Exchange& Ex(int m) const { return *m_ex[m]; }
+  bool LoadExchange(int m, int offline);
+  void IndexExchange(int m);
+  int HomeRow(int market, const char* code, bool caseless) const;
+  int DsRow(int market, const char* code) const;
+  bool ResolveRow(const security_record* s, int* market, int* row) const;
+
+  std::unique_ptr<Exchange> m_ex[2];
+  std::vector<security_record> m_ds;
+  std::vector<quote_record> m_dsQuotes;
+  std::vector<ds_quote_record> m_dsQuotesEx;
+  std::unique_ptr<CodeIndex> m_dsIndex;      // {market, code up to 8} exact
+  std::unique_ptr<CodeIndex> m_dsAnyIndex;   // code up to 8, any case, any market
+  ds_time_record m_dsTimeSlots[200] = {};
+  ds_code_header m_dsHeader = {};
+};
+
+extern CStockTable* g_StockTable;
+
+// Wrappers on g_StockTable (null when there is no table).
+security_record* FindStockByKey(const char* key);
+int IsDsStock(const security_record* s);
+int IsDsStock(CStockTable* table, const security_record* s);
+// 1 for an index that is not a local special index.
+int IsRealIndex(const security_record* s);
+float GetLastPrice(const security_record* s);
+// "%s - %s" of the category name and the extended market's name (UTF-8);
+// empty for categories outside 0..15 or a market missing from the table.
+std::string GetDsStockTypeText(const security_record* s);
+// Re-reads the extended markets and their codes; on failure deletes the
+// extended-market caches.
+void ReloadDsMarkets();
+
+// Data-layer flags kept with the table.
+extern int g_Has887Codes;          // a loaded code begins "887"
+extern int g_DsLongNames;          // an extended name is longer than 8 characters
+extern int g_BlockListsChanged;    // the grids reload their lists
+extern int g_TodayBarsDownloaded;  // cleared by every load
