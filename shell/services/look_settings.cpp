@@ -1,0 +1,49 @@
+#include "shell/services/look_settings.h"
+
+#include <cstring>
+
+COLORREF g_Colors[21] = {};
+COLORREF g_ColorsExtra[11] = {};
+COLORREF g_TextViewColor = 0;
+COLORREF g_TextViewBkColor = 0;
+COLORREF g_SchemeColor34 = 0;
+COLORREF g_SchemeColor35 = 0;
+
+COLORREF SchemeColor(int entry) {
+  if (entry >= 0 && entry <= 20) return g_Colors[entry];
+  if (entry >= 21 && entry <= 31) return g_ColorsExtra[entry - 21];
+  switch (entry) {
+    case 32: return g_TextViewColor;
+    case 33: return g_TextViewBkColor;
+    case 34: return g_SchemeColor34;
+    case 35: return g_SchemeColor35;
+    default: return 0;
+  }
+}
+
+void ApplyColorScheme(const color_scheme& s) {
+  for (int i = 0; i <= 20; ++i) g_Colors[i] = s.entries[i];
+  for (int i = 21; i <= 31; ++i) g_ColorsExtra[i - 21] = s.entries[i];
+  g_TextViewColor = s.entries[32];
+  g_TextViewBkColor = s.entries[33];
+  g_SchemeColor34 = s.entries[34];
+  g_SchemeColor35 = s.entries[35];
+}
+
+namespace {
+const font_setting kDefaultFonts[7] = {
+    {"System", 16, 400}, {"Arial", 15, 400}, {"宋体", 14, 400}, {"System", 16, 400},
+    {"宋体", 14, 400},   {"System", 16, 400}, {"Tahoma", -16, 700},
+};
+}  // namespace
+
+font_setting g_FontSettings[7] = {
+    {"System", 16, 400}, {"Arial", 15, 400}, {"宋体", 14, 400}, {"System", 16, 400},
+    {"宋体", 14, 400},   {"System", 16, 400}, {"Tahoma", -16, 700},
+};
+
+void ResetFontSettings() { std::memcpy(g_FontSettings, kDefaultFonts, sizeof g_FontSettings); }
+
+int g_BigFontGrid = 0;
+int g_BoldZstLine = 0;
+int g_IsNtFamily = 1;
