@@ -1,0 +1,10 @@
+// Wiring of the platform layer to Qt.
+#include "platform/gui/gui_init.h"
+
+#include "platform/gui/msgbox_qt.h"
+#include "platform/gui/ui_dispatcher.h"
+
+void PlatformGuiInit() {
+  InstallQtDispatcher();
+  InstallQtMessageBox();
+}

@@ -1,0 +1,7 @@
+// One call that wires the platform layer to Qt once the QApplication exists.
+#pragma once
+
+// Installs the Qt event-loop dispatcher (sends, posts and timers run on the
+// calling thread, which must be the GUI thread) and the Qt message box.
+// Calling it again changes nothing.
+void PlatformGuiInit();
