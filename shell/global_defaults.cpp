@@ -13,8 +13,9 @@
 #include "shell/ini_document.h"
 #include "shell/interface_options.h"
 #include "shell/outside_modules.h"
+#include "net/host_list.h"
 
-std::string g_ProtectedHostFileName = "kivcomte.dat";
+// g_ProtectedHostFileName is defined with the host lists (net/host_list.cpp).
 std::string g_MainVersion = "5.66";
 int g_TodayDate = 0;
 int g_TodayTime = 0;
