@@ -1,0 +1,639 @@
+// CalcInterface: the formula library (built-ins plus the user's file), the
+// records handed to the host, data input, float buffers and Calc.
+#include "libs/zeltar/calc_interface.h"
+
+#include "libs/zeltar/zeltar_internal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+using namespace zeltar;
+
+namespace {
+
+constexpr std::size_t kMaxFormulasPerGroup = 1000;
+constexpr const char* kLibraryFile = "zeltar.fml";
+
+ZeltarEditorHook g_editorHook = nullptr;
+
+// Copies a GBK text into a fixed, NUL-terminated field without cutting a
+// two-byte character in half.
+void CopyField(char* field, std::size_t size, const std::string& gbk) {
+  std::memset(field, 0, size);
+  std::size_t i = 0;
+  while (i < gbk.size()) {
+    std::size_t len = ((unsigned char)gbk[i] >= 0x81 && i + 1 < gbk.size()) ? 2 : 1;
+    if (i + len > size - 1) break;
+    i += len;
+  }
+  std::memcpy(field, gbk.data(), i);
+}
+
+std::string FieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+bool ValidName(const std::string& s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s)
+    if (c <= ' ' || c == '#' || c == ';' || c == ',' || c == '(' || c == ')' || c == ':') return false;
+  return true;
+}
+
+bool ValidIdentifier(const std::string& s) {
+  if (s.empty()) return false;
+  unsigned char c0 = (unsigned char)s[0];
+  if (!(std::isalpha(c0) || c0 == '_' || c0 >= 0x80)) return false;
+  for (unsigned char c : s)
+    if (!(std::isalnum(c) || c == '_' || c >= 0x80)) return false;
+  return true;
+}
+
+}  // namespace
+
+float ZeltarMissing() {
+  float f;
+  std::uint32_t bits = ZELTAR_MISSING_BITS;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+bool IsZeltarMissing(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return bits == ZELTAR_MISSING_BITS;
+}
+
+int ZeltarPeriodSlot(int periodCode) {
+  switch (periodCode) {
+    case 7: return 0;
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 6;
+    case 6: return 7;
+    case 8: case 9: case 10: case 11: return periodCode;
+    default: return 5;
+  }
+}
+
+struct FormulaSlot {
+  ZeltarFormula f;
+  std::string paramTextGbk, noteGbk;
+  std::shared_ptr<Program> prog;   // null: did not compile (or a special chart)
+  std::string error;
+};
+
+struct GroupData {
+  std::vector<tag_INDEXINFO> rec;                    // capacity reserved once: records never move
+  std::vector<std::unique_ptr<FormulaSlot>> slots;   // same order as rec
+};
+
+struct CalcInterface::Impl {
+  GroupData groups[ZELTAR_GROUP_COUNT];
+  std::vector<LibraryEntry> builtins;
+  std::string homePath, userPath;
+  bool inited = false;
+  long listDate = 0;
+  CalcDataIOFunc io = nullptr;
+  EvalContext ctx;
+  std::vector<calc_bar_record> bars;
+  std::string code;
+  int market = 0, period = 4;
+  std::unordered_map<float*, std::size_t> allocs;   // buffer -> capacity in floats
+  std::vector<Value> values;
+  std::vector<std::string> typeNames;                // GBK
+  std::string lastSaved;
+
+  GroupData* Group(int g) { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
+  const GroupData* Group(int g) const { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
+
+  bool IsBuiltinName(int g, const std::string& name) const {
+    for (const LibraryEntry& b : builtins)
+      if (b.f.group == g && EqualNoCase(b.f.name, name)) return true;
+    return false;
+  }
+
+  void Compile(FormulaSlot& s) {
+    s.prog.reset();
+    s.error.clear();
+    if (s.f.flags & ZELTAR_FLAG_SPECIAL) return;   // drawn by the host; no text
+    std::vector<std::string> names;
+    for (const ZeltarParam& p : s.f.params) names.push_back(p.name);
+    auto prog = std::make_shared<Program>();
+    CompileError err;
+    if (zeltar::Compile(s.f.text, names, s.f.group, prog.get(), &err)) s.prog = prog;
+    else s.error = err.Text();
+  }
+
+  // Fills rec from the slot; values (16 x 12) are the per-period parameter values.
+  void BuildRecord(tag_INDEXINFO& rec, FormulaSlot& s, int number, const float (*values)[12], int state) {
+    std::memset(&rec, 0, sizeof rec);
+    const ZeltarFormula& f = s.f;
+    rec.number = (std::int16_t)number;
+    rec.group = (f.flags & ZELTAR_FLAG_SPECIAL) ? (std::uint8_t)ZELTAR_GROUP_SPECIAL : (std::uint8_t)f.group;
+    CopyField(rec.name, sizeof rec.name, ToGbk(f.name));
+    CopyField(rec.desc, sizeof rec.desc, ToGbk(f.desc));
+    rec.typeNo = (std::uint8_t)std::max(0, f.typeNo);
+    rec.flags = (std::uint8_t)f.flags;
+    rec.paramCount = (std::uint8_t)std::min<std::size_t>(f.params.size(), 16);
+    std::string ptext;
+    for (int k = 0; k < rec.paramCount; ++k) {
+      const ZeltarParam& p = f.params[(std::size_t)k];
+      tag_INDEXPARAM& rp = rec.params[k];
+      CopyField(rp.name, sizeof rp.name, ToGbk(p.name));
+      rp.minValue = p.minValue;
+      rp.maxValue = p.maxValue;
+      rp.step = p.step;
+      rp.defValue = p.defValue;
+      for (int slot = 0; slot < 12; ++slot) rp.value[slot] = values ? values[k][slot] : p.defValue;
+      char line[96];
+      std::snprintf(line, sizeof line, "%s: Param#%d  (%g-%g)\r\n", ToGbk(p.name).c_str(), k + 1, (double)p.minValue,
+                    (double)p.maxValue);
+      ptext += line;
+    }
+    s.paramTextGbk = ptext;
+    std::string note = f.note;
+    s.noteGbk = ToGbk(note);
+    rec.paramText = s.paramTextGbk.c_str();
+    rec.note = s.noteGbk.c_str();
+    if (s.prog) {
+      rec.lineCount = (std::uint8_t)std::min<std::size_t>(s.prog->outputs.size(), 50);
+      for (int k = 0; k < rec.lineCount; ++k) {
+        const OutputDef& o = s.prog->outputs[(std::size_t)k];
+        CopyField(rec.lines[k].name, sizeof rec.lines[k].name, ToGbk(o.name));
+        rec.lines[k].type = o.type;
+        rec.lines[k].color = o.color;
+        rec.lines[k].width = o.width;
+      }
+    }
+    rec.refLineCount = (std::uint8_t)std::min<std::size_t>(f.refLines.size(), 4);
+    for (int k = 0; k < rec.refLineCount; ++k) rec.refLines[k] = f.refLines[(std::size_t)k];
+    if (f.axisLevels.size() == 7) {
+      rec.axisFixed = 1;
+      for (int k = 0; k < 7; ++k) rec.axisLevels[k] = f.axisLevels[(std::size_t)k];
+    }
+    EncodeFormulaPassword(f.password, rec.password);
+    int st = state & (ZELTAR_STATE_DELETED | ZELTAR_STATE_DISABLED);
+    if (f.disabled) st |= ZELTAR_STATE_DISABLED;
+    if (!(f.flags & ZELTAR_FLAG_SPECIAL)) {
+      if (!s.prog) st |= ZELTAR_STATE_BADCOMPILE;
+      else if (s.prog->usesFuture) st |= ZELTAR_STATE_FUTURE;
+    }
+    rec.state = st;
+  }
+
+  void Load(const std::vector<LibraryEntry>& entries) {
+    for (GroupData& g : groups) {
+      g.rec.clear();
+      g.slots.clear();
+    }
+    for (const LibraryEntry& e : entries) {
+      GroupData* g = Group(e.f.group);
+      if (!g || g->rec.size() >= kMaxFormulasPerGroup) continue;
+      bool dup = false;
+      for (const auto& s : g->slots) dup = dup || EqualNoCase(s->f.name, e.f.name);
+      if (dup) continue;   // the first of two formulas with one name wins
+      auto slot = std::make_unique<FormulaSlot>();
+      slot->f = e.f;
+      slot->f.builtin = IsBuiltinName(e.f.group, e.f.name);
+      Compile(*slot);
+      float values[16][12];
+      for (std::size_t k = 0; k < 16; ++k) {
+        float def = k < e.f.params.size() ? e.f.params[k].defValue : 0.0f;
+        for (int s = 0; s < 12; ++s) values[k][s] = e.haveValues[k] ? e.values[k][s] : def;
+      }
+      g->rec.emplace_back();
+      BuildRecord(g->rec.back(), *slot, (int)g->rec.size() - 1, values, e.state);
+      g->slots.push_back(std::move(slot));
+    }
+  }
+
+  std::vector<LibraryEntry> Snapshot() const {
+    std::vector<LibraryEntry> out;
+    for (int gi = 0; gi < ZELTAR_GROUP_COUNT; ++gi) {
+      const GroupData& g = groups[gi];
+      for (std::size_t i = 0; i < g.slots.size(); ++i) {
+        const FormulaSlot& s = *g.slots[i];
+        const tag_INDEXINFO& r = g.rec[i];
+        if ((r.state & ZELTAR_STATE_DELETED) && !s.f.builtin) continue;   // gone for good
+        LibraryEntry e;
+        e.f = s.f;
+        for (std::size_t k = 0; k < 16; ++k) {
+          e.haveValues[k] = k < s.f.params.size();
+          for (int p = 0; p < 12; ++p) {
+            float v = r.params[k].value[p];
+            e.values[k][p] = std::isfinite(v) ? v : 0.0f;
+          }
+        }
+        e.state = r.state & (ZELTAR_STATE_DELETED | ZELTAR_STATE_DISABLED);
+        out.push_back(std::move(e));
+      }
+    }
+    return out;
+  }
+
+  std::string LibraryPath() const { return userPath.empty() ? std::string() : JoinUserPath(userPath, kLibraryFile); }
+};
+
+CalcInterface::CalcInterface() : m_impl(std::make_unique<Impl>()) {
+  for (GroupData& g : m_impl->groups) g.rec.reserve(kMaxFormulasPerGroup);
+  std::string err;
+  ParseLibrary(BuiltinLibraryText(), &m_impl->builtins, &err);
+  m_impl->Load(m_impl->builtins);
+  int count = 0;
+  const char* const* names = FormulaTypeNames(&count);
+  for (int i = 0; i < count; ++i) m_impl->typeNames.push_back(ToGbk(names[i]));
+}
+
+CalcInterface::~CalcInterface() {
+  if (m_impl->inited && !m_impl->userPath.empty()) {
+    // Parameter values that hosts wrote into the records are kept for the next start.
+    std::string data = ToGbk(WriteLibrary(m_impl->Snapshot()));
+    if (data != m_impl->lastSaved) WriteFileAtomically(m_impl->LibraryPath(), data);
+  }
+  for (auto& a : m_impl->allocs) delete[] a.first;
+}
+
+void CalcInterface::SetSysLimited(long, long, long listDate, long, const char*, const char*) {
+  m_impl->listDate = listDate;
+}
+
+long CalcInterface::Init(const char* homePath, const char* userPath, const char* iniPath, const char* extra) {
+  if (!homePath || !userPath) return 0;
+  Impl& d = *m_impl;
+  d.homePath = homePath;
+  d.userPath = userPath;
+  d.inited = true;
+  std::vector<LibraryEntry> entries;
+  std::string raw;
+  const std::string path = d.LibraryPath();
+  if (ReadFileText(path, &raw)) {
+    std::string err;
+    if (ParseLibrary(FromGbk(raw), &entries, &err)) {
+      // Built-ins that the user's file does not know yet join at the end.
+      for (const LibraryEntry& b : d.builtins) {
+        bool known = false;
+        for (const LibraryEntry& e : entries) known = known || (e.f.group == b.f.group && EqualNoCase(e.f.name, b.f.name));
+        if (!known) entries.push_back(b);
+      }
+      d.lastSaved = raw;
+    } else {
+      // Keep the unreadable file for the user and start from the built-ins.
+      std::rename(path.c_str(), (path + ".bad").c_str());
+      entries = d.builtins;
+    }
+  } else {
+    entries = d.builtins;
+  }
+  d.Load(entries);
+  return 1;
+}
+
+long CalcInterface::RegisterDataIO(CalcDataIOFunc func) {
+  m_impl->io = func;
+  m_impl->ctx.SetDataIO(func);
+  return 1;
+}
+
+long CalcInterface::GetTypeNum() const { return (long)m_impl->typeNames.size(); }
+
+const char* CalcInterface::GetTypeName(int type) const {
+  if (type < 0 || type >= (int)m_impl->typeNames.size()) return "";
+  return m_impl->typeNames[(std::size_t)type].c_str();
+}
+
+long CalcInterface::GetIndexNum(int group) const {
+  const GroupData* g = m_impl->Group(group);
+  return g ? (long)g->rec.size() : 0;
+}
+
+tag_INDEXINFO* CalcInterface::operator[](int group) {
+  GroupData* g = m_impl->Group(group);
+  return g ? g->rec.data() : nullptr;
+}
+
+long CalcInterface::GetIndexNo(int group, const char* name) const {
+  const GroupData* g = m_impl->Group(group);
+  if (!g || !name) return -1;
+  std::string want = UpperAscii(std::string(name, strnlen(name, 64)));
+  for (std::size_t i = 0; i < g->rec.size(); ++i) {
+    const tag_INDEXINFO& r = g->rec[i];
+    if (r.state & ZELTAR_STATE_DELETED) continue;
+    if (UpperAscii(FieldText(r.name, sizeof r.name)) == want) return (long)i;
+  }
+  return -1;
+}
+
+tag_INDEXINFO* CalcInterface::GetIndexInfo(int group, long number) {
+  GroupData* g = m_impl->Group(group);
+  if (!g || number < 0 || number >= (long)g->rec.size()) return nullptr;
+  return &g->rec[(std::size_t)number];
+}
+
+tag_INDEXINFO* CalcInterface::GetIndexInfo(int group, const char* name) {
+  long n = GetIndexNo(group, name);
+  return n < 0 ? nullptr : GetIndexInfo(group, n);
+}
+
+long CalcInterface::GetTreeInfo(void*, int, int) { return 0; }
+
+long CalcInterface::InputData(const char* code, short market, short period, const calc_bar_record* bars, short count, long,
+                              long) {
+  Impl& d = *m_impl;
+  int n = (bars && count > 0) ? count : 0;
+  d.bars.assign(bars, bars + n);
+  d.code = code ? std::string(code, strnlen(code, 15)) : std::string();
+  d.market = market;
+  d.period = period;
+  m_dataCount = n;
+  m_pData = n > 0 ? d.bars.data() : nullptr;
+  d.ctx.SetInput(m_pData, n, period, d.code, market);
+  return n;
+}
+
+namespace {
+tag_NTime UnsetTime() {
+  tag_NTime t;
+  std::memset(&t, 0, sizeof t);
+  return t;
+}
+}  // namespace
+
+long CalcInterface::InputDataInfo(const char* code, short market, short period, short count, unsigned char adjust,
+                                  std::uintptr_t extra) {
+  return InputDataInfoImpl(code, market, period, count, UnsetTime(), UnsetTime(), adjust, extra);
+}
+
+long CalcInterface::InputDataInfo(const char* code, short market, short period, tag_NTime from, tag_NTime to,
+                                  unsigned char adjust, std::uintptr_t extra) {
+  return InputDataInfoImpl(code, market, period, -1, from, to, adjust, extra);
+}
+
+long CalcInterface::InputDataInfoImpl(const char* code, short market, short period, short count, tag_NTime from,
+                                      tag_NTime to, unsigned char adjust, std::uintptr_t extra) {
+  Impl& d = *m_impl;
+  InputData(code, market, period, nullptr, 0, 0, 0);
+  if (!d.io || !code) return 0;
+  char codeBuf[16] = {};
+  std::memcpy(codeBuf, code, strnlen(code, 15));
+  int want = count;
+  if (count < 0) {
+    std::int32_t est = d.io(codeBuf, market, period, nullptr, -1, from, to, adjust, extra);
+    if (est <= 0) return 0;
+    want = (int)std::min<std::int32_t>(est, 32767);
+  }
+  if (want <= 0) return 0;
+  std::vector<calc_bar_record> buf((std::size_t)want);
+  std::memset(buf.data(), 0, buf.size() * sizeof(calc_bar_record));
+  std::int32_t got = d.io(codeBuf, market, period, buf.data(), (std::int16_t)want, from, to, adjust, extra);
+  if (got <= 0) return 0;
+  if (got > want) got = want;   // never trust more than was asked for
+  return InputData(code, market, period, buf.data(), (short)got, 0, 0);
+}
+
+float* CalcInterface::Allocfloat(short n) {
+  if (n < 0) return nullptr;
+  std::size_t cap = (std::size_t)n * 6 + 1;
+  float* p = new float[cap];
+  const float miss = ZeltarMissing();
+  std::fill(p, p + cap, miss);
+  m_impl->allocs[p] = cap;
+  return p;
+}
+
+void CalcInterface::Freefloat(float* buffer) {
+  if (!buffer) return;
+  auto it = m_impl->allocs.find(buffer);
+  if (it == m_impl->allocs.end()) return;
+  delete[] it->first;
+  m_impl->allocs.erase(it);
+}
+
+namespace {
+inline float Out(float v) { return std::isfinite(v) ? v : ZeltarMissing(); }
+}  // namespace
+
+short CalcInterface::Calc(int group, long number, float** outputs) {
+  Impl& d = *m_impl;
+  GroupData* g = d.Group(group);
+  if (!outputs || !g || number < 0 || number >= (long)g->rec.size()) return -1;
+  tag_INDEXINFO& rec = g->rec[(std::size_t)number];
+  FormulaSlot& slot = *g->slots[(std::size_t)number];
+  if (rec.state & (ZELTAR_STATE_DELETED | ZELTAR_STATE_DISABLED | ZELTAR_STATE_BADCOMPILE)) return -1;
+  if (slot.f.flags & ZELTAR_FLAG_SPECIAL) return 0;   // the host draws it from the bars
+  if (!slot.prog) return -1;
+  const Program& prog = *slot.prog;
+  const int n = m_dataCount;
+  if (n <= 0) return 0;
+  const int ps = ZeltarPeriodSlot(d.period);
+  float params[16];
+  const int pc = std::min<int>(rec.paramCount, 16);
+  for (int k = 0; k < pc; ++k) {
+    float v = rec.params[k].value[ps];
+    params[k] = std::isfinite(v) ? v : (float)rec.params[k].defValue;
+  }
+  d.ctx.ResetScratch();
+  Evaluate(prog, params, pc, d.ctx, &d.values);
+  const std::size_t need = (std::size_t)n * 6 + 1;
+  for (std::size_t k = 0; k < prog.outputs.size() && k < 50; ++k) {
+    float* o = outputs[k];
+    if (!o) continue;
+    auto it = d.allocs.find(o);
+    if (it == d.allocs.end()) continue;
+    const std::size_t cap = it->second;
+    const Value& v = d.values[(std::size_t)prog.outputs[k].node];
+    const std::size_t m = std::min<std::size_t>((std::size_t)n, cap);
+    if (v.kind == Value::Planes) {
+      const std::size_t total = std::min<std::size_t>((std::size_t)n * 5, cap);
+      for (std::size_t i = 0; i < total; ++i) o[i] = Out(v.p[i]);
+      for (std::size_t i = total; i < std::min(need - 1, cap); ++i) o[i] = ZeltarMissing();
+      if (cap >= need) o[need - 1] = (float)v.drawCode;
+    } else {
+      if (v.kind == Value::Scalar) {
+        const float s = Out(v.s);
+        std::fill(o, o + m, s);
+      } else {
+        const float* p = v.p;
+        for (std::size_t i = 0; i < m; ++i) o[i] = Out(p[i]);
+      }
+      if (cap >= need) o[need - 1] = 0.0f;   // a plain series carries no drawing code
+    }
+  }
+  return 0;
+}
+
+long CalcInterface::PopupDlg(int group, long number, int period) {
+  if (!g_editorHook) return 0;
+  return g_editorHook(this, group, (int)number, period);
+}
+
+void CalcInterface::SetEditorHook(ZeltarEditorHook hook) { g_editorHook = hook; }
+ZeltarEditorHook CalcInterface::GetEditorHook() { return g_editorHook; }
+
+int CalcInterface::GetFormula(int group, long number, ZeltarFormula* out) const {
+  const GroupData* g = m_impl->Group(group);
+  if (!out || !g || number < 0 || number >= (long)g->slots.size()) return 0;
+  *out = g->slots[(std::size_t)number]->f;
+  out->disabled = (g->rec[(std::size_t)number].state & ZELTAR_STATE_DISABLED) != 0;
+  return 1;
+}
+
+std::string CalcInterface::CheckFormula(const ZeltarFormula& f) const {
+  if (f.flags & ZELTAR_FLAG_SPECIAL) return std::string();
+  std::vector<std::string> names;
+  for (const ZeltarParam& p : f.params) names.push_back(p.name);
+  Program prog;
+  CompileError err;
+  if (zeltar::Compile(f.text, names, f.group, &prog, &err)) return std::string();
+  return err.Text();
+}
+
+long CalcInterface::SetFormula(int group, long number, const ZeltarFormula& in, std::string* error) {
+  Impl& d = *m_impl;
+  std::string dummy;
+  if (!error) error = &dummy;
+  GroupData* g = d.Group(group);
+  if (!g) {
+    *error = "公式组不存在";
+    return -1;
+  }
+  ZeltarFormula f = in;
+  f.group = group;
+  if (!ValidName(f.name)) {
+    *error = "公式名称不能为空,也不能含空格或标点";
+    return -1;
+  }
+  if (ToGbk(f.name).size() > 13) {
+    *error = "公式名称太长(最多13字节)";
+    return -1;
+  }
+  if (ToGbk(f.desc).size() > 49) {
+    *error = "公式描述太长(最多49字节)";
+    return -1;
+  }
+  if (f.params.size() > 16) {
+    *error = "参数最多16个";
+    return -1;
+  }
+  for (std::size_t k = 0; k < f.params.size(); ++k) {
+    ZeltarParam& p = f.params[k];
+    if (!ValidIdentifier(p.name) || ToGbk(p.name).size() > 15) {
+      *error = "参数名称无效: " + p.name;
+      return -1;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (EqualNoCase(f.params[j].name, p.name)) {
+        *error = "参数名称重复: " + p.name;
+        return -1;
+      }
+    }
+    if (!(p.minValue <= p.maxValue) || !std::isfinite(p.minValue) || !std::isfinite(p.maxValue)) {
+      *error = "参数范围无效: " + p.name;
+      return -1;
+    }
+    if (!std::isfinite(p.defValue)) p.defValue = p.minValue;
+    p.defValue = std::clamp(p.defValue, p.minValue, p.maxValue);
+    if (!(p.step > 0) || !std::isfinite(p.step)) p.step = 1;
+  }
+  if (f.refLines.size() > 4) f.refLines.resize(4);
+  if (!f.axisLevels.empty() && f.axisLevels.size() != 7) f.axisLevels.clear();
+  for (std::size_t i = 0; i < g->slots.size(); ++i) {
+    if ((long)i == number || (g->rec[i].state & ZELTAR_STATE_DELETED)) continue;
+    if (EqualNoCase(g->slots[i]->f.name, f.name)) {
+      *error = "公式名称已经存在: " + f.name;
+      return -1;
+    }
+  }
+  float values[16][12];
+  int state = 0;
+  if (number < 0) {
+    if (g->rec.size() >= kMaxFormulasPerGroup) {
+      *error = "公式太多";
+      return -1;
+    }
+    f.builtin = false;
+    for (std::size_t k = 0; k < 16; ++k)
+      for (int s = 0; s < 12; ++s) values[k][s] = k < f.params.size() ? f.params[k].defValue : 0.0f;
+    g->rec.emplace_back();
+    g->slots.push_back(std::make_unique<FormulaSlot>());
+    number = (long)g->rec.size() - 1;
+  } else {
+    if (number >= (long)g->rec.size()) {
+      *error = "公式不存在";
+      return -1;
+    }
+    const FormulaSlot& old = *g->slots[(std::size_t)number];
+    const tag_INDEXINFO& rec = g->rec[(std::size_t)number];
+    f.builtin = old.f.builtin && EqualNoCase(old.f.name, f.name);
+    state = rec.state & ZELTAR_STATE_DELETED;
+    // A parameter keeps its per-period values while its name and default stay.
+    for (std::size_t k = 0; k < 16; ++k) {
+      for (int s = 0; s < 12; ++s) values[k][s] = k < f.params.size() ? f.params[k].defValue : 0.0f;
+      if (k >= f.params.size()) continue;
+      for (std::size_t j = 0; j < old.f.params.size() && j < 16; ++j) {
+        if (EqualNoCase(old.f.params[j].name, f.params[k].name) && old.f.params[j].defValue == f.params[k].defValue) {
+          for (int s = 0; s < 12; ++s) {
+            float v = rec.params[j].value[s];
+            values[k][s] = std::isfinite(v) ? std::clamp(v, f.params[k].minValue, f.params[k].maxValue)
+                                            : f.params[k].defValue;
+          }
+        }
+      }
+    }
+  }
+  FormulaSlot& slot = *g->slots[(std::size_t)number];
+  slot.f = f;
+  d.Compile(slot);
+  d.BuildRecord(g->rec[(std::size_t)number], slot, (int)number, values, state);
+  *error = slot.error;
+  SaveFormulas();
+  return number;
+}
+
+int CalcInterface::DeleteFormula(int group, long number) {
+  GroupData* g = m_impl->Group(group);
+  if (!g || number < 0 || number >= (long)g->rec.size()) return 0;
+  g->rec[(std::size_t)number].state |= ZELTAR_STATE_DELETED;
+  SaveFormulas();
+  return 1;
+}
+
+int CalcInterface::RestoreBuiltins(int group) {
+  Impl& d = *m_impl;
+  for (const LibraryEntry& b : d.builtins) {
+    if (group >= 0 && b.f.group != group) continue;
+    GroupData* g = d.Group(b.f.group);
+    if (!g) continue;
+    long at = -1;
+    for (std::size_t i = 0; i < g->slots.size(); ++i)
+      if (EqualNoCase(g->slots[i]->f.name, b.f.name)) at = (long)i;
+    if (at < 0) {
+      if (g->rec.size() >= kMaxFormulasPerGroup) continue;
+      g->rec.emplace_back();
+      g->slots.push_back(std::make_unique<FormulaSlot>());
+      at = (long)g->rec.size() - 1;
+    }
+    FormulaSlot& slot = *g->slots[(std::size_t)at];
+    slot.f = b.f;
+    slot.f.builtin = true;
+    d.Compile(slot);
+    d.BuildRecord(g->rec[(std::size_t)at], slot, (int)at, nullptr, 0);
+  }
+  SaveFormulas();
+  return 1;
+}
+
+int CalcInterface::SaveFormulas() {
+  Impl& d = *m_impl;
+  if (!d.inited || d.userPath.empty()) return 0;
+  std::string data = ToGbk(WriteLibrary(d.Snapshot()));
+  if (!WriteFileAtomically(d.LibraryPath(), data)) return 0;
+  d.lastSaved = data;
+  return 1;
+}
+
+std::string CalcInterface::GetLibraryPath() const { return m_impl->LibraryPath(); }

@@ -1,0 +1,294 @@
+// Zeltar, the formula engine: the records it exchanges with its host and the
+// one class, CalcInterface, through which a host compiles and computes
+// indicators, condition formulas, trading systems and colour K-lines.
+// The library knows nothing of the terminal; it pulls market data through the
+// data callback that the host registers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#pragma pack(push, 1)
+// The engine's time stamp (8 bytes). "Unset" when its first 7 bytes are zero.
+struct tag_NTime {
+  std::int16_t year;
+  std::uint8_t month;
+  std::uint8_t day;
+  std::uint8_t hour;
+  std::uint8_t minute;
+  std::uint8_t second;
+  std::uint8_t reserved;
+};
+
+// One bar as the engine takes it (35 bytes). Minute periods carry year 0.
+struct calc_bar_record {
+  std::int16_t year;
+  std::uint8_t month;
+  std::uint8_t day;
+  std::uint8_t hour;
+  std::uint8_t minute;
+  std::uint8_t second;
+  float open;
+  float high;
+  float low;
+  float close;
+  float amount;
+  float volume;
+  std::int16_t advance;   // advancing count (indexes)
+  std::int16_t decline;   // declining count (indexes)
+};
+
+// One parameter of a formula (80 bytes): name, range, step, default and the
+// value in use for each of the 12 period slots.
+struct tag_INDEXPARAM {
+  char name[16];
+  float minValue;
+  float maxValue;
+  float step;
+  float defValue;
+  float value[12];
+};
+
+// One output line (28 bytes).
+struct tag_INDEXLINE {
+  char name[16];          // GBK, NUL-terminated
+  std::int32_t type;      // drawing type: ZELTAR_LINE_* below
+  std::int32_t color;     // COLORREF; above 0xFFFFFF = no colour of its own
+  std::int32_t width;     // line thickness; below 1 = none of its own
+};
+
+// The engine's description of one formula (2,840 bytes). Texts are GBK.
+struct tag_INDEXINFO {
+  std::int16_t number;        // +0 formula number within its group
+  std::uint8_t group;         // +2 group 0..3; 6 for a special chart
+  char name[14];              // +3
+  char desc[50];              // +17
+  std::uint8_t typeNo;        // +67 type (GetTypeName)
+  std::uint8_t flags;         // +68 ZELTAR_FLAG_*
+  std::uint8_t folder;        // +69 folder id (the engine keeps no folders: 0)
+  std::uint8_t reserved1[2];  // +70
+  std::uint8_t paramCount;    // +72 at most 16
+  tag_INDEXPARAM params[16];  // +73
+  std::uint8_t lineCount;     // +1353 at most 50
+  tag_INDEXLINE lines[50];    // +1354
+  std::uint8_t axisFixed;     // +2754 1: the seven axis levels below are used
+  std::uint8_t refLineCount;  // +2755 at most 4
+  float refLines[4];          // +2756
+  float axisLevels[7];        // +2772
+  char password[20];          // +2800 enciphered block (see EncodeFormulaPassword); empty = none
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  std::uint8_t reserved2[4];  // +2820
+  const char* paramText;      // +2824
+  const char* note;           // +2832
+#else
+  // 64-bit pointers do not fit the 32-bit slots at 2824 and 2832 in front of
+  // the state word, so both sit 4 bytes earlier.
+  const char* paramText;      // +2820 parameter description with "Param#n" markers, CR LF lines
+  const char* note;           // +2828 usage note (never null: "" when none)
+#endif
+  std::int32_t state;         // +2836 ZELTAR_STATE_*
+};
+#pragma pack(pop)
+
+static_assert(sizeof(tag_NTime) == 8);
+static_assert(sizeof(calc_bar_record) == 35);
+static_assert(offsetof(calc_bar_record, open) == 7 && offsetof(calc_bar_record, close) == 19);
+static_assert(offsetof(calc_bar_record, amount) == 23 && offsetof(calc_bar_record, volume) == 27);
+static_assert(offsetof(calc_bar_record, advance) == 31 && offsetof(calc_bar_record, decline) == 33);
+static_assert(sizeof(tag_INDEXPARAM) == 80 && sizeof(tag_INDEXLINE) == 28);
+static_assert(sizeof(tag_INDEXINFO) == 2840);
+static_assert(offsetof(tag_INDEXINFO, name) == 3 && offsetof(tag_INDEXINFO, desc) == 17);
+static_assert(offsetof(tag_INDEXINFO, typeNo) == 67 && offsetof(tag_INDEXINFO, flags) == 68);
+static_assert(offsetof(tag_INDEXINFO, paramCount) == 72 && offsetof(tag_INDEXINFO, params) == 73);
+static_assert(offsetof(tag_INDEXINFO, params) + offsetof(tag_INDEXPARAM, minValue) == 89);
+static_assert(offsetof(tag_INDEXINFO, params) + offsetof(tag_INDEXPARAM, value) == 105);
+static_assert(offsetof(tag_INDEXINFO, lineCount) == 1353 && offsetof(tag_INDEXINFO, lines) == 1354);
+static_assert(offsetof(tag_INDEXINFO, axisFixed) == 2754 && offsetof(tag_INDEXINFO, refLineCount) == 2755);
+static_assert(offsetof(tag_INDEXINFO, refLines) == 2756 && offsetof(tag_INDEXINFO, axisLevels) == 2772);
+static_assert(offsetof(tag_INDEXINFO, password) == 2800 && offsetof(tag_INDEXINFO, state) == 2836);
+
+// Groups.
+constexpr int ZELTAR_GROUP_INDICATOR = 0;   // technical indicators
+constexpr int ZELTAR_GROUP_CONDITION = 1;   // condition formulas: 0/1 per bar in output 0
+constexpr int ZELTAR_GROUP_SYSTEM = 2;      // trading systems: outputs ENTERLONG, EXITLONG, EXITSHORT, ENTERSHORT
+constexpr int ZELTAR_GROUP_COLORK = 3;      // colour K-lines: 0/1 per bar in output 0
+constexpr int ZELTAR_GROUP_COUNT = 4;
+constexpr int ZELTAR_GROUP_SPECIAL = 6;     // group byte of the special charts (kept in group 0)
+
+// Option bits (+68).
+constexpr std::uint8_t ZELTAR_FLAG_MAIN = 0x01;        // main-chart indicator (price scale)
+constexpr std::uint8_t ZELTAR_FLAG_SPECIAL = 0x02;     // special chart drawn by the host
+constexpr std::uint8_t ZELTAR_FLAG_CANDLES = 0x04;     // the host draws its candles under the lines
+constexpr std::uint8_t ZELTAR_FLAG_OHLC = 0x08;        // ... as OHLC bars
+constexpr std::uint8_t ZELTAR_FLAG_BARS3 = 0x10;       // ... in bar style 3
+constexpr std::uint8_t ZELTAR_FLAG_TRAJECTORY = 0x20;  // output 0 against output 1 as a path
+constexpr std::uint8_t ZELTAR_FLAG_PRICEDOTS = 0x40;   // output 0 as dots against the close
+
+// State bits (+2836).
+constexpr std::int32_t ZELTAR_STATE_DELETED = 0x20;
+constexpr std::int32_t ZELTAR_STATE_BADCOMPILE = 0x40;
+constexpr std::int32_t ZELTAR_STATE_DISABLED = 0x80;
+constexpr std::int32_t ZELTAR_STATE_FUTURE = 0x100;
+
+// Drawing types of an output line.
+constexpr std::int32_t ZELTAR_LINE_PLAIN = 0;       // line, or a drawing function (code at 6 x count)
+constexpr std::int32_t ZELTAR_LINE_VOLSTICK = 1;
+constexpr std::int32_t ZELTAR_LINE_COLORSTICK = 2;
+constexpr std::int32_t ZELTAR_LINE_STICK = 4;
+constexpr std::int32_t ZELTAR_LINE_LINESTICK = 5;
+constexpr std::int32_t ZELTAR_LINE_POINTDOT = 6;
+constexpr std::int32_t ZELTAR_LINE_CROSSDOT = 7;
+constexpr std::int32_t ZELTAR_LINE_CIRCLEDOT = 8;
+constexpr std::int32_t ZELTAR_LINE_NODRAW = 255;
+constexpr std::int32_t ZELTAR_NO_COLOR = -1;        // 0xFFFFFFFF: the host picks a colour
+
+// Drawing codes at element 6 x count of a plain output that holds planes.
+constexpr int ZELTAR_DRAW_KLINE = 1;      // planes 0..3 high, open, low, close
+constexpr int ZELTAR_DRAW_STICKLINE = 2;  // 0 cond, 1 price 1, 2 price 2, 3 width, 4 fill mode
+constexpr int ZELTAR_DRAW_ICON = 3;       // 0 cond, 1 price, 2 icon number
+constexpr int ZELTAR_DRAW_TEXT = 4;       // 0 cond, 1 price, 2 text record number
+constexpr int ZELTAR_DRAW_BAND = 5;       // 0 line A, 1 colour 1, 2 line B, 3 colour 2
+
+// The missing value of every series: the float whose four bytes are 0xF8.
+constexpr std::uint32_t ZELTAR_MISSING_BITS = 0xF8F8F8F8u;
+float ZeltarMissing();
+bool IsZeltarMissing(float v);   // compares the bit pattern
+
+// The data callback a host registers (its side is the host's CalcDataIO).
+// dataType 0..11 asks for bars of that period as calc_bar_record; count -1 is
+// a size query. extra is pointer-sized because some data types pass an address.
+using CalcDataIOFunc = std::int32_t (*)(char* code, std::int16_t market, std::int16_t dataType, void* buffer,
+                                        std::int16_t count, tag_NTime from, tag_NTime to, std::uint8_t adjust,
+                                        std::uintptr_t extra);
+
+// The parameter slot (0..11) that a period code selects: the position of the
+// period in the list 1分钟, 5分钟, 15分钟, 30分钟, 60分钟, 日线, 周线, 月线,
+// 多分钟, 多日线, 季线, 年线. Codes 7 -> 0, 0..3 -> 1..4, 4 -> 5, 5 -> 6,
+// 6 -> 7, 8..11 unchanged; any other code -> 5 (day).
+int ZeltarPeriodSlot(int periodCode);
+
+// Writes the 20-byte stored form of a formula password (the first 16 bytes
+// enciphered with an un-keyed Blowfish, ECB); an empty password gives 20 zero
+// bytes; a first byte of 0 means "no password". Passwords are cut to 14 bytes.
+void EncodeFormulaPassword(const std::string& plain, char out[20]);
+// The plain password of a stored block ("" for an empty block).
+std::string DecodeFormulaPassword(const char block[20]);
+
+// A formula as the editor sees it. Texts are UTF-8.
+struct ZeltarParam {
+  std::string name;
+  float minValue = 0, maxValue = 100, step = 1, defValue = 0;
+};
+struct ZeltarFormula {
+  int group = 0;
+  std::string name;
+  std::string desc;
+  int typeNo = 0;
+  int flags = 0;                  // option bits
+  std::vector<ZeltarParam> params;
+  std::vector<float> refLines;    // at most 4
+  std::vector<float> axisLevels;  // 0 or 7 values
+  std::string note;
+  std::string text;               // the formula text
+  std::string password;           // plain; "" = not protected
+  bool disabled = false;
+  bool builtin = false;           // a formula of the built-in library (RestoreBuiltins brings it back)
+};
+
+class CalcInterface;
+// The formula editor dialog, installed by a user-interface library: returns
+// non-zero when the formula (or, for group 5 / number -1, the library) changed.
+using ZeltarEditorHook = int (*)(CalcInterface* engine, int group, int number, int period);
+
+class CalcInterface {
+public:
+  CalcInterface();
+  virtual ~CalcInterface();
+  CalcInterface(const CalcInterface&) = delete;
+  CalcInterface& operator=(const CalcInterface&) = delete;
+
+  // The bars of the last input, engine-owned; null when none. Valid until the
+  // next input. Read by hosts that scan the bars themselves.
+  calc_bar_record* m_pData = nullptr;
+  calc_bar_record* GetData() const { return m_pData; }
+  int GetDataCount() const { return m_dataCount; }
+
+  // Host limits: stored, with the host's list date as the engine's "today".
+  void SetSysLimited(long mode, long reserved, long listDate, long reserved2, const char* user, const char* key);
+  // Loads the built-in library and the user's formulas from userPath (the
+  // per-user folder). 1 on success; 0 when a path is missing. A user file that
+  // cannot be read is set aside (".bad") and the built-ins are used.
+  long Init(const char* homePath, const char* userPath, const char* iniPath, const char* extra);
+  // Registers the data callback; returns 1.
+  long RegisterDataIO(CalcDataIOFunc func);
+
+  // Formula types of group 0 (the chooser's folders).
+  long GetTypeNum() const;
+  const char* GetTypeName(int type) const;   // "" outside 0 .. GetTypeNum() - 1
+
+  long GetIndexNum(int group) const;                 // 0 for an unknown group
+  // The group's records as one array indexed by formula number; null for an unknown group.
+  tag_INDEXINFO* operator[](int group);
+  long GetIndexNo(int group, const char* name) const;   // -1 when none (deleted ones are skipped)
+  // Null when there is no such formula. The record belongs to the engine and
+  // stays at its address for the engine's life; hosts may write parameter values into it.
+  tag_INDEXINFO* GetIndexInfo(int group, long number);
+  tag_INDEXINFO* GetIndexInfo(int group, const char* name);
+  // The engine keeps no folders: returns 0 (and writes nothing).
+  long GetTreeInfo(void* buffer, int group, int count);
+
+  // Copies count bars (null or count <= 0: no bars) and remembers the security
+  // for the data words the callback serves. Returns the bar count kept.
+  long InputData(const char* code, short market, short period, const calc_bar_record* bars, short count, long, long);
+  // Pulls bars through the data callback: count bars (-1: all the host has),
+  // or the bars between two times. Returns the bar count (0 without a callback).
+  long InputDataInfo(const char* code, short market, short period, short count, unsigned char adjust, std::uintptr_t extra);
+  long InputDataInfo(const char* code, short market, short period, tag_NTime from, tag_NTime to, unsigned char adjust,
+                     std::uintptr_t extra);
+
+  // A float buffer for n bars: 6 x n + 1 values, all missing. Null for n < 0.
+  float* Allocfloat(short n);
+  // Releases a buffer of Allocfloat; null and unknown pointers are ignored.
+  void Freefloat(float* buffer);
+  // Computes formula (group, number) over the bars of the last input with the
+  // parameter values of the input period's slot. outputs holds up to 50
+  // buffers (null entries are skipped; buffers that did not come from
+  // Allocfloat are not written). Returns 0, or -1 for an unknown, deleted,
+  // disabled or uncompiled formula or a null outputs array.
+  short Calc(int group, long number, float** outputs);
+
+  // Opens the formula editor (needs a hook); group 5 or number -1 opens the
+  // formula manager. Non-zero when something changed; 0 without a hook.
+  long PopupDlg(int group, long number = -1, int period = 5);
+  static void SetEditorHook(ZeltarEditorHook hook);
+  static ZeltarEditorHook GetEditorHook();
+
+  // --- Editing (used by the editor; UI thread) ---
+  // 1 and the formula, or 0 when there is none.
+  int GetFormula(int group, long number, ZeltarFormula* out) const;
+  // Compiles text with the given parameter names; "" when it compiles, else
+  // "第L行第C列: message" (line and column from 1).
+  std::string CheckFormula(const ZeltarFormula& f) const;
+  // Stores a formula: number -1 appends a new one. Returns its number, or -1
+  // with *error set (bad or duplicate name, bad parameters, group full).
+  // A text that does not compile is stored with state 0x40. Saves the library.
+  long SetFormula(int group, long number, const ZeltarFormula& f, std::string* error);
+  // Marks a formula deleted (state 0x20); 1 on success. Saves the library.
+  int DeleteFormula(int group, long number);
+  // Puts the built-in definitions back (group -1: all groups); user formulas
+  // stay. Returns 1. Saves the library.
+  int RestoreBuiltins(int group);
+  // Writes the user's library atomically; 1 on success.
+  int SaveFormulas();
+  std::string GetLibraryPath() const;
+
+  struct Impl;
+
+private:
+  long InputDataInfoImpl(const char* code, short market, short period, short count, tag_NTime from, tag_NTime to,
+                         unsigned char adjust, std::uintptr_t extra);
+  int m_dataCount = 0;
+  std::unique_ptr<Impl> m_impl;
+};

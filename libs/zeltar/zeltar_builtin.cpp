@@ -1,0 +1,638 @@
+// The built-in formula library, written in the engine's own language with the
+// standard published definitions of each indicator. Volumes are in shares and
+// CAPITAL is the float capital in shares, so VOL/CAPITAL is the turnover.
+#include "libs/zeltar/zeltar_internal.h"
+
+namespace zeltar {
+
+const std::string& BuiltinLibraryText() {
+  static const std::string kText = R"ZLT(
+; ---------------- group 0: technical indicators ----------------
+#FORMULA 0 MACD
+#DESC 平滑异同平均线
+#TYPE 2
+#PARAM SHORT 2 200 12
+#PARAM LONG 2 200 26
+#PARAM MID 2 200 9
+#REF 0
+#NOTE 1.DIF向上突破DEA为买入信号,向下跌破DEA为卖出信号.\n2.DIF与DEA在0轴之上为多头市场,在0轴之下为空头市场.\n3.价格创新高而DIF未创新高为顶背离,反之为底背离.
+#TEXT
+DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);
+DEA:EMA(DIF,MID);
+MACD:(DIF-DEA)*2,COLORSTICK;
+#END
+
+#FORMULA 0 DMI
+#DESC 趋向指标
+#TYPE 2
+#PARAM N 2 90 14
+#PARAM M 2 60 6
+#NOTE 1.PDI上穿MDI为买入信号,PDI下穿MDI为卖出信号.\n2.ADX持续上升表示趋势明显,ADX掉头向下表示趋势可能反转.
+#TEXT
+MTR:=SUM(MAX(MAX(HIGH-LOW,ABS(HIGH-REF(CLOSE,1))),ABS(REF(CLOSE,1)-LOW)),N);
+HD:=HIGH-REF(HIGH,1);
+LD:=REF(LOW,1)-LOW;
+DMP:=SUM(IF(HD>0 AND HD>LD,HD,0),N);
+DMM:=SUM(IF(LD>0 AND LD>HD,LD,0),N);
+PDI:DMP*100/MTR;
+MDI:DMM*100/MTR;
+ADX:MA(ABS(MDI-PDI)/(MDI+PDI)*100,M);
+ADXR:(ADX+REF(ADX,M))/2;
+#END
+
+#FORMULA 0 DMA
+#DESC 平均差
+#TYPE 2
+#PARAM N1 2 60 10
+#PARAM N2 2 250 50
+#PARAM M 2 100 10
+#REF 0
+#NOTE 1.DIF上穿AMA为买入信号,下穿为卖出信号.\n2.DIF与AMA在0轴上方为多头,下方为空头.
+#TEXT
+DIF:MA(CLOSE,N1)-MA(CLOSE,N2);
+AMA:MA(DIF,M);
+#END
+
+#FORMULA 0 FSL
+#DESC 分水岭
+#TYPE 2
+#FLAGS 1
+#NOTE 1.SWL在SWS之上为强势,股价在分水岭之上可持股.\n2.SWL下穿SWS为转弱信号.
+#TEXT
+SWL:(EMA(CLOSE,5)*7+EMA(CLOSE,10)*3)/10;
+SWS:DMA(EMA(CLOSE,12),MIN(1,SUM(VOL,5)/(3*CAPITAL)));
+#END
+
+#FORMULA 0 TRIX
+#DESC 三重指数平滑平均线
+#TYPE 2
+#PARAM N 3 100 12
+#PARAM M 1 100 9
+#REF 0
+#NOTE 1.TRIX上穿MATRIX为买入信号,下穿为卖出信号.\n2.TRIX适合判断中长期趋势.
+#TEXT
+MTR:=EMA(EMA(EMA(CLOSE,N),N),N);
+TRIX:(MTR-REF(MTR,1))/REF(MTR,1)*100;
+MATRIX:MA(TRIX,M);
+#END
+
+#FORMULA 0 BRAR
+#DESC 情绪指标
+#TYPE 3
+#PARAM N 2 120 26
+#REF 100
+#NOTE 1.AR介于80-120为盘整,过高回落,过低反弹.\n2.BR低于AR可逢低买进,BR高于300注意回档.
+#TEXT
+BR:SUM(MAX(0,HIGH-REF(CLOSE,1)),N)/SUM(MAX(0,REF(CLOSE,1)-LOW),N)*100;
+AR:SUM(HIGH-OPEN,N)/SUM(OPEN-LOW,N)*100;
+#END
+
+#FORMULA 0 CR
+#DESC 带状能量线
+#TYPE 3
+#PARAM N 5 100 26
+#PARAM M1 5 100 10
+#PARAM M2 5 100 20
+#PARAM M3 5 100 40
+#PARAM M4 5 100 62
+#NOTE 1.CR低于40后回升为买入时机.\n2.CR高于300-400注意卖出.
+#TEXT
+MID:=REF(HIGH+LOW,1)/2;
+CR:SUM(MAX(0,HIGH-MID),N)/SUM(MAX(0,MID-LOW),N)*100;
+MA1:REF(MA(CR,M1),M1/2.5+1);
+MA2:REF(MA(CR,M2),M2/2.5+1);
+MA3:REF(MA(CR,M3),M3/2.5+1);
+MA4:REF(MA(CR,M4),M4/2.5+1);
+#END
+
+#FORMULA 0 VR
+#DESC 成交量变异率
+#TYPE 4
+#PARAM N 5 100 26
+#PARAM M 2 100 6
+#REF 70 150 450
+#NOTE 1.VR低于70为低价区,高于450为过热区.\n2.VR由低价区回升可买入.
+#TEXT
+TH:=SUM(IF(CLOSE>REF(CLOSE,1),VOL,0),N);
+TL:=SUM(IF(CLOSE<REF(CLOSE,1),VOL,0),N);
+TQ:=SUM(IF(CLOSE=REF(CLOSE,1),VOL,0),N);
+VR:100*(TH*2+TQ)/(TL*2+TQ);
+MAVR:MA(VR,M);
+#END
+
+#FORMULA 0 OBV
+#DESC 累积能量线
+#TYPE 4
+#PARAM M 2 100 30
+#NOTE 1.价格上涨而OBV同步上升,趋势可能延续.\n2.价格与OBV背离时注意反转.
+#TEXT
+VA:=IF(CLOSE>REF(CLOSE,1),VOL,-VOL);
+OBV:SUM(IF(CLOSE=REF(CLOSE,1),0,VA),0);
+MAOBV:MA(OBV,M);
+#END
+
+#FORMULA 0 ASI
+#DESC 振动升降指标
+#TYPE 9
+#PARAM M1 1 100 26
+#PARAM M2 1 100 10
+#NOTE 1.ASI领先价格创新高或新低,可预示价格突破.\n2.ASI与价格背离为反转信号.
+#TEXT
+LC:=REF(CLOSE,1);
+AA:=ABS(HIGH-LC);
+BB:=ABS(LOW-LC);
+CC:=ABS(HIGH-REF(LOW,1));
+DD:=ABS(LC-REF(OPEN,1));
+R:=IF(AA>BB AND AA>CC,AA+BB/2+DD/4,IF(BB>CC AND BB>AA,BB+AA/2+DD/4,CC+DD/4));
+X:=(CLOSE-LC+(CLOSE-OPEN)/2+LC-REF(OPEN,1));
+SI:=16*X/R*MAX(AA,BB);
+ASI:SUM(SI,M1);
+ASIT:MA(ASI,M2);
+#END
+
+#FORMULA 0 EMV
+#DESC 简易波动指标
+#TYPE 4
+#PARAM N 2 90 14
+#PARAM M 2 60 9
+#REF 0
+#NOTE 1.EMV由下往上穿越0轴为买入信号.\n2.EMV由上往下穿越0轴为卖出信号.
+#TEXT
+VOLUME:=MA(VOL,N)/VOL;
+MID:=100*(HIGH+LOW-REF(HIGH+LOW,1))/(HIGH+LOW);
+EMV:MA(MID*VOLUME*(HIGH-LOW)/MA(HIGH-LOW,N),N);
+MAEMV:MA(EMV,M);
+#END
+
+#FORMULA 0 VOL-KIV
+#DESC 成交量(含均量)
+#TYPE 4
+#PARAM M1 1 300 5
+#PARAM M2 1 300 10
+#PARAM M3 1 300 20
+#NOTE 成交量柱与三条均量线.量增价涨为健康,量价背离注意风险.
+#TEXT
+VOLUME:VOL,VOLSTICK;
+MAVOL1:MA(VOLUME,M1);
+MAVOL2:MA(VOLUME,M2);
+MAVOL3:MA(VOLUME,M3);
+#END
+
+#FORMULA 0 RSI
+#DESC 相对强弱指标
+#TYPE 1
+#PARAM N1 2 120 6
+#PARAM N2 2 250 12
+#PARAM N3 2 500 24
+#REF 20 50 80
+#NOTE 1.RSI高于80为超买,低于20为超卖.\n2.RSI以50为强弱分界.\n3.短期RSI上穿长期RSI为买入信号.
+#TEXT
+LC:=REF(CLOSE,1);
+RSI1:SMA(MAX(CLOSE-LC,0),N1,1)/SMA(ABS(CLOSE-LC),N1,1)*100;
+RSI2:SMA(MAX(CLOSE-LC,0),N2,1)/SMA(ABS(CLOSE-LC),N2,1)*100;
+RSI3:SMA(MAX(CLOSE-LC,0),N3,1)/SMA(ABS(CLOSE-LC),N3,1)*100;
+#END
+
+#FORMULA 0 WR
+#DESC 威廉指标
+#TYPE 1
+#PARAM N 2 100 10
+#PARAM N1 2 100 6
+#REF 20 50 80
+#NOTE 1.WR高于80为超卖,低于20为超买.\n2.WR连续触底或触顶后回头,为反转信号.
+#TEXT
+WR1:100*(HHV(HIGH,N)-CLOSE)/(HHV(HIGH,N)-LLV(LOW,N));
+WR2:100*(HHV(HIGH,N1)-CLOSE)/(HHV(HIGH,N1)-LLV(LOW,N1));
+#END
+
+#FORMULA 0 SAR
+#DESC 抛物线指标
+#TYPE 8
+#FLAGS 65
+#PARAM N 1 100 10
+#PARAM STEP 1 100 2
+#PARAM MAXP 5 100 20
+#NOTE 1.股价向上突破SAR为买入信号.\n2.股价向下跌破SAR为卖出信号.
+#TEXT
+SAR:SAR(N,STEP,MAXP),CIRCLEDOT;
+#END
+
+#FORMULA 0 KDJ
+#DESC 随机指标
+#TYPE 1
+#PARAM N 1 100 9
+#PARAM M1 2 100 3
+#PARAM M2 2 100 3
+#REF 20 50 80
+#NOTE 1.K、D高于80为超买,低于20为超卖.\n2.K上穿D为买入信号,K下穿D为卖出信号.\n3.J大于100或小于0为极端区域.
+#TEXT
+RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;
+K:SMA(RSV,M1,1);
+D:SMA(K,M2,1);
+J:3*K-2*D;
+#END
+
+#FORMULA 0 CCI
+#DESC 商品路径指标
+#TYPE 1
+#PARAM N 2 100 14
+#REF -100 100
+#NOTE 1.CCI高于100进入超买区,低于-100进入超卖区.\n2.CCI由下向上突破-100为买入信号.
+#TEXT
+TYP:=(HIGH+LOW+CLOSE)/3;
+CCI:(TYP-MA(TYP,N))/(0.015*AVEDEV(TYP,N));
+#END
+
+#FORMULA 0 ROC
+#DESC 变动率指标
+#TYPE 1
+#PARAM N 2 120 12
+#PARAM M 2 60 6
+#REF 0
+#NOTE 1.ROC上穿0轴为买入信号,下穿0轴为卖出信号.\n2.ROC与价格背离预示反转.
+#TEXT
+ROC:100*(CLOSE-REF(CLOSE,N))/REF(CLOSE,N);
+MAROC:MA(ROC,M);
+#END
+
+#FORMULA 0 MTM
+#DESC 动量线
+#TYPE 1
+#PARAM N 2 120 12
+#PARAM M 2 60 6
+#REF 0
+#NOTE 1.MTM上穿0轴为买入信号,下穿0轴为卖出信号.\n2.MTM上穿MTMMA为买入信号.
+#TEXT
+MTM:CLOSE-REF(CLOSE,N);
+MTMMA:MA(MTM,M);
+#END
+
+#FORMULA 0 BOLL
+#DESC 布林线
+#TYPE 7
+#FLAGS 4
+#PARAM M 2 120 20
+#NOTE 1.股价上穿上轨后回落为卖出信号,下穿下轨后回升为买入信号.\n2.带宽收窄预示变盘.
+#TEXT
+BOLL:MA(CLOSE,M);
+UB:BOLL+2*STD(CLOSE,M);
+LB:BOLL-2*STD(CLOSE,M);
+#END
+
+#FORMULA 0 PSY
+#DESC 心理线
+#TYPE 1
+#PARAM N 2 100 12
+#PARAM M 2 100 6
+#REF 25 50 75
+#NOTE 1.PSY高于75为超买,低于25为超卖.\n2.PSY在50附近为盘整.
+#TEXT
+PSY:COUNT(CLOSE>REF(CLOSE,1),N)/N*100;
+PSYMA:MA(PSY,M);
+#END
+
+#FORMULA 0 MCST
+#DESC 市场成本
+#TYPE 3
+#FLAGS 1
+#NOTE 1.股价在MCST之上,多数持股者获利.\n2.股价由下向上穿越MCST为买入信号.
+#TEXT
+MCST:DMA(AMOUNT/VOL,VOL/CAPITAL);
+#END
+
+#FORMULA 0 MA
+#DESC 均线
+#TYPE 5
+#FLAGS 1
+#PARAM M1 0 1000 5
+#PARAM M2 0 1000 10
+#PARAM M3 0 1000 20
+#PARAM M4 0 1000 60
+#NOTE 1.股价上穿均线为买入信号,下穿为卖出信号.\n2.短期均线上穿长期均线为金叉.
+#TEXT
+MA1:MA(CLOSE,M1);
+MA2:MA(CLOSE,M2);
+MA3:MA(CLOSE,M3);
+MA4:MA(CLOSE,M4);
+#END
+
+#FORMULA 0 MA2
+#DESC 均线(五条)
+#TYPE 5
+#FLAGS 1
+#PARAM M1 0 1000 5
+#PARAM M2 0 1000 10
+#PARAM M3 0 1000 20
+#PARAM M4 0 1000 60
+#PARAM M5 0 1000 120
+#NOTE 主图均线组合.均线多头排列为强势,空头排列为弱势.
+#TEXT
+MA1:MA(CLOSE,M1);
+MA2:MA(CLOSE,M2);
+MA3:MA(CLOSE,M3);
+MA4:MA(CLOSE,M4);
+MA5:MA(CLOSE,M5);
+#END
+
+#FORMULA 0 VOL
+#DESC 成交量
+#TYPE 4
+#PARAM M1 1 300 5
+#PARAM M2 1 300 10
+#NOTE 成交量柱与均量线.放量突破可信度高,缩量上涨注意风险.
+#TEXT
+VOLUME:VOL,VOLSTICK;
+MAVOL1:MA(VOLUME,M1);
+MAVOL2:MA(VOLUME,M2);
+#END
+
+#FORMULA 0 EXPMA
+#DESC 指数平均线
+#TYPE 5
+#FLAGS 1
+#PARAM M1 1 1000 12
+#PARAM M2 1 1000 50
+#NOTE 1.短期指数平均线上穿长期线为买入信号.\n2.下穿为卖出信号.
+#TEXT
+EXP1:EMA(CLOSE,M1);
+EXP2:EMA(CLOSE,M2);
+#END
+
+#FORMULA 0 BIAS
+#DESC 乖离率
+#TYPE 1
+#PARAM L1 1 300 6
+#PARAM L2 1 300 12
+#PARAM L3 1 300 24
+#REF 0
+#NOTE 1.乖离率过大时价格有回归均线的要求.\n2.BIAS1低于-6为超卖,高于6为超买.
+#TEXT
+BIAS1:(CLOSE-MA(CLOSE,L1))/MA(CLOSE,L1)*100;
+BIAS2:(CLOSE-MA(CLOSE,L2))/MA(CLOSE,L2)*100;
+BIAS3:(CLOSE-MA(CLOSE,L3))/MA(CLOSE,L3)*100;
+#END
+
+#FORMULA 0 ZXNH
+#DESC 转向拟合
+#TYPE 9
+#PARAM N 2 100 10
+#REF -0.05 0.05
+#NOTE 在收盘价的转折点给出转折处偏离均线的幅度(其余K线为0),幅度达到0.05视为显著转折.
+#TEXT
+D:=(CLOSE-MA(CLOSE,N))/MA(CLOSE,N);
+TOP:=REF(CLOSE,1)>=REF(CLOSE,2) AND CLOSE<REF(CLOSE,1);
+BOTTOM:=REF(CLOSE,1)<=REF(CLOSE,2) AND CLOSE>REF(CLOSE,1);
+ZXNH:IF(TOP OR BOTTOM,REF(D,1),0);
+#END
+
+#FORMULA 0 EQUVOL
+#DESC 等量图
+#TYPE 6
+#FLAGS 2
+#NOTE 1.等量图与压缩图的画法一样，但是，其肥大和狭窄的K 线不会互相重叠。\r\n2.等量图没有阴阳的分。\r\n3.等量图主要是观察趋势行进中，产生大成交量时股价的变化。
+#TEXT
+#END
+
+#FORMULA 0 EQUK
+#DESC 等量Ｋ线
+#TYPE 6
+#FLAGS 2
+#NOTE 1.等量K 线与压缩图的画法一样，但是，其肥大和狭窄的K 线不会互相重叠。\r\n2.等量K 线可以区分阴阳线。\r\n3.等量K 线主要是观察趋势行进中，产生大成交量时股价的变化
+#TEXT
+#END
+
+#FORMULA 0 CAN
+#DESC 压缩图
+#TYPE 6
+#FLAGS 2
+#NOTE 1.此为结合成交量的K 线画法，成交量越大，则K 线越宽；成交量越小，则K 线越窄。\r\n2.图形上横向宽度格值的距离不变，所以，当K 线因为大成交量而变得肥大时，会覆盖掉旁边狭窄的K 线，也就是说，成交量小的K 线会被忽略，只有较宽的K 线才具有意义。
+#TEXT
+#END
+
+#FORMULA 0 OX
+#DESC 圈叉图
+#TYPE 6
+#FLAGS 2
+#NOTE 1.图形由「○」变成「×」时，表示买进。\r\n2.图形由「×」变成「○」时，表示卖出。\r\n3.OX图上可以画趋势线，当○或×向上突破趋势线时，视为买进信号。\r\n4.OX图上可以画趋势线，当○或×向下跌破趋势线时，视为卖出信号。\r\n5.OX图可以预测未来涨跌幅。
+#TEXT
+#END
+
+#FORMULA 0 OXHL
+#DESC 高低圈叉图
+#TYPE 6
+#FLAGS 2
+#NOTE 1.图形由「○」变成「×」时，表示买进。\r\n2.图形由「×」变成「○」时，表示卖出。\r\n3.OX图上可以画趋势线，当○或×向上突破趋势线时，视为买进信号。\r\n4.OX图上可以画趋势线，当○或×向下跌破趋势线时，视为卖出信号。\r\n5.OX图可以预测未来涨跌幅。
+#TEXT
+#END
+
+#FORMULA 0 TPO
+#DESC 四度空间
+#TYPE 6
+#FLAGS 2
+#NOTE 四度空间（market profile）是一种较新颖的图表技术分析法，称为市场轮廓理论。市场轮廓是指投资者对走势以TPO（Time Price Opportunity）的形式记录下来，通过对TPO的数量及形态的分析，寻找出市场真正价值（价值区）的所在,从而决定买卖策略。1.钟形曲线既长又窄，每一行的TPO数目通常少于5个，并且  每一个字母的高点都低于上一字母的高点，而低点也低于  上一字母的低点，或者高点高于上一字母的高点，而低点  也高于上一字母的低点，这种情形称为强势单边市，它反  映了长线的买家或卖家控制了市势。投资者应该顺势而为,  切勿逆市操作。\r\n2.有两个（或三个）钟形曲线，钟形曲线连接处一般只有  1－3个TPO，这种市况称为普通单边市，投资者应该在钟  形内作短线买卖，而在钟形连接处追涨或杀跌。\r\n3.只有一个钟形曲线，而在钟形曲线的顶部和底部的TPO数  目较为简单，这种市况称为上落市，投资者应该在价位高  于价值区时卖出，而在价位低于价值区时买入。
+#TEXT
+#END
+
+#FORMULA 0 TBL
+#DESC 新三价线
+#TYPE 6
+#FLAGS 2
+#NOTE 1.新三价线由黑色变成红色时，视为买进信号。\r\n2.新三价线由红色变成黑色时，视为卖出信号。※新三价线如果持续上涨，则会由原新三价线向上延伸，因此，新三价线不会与K 线相对称，反之亦然。这一点请特别注意！
+#TEXT
+#END
+
+#FORMULA 0 TOW
+#DESC 宝塔线
+#TYPE 6
+#FLAGS 2
+#NOTE 1.宝塔线由黑色变成红色时，视为买进信号。\r\n2.宝塔线由红色变成黑色时，视为卖出信号。※宝塔线如果持续上涨，则会由原宝塔线向上延伸，因此，宝塔线不会与K 线相对称，反之亦然。这一点请特别注意！
+#TEXT
+#END
+
+; ---------------- group 1: condition formulas ----------------
+#FORMULA 1 MACD买入
+#DESC MACD金叉
+#PARAM SHORT 2 200 12
+#PARAM LONG 2 200 26
+#PARAM MID 2 200 9
+#NOTE DIF上穿DEA.
+#TEXT
+DIF:=EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);
+DEA:=EMA(DIF,MID);
+CROSS(DIF,DEA);
+#END
+
+#FORMULA 1 KDJ买入
+#DESC KDJ低位金叉
+#PARAM N 1 100 9
+#PARAM M1 2 100 3
+#PARAM M2 2 100 3
+#PARAM LL 0 100 30
+#NOTE K在LL以下上穿D.
+#TEXT
+RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;
+K:=SMA(RSV,M1,1);
+D:=SMA(K,M2,1);
+CROSS(K,D) AND K<LL;
+#END
+
+#FORMULA 1 RSI买入
+#DESC RSI超卖回升
+#PARAM N 2 100 6
+#PARAM LL 1 100 20
+#NOTE RSI由下向上穿越LL.
+#TEXT
+LC:=REF(CLOSE,1);
+RSI:=SMA(MAX(CLOSE-LC,0),N,1)/SMA(ABS(CLOSE-LC),N,1)*100;
+CROSS(RSI,LL);
+#END
+
+#FORMULA 1 SAR买入
+#DESC 股价上穿SAR
+#PARAM N 1 100 10
+#PARAM STEP 1 100 2
+#PARAM MAXP 5 100 20
+#NOTE 收盘价由下向上穿越SAR.
+#TEXT
+CROSS(CLOSE,SAR(N,STEP,MAXP));
+#END
+
+#FORMULA 1 BIAS买入
+#DESC 乖离率超卖回升
+#PARAM L 1 100 6
+#PARAM LL 1 100 6
+#NOTE BIAS由-LL以下回升.
+#TEXT
+BIAS:=(CLOSE-MA(CLOSE,L))/MA(CLOSE,L)*100;
+CROSS(BIAS,-LL);
+#END
+
+#FORMULA 1 MTM买入
+#DESC 动量上穿0轴
+#PARAM N 2 100 12
+#NOTE MTM由下向上穿越0轴.
+#TEXT
+MTM:=CLOSE-REF(CLOSE,N);
+CROSS(MTM,0);
+#END
+
+#FORMULA 1 MA金叉
+#DESC 短期均线上穿长期均线
+#PARAM SHORT 1 250 5
+#PARAM LONG 2 500 10
+#TEXT
+CROSS(MA(CLOSE,SHORT),MA(CLOSE,LONG));
+#END
+
+#FORMULA 1 放量上涨
+#DESC 成交量放大且收阳
+#PARAM N 2 100 5
+#PARAM RATE 1 10 2
+#TEXT
+VOL>RATE*MA(VOL,N) AND CLOSE>REF(CLOSE,1);
+#END
+
+#FORMULA 1 创新高
+#DESC 收盘价创N日新高
+#PARAM N 2 500 20
+#TEXT
+CLOSE>REF(HHV(HIGH,N),1);
+#END
+
+; ---------------- group 2: trading systems ----------------
+#FORMULA 2 MA
+#DESC 均线交易系统
+#PARAM SHORT 1 250 5
+#PARAM LONG 2 500 20
+#NOTE 短期均线上穿长期均线买入,下穿卖出.
+#TEXT
+ENTERLONG:CROSS(MA(CLOSE,SHORT),MA(CLOSE,LONG));
+EXITLONG:CROSS(MA(CLOSE,LONG),MA(CLOSE,SHORT));
+#END
+
+#FORMULA 2 MACD
+#DESC MACD交易系统
+#PARAM SHORT 2 200 12
+#PARAM LONG 2 200 26
+#PARAM MID 2 200 9
+#NOTE DIF上穿DEA买入,下穿卖出.
+#TEXT
+DIF:=EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);
+DEA:=EMA(DIF,MID);
+ENTERLONG:CROSS(DIF,DEA);
+EXITLONG:CROSS(DEA,DIF);
+#END
+
+#FORMULA 2 KDJ
+#DESC KDJ交易系统
+#PARAM N 1 100 9
+#PARAM M1 2 100 3
+#PARAM M2 2 100 3
+#NOTE K上穿D买入,K下穿D卖出.
+#TEXT
+RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;
+K:=SMA(RSV,M1,1);
+D:=SMA(K,M2,1);
+ENTERLONG:CROSS(K,D);
+EXITLONG:CROSS(D,K);
+#END
+
+#FORMULA 2 SAR
+#DESC SAR交易系统
+#PARAM N 1 100 10
+#PARAM STEP 1 100 2
+#PARAM MAXP 5 100 20
+#NOTE 股价上穿SAR买入,下穿卖出.
+#TEXT
+S:=SAR(N,STEP,MAXP);
+ENTERLONG:CROSS(CLOSE,S);
+EXITLONG:CROSS(S,CLOSE);
+#END
+
+#FORMULA 2 BOLL
+#DESC 布林带交易系统
+#PARAM M 2 120 20
+#NOTE 收盘价上穿下轨买入,下穿上轨卖出.
+#TEXT
+MID:=MA(CLOSE,M);
+LB:=MID-2*STD(CLOSE,M);
+UB:=MID+2*STD(CLOSE,M);
+ENTERLONG:CROSS(CLOSE,LB);
+EXITLONG:CROSS(UB,CLOSE);
+#END
+
+; ---------------- group 3: colour K-lines ----------------
+#FORMULA 3 十字星
+#DESC 开盘价与收盘价几乎相同
+#PARAM RATE 1 50 10
+#TEXT
+HIGH>LOW AND ABS(CLOSE-OPEN)<=(HIGH-LOW)*RATE/100;
+#END
+
+#FORMULA 3 大阳线
+#DESC 涨幅超过N%的阳线
+#PARAM N 1 20 5
+#TEXT
+CLOSE>OPEN AND CLOSE>REF(CLOSE,1)*(1+N/100);
+#END
+
+#FORMULA 3 大阴线
+#DESC 跌幅超过N%的阴线
+#PARAM N 1 20 5
+#TEXT
+CLOSE<OPEN AND CLOSE<REF(CLOSE,1)*(1-N/100);
+#END
+
+#FORMULA 3 均线多头
+#DESC 短中长期均线多头排列
+#PARAM N1 1 100 5
+#PARAM N2 2 200 10
+#PARAM N3 3 500 20
+#TEXT
+MA(CLOSE,N1)>MA(CLOSE,N2) AND MA(CLOSE,N2)>MA(CLOSE,N3);
+#END
+)ZLT";
+  return kText;
+}
+
+}  // namespace zeltar

@@ -1,0 +1,1077 @@
+// Evaluation of a compiled formula: every node is computed over the whole
+// series in one pass. Inside, NaN stands for the missing value; it becomes the
+// 0xF8F8F8F8 pattern only when the outputs are written.
+#include "libs/zeltar/zeltar_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+namespace zeltar {
+
+namespace {
+
+inline bool Valid(float v) { return !std::isnan(v); }
+inline bool True(float v) { return !std::isnan(v) && v != 0.0f; }
+
+Value MakeScalar(float s) {
+  Value v;
+  v.kind = Value::Scalar;
+  v.s = s;
+  return v;
+}
+Value MakeSeries(const float* p) {
+  Value v;
+  v.kind = Value::Series;
+  v.p = p;
+  return v;
+}
+
+inline float At(const Value& v, int i) { return v.kind == Value::Scalar ? v.s : v.p[i]; }
+
+// A window or count argument: a scalar, or the last present value of a series.
+int IntArg(const Value& v, int n) {
+  float f = v.s;
+  if (v.kind != Value::Scalar) {
+    f = Nan();
+    for (int i = n - 1; i >= 0; --i) {
+      if (Valid(v.p[i])) {
+        f = v.p[i];
+        break;
+      }
+    }
+  }
+  if (!Valid(f)) return 0;
+  if (f > 1e9f) return 1000000000;
+  if (f < -1e9f) return -1000000000;
+  return (int)f;
+}
+
+// The series of a value: scalars are spread over n bars.
+const float* SeriesOf(const Value& v, int n, EvalContext& ctx) {
+  if (v.kind != Value::Scalar) return v.p;
+  float* o = ctx.Scratch((std::size_t)n);
+  std::fill(o, o + n, v.s);
+  return o;
+}
+
+template <class F>
+Value Map1(const Value& a, int n, EvalContext& ctx, F f) {
+  if (a.kind == Value::Scalar) return MakeScalar(f(a.s));
+  float* o = ctx.Scratch((std::size_t)n);
+  const float* x = a.p;
+  for (int i = 0; i < n; ++i) o[i] = f(x[i]);
+  return MakeSeries(o);
+}
+
+template <class F>
+Value Map2(const Value& a, const Value& b, int n, EvalContext& ctx, F f) {
+  if (a.kind == Value::Scalar && b.kind == Value::Scalar) return MakeScalar(f(a.s, b.s));
+  float* o = ctx.Scratch((std::size_t)n);
+  if (a.kind != Value::Scalar && b.kind != Value::Scalar) {
+    const float* x = a.p;
+    const float* y = b.p;
+    for (int i = 0; i < n; ++i) o[i] = f(x[i], y[i]);
+  } else if (a.kind != Value::Scalar) {
+    const float* x = a.p;
+    const float y = b.s;
+    for (int i = 0; i < n; ++i) o[i] = f(x[i], y);
+  } else {
+    const float x = a.s;
+    const float* y = b.p;
+    for (int i = 0; i < n; ++i) o[i] = f(x, y[i]);
+  }
+  return MakeSeries(o);
+}
+
+inline float Cmp(bool missing, bool r) { return missing ? Nan() : (r ? 1.0f : 0.0f); }
+
+// ---- window functions over x[0..n) ----
+
+void Ref(const float* x, int n, int k, float* o) {
+  if (k < 0) k = 0;
+  for (int i = 0; i < n; ++i) o[i] = i - k >= 0 ? x[i - k] : Nan();
+}
+
+void RefSeries(const float* x, int n, const float* k, float* o) {
+  for (int i = 0; i < n; ++i) {
+    if (!Valid(k[i])) {
+      o[i] = Nan();
+      continue;
+    }
+    long d = k[i] < 0 ? 0 : (long)k[i];
+    o[i] = i - d >= 0 ? x[i - d] : Nan();
+  }
+}
+
+void RefX(const float* x, int n, int k, float* o) {
+  if (k < 0) k = 0;
+  for (int i = 0; i < n; ++i) o[i] = (long)i + k < n ? x[i + k] : Nan();
+}
+
+// Sum over full windows; a missing value inside the window makes the result missing.
+void MovingSum(const float* x, int n, int w, bool partial, float* o) {
+  double sum = 0;
+  int bad = 0;
+  for (int i = 0; i < n; ++i) {
+    if (Valid(x[i])) sum += x[i]; else ++bad;
+    if (i >= w) {
+      if (Valid(x[i - w])) sum -= x[i - w]; else --bad;
+    }
+    bool full = i >= w - 1;
+    o[i] = (bad == 0 && (full || partial)) ? (float)sum : Nan();
+  }
+}
+
+void CumSum(const float* x, int n, float* o) {
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    if (Valid(x[i])) {
+      sum += x[i];
+      o[i] = (float)sum;
+    } else {
+      o[i] = Nan();
+    }
+  }
+}
+
+// Per-bar window length (series argument): a slow path.
+void SumVarWindow(const float* x, int n, const float* w, float* o) {
+  for (int i = 0; i < n; ++i) {
+    if (!Valid(w[i])) {
+      o[i] = Nan();
+      continue;
+    }
+    long k = (long)w[i];
+    long from = k <= 0 ? 0 : std::max(0L, (long)i - k + 1);
+    double s = 0;
+    bool bad = false;
+    for (long j = from; j <= i; ++j) {
+      if (Valid(x[j])) s += x[j]; else bad = true;
+    }
+    o[i] = bad ? Nan() : (float)s;
+  }
+}
+
+void Extreme(const float* x, int n, int w, bool high, float* o) {
+  std::deque<int> q;
+  for (int i = 0; i < n; ++i) {
+    if (w > 0)
+      while (!q.empty() && q.front() <= i - w) q.pop_front();
+    if (Valid(x[i])) {
+      while (!q.empty() && (high ? x[q.back()] <= x[i] : x[q.back()] >= x[i])) q.pop_back();
+      q.push_back(i);
+    }
+    o[i] = q.empty() ? Nan() : x[q.front()];
+  }
+}
+
+void ExtremeVar(const float* x, int n, const float* w, bool high, float* o) {
+  for (int i = 0; i < n; ++i) {
+    if (!Valid(w[i])) {
+      o[i] = Nan();
+      continue;
+    }
+    long k = (long)w[i];
+    long from = k <= 0 ? 0 : std::max(0L, (long)i - k + 1);
+    float best = Nan();
+    for (long j = from; j <= i; ++j) {
+      if (!Valid(x[j])) continue;
+      if (!Valid(best) || (high ? x[j] > best : x[j] < best)) best = x[j];
+    }
+    o[i] = best;
+  }
+}
+
+// Bars since the highest (lowest) value of the window.
+void ExtremeBars(const float* x, int n, int w, bool high, float* o) {
+  for (int i = 0; i < n; ++i) {
+    long from = w <= 0 ? 0 : std::max(0L, (long)i - w + 1);
+    long at = -1;
+    for (long j = from; j <= i; ++j) {
+      if (!Valid(x[j])) continue;
+      if (at < 0 || (high ? x[j] >= x[at] : x[j] <= x[at])) at = j;
+    }
+    o[i] = at < 0 ? Nan() : (float)(i - at);
+  }
+}
+
+void CountTrue(const float* x, int n, int w, float* o) {
+  int c = 0;
+  for (int i = 0; i < n; ++i) {
+    if (True(x[i])) ++c;
+    if (w > 0 && i >= w && True(x[i - w])) --c;
+    o[i] = (float)c;
+  }
+}
+
+void CountTrueVar(const float* x, int n, const float* w, float* o) {
+  for (int i = 0; i < n; ++i) {
+    if (!Valid(w[i])) {
+      o[i] = Nan();
+      continue;
+    }
+    long k = (long)w[i];
+    long from = k <= 0 ? 0 : std::max(0L, (long)i - k + 1);
+    int c = 0;
+    for (long j = from; j <= i; ++j) c += True(x[j]) ? 1 : 0;
+    o[i] = (float)c;
+  }
+}
+
+// Variance over full windows: sample (n - 1) or population (n).
+void Variance(const float* x, int n, int w, bool sample, bool root, float* o) {
+  double s = 0, q = 0;
+  int bad = 0;
+  for (int i = 0; i < n; ++i) {
+    if (Valid(x[i])) {
+      s += x[i];
+      q += (double)x[i] * x[i];
+    } else {
+      ++bad;
+    }
+    if (i >= w) {
+      float old = x[i - w];
+      if (Valid(old)) {
+        s -= old;
+        q -= (double)old * old;
+      } else {
+        --bad;
+      }
+    }
+    if (i < w - 1 || bad || w < (sample ? 2 : 1)) {
+      o[i] = Nan();
+      continue;
+    }
+    // Recompute the window exactly now and then so rounding does not drift.
+    if ((i % 256) == 255) {
+      s = q = 0;
+      for (int j = i - w + 1; j <= i; ++j) {
+        s += x[j];
+        q += (double)x[j] * x[j];
+      }
+    }
+    double var = (q - s * s / w) / (sample ? w - 1 : w);
+    if (var < 0) var = 0;
+    o[i] = (float)(root ? std::sqrt(var) : var);
+  }
+}
+
+void AveDev(const float* x, int n, int w, float* o) {
+  for (int i = 0; i < n; ++i) {
+    if (w < 1 || i < w - 1) {
+      o[i] = Nan();
+      continue;
+    }
+    double s = 0;
+    bool bad = false;
+    for (int j = i - w + 1; j <= i; ++j) {
+      if (!Valid(x[j])) bad = true; else s += x[j];
+    }
+    if (bad) {
+      o[i] = Nan();
+      continue;
+    }
+    double m = s / w, d = 0;
+    for (int j = i - w + 1; j <= i; ++j) d += std::fabs(x[j] - m);
+    o[i] = (float)(d / w);
+  }
+}
+
+void Slope(const float* x, int n, int w, float* o) {
+  for (int i = 0; i < n; ++i) {
+    if (w < 2 || i < w - 1) {
+      o[i] = Nan();
+      continue;
+    }
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    bool bad = false;
+    for (int k = 0; k < w; ++k) {
+      float y = x[i - w + 1 + k];
+      if (!Valid(y)) {
+        bad = true;
+        break;
+      }
+      sx += k;
+      sy += y;
+      sxy += (double)k * y;
+      sxx += (double)k * k;
+    }
+    double den = w * sxx - sx * sx;
+    o[i] = (bad || den == 0) ? Nan() : (float)((w * sxy - sx * sy) / den);
+  }
+}
+
+void Wma(const float* x, int n, int w, float* o) {
+  double weights = (double)w * (w + 1) / 2;
+  for (int i = 0; i < n; ++i) {
+    if (w < 1 || i < w - 1) {
+      o[i] = Nan();
+      continue;
+    }
+    double s = 0;
+    bool bad = false;
+    for (int k = 0; k < w; ++k) {
+      float v = x[i - k];
+      if (!Valid(v)) {
+        bad = true;
+        break;
+      }
+      s += (double)(w - k) * v;
+    }
+    o[i] = bad ? Nan() : (float)(s / weights);
+  }
+}
+
+// Y = a*X + (1-a)*Y', starting at the first present X.
+void Recursive(const float* x, int n, const Value& a, float* o) {
+  bool started = false;
+  double y = 0;
+  for (int i = 0; i < n; ++i) {
+    float w = At(a, i);
+    if (!Valid(x[i]) || !Valid(w)) {
+      o[i] = Nan();
+      continue;
+    }
+    if (w < 0) w = 0;
+    if (w > 1) w = 1;
+    if (!started) {
+      y = x[i];
+      started = true;
+    } else {
+      y = w * (double)x[i] + (1.0 - w) * y;
+    }
+    o[i] = (float)y;
+  }
+}
+
+void Sar(const float* hi, const float* lo, int n, int w, float step, float limit, float* o) {
+  for (int i = 0; i < n; ++i) o[i] = Nan();
+  if (w < 1) w = 1;
+  if (n < w || n < 2) return;
+  double af0 = step / 100.0, afMax = limit / 100.0;
+  int start = w - 1;
+  // The first trend: rising when the window's close-in-range ends higher than it began.
+  bool up = hi[start] + lo[start] >= hi[0] + lo[0];
+  double ep, sar;
+  double hh = hi[0], ll = lo[0];
+  for (int j = 0; j <= start; ++j) {
+    hh = std::max(hh, (double)hi[j]);
+    ll = std::min(ll, (double)lo[j]);
+  }
+  sar = up ? ll : hh;
+  ep = up ? hh : ll;
+  double af = af0;
+  o[start] = (float)sar;
+  for (int i = start + 1; i < n; ++i) {
+    double next = sar + af * (ep - sar);
+    if (up) {
+      next = std::min(next, (double)lo[i - 1]);
+      if (i >= 2) next = std::min(next, (double)lo[i - 2]);
+      if (lo[i] < next) {   // reversal
+        up = false;
+        next = ep;
+        ep = lo[i];
+        af = af0;
+      } else if (hi[i] > ep) {
+        ep = hi[i];
+        af = std::min(af + af0, afMax);
+      }
+    } else {
+      next = std::max(next, (double)hi[i - 1]);
+      if (i >= 2) next = std::max(next, (double)hi[i - 2]);
+      if (hi[i] > next) {
+        up = true;
+        next = ep;
+        ep = hi[i];
+        af = af0;
+      } else if (lo[i] < ep) {
+        ep = lo[i];
+        af = std::min(af + af0, afMax);
+      }
+    }
+    sar = next;
+    o[i] = (float)sar;
+  }
+}
+
+void PolyLine(const float* cond, const float* price, int n, float* o) {
+  int last = -1;
+  for (int i = 0; i < n; ++i) {
+    o[i] = Nan();
+    if (!True(cond[i]) || !Valid(price[i])) continue;
+    if (last >= 0) {
+      double a = price[last], b = price[i];
+      for (int j = last; j <= i; ++j) o[j] = (float)(a + (b - a) * (j - last) / (i - last));
+    } else {
+      o[i] = price[i];
+    }
+    last = i;
+  }
+}
+
+void DrawLine(const float* c1, const float* p1, const float* c2, const float* p2, int n, bool expand, float* o) {
+  for (int i = 0; i < n; ++i) o[i] = Nan();
+  for (int i = 0; i < n; ++i) {
+    if (!True(c1[i]) || !Valid(p1[i])) continue;
+    int j = i + 1;
+    while (j < n && !(True(c2[j]) && Valid(p2[j])) && !True(c1[j])) ++j;
+    if (j >= n || !True(c2[j]) || !Valid(p2[j])) continue;
+    double slope = ((double)p2[j] - p1[i]) / (j - i);
+    int end = j;
+    if (expand) {
+      end = j + 1;
+      while (end < n && !True(c1[end])) ++end;
+      --end;
+    }
+    for (int k = i; k <= end; ++k) o[k] = (float)(p1[i] + slope * (k - i));
+    i = j - 1;
+  }
+}
+
+float* Planes(EvalContext& ctx, int n) { return ctx.Scratch((std::size_t)n * 5); }
+
+void FillPlane(float* plane, const Value& v, int n, bool asCondition) {
+  for (int i = 0; i < n; ++i) {
+    float x = At(v, i);
+    plane[i] = asCondition ? (True(x) ? 1.0f : 0.0f) : x;
+  }
+}
+
+}  // namespace
+
+void SeriesMA(const float* x, int n, int w, float* out) {
+  if (w < 1) {
+    for (int i = 0; i < n; ++i) out[i] = Nan();
+    return;
+  }
+  MovingSum(x, n, w, false, out);
+  const float inv = 1.0f / (float)w;
+  for (int i = 0; i < n; ++i) out[i] *= inv;
+}
+
+void SeriesEMA(const float* x, int n, double w, float* out) {
+  if (w < 1) {
+    for (int i = 0; i < n; ++i) out[i] = Nan();
+    return;
+  }
+  Value a = MakeScalar((float)(2.0 / (w + 1.0)));
+  Recursive(x, n, a, out);
+}
+
+void Evaluate(const Program& prog, const float* params, int paramCount, EvalContext& ctx, std::vector<Value>* values) {
+  const int n = ctx.Count();
+  std::vector<Value>& v = *values;
+  v.assign(prog.nodes.size(), Value());
+  for (std::size_t idx = 0; idx < prog.nodes.size(); ++idx) {
+    const Node& nd = prog.nodes[idx];
+    auto A = [&](int k) -> const Value& { return v[nd.args[k]]; };
+    Value r;
+    switch (nd.op) {
+      case Op::Const: r = MakeScalar(nd.value); break;
+      case Op::Param: r = MakeScalar(nd.index < paramCount ? params[nd.index] : Nan()); break;
+      case Op::Data:
+        if (nd.index == DW_PERIOD) r = MakeScalar((float)ctx.Period());
+        else if (nd.index == DW_TOTALBARSCOUNT) r = MakeScalar((float)n);
+        else r = MakeSeries(ctx.Column(nd.index));
+        break;
+      case Op::Neg: r = Map1(A(0), n, ctx, [](float x) { return -x; }); break;
+      case Op::Not: r = Map1(A(0), n, ctx, [](float x) { return std::isnan(x) ? x : (x == 0.0f ? 1.0f : 0.0f); }); break;
+      case Op::Add: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return x + y; }); break;
+      case Op::Sub: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return x - y; }); break;
+      case Op::Mul: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return x * y; }); break;
+      case Op::Div: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return y == 0.0f ? Nan() : x / y; }); break;
+      case Op::Gt: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x > y); }); break;
+      case Op::Ge: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x >= y); }); break;
+      case Op::Lt: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x < y); }); break;
+      case Op::Le: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x <= y); }); break;
+      case Op::Eq: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x == y); }); break;
+      case Op::Ne: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x != y); }); break;
+      case Op::And:
+        r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x != 0.0f && y != 0.0f); });
+        break;
+      case Op::Or:
+        r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return Cmp(std::isnan(x) || std::isnan(y), x != 0.0f || y != 0.0f); });
+        break;
+      case Op::Func: {
+        const FuncId f = (FuncId)nd.index;
+        const int argc = nd.argCount;
+        // Functions whose first argument is a series: a scalar first argument
+        // with a scalar window gives the scalar answer where that is plain.
+        switch (f) {
+          case F_REF:
+          case F_REFX: {
+            const Value& x = A(0);
+            if (x.kind == Value::Scalar) {
+              r = x;
+              break;
+            }
+            float* o = ctx.Scratch(n);
+            if (f == F_REF && A(1).kind != Value::Scalar) RefSeries(x.p, n, A(1).p, o);
+            else if (f == F_REF) Ref(x.p, n, IntArg(A(1), n), o);
+            else RefX(x.p, n, IntArg(A(1), n), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_MA: {
+            float* o = ctx.Scratch(n);
+            SeriesMA(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_EMA: {
+            float* o = ctx.Scratch(n);
+            SeriesEMA(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_SMA: {
+            float* o = ctx.Scratch(n);
+            int w = IntArg(A(1), n);
+            float m = A(2).kind == Value::Scalar ? A(2).s : (float)IntArg(A(2), n);
+            if (w < 1 || !Valid(m)) {
+              std::fill(o, o + n, Nan());
+            } else {
+              Recursive(SeriesOf(A(0), n, ctx), n, MakeScalar(m / (float)w), o);
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_WMA: {
+            float* o = ctx.Scratch(n);
+            Wma(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_DMA: {
+            float* o = ctx.Scratch(n);
+            Recursive(SeriesOf(A(0), n, ctx), n, A(1), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_HHV:
+          case F_LLV: {
+            float* o = ctx.Scratch(n);
+            const float* x = SeriesOf(A(0), n, ctx);
+            if (A(1).kind != Value::Scalar) ExtremeVar(x, n, A(1).p, f == F_HHV, o);
+            else Extreme(x, n, IntArg(A(1), n), f == F_HHV, o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_HHVBARS:
+          case F_LLVBARS: {
+            float* o = ctx.Scratch(n);
+            ExtremeBars(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), f == F_HHVBARS, o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_SUM: {
+            float* o = ctx.Scratch(n);
+            const float* x = SeriesOf(A(0), n, ctx);
+            if (A(1).kind != Value::Scalar) {
+              SumVarWindow(x, n, A(1).p, o);
+            } else {
+              int w = IntArg(A(1), n);
+              if (w <= 0) CumSum(x, n, o); else MovingSum(x, n, w, true, o);
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_COUNT: {
+            float* o = ctx.Scratch(n);
+            const float* x = SeriesOf(A(0), n, ctx);
+            if (A(1).kind != Value::Scalar) CountTrueVar(x, n, A(1).p, o);
+            else CountTrue(x, n, IntArg(A(1), n), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_CROSS: {
+            const float* a = SeriesOf(A(0), n, ctx);
+            const float* b = SeriesOf(A(1), n, ctx);
+            float* o = ctx.Scratch(n);
+            if (n > 0) o[0] = (Valid(a[0]) && Valid(b[0])) ? 0.0f : Nan();
+            for (int i = 1; i < n; ++i) {
+              float x = a[i], y = b[i], px = a[i - 1], py = b[i - 1];
+              if (std::isnan(x) || std::isnan(y)) o[i] = Nan();
+              else o[i] = (x > y && px <= py) ? 1.0f : 0.0f;   // NaN before: the test fails, 0
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_LONGCROSS: {
+            const float* a = SeriesOf(A(0), n, ctx);
+            const float* b = SeriesOf(A(1), n, ctx);
+            int w = std::max(1, IntArg(A(2), n));
+            float* o = ctx.Scratch(n);
+            int below = 0;   // consecutive bars with a < b, up to the bar before
+            for (int i = 0; i < n; ++i) {
+              if (std::isnan(a[i]) || std::isnan(b[i])) {
+                o[i] = Nan();
+                below = 0;
+                continue;
+              }
+              o[i] = (a[i] > b[i] && below >= w) ? 1.0f : 0.0f;
+              below = a[i] < b[i] ? below + 1 : 0;
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_IF: {
+            const Value& c = A(0);
+            const Value& x = A(1);
+            const Value& y = A(2);
+            if (c.kind == Value::Scalar) {
+              r = std::isnan(c.s) ? MakeScalar(Nan()) : (c.s != 0.0f ? x : y);
+              break;
+            }
+            float* o = ctx.Scratch(n);
+            for (int i = 0; i < n; ++i) {
+              float cv = c.p[i];
+              o[i] = std::isnan(cv) ? Nan() : (cv != 0.0f ? At(x, i) : At(y, i));
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_ABS: r = Map1(A(0), n, ctx, [](float x) { return std::fabs(x); }); break;
+          case F_MAX:
+            r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return (std::isnan(x) || std::isnan(y)) ? Nan() : std::max(x, y); });
+            break;
+          case F_MIN:
+            r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return (std::isnan(x) || std::isnan(y)) ? Nan() : std::min(x, y); });
+            break;
+          case F_STD:
+          case F_STDP:
+          case F_VAR:
+          case F_VARP: {
+            float* o = ctx.Scratch(n);
+            Variance(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), f == F_STD || f == F_VAR, f == F_STD || f == F_STDP, o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_AVEDEV: {
+            float* o = ctx.Scratch(n);
+            AveDev(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_SLOPE: {
+            float* o = ctx.Scratch(n);
+            Slope(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_BARSLAST: {
+            const float* x = SeriesOf(A(0), n, ctx);
+            float* o = ctx.Scratch(n);
+            int last = -1;
+            for (int i = 0; i < n; ++i) {
+              if (True(x[i])) last = i;
+              o[i] = last < 0 ? Nan() : (float)(i - last);
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_BARSCOUNT: {
+            const float* x = SeriesOf(A(0), n, ctx);
+            float* o = ctx.Scratch(n);
+            int first = -1;
+            for (int i = 0; i < n; ++i) {
+              if (first < 0 && Valid(x[i])) first = i;
+              o[i] = first < 0 ? Nan() : (float)(i - first + 1);
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_EVERY:
+          case F_EXIST: {
+            const float* x = SeriesOf(A(0), n, ctx);
+            int w = IntArg(A(1), n);
+            float* o = ctx.Scratch(n);
+            int c = 0;
+            for (int i = 0; i < n; ++i) {
+              if (True(x[i])) ++c;
+              if (w > 0 && i >= w && True(x[i - w])) --c;
+              int span = w > 0 ? std::min(w, i + 1) : i + 1;
+              if (f == F_EVERY) o[i] = (w > 0 && i < w - 1) ? Nan() : (c == span ? 1.0f : 0.0f);
+              else o[i] = c > 0 ? 1.0f : 0.0f;
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_FILTER: {
+            const float* x = SeriesOf(A(0), n, ctx);
+            int w = IntArg(A(1), n);
+            float* o = ctx.Scratch(n);
+            long last = -1000000000L;
+            for (int i = 0; i < n; ++i) {
+              if (std::isnan(x[i])) {
+                o[i] = Nan();
+              } else if (x[i] != 0.0f && (long)i > last + w) {
+                o[i] = 1.0f;
+                last = i;
+              } else {
+                o[i] = 0.0f;
+              }
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_SAR: {
+            float* o = ctx.Scratch(n);
+            float step = A(1).kind == Value::Scalar ? A(1).s : (float)IntArg(A(1), n);
+            float limit = A(2).kind == Value::Scalar ? A(2).s : (float)IntArg(A(2), n);
+            if (!Valid(step) || !Valid(limit)) std::fill(o, o + n, Nan());
+            else Sar(ctx.Column(DW_HIGH), ctx.Column(DW_LOW), n, IntArg(A(0), n), step, limit, o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_BACKSET: {
+            const float* x = SeriesOf(A(0), n, ctx);
+            int w = IntArg(A(1), n);
+            float* o = ctx.Scratch(n);
+            // From the newest bar backwards: a true bar marks itself and the w - 1 bars before it.
+            long left = 0;
+            for (int i = n - 1; i >= 0; --i) {
+              if (True(x[i]) && w > 0) left = std::max(left, (long)w);
+              o[i] = left > 0 ? 1.0f : 0.0f;
+              if (left > 0) --left;
+            }
+            r = MakeSeries(o);
+            break;
+          }
+          case F_NOT: r = Map1(A(0), n, ctx, [](float x) { return std::isnan(x) ? x : (x == 0.0f ? 1.0f : 0.0f); }); break;
+          case F_SQRT: r = Map1(A(0), n, ctx, [](float x) { return x < 0 ? Nan() : std::sqrt(x); }); break;
+          case F_POW: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return std::pow(x, y); }); break;
+          case F_LN: r = Map1(A(0), n, ctx, [](float x) { return x > 0 ? std::log(x) : Nan(); }); break;
+          case F_LOG: r = Map1(A(0), n, ctx, [](float x) { return x > 0 ? std::log10(x) : Nan(); }); break;
+          case F_EXP: r = Map1(A(0), n, ctx, [](float x) { return std::exp(x); }); break;
+          case F_INTPART: r = Map1(A(0), n, ctx, [](float x) { return std::trunc(x); }); break;
+          case F_SIGN:
+            r = Map1(A(0), n, ctx, [](float x) { return std::isnan(x) ? x : (x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f)); });
+            break;
+          case F_MOD: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return y == 0.0f ? Nan() : std::fmod(x, y); }); break;
+          case F_BETWEEN:
+          case F_RANGE: {
+            const Value& a = A(0);
+            const Value& b = A(1);
+            const Value& c = A(2);
+            auto test = [f](float x, float lo, float hi) {
+              if (std::isnan(x) || std::isnan(lo) || std::isnan(hi)) return Nan();
+              if (f == F_RANGE) return (x > lo && x < hi) ? 1.0f : 0.0f;
+              if (lo > hi) std::swap(lo, hi);
+              return (x >= lo && x <= hi) ? 1.0f : 0.0f;
+            };
+            if (a.kind == Value::Scalar && b.kind == Value::Scalar && c.kind == Value::Scalar) {
+              r = MakeScalar(test(a.s, b.s, c.s));
+              break;
+            }
+            float* o = ctx.Scratch(n);
+            for (int i = 0; i < n; ++i) o[i] = test(At(a, i), At(b, i), At(c, i));
+            r = MakeSeries(o);
+            break;
+          }
+          case F_CONST: {
+            const Value& a = A(0);
+            r = a.kind == Value::Scalar ? a : MakeScalar(n > 0 ? a.p[n - 1] : Nan());
+            break;
+          }
+          case F_DYNAINFO: r = MakeScalar(ctx.QuoteValue((int)prog.nodes[nd.args[0]].value)); break;
+          case F_FINANCE: r = MakeScalar(ctx.FinanceValue((int)prog.nodes[nd.args[0]].value)); break;
+          case F_STICKLINE:
+          case F_DRAWICON:
+          case F_DRAWTEXT: {
+            float* p = Planes(ctx, n);
+            for (int k = 0; k < 5; ++k) {
+              if (k < argc) FillPlane(p + (std::size_t)k * n, A(k), n, k == 0);
+              else std::fill(p + (std::size_t)k * n, p + (std::size_t)(k + 1) * n, Nan());
+            }
+            r.kind = Value::Planes;
+            r.p = p;
+            r.drawCode = FuncById(f).drawCode;
+            break;
+          }
+          case F_DRAWKLINE:
+          case F_DRAWBAND: {
+            float* p = Planes(ctx, n);
+            for (int k = 0; k < 4; ++k) FillPlane(p + (std::size_t)k * n, A(k), n, false);
+            std::fill(p + (std::size_t)4 * n, p + (std::size_t)5 * n, Nan());
+            r.kind = Value::Planes;
+            r.p = p;
+            r.drawCode = FuncById(f).drawCode;
+            break;
+          }
+          case F_POLYLINE: {
+            float* o = ctx.Scratch(n);
+            PolyLine(SeriesOf(A(0), n, ctx), SeriesOf(A(1), n, ctx), n, o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_DRAWLINE: {
+            float* o = ctx.Scratch(n);
+            DrawLine(SeriesOf(A(0), n, ctx), SeriesOf(A(1), n, ctx), SeriesOf(A(2), n, ctx), SeriesOf(A(3), n, ctx), n,
+                     True(At(A(4), n > 0 ? n - 1 : 0)), o);
+            r = MakeSeries(o);
+            break;
+          }
+          case F_COUNT_OF_FUNCS:
+            r = MakeScalar(Nan());
+            break;
+        }
+        break;
+      }
+    }
+    v[idx] = r;
+  }
+}
+
+// ---- the evaluation context ----
+
+void EvalContext::SetInput(const calc_bar_record* bars, int n, int period, const std::string& code, int market) {
+  m_bars = bars;
+  m_n = bars ? std::max(0, n) : 0;
+  m_period = period;
+  m_code = code;
+  m_market = market;
+  for (bool& h : m_have) h = false;
+  m_quoteTried = m_financeTried = false;
+  m_quote.clear();
+  m_finance.clear();
+}
+
+namespace {
+int Weekday(int y, int m, int d) {   // 0 Sunday .. 6 Saturday
+  if (y <= 0 || m < 1 || m > 12 || d < 1 || d > 31) return -1;
+  static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (m < 3) y -= 1;
+  return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
+}
+tag_NTime Unset() {
+  tag_NTime t;
+  std::memset(&t, 0, sizeof t);
+  return t;
+}
+}  // namespace
+
+const float* EvalContext::Column(int word) {
+  if (word < 0 || word >= DW_COLUMN_COUNT) word = DW_CLOSE;
+  std::vector<float>& c = m_cols[word];
+  if (m_have[word] && (int)c.size() >= m_n) return c.data();
+  c.resize((std::size_t)std::max(m_n, 1));
+  m_have[word] = true;
+  if (word == DW_CAPITAL || word == DW_TOTALCAPITAL) {
+    LoadCapital();
+    return m_cols[word].data();
+  }
+  const calc_bar_record* b = m_bars;
+  float* o = c.data();
+  // The records are packed (35 bytes): read every field through memcpy.
+  auto F = [&](int i, std::size_t off) {
+    float f;
+    std::memcpy(&f, reinterpret_cast<const char*>(b + i) + off, 4);
+    return f;
+  };
+  auto I16 = [&](int i, std::size_t off) {
+    std::int16_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(b + i) + off, 2);
+    return v;
+  };
+  auto U8 = [&](int i, std::size_t off) { return reinterpret_cast<const unsigned char*>(b + i)[off]; };
+  for (int i = 0; i < m_n; ++i) {
+    float x = 0;
+    switch (word) {
+      case DW_OPEN: x = F(i, offsetof(calc_bar_record, open)); break;
+      case DW_HIGH: x = F(i, offsetof(calc_bar_record, high)); break;
+      case DW_LOW: x = F(i, offsetof(calc_bar_record, low)); break;
+      case DW_CLOSE: x = F(i, offsetof(calc_bar_record, close)); break;
+      case DW_VOL: x = F(i, offsetof(calc_bar_record, volume)); break;
+      case DW_AMOUNT: x = F(i, offsetof(calc_bar_record, amount)); break;
+      case DW_ADVANCE: x = I16(i, offsetof(calc_bar_record, advance)); break;
+      case DW_DECLINE: x = I16(i, offsetof(calc_bar_record, decline)); break;
+      case DW_DATE: {
+        int y = I16(i, 0), m = U8(i, 2), d = U8(i, 3);
+        x = (float)(y > 0 ? (y - 1900) * 10000 + m * 100 + d : m * 100 + d);
+        break;
+      }
+      case DW_TIME: x = (float)(U8(i, 4) * 10000 + U8(i, 5) * 100 + U8(i, 6)); break;
+      case DW_YEAR: x = I16(i, 0); break;
+      case DW_MONTH: x = U8(i, 2); break;
+      case DW_DAY: x = U8(i, 3); break;
+      case DW_HOUR: x = U8(i, 4); break;
+      case DW_MINUTE: x = U8(i, 5); break;
+      case DW_WEEKDAY: {
+        int w = Weekday(I16(i, 0), U8(i, 2), U8(i, 3));
+        x = w < 0 ? Nan() : (float)w;
+        break;
+      }
+      case DW_BARPOS: x = (float)(i + 1); break;
+      case DW_CURRBARSCOUNT: x = (float)(m_n - i); break;
+      case DW_ISLASTBAR: x = i == m_n - 1 ? 1.0f : 0.0f; break;
+      default: break;
+    }
+    if (!std::isfinite(x)) x = Nan();
+    o[i] = x;
+  }
+  return o;
+}
+
+void EvalContext::LoadCapital() {
+  std::vector<float>& cap = m_cols[DW_CAPITAL];
+  std::vector<float>& tot = m_cols[DW_TOTALCAPITAL];
+  cap.assign((std::size_t)std::max(m_n, 1), Nan());
+  tot.assign((std::size_t)std::max(m_n, 1), Nan());
+  m_have[DW_CAPITAL] = m_have[DW_TOTALCAPITAL] = true;
+  if (!m_io || m_n <= 0 || m_code.empty()) return;
+  char code[16] = {};
+  std::memcpy(code, m_code.data(), std::min<std::size_t>(m_code.size(), 15));
+  bool dated = true;
+  for (int i = 0; i < m_n && dated; ++i) {
+    std::int16_t y;
+    std::memcpy(&y, &m_bars[i], 2);
+    if (y <= 0) dated = false;
+  }
+  if (dated) {
+    // One (total, float) pair per bar date, the dates passed by address.
+    std::vector<std::int32_t> dates((std::size_t)m_n);
+    for (int i = 0; i < m_n; ++i) {
+      const unsigned char* r = reinterpret_cast<const unsigned char*>(m_bars + i);
+      std::int16_t y;
+      std::memcpy(&y, r, 2);
+      dates[(std::size_t)i] = y * 10000 + r[2] * 100 + r[3];
+    }
+    std::vector<float> buf((std::size_t)m_n * 2, 0.0f);
+    if (m_io(code, (std::int16_t)m_market, 103, buf.data(), (std::int16_t)m_n, Unset(), Unset(), 0,
+             reinterpret_cast<std::uintptr_t>(dates.data())) > 0) {
+      for (int i = 0; i < m_n; ++i) {
+        tot[(std::size_t)i] = buf[(std::size_t)i * 2] > 0 ? buf[(std::size_t)i * 2] : Nan();
+        cap[(std::size_t)i] = buf[(std::size_t)i * 2 + 1] > 0 ? buf[(std::size_t)i * 2 + 1] : Nan();
+      }
+    }
+    return;
+  }
+  float pair[2] = {0, 0};
+  if (m_io(code, (std::int16_t)m_market, 103, pair, 1, Unset(), Unset(), 0, 0) > 0) {
+    std::fill(tot.begin(), tot.end(), pair[0] > 0 ? pair[0] : Nan());
+    std::fill(cap.begin(), cap.end(), pair[1] > 0 ? pair[1] : Nan());
+  }
+}
+
+namespace {
+float ReadF(const std::vector<std::uint8_t>& b, std::size_t off) {
+  if (off + 4 > b.size()) return Nan();
+  float f;
+  std::memcpy(&f, b.data() + off, 4);
+  return std::isfinite(f) ? f : Nan();
+}
+float ReadI32(const std::vector<std::uint8_t>& b, std::size_t off) {
+  if (off + 4 > b.size()) return Nan();
+  std::int32_t v;
+  std::memcpy(&v, b.data() + off, 4);
+  return (float)v;
+}
+float ReadI16(const std::vector<std::uint8_t>& b, std::size_t off) {
+  if (off + 2 > b.size()) return Nan();
+  std::int16_t v;
+  std::memcpy(&v, b.data() + off, 2);
+  return (float)v;
+}
+}  // namespace
+
+// DYNAINFO(k), from the host's quote record (data type 102):
+//  1 trades  3 previous close  4 open  5 high  6 low  7 last  8 total volume
+//  9 volume of the last trade  10 amount  11 inner volume  12 outer volume
+//  13 price change of the last trade  14..18 bid prices 1..5  19..23 bid volumes
+//  24..28 ask prices 1..5  29..33 ask volumes  34 opened positions
+//  35 change  36 change in percent
+float EvalContext::QuoteValue(int item) {
+  if (!m_quoteTried) {
+    m_quoteTried = true;
+    if (m_io && !m_code.empty()) {
+      char code[16] = {};
+      std::memcpy(code, m_code.data(), std::min<std::size_t>(m_code.size(), 15));
+      std::vector<std::uint8_t> buf(141, 0);
+      if (m_io(code, (std::int16_t)m_market, 102, buf.data(), 1, Unset(), Unset(), 0, 0) > 0) m_quote = std::move(buf);
+    }
+  }
+  const auto& q = m_quote;
+  if (q.empty()) return Nan();
+  switch (item) {
+    case 1: return ReadI32(q, 0);
+    case 3: return ReadF(q, 4);
+    case 4: return ReadF(q, 8);
+    case 5: return ReadF(q, 12);
+    case 6: return ReadF(q, 16);
+    case 7: return ReadF(q, 20);
+    case 8: return ReadI32(q, 28);
+    case 9: return ReadI32(q, 32);
+    case 10: return ReadF(q, 36);
+    case 11: return ReadI32(q, 40);
+    case 12: return ReadI32(q, 44);
+    case 13: return ReadF(q, 48);
+    case 34: return ReadI32(q, 24);
+    case 35: {
+      float p = ReadF(q, 4), l = ReadF(q, 20);
+      return (p > 0 && l > 0) ? l - p : Nan();
+    }
+    case 36: {
+      float p = ReadF(q, 4), l = ReadF(q, 20);
+      return (p > 0 && l > 0) ? (l - p) * 100.0f / p : Nan();
+    }
+    default: break;
+  }
+  if (item >= 14 && item <= 18) return ReadF(q, 61 + 4 * (std::size_t)(item - 14));
+  if (item >= 19 && item <= 23) return ReadI32(q, 81 + 4 * (std::size_t)(item - 19));
+  if (item >= 24 && item <= 28) return ReadF(q, 101 + 4 * (std::size_t)(item - 24));
+  if (item >= 29 && item <= 33) return ReadI32(q, 121 + 4 * (std::size_t)(item - 29));
+  return Nan();
+}
+
+// FINANCE(k), from the host's finance record (data type 105):
+//  1 total shares  2 float shares  3 listing date  4 region  5 industry
+//  6 B shares  7 H shares  8..28 the 21 balance-sheet and income values in
+//  order (total assets .. undistributed profit)  29 net assets per share as
+//  delivered  30 return on net assets %  31 undistributed profit per share
+//  32 annualised earnings per share  33 capital reserve per share
+//  34 net assets per share  35 equity ratio  36 shares per volume unit
+float EvalContext::FinanceValue(int item) {
+  if (!m_financeTried) {
+    m_financeTried = true;
+    if (m_io && !m_code.empty()) {
+      char code[16] = {};
+      std::memcpy(code, m_code.data(), std::min<std::size_t>(m_code.size(), 15));
+      std::vector<std::uint8_t> buf(201, 0);
+      if (m_io(code, (std::int16_t)m_market, 105, buf.data(), 1, Unset(), Unset(), 0, 0) > 0) m_finance = std::move(buf);
+    }
+  }
+  const auto& b = m_finance;
+  if (b.empty()) return Nan();
+  switch (item) {
+    case 1: return ReadF(b, 61);
+    case 2: return ReadF(b, 49);
+    case 3: return ReadI32(b, 53);
+    case 4: return ReadI16(b, 57);
+    case 5: return ReadI16(b, 59);
+    case 6: return ReadF(b, 77);
+    case 7: return ReadF(b, 81);
+    case 29: return ReadF(b, 173);
+    case 30: return ReadF(b, 177);
+    case 31: return ReadF(b, 181);
+    case 32: return ReadF(b, 185);
+    case 33: return ReadF(b, 189);
+    case 34: return ReadF(b, 193);
+    case 35: return ReadF(b, 197);
+    case 36: return ReadI16(b, 9);
+    default: break;
+  }
+  if (item >= 8 && item <= 28) return ReadF(b, 89 + 4 * (std::size_t)(item - 8));
+  return Nan();
+}
+
+float* EvalContext::Scratch(std::size_t floats) {
+  if (floats == 0) floats = 1;
+  if (m_used >= m_blocks.size()) m_blocks.emplace_back();
+  std::vector<float>& b = m_blocks[m_used++];
+  if (b.size() < floats) b.resize(floats);
+  return b.data();
+}
+
+}  // namespace zeltar

@@ -1,0 +1,162 @@
+// Inside the formula engine: the compiled form of a formula, the evaluation
+// context and the text helpers. Not part of the library's interface.
+#pragma once
+#include "libs/zeltar/calc_interface.h"
+
+#include <cmath>
+#include <limits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zeltar {
+
+// ---- compiled formula ----
+enum class Op : std::uint8_t {
+  Const,   // value
+  Param,   // index = parameter number
+  Data,    // index = DataWord
+  Neg, Not,
+  Add, Sub, Mul, Div,
+  Gt, Ge, Lt, Le, Eq, Ne,
+  And, Or,
+  Func,    // index = FuncId, args
+};
+
+enum DataWord : int {
+  DW_OPEN, DW_HIGH, DW_LOW, DW_CLOSE, DW_VOL, DW_AMOUNT, DW_ADVANCE, DW_DECLINE,
+  DW_DATE, DW_TIME, DW_YEAR, DW_MONTH, DW_DAY, DW_HOUR, DW_MINUTE, DW_WEEKDAY,
+  DW_BARPOS, DW_CURRBARSCOUNT, DW_ISLASTBAR,
+  DW_CAPITAL, DW_TOTALCAPITAL,
+  DW_COLUMN_COUNT,   // the words above are per-bar columns
+  DW_PERIOD = DW_COLUMN_COUNT, DW_TOTALBARSCOUNT,
+};
+
+enum FuncId : int {
+  F_REF, F_REFX, F_MA, F_EMA, F_SMA, F_WMA, F_DMA, F_HHV, F_LLV, F_SUM, F_COUNT,
+  F_CROSS, F_IF, F_ABS, F_MAX, F_MIN, F_STD, F_STDP, F_VAR, F_VARP, F_AVEDEV, F_SLOPE,
+  F_BARSLAST, F_BARSCOUNT, F_EVERY, F_EXIST, F_FILTER, F_SAR, F_BACKSET,
+  F_NOT, F_SQRT, F_POW, F_LN, F_LOG, F_EXP, F_INTPART, F_SIGN, F_MOD, F_BETWEEN, F_RANGE,
+  F_HHVBARS, F_LLVBARS, F_LONGCROSS, F_CONST, F_DYNAINFO, F_FINANCE,
+  // drawing functions (values with planes)
+  F_STICKLINE, F_DRAWICON, F_DRAWTEXT, F_DRAWKLINE, F_DRAWBAND, F_POLYLINE, F_DRAWLINE,
+  F_COUNT_OF_FUNCS
+};
+
+struct FuncInfo {
+  const char* name;
+  FuncId id;
+  int minArgs, maxArgs;
+  bool future;      // the value at a bar may change when later bars arrive
+  int drawCode;     // non-zero: a drawing function with this code (0 for the line-like ones)
+};
+const FuncInfo* FindFunc(const std::string& upperName);
+const FuncInfo& FuncById(FuncId id);
+bool FindDataWord(const std::string& upperName, int* word);
+bool FindColorWord(const std::string& upperName, std::uint32_t* color);
+
+struct Node {
+  Op op = Op::Const;
+  int index = 0;           // Param, Data, Func
+  float value = 0;         // Const
+  int args[6] = {-1, -1, -1, -1, -1, -1};
+  int argCount = 0;
+  int line = 0, column = 0;
+};
+
+struct OutputDef {
+  std::string name;        // UTF-8; empty for an unnamed output
+  int node = -1;
+  std::int32_t type = ZELTAR_LINE_PLAIN;
+  std::int32_t color = ZELTAR_NO_COLOR;
+  std::int32_t width = 1;
+};
+
+struct Program {
+  std::vector<Node> nodes;       // in evaluation order: arguments come first
+  std::vector<OutputDef> outputs;
+  bool usesFuture = false;
+  int drawNodes = 0;             // nodes whose value holds planes
+};
+
+struct CompileError {
+  int line = 0, column = 0;
+  std::string message;           // UTF-8
+  std::string Text() const;      // "第L行第C列: message"
+};
+
+// Compiles a formula text against its parameter names. group decides the
+// output rules (trading systems know ENTERLONG & co.). False with *err on failure.
+bool Compile(const std::string& text, const std::vector<std::string>& paramNames, int group, Program* out,
+             CompileError* err);
+
+// ---- evaluation ----
+inline float Nan() { return std::numeric_limits<float>::quiet_NaN(); }
+
+struct Value {
+  enum Kind : std::uint8_t { Scalar, Series, Planes } kind = Scalar;
+  float s = 0;               // Scalar
+  const float* p = nullptr;  // Series: n values; Planes: 5 x n values
+  int drawCode = 0;          // Planes
+};
+
+// What one evaluation reads: the bars and the host's data callback.
+class EvalContext {
+public:
+  void SetInput(const calc_bar_record* bars, int n, int period, const std::string& code, int market);
+  void SetDataIO(CalcDataIOFunc io) { m_io = io; }
+  int Count() const { return m_n; }
+  int Period() const { return m_period; }
+  const float* Column(int word);           // per-bar column (computed once per input)
+  float QuoteValue(int item);              // DYNAINFO(item); NaN when unknown
+  float FinanceValue(int item);            // FINANCE(item); NaN when unknown
+  float* Scratch(std::size_t floats);      // arena for one evaluation
+  void ResetScratch() { m_used = 0; }
+
+private:
+  void LoadCapital();
+  const calc_bar_record* m_bars = nullptr;
+  int m_n = 0;
+  int m_period = 4;
+  std::string m_code;
+  int m_market = 0;
+  CalcDataIOFunc m_io = nullptr;
+  std::vector<float> m_cols[DW_COLUMN_COUNT];
+  bool m_have[DW_COLUMN_COUNT] = {};
+  bool m_quoteTried = false, m_financeTried = false;
+  std::vector<std::uint8_t> m_quote, m_finance;
+  std::vector<std::vector<float>> m_blocks;   // scratch blocks, reused between evaluations
+  std::size_t m_used = 0;                     // blocks handed out in this evaluation
+};
+
+// Evaluates the program with the parameter values; values[i] is node i's value.
+void Evaluate(const Program& prog, const float* params, int paramCount, EvalContext& ctx, std::vector<Value>* values);
+
+// Series functions over plain arrays (NaN = missing). Exposed for the tests
+// of the engine itself.
+void SeriesMA(const float* x, int n, int w, float* out);
+void SeriesEMA(const float* x, int n, double w, float* out);
+
+// ---- text and files ----
+std::string ToGbk(const std::string& utf8);
+std::string FromGbk(const std::string& gbk);
+std::string UpperAscii(std::string s);
+bool EqualNoCase(const std::string& a, const std::string& b);
+bool WriteFileAtomically(const std::string& path, const std::string& data);
+bool ReadFileText(const std::string& path, std::string* out);
+std::string JoinUserPath(const std::string& dir, const std::string& name);
+
+// ---- the library of formulas ----
+// The library file format (UTF-8 in memory; the user's file is GBK on disk).
+struct LibraryEntry {
+  ZeltarFormula f;
+  float values[16][12];          // per parameter, per period slot
+  bool haveValues[16] = {};
+  int state = 0;                 // deleted / disabled bits as stored
+};
+bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::string* error);
+std::string WriteLibrary(const std::vector<LibraryEntry>& entries);
+const std::string& BuiltinLibraryText();
+const char* const* FormulaTypeNames(int* count);
+
+}  // namespace zeltar
