@@ -1,0 +1,87 @@
+// Number, amount, volume and time texts: the thresholds, the widths and the
+// missing-value mark.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include "common/format.h"
+
+namespace {
+
+struct Case {
+  double v;
+  const char* text;
+};
+
+TEST(Format, WanAmount) {
+  const Case cases[] = {{9999, "9999万"},     {10000, "  1.00亿"}, {-20000, " -2.00亿"}, {99999, " 10.00亿"},
+                        {100000, "  10.0亿"}, {999999, " 100.0亿"}, {1000000, "   100亿"}, {0, "   0万"},
+                        {-5, "  -5万"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatWanAmount((std::int32_t)c.v), c.text) << c.v;
+}
+
+TEST(Format, Volumes) {
+  const Case text[] = {{99999, " 99999"},        {100000, "   10.0万"},     {-150000, "  -15.0万"},
+                       {999999, "  100.0万"},     {1000000, "   100万"},     {99999999, "  9999万"},
+                       {123456789, "   1.23亿"},  {-123456789, "  -1.23亿"}, {0, "     0"},
+                       {-2147483647 - 1, " -21.47亿"}};
+  for (const Case& c : text) EXPECT_EQ(FormatVolumeText((std::int32_t)c.v), c.text) << c.v;
+  const Case shortForm[] = {{99999, "  99999"}, {100000, "     10万"}, {-250000, "    -25万"}};
+  for (const Case& c : shortForm) EXPECT_EQ(FormatVolumeShort((std::int32_t)c.v), c.text) << c.v;
+}
+
+TEST(Format, Amounts) {
+  const Case amount[] = {{-1.0, "--- "},       {2e15, "--- "},         {9999.994, "9999.99"},
+                         {10000, "    1.0万"}, {99999999, "10000.0万"}, {1e8, "   1.00亿"},
+                         {0, "   0.00"},       {1e15, "10000000.00亿"}};
+  for (const Case& c : amount) EXPECT_EQ(FormatAmount(c.v), c.text) << c.v;
+  EXPECT_EQ(FormatAmountFloat(-0.5f), "--- ");
+  EXPECT_EQ(FormatAmountFloat(25000.f), "    2.5万");
+  const Case signedAmount[] = {{-20000.0, "   -2.0万"}, {-5.5, "  -5.50"}, {-3e8, "  -3.00亿"}, {3e8, "   3.00亿"}};
+  for (const Case& c : signedAmount) EXPECT_EQ(FormatAmountSigned(c.v), c.text) << c.v;
+  const Case shortAmount[] = {{0.0, "--- "},      {-1.0, "--- "},     {2e16 * 1.5, "--- "}, {5e10, " 500.0亿"},
+                              {2e11, "  2000亿"}, {9999.0, "9999.0"}, {12345.0, "    1万"}};
+  for (const Case& c : shortAmount) EXPECT_EQ(FormatAmountShort((float)c.v), c.text) << c.v;
+  EXPECT_EQ(FormatWanFloat(-1.f), "");
+  EXPECT_EQ(FormatWanFloat(123456.f), "12万");
+  EXPECT_EQ(FormatWanFloat(0.f), "0万");
+}
+
+TEST(Format, NumbersAndPrices) {
+  EXPECT_EQ(FormatInt(7, 3), "007");
+  EXPECT_EQ(FormatInt(7, 2), "07");
+  EXPECT_EQ(FormatInt(7, 4), "7");
+  EXPECT_EQ(FormatPrice3(1.5f), "1.500");
+  EXPECT_EQ(FormatPrice(1.5f, 3), "1.500");
+  EXPECT_EQ(FormatPrice(1.5f, 2), "1.50");
+  EXPECT_EQ(FormatPrice(1.5f, 0), "1.50");
+  struct Fixed { float v; int kind; int suffix; const char* text; };
+  const Fixed fixed[] = {{3.14159f, 0, 0, "3"},      {3.14159f, 1, 0, "3.1"},     {3.14159f, 4, 0, "3.1416"},
+                         {3.14159f, 5, 0, "3.14159"}, {3.14159f, 9, 0, "3.14"},    {12.5f, 2, 1, "12.50%%"},
+                         {12.5f, 2, 2, "+12.50"},     {-12.5f, 2, 2, "-12.50"},    {0.00001f, 2, 2, "0.00"}};
+  for (const Fixed& f : fixed) EXPECT_EQ(FormatFixed(f.v, f.kind, f.suffix), f.text) << f.v << " " << f.kind;
+  char small[5] = "1234";
+  FormatValueSuffix(2, 1, small, sizeof small);
+  EXPECT_STREQ(small, "+123");   // cut to fit
+  char pct[16] = "  5.0 ";
+  FormatValueSuffix(1, 0, pct, sizeof pct);
+  EXPECT_STREQ(pct, "5.0 %%");
+}
+
+TEST(Format, CompareFloat) {
+  EXPECT_EQ(CompareFloat(1.0f, 1.000005f), 0);
+  EXPECT_EQ(CompareFloat(1.0f, 1.0001f), -1);
+  EXPECT_EQ(CompareFloat(2.0f, 1.0f), 1);
+}
+
+TEST(Format, TimesAndDates) {
+  EXPECT_EQ(FormatClockMinutes(1500), "01:00");
+  EXPECT_EQ(FormatClockMinutes(570), "09:30");
+  EXPECT_EQ(FormatSeconds(90000), "25:00:00");
+  EXPECT_EQ(FormatSeconds(3725), "01:02:05");
+  EXPECT_EQ(FormatHhmmss(93005), "09:30:05");
+  EXPECT_EQ(FormatMonthDay(20240105), "01/05");
+  EXPECT_EQ(FormatDateWeekday(20240105), "2024-01-05,五");
+  EXPECT_EQ(FormatDateWeekday(20240107), "2024-01-07,日");
+}
+
+}  // namespace
