@@ -563,7 +563,7 @@ struct CDC::Impl {
 
   // Effective clip (bitmap bounds, window clip and the selected clip), in device pixels.
   bool clipDirty = true;
-  QRect bound;          // bounding rectangle of the clip
+  QRect bound;          // bounding rectangle of the clip (empty when nothing is visible)
   bool simple = true;   // the clip is exactly `bound`
   std::vector<QRect> rects;
 
@@ -601,8 +601,20 @@ struct CDC::Impl {
     if (!simple)
       for (const QRect& q : r) rects.push_back(q);
   }
+  // Every drawing call starts here: the clip is current and the row pointers valid.
   void Clip() {
     if (clipDirty) Recompute();
+    if (st.bitmap) {
+      base = reinterpret_cast<std::uint32_t*>(st.bitmap->img.bits());
+      stride = st.bitmap->img.bytesPerLine() / 4;
+    } else {
+      base = nullptr;
+      stride = 0;
+    }
+    bx0 = bound.left();
+    by0 = bound.top();
+    bx1 = bound.right();
+    by1 = bound.bottom();
   }
   QRegion ClipRegion() {
     Clip();
@@ -611,14 +623,17 @@ struct CDC::Impl {
     for (const QRect& q : rects) r += q;
     return r;
   }
-  bool Visible(int x, int y) {
-    if (!bound.contains(x, y)) return false;
+  bool Visible(int x, int y) const {
+    if (x < bx0 || x > bx1 || y < by0 || y > by1) return false;
     if (simple) return true;
     for (const QRect& q : rects)
       if (q.contains(x, y)) return true;
     return false;
   }
-  std::uint32_t* Row(int y) { return reinterpret_cast<std::uint32_t*>(st.bitmap->img.scanLine(y)); }
+  std::uint32_t* base = nullptr;   // set by Clip()
+  qsizetype stride = 0;
+  int bx0 = 0, by0 = 0, bx1 = -1, by1 = -1;   // the clip box, inclusive
+  std::uint32_t* Row(int y) const { return base + y * stride; }
 
   // Calls f(x0, x1) for every visible run of row y within [x0, x1).
   template <class F>
@@ -870,11 +885,12 @@ struct CDC::Impl {
                   const QRect* opaqueRect) {
     if (!st.bitmap) return;
     Clip();
-    QRegion clip = ClipRegion();
-    if (clipTo) clip = clip.intersected(*clipTo);
+    QRegion clip;
+    if (simple) clip = QRegion(clipTo ? bound.intersected(*clipTo) : bound);
+    else clip = clipTo ? ClipRegion().intersected(*clipTo) : ClipRegion();
     if (clip.isEmpty()) return;
-    QFontMetrics fm(fd.font);
-    int w = s.isEmpty() ? 0 : fm.horizontalAdvance(s);
+    // The width is only needed for the background and the monochrome pass.
+    int w = (s.isEmpty() || !(opaque || mono())) ? 0 : QFontMetrics(fd.font).horizontalAdvance(s);
     if (opaque) {
       QRect r = opaqueRect ? *opaqueRect : QRect(x, y, w, fd.height);
       r = r.intersected(clipTo ? *clipTo : r);
@@ -892,12 +908,14 @@ struct CDC::Impl {
     if (s.isEmpty()) return;
     {
       QPainter p(&st.bitmap->img);
-      p.setClipRegion(clip);
+      if (clip.rectCount() == 1) p.setClipRect(clip.boundingRect());
+      else p.setClipRegion(clip);
       p.setFont(fd.font);
       std::uint32_t tp = Px(st.text);
       p.setPen(QColor::fromRgb(tp));
       p.drawText(QPoint(x, y + fd.ascent), s);
     }
+    Clip();   // the painter may have detached the pixels
     if (mono()) {
       QRect r = QRect(x, y, w, fd.height).intersected(bound);
       for (int yy = r.top(); yy <= r.bottom(); ++yy) {
@@ -1635,7 +1653,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text
     x = m.st.cur.x;
     y = m.st.cur.y;
   }
-  int w = s.isEmpty() ? 0 : QFontMetrics(fd->font).horizontalAdvance(s);
+  bool needWidth = (align & TA_CENTER) != TA_LEFT || (align & TA_UPDATECP);
+  int w = (s.isEmpty() || !needWidth) ? 0 : QFontMetrics(fd->font).horizontalAdvance(s);
   int px = m.DX(x), py = m.DY(y);
   switch (align & TA_CENTER) {
     case TA_RIGHT: px -= w; break;
