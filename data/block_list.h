@@ -36,11 +36,10 @@ int GetSectorIndexStocks(std::int16_t* out);
 int GetAhPairStocks(std::int16_t* out);
 int GetCustomProductStocks(std::int16_t* out);
 
-// The CSRC industry classification the CSRC sectors map to: the number of
-// entries, and the entry of a security's industry value (-1 none). The
-// industry table installs it; without one there are no CSRC sectors.
-struct csrc_industry_lookup {
-  int (*count)();
-  int (*find_index)(float industryValue);
-};
-void SetCsrcIndustryLookup(const csrc_industry_lookup* lookup);
+// Connects the sectors and the local instruments to the parts that ask for
+// them: the securities table (the local instruments it appends; after each
+// load the system sectors and the combined-index sectors are rebuilt, after
+// any afterLoad work installed before), the code rules (list and sector
+// members, the local-instrument count, delisted codes) and the industry
+// table's system-sector test. Call once at start-up.
+void InstallSectorHooks();

@@ -9,9 +9,7 @@
 #include "data/bar_record.h"
 #include "data/history_file.h"
 #include "platform/core/file_util.h"
-#include "platform/core/gbk.h"
-#include "shell/services/shell_state.h"
-#include "platform/core/msgbox.h"
+#include "common/app_msgbox.h"
 #include "platform/core/path.h"
 
 CLocalStockStore* g_LocalStockStore = nullptr;
@@ -48,9 +46,7 @@ bool IsSafeCode(const std::string& code) {
   return true;
 }
 
-int ShowBox(const char* text, UINT type) {
-  return PlatformMessageBox(text, GbkToUtf8(std::string_view(g_AppTitle, strnlen(g_AppTitle, sizeof g_AppTitle))), type);
-}
+int ShowBox(const char* text, UINT type) { return AppMessageBox(nullptr, text, type); }
 
 // The n-th field (from 1) of a line split at sep; empty when there are fewer fields.
 std::string DelimitedField(const std::string& line, char sep, int n) {
