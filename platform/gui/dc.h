@@ -15,6 +15,10 @@
 //  - a monochrome bitmap takes the background colour of the source as white
 //    when blitted from colour, and gives text colour (0) and background colour
 //    (1) when blitted onto colour;
+//  - Rectangle frames from the inside with the pen's width; ellipses, arcs,
+//    pies, chords, round rectangles and polygons are rasterised by Qt
+//    (without antialiasing), so their edge pixels may differ slightly from GDI;
+//  - fonts need the QGuiApplication (or QApplication) to exist;
 //  - SelectObject copies what it needs from the object: deleting or changing
 //    an object while it is selected does not disturb the context. The object
 //    returned is the one selected before (for the matching restore).
