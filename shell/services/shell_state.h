@@ -3,7 +3,7 @@
 // The start-up fills them from connect.cfg and user.ini; UI thread only.
 #pragma once
 
-// Caption of every message box: connect.cfg [Other] Version_Title (38 bytes).
+// Caption of every message box (UTF-8): connect.cfg [Other] Version_Title, 38 bytes.
 extern char g_AppTitle[38];
 extern int g_TerminalMode;      // connect.cfg [Other] TerminalMode: restricted terminal
 extern int g_MainFrameReady;    // 1 from the creation of the main frame until its close
