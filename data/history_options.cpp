@@ -11,7 +11,6 @@ int g_PartZu = 0;
 int g_VolZu = 0;
 float g_DollarRate = 7.8f;
 float g_HongKongRate = 0.87f;
-int g_TodayBarsDownloaded = 0;
 
 int GetPeriodMultiplier(int kind) {
   if (kind == 9) return g_DayNNum < 1 ? 1 : g_DayNNum;

@@ -13,8 +13,6 @@ extern int g_PartZu;          // [Other] PartZu: the partial-adjustment date (YY
 extern int g_VolZu;           // [Other] VOLZu: volumes and amounts are adjusted too
 extern float g_DollarRate;    // [RATE] DOLLAR_RATE, default "7.800"
 extern float g_HongKongRate;  // [RATE] HONKONG_RATE, default "0.870"
-// Set by the after-hours download once today's day bars are stored.
-extern int g_TodayBarsDownloaded;
 
 // The multiplier of a period: kind 9 (multi-day) g_DayNNum, kind 8
 // (multi-minute) g_MinNNum, both at least 1; other kinds 1.

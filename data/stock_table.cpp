@@ -758,6 +758,8 @@ int CStockTable::SetStockValue(int market, int position, std::int32_t value) {
 
 // ---- counts and lists ------------------------------------------------------
 
+int CStockTable::LoadedCount(int market) const { return market == 0 || market == 1 ? Ex(market).loaded : 0; }
+
 std::int16_t CStockTable::GetCount(int kind) const {
   switch (kind) {
     case 0: return (std::int16_t)Ex(0).count;

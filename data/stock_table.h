@@ -18,6 +18,11 @@
 #include <vector>
 #include "data/records.h"
 
+class CGbbqTable;
+struct bar_record;
+struct gbbq_record;
+struct relation_record;
+
 constexpr int kSpareRows = 600;          // local instruments, Shenzhen only
 constexpr int kMaxListRecords = 5400;    // securities per exchange in a .tnf
 constexpr int kMaxExchangeRows = 6000;
@@ -128,6 +133,40 @@ public:
 
   int DsCount() const { return (int)m_ds.size(); }
   const ds_code_header& DsHeader() const { return m_dsHeader; }
+  // Rows read from the exchange's .tnf (local instruments not counted); 0 for other markets.
+  int LoadedCount(int market) const;
+
+  // Local history (data/history.cpp): bars of every period from the day and
+  // 5-minute files, today's bar from the quote, period bars, adjustment.
+  // Counts are bars written into out; 0 when nothing could be read.
+  int ReadBarFile(const security_record* s, bar_record* out, int max, int kind, int multiplier);
+  int ReadBars(const security_record* s, bar_record* out, int max, int kind, quote_record* quote, int* flag,
+               int multiplier);
+  int MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
+                     int market, int multiplier);
+  int GetHistoryBarCount(const security_record* s, int kind, int multiplier);
+  int ReadRecentBars(const security_record* s, bar_record* out, int count, int kind, int skip, int multiplier);
+  int ReadBarsBetween(const security_record* s, bar_record* out, int max, int fromDate, int toDate, int kind,
+                      int multiplier);
+  int AdjustBars(const security_record* s, bar_record* bars, int first, int last, int count, int mode, int kind);
+  int MergeBars(bar_record* periods, int nPeriods, const bar_record* days, int nDays, int kind, int useLast,
+                int securityClass);
+  // Capital changes and reference data (data/history.cpp), forwarded to the
+  // table's own CGbbqTable (created and loaded on first use).
+  CGbbqTable* Gbbq();
+  void GetCapitalSeries(const security_record* s, const bar_record* items, float* first, int count,
+                        float defaultFirst);
+  void GetCapitalSeriesEx(const security_record* s, const int* dates, float* first, float* second, int count,
+                          float defaultFirst, float defaultSecond);
+  void GetShareCapital(const security_record* s, int date, float* first, float* second, float defaultFirst,
+                       float defaultSecond);
+  int GetCapitalChanges(const security_record* s, gbbq_record* out, int max, int pricesOnly);
+  int GetRecentCapitalChanges(gbbq_record* out, int max);
+  int GetRelatedStocks(const security_record* s, relation_record* out, int max);
+  int GetProfiles(char** out);
+  int FindProfile(const security_record* s, char* out, int max);
+  // Records of the security in the day-statistics store; 0 without the store.
+  int GetPkDayCount(const security_record* s);
 
 private:
   struct Exchange;
@@ -148,6 +187,7 @@ private:
   std::unique_ptr<CodeIndex> m_dsAnyIndex;   // code up to 8, any case, any market
   ds_time_record m_dsTimeSlots[200] = {};
   ds_code_header m_dsHeader = {};
+  std::shared_ptr<CGbbqTable> m_gbbq;   // data/history.cpp
 };
 
 extern CStockTable* g_StockTable;

@@ -14,7 +14,7 @@
 namespace histtest {
 
 class TempDirTest : public ::testing::Test {
-protected:
+public:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();

@@ -1,0 +1,23 @@
+// The base data of the securities of both exchanges (share capital,
+// balance-sheet and income figures, region, industry, listing date) from the
+// dBase table hq_cache\base.dbf into every security_record. UI thread only.
+#pragma once
+#include <string>
+
+class CStockTable;
+
+// For every home security: amount_factor 1.0, report_months 12.0, and the
+// arrival times, the two reserved words and activity cleared.
+void ResetSecurityBaseFields(CStockTable& table);
+void ResetSecurityBaseFields();   // on g_StockTable
+// Reads the table at dbfPath (Windows-style path accepted) into the table's
+// records; the first record of a security wins, growth rates are derived and
+// bonds' and repurchases' fields cleared afterwards. Returns 1, or 0 after
+// showing "打开base.dbf文件失败!" when the table cannot be opened.
+int LoadBaseDbf(CStockTable& table, const std::string& dbfPath);
+int LoadBaseDbf();                // g_PrivatePath + "hq_cache\base.dbf" into g_StockTable
+
+// What a loaded securities table needs of this part: the base data reset and
+// read, and the capital changes loaded. The application installs it (with
+// the sectors' and local instruments' steps) as StockTableHooks::afterLoad.
+void LoadTableReferenceData(CStockTable& table);

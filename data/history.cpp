@@ -1,0 +1,632 @@
+// Local history: paths, readers of every period, today's bar from the quote,
+// page cache, mergers, adjustment driver and the capital-change wrappers.
+#include "data/history.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/app_msgbox.h"
+#include "common/code_rules.h"
+#include "common/globals.h"
+#include "common/trading_time.h"
+#include "data/gbbq_table.h"
+#include "data/history_file.h"
+#include "data/pkday_store.h"
+#include "data/stock_table.h"
+#include "net/services/server_state.h"
+#include "platform/core/gbk.h"
+#include "shell/services/shell_state.h"
+
+namespace {
+
+constexpr int kMaxDayRead = 30000;
+constexpr int kClosedFundLastScaled = 20030302;
+
+bool HomeMarket(int m) { return m == 0 || m == 1; }
+
+// A code that may become part of a file name.
+bool SafeCode(std::string_view code) {
+  if (code.empty() || code == "." || code == "..") return false;
+  if (code.find("..") != std::string_view::npos) return false;
+  for (char c : code) {
+    unsigned char u = (unsigned char)c;
+    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+        c == '>' || c == '|')
+      return false;
+  }
+  return true;
+}
+
+std::string CodeOf(const security_record* s) { return std::string(FieldText(s->code, sizeof s->code)); }
+
+int DsMarketNumber(const security_record* s) { return s->market == ' ' ? 31 : (int)(std::uint8_t)s->market; }
+
+bool IsMin5Kind(int kind) { return kind >= 0 && kind < kHistMin5Kinds; }
+bool IsDayFileKind(int kind) { return kind == 4 || kind == 5 || kind == 6 || kind == 10 || kind == 11; }
+bool IsPeriodKind(int kind) { return kind == 5 || kind == 6 || kind == 9 || kind == 10 || kind == 11; }
+
+int ClassOf(const security_record* s) {
+  char code[16] = {};
+  std::memcpy(code, s->code, sizeof s->code);
+  return GetSecurityClass(s->market, code);
+}
+bool IsIndexRec(const security_record* s) { return IsIndexSecurity(s) != 0; }
+
+// The day's key by which a period groups its days.
+int PeriodKey(int kind, int date) {
+  switch (kind) {
+    case 5: return WeekEndDate(date);
+    case 6: return MonthStartDate(date);
+    case 10: return QuarterStartDate(date);
+    case 11: return YearStartDate(date);
+    default: return date;
+  }
+}
+
+// Days per period bar when reading enough day bars for max periods.
+long long DaysPerPeriod(int kind, int n) {
+  switch (kind) {
+    case 5: return 5;
+    case 6: return 24;
+    case 9: return n < 1 ? 1 : n;
+    default: return 300;
+  }
+}
+
+std::int16_t AddCount(std::int16_t a, int b) {
+  int s = a + b;
+  return (std::int16_t)std::clamp(s, -32768, 32767);
+}
+
+// Folds one day into a period bar that was started with its first day.
+void FoldDay(bar_record& acc, const bar_record& d, bool first, long long volume, bool sumCounts) {
+  if (first) {
+    acc = bar_record{};
+    acc.open = d.open;
+    acc.high = d.high;
+    acc.low = d.low;
+  }
+  acc.date = d.date;
+  if (d.high > acc.high) acc.high = d.high;
+  if (d.low < acc.low) acc.low = d.low;
+  acc.close = d.close;
+  acc.amount += d.amount;
+  acc.volume = AddVolume(acc.volume, volume);
+  if (sumCounts) {
+    acc.up_count = AddCount(acc.up_count, d.up_count);
+    acc.down_count = AddCount(acc.down_count, d.down_count);
+  } else {
+    acc.up_count = d.up_count;
+    acc.down_count = d.down_count;
+  }
+}
+
+// Today's bar as the quote has it.
+bar_record BarFromQuote(const security_record* s, const quote_record& q, int date, bool index) {
+  bar_record b{};
+  b.date = date;
+  if (q.open >= 0.0001f && q.high >= 0.0001f && q.low >= 0.0001f && q.last >= 0.0001f) {
+    b.open = q.open;
+    b.high = q.high;
+    b.low = q.low;
+    b.close = q.last;
+  } else {
+    b.open = b.high = b.low = b.close = q.prev_close;
+  }
+  b.high = std::max(b.high, b.close);
+  b.low = std::min(b.low, b.close);
+  if (!index && IsIndexOrStockType(s->market, s->code))
+    b.volume = ClampToInt32((double)q.volume * s->volume_unit);
+  else
+    b.volume = ClampToInt32((double)q.volume);
+  b.amount = s->amount_factor * q.amount;
+  if (index) {
+    b.up_count = (std::int16_t)(q.bid_volume[0] & 0xFFFF);
+    b.down_count = (std::int16_t)(q.ask_volume[0] & 0xFFFF);
+  }
+  return b;
+}
+
+// The volume today adds to a period bar.
+long long PeriodVolume(const security_record* s, const quote_record& q, int kind, bool index) {
+  int cls = ClassOf(s);
+  bool stockType = IsIndexOrStockType(s->market, s->code) != 0;
+  if (VolumeIsInLots(cls, kind)) {
+    if (cls == kClassSzWarrant || cls == kClassShWarrant || index) return q.volume / 100;
+    if (stockType) return ClampToInt32((double)q.volume * s->volume_unit * 0.01);
+    return q.volume / 100;
+  }
+  if (index) return q.volume;
+  if (stockType) return ClampToInt32((double)q.volume * s->volume_unit);
+  return q.volume;
+}
+
+double DayFileFactor(const security_record* s) {
+  int cls = ClassOf(s);
+  if (cls == kClassSzRepo || cls == kClassShRepo) return 100.0;
+  // GetPriceDecimals lowers stored decimals of extended records only; the
+  // day files read here are the exchanges'.
+  return GetPriceDecimals(const_cast<security_record*>(s)) == 3 ? 1000.0 : 100.0;
+}
+
+bool IsClosedFund(const security_record* s) {
+  int cls = ClassOf(s);
+  return cls == kClassSzClosedFund || cls == kClassShFund;
+}
+
+int ServerToday() { return g_ServerDate; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- paths
+
+std::string DayFilePath(const security_record* s) {
+  if (!s) return {};
+  std::string code = CodeOf(s);
+  if (!SafeCode(code)) return {};
+  if (!HomeMarket(s->market)) return g_HomePath + "vipdoc\\ds\\lday\\" + std::to_string(DsMarketNumber(s)) + "#" + code + ".day";
+  std::string p = MarketPrefix(s->market);
+  return g_HomePath + "vipdoc\\" + p + "\\lday\\" + p + code + ".day";
+}
+
+std::string Min5FilePath(const security_record* s) {
+  if (!s) return {};
+  std::string code = CodeOf(s);
+  if (!SafeCode(code)) return {};
+  std::string p = MarketPrefix(s->market);
+  return g_HomePath + "vipdoc\\" + p + "\\fzline\\" + p + code + ".lc5";
+}
+
+const char* PeriodFileExt(int kind) {
+  if (kind == 5) return "wek";
+  if (kind == 6) return "mon";
+  return "day";
+}
+
+std::string PeriodCachePath(const security_record* s, int market, int kind) {
+  if (!s) return {};
+  std::string code = CodeOf(s);
+  if (!SafeCode(code)) return {};
+  if (HomeMarket(market)) return g_PrivatePath + "cache\\" + MarketPrefix(market) + code + "." + PeriodFileExt(kind);
+  return g_PrivatePath + "cache\\" + std::to_string(market) + "#" + code + "." + PeriodFileExt(kind);
+}
+
+// ---------------------------------------------------------------- conversions
+
+void DayFileToMemory(const security_record* s, bar_record* bars, int n) {
+  if (!s || !bars || n <= 0) return;
+  const double scale = 1.0 / DayFileFactor(s);
+  const bool index = IsIndexRec(s);
+  for (int i = 0; i < n; ++i) {
+    day_file_record r;
+    std::memcpy(&r, &bars[i], sizeof r);
+    bar_record& b = bars[i];
+    b.open = (float)(r.open * scale);
+    b.high = (float)(r.high * scale);
+    b.low = (float)(r.low * scale);
+    b.close = (float)(r.close * scale);
+    if (!index) b.up_count = b.down_count = 0;
+  }
+  if (IsClosedFund(s)) {
+    for (int i = 0; i < n && bars[i].date <= kClosedFundLastScaled; ++i) {
+      bars[i].open *= 10;
+      bars[i].high *= 10;
+      bars[i].low *= 10;
+      bars[i].close *= 10;
+      bars[i].up_count = bars[i].down_count = 0;
+    }
+  }
+}
+
+void MemoryToDayFile(const security_record* s, bar_record* bars, int n) {
+  if (!s || !bars || n <= 0) return;
+  const double factor = DayFileFactor(s);
+  const bool closed = IsClosedFund(s);
+  for (int i = 0; i < n; ++i) {
+    bar_record b = bars[i];
+    double k = (closed && b.date <= kClosedFundLastScaled) ? 0.1 : 1.0;
+    day_file_record r;
+    r.date = b.date;
+    r.open = ClampToInt32(b.open * k * factor + 0.5);
+    r.high = ClampToInt32(b.high * k * factor + 0.5);
+    r.low = ClampToInt32(b.low * k * factor + 0.5);
+    r.close = ClampToInt32(b.close * k * factor + 0.5);
+    r.amount = b.amount;
+    r.volume = b.volume;
+    r.up_count = b.up_count;
+    r.down_count = b.down_count;
+    std::memcpy(&bars[i], &r, sizeof r);
+  }
+}
+
+// ---------------------------------------------------------------- readers
+
+int CStockTable::ReadBarFile(const security_record* s, bar_record* out, int max, int kind, int multiplier) {
+  if (!s || !out || max < 1) return 0;
+  if (IsMin5Kind(kind)) {
+    int g = g_PeriodMinutes[kind] / 5;
+    if (g <= 1) return ReadBarFileTail(Min5FilePath(s), out, max);
+    long long want = (long long)max * g;
+    long long inFile = BarFileRecordCount(Min5FilePath(s));
+    if (inFile <= 0) return 0;
+    std::vector<bar_record> buf((std::size_t)std::min(want, inFile));
+    int got = ReadBarFileTail(Min5FilePath(s), buf.data(), (int)buf.size());
+    int n = GroupMinuteBars(buf.data(), got, g);
+    std::copy(buf.begin(), buf.begin() + n, out);
+    return n;
+  }
+  if (kind == 4) {
+    if (!HomeMarket(s->market)) return ReadBarFileTail(DayFilePath(s), out, max);
+    int n = ReadBarFileTail(DayFilePath(s), out, max);
+    DayFileToMemory(s, out, n);
+    return n;
+  }
+  if (IsPeriodKind(kind)) {
+    long long want = std::min<long long>((long long)max * DaysPerPeriod(kind, multiplier), kMaxDayRead);
+    std::vector<bar_record> days((std::size_t)want);
+    int n = ReadBarFile(s, days.data(), (int)want, 4, 1);
+    return MakePeriodBars(days.data(), out, max, n, kind, s->code, s->market, multiplier);
+  }
+  return 0;
+}
+
+int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
+                                int market, int multiplier) {
+  if (!out || max < 1) return 0;
+  std::fill(out, out + max, bar_record{});
+  if (!days || nDays <= 0 || !code || !IsPeriodKind(kind)) return 0;
+  const security_record* s = FindStock(code, market);
+  char c[16] = {};
+  std::strncpy(c, code, sizeof c - 1);
+  const bool lots = s && VolumeIsInLots(GetSecurityClass(market, c), kind);
+  const bool index = IsIndexCode(c, market) != 0;
+  const int n = multiplier < 1 ? 1 : multiplier;
+  std::vector<bar_record> bars;
+  bars.reserve((std::size_t)std::min(nDays, 1 << 16));
+  int inGroup = 0;
+  // Multi-day groups are counted from the newest day: the oldest may be short.
+  int firstLen = kind == 9 ? (nDays % n == 0 ? n : nDays % n) : 0;
+  for (int i = 0; i < nDays; ++i) {
+    const bar_record& d = days[i];
+    bool start;
+    if (kind == 9) {
+      start = i == 0 || (i >= firstLen && (i - firstLen) % n == 0);
+    } else {
+      start = i == 0 || PeriodKey(kind, d.date) != PeriodKey(kind, days[i - 1].date);
+    }
+    if (start) {
+      bars.emplace_back();
+      inGroup = 0;
+    }
+    long long vol = lots ? d.volume / 100 : d.volume;
+    FoldDay(bars.back(), d, inGroup == 0, vol, index);
+    ++inGroup;
+  }
+  int k = std::min((int)bars.size(), max);
+  std::copy(bars.end() - k, bars.end(), out);
+  return k;
+}
+
+int CStockTable::ReadBars(const security_record* s, bar_record* out, int max, int kind, quote_record* quote, int* flag,
+                          int multiplier) {
+  if (!s || !out || max < 1 || kind == 7 || kind == 8) return 0;
+  int n = ReadBarFile(s, out, max, kind, multiplier);
+  if (flag && kind >= 4) *flag = 0;
+  quote_record q{};
+  GetQuote(s, &q);
+  if (quote) *quote = q;
+  if (g_ListNotCurrent || IsMin5Kind(kind)) return n;
+  const int today = ServerToday();
+  const bool index = IsIndexRec(s);
+  auto append = [&](const bar_record& b) {
+    if (n == max) {
+      std::memmove(out, out + 1, sizeof(bar_record) * (std::size_t)(n - 1));
+      --n;
+    }
+    out[n++] = b;
+  };
+  auto mergeToday = [&](bar_record& b) {
+    b.high = std::max(b.high, q.high);
+    if (q.low > 0.0001f) b.low = std::min(b.low, q.low);
+    if (q.last > 0.0001f) b.close = q.last;
+    b.volume = AddVolume(b.volume, PeriodVolume(s, q, kind, index));
+    b.amount += s->amount_factor * q.amount;
+    b.date = today;
+  };
+  if (kind == 4) {
+    if (n > 0 && out[n - 1].date >= today) return n;
+    append(BarFromQuote(s, q, today, index));
+  } else if (kind == 9) {
+    if (n > 0 && out[n - 1].date < today) mergeToday(out[n - 1]);
+  } else if (IsPeriodKind(kind)) {
+    if (n > 0 && out[n - 1].date >= today) return n;
+    if (n > 0 && PeriodKey(kind, out[n - 1].date) == PeriodKey(kind, today)) {
+      mergeToday(out[n - 1]);
+    } else {
+      // A new period: its volume is counted as the period's other bars are.
+      bar_record b = BarFromQuote(s, q, today, index);
+      b.volume = ClampToInt32((double)PeriodVolume(s, q, kind, index));
+      append(b);
+    }
+  }
+  return n;
+}
+
+int CStockTable::GetHistoryBarCount(const security_record* s, int kind, int multiplier) {
+  if (!s) return 1;
+  if (kind == 7 || kind == 8) return 0;
+  long long records;
+  if (IsMin5Kind(kind)) {
+    records = BarFileRecordCount(Min5FilePath(s));
+    if (records < 0) return 1;
+    return (int)std::min<long long>(records / (g_PeriodMinutes[kind] / 5) + 1, 1 << 30);
+  }
+  if (!IsDayFileKind(kind) && kind != 9) return 1;
+  records = BarFileRecordCount(DayFilePath(s));
+  if (records < 0) return 1;
+  if (kind == 9) records /= (multiplier < 1 ? 1 : multiplier);
+  return (int)std::min<long long>(records + 1, 1 << 30);
+}
+
+int CStockTable::ReadRecentBars(const security_record* s, bar_record* out, int count, int kind, int skip,
+                                int multiplier) {
+  if (!s || !out || count < 1 || skip < 0) return 0;
+  int cap = GetHistoryBarCount(s, kind, multiplier) + 1;
+  if (cap < 1) return 0;
+  std::vector<bar_record> buf((std::size_t)cap);
+  int t = ReadBars(s, buf.data(), cap, kind, nullptr, nullptr, multiplier);
+  if (skip >= t) return 0;
+  int k = std::min(count, t - skip);
+  int start = std::max(0, t - skip - count);
+  std::copy(buf.begin() + start, buf.begin() + start + k, out);
+  return k;
+}
+
+int CStockTable::ReadBarsBetween(const security_record* s, bar_record* out, int max, int fromDate, int toDate,
+                                 int kind, int multiplier) {
+  if (!s || !out || max < 1 || !(kind == 4 || IsPeriodKind(kind))) return 0;
+  int cap = GetHistoryBarCount(s, kind, multiplier) + 1;
+  std::vector<bar_record> buf((std::size_t)cap);
+  int t = ReadBars(s, buf.data(), cap, kind, nullptr, nullptr, multiplier);
+  int i = 0;
+  while (i < t && buf[(std::size_t)i].date < fromDate) ++i;
+  if (i >= t) return 0;
+  int j = i;
+  while (j < t && buf[(std::size_t)j].date < toDate) ++j;
+  if (j >= t) j = t - 1;
+  int start = std::max(i, j - max + 1);
+  std::copy(buf.begin() + start, buf.begin() + j + 1, out);
+  return j - start + 1;
+}
+
+// ---------------------------------------------------------------- adjustment
+
+int CStockTable::MergeBars(bar_record* periods, int nPeriods, const bar_record* days, int nDays, int kind, int useLast,
+                           int securityClass) {
+  if (!periods || nPeriods < 1 || !days || nDays < 1) return 0;
+  const bool lots = VolumeIsInLots(securityClass, kind) != 0;
+  std::vector<bar_record> groups;
+  bar_record acc{};
+  bool open = false;
+  int p = 0;
+  for (int i = 0; i < nDays; ++i) {
+    const bar_record& d = days[i];
+    if (d.date <= periods[0].date) continue;   // the first period may begin before the days
+    if (periods[p].date < d.date) {
+      if (open) groups.push_back(acc);
+      open = false;
+      while (p < nPeriods && periods[p].date < d.date) ++p;
+      if (p >= nPeriods) break;
+    }
+    FoldDay(acc, d, !open, lots ? d.volume / 100 : d.volume, true);
+    open = true;
+  }
+  if (open && p < nPeriods) groups.push_back(acc);
+  int replaced = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (g + 1 == groups.size() && !useLast) break;
+    for (int k = 0; k < nPeriods; ++k)
+      if (periods[k].date == groups[g].date) {
+        periods[k] = groups[g];
+        ++replaced;
+        break;
+      }
+  }
+  return replaced;
+}
+
+int CStockTable::AdjustBars(const security_record* s, bar_record* bars, int first, int last, int count, int mode,
+                            int kind) {
+  if (count < 1 || !bars) return 0;
+  if (!s || IsIndexRec(s)) return count;
+  CGbbqTable* g = Gbbq();
+  first = std::max(first, 0);
+  last = std::min(last, count - 1);
+  if (first > last) return count;
+  if (IsMin5Kind(kind) || kind == 7 || kind == 8) {
+    // Minute bars carry no year: the last place where the month-day falls is
+    // the new year; the bars before it belong to the year before.
+    int boundary = -1;
+    for (int i = last; i > first; --i)
+      if (BarMonthDay(bars[i].date) < BarMonthDay(bars[i - 1].date)) {
+        boundary = i;
+        break;
+      }
+    if (boundary < 0) {
+      g->AdjustMinuteBars(s, bars, first, last, count, mode, 0);
+    } else {
+      g->AdjustMinuteBars(s, bars, boundary, last, count, mode, 0);
+      g->AdjustMinuteBars(s, bars, first, boundary - 1, count, mode, 1);
+    }
+    return count;
+  }
+  if (kind == 4) {
+    g->AdjustBars(s, bars, first, last, count, mode, 4);
+    return count;
+  }
+  security_record* own = const_cast<security_record*>(s);
+  int cap = GetHistoryBarCount(s, 4, 1) + 1;
+  std::vector<bar_record> days((std::size_t)cap);
+  int nd = ReadBars(s, days.data(), cap, 4, nullptr, nullptr, 1);
+  if (!g_Online) {
+    g->AdjustBars(s, days.data(), 0, nd - 1, nd, mode, 4);
+    return MakePeriodBars(days.data(), bars, count, nd, kind, own->code, own->market, GetPeriodMultiplier(kind));
+  }
+  g->AdjustBars(s, bars, first, last, count, mode, kind);
+  const int lastDay = GetLastDayFileDate();
+  const bool complete = lastDay >= g_ListDate || lastDay >= PrevTradeDay(g_ListDate) || g_TodayBarsDownloaded;
+  const int cls = ClassOf(s);
+  int start = 0;
+  if (mode == 2 || mode == 4)
+    while (start < nd && days[(std::size_t)start].date < bars[first].date) ++start;
+  bool use = nd - start > 0;
+  if (use && mode == 2 && start == 0 && nd > 0 && bars[first].date < days[0].date) use = false;
+  if (use && mode == 4 && g_TqStart >= bars[first].date && g_TqStart < days[(std::size_t)start].date) use = false;
+  if (use) {
+    g->AdjustBars(s, days.data() + start, 0, nd - start - 1, nd - start, mode, 4);
+    MergeBars(bars, count, days.data() + start, nd - start, kind, complete ? 1 : 0, cls);
+  }
+  if ((mode == 1 || mode == 3) && !complete) {
+    std::vector<bar_record> page((std::size_t)std::max(g_BarsPerPage, 1));
+    int np = ReadPeriodCache(s, s->market, page.data(), (int)page.size(), 4, 1);
+    if (np > 0) {
+      g->AdjustBars(s, page.data(), 0, np - 1, np, mode, 4);
+      MergeBars(bars, count, page.data(), np, kind, 1, cls);
+    }
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------- page cache and mergers
+
+int ReadPeriodCache(const security_record* s, int market, bar_record* out, int max, int kind, int page) {
+  if (kind != 4 || page == 0) return 0;
+  std::string path = PeriodCachePath(s, market, kind);
+  if (path.empty()) return 0;
+  return ReadPageCacheFile(path, out, max, page, g_BarsPerPage);
+}
+
+int WritePeriodCache(const security_record* s, int market, const bar_record* bars, int count, int kind, int page) {
+  if (kind != 4 || page == 0 || !s || count < 0) return 0;
+  std::string path = PeriodCachePath(s, market, kind);
+  if (!path.empty()) WritePageCacheFile(path, bars, count, page, g_BarsPerPage);
+  if (!g_DayWriteDisk || count <= 0 || !bars) return 0;
+  if (market == 1 && CodeOf(s) == "000001") return 0;
+  std::vector<bar_record> copy(bars, bars + count);
+  if (!copy.empty() && copy.back().date >= g_ServerDate) copy.pop_back();
+  if (copy.empty()) return 0;
+  // Extended markets keep their day files in the in-memory form.
+  if (HomeMarket(s->market)) MemoryToDayFile(s, copy.data(), (int)copy.size());
+  MergeDayBars(s, copy.data(), (int)copy.size(), 4);
+  return 0;
+}
+
+namespace {
+
+int MergeInto(const std::string& path, const bar_record* bars, int count, bool byMonthDay) {
+  if (count <= 0 || !bars) return 1;
+  MergeResult r = path.empty() ? MergeResult::OpenFailed : MergeBarFile(path, bars, count, byMonthDay);
+  if (r == MergeResult::Ok) return 1;
+  if (r == MergeResult::WriteFailed) {
+    AppMessageBox(nullptr, "写文件失败,请确定目录是否可写,硬盘空间是否足够!", MB_OK | MB_ICONWARNING);
+    return 0;
+  }
+  int answer = AppMessageBox(nullptr, "文件打开或创建失败!请确定目录是否可写或是否有防病毒软件干扰!\n是否继续?",
+                             MB_OKCANCEL | MB_ICONWARNING);
+  return answer == IDOK ? 1 : 0;
+}
+
+}  // namespace
+
+int MergeDayBars(const security_record* s, const bar_record* bars, int count, int kind) {
+  if (kind != 4) return 1;
+  if (!s) return 0;
+  return MergeInto(DayFilePath(s), bars, count, false);
+}
+
+int MergeMin5Bars(const security_record* s, const bar_record* bars, int count, int skip) {
+  if (skip) return 1;
+  if (!s) return 0;
+  return MergeInto(Min5FilePath(s), bars, count, true);
+}
+
+int GetLastDayFileDate() {
+  bar_record b{};
+  int date = 0;
+  if (ReadLastBarRecord(g_HomePath + "vipdoc\\sh\\lday\\sh000001.day", &b)) date = b.date;
+  return std::max(date, 20060110);
+}
+
+int GetLastMin5FileDate(int* incomplete) {
+  if (incomplete) *incomplete = 0;
+  int def = g_ServerDate;
+  for (int i = 0; i < 25 && def > 0; ++i) def = PrevDate(def);
+  def = std::max(def, 20070101);
+  bar_record b{};
+  if (!ReadLastBarRecord(g_HomePath + "vipdoc\\sh\\fzline\\sh000001.lc5", &b)) return def;
+  int md = BarMonthDay(b.date);
+  int year = g_ListDate / 10000;
+  int date = year * 10000 + md;
+  if (!IsValidDate(date)) return def;
+  // A December bar read in early January lies in the year before.
+  if (g_ListDate > 0 && date > g_ListDate) date = (year - 1) * 10000 + md;
+  if (date == g_ListDate && incomplete) {
+    trading_sessions ts;
+    GetDefaultSessions(1, &ts);
+    if (MinuteToBarIndex(BarMinute(b.date), 0, ts, 0) < BarsPerDay(0, ts, 0)) *incomplete = 1;
+  }
+  return std::max(def, date);
+}
+
+// ---------------------------------------------------------------- capital changes of the table
+
+CGbbqTable* CStockTable::Gbbq() {
+  if (!m_gbbq) {
+    m_gbbq = std::make_shared<CGbbqTable>();
+    m_gbbq->Load();
+  }
+  return m_gbbq.get();
+}
+
+void CStockTable::GetCapitalSeries(const security_record* s, const bar_record* items, float* first, int count,
+                                   float defaultFirst) {
+  if (!s || !items || !first || count < 1) return;
+  std::vector<int> dates((std::size_t)count);
+  for (int i = 0; i < count; ++i) dates[(std::size_t)i] = items[i].date;
+  std::vector<float> second((std::size_t)count);
+  Gbbq()->GetCapitalSeries(s, dates.data(), first, second.data(), count, defaultFirst, 0.f);
+}
+
+void CStockTable::GetCapitalSeriesEx(const security_record* s, const int* dates, float* first, float* second, int count,
+                                     float defaultFirst, float defaultSecond) {
+  if (!s) return;
+  Gbbq()->GetCapitalSeries(s, dates, first, second, count, defaultFirst, defaultSecond);
+}
+
+void CStockTable::GetShareCapital(const security_record* s, int date, float* first, float* second, float defaultFirst,
+                                  float defaultSecond) {
+  if (!s) return;
+  Gbbq()->GetShareCapital(s, date, first, second, defaultFirst, defaultSecond);
+}
+
+int CStockTable::GetCapitalChanges(const security_record* s, gbbq_record* out, int max, int pricesOnly) {
+  return s ? Gbbq()->GetCapitalChanges(s, out, max, pricesOnly) : 0;
+}
+
+int CStockTable::GetRecentCapitalChanges(gbbq_record* out, int max) { return Gbbq()->GetRecentCapitalChanges(out, max); }
+
+int CStockTable::GetRelatedStocks(const security_record* s, relation_record* out, int max) {
+  return s ? Gbbq()->GetRelatedStocks(s, out, max) : 0;
+}
+
+int CStockTable::GetProfiles(char** out) { return Gbbq()->GetProfiles(out); }
+
+int CStockTable::FindProfile(const security_record* s, char* out, int max) {
+  return s ? Gbbq()->FindProfile(s, out, max) : 0;
+}
+
+int CStockTable::GetPkDayCount(const security_record* s) {
+  if (!s || !g_PkDayStore) return 0;
+  return g_PkDayStore->ReadStock(nullptr, s->market, s->code, 0);
+}
