@@ -60,7 +60,8 @@ int IsSameStockKey(const char* key, const char* code, int market);
 int IsSameStock(std::uint32_t key1, int market1, std::uint32_t key2, int market2);
 
 // Prices and volumes.
-// 0..3; for extended records it may lower the record's stored ds_decimals.
+// 0..3 for the exchanges; for extended records the market's stored decimals,
+// which it may lower in the table's record (large prices show fewer decimals).
 int GetPriceDecimals(security_record* s);
 int VolumeIsInLots(int securityClass, int periodCode);
 // Percent; 0 for null or float shares not above 0.

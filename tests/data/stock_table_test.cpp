@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 #include "common/code_rules.h"
@@ -545,6 +546,52 @@ TEST_F(StockTable, PinyinOfLoadedNames) {
   StockTableHooksRef().pinyin = [](const char*, int) { return std::string("ABCDEFGHIJ"); };
   ASSERT_EQ(table->LoadDsCodes(), 1);   // existing rows keep their records
   EXPECT_STREQ(table->FindDsStock(31, "00700")->pinyin, "TXKG");
+}
+
+TEST_F(StockTable, RandomCacheBytesNeverCrashTheLoad) {
+  std::mt19937 rng(2024);
+  auto junk = [&](std::size_t maxLen) {
+    std::string b(std::uniform_int_distribution<std::size_t>(0, maxLen)(rng), '\0');
+    for (char& c : b) c = (char)rng();
+    return b;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::string tnf = junk(50 + 250 * 8);
+    if (round % 2 && tnf.size() >= 50 + 250) std::memcpy(&tnf[50], "000001", 7);
+    dir.Write("hq_cache/szex.tnf", tnf);
+    dir.Write("hq_cache/shex.tnf", junk(50 + 250 * 8));
+    dir.Write("hq_cache/sz.tcu", junk(2000));
+    dir.Write("hq_cache/sh.th2", junk(4000));
+    std::string code = junk(31 + 64 * 6);
+    dir.Write("hq_cache/ds_code.dat", code);
+    std::string mrk = junk(64 * 3);
+    if (mrk.size() >= 64) {
+      mrk[33] = 31;
+      mrk[1] = 'X';
+    }
+    dir.Write("hq_cache/ds_mrk.dat", mrk);
+    dir.Write("hq_cache/ds_time.dat", junk(26 * 4));
+    dir.Write("mark.dat", junk(300));
+    LoadTable();
+    for (int n = -2; n < 40; ++n) {
+      security_record* r = table->GetStockByIndex(n);
+      quote_record q;
+      table->GetQuote(r, &q);
+      if (r) {
+        EXPECT_LT(std::strlen(r->code), sizeof r->code);
+        EXPECT_LT(std::strlen(r->name), sizeof r->name);
+        table->FindStock(r->code, r->market);
+        table->FindIndexAnyMarket(r->code);
+        GetPriceDecimals(r);
+        CalcLimitPrice(r, 10.f, 1);
+      }
+    }
+    for (int n = 10000; n < 10008; ++n) {
+      security_record* r = table->GetStockByIndex(n);
+      if (r) table->FindDsStock(r->market, r->code);
+    }
+    Unload();
+  }
 }
 
 TEST_F(StockTable, EmptyTableAnswersNothing) {
