@@ -48,7 +48,12 @@ double Divisor(int decimals) {
   return d;
 }
 
-std::uint32_t Int(double v) { return (std::uint32_t)(std::int64_t)v; }   // truncates toward zero
+// The packed value as a 32-bit integer, truncated toward zero; values no
+// 64-bit integer holds give 0.
+std::uint32_t Int(double v) {
+  if (!(v > -9.2e18 && v < 9.2e18)) return 0;
+  return (std::uint32_t)(std::int64_t)v;
+}
 
 int Finish(const Cursor& c, short* pos) {
   *pos = (short)(c.at > 32767 ? 32767 : c.at);
@@ -207,7 +212,7 @@ int DecodeGridQuoteEntry(const unsigned char* body, int len, grid_quote_entry* o
   Cursor c{body, len, *pos};
   const double div = Divisor(GetStockDecimals(out->code, out->market));
   c.Raw(&out->flag, 1);
-  for (float& p : out->prices) p = (float)(c.P() / div + out->quote.last);
+  for (int i = 0; i < 3; ++i) out->prices[i] = (float)(c.P() / div + out->quote.last);
   std::int16_t rate = 0;
   c.Raw(&rate, 2);
   out->rate = (float)(rate * 0.01);

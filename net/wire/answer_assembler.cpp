@@ -28,10 +28,49 @@ void CAnswerAssembler::Dispatch(int total, Sink& sink) {
   sink.OnAnswer(h, m_packet + HQ_ANSWER_HEADER_SIZE, total - HQ_ANSWER_HEADER_SIZE);
 }
 
+// With a full window, the first index k >= i of data whose byte completes a
+// window that starts with the magic (the magic begins 7 bytes earlier), or len.
+std::size_t CAnswerAssembler::FindEvent(const unsigned char* data, std::size_t i, std::size_t len) const {
+  // Magics that begin in the window: window[1..7] followed by data[i..].
+  unsigned char joint[10];
+  std::memcpy(joint, m_window + 1, 7);
+  const std::size_t more = len - i < 3 ? len - i : 3;
+  std::memcpy(joint + 7, data + i, more);
+  for (std::size_t p = 0; p < 7 && p + 4 <= 7 + more; ++p) {
+    if (IsAnswerMagic(joint + p)) return i + p < len ? i + p : len;   // its event byte is data[i + p]
+  }
+  // Magics that begin in data, with their event byte in data too.
+  for (std::size_t p = i; p + 8 <= len;) {
+    const void* hit = std::memchr(data + p, 0xB1, len - 7 - p);
+    if (!hit) break;
+    p = (std::size_t)(static_cast<const unsigned char*>(hit) - data);
+    if (IsAnswerMagic(data + p)) return p + 7;
+    ++p;
+  }
+  return len;
+}
+
 void CAnswerAssembler::Feed(const void* data, std::size_t len, Sink& sink) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < len; ++i) {
-    const unsigned char b = p[i];
+  for (std::size_t i = 0; i < len;) {
+    if (m_windowLen == 8) {
+      // Bytes up to the next event are plain appends: copy them at once.
+      const std::size_t j = FindEvent(p, i, len);
+      const std::size_t n = j - i;
+      if (n > 0 && (std::size_t)m_fill + n <= (std::size_t)HQ_PACKET_BUF_SIZE) {
+        std::memcpy(m_packet + m_fill, p + i, n);
+        m_fill += (int)n;
+        if (n >= 8) {
+          std::memcpy(m_window, p + j - 8, 8);
+        } else {
+          std::memmove(m_window, m_window + n, 8 - n);
+          std::memcpy(m_window + 8 - n, p + i, n);
+        }
+        i = j;
+        continue;
+      }
+    }
+    const unsigned char b = p[i++];
     if (m_windowLen < 7) {
       m_window[m_windowLen++] = b;
       Append(b);

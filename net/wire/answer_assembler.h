@@ -42,6 +42,7 @@ public:
 
 private:
   void Append(unsigned char b);
+  std::size_t FindEvent(const unsigned char* data, std::size_t i, std::size_t len) const;
   void Dispatch(int total, Sink& sink);
   int CollectedLength() const { return LoadU16(m_packet + 12); }
 

@@ -1,6 +1,8 @@
 // quote-sim: a quote master server with synthetic data on 127.0.0.1.
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
+//   quote-sim --record DIR   writes the answers of one login session to DIR:
+//             frames_<code>.bin (as sent) and body_<code>.bin (unpacked), and exits
 // --port 0 (the default) lets the system pick a port; the port is printed on
 // standard output and, with --port-file, written to that file.
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,11 +19,46 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& b) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+  }
+}
+
+// One request of each code a login session sends, answered without a socket.
+int Record(CQuoteSim& sim, const std::string& dir) {
+  auto req = [](unsigned short code, std::vector<unsigned char> params) {
+    SimRequest r;
+    r.code = code;
+    r.reqId = 0x1801;
+    r.tag = 147;
+    r.body = {(unsigned char)code, (unsigned char)(code >> 8)};
+    r.body.insert(r.body.end(), params.begin(), params.end());
+    return r;
+  };
+  const std::vector<unsigned char> key3 = {3, 0, 0, '0', '0', '0', '0', '0', '1', 1, '6', '0', '0', '0', '0', '0',
+                                           1, '5', '1', '0', '0', '5', '0'};
+  const SimRequest reqs[] = {
+      req(12, {2, 2}), req(30, {}), req(13, {1}), req(2, {}), req(4062, {}), req(4, {}), req(10, {}),
+      req(4059, {}), req(1102, {0, 0}), req(1104, {1, 0, 0, 0}), req(16, key3), req(15, key3),
+      req(1313, key3), req(1311, {1, 0, '6', '0', '0', '0', '0', '0'}),
+  };
+  for (const SimRequest& r : reqs) {
+    SimReply reply;
+    if (!sim.Answer(r, &reply)) continue;
+    const std::string code = std::to_string(r.code);
+    WriteFile(dir + "/frames_" + code + ".bin", sim.Frames(r, reply));
+    if (!reply.bodies.empty()) WriteFile(dir + "/body_" + code + ".bin", reply.bodies[0]);
+  }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   SimOptions o;
-  std::string portFile;
+  std::string portFile, recordDir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -33,6 +71,7 @@ int main(int argc, char** argv) {
     int n = 0;
     if (a == "--port" && num(&o.port)) continue;
     if (a == "--port-file" && v) { portFile = v; ++i; continue; }
+    if (a == "--record" && v) { recordDir = v; ++i; continue; }
     if (a == "--seed" && num(&n)) { o.seed = (std::uint32_t)n; continue; }
     if (a == "--date" && num(&o.date)) continue;
     if (a == "--count" && num(&n)) { o.szCount = o.shCount = n < 100 ? 100 : n; continue; }
@@ -44,6 +83,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   CQuoteSim sim(o);
+  if (!recordDir.empty()) return Record(sim, recordDir);
   if (!sim.Start()) {
     std::fprintf(stderr, "quote-sim: cannot listen on port %d\n", o.port);
     return 1;
