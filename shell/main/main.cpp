@@ -1,2 +1,22 @@
-// kivw: the terminal's program entry.
-int main() { return 0; }
+// kivw: the terminal's program entry. The application object does the start
+// and the exit; between them the Qt event loop runs the terminal.
+#include <QApplication>
+#include <string>
+
+#include "platform/gui/ui_dispatcher.h"
+#include "shell/terminal_app.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  InstallQtDispatcher();
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  g_TheApp.SetCommandLine(commandLine);
+  int rc = 0;
+  if (g_TheApp.InitInstance()) rc = app.exec();
+  int exitCode = g_TheApp.ExitInstance();
+  return rc ? rc : exitCode;
+}

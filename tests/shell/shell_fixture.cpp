@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/globals.h"
+#include "platform/core/path.h"
 
 namespace fs = std::filesystem;
 
@@ -52,3 +53,12 @@ std::string ShellFolderTest::ReadHome(const std::string& rel) const { return Rea
 std::string ShellFolderTest::ReadPrivate(const std::string& rel) const { return ReadFileBytes(m_private + rel); }
 bool ShellFolderTest::ExistsHome(const std::string& rel) const { return fs::exists(m_root + rel); }
 bool ShellFolderTest::ExistsPrivate(const std::string& rel) const { return fs::exists(m_private + rel); }
+
+std::string ResolvePathForTest(const std::string& winPath) {
+  std::string p = ResolvePath(winPath);
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(p, ec);
+  std::string s = c.string();
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}

@@ -23,3 +23,5 @@ protected:
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// g_HomePath-style folder text as a real path ending in "/".
+std::string ResolvePathForTest(const std::string& winPath);

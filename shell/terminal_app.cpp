@@ -1,0 +1,417 @@
+// The start-up and exit of the terminal.
+#include "shell/terminal_app.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QScreen>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "common/global_objects.h"
+#include "common/globals.h"
+#include "data/local_stock_store.h"
+#include "data/pkday_store.h"
+#include "platform/core/message.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/path.h"
+#include "platform/core/process.h"
+#include "shell/color_schemes.h"
+#include "shell/column_files.h"
+#include "shell/edition_resources.h"
+#include "shell/global_defaults.h"
+#include "shell/interface_options.h"
+#include "shell/outside_modules.h"
+#include "shell/overlap_config.h"
+#include "shell/services/shell_state.h"
+#include "shell/startup_config.h"
+#include "shell/update_leftovers.h"
+#include "shell/user_settings.h"
+
+namespace fs = std::filesystem;
+
+UINT g_StockMessage = 0;
+UINT g_QueryTradeStockMessage = 0;
+UINT g_RefreshAllHqMessage = 0;
+UINT g_CloseClientMessage = 0;
+int g_NoAdvertising = 0;
+
+CTerminalApp g_TheApp;
+
+namespace {
+
+const char* const kPrivateSubfolders[] = {"blocknew", "invest", "tmp",    "cache", "hq_cache", "zst_cache",
+                                          "info_cache", "export", "pad", "lc",    "gs_bak",   "diy"};
+const char* const kHistoryFolders[] = {"RemoteSH",        "RemoteSZ",        "Vipdoc",          "Vipdoc\\sz",
+                                       "Vipdoc\\sh",      "Vipdoc\\sz\\lday", "Vipdoc\\sz\\eday", "Vipdoc\\sz\\fzline",
+                                       "Vipdoc\\sh\\lday", "Vipdoc\\sh\\eday", "Vipdoc\\sh\\fzline", "Vipdoc\\ds",
+                                       "Vipdoc\\ds\\lday"};
+
+bool WildMatch(const char* p, const char* s) {
+  auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; };
+  if (!*p) return !*s;
+  if (*p == '*') return WildMatch(p + 1, s) || (*s && WildMatch(p, s + 1));
+  if (!*s) return false;
+  return (*p == '?' || low(*p) == low(*s)) && WildMatch(p + 1, s + 1);
+}
+
+// The network card text of the shared-folder mode: the first hardware address
+// of the machine without separators, in upper case.
+std::string NetCardString() {
+  std::error_code ec;
+  std::string best, bestName;
+  for (fs::directory_iterator it("/sys/class/net", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name == "lo" || (!bestName.empty() && name > bestName)) continue;
+    std::string mac;
+    std::FILE* f = std::fopen((it->path() / "address").c_str(), "r");
+    if (!f) continue;
+    char buf[64] = {};
+    if (std::fgets(buf, sizeof buf, f)) mac = buf;
+    std::fclose(f);
+    std::string hex;
+    for (char c : mac)
+      if (std::isxdigit((unsigned char)c)) hex += (char)std::toupper((unsigned char)c);
+    if (hex.empty() || hex == std::string(hex.size(), '0')) continue;
+    best = hex;
+    bestName = name;
+  }
+  if (best.empty()) best = "000000000000";
+  return best.substr(0, 12);
+}
+
+// The main frame until the real one is part of the terminal: an empty main
+// window with the program title that closes on "_CLOSECLIENT", writing what
+// the frame's close writes.
+class CMainFrameStandIn : public CMsgTarget {
+public:
+  CMainFrameStandIn() {
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setWindowTitle(QString::fromStdString(g_SystemTitle));
+    m_window->resize(1024, 768);
+    m_window->show();
+  }
+  LRESULT WindowProc(UINT message, WPARAM, LPARAM) override {
+    if (message == g_CloseClientMessage || message == WM_CLOSE) {
+      WriteUserSettings();
+      WriteColumnFiles();
+      if (QCoreApplication::instance()) QCoreApplication::quit();
+      return 1;
+    }
+    return 0;
+  }
+
+private:
+  std::unique_ptr<QMainWindow> m_window;
+};
+std::unique_ptr<CMainFrameStandIn> g_frameStandIn;
+
+int StandInLogin() {
+  // The login dialog is not part of the terminal yet. For trying the start
+  // without it, KIVW_OFFLINE_START=1 starts offline; otherwise the login is
+  // cancelled and the program ends.
+  const char* v = std::getenv("KIVW_OFFLINE_START");
+  if (v && std::string(v) == "1") {
+    g_TheApp.m_offline = 1;
+    return IDOK;
+  }
+  return IDCANCEL;
+}
+
+}  // namespace
+
+std::string ProgramFilePath() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  return std::string(buf, (std::size_t)n);
+}
+
+void DeleteDirectoryTree(const std::string& folderWin) {
+  std::error_code ec;
+  fs::path dir = ResolvePath(folderWin);
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) fs::remove_all(it->path(), ec);
+}
+
+void DeleteFiles(const std::string& folderWin, const char* pattern) {
+  std::error_code ec;
+  fs::path dir = ResolvePath(folderWin);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    if (WildMatch(pattern, it->path().filename().c_str())) fs::remove(it->path(), ec);
+  }
+}
+
+CTerminalApp::CTerminalApp() {
+  m_hooks.createConnections = [] { return 1; };   // the connections are made by their own objects once present
+  m_hooks.runLoginDialog = StandInLogin;
+  m_hooks.loadDataObjects = [] {
+    delete g_LocalStockStore;   // never two of them
+    g_LocalStockStore = new CLocalStockStore();
+    g_LocalStockStore->Load(1);
+    delete g_PkDayStore;
+    g_PkDayStore = new CPkDayStore();
+    return 1;   // the securities table joins here once present
+  };
+  m_hooks.createMainFrame = [] {
+    if (!QGuiApplication::instance()) return FALSE;
+    g_frameStandIn = std::make_unique<CMainFrameStandIn>();
+    g_TheApp.m_mainFrame = g_frameStandIn->GetSafeHwnd();
+    return TRUE;
+  };
+  m_hooks.freeSubsystems = [] {
+    delete g_LocalStockStore;
+    g_LocalStockStore = nullptr;
+    delete g_PkDayStore;
+    g_PkDayStore = nullptr;
+  };
+}
+
+CTerminalApp::~CTerminalApp() = default;
+
+void CTerminalApp::PostQuit() {
+  m_quitPosted = 1;
+  if (QCoreApplication::instance()) QMetaObject::invokeMethod(QCoreApplication::instance(), "quit", Qt::QueuedConnection);
+}
+
+void CTerminalApp::OnCloseClientRequest() {
+  if (m_mainFrame && IsWindow(m_mainFrame)) {
+    PostMessage(m_mainFrame, g_CloseClientMessage, 0, 0);
+  } else if (QCoreApplication::instance()) {
+    QCoreApplication::quit();
+  }
+}
+
+BOOL CTerminalApp::InitInstance() {
+  m_exited = false;
+  m_earlyExit = 0;
+  // 1. Home folder: the current directory when it holds connect.cfg, else the program's folder.
+  m_lastStep = 1;
+  std::error_code ec;
+  std::string cwd = fs::current_path(ec).string();
+  g_HomePath = WithTrailingBackslash(cwd);
+  if (cwd.empty() || !FileExists(g_HomePath + "connect.cfg")) g_HomePath = WithTrailingBackslash(ProgramDir());
+
+  // 2. Registered messages.
+  m_lastStep = 2;
+  g_StockMessage = RegisterWindowMessage("Stock");
+  g_QueryTradeStockMessage = RegisterWindowMessage("Query_Trade_Stock_Code");
+  g_RefreshAllHqMessage = RegisterWindowMessage("Kiv_Refresh_AllHQ");
+  g_CloseClientMessage = RegisterWindowMessage("_CLOSECLIENT");
+
+  // 3. and 4. One copy per installation folder.
+  m_lastStep = 3;
+  ReadInstanceSwitches();
+  m_lastStep = 4;
+  if (m_commandLine != "nodetect" && !m_instanceLock.Acquire(g_HomePath)) {
+    if (g_TerminalMode) {
+      // Tell the running copy to close, then take its place.
+      CInstanceLock::TellRunningCopyToClose(g_HomePath);
+      for (int i = 0; i < 50 && !m_instanceLock.Acquire(g_HomePath); ++i) ::usleep(100 * 1000);
+    } else if (g_Switches.OnlyOne) {
+      StartupMessage("一个目录下只能运行一个本系统!", MB_ICONERROR);
+      m_earlyExit = 1;
+      return FALSE;
+    } else if (StartupMessage("您已经在同一目录下运行了相同类型的本系统,继续运行可能会造成冲突.\n是否继续?",
+                              MB_ICONWARNING | MB_OKCANCEL) != IDOK) {
+      m_earlyExit = 1;
+      return FALSE;
+    }
+  }
+  if (m_instanceLock.IsHeld() && QCoreApplication::instance())
+    m_instanceLock.Listen([this] { OnCloseClientRequest(); });
+
+  // 5. and 6. The framework needs no set-up here; the desktop shortcuts of
+  // "connect" are kept by the shortcut helpers once they are part of the terminal.
+  m_lastStep = 7;
+  if (!InitGlobalDefaults()) return FALSE;
+
+  // 8. Screen size.
+  m_lastStep = 8;
+  if (QGuiApplication* g = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (QScreen* s = g->primaryScreen(); s && s->geometry().width() < 800)
+      PlatformMessageBox("提示：建议将显示器的屏幕区域设置为800x600象素以上(推荐为1024X768,16位以上增强色)", "",
+                         MB_ICONWARNING);
+  }
+
+  // 9. mainver.cfg and the start-up switches.
+  m_lastStep = 9;
+  ReadStartupSwitches();
+
+  // 10. The per-user folder.
+  m_lastStep = 10;
+  std::string priv;
+  if (g_Switches.ShareMode == 1) {
+    priv = g_Switches.HabitPath + "T" + NetCardString();
+  } else if (g_Switches.ShareMode == 2) {
+    priv = g_Switches.HabitPath;
+    if (!priv.empty()) priv.pop_back();
+  } else {
+    priv = g_HomePath + "Z0002";
+  }
+  MakeDirs(priv);
+  g_PrivatePath = WithTrailingBackslash(priv);
+  for (const char* sub : kPrivateSubfolders) MakeDirs(g_PrivatePath + sub);
+
+  // 11. and 12.
+  m_lastStep = 11;
+  CleanUpdateLeftovers();
+  m_lastStep = 12;
+  if (!ReadSessionAndUserSettings()) {
+    PostQuit();
+    return FALSE;
+  }
+
+  // 13. to 15. Edition and its resource bundle.
+  m_lastStep = 13;
+  ChooseEdition();
+  m_lastStep = 14;
+  std::string resLib = ResolveResourceLibraryName();
+  TakeOverResourceUpdate(EditionBundleFileName(resLib));
+  m_lastStep = 15;
+  if (!LoadEditionResources(resLib)) {
+    StartupMessage("加载资源文件失败!", MB_ICONWARNING);
+    return FALSE;
+  }
+
+  // 16. Premium-quote options.
+  m_lastStep = 16;
+  if (!ReadLevel2Options(m_commandLine)) return FALSE;
+
+  // 17. Modules of the links and the broker services.
+  m_lastStep = 17;
+  LoadPextonModule(0);
+  LoadCasmirModule();
+  if (g_InterfaceOptions.QSRun) {
+    if (LoadDorrickModule()) {
+      using InitFn = int (*)(const char*, const char*, const char*, int);
+      using RegFn = int (*)(KV_CALC_DATA_IO, KV_PLUGIN_COMMAND);
+      std::string cfg = g_HomePath + "connect.cfg";
+      reinterpret_cast<InitFn>(g_Dorrick.QS_Init)(g_HomePath.c_str(), g_PrivatePath.c_str(), cfg.c_str(), 0);
+      reinterpret_cast<RegFn>(g_Dorrick.QS_RegisterCallBack)(GetModuleCalcCallback(), GetModuleCommandCallback());
+    } else {
+      g_InterfaceOptions.QSRun = 0;   // broker services stay off without their module
+    }
+  }
+
+  // 18. Run-time state.
+  m_lastStep = 18;
+  g_NoAdvertising = g_InterfaceOptions.NoAdvert;
+  g_UserSettings.SimpleMode = 0;
+  RemoveFile(g_PrivatePath + "tmp\\TxtFind.dat");
+  RemoveFile(g_PrivatePath + "tmp\\NewsFind.dat");
+  if (g_InterfaceOptions.NoCacheRight) {
+    RemoveFile(g_PrivatePath + "clcache.dat");
+    RemoveFile(g_PrivatePath + "zxcache.dat");
+  }
+
+  // 19. Look and layout files, the history folders.
+  m_lastStep = 19;
+  ReadColumnFiles();
+  ReadColorSchemes();
+  DistributeCurrentScheme();
+  ReadOverlapConfig();
+  DeleteDirectoryTree(g_PrivatePath + "cache\\");
+  for (const char* sub : kHistoryFolders) MakeDirs(g_HomePath + sub);
+
+  // 20. Connections, user communication module, protocol object.
+  m_lastStep = 20;
+  if (!m_hooks.createConnections || !m_hooks.createConnections()) {
+    PostQuit();
+    return FALSE;
+  }
+
+  // 22. and 23. The trading module.
+  m_lastStep = 23;
+  DeleteFiles(g_PrivatePath + "wt_cache\\", "*zzc.html");
+  ReadBrokerConfig(g_InterfaceOptions.SpecialCfgFileName.c_str());
+  if (!LoadWendalModule(g_Switches.QSID, g_HomePath, g_PrivatePath, g_HomePath + "connect.cfg", resLib)) {
+    StartupMessage("交易模块装载失败!请检查运行环境是否完整.", MB_ICONERROR);
+    PostQuit();
+    return FALSE;
+  }
+
+  // 24. The login.
+  m_lastStep = 24;
+  int result = IDCANCEL;
+  try {
+    result = m_hooks.runLoginDialog ? m_hooks.runLoginDialog() : IDCANCEL;
+  } catch (...) {
+    StartupMessage("未知错误，请重新连接!", MB_ICONWARNING);
+    PostQuit();
+    return FALSE;
+  }
+  if (result == IDCANCEL) {
+    PostQuit();
+    return FALSE;
+  }
+  g_Offline = m_offline;
+
+  // 25. The data objects.
+  m_lastStep = 25;
+  g_Online = m_offline ? 0 : 1;
+  if (!m_hooks.loadDataObjects || !m_hooks.loadDataObjects()) {
+    PostQuit();
+    return FALSE;
+  }
+
+  // 28. Price-alert stocks whose security is unknown leave the list.
+  m_lastStep = 28;
+  if (m_hooks.findStock) {
+    std::vector<warn_stock_item>& items = g_ColumnSettings.warnStocks;
+    for (std::size_t i = 0; i < items.size();) {
+      std::string code(items[i].code, strnlen(items[i].code, sizeof items[i].code));
+      if (!m_hooks.findStock(code.c_str(), items[i].market)) items.erase(items.begin() + (std::ptrdiff_t)i);
+      else ++i;
+    }
+  }
+
+  // 29. Web-page menus.
+  m_lastStep = 29;
+  ReadWebPageMenu();
+
+  // 30. to 35. Templates, main frame, first page.
+  m_lastStep = 31;
+  if (!m_hooks.createMainFrame || !m_hooks.createMainFrame()) return FALSE;
+  m_lastStep = 35;
+  return TRUE;
+}
+
+int CTerminalApp::ExitInstance() {
+  if (m_exited) return 0;
+  m_exited = true;
+  if (m_earlyExit) return 0;
+  m_instanceLock.Release();
+  g_frameStandIn.reset();
+  m_mainFrame = nullptr;
+  WriteOverlapConfig();
+  if (m_hooks.freeSubsystems) m_hooks.freeSubsystems();
+  FreeColumnFiles();
+  FreeEditionResources();
+  try {
+    UnloadWendalModule();
+  } catch (...) {
+  }
+  UnloadTarnelModule();
+  UnloadQuorrinModule();
+  UnloadPextonModule();
+  UnloadCasmirModule();
+  UnloadDorrickModule();
+  UnloadFenlowModule();
+  UnloadGlimraModule();
+  if (m_restart) {
+    std::string self = ProgramFilePath();
+    if (!self.empty()) StartProcess({self}, ResolvePath(g_HomePath));
+  }
+  return 0;
+}

@@ -1,0 +1,87 @@
+// The program kivw itself on a fixture installation folder: a cancelled
+// login exits cleanly (the leak checker of this build fails the exit code on
+// any leak), and a second copy in terminal mode makes the running one close.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/single_instance.h"
+#include "shell_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BinDir() {
+  const char* v = std::getenv("KIVW_BIN_DIR");
+  return v ? v : "";
+}
+
+// Starts kivw in dir with extra environment entries; returns the pid.
+pid_t StartKivw(const std::string& dir, const std::vector<std::string>& env, const std::vector<std::string>& args = {}) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string prog = BinDir() + "/kivw";
+    std::vector<char*> argv{const_cast<char*>(prog.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(prog.c_str(), argv.data());
+    ::_exit(121);
+  }
+  return pid;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class KivwProcessTest : public ShellFolderTest {
+protected:
+  void SetUp() override {
+    ShellFolderTest::SetUp();
+    fs::remove_all(m_private);
+  }
+};
+
+TEST_F(KivwProcessTest, CancelledLoginExitsCleanly) {
+  WriteHome("connect.cfg", "[Other]\r\n");
+  pid_t pid = StartKivw(m_root, {});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_TRUE(fs::is_directory(m_private + "blocknew"));
+  EXPECT_TRUE(fs::is_directory(m_root + "Vipdoc/sh/lday"));
+}
+
+TEST_F(KivwProcessTest, TerminalModeClosesTheRunningCopy) {
+  WriteHome("connect.cfg", "[Other]\r\n");
+  pid_t first = StartKivw(m_root, {"KIVW_OFFLINE_START=1"});
+  ASSERT_GT(first, 0);
+  // Wait until the first copy listens for close requests (it holds the lock then).
+  const std::string sock = CInstanceLock::BaseName(m_root) + ".sock";
+  bool running = false;
+  for (int i = 0; i < 1200 && !running; ++i) {
+    running = fs::exists(sock);
+    if (!running) ::usleep(50 * 1000);
+    int status;
+    if (::waitpid(first, &status, WNOHANG) == first) FAIL() << "first copy ended early";
+  }
+  ASSERT_TRUE(running);
+  WriteHome("connect.cfg", "[Other]\r\nTerminalMode=1\r\n");
+  pid_t second = StartKivw(m_root, {});
+  EXPECT_EQ(WaitExit(second), 0);   // its own login is cancelled
+  EXPECT_EQ(WaitExit(first), 0);    // closed on request, settings written
+  EXPECT_TRUE(fs::exists(m_private + "col_other.dat"));
+}
+
+}  // namespace
