@@ -8,6 +8,8 @@
 #include <string>
 #include <strings.h>
 
+#include "common/format.h"
+#include "common/text_util.h"
 #include "shell/services/look_settings.h"
 
 CDrawKit g_DrawKit;
@@ -24,11 +26,11 @@ std::string Format(const char* format, va_list ap) {
 }
 
 // Blanks (only ' ') off both ends.
-std::string TrimBlanks(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && s[a] == ' ') ++a;
-  while (b > a && s[b - 1] == ' ') --b;
-  return s.substr(a, b - a);
+std::string Trimmed(const std::string& s) {
+  std::string t = s;
+  TrimBlanks(t.data());
+  t.resize(std::strlen(t.c_str()));
+  return t;
 }
 
 SIZE Extent(CDC* dc, const std::string& text) { return dc->GetTextExtent(text.data(), (int)text.size()); }
@@ -47,17 +49,6 @@ int HalfCells(const std::string& s, std::size_t from, std::size_t to) {
     else if ((c & 0xC0) != 0x80) n += 2;   // the lead byte of a UTF-8 sequence
   }
   return n;
-}
-
-// The volume text with 万 and 亿 units in fixed widths.
-std::string VolumeText(int v) {
-  char buf[64];
-  const long long a = v < 0 ? -(long long)v : v;
-  if (a < 100000) std::snprintf(buf, sizeof buf, "%6d", v);
-  else if (a < 1000000) std::snprintf(buf, sizeof buf, "%7.1f万", v * 0.0001);
-  else if (a < 100000000) std::snprintf(buf, sizeof buf, "%6d万", v / 10000);
-  else std::snprintf(buf, sizeof buf, "%7.2f亿", v * 0.00000001);
-  return buf;
 }
 
 }  // namespace
@@ -332,7 +323,7 @@ void CDrawKit::TextOutF(SIZE* out, CDC* dc, int x, int y, COLORREF c, const char
 void CDrawKit::DrawTextRight(SIZE* out, CDC* dc, int x, int y, COLORREF c, int width, const char* raw) {
   if (!dc) return;
   std::string text = raw;
-  if (text.empty() || text[0] != '-') text = TrimBlanks(text);
+  if (text.empty() || text[0] != '-') text = Trimmed(text);
   const SIZE ext = Extent(dc, text);
   dc->SetTextColor(c);
   dc->TextOut(width <= 0 ? x : x + width - ext.cx, y, text);
@@ -353,7 +344,7 @@ void CDrawKit::ExtTextOutF(SIZE* out, CDC* dc, RECT box, COLORREF c, UINT drawFo
   std::string text = Format(format, ap);
   va_end(ap);
   if (!dc) return;
-  if (text.empty() || text[0] != '-') text = TrimBlanks(text);
+  if (text.empty() || text[0] != '-') text = Trimmed(text);
   const SIZE ext = Extent(dc, text);
   dc->SetTextColor(c);
   dc->DrawText(text, &box, drawFormat);
@@ -395,13 +386,9 @@ void CDrawKit::DrawNumber(SIZE* out, CDC* dc, int x, int y, COLORREF c, float va
   }
   char text[100];
   std::snprintf(text, sizeof text, fmt, (double)value);
-  // The number's suffix: "%%" (drawn as one percent sign through the format
-  // below) for kind 1, the blanks trimmed, '+' before a positive value for kind 2.
-  std::string s = text;
-  if (suffixKind == 1) s += "%%";
-  s = TrimBlanks(s);
-  if (suffixKind == 2 && value > 0.0001f) s = "+" + s;
-  TextOutRightF(out, dc, x, y, c, width, s.c_str());
+  // "%%" of suffix kind 1 prints as one percent sign: the text is the format below.
+  FormatValueSuffix(suffixKind, value > 0.0001f, text, 100);
+  TextOutRightF(out, dc, x, y, c, width, text);
 }
 
 void CDrawKit::DrawPrice(SIZE* out, CDC* dc, int x, int y, float value, float reference, int decimalsKind, int width,
@@ -414,7 +401,7 @@ void CDrawKit::DrawPrice(SIZE* out, CDC* dc, int x, int y, float value, float re
 
 void CDrawKit::DrawVolumeText(SIZE* out, CDC* dc, int x, int y, int colourKind, int width, int volume) {
   const COLORREF c = colourKind == 0 ? SchemeColor(3) : colourKind == 1 ? SchemeColor(6) : SchemeColor(18);
-  DrawTextRight(out, dc, x, y, c, width, VolumeText(volume).c_str());
+  DrawTextRight(out, dc, x, y, c, width, FormatVolumeText(volume).c_str());
 }
 
 void CDrawKit::DrawTitleBox(CDC* dc, RECT box, const char* title) {
