@@ -1,5 +1,8 @@
 #include "controls/resource.h"
 
+#include "platform/gui/dc.h"
+
+#include <QImage>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,3 +51,19 @@ void RegisterProgramResource(int type, const char* name, std::string_view bytes)
   if (!name) return;
   ProgramTable()[{type, name}] = std::string(bytes);
 }
+
+BOOL LoadBitmapResource(CBitmap* out, const char* name) {
+  if (!out || !name || !*name) return FALSE;
+  const std::string_view bytes = SearchResourceData(name, RT_BITMAP);
+  if (bytes.empty()) return FALSE;
+  QImage img;
+  if (!img.loadFromData((const uchar*)bytes.data(), (int)bytes.size())) return FALSE;
+  return out->CreateFromImage(img);
+}
+
+BOOL LoadBitmapResource(CBitmap* out, unsigned id) {
+  if (id == 0) return FALSE;
+  return LoadBitmapResource(out, ResourceIdName(id).c_str());
+}
+
+std::string LoadTextResource(const char* name) { return std::string(SearchResourceData(name, RT_HTML)); }

@@ -4,8 +4,12 @@
 // where a search starts (the current handle first, then the program).
 // UI thread only.
 #pragma once
+#include <string>
 #include <string_view>
 #include "platform/core/module.h"
+#include "platform/core/win_types.h"
+
+class CBitmap;
 
 // Resource types, with their Win32 numbers.
 enum : int { RT_BITMAP = 2, RT_STRING = 6, RT_HTML = 23 };
@@ -35,6 +39,14 @@ std::string_view SearchResourceData(const char* name, int type);
 void RegisterProgramResource(int type, const char* name, std::string_view bytes);
 // Numbered resources are named "#<id>", as the framework names them.
 std::string ResourceIdName(unsigned id);
+
+// Loads a bitmap resource (BMP or PNG bytes) through the framework's search.
+// FALSE (and out untouched) when the name is null or empty, the resource is
+// missing or its bytes are no picture.
+BOOL LoadBitmapResource(CBitmap* out, const char* name);
+BOOL LoadBitmapResource(CBitmap* out, unsigned id);   // "#<id>"; FALSE for id 0
+// The text of a text resource (RT_HTML) through the search; empty when missing.
+std::string LoadTextResource(const char* name);
 
 // Saves the current resource handle, sets another and restores it on destruction.
 class CResourceScope {
