@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
+#include <string_view>
 
 namespace zeltar {
 
@@ -63,6 +65,10 @@ std::vector<std::string> Words(const std::string& s) {
   std::string x;
   while (in >> x) w.push_back(x);
   return w;
+}
+
+void Put(std::string& o, std::initializer_list<std::string_view> parts) {
+  for (std::string_view p : parts) o.append(p.data(), p.size());
 }
 
 std::string FormatFloat(float v) {
@@ -184,42 +190,57 @@ std::string WriteLibrary(const std::vector<LibraryEntry>& entries) {
   std::string o = "; kivw formula library (zeltar)\n";
   for (const LibraryEntry& e : entries) {
     const ZeltarFormula& f = e.f;
-    o += "#FORMULA " + std::to_string(f.group) + " " + f.name + "\n";
-    if (!f.desc.empty()) o += "#DESC " + Escape(f.desc) + "\n";
-    o += "#TYPE " + std::to_string(f.typeNo) + "\n";
-    if (f.flags) o += "#FLAGS " + std::to_string(f.flags) + "\n";
+    o += "#FORMULA ";
+    o += std::to_string(f.group);
+    o += " ";
+    o += f.name;
+    o += "\n";
+    if (!f.desc.empty()) Put(o, {"#DESC ", Escape(f.desc), "\n"});
+    o += "#TYPE ";
+    o += std::to_string(f.typeNo);
+    o += "\n";
+    if (f.flags) {
+      o += "#FLAGS ";
+      o += std::to_string(f.flags);
+      o += "\n";
+    }
     for (const ZeltarParam& p : f.params)
-      o += "#PARAM " + p.name + " " + FormatFloat(p.minValue) + " " + FormatFloat(p.maxValue) + " " +
-           FormatFloat(p.defValue) + " " + FormatFloat(p.step) + "\n";
+      Put(o, {"#PARAM ", p.name, " ", FormatFloat(p.minValue), " ", FormatFloat(p.maxValue), " ",
+              FormatFloat(p.defValue), " ", FormatFloat(p.step), "\n"});
     if (!f.refLines.empty()) {
       o += "#REF";
-      for (float v : f.refLines) o += " " + FormatFloat(v);
+      for (float v : f.refLines) Put(o, {" ", FormatFloat(v)});
       o += "\n";
     }
     if (f.axisLevels.size() == 7) {
       o += "#AXIS";
-      for (float v : f.axisLevels) o += " " + FormatFloat(v);
+      for (float v : f.axisLevels) Put(o, {" ", FormatFloat(v)});
       o += "\n";
     }
-    if (!f.note.empty()) o += "#NOTE " + Escape(f.note) + "\n";
+    if (!f.note.empty()) Put(o, {"#NOTE ", Escape(f.note), "\n"});
     if (!f.password.empty()) {
       char block[20];
       EncodeFormulaPassword(f.password, block);
       char hex[41];
       for (int i = 0; i < 20; ++i) std::snprintf(hex + 2 * i, 3, "%02X", (unsigned char)block[i]);
-      o += std::string("#PASSWORD ") + hex + "\n";
+      Put(o, {"#PASSWORD ", hex, "\n"});
     }
     for (std::size_t k = 0; k < f.params.size() && k < 16; ++k) {
       if (!e.haveValues[k]) continue;
-      o += "#VALUES " + std::to_string(k);
-      for (int s = 0; s < 12; ++s) o += " " + FormatFloat(e.values[k][s]);
+      o += "#VALUES ";
+      o += std::to_string(k);
+      for (int s = 0; s < 12; ++s) Put(o, {" ", FormatFloat(e.values[k][s])});
       o += "\n";
     }
-    if (e.state) o += "#STATE " + std::to_string(e.state) + "\n";
+    if (e.state) {
+      o += "#STATE ";
+      o += std::to_string(e.state);
+      o += "\n";
+    }
     o += "#TEXT\n";
     std::istringstream in(f.text);
     std::string line;
-    while (std::getline(in, line)) o += "|" + line + "\n";
+    while (std::getline(in, line)) Put(o, {"|", line, "\n"});
     o += "#END\n";
   }
   return o;

@@ -142,7 +142,7 @@ TEST(ZeltarCompile, MalformedTextsNeverCrash) {
   };
   for (const char* t : texts) {
     ZeltarFormula f = Text(t);
-    f.name = "X" + std::to_string(e.GetIndexNum(0));
+    f.name = std::string("X") + std::to_string(e.GetIndexNum(0));
     std::string err;
     long no = e.SetFormula(0, -1, f, &err);
     ASSERT_GE(no, 0) << t;

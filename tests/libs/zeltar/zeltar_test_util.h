@@ -75,7 +75,7 @@ inline RunResult Run(CalcInterface& e, const std::string& text, const std::vecto
   RunResult r;
   ZeltarFormula f;
   f.group = group;
-  f.name = "TEST" + std::to_string(e.GetIndexNum(group));
+  f.name = std::string("TEST") + std::to_string(e.GetIndexNum(group));
   f.text = text;
   for (auto& p : params) {
     ZeltarParam zp;
