@@ -306,6 +306,8 @@ const char* CalcInterface::GetTypeName(int type) const {
   return m_impl->typeNames[(std::size_t)type].c_str();
 }
 
+std::string CalcInterface::GetTypeNameUtf8(int type) const { return FromGbk(GetTypeName(type)); }
+
 long CalcInterface::GetIndexNum(int group) const {
   const GroupData* g = m_impl->Group(group);
   return g ? (long)g->rec.size() : 0;

@@ -60,6 +60,8 @@ struct tag_INDEXLINE {
 };
 
 // The engine's description of one formula (2,840 bytes). Texts are GBK.
+// The record is packed: read its fields by value (never bind a reference or
+// take the address of a field wider than a byte).
 struct tag_INDEXINFO {
   std::int16_t number;        // +0 formula number within its group
   std::uint8_t group;         // +2 group 0..3; 6 for a special chart
@@ -226,7 +228,8 @@ public:
 
   // Formula types of group 0 (the chooser's folders).
   long GetTypeNum() const;
-  const char* GetTypeName(int type) const;   // "" outside 0 .. GetTypeNum() - 1
+  const char* GetTypeName(int type) const;   // GBK; "" outside 0 .. GetTypeNum() - 1
+  std::string GetTypeNameUtf8(int type) const;
 
   long GetIndexNum(int group) const;                 // 0 for an unknown group
   // The group's records as one array indexed by formula number; null for an unknown group.
@@ -235,6 +238,7 @@ public:
   // Null when there is no such formula. The record belongs to the engine and
   // stays at its address for the engine's life; hosts may write parameter values into it.
   tag_INDEXINFO* GetIndexInfo(int group, long number);
+  tag_INDEXINFO* GetIndexInfo(int group, int number) { return GetIndexInfo(group, (long)number); }
   tag_INDEXINFO* GetIndexInfo(int group, const char* name);
   // The engine keeps no folders: returns 0 (and writes nothing).
   long GetTreeInfo(void* buffer, int group, int count);
