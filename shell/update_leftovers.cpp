@@ -2,8 +2,6 @@
 // resource bundle.
 #include "shell/update_leftovers.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -60,7 +58,8 @@ bool CopyDataFile(const std::string& fromWin, const std::string& toWin) {
   if (fs::is_symlink(fs::symlink_status(from, ec)) || !fs::is_regular_file(from, ec)) return false;
   if (fs::exists(to, ec)) {
     if (fs::equivalent(from, to, ec)) return false;
-    if (::access(to.c_str(), W_OK) != 0) return false;   // a read-only target is kept
+    // A read-only target is kept (by its mode: even a user who may override it does not).
+    if ((fs::status(to, ec).permissions() & fs::perms::owner_write) == fs::perms::none) return false;
   }
   std::string bytes;
   if (!ReadWholeFile(fromWin, &bytes)) return false;
