@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/app_msgbox.h"
 #include "common/blowfish.h"
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "data/history_file.h"
 #include "data/history_options.h"
+#include "data/stock_table.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
@@ -131,7 +133,7 @@ int CGbbqTable::Load() {
   } catch (const std::bad_alloc&) {
     m_records.clear();
     m_codes.clear();
-    PlatformMessageBox("内存申请错", "", MB_OK);
+    AppMessageBox(nullptr, "内存申请错", MB_OK);
     return -1;
   }
   std::string key = GetCipherKey(kGbbqKeyRole, kGbbqBuiltinKey);
@@ -527,8 +529,9 @@ void Put(security_record* s, std::size_t offset, T v) {
 
 security_record* FindInMarket(const char* shortName, const std::string& code) {
   int id = GetDsMarketIdByName(shortName);
-  if (id < 0 || !CodeRuleData().findDsStock) return nullptr;
-  return CodeRuleData().findDsStock(id, code.c_str());
+  if (id < 0) return nullptr;
+  if (g_StockTable) return g_StockTable->FindDsStock(id, code.c_str());
+  return CodeRuleData().findDsStock ? CodeRuleData().findDsStock(id, code.c_str()) : nullptr;
 }
 
 }  // namespace

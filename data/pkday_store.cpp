@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "common/app_msgbox.h"
+#include "common/globals.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
@@ -60,6 +62,8 @@ void CPkDayStore::CloseExchange(int m) {
   if (m_file[m].fp) std::fclose(m_file[m].fp);
   m_file[m].fp = nullptr;
 }
+
+int CPkDayStore::Open() { return Open(g_HomePath); }
 
 int CPkDayStore::Open(const std::string& homePath) {
   std::scoped_lock g(m_file[0].lock, m_file[1].lock);
@@ -275,9 +279,12 @@ int CPkDayStore::MergeRecords(int market, const void* const* buffers, const int*
   bool ok = true;
   pkday_header& h = Header(market);
   for (int j = 0; ok && j < h.count; ++j) {
-    if (j % 10 == 0 && m_pump) {
+    if (j % 10 == 0 && j > 0) {
       g.unlock();
-      m_pump();
+      if (m_pump)
+        m_pump();
+      else
+        PumpMessages();
       g.lock();
     }
     const pkday_entry& e = x.dir[(std::size_t)j];

@@ -199,8 +199,11 @@ TEST_F(PkDayStoreTest, OddBufferLengthsAndThePump) {
   ASSERT_EQ(s.MergeRecords(0, bufs, lens, 2), 1);
   EXPECT_EQ(s.ReadStock(nullptr, 0, "000001", 0), 1);
   EXPECT_EQ(s.ReadStock(nullptr, 0, "000002", 0), 0);
-  ASSERT_EQ(Merge(s, 0, {{Rec("000001", 20240103)}}), 1);
-  EXPECT_GE(pumped, 1);
+  std::vector<pkday_record> many;
+  for (int i = 0; i < 12; ++i) many.push_back(Rec(std::to_string(300001 + i).c_str(), 20240102));
+  ASSERT_EQ(Merge(s, 0, {many}), 1);
+  ASSERT_EQ(Merge(s, 0, {{Rec("000001", 20240103)}}), 1);   // 13 entries: pumped at the tenth
+  EXPECT_EQ(pumped, 1);
   EXPECT_EQ(s.MergeRecords(0, nullptr, nullptr, 0), 1);
 }
 
