@@ -176,7 +176,7 @@ struct CalcInterface::Impl {
       rec.axisFixed = 1;
       for (int k = 0; k < 7; ++k) rec.axisLevels[k] = f.axisLevels[(std::size_t)k];
     }
-    EncodeFormulaPassword(f.password, rec.password);
+    EncodeFormulaPassword(ToGbk(f.password), rec.password);
     int st = state & (ZELTAR_STATE_DELETED | ZELTAR_STATE_DISABLED);
     if (f.disabled) st |= ZELTAR_STATE_DISABLED;
     if (!(f.flags & ZELTAR_FLAG_SPECIAL)) {

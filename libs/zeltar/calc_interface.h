@@ -194,7 +194,7 @@ struct ZeltarFormula {
   std::vector<float> axisLevels;  // 0 or 7 values
   std::string note;
   std::string text;               // the formula text
-  std::string password;           // plain; "" = not protected
+  std::string password;           // plain; "" = not protected (the record holds its GBK bytes enciphered)
   bool disabled = false;
   bool builtin = false;           // a formula of the built-in library (RestoreBuiltins brings it back)
 };

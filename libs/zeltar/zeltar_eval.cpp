@@ -29,6 +29,14 @@ Value MakeSeries(const float* p) {
 
 inline float At(const Value& v, int i) { return v.kind == Value::Scalar ? v.s : v.p[i]; }
 
+// A float as a whole number without overflow (NaN gives 0).
+inline long ToLong(float f) {
+  if (!(f == f)) return 0;
+  if (f > 1e9f) return 1000000000L;
+  if (f < -1e9f) return -1000000000L;
+  return (long)f;
+}
+
 // A window or count argument: a scalar, or the last present value of a series.
 int IntArg(const Value& v, int n) {
   float f = v.s;
@@ -99,7 +107,7 @@ void RefSeries(const float* x, int n, const float* k, float* o) {
       o[i] = Nan();
       continue;
     }
-    long d = k[i] < 0 ? 0 : (long)k[i];
+    long d = k[i] < 0 ? 0 : ToLong(k[i]);
     o[i] = i - d >= 0 ? x[i - d] : Nan();
   }
 }
@@ -135,21 +143,23 @@ void CumSum(const float* x, int n, float* o) {
   }
 }
 
-// Per-bar window length (series argument): a slow path.
+// Per-bar window length (series argument), through prefix sums: O(n).
 void SumVarWindow(const float* x, int n, const float* w, float* o) {
+  std::vector<double> sum((std::size_t)n + 1, 0.0);
+  std::vector<int> bad((std::size_t)n + 1, 0);
+  for (int i = 0; i < n; ++i) {
+    sum[(std::size_t)i + 1] = sum[(std::size_t)i] + (Valid(x[i]) ? x[i] : 0.0);
+    bad[(std::size_t)i + 1] = bad[(std::size_t)i] + (Valid(x[i]) ? 0 : 1);
+  }
   for (int i = 0; i < n; ++i) {
     if (!Valid(w[i])) {
       o[i] = Nan();
       continue;
     }
-    long k = (long)w[i];
-    long from = k <= 0 ? 0 : std::max(0L, (long)i - k + 1);
-    double s = 0;
-    bool bad = false;
-    for (long j = from; j <= i; ++j) {
-      if (Valid(x[j])) s += x[j]; else bad = true;
-    }
-    o[i] = bad ? Nan() : (float)s;
+    double k = w[i];
+    long from = k < 1 ? 0 : (long)std::max(0.0, (double)i - std::trunc(k) + 1);
+    bool missing = bad[(std::size_t)i + 1] - bad[(std::size_t)from] > 0;
+    o[i] = missing ? Nan() : (float)(sum[(std::size_t)i + 1] - sum[(std::size_t)from]);
   }
 }
 
@@ -172,7 +182,7 @@ void ExtremeVar(const float* x, int n, const float* w, bool high, float* o) {
       o[i] = Nan();
       continue;
     }
-    long k = (long)w[i];
+    long k = ToLong(w[i]);
     long from = k <= 0 ? 0 : std::max(0L, (long)i - k + 1);
     float best = Nan();
     for (long j = from; j <= i; ++j) {
@@ -183,16 +193,17 @@ void ExtremeVar(const float* x, int n, const float* w, bool high, float* o) {
   }
 }
 
-// Bars since the highest (lowest) value of the window.
+// Bars since the highest (lowest) value of the window; the newest of equal values counts.
 void ExtremeBars(const float* x, int n, int w, bool high, float* o) {
+  std::deque<int> q;
   for (int i = 0; i < n; ++i) {
-    long from = w <= 0 ? 0 : std::max(0L, (long)i - w + 1);
-    long at = -1;
-    for (long j = from; j <= i; ++j) {
-      if (!Valid(x[j])) continue;
-      if (at < 0 || (high ? x[j] >= x[at] : x[j] <= x[at])) at = j;
+    if (w > 0)
+      while (!q.empty() && q.front() <= i - w) q.pop_front();
+    if (Valid(x[i])) {
+      while (!q.empty() && (high ? x[q.back()] <= x[i] : x[q.back()] >= x[i])) q.pop_back();
+      q.push_back(i);
     }
-    o[i] = at < 0 ? Nan() : (float)(i - at);
+    o[i] = q.empty() ? Nan() : (float)(i - q.front());
   }
 }
 
@@ -206,16 +217,16 @@ void CountTrue(const float* x, int n, int w, float* o) {
 }
 
 void CountTrueVar(const float* x, int n, const float* w, float* o) {
+  std::vector<int> pre((std::size_t)n + 1, 0);
+  for (int i = 0; i < n; ++i) pre[(std::size_t)i + 1] = pre[(std::size_t)i] + (True(x[i]) ? 1 : 0);
   for (int i = 0; i < n; ++i) {
     if (!Valid(w[i])) {
       o[i] = Nan();
       continue;
     }
-    long k = (long)w[i];
-    long from = k <= 0 ? 0 : std::max(0L, (long)i - k + 1);
-    int c = 0;
-    for (long j = from; j <= i; ++j) c += True(x[j]) ? 1 : 0;
-    o[i] = (float)c;
+    double k = w[i];
+    long from = k < 1 ? 0 : (long)std::max(0.0, (double)i - std::trunc(k) + 1);
+    o[i] = (float)(pre[(std::size_t)i + 1] - pre[(std::size_t)from]);
   }
 }
 
@@ -775,8 +786,8 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
             r = a.kind == Value::Scalar ? a : MakeScalar(n > 0 ? a.p[n - 1] : Nan());
             break;
           }
-          case F_DYNAINFO: r = MakeScalar(ctx.QuoteValue((int)prog.nodes[nd.args[0]].value)); break;
-          case F_FINANCE: r = MakeScalar(ctx.FinanceValue((int)prog.nodes[nd.args[0]].value)); break;
+          case F_DYNAINFO: r = MakeScalar(ctx.QuoteValue((int)ToLong(prog.nodes[nd.args[0]].value))); break;
+          case F_FINANCE: r = MakeScalar(ctx.FinanceValue((int)ToLong(prog.nodes[nd.args[0]].value))); break;
           case F_STICKLINE:
           case F_DRAWICON:
           case F_DRAWTEXT: {

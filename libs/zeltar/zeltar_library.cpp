@@ -165,7 +165,7 @@ bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::
         if (std::sscanf(rest.c_str() + 2 * i, "%2x", &v) != 1) return fail("bad #PASSWORD");
         block[i] = (char)v;
       }
-      f.password = DecodeFormulaPassword(block);
+      f.password = FromGbk(DecodeFormulaPassword(block));
     } else if (key == "#VALUES") {
       if (w.size() != 13) return fail("#VALUES needs a parameter and 12 values");
       int k = std::atoi(w[0].c_str());
@@ -220,7 +220,7 @@ std::string WriteLibrary(const std::vector<LibraryEntry>& entries) {
     if (!f.note.empty()) Put(o, {"#NOTE ", Escape(f.note), "\n"});
     if (!f.password.empty()) {
       char block[20];
-      EncodeFormulaPassword(f.password, block);
+      EncodeFormulaPassword(ToGbk(f.password), block);   // the block holds GBK bytes, as in the record
       char hex[41];
       for (int i = 0; i < 20; ++i) std::snprintf(hex + 2 * i, 3, "%02X", (unsigned char)block[i]);
       Put(o, {"#PASSWORD ", hex, "\n"});

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +41,7 @@ int RunEditorHook(CalcInterface* engine, int group, int number, int period) {
   if (!engine || !QApplication::instance()) return 0;
   QWidget* parent = QApplication::activeWindow();
   if (group >= 0 && group < ZELTAR_GROUP_COUNT && number >= 0) {
+    if (!engine->GetIndexInfo(group, (long)number)) return 0;
     CFormulaEditorDlg dlg(engine, group, number, period, parent);
     dlg.exec();
     return dlg.Changed() ? 1 : 0;
@@ -329,9 +331,22 @@ long CFormulaManagerDlg::SelectedNumber() const {
   return item ? (long)item->data(Qt::UserRole).toLongLong() : -1;
 }
 
+namespace {
+bool AskFormulaPassword(QWidget* parent, const ZeltarFormula& f) {
+  if (f.password.empty()) return true;
+  bool ok = false;
+  QString typed = QInputDialog::getText(parent, QString::fromUtf8("密码保护--请输入密码!"), Q(f.name), QLineEdit::Password,
+                                        QString(), &ok);
+  return ok && U(typed) == f.password;
+}
+}  // namespace
+
 void CFormulaManagerDlg::EditSelected(bool create) {
   long no = create ? -1 : SelectedNumber();
   if (!create && no < 0) return;
+  // A protected formula opens only with its password (the hosts ask before PopupDlg).
+  ZeltarFormula f;
+  if (!create && m_engine->GetFormula(m_group, no, &f) && !AskFormulaPassword(this, f)) return;
   CFormulaEditorDlg dlg(m_engine, m_group, no, m_period, this);
   dlg.exec();
   if (dlg.Changed()) {

@@ -441,3 +441,40 @@ TEST(ZeltarLibrary, AnUnreadableFileIsSetAside) {
 }
 
 }  // namespace
+
+namespace zeltar {
+std::uint32_t BlowfishInitialWord(int index);
+void BlowfishKeyedEncrypt(const unsigned char* key, int keyLen, std::uint32_t* l, std::uint32_t* r);
+}  // namespace zeltar
+
+namespace {
+
+TEST(ZeltarPassword, CipherTablesAndRoundTrip) {
+  // The initial tables are the hexadecimal digits of pi.
+  EXPECT_EQ(zeltar::BlowfishInitialWord(0), 0x243F6A88u);
+  EXPECT_EQ(zeltar::BlowfishInitialWord(1), 0x85A308D3u);
+  EXPECT_EQ(zeltar::BlowfishInitialWord(17), 0x8979FB1Bu);
+  EXPECT_EQ(zeltar::BlowfishInitialWord(18), 0xD1310BA6u);          // S0[0]
+  EXPECT_EQ(zeltar::BlowfishInitialWord(18 + 1023), 0x3AC372E6u);   // S3[255]
+  // A published vector: key and plaintext all zero.
+  const unsigned char key[8] = {};
+  std::uint32_t l = 0, r = 0;
+  zeltar::BlowfishKeyedEncrypt(key, 8, &l, &r);
+  EXPECT_EQ(l, 0x4EF99745u);
+  EXPECT_EQ(r, 0x6198DD78u);
+
+  char block[20];
+  EncodeFormulaPassword("", block);
+  for (char c : block) EXPECT_EQ(c, 0);
+  EXPECT_EQ(DecodeFormulaPassword(block), "");
+  for (const char* pw : {"a", "secret", "12345678901234", "密码"}) {
+    EncodeFormulaPassword(pw, block);
+    EXPECT_NE(block[0], 0) << pw;                      // a first byte of 0 would read as "no password"
+    EXPECT_NE(std::string(block, 6), std::string(pw).substr(0, 6));   // not in the clear
+    EXPECT_EQ(DecodeFormulaPassword(block), pw);
+  }
+  EncodeFormulaPassword("123456789012345678", block);   // cut to 14 bytes
+  EXPECT_EQ(DecodeFormulaPassword(block), "12345678901234");
+}
+
+}  // namespace

@@ -156,3 +156,44 @@ TEST(ZeltarCompile, MalformedTextsNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random texts made of the language's own pieces: whatever comes out, the
+// engine answers with a result and never reads or writes out of bounds.
+TEST(ZeltarCompile, RandomTextsNeverCrash) {
+  const char* pieces[] = {"A", ":", ":=", ";", ",", "(", ")", "+", "-", "*", "/", ">", "<", "=", "AND", "OR", "C", "H",
+                          "VOL", "N", "0", "1", "2.5", "-3", "MA(", "REF(", "SUM(", "HHV(", "IF(", "CROSS(", "SMA(",
+                          "STICKLINE(", "DRAWBAND(", "BARSLAST(", "FILTER(", "SAR(", "COLORRED", "NODRAW", "{", "}",
+                          "//", "\n", "99999", "BACKSET(", "EVERY(", "POLYLINE(", "DYNAINFO(", "中", "；"};
+  const int kPieces = (int)(sizeof pieces / sizeof pieces[0]);
+  CalcInterface e;
+  auto bars = ztest::RandomWalk(30);
+  unsigned s = 2024;
+  auto rnd = [&](int m) {
+    s = s * 1103515245u + 12345u;
+    return (int)((s >> 8) % (unsigned)m);
+  };
+  std::vector<float*> outs(50, nullptr);
+  for (int k = 0; k < 50; ++k) outs[(std::size_t)k] = e.Allocfloat(30);
+  int compiled = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string text;
+    int len = 1 + rnd(25);
+    for (int i = 0; i < len; ++i) text += pieces[rnd(kPieces)];
+    ZeltarFormula f = Text(text);
+    f.name = std::string("R") + std::to_string(round);
+    std::string err;
+    long no = e.SetFormula(0, -1, f, &err);
+    ASSERT_GE(no, 0) << text;
+    e.InputData("600000", 1, 4, bars.data(), (short)(round % 31), 0, 0);
+    short rc = e.Calc(0, no, outs.data());
+    EXPECT_EQ(rc == -1, !err.empty()) << text;
+    compiled += err.empty() ? 1 : 0;
+    if (e.GetIndexNum(0) > 900) break;
+  }
+  EXPECT_GT(compiled, 0);
+  for (float* p : outs) e.Freefloat(p);
+}
+
+}  // namespace
