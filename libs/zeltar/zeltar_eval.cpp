@@ -117,8 +117,50 @@ void RefX(const float* x, int n, int k, float* o) {
   for (int i = 0; i < n; ++i) o[i] = (long)i + k < n ? x[i + k] : Nan();
 }
 
+// Prefix sums P[0] = 0, P[i + 1] = x[0] + .. + x[i] of a series without
+// missing values, in double. Four segments run as independent add chains,
+// then each segment is shifted by the total before it.
+const double* PrefixSums(const float* x, int n) {
+  static thread_local std::vector<double> p;
+  p.resize((std::size_t)n + 1);
+  p[0] = 0;
+  const int seg = (n + 3) / 4;
+  double acc[4] = {0, 0, 0, 0};
+  for (int j = 0; j < seg; ++j) {
+    for (int k = 0; k < 4; ++k) {
+      int i = k * seg + j;
+      if (i < n) {
+        acc[k] += x[i];
+        p[(std::size_t)i + 1] = acc[k];
+      }
+    }
+  }
+  double shift = 0;
+  for (int k = 0; k < 4; ++k) {
+    int from = k * seg, to = std::min(n, (k + 1) * seg);
+    if (from >= to) break;
+    if (k > 0)
+      for (int i = from; i < to; ++i) p[(std::size_t)i + 1] += shift;
+    shift = p[(std::size_t)to];
+  }
+  return p.data();
+}
+
+bool HasMissing(const float* x, int n) {
+  int bad = 0;
+  for (int i = 0; i < n; ++i) bad |= std::isnan(x[i]) ? 1 : 0;
+  return bad != 0;
+}
+
 // Sum over full windows; a missing value inside the window makes the result missing.
 void MovingSum(const float* x, int n, int w, bool partial, float* o) {
+  if (w >= 1 && n > 0 && !HasMissing(x, n)) {
+    const double* p = PrefixSums(x, n);
+    const int first = partial ? 0 : std::min(n, w - 1);
+    for (int i = 0; i < first; ++i) o[i] = Nan();
+    for (int i = first; i < n; ++i) o[i] = (float)(p[i + 1] - p[std::max(0, i + 1 - w)]);
+    return;
+  }
   double sum = 0;
   int bad = 0;
   for (int i = 0; i < n; ++i) {
@@ -887,6 +929,26 @@ const float* EvalContext::Column(int word) {
     return v;
   };
   auto U8 = [&](int i, std::size_t off) { return reinterpret_cast<const unsigned char*>(b + i)[off]; };
+  // The price and volume fields: one plain strided copy.
+  std::size_t fieldOff = 0;
+  switch (word) {
+    case DW_OPEN: fieldOff = offsetof(calc_bar_record, open); break;
+    case DW_HIGH: fieldOff = offsetof(calc_bar_record, high); break;
+    case DW_LOW: fieldOff = offsetof(calc_bar_record, low); break;
+    case DW_CLOSE: fieldOff = offsetof(calc_bar_record, close); break;
+    case DW_VOL: fieldOff = offsetof(calc_bar_record, volume); break;
+    case DW_AMOUNT: fieldOff = offsetof(calc_bar_record, amount); break;
+    default: break;
+  }
+  if (fieldOff) {
+    const char* src = reinterpret_cast<const char*>(b) + fieldOff;
+    for (int i = 0; i < m_n; ++i, src += sizeof(calc_bar_record)) {
+      float x;
+      std::memcpy(&x, src, 4);
+      o[i] = std::isfinite(x) ? x : Nan();
+    }
+    return o;
+  }
   for (int i = 0; i < m_n; ++i) {
     float x = 0;
     switch (word) {
