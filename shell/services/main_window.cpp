@@ -1,0 +1,8 @@
+#include "shell/services/main_window.h"
+
+namespace {
+HWND g_mainWindow = nullptr;
+}
+
+HWND GetMainWindowHandle() { return IsWindow(g_mainWindow) ? g_mainWindow : nullptr; }
+void SetMainWindowHandle(HWND main) { g_mainWindow = main; }

@@ -1,0 +1,10 @@
+// The application's main window as the lower layers reach it (the framework's
+// main window): the shell sets it when its main frame exists and clears it
+// when the frame goes. Pop-up windows take it as their owner; modal ones
+// disable it. UI thread only.
+#pragma once
+#include "platform/core/message.h"
+
+// Null while there is no main window.
+HWND GetMainWindowHandle();
+void SetMainWindowHandle(HWND main);
