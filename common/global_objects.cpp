@@ -7,9 +7,11 @@ std::string g_SystemTitle = "苇航证券分析交易系统";
 std::string g_CurrentCode = "600839";
 std::int16_t g_CurrentMarket = 1;
 std::string g_TxtViewCode;
+std::int16_t g_TxtViewMarket = 1;
 std::string g_BrowserCode = "600839";
 std::string g_CjzxCode = "600839";
 std::string g_JbfxCode = "600839";
+std::int16_t g_JbfxMarket = 1;
 std::string g_PluginCode = "600839";
 std::string g_WebViewUrl;
 

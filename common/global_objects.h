@@ -23,9 +23,11 @@ extern std::int16_t g_CurrentMarket;
 // The current securities of the text, browser, financial-news, fundamentals
 // views and of plug-in commands. The text view starts empty, the others at "600839".
 extern std::string g_TxtViewCode;
+extern std::int16_t g_TxtViewMarket;   // the text views' market (1)
 extern std::string g_BrowserCode;
 extern std::string g_CjzxCode;
 extern std::string g_JbfxCode;
+extern std::int16_t g_JbfxMarket;      // the fundamentals view's market (1)
 extern std::string g_PluginCode;
 // The address the link opener hands to the browser view.
 extern std::string g_WebViewUrl;

@@ -14,6 +14,8 @@ extern char g_BigMenuRows[kBigMenuRowCount][kBigMenuRowSize];
 extern std::int16_t g_BigMenuIndicatorCount;   // indicator rows in use
 
 enum : UINT {
+  UM_TXT_SHOW_CURRENT = 2226,   // the text view shows g_TxtViewCode with g_TxtViewMarket
+  UM_JBFX_SHOW_CURRENT = 2231,  // the fundamentals view shows g_JbfxCode with g_JbfxMarket
   UM_TREE_REFRESH = 2174,     // posted by a tree to its pane before each paint
   UM_PAGE_ACTIVATED = 2578,   // a tabbed control bar's page became active
   UM_WEB_BACK = 6464,

@@ -44,6 +44,9 @@ public:
   virtual int HasStockUnit() { return 0; }
   // Shows the security (looked up by code and market) in those units.
   virtual void ShowSecurity(const char* code, int market) {}
+
+  // Premium-quotes view ("AdvHq"): hands the security to its module; 1 when taken.
+  virtual int SetStock(const char* code, int market) { return 0; }
 };
 
 // The registry of open views, in the order they were opened.
