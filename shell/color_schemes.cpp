@@ -11,9 +11,6 @@
 
 scheme_table g_SchemeTable;
 scheme_record g_CurrentScheme;
-color_scheme g_Colors;
-COLORREF g_ColorsExt[11];
-COLORREF g_SchemeSingleColors[4];
 COLORREF g_ListColors[6];
 
 namespace {
@@ -172,10 +169,8 @@ void DistributeCurrentScheme() {
   int cur = (t.current >= 0 && t.current < t.count) ? t.current : 0;
   if (t.count <= 0) GetDefaultColorScheme(0, &g_CurrentScheme);
   else g_CurrentScheme = t.schemes[cur];
+  ApplyColorScheme(g_CurrentScheme);
   const COLORREF* c = g_CurrentScheme.colors;
-  std::memcpy(g_Colors.colors, c, sizeof g_Colors.colors);
-  std::memcpy(g_ColorsExt, c + 21, sizeof g_ColorsExt);
-  std::memcpy(g_SchemeSingleColors, c + 32, sizeof g_SchemeSingleColors);
   const int listEntries[6] = {0, 4, 7, 5, 14, 15};
   for (int i = 0; i < 6; ++i) g_ListColors[i] = c[listEntries[i]];
 }

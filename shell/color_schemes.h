@@ -6,26 +6,11 @@
 #include <string>
 
 #include "platform/core/win_types.h"
+#include "shell/services/look_settings.h"   // scheme_record, color_scheme, g_Colors, g_ColorsExt
 
 constexpr int kSchemeColors = 36;
 constexpr int kMaxSchemes = 20;
 
-#pragma pack(push, 1)
-// One stored scheme: 36 Windows colour values (0x00BBGGRR). Entries 0..20
-// are the drawing colours (g_Colors), 21..31 the extended colours of grids,
-// controls and panels (g_ColorsExt), 32..35 four single colours.
-struct scheme_record {
-  COLORREF colors[kSchemeColors];
-};
-// The 21 drawing colours: 0 background, 1 and 2 line colours, 3 rise, 5 flat,
-// 6 fall, 9 default text, 12..17 indicator lines, 18 a third text colour;
-// 19 and 20 are reserved.
-struct color_scheme {
-  COLORREF colors[21];
-};
-#pragma pack(pop)
-static_assert(sizeof(scheme_record) == 144);
-static_assert(sizeof(color_scheme) == 84);
 
 struct scheme_table {
   int count = 0;
@@ -37,9 +22,6 @@ extern scheme_table g_SchemeTable;
 
 // The distributed current scheme.
 extern scheme_record g_CurrentScheme;
-extern color_scheme g_Colors;
-extern COLORREF g_ColorsExt[11];
-extern COLORREF g_SchemeSingleColors[4];   // entries 32..35
 extern COLORREF g_ListColors[6];           // entries 0, 4, 7, 5, 14, 15 for the list windows
 
 // Fills the built-in colours of type 0..5 into out (entries 19 and 20 are 0);
@@ -51,8 +33,8 @@ void GetDefaultColorScheme(int type, scheme_record* out);
 void ReadColorSchemes();
 // Stores g_SchemeTable into scheme.dat (one atomic write). False on failure.
 bool WriteColorSchemes();
-// Copies the current scheme into g_CurrentScheme, g_Colors, g_ColorsExt, the
-// single colours and the list colours.
+// Copies the current scheme into g_CurrentScheme, the look settings
+// (ApplyColorScheme) and the list colours.
 void DistributeCurrentScheme();
 
 // The private-profile structure text of bytes: two upper-case hex digits per

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-COLORREF g_Colors[21] = {};
-COLORREF g_ColorsExtra[11] = {};
+color_scheme g_Colors = {};
+COLORREF g_ColorsExt[11] = {};
 COLORREF g_TextViewColor = 0;
 COLORREF g_TextViewBkColor = 0;
 COLORREF g_SchemeColor34 = 0;
@@ -11,7 +11,7 @@ COLORREF g_SchemeColor35 = 0;
 
 COLORREF SchemeColor(int entry) {
   if (entry >= 0 && entry <= 20) return g_Colors[entry];
-  if (entry >= 21 && entry <= 31) return g_ColorsExtra[entry - 21];
+  if (entry >= 21 && entry <= 31) return g_ColorsExt[entry - 21];
   switch (entry) {
     case 32: return g_TextViewColor;
     case 33: return g_TextViewBkColor;
@@ -21,13 +21,13 @@ COLORREF SchemeColor(int entry) {
   }
 }
 
-void ApplyColorScheme(const color_scheme& s) {
-  for (int i = 0; i <= 20; ++i) g_Colors[i] = s.entries[i];
-  for (int i = 21; i <= 31; ++i) g_ColorsExtra[i - 21] = s.entries[i];
-  g_TextViewColor = s.entries[32];
-  g_TextViewBkColor = s.entries[33];
-  g_SchemeColor34 = s.entries[34];
-  g_SchemeColor35 = s.entries[35];
+void ApplyColorScheme(const scheme_record& s) {
+  for (int i = 0; i <= 20; ++i) g_Colors[i] = s.colors[i];
+  for (int i = 21; i <= 31; ++i) g_ColorsExt[i - 21] = s.colors[i];
+  g_TextViewColor = s.colors[32];
+  g_TextViewBkColor = s.colors[33];
+  g_SchemeColor34 = s.colors[34];
+  g_SchemeColor35 = s.colors[35];
 }
 
 namespace {

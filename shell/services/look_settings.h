@@ -1,25 +1,32 @@
 // The look the start-up sets before anything draws: the current colour scheme
-// (g_Colors, g_ColorsExtra and the text-view colours, copied from scheme.dat)
+// (g_Colors, g_ColorsExt and the text-view colours, copied from scheme.dat)
 // and the font settings of user.ini [Other]. The draw kit builds its pens,
 // brushes and fonts from them. UI thread only.
 #pragma once
 #include <cstdint>
 #include "platform/core/win_types.h"
 
-#pragma pack(push, 1)
-// One colour scheme of scheme.dat: 36 COLORREFs (144 bytes).
-struct color_scheme {
-  COLORREF entries[36];
+// One stored colour scheme of scheme.dat: 36 COLORREFs (144 bytes).
+struct scheme_record {
+  COLORREF colors[36];
 };
-#pragma pack(pop)
-static_assert(sizeof(color_scheme) == 144);
+// The 21 drawing colours of the current scheme (84 bytes): 0 background,
+// 1 and 2 line colours, 3 rise, 5 flat, 6 fall, 9 default text, 12..17
+// indicator lines, 18 a third text colour; 19 and 20 are reserved.
+struct color_scheme {
+  COLORREF colors[21];
+  COLORREF& operator[](int i) { return colors[i]; }
+  const COLORREF& operator[](int i) const { return colors[i]; }
+};
+static_assert(sizeof(scheme_record) == 144);
+static_assert(sizeof(color_scheme) == 84);
 
-// Entries 0 to 20 of the current scheme (0 background, 1 grid lines, 3 rise,
-// 5 level, 6 fall, 9 default text ...), entries 21 to 31, the text views'
-// text and background colours (32, 33) and the two further colours (34, 35).
-// All black until the start-up copies the current scheme in.
-extern COLORREF g_Colors[21];
-extern COLORREF g_ColorsExtra[11];
+// The current scheme, spread out: entries 0 to 20 in g_Colors, 21 to 31 (the
+// extended colours of grids, controls and panels) in g_ColorsExt, 32 and 33
+// the text views' text and background colours, 34 and 35 two further
+// colours. All black until the start-up copies the current scheme in.
+extern color_scheme g_Colors;
+extern COLORREF g_ColorsExt[11];
 extern COLORREF g_TextViewColor;
 extern COLORREF g_TextViewBkColor;
 extern COLORREF g_SchemeColor34;
@@ -28,7 +35,7 @@ extern COLORREF g_SchemeColor35;
 // Entry n (0 .. 35) of the current scheme; 0 outside.
 COLORREF SchemeColor(int entry);
 // Copies a whole scheme into the globals above.
-void ApplyColorScheme(const color_scheme& scheme);
+void ApplyColorScheme(const scheme_record& scheme);
 
 // One font setting: face (UTF-8), GDI height (positive: cell height,
 // negative: character height) and weight.

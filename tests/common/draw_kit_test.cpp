@@ -55,8 +55,8 @@ struct MemDC {
 
 // A scheme whose entries are all different: entry n is RGB(n * 7 + 1, 200 - n, 40 + n).
 void SetScheme() {
-  color_scheme s{};
-  for (int i = 0; i < 36; ++i) s.entries[i] = RGB(i * 7 + 1, 200 - i, 40 + i);
+  scheme_record s{};
+  for (int i = 0; i < 36; ++i) s.colors[i] = RGB(i * 7 + 1, 200 - i, 40 + i);
   ApplyColorScheme(s);
 }
 COLORREF Entry(int n) { return RGB(n * 7 + 1, 200 - n, 40 + n); }

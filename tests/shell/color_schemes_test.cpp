@@ -25,7 +25,7 @@ TEST_F(ColorSchemesTest, NoFileGivesTheSevenBuiltInSchemes) {
   DistributeCurrentScheme();
   EXPECT_EQ(g_Colors.colors[3], 0x3C3CFFu);
   EXPECT_EQ(g_ColorsExt[10], 0xFFFF00u);
-  EXPECT_EQ(g_SchemeSingleColors[3], 0x0A0A0Au);
+  EXPECT_EQ(g_SchemeColor35, 0x0A0A0Au);
   EXPECT_EQ(g_ListColors[1], g_CurrentScheme.colors[4]);
   EXPECT_EQ(g_ListColors[5], g_CurrentScheme.colors[15]);
 }
