@@ -3,6 +3,7 @@
 #include "data/history.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -53,14 +54,81 @@ int ClassOf(const security_record* s) {
 }
 bool IsIndexRec(const security_record* s) { return IsIndexSecurity(s) != 0; }
 
+int MonthLength(int y, int m) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[m - 1] + (m == 2 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0) ? 1 : 0);
+}
+
+// Weekday of a Gregorian date, 0 Sunday .. 6 Saturday.
+int WeekdayOf(int y, int m, int d) {
+  static const int t[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  y -= m < 3;
+  return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
+}
+
+}  // namespace
+
+int WeekKeyOf(int date) {
+  int y = date / 10000, m = date / 100 % 100, d = date % 100;
+  if (y < 1980 || y > 4000 || m < 1 || m > 12 || d < 1 || d > MonthLength(y, m)) return WeekEndDate(date);
+  int wd = WeekdayOf(y, m, d);
+  if (wd == 0 || wd >= 5) return date;
+  d += 5 - wd;   // on to Friday, perhaps into the next month or year
+  int len = MonthLength(y, m);
+  if (d > len) {
+    d -= len;
+    if (++m > 12) {
+      m = 1;
+      ++y;
+    }
+  }
+  return y * 10000 + m * 100 + d;
+}
+
+namespace {
+
+// The Monday and the Friday of the week after the Friday `friday`; both 0
+// when it is not a date of 1980 or later.
+void NextWeek(int friday, int* monday, int* nextFriday) {
+  int y = friday / 10000, m = friday / 100 % 100, d = friday % 100;
+  *monday = *nextFriday = 0;
+  if (y < 1980 || m < 1 || m > 12 || d < 1) return;
+  const int len = MonthLength(y, m);
+  auto add = [&](int n) {
+    int d2 = d + n, m2 = m, y2 = y;
+    if (d2 > len) {
+      d2 -= len;
+      if (++m2 > 12) {
+        m2 = 1;
+        ++y2;
+      }
+    }
+    return y2 * 10000 + m2 * 100 + d2;
+  };
+  *monday = add(3);
+  *nextFriday = add(7);
+}
+
 // The day's key by which a period groups its days.
 int PeriodKey(int kind, int date) {
   switch (kind) {
-    case 5: return WeekEndDate(date);
+    case 5: return WeekKeyOf(date);
     case 6: return MonthStartDate(date);
     case 10: return QuarterStartDate(date);
     case 11: return YearStartDate(date);
     default: return date;
+  }
+}
+
+// The last date with the same key (a key of 0, an invalid date, has none).
+int PeriodEnd(int kind, int key) {
+  if (key == 0) return 0;
+  switch (kind) {
+    case 5: return key;          // the Friday (a weekend day is its own period)
+    case 6: return key + 30;     // YYYYMM01 -> YYYYMM31
+    case 10: return key + 230;   // the quarter's first month + 2, day 31
+    case 11: return key + 1130;  // YYYY0101 -> YYYY1231
+    default: return 0;
   }
 }
 
@@ -92,7 +160,8 @@ void FoldDay(bar_record& acc, const bar_record& d, bool first, long long volume,
   if (d.low < acc.low) acc.low = d.low;
   acc.close = d.close;
   acc.amount += d.amount;
-  acc.volume = AddVolume(acc.volume, volume);
+  long long v = (long long)acc.volume + volume;
+  acc.volume = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (std::int32_t)v;
   if (sumCounts) {
     acc.up_count = AddCount(acc.up_count, d.up_count);
     acc.down_count = AddCount(acc.down_count, d.down_count);
@@ -156,6 +225,10 @@ bool IsClosedFund(const security_record* s) {
 }
 
 int ServerToday() { return g_ServerDate; }
+
+template <class Rec>
+void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index, double scale,
+               std::vector<bar_record>& bars);
 
 }  // namespace
 
@@ -264,12 +337,116 @@ int CStockTable::ReadBarFile(const security_record* s, bar_record* out, int max,
   }
   if (IsPeriodKind(kind)) {
     long long want = std::min<long long>((long long)max * DaysPerPeriod(kind, multiplier), kMaxDayRead);
-    std::vector<bar_record> days((std::size_t)want);
+    static thread_local std::vector<bar_record> days;
+    if (days.size() < (std::size_t)want) days.resize((std::size_t)want);
+    if (HomeMarket(s->market) && !IsClosedFund(s)) {
+      // Straight from the file's integers; the same bars as converting each day first.
+      int n = ReadBarFileTail(DayFilePath(s), days.data(), (int)want);
+      std::fill(out, out + max, bar_record{});
+      if (n <= 0) return 0;
+      const bool index = IsIndexRec(s);
+      const bool lots = FindStock(s->code, s->market) && VolumeIsInLots(ClassOf(s), kind);
+      static thread_local std::vector<bar_record> bars;
+      bars.clear();
+      static_assert(sizeof(day_file_record) == sizeof(bar_record));
+      GroupDays(reinterpret_cast<const day_file_record*>(days.data()), n, kind, multiplier < 1 ? 1 : multiplier, lots,
+                index, 1.0 / DayFileFactor(s), bars);
+      if (!index)
+        for (bar_record& b : bars) b.up_count = b.down_count = 0;
+      int k = std::min((int)bars.size(), max);
+      std::copy(bars.end() - k, bars.end(), out);
+      return k;
+    }
     int n = ReadBarFile(s, days.data(), (int)want, 4, 1);
     return MakePeriodBars(days.data(), out, max, n, kind, s->code, s->market, multiplier);
   }
   return 0;
 }
+
+namespace {
+
+// Groups day records (oldest first) into period bars appended to bars. Rec
+// is bar_record (float prices, scale 1) or day_file_record (the .day file's
+// int32 prices, turned into prices with scale once per period: the largest
+// and smallest of the stored integers are those of the prices).
+template <class Rec>
+void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index, double scale,
+               std::vector<bar_record>& bars) {
+  using Price = decltype(days[0].open);
+  // Multi-day groups are counted from the newest day: the oldest may be short.
+  const int firstLen = kind == 9 ? (nDays % n == 0 ? n : nDays % n) : 0;
+  // For ascending dates a day lies in the current period while it is not
+  // after the period's last date, so the key is worked out once per period.
+  int key = 0, prevDate = 0, periodEnd = 0, nextWeekFrom = 0, nextWeekKey = 0;
+  // The period being built, in locals.
+  int date = 0, up = 0, down = 0;
+  Price open = 0, high = 0, low = 0, close = 0;
+  float amount = 0;
+  long long volume = 0;
+  auto emit = [&](int dt, Price o, Price h, Price l, Price c, float a, long long v, int u, int dn) {
+    bar_record b;
+    b.date = dt;
+    b.open = (float)(o * scale);
+    b.high = (float)(h * scale);
+    b.low = (float)(l * scale);
+    b.close = (float)(c * scale);
+    b.amount = a;
+    b.volume = (std::int32_t)std::clamp<long long>(v, INT32_MIN, INT32_MAX);
+    b.up_count = (std::int16_t)std::clamp(u, -32768, 32767);
+    b.down_count = (std::int16_t)std::clamp(dn, -32768, 32767);
+    bars.push_back(b);
+  };
+  for (int i = 0; i < nDays; ++i) {
+    const Rec& d = days[i];
+    bool start;
+    if (kind == 9) {
+      start = i == 0 || (i >= firstLen && (i - firstLen) % n == 0);
+    } else if (i > 0 && d.date > prevDate && d.date <= periodEnd) {
+      start = false;
+    } else {
+      int k;
+      bool friday;   // k is the Friday of the day's week
+      if (kind == 5 && i > 0 && d.date > prevDate && d.date >= nextWeekFrom && d.date <= nextWeekKey) {
+        k = nextWeekKey;   // Monday to Friday of the week after
+        friday = true;
+      } else {
+        k = PeriodKey(kind, d.date);
+        friday = k != d.date;
+      }
+      start = i == 0 || k != key;
+      key = k;
+      periodEnd = PeriodEnd(kind, k);
+      if (kind == 5 && friday) NextWeek(k, &nextWeekFrom, &nextWeekKey);
+    }
+    prevDate = d.date;
+    const long long v = lots ? d.volume / 100 : d.volume;
+    if (start) {
+      if (i > 0) emit(date, open, high, low, close, amount, volume, up, down);
+      open = d.open;
+      high = d.high;
+      low = d.low;
+      amount = 0;
+      volume = 0;
+      up = down = 0;
+    }
+    date = d.date;
+    high = d.high > high ? d.high : high;
+    low = d.low < low ? d.low : low;
+    close = d.close;
+    amount += d.amount;
+    volume += v;
+    if (index) {
+      up += d.up_count;
+      down += d.down_count;
+    } else {
+      up = d.up_count;
+      down = d.down_count;
+    }
+  }
+  if (nDays > 0) emit(date, open, high, low, close, amount, volume, up, down);
+}
+
+}  // namespace
 
 int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
                                 int market, int multiplier) {
@@ -281,28 +458,9 @@ int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max
   std::strncpy(c, code, sizeof c - 1);
   const bool lots = s && VolumeIsInLots(GetSecurityClass(market, c), kind);
   const bool index = IsIndexCode(c, market) != 0;
-  const int n = multiplier < 1 ? 1 : multiplier;
-  std::vector<bar_record> bars;
-  bars.reserve((std::size_t)std::min(nDays, 1 << 16));
-  int inGroup = 0;
-  // Multi-day groups are counted from the newest day: the oldest may be short.
-  int firstLen = kind == 9 ? (nDays % n == 0 ? n : nDays % n) : 0;
-  for (int i = 0; i < nDays; ++i) {
-    const bar_record& d = days[i];
-    bool start;
-    if (kind == 9) {
-      start = i == 0 || (i >= firstLen && (i - firstLen) % n == 0);
-    } else {
-      start = i == 0 || PeriodKey(kind, d.date) != PeriodKey(kind, days[i - 1].date);
-    }
-    if (start) {
-      bars.emplace_back();
-      inGroup = 0;
-    }
-    long long vol = lots ? d.volume / 100 : d.volume;
-    FoldDay(bars.back(), d, inGroup == 0, vol, index);
-    ++inGroup;
-  }
+  static thread_local std::vector<bar_record> bars;
+  bars.clear();
+  GroupDays(days, nDays, kind, multiplier < 1 ? 1 : multiplier, lots, index, 1.0, bars);
   int k = std::min((int)bars.size(), max);
   std::copy(bars.end() - k, bars.end(), out);
   return k;

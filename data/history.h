@@ -45,6 +45,10 @@ int GetLastDayFileDate();
 // *incomplete set when that bar is of g_ListDate and the day is not full.
 int GetLastMin5FileDate(int* incomplete);
 
+// The key by which day bars are grouped into weeks: WeekEndDate (the Friday
+// of the date's week; Friday to Sunday unchanged), computed in constant time.
+int WeekKeyOf(int date);
+
 // Converts bars read from an exchange's .day file (int32 prices) into the
 // in-memory form, in place: prices x 0.01 (x 0.001 for three decimals;
 // repurchases always 0.01), index counts cleared for other securities,

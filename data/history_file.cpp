@@ -8,6 +8,12 @@
 #include <limits>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
 
@@ -21,6 +27,45 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr OpenRead(const std::string& winPath) { return FilePtr(std::fopen(ResolvePath(winPath).c_str(), "rb")); }
+
+// A file opened for reading by its Windows path: the path as written (with
+// "/" for "\") first, the case-insensitive lookup only when that fails.
+class ReadFd {
+public:
+  explicit ReadFd(const std::string& winPath) {
+    std::string p = winPath;
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    m_fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0 && errno == ENOENT) m_fd = ::open(ResolvePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  ~ReadFd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  ReadFd(const ReadFd&) = delete;
+  ReadFd& operator=(const ReadFd&) = delete;
+  bool Ok() const { return m_fd >= 0; }
+  long long Size() const {
+    struct stat st;
+    if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+  }
+  // Reads whole records at offset; the number of whole records read.
+  int Records(long long offset, void* out, int count) const {
+    std::size_t want = (std::size_t)count * kBarRecordSize, got = 0;
+    char* dst = static_cast<char*>(out);
+    while (got < want) {
+      ssize_t n = ::pread(m_fd, dst + got, want - got, (off_t)(offset + (long long)got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += (std::size_t)n;
+    }
+    return (int)(got / kBarRecordSize);
+  }
+
+private:
+  int m_fd = -1;
+};
 
 long long LengthOf(std::FILE* f) {
   if (std::fseek(f, 0, SEEK_END) != 0) return -1;
@@ -75,25 +120,25 @@ long long BarFileRecordCount(const std::string& winPath) {
 
 int ReadBarFileTail(const std::string& winPath, void* out, int max) {
   if (!out || max < 1) return 0;
-  FilePtr f = OpenRead(winPath);
-  if (!f) return 0;
-  long long len = LengthOf(f.get());
+  ReadFd f(winPath);
+  if (!f.Ok()) return 0;
+  long long len = f.Size();
   if (len < kBarRecordSize) return 0;
   long long n = len / kBarRecordSize;
   long long k = n < max ? n : max;
-  return ReadRecords(f.get(), (n - k) * kBarRecordSize, out, (int)k);
+  return f.Records((n - k) * kBarRecordSize, out, (int)k);
 }
 
 std::vector<bar_record> ReadBarFileAll(const std::string& winPath, int max) {
   std::vector<bar_record> v;
-  FilePtr f = OpenRead(winPath);
-  if (!f) return v;
-  long long len = LengthOf(f.get());
+  ReadFd f(winPath);
+  if (!f.Ok()) return v;
+  long long len = f.Size();
   if (len < kBarRecordSize) return v;
   long long n = len / kBarRecordSize;
   long long k = (max >= 0 && n > max) ? max : n;
   v.resize((std::size_t)k);
-  v.resize((std::size_t)ReadRecords(f.get(), (n - k) * kBarRecordSize, v.data(), (int)k));
+  v.resize((std::size_t)f.Records((n - k) * kBarRecordSize, v.data(), (int)k));
   return v;
 }
 

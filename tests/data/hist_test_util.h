@@ -38,8 +38,12 @@ public:
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
   }
   static std::string ReadBytes(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    std::ifstream f(p, std::ios::binary | std::ios::ate);
+    if (!f) return {};
+    std::string s((std::size_t)f.tellg(), '\0');
+    f.seekg(0);
+    f.read(s.data(), (std::streamsize)s.size());
+    return s;
   }
   template <class T>
   static void WriteRecords(const std::string& p, const std::vector<T>& v) {

@@ -569,3 +569,52 @@ TEST_F(HistoryTest, LastDates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HistoryWeekKey, MatchesWeekEndDate) {
+  for (int d = 19800101; d <= 20301231; d = NextDate(d)) ASSERT_EQ(WeekKeyOf(d), WeekEndDate(d)) << d;
+  for (int d : {0, 19791231, 20240230, 20241301, 20240100, 40010101}) EXPECT_EQ(WeekKeyOf(d), WeekEndDate(d)) << d;
+}
+
+TEST_F(HistoryTest, PeriodsFromTheFileEqualPeriodsFromConvertedDays) {
+  // Trading days with holidays, a weekend session and a long suspension.
+  std::vector<int> dates;
+  for (int d = 20221201; d <= 20250301; d = NextDate(d)) {
+    int wd = Weekday(d);
+    bool holiday = (d % 10000 >= 1001 && d % 10000 <= 1007) || d % 10000 == 101 || (d >= 20230601 && d < 20230715);
+    if ((wd != 0 && wd != 6 && !holiday) || d == 20231007) dates.push_back(d);
+  }
+  for (int market : {0, 1}) {
+    security_record* s = market ? Sec(1, "600000") : Sec(0, "399001");
+    std::vector<bar_record> days;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      bar_record b = Bar(dates[i], 10.f + (float)(i % 13), 1000 + (int)i, 5000.f + (float)i);
+      b.high = b.close + 0.37f;
+      b.low = b.close - 0.21f;
+      b.up_count = (std::int16_t)(i % 7);
+      days.push_back(b);
+    }
+    WriteDayBars(s, days);
+    std::vector<bar_record> converted(days.size());
+    ASSERT_EQ(table->ReadBarFile(s, converted.data(), (int)days.size(), 4, 1), (int)days.size());
+    for (int kind : {5, 6, 9, 10, 11}) {
+      for (int lots : {0, 1}) {
+        g_VolumeInLots = lots;
+        std::vector<bar_record> fast(200), slow(200);
+        int nf = table->ReadBarFile(s, fast.data(), 200, kind, 7);
+        long long want = std::min<long long>(200LL * (kind == 5 ? 5 : kind == 6 ? 24 : kind == 9 ? 7 : 300), 30000);
+        int first = (int)std::max<long long>(0, (long long)converted.size() - want);
+        int ns = table->MakePeriodBars(converted.data() + first, slow.data(), 200, (int)converted.size() - first, kind,
+                                       s->code, s->market, 7);
+        ASSERT_EQ(nf, ns) << kind;
+        for (int i = 0; i < nf; ++i)
+          ASSERT_EQ(0, std::memcmp(&fast[(std::size_t)i], &slow[(std::size_t)i], sizeof(bar_record)))
+              << "kind " << kind << " bar " << i << " date " << fast[(std::size_t)i].date;
+      }
+    }
+  }
+  g_VolumeInLots = 0;
+}
+
+}  // namespace
