@@ -141,3 +141,9 @@ void LoadTableReferenceData(CStockTable& t) {
   LoadBaseDbf(t, g_PrivatePath + "hq_cache\\base.dbf");
   t.Gbbq();
 }
+
+void LoadTableDsReferenceData(CStockTable& t) {
+  CGbbqTable* g = t.Gbbq();
+  g->RebuildDsIndex();
+  g->LoadHkReferenceData();
+}

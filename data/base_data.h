@@ -21,3 +21,6 @@ int LoadBaseDbf();                // g_PrivatePath + "hq_cache\base.dbf" into g_
 // read, and the capital changes loaded. The application installs it (with
 // the sectors' and local instruments' steps) as StockTableHooks::afterLoad.
 void LoadTableReferenceData(CStockTable& table);
+// After the extended-market codes were (re)loaded: the Hong Kong financial
+// and warrant texts into their records (StockTableHooks::afterDsLoad).
+void LoadTableDsReferenceData(CStockTable& table);
