@@ -8,6 +8,7 @@
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/ini_cache.h"
+#include "libs/brenlo/pinyin.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
@@ -64,40 +65,9 @@ void CopyField(char* dst, std::size_t dstSize, const char* src, std::size_t maxC
   std::memcpy(dst, src, n);
 }
 
-// Pinyin initials from the GB2312 level-1 ranges, which are ordered by
-// pronunciation; letters and digits stand for themselves, other characters
-// are skipped.
-std::string BuiltinPinyin(const char* gbk, int max) {
-  static const struct { unsigned start; char letter; } kRanges[] = {
-      {0xB0A1, 'A'}, {0xB0C5, 'B'}, {0xB2C1, 'C'}, {0xB4EE, 'D'}, {0xB6EA, 'E'}, {0xB7A2, 'F'},
-      {0xB8C1, 'G'}, {0xB9FE, 'H'}, {0xBBF7, 'J'}, {0xBFA6, 'K'}, {0xC0AC, 'L'}, {0xC2E8, 'M'},
-      {0xC4C3, 'N'}, {0xC5B6, 'O'}, {0xC5BE, 'P'}, {0xC6DA, 'Q'}, {0xC8BB, 'R'}, {0xC8F6, 'S'},
-      {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'}, {0xD1B9, 'Y'}, {0xD4D1, 'Z'}, {0xD7FA, 0}};
-  std::string out;
-  if (!gbk) return out;
-  const unsigned char* p = (const unsigned char*)gbk;
-  while (*p && (int)out.size() < max) {
-    if (*p < 0x80) {
-      char c = Upper((char)*p);
-      if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
-      ++p;
-      continue;
-    }
-    if (!p[1]) break;
-    unsigned code = (unsigned)p[0] << 8 | p[1];
-    for (int i = 0; kRanges[i].letter; ++i)
-      if (code >= kRanges[i].start && code < kRanges[i + 1].start) {
-        out += kRanges[i].letter;
-        break;
-      }
-    p += 2;
-  }
-  return out;
-}
-
 void SetPinyin(security_record* r) {
   auto& hook = StockTableHooksRef().pinyin;
-  std::string py = hook ? hook(r->name, 8) : BuiltinPinyin(r->name, 8);
+  std::string py = hook ? hook(r->name, 8) : GetPYStr(r->name, 8);
   CopyField(r->pinyin, sizeof r->pinyin, py.c_str(), 8);
 }
 

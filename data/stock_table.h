@@ -46,8 +46,8 @@ struct StockTableHooks {
   // After the extended codes were (re)loaded: the capital-change table
   // rebuilds its extended index.
   std::function<void(class CStockTable&)> afterDsLoad;
-  // Pinyin initials of a GBK name, upper case, at most max letters (the
-  // utility library's GetPYStr); null uses the built-in table.
+  // Pinyin initials of a GBK name, upper case, at most max letters; null
+  // uses the utility library's GetPYStr.
   std::function<std::string(const char* gbk, int max)> pinyin;
 };
 StockTableHooks& StockTableHooksRef();

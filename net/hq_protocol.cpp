@@ -11,8 +11,8 @@
 #include "common/globals.h"
 #include "common/global_objects.h"
 #include "common/trading_time.h"
+#include "libs/brenlo/pinyin.h"
 #include "net/answer_reader.h"
-#include "net/pinyin_initials.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
@@ -325,15 +325,8 @@ int WriteAutoUpFlag(const new_version_record* record) {
 void DecodeSecurityEntry(const security_list_entry* entry, security_record* record) {
   std::memset(record, 0, sizeof *record);
   if (!entry) return;
-  std::memcpy(record->code, entry->code, 6);
-  record->volume_unit = (float)entry->volume_unit;
-  std::memcpy(record->name, entry->name, 8);
-  record->avg_minute_volume = entry->avg_minute_volume;
-  record->price_decimals = entry->price_decimals;
-  record->prev_close = entry->prev_close;
-  record->base_version = entry->base_version;
-  record->gbbq_version = entry->gbbq_version;
-  const std::string py = PinyinInitials(std::string_view(record->name, std::strlen(record->name)), 5);
+  FillRecordFromListEntry(*entry, 0, record);
+  const std::string py = GetPYStr(record->name, 5);
   std::memcpy(record->pinyin, py.data(), std::min<size_t>(py.size(), 8));
 }
 
@@ -351,25 +344,22 @@ int CHqProtocol::ReqStockList(int market, int start) {
   return SendBody(m_buf, 6, HQ_STOCK_LIST);
 }
 
-namespace {
-// The list body of codes 15 and 16; at most what fits the request buffer.
-int BuildKeyList(unsigned char* buf, unsigned short code, int n, const stock_key7* items) {
-  const int maxItems = (HQ_MAX_REQUEST_BODY - 4) / 7;
+int CHqProtocol::SendKeyList(unsigned short code, int headerLen, const void* items, int itemSize, int n) {
+  const int maxItems = (HQ_MAX_REQUEST_BODY - headerLen) / itemSize;
   if (n < 0 || !items) n = 0;
   if (n > maxItems) n = maxItems;
-  StoreU16(buf, code);
-  StoreU16(buf + 2, (std::uint16_t)n);
-  std::memcpy(buf + 4, items, (size_t)n * 7);
-  return 4 + 7 * n;
+  StoreU16(m_buf, code);
+  StoreU16(m_buf + headerLen - 2, (std::uint16_t)n);
+  if (n) std::memcpy(m_buf + headerLen, items, (size_t)n * (size_t)itemSize);
+  return SendBody(m_buf, headerLen + itemSize * n, code);
 }
-}  // namespace
 
 int CHqProtocol::ReqFinanceData(int n, const stock_key7* items) {
-  return SendBody(m_buf, BuildKeyList(m_buf, HQ_FINANCE_DATA, n, items), HQ_FINANCE_DATA);
+  return SendKeyList(HQ_FINANCE_DATA, 4, items, (int)sizeof *items, n);
 }
 
 int CHqProtocol::ReqCapitalChanges(int n, const stock_key7* items) {
-  return SendBody(m_buf, BuildKeyList(m_buf, HQ_CAPITAL_CHANGES, n, items), HQ_CAPITAL_CHANGES);
+  return SendKeyList(HQ_CAPITAL_CHANGES, 4, items, (int)sizeof *items, n);
 }
 
 int CHqProtocol::GetStockCountAnswer() { return CAnswerReader::Quote().U16(0); }
@@ -487,6 +477,14 @@ int CHqProtocol::SaveCapitalChanges(short* n) {
   return 1;
 }
 
+int SaveSecurityListFile(int market, const tnf_header& head, const security_record* records, int n) {
+  if ((market != 0 && market != 1) || n < 0 || (n > 0 && !records)) return 0;
+  std::string bytes(sizeof head + (size_t)n * sizeof *records, '\0');
+  std::memcpy(bytes.data(), &head, sizeof head);
+  if (n) std::memcpy(bytes.data() + sizeof head, records, (size_t)n * sizeof *records);
+  return WriteFileAtomic(g_PrivatePath + "hq_cache\\" + MarketPrefix(market) + "ex.tnf", bytes) ? 1 : 0;
+}
+
 // ---- The list transfer ----------------------------------------------------
 
 int CStockListTransfer::Begin(int market, int count) {
@@ -495,6 +493,15 @@ int CStockListTransfer::Begin(int market, int count) {
   m_received = 0;
   m_entries.reset(m_count ? new security_list_entry[(size_t)m_count]() : nullptr);
   return m_count > 0 ? 1 : 0;
+}
+
+int CStockListTransfer::Decode(security_record* out, int max) const {
+  int n = 0;
+  for (; out && n < m_received && n < max; ++n) {
+    DecodeSecurityEntry(&m_entries[(size_t)n], &out[n]);
+    out[n].market = (std::int8_t)m_market;
+  }
+  return n;
 }
 
 int CStockListTransfer::OnAnswer(CHqProtocol& protocol) {

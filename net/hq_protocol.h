@@ -1,20 +1,25 @@
 // The protocol object: the request builders and answer readers of the quote
-// protocol, and the values that the session answers establish.
+// protocol, and the values that the session answers establish. The quote
+// readers (net/quote_requests.cpp) store what they decode into g_StockTable.
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "data/records.h"
 #include "net/hq_connection.h"
+#include "net/quote_decoders.h"
 
-// Request codes of the session, list, financial and capital-change requests.
+// Request codes of the session, list, financial, capital-change and quote requests.
 enum HqRequestCode : unsigned short {
   HQ_MESSAGE_CONFIG = 2, HQ_NOTICE_SERIAL = 4, HQ_URGENT_NOTICE_OLD = 5, HQ_URGENT_NOTICE = 10,
   HQ_LOGIN = 12, HQ_SERVER_INFO = 13, HQ_CAPITAL_CHANGES = 15, HQ_FINANCE_DATA = 16, HQ_USER_LOGIN = 30,
   HQ_STOCK_QUOTE = 1311, HQ_STOCK_QUOTE_ETF = 1328, HQ_STOCK_QUOTES = 1313, HQ_STOCK_QUOTES_ETF = 1329,
   HQ_STOCK_COUNT = 1102, HQ_STOCK_LIST = 1104, HQ_CLIENT_VERSION = 4059, HQ_STATUS_MESSAGE = 4062,
+  HQ_GRID_QUOTES = 1315, HQ_GRID_QUOTES_WIDE = 1342, HQ_SORTED_PAGE = 1316, HQ_SORTED_PAGE_WIDE = 1341,
+  HQ_QUOTES_SINCE = 1318, HQ_QUOTES_SINCE_L2 = 1349, HQ_ORDER_QUEUE = 1319,
 };
 
 // Option bits and texts of the server-information answer, set at each login.
@@ -104,15 +109,58 @@ struct stock_key7 {
   std::uint8_t market;
   char code[6];
 };
+// An item of the incremental requests: the key and the stamp of the quote held.
+struct stock_key11 {
+  std::uint8_t market;
+  char code[6];
+  std::uint32_t stamp;
+};
 #pragma pack(pop)
 static_assert(sizeof(urgent_notice) == 2175 && offsetof(urgent_notice, end_date) == 122);
 static_assert(sizeof(new_version_record) == 2173 && offsetof(new_version_record, changes) == 125);
 static_assert(sizeof(finance_entry) == 143 && sizeof(capital_change_record) == 29);
-static_assert(sizeof(security_list_entry) == 29 && sizeof(stock_key7) == 7);
+static_assert(sizeof(security_list_entry) == 29 && sizeof(stock_key7) == 7 && sizeof(stock_key11) == 11);
+
+// The security whose quotes the trading module follows, set by the main
+// frame: each stored quote of it goes to target, and sent records that one did.
+struct trade_follow {
+  std::uint8_t market = 0;
+  char code[7] = {};
+  HWND target = nullptr;
+  int sent = 0;
+};
+extern trade_follow g_TradeFollow;
+
+// What the quote readers hand to the layers above once quotes are stored.
+// Every member may be empty. UI thread.
+struct HqQuoteHooks {
+  // SendQuoteToTradeWindow: a quote of the followed security for its window.
+  std::function<void(HWND target, const security_record* s, const quote_record* q)> sendToTradeWindow;
+  // IsFundHoldingSecurity.
+  std::function<int(const security_record* s)> isFundHolding;
+  // CMainFrame::RefreshStatusWnd, once after an answer that held a fund-holding security.
+  std::function<void()> refreshStatusWnd;
+};
+HqQuoteHooks& HqQuoteHooksRef();
+
+// The one-byte keys of the scrambled answers: [0] order queues (1319),
+// [2] incremental quotes (1318), [3] their premium form (1349). Zero (no
+// scrambling) until the login sets them with SetAnswerKeys.
+extern unsigned char g_AnswerKeys[4];
+// The key values agreed with the servers.
+inline constexpr unsigned char kHqAnswerKeys[4] = {0x93, 0x5C, 0xA7, 0x3E};
+void SetAnswerKeys();
+
+// Writes hq_cache\%sex.tnf of g_PrivatePath for market 0 ("sz") or 1 ("sh"):
+// the header, then n records, replacing the file atomically. 1 when
+// written; 0 for another market, n < 0, null records with n > 0, or a file
+// that cannot be written. The login's list storing calls it.
+int SaveSecurityListFile(int market, const tnf_header& head, const security_record* records, int n);
 
 // Builds a security_record from a list entry: all 250 bytes zeroed, code,
 // lot size, name, average minute volume, decimals, previous close, the two
-// version numbers and the pinyin initials. Market and position are the caller's.
+// version numbers, category 1 and the pinyin initials (GetPYStr of the name,
+// 5 letters). Market and position are the caller's.
 void DecodeSecurityEntry(const security_list_entry* entry, security_record* record);
 
 // Stores the new-version record in tmp\needautoup.dat under the program
@@ -166,6 +214,29 @@ public:
   static const capital_change_record* FindCapitalChanges(const capital_change_record* records, int count,
                                                          int market, const char* code, short* run);
 
+  // Quotes. The list builders send at most what one request holds (292
+  // key7 or 185 key11 items); in the stamp mode the quote builders send the
+  // incremental request with the stamps of the quotes g_StockTable holds.
+  int ReqStockQuote(const security_record* s);                  // 0 for null
+  int ReqStockQuotes(const stock_key7* items, int n);
+  int ReqQuotesSince(const stock_key11* items, int n);
+  int ReqGridQuotes(const stock_key7* items, int n);
+  int ReqSortedPage(int category, int column, int start, int count, int order);
+  int ReqOrderQueue(const stock_key11* items, int n);           // premium: 0 while it is off
+  // The readers decode into the caller's entries (at most max) and store
+  // every whole item of a security g_StockTable knows into it; unknown
+  // securities stay in the caller's array only. An item cut by the end of
+  // the answer ends the reading and is not counted. They return the number
+  // of entries filled; the incremental and order-queue readers unscramble
+  // the answer in place first, so each reads an answer once.
+  // ParseStockQuote: 1, or 0 for a null security; out (and in the stamp
+  // mode out2) gets the quote.
+  int ParseStockQuote(const security_record* s, quote_record* out, quote_aux_record* out2);
+  int ParseStockQuotes(quote_entry* out, int max);
+  int ParseQuotesSince(quote_entry* out, int max);
+  int ParseGridQuotes(grid_quote_entry* out, int max);   // answers of 1315, 1316, 1341, 1342
+  int ParseOrderQueue(order_queue_entry* out, int max);
+
   // Settings of the builders that the shell fills in.
   void SetUserLevel(int level) { m_userLevel = level; }
   void SetBrokerNumber(int number) { m_brokerNumber = number; }   // -1: off
@@ -180,7 +251,9 @@ public:
   int SendBody(const void* body, int len, unsigned short code);
 
 private:
+  int SendKeyList(unsigned short code, int headerLen, const void* items, int itemSize, int n);
   unsigned char m_buf[2068] = {};
+  stock_key11 m_scratch[10240 / sizeof(stock_key11)] = {};   // the stamp mode's item list
   int m_userLevel = 1;
   int m_brokerNumber = -1;
   int m_autoUpKind = 2;
@@ -206,6 +279,9 @@ public:
   int Received() const { return m_received; }
   bool Complete() const { return m_count > 0 && m_received == m_count; }
   security_list_entry* Entries() { return m_entries.get(); }
+  // Decodes the received entries (at most max) into records of this market
+  // with DecodeSecurityEntry; returns how many.
+  int Decode(security_record* out, int max) const;
 
 private:
   int m_market = 0;

@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "common/code_rules.h"
+#include "data/stock_table.h"
 #include "net/wire/packed_number.h"
 #include "shell/services/shell_state.h"
 
 namespace {
-
-int (*g_decimalsLookup)(const char*, int) = nullptr;
 
 // A cursor over one answer body that stops at its end.
 struct Cursor {
@@ -18,27 +17,51 @@ struct Cursor {
   int at;
   bool cut = false;
 
+  // A position outside the body starts at its end, already cut.
+  Cursor(const unsigned char* body, int length, int pos) : p(body), len(length < 0 ? 0 : length), at(pos) {
+    if (at < 0 || at > len) Stop();
+  }
+
+  void Stop() {
+    cut = true;
+    at = len;
+  }
   double P() {
     double v = 0;
     const int n = at < len ? BufToDouble(&v, p + at, len - at) : 0;
     if (n == 0) {
-      cut = true;
-      at = len;
+      Stop();
       return 0;
     }
     at += n;
     return v;
   }
   void Raw(void* out, int n) {
-    if (at + n > len) {
-      cut = true;
-      at = len;
-      return;
-    }
+    if (at + n > len) return Stop();
     std::memcpy(out, p + at, (size_t)n);
     at += n;
   }
+  void Skip(int n) {
+    if (at + n > len) return Stop();
+    at += n;
+  }
+  // The market byte and the 6-character code at the cursor (not consumed);
+  // code receives 7 bytes, the last one the terminator.
+  void Key(std::uint8_t* market, char* code) const {
+    std::memset(code, 0, 7);
+    *market = at < len ? p[at] : 0;
+    for (int i = 0; i < 6 && at + 1 + i < len; ++i) code[i] = (char)p[at + 1 + i];
+  }
 };
+
+// Market, code and terminator of a caller's entry from the item at pos.
+template <class Entry>
+void EntryKey(const unsigned char* body, int len, short pos, Entry* e) {
+  char code[7];
+  Cursor(body, len, pos).Key(&e->market, code);
+  std::memcpy(e->code, code, 6);
+  e->terminator = 0;
+}
 
 double Divisor(int decimals) {
   if (decimals <= 2) return 100.0;
@@ -55,15 +78,51 @@ std::uint32_t Int(double v) {
   return (std::uint32_t)(std::int64_t)v;
 }
 
+// Positions are 16-bit: an item that ends beyond 32,767 cannot be followed.
 int Finish(const Cursor& c, short* pos) {
   *pos = (short)(c.at > 32767 ? 32767 : c.at);
-  return c.cut ? 0 : 1;
+  return c.cut || c.at > 32767 ? 0 : 1;
 }
 
-void KeyOf(const Cursor& c, char code[7], int* market) {
-  std::memset(code, 0, 7);
-  *market = c.at < c.len ? c.p[c.at] : 0;
-  for (int i = 0; i < 6 && c.at + 1 + i < c.len; ++i) code[i] = (char)c.p[c.at + 1 + i];
+// What an item's key decides: the decimals' divisor and the index rule.
+struct ItemKey {
+  std::uint8_t market;
+  char code[7];
+  double div;
+  bool index;
+};
+
+// Reads the key of the item at the cursor and steps over it.
+ItemKey BeginItem(Cursor& c) {
+  ItemKey k;
+  c.Key(&k.market, k.code);
+  k.div = Divisor(GetStockDecimals(k.code, k.market));
+  k.index = IsIndexCode(k.code, k.market) != 0;
+  c.Skip(7);
+  return k;
+}
+
+// Trades, last price, then previous close, open, high and low from the last.
+void Prices(Cursor& c, quote_record* q, double div) {
+  std::uint16_t trades = 0;
+  c.Raw(&trades, 2);
+  q->trade_count = trades;
+  q->last = (float)(c.P() / div);
+  const double last = q->last;
+  q->prev_close = (float)(c.P() / div + last);
+  q->open = (float)(c.P() / div + last);
+  q->high = (float)(c.P() / div + last);
+  q->low = (float)(c.P() / div + last);
+}
+
+// Volume, last-trade volume, amount, inner and outer volume, tick change.
+void Volumes(Cursor& c, quote_record* q, double div) {
+  q->volume = Int(c.P());
+  q->last_volume = Int(c.P());
+  c.Raw(&q->amount, 4);
+  q->inner_volume = Int(c.P());
+  q->outer_volume = Int(c.P());
+  q->tick_change = (float)(c.P() / div);
 }
 
 // Bid and ask prices and volumes of `levels` levels with the index rule.
@@ -78,123 +137,85 @@ void Levels(Cursor& c, quote_record* q, int levels, bool index, double div) {
   }
 }
 
+// The flags and, with the tail, the two 32-bit extension fields.
+void Tail(Cursor& c, quote_record* q, bool withTail) {
+  c.Raw(&q->flags, 2);
+  if (!withTail) return;
+  c.Raw(&q->ext1, 4);
+  c.Raw(&q->ext2, 4);
+}
+
 }  // namespace
 
-void SetStockDecimalsLookup(int (*lookup)(const char* code, int market)) { g_decimalsLookup = lookup; }
-
 int GetStockDecimals(const char* code, int market) {
-  if (!g_decimalsLookup || !code) return 2;
-  return g_decimalsLookup(code, market);
+  if (!code || !g_StockTable) return 2;
+  const security_record* s = g_StockTable->FindStock(code, market);
+  return s ? s->price_decimals : 2;
 }
 
 int DecodeQuote(const unsigned char* body, int len, quote_record* out, short* pos, int fiveLevels, int withTail) {
-  Cursor c{body, len, *pos};
-  char code[7];
-  int market = 0;
-  KeyOf(c, code, &market);
-  const double div = Divisor(GetStockDecimals(code, market));
-  const bool index = IsIndexCode(code, market) != 0;
-  c.at += 7;
-  if (c.at > len) {
-    c.at = len;
-    c.cut = true;
-  }
-  std::uint16_t trades = 0;
-  c.Raw(&trades, 2);
-  out->trade_count = trades;
-  out->last = (float)(c.P() / div);
+  Cursor c(body, len, *pos);
+  const ItemKey k = BeginItem(c);
+  const double div = k.div;
+  Prices(c, out, div);
   const double last = out->last;
-  out->prev_close = (float)(c.P() / div + last);
-  out->open = (float)(c.P() / div + last);
-  out->high = (float)(c.P() / div + last);
-  out->low = (float)(c.P() / div + last);
-  c.P();
+  c.P();   // not kept
   const double s = c.P();
-  out->stamp = (float)(index ? s * 0.01 : s / div + last);
-  out->volume = Int(c.P());
-  out->last_volume = Int(c.P());
-  c.Raw(&out->amount, 4);
-  out->inner_volume = Int(c.P());
-  out->outer_volume = Int(c.P());
-  out->tick_change = (float)(c.P() / div);
-  if ((unsigned char)code[0] < 'A') {
+  out->stamp = (float)(k.index ? s * 0.01 : s / div + last);
+  Volumes(c, out, div);
+  if ((unsigned char)k.code[0] < 'A') {
     const double v = c.P();
-    out->index_average = (float)(index ? v / div + last : v * 0.01);
-    Levels(c, out, fiveLevels ? 5 : 3, index, div);
-    if (!fiveLevels) {
-      for (int i = 3; i < 5; ++i) out->bid_price[i] = out->ask_price[i] = 0, out->bid_volume[i] = out->ask_volume[i] = 0;
+    out->index_average = (float)(k.index ? v / div + last : v * 0.01);
+    Levels(c, out, fiveLevels ? 5 : 3, k.index, div);
+    for (int i = fiveLevels ? 5 : 3; i < 5; ++i) {
+      out->bid_price[i] = out->ask_price[i] = 0;
+      out->bid_volume[i] = out->ask_volume[i] = 0;
     }
   } else {
     const std::uint32_t v56 = Int(c.P());
     std::memcpy(&out->index_average, &v56, 4);
     out->bid_price[0] = (float)(c.P() / div + last);
     out->ask_price[0] = (float)(c.P() / div + last);
-    out->ask_price[1] = (float)c.P();                        // byte 104
+    out->ask_price[1] = (float)c.P();                             // byte 104
     out->ask_price[2] = (float)(c.P() / div + out->prev_close);   // byte 108
     for (int i = 0; i < 3; ++i) {
       out->bid_volume[i] = Int(c.P());
       out->ask_volume[i] = Int(c.P());
     }
   }
-  c.Raw(&out->flags, 2);
-  if (withTail) {
-    c.Raw(&out->ext1, 4);
-    c.Raw(&out->ext2, 4);
-  }
+  Tail(c, out, withTail != 0);
   return Finish(c, pos);
 }
 
 int DecodeQuoteEntry(const unsigned char* body, int len, quote_entry* out, short* pos, int fiveLevels,
                      int withTail) {
-  const int at = *pos;
-  out->market = at < len ? body[at] : 0;
-  std::memset(out->code, 0, 7);
-  for (int i = 0; i < 6 && at + 1 + i < len; ++i) out->code[i] = (char)body[at + 1 + i];
+  EntryKey(body, len, *pos, out);
   return DecodeQuote(body, len, &out->quote, pos, fiveLevels, withTail);
 }
 
 int DecodeQuoteSinceEntry(const unsigned char* body, int len, quote_entry* out, short* pos) {
   std::memset(out, 0, sizeof *out);
   if (!g_Online) return 1;   // not logged in: nothing consumed
-  Cursor c{body, len, *pos};
-  char code[7];
-  int market = 0;
-  KeyOf(c, code, &market);
-  out->market = (std::uint8_t)market;
-  std::memcpy(out->code, code, 6);
-  const double div = Divisor(GetStockDecimals(code, market));
-  const bool index = IsIndexCode(code, market) != 0;
-  c.at += 7;
-  if (c.at > len) c.at = len, c.cut = true;
+  Cursor c(body, len, *pos);
+  const ItemKey k = BeginItem(c);
+  out->market = k.market;
+  std::memcpy(out->code, k.code, 6);
+  const double div = k.div;
   quote_record* q = &out->quote;
-  std::uint16_t trades = 0;
-  c.Raw(&trades, 2);
-  q->trade_count = trades;
-  q->last = (float)(c.P() / div);
+  Prices(c, q, div);
   const double last = q->last;
-  q->prev_close = (float)(c.P() / div + last);
-  q->open = (float)(c.P() / div + last);
-  q->high = (float)(c.P() / div + last);
-  q->low = (float)(c.P() / div + last);
   c.Raw(&q->stamp_raw, 4);
   q->stamp = (float)(c.P() * 0.001);
-  q->volume = Int(c.P());
-  q->last_volume = Int(c.P());
-  c.Raw(&q->amount, 4);
-  q->inner_volume = Int(c.P());
-  q->outer_volume = Int(c.P());
-  q->tick_change = (float)(c.P() / div);
+  Volumes(c, q, div);
   q->index_average = (float)(c.P() * 0.001);
-  Levels(c, q, 5, index, div);
-  c.Raw(&q->flags, 2);
-  c.Raw(&q->ext1, 4);
-  c.Raw(&q->ext2, 4);
+  Levels(c, q, 5, k.index, div);
+  Tail(c, q, true);
   quote_aux_record* a = &out->aux;
-  for (int k = 0; k < 5; ++k) {
-    a->bid_price[k] = (float)(c.P() / div + last);
-    a->ask_price[k] = (float)(c.P() / div + last);
-    a->bid_volume[k] = Int(c.P());
-    a->ask_volume[k] = Int(c.P());
+  for (int i = 0; i < 5; ++i) {
+    a->bid_price[i] = (float)(c.P() / div + last);
+    a->ask_price[i] = (float)(c.P() / div + last);
+    a->bid_volume[i] = Int(c.P());
+    a->ask_volume[i] = Int(c.P());
   }
   a->bid_average = (float)(c.P() / div + last);
   a->ask_average = (float)(c.P() / div + last);
@@ -204,12 +225,9 @@ int DecodeQuoteSinceEntry(const unsigned char* body, int len, quote_entry* out, 
 }
 
 int DecodeGridQuoteEntry(const unsigned char* body, int len, grid_quote_entry* out, short* pos, int fiveLevels) {
-  const int at = *pos;
-  out->market = at < len ? body[at] : 0;
-  std::memset(out->code, 0, 7);
-  for (int i = 0; i < 6 && at + 1 + i < len; ++i) out->code[i] = (char)body[at + 1 + i];
+  EntryKey(body, len, *pos, out);
   int ok = DecodeQuote(body, len, &out->quote, pos, fiveLevels, 0);
-  Cursor c{body, len, *pos};
+  Cursor c(body, len, *pos);
   const double div = Divisor(GetStockDecimals(out->code, out->market));
   c.Raw(&out->flag, 1);
   for (int i = 0; i < 3; ++i) out->prices[i] = (float)(c.P() / div + out->quote.last);
@@ -223,20 +241,14 @@ int DecodeGridQuoteEntry(const unsigned char* body, int len, grid_quote_entry* o
 
 int DecodeOrderQueueEntry(const unsigned char* body, int len, order_queue_entry* out, short* pos) {
   std::memset(out, 0, sizeof *out);
-  Cursor c{body, len, *pos};
-  char code[7];
-  int market = 0;
-  KeyOf(c, code, &market);
-  out->market = (std::uint8_t)market;
-  std::memcpy(out->code, code, 6);
+  EntryKey(body, len, *pos, out);
   if (!g_Online) return 1;
-  c.at += 7;
-  if (c.at > len) c.at = len, c.cut = true;
-  const double div = Divisor(GetStockDecimals(code, market));
+  Cursor c(body, len, *pos);
+  const ItemKey k = BeginItem(c);
   order_queue_record* q = &out->queue;
   c.Raw(&q->stamp, 4);
-  q->bid_price = (float)(c.P() / div);
-  q->ask_price = (float)(c.P() / div);
+  q->bid_price = (float)(c.P() / k.div);
+  q->ask_price = (float)(c.P() / k.div);
   q->bid_count = (std::uint16_t)Int(c.P());
   q->ask_count = (std::uint16_t)Int(c.P());
   // At most 50 volumes a side are stored; more are read past (a sender sends no more).

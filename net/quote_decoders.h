@@ -37,14 +37,16 @@ static_assert(sizeof(quote_entry) == 254 && offsetof(quote_entry, aux) == 158);
 static_assert(sizeof(grid_quote_entry) == 177 && offsetof(grid_quote_entry, rate) == 171);
 static_assert(sizeof(order_queue_entry) == 224);
 
-// The price decimals of a security: byte 9 of its record, 2 when unknown.
-// The securities table installs the lookup; without one every security has 2.
+// The price decimals of a security: byte 9 of its record in g_StockTable
+// (CStockTable::FindStock), 2 when the security is unknown or there is no
+// table. UI thread.
 int GetStockDecimals(const char* code, int market);
-void SetStockDecimalsLookup(int (*lookup)(const char* code, int market));
 
-// All decoders read body[*pos ...] and never past len: a cut item leaves the
-// rest of the record as decoded so far (zero), sets *pos to len and returns
-// 0; a whole item returns 1. UI thread (they read the securities table).
+// All decoders read body[*pos ...] and never past len: a cut item (or one
+// ending beyond the 16-bit position range) leaves the rest of the record as
+// decoded so far, sets *pos to where reading stopped and returns 0; a whole
+// item returns 1. A position outside the body reads nothing. UI thread
+// (they read the securities table).
 
 // The full quote: bytes 0-6 of the item are its market and code (used for
 // the decimals and the index rule), the packed fields follow.

@@ -13,34 +13,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public PeerConnectionTest {
 protected:
-  void SetUp() override {
-    SetUiDispatcher(&m_ui);
-    m_conn = std::make_unique<CHqConnection>(0);
-    g_HqConnection = m_conn.get();
-    ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_peer.Port()));
-    m_peer.Take(50);   // accept
-    g_ProtocolMode = 1;
-  }
-  void TearDown() override {
-    m_conn->Close();
-    g_HqConnection = nullptr;
-    m_conn.reset();
-    g_AnswerWnd = nullptr;
-    g_ConnectDlg = nullptr;
-    SetUiDispatcher(nullptr);
-  }
   int SendTagged(int tag, const Bytes& body) {
     g_ReqId = 0x1801;
     g_ReqTag = (unsigned short)tag;
     return m_conn->Send(body.data(), (unsigned)body.size());
   }
-
-  ManualDispatcher m_ui;
-  CRecorderWnd m_wnd;
-  CSilentPeer m_peer;
-  std::unique_ptr<CHqConnection> m_conn;
 };
 
 TEST_F(ConnectionTest, RequestBytesOfLoginServerInfoAndStockCount) {

@@ -3,27 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "common/blowfish.h"
 #include "common/globals.h"
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
-#include "net/wire/packed_number.h"
 #include "platform/core/file_util.h"
 #include "shell/services/shell_state.h"
+#include "tests/net/net_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-void SetAnswer(const Bytes& body) {
-  std::memset(g_HqAnswerBuf, 0, sizeof g_HqAnswerBuf);
-  if (!body.empty()) std::memcpy(g_HqAnswerBuf, body.data(), body.size());
-  g_HqAnswerHeader = hq_answer_header{};
-  g_HqAnswerHeader.unpacked_len = (std::uint16_t)body.size();
-}
 
 void U16(Bytes& b, size_t off, int v) {
   if (b.size() < off + 2) b.resize(off + 2);
@@ -33,27 +26,10 @@ void I32(Bytes& b, size_t off, int v) {
   if (b.size() < off + 4) b.resize(off + 4);
   StoreI32(&b[off], v);
 }
-void Packed(Bytes& b, double v) {
-  unsigned char t[kMaxPackedNumberBytes];
-  const int n = DoubleToBuf(t, v);
-  b.insert(b.end(), t, t + n);
-}
 
 class ProtocolTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    m_dir = std::filesystem::temp_directory_path() / ("kivw_proto_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_dir / "hq_cache");
-    g_HomePath = m_dir.string() + "/";
-    g_PrivatePath = m_dir.string() + "/";
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(m_dir);
-    g_HomePath.clear();
-    g_PrivatePath.clear();
-  }
-  std::filesystem::path m_dir;
+  CTempDataFolder m_folder;
   CHqProtocol m_proto;
 };
 
@@ -244,7 +220,10 @@ Bytes QuoteItem(int market, const char* code, double lastScaled, bool five) {
 }
 
 TEST_F(ProtocolTest, QuoteDecodingScalesAndBounds) {
-  SetStockDecimalsLookup([](const char* code, int) { return std::strcmp(code, "510050") == 0 ? 3 : 2; });
+  auto table = std::make_unique<CTestStockTable>();
+  ASSERT_TRUE(table->Load({CTestStockTable::Stock("000001", 2, 10.f)}, {CTestStockTable::Stock("510050", 3, 2.5f)}));
+  EXPECT_EQ(3, GetStockDecimals("510050", 1));
+  EXPECT_EQ(2, GetStockDecimals("510051", 1));   // unknown
   struct Case { int market; const char* code; double scaled; float last; int five; };
   const Case cases[] = {{1, "510050", 12345, 12.345f, 1}, {0, "000001", 12345, 123.45f, 1},
                         {0, "009999", 12345, 123.45f, 0}};
@@ -269,8 +248,8 @@ TEST_F(ProtocolTest, QuoteDecodingScalesAndBounds) {
       EXPECT_EQ((short)cut, p);
     }
   }
-  SetStockDecimalsLookup(nullptr);
-  EXPECT_EQ(2, GetStockDecimals("510050", 1));
+  table.reset();
+  EXPECT_EQ(2, GetStockDecimals("510050", 1));   // no table
 
   // Not logged in: the incremental decoder yields an all-zero entry.
   const int wasOnline = g_Online;

@@ -1,15 +1,19 @@
 // End to end over loopback against the quote simulator: connect, log in,
-// server information, both securities lists, a quote answer decoded; and an
-// answer that does not inflate is dropped without stalling the queue.
+// server information, both securities lists into the securities table,
+// quote answers decoded into the table and compared with the simulator's
+// model; and an answer that does not inflate is dropped without stalling
+// the queue.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/globals.h"
 #include "common/trading_time.h"
+#include "data/stock_table.h"
 #include "net/hq_protocol.h"
-#include "net/answer_reader.h"
 #include "net/quote_decoders.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
@@ -55,12 +59,44 @@ protected:
     m_wnd.onAnswer = nullptr;
     return ok;
   }
+  // The table's quote of a security equals the simulator's model of it
+  // (to within half a price step); same = false expects it to differ.
+  void ExpectStored(int market, const std::string& code, bool same = true) {
+    const SimSecurity* s = m_sim->Market().Find(market, code);
+    ASSERT_NE(nullptr, s);
+    quote_record q;
+    ASSERT_EQ(1, g_StockTable->GetQuoteByCode(&q, code.c_str(), market));
+    const double half = s->decimals == 3 ? 0.0005 : 0.005;
+    if (!same) {
+      EXPECT_NE((std::uint32_t)s->volume, +q.volume);
+      return;
+    }
+    EXPECT_NEAR(s->last, q.last, half);
+    EXPECT_NEAR(s->prevClose, q.prev_close, half);
+    EXPECT_NEAR(s->open, q.open, half);
+    EXPECT_NEAR(s->high, q.high, half);
+    EXPECT_NEAR(s->low, q.low, half);
+    EXPECT_EQ((std::uint32_t)s->volume, +q.volume);
+    EXPECT_EQ((std::uint32_t)s->lastVolume, +q.last_volume);
+    EXPECT_EQ((std::uint32_t)s->inner, +q.inner_volume);
+    EXPECT_EQ((std::uint32_t)s->outer, +q.outer_volume);
+    EXPECT_FLOAT_EQ((float)s->amount, +q.amount);
+    EXPECT_EQ((std::uint32_t)(s->tradeCount & 0xFFFF), +q.trade_count);
+    if (s->isIndex) return;   // the book of an index carries other values
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_NEAR(s->bid[k], q.bid_price[k], half);
+      EXPECT_NEAR(s->ask[k], q.ask_price[k], half);
+      EXPECT_EQ((std::uint32_t)s->bidVol[k], +q.bid_volume[k]);
+      EXPECT_EQ((std::uint32_t)s->askVol[k], +q.ask_volume[k]);
+    }
+  }
   size_t CountTag(int tag) const {
     size_t n = 0;
     for (const AnswerSeen& a : m_wnd.answers) n += a.tag == tag;
     return n;
   }
 
+  CTempDataFolder m_folder;
   ManualDispatcher m_ui;
   CRecorderWnd m_wnd;
   std::unique_ptr<CQuoteSim> m_sim;
@@ -90,6 +126,9 @@ TEST_F(SessionTest, LoginServerInfoListsAndAQuote) {
   EXPECT_EQ(2, g_ServerOptions.f10_provider_count);
   EXPECT_EQ("模拟主站", GbkToUtf8(g_ServerOptions.server_name));
 
+  // Both lists, decoded into records, stored as the list files and loaded
+  // into the securities table as the login does.
+  std::vector<security_record> lists[2];
   for (int market = 0; market < 2; ++market) {
     SCOPED_TRACE(market);
     int count = 0;
@@ -106,43 +145,53 @@ TEST_F(SessionTest, LoginServerInfoListsAndAQuote) {
     }
     ASSERT_TRUE(t.Complete());
     EXPECT_EQ(2, requests);   // 150 entries an answer
-    security_record rec;
-    DecodeSecurityEntry(&t.Entries()[0], &rec);
-    EXPECT_STREQ(market == 0 ? "399001" : "000001", rec.code);
-    EXPECT_EQ(market == 0 ? "深证成指" : "上证指数", GbkToUtf8(rec.name));
-    EXPECT_STREQ(market == 0 ? "SZCZ" : "SZZS", rec.pinyin);
-    DecodeSecurityEntry(&t.Entries()[5], &rec);
-    EXPECT_EQ(100.0f, rec.volume_unit);
-    EXPECT_GT(rec.prev_close, 2.9f);
-    EXPECT_EQ(0, rec.code[6]);
+    lists[market].resize((size_t)count);
+    ASSERT_EQ(count, t.Decode(lists[market].data(), count));
+    const security_record& first = lists[market][0];
+    EXPECT_STREQ(market == 0 ? "399001" : "000001", first.code);
+    EXPECT_EQ(market == 0 ? "深证成指" : "上证指数", GbkToUtf8(first.name));
+    EXPECT_STREQ(market == 0 ? "SZCZ" : "SZZS", first.pinyin);
+    EXPECT_EQ(market, +first.market);
+    EXPECT_EQ(100.0f, +lists[market][5].volume_unit);
+    EXPECT_GT(+lists[market][5].prev_close, 2.9f);
+    EXPECT_EQ(0, lists[market][5].code[6]);
   }
+  tnf_header head{};
+  std::strcpy(head.server, "127.0.0.1");
+  head.port = (std::uint16_t)m_sim->Port();
+  head.list_date = dateSz;
+  head.list_stamp = stampSz;
+  CTestStockTable table;
+  ASSERT_TRUE(table.Load(lists[0], lists[1], head));
+  EXPECT_EQ(600, table->GetCount(10));
+  EXPECT_EQ(0, g_ListNotCurrent);   // the list is of the server's date
+  EXPECT_EQ(3, GetStockDecimals("510050", 1));
 
-  // A quote answer of three securities, queued under a unit tag.
-  const stock_key7 items[3] = {{0, {'0', '0', '0', '0', '0', '1'}}, {1, {'6', '0', '0', '0', '0', '3'}},
-                               {1, {'5', '1', '0', '0', '5', '0'}}};
-  unsigned char body[4 + 21];
-  StoreU16(body, 1313);
-  StoreU16(body + 2, 3);
-  std::memcpy(body + 4, items, sizeof items);
-  quote_entry q[3] = {};
-  int decoded = 0;
-  SetStockDecimalsLookup([](const char* code, int market) { return market == 1 && !std::strcmp(code, "510050") ? 3 : 2; });
-  ASSERT_TRUE(Ask(MakeUnitTag(1, 3), [&] { return m_proto.SendBody(body, sizeof body, 1313); }, [&] {
-    const CAnswerReader a = CAnswerReader::Quote();
-    short pos = 4;
-    for (int i = 0; i < a.U16(2) && i < 3; ++i) decoded += DecodeQuoteEntry(a.Data(), a.Length(), &q[i], &pos, 1, 0);
-  }));
-  SetStockDecimalsLookup(nullptr);
-  ASSERT_EQ(3, decoded);
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    const SimSecurity* s = m_sim->Market().Find(q[i].market, std::string(q[i].code, 6));
-    ASSERT_NE(nullptr, s);
-    EXPECT_NEAR(s->last, q[i].quote.last, 1e-4);
-    EXPECT_NEAR(s->prevClose, q[i].quote.prev_close, 1e-3);
-    EXPECT_NEAR(s->bid[0], q[i].quote.bid_price[0], 1e-3);
-    EXPECT_EQ((std::uint32_t)s->volume, (std::uint32_t)q[i].quote.volume);
+  // Quotes of a list under a unit tag (queued), read into the table: each
+  // stored quote is the simulator's own.
+  const stock_key7 items[5] = {{0, {'0', '0', '0', '0', '0', '1'}}, {0, {'3', '9', '9', '0', '0', '1'}},
+                               {1, {'6', '0', '0', '0', '0', '3'}}, {1, {'5', '1', '0', '0', '5', '0'}},
+                               {1, {'6', '0', '9', '9', '9', '9'}}};   // unknown to both
+  quote_entry q[5] = {};
+  parsed = -1;
+  ASSERT_TRUE(Ask(MakeUnitTag(1, 3), [&] { return m_proto.ReqStockQuotes(items, 5); },
+                  [&] { parsed = m_proto.ParseStockQuotes(q, 5); }));
+  ASSERT_EQ(4, parsed);   // the simulator leaves the unknown one out
+  for (int i = 0; i < 4; ++i) {
+    const std::string code(items[i].code, 6);
+    SCOPED_TRACE(code);
+    EXPECT_EQ(code, q[i].code);
+    ExpectStored(items[i].market, code);
   }
+  // One security (code 1311), immediately after: the table follows the model.
+  const security_record* one = table->FindStock("000150", 0);
+  ASSERT_NE(nullptr, one);
+  quote_record single{};
+  ASSERT_TRUE(Ask(MakeUnitTag(1, 4), [&] { return m_proto.ReqStockQuote(one); },
+                  [&] { parsed = m_proto.ParseStockQuote(one, &single, nullptr); }));
+  EXPECT_EQ(1, parsed);
+  ExpectStored(0, "000150");
+  ExpectStored(0, "000001", false);   // moved on in the model, not asked again
   EXPECT_EQ(1, m_conn->GetAnswerReady());
 }
 

@@ -7,8 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "data/stock_table.h"
+#include "net/hq_protocol.h"
+#include "net/wire/packed_number.h"
 
 LRESULT CRecorderWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == UM_HQ_CONNECT_RESULT) {
@@ -77,4 +85,80 @@ std::vector<unsigned char> CSilentPeer::Take(int waitMs) {
     out.insert(out.end(), buf, buf + n);
   }
   return out;
+}
+
+void PeerConnectionTest::SetUp() {
+  SetUiDispatcher(&m_ui);
+  m_conn = std::make_unique<CHqConnection>(0);
+  g_HqConnection = m_conn.get();
+  ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_peer.Port()));
+  m_peer.Take(50);   // accept
+  g_ProtocolMode = 1;
+}
+
+void PeerConnectionTest::TearDown() {
+  m_conn->Close();
+  g_HqConnection = nullptr;
+  m_conn.reset();
+  g_AnswerWnd = nullptr;
+  g_ConnectDlg = nullptr;
+  SetUiDispatcher(nullptr);
+}
+
+void SetAnswer(const std::vector<unsigned char>& body) {
+  std::memset(g_HqAnswerBuf, 0, sizeof g_HqAnswerBuf);
+  const size_t n = std::min(body.size(), sizeof g_HqAnswerBuf);
+  if (n) std::memcpy(g_HqAnswerBuf, body.data(), n);
+  g_HqAnswerHeader = hq_answer_header{};
+  g_HqAnswerHeader.unpacked_len = (std::uint16_t)n;
+}
+
+void Packed(std::vector<unsigned char>& b, double v) {
+  unsigned char t[kMaxPackedNumberBytes];
+  b.insert(b.end(), t, t + DoubleToBuf(t, v));
+}
+
+CTempDataFolder::CTempDataFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  m_dir = std::filesystem::temp_directory_path() /
+          ("kivw_net_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "folder"));
+  std::filesystem::remove_all(m_dir);
+  std::filesystem::create_directories(m_dir / "hq_cache");
+  g_HomePath = m_dir.string() + "/";
+  g_PrivatePath = m_dir.string() + "/";
+}
+
+CTempDataFolder::~CTempDataFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_dir, ec);
+  g_HomePath.clear();
+  g_PrivatePath.clear();
+}
+
+CTestStockTable::CTestStockTable() = default;
+
+CTestStockTable::~CTestStockTable() {
+  if (g_StockTable == m_table.get()) g_StockTable = nullptr;
+}
+
+bool CTestStockTable::Load(const std::vector<security_record>& sz, const std::vector<security_record>& sh,
+                           const tnf_header& head) {
+  if (g_StockTable == m_table.get()) g_StockTable = nullptr;
+  m_table.reset();
+  if (!SaveSecurityListFile(0, head, sz.data(), (int)sz.size()) ||
+      !SaveSecurityListFile(1, head, sh.data(), (int)sh.size()))
+    return false;
+  m_table = std::make_unique<CStockTable>();
+  g_StockTable = m_table.get();
+  return m_table->Load(0) == 1;
+}
+
+security_record CTestStockTable::Stock(const char* code, int decimals, float prevClose) {
+  security_record r{};
+  std::strncpy(r.code, code, 6);
+  r.price_decimals = (std::uint8_t)decimals;
+  r.prev_close = prevClose;
+  r.volume_unit = 100;
+  r.category = 1;
+  return r;
 }

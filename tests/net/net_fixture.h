@@ -2,12 +2,19 @@
 // window that records connection messages, and a silent peer that takes
 // requests and never answers.
 #pragma once
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "data/records.h"
 #include "net/hq_connection.h"
 #include "platform/core/message.h"
+
+class CStockTable;
 
 struct AnswerSeen {
   int index;
@@ -45,4 +52,50 @@ private:
   int m_listen = -1;
   int m_conn = -1;
   int m_port = 0;
+};
+
+// A test whose quote connection (g_HqConnection) is connected to a silent
+// peer, with its threads running; the connection is closed after the test.
+class PeerConnectionTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  ManualDispatcher m_ui;
+  CRecorderWnd m_wnd;
+  CSilentPeer m_peer;
+  std::unique_ptr<CHqConnection> m_conn;
+};
+
+// Makes body the newest answer of the quote connection.
+void SetAnswer(const std::vector<unsigned char>& body);
+// Appends v as a packed number.
+void Packed(std::vector<unsigned char>& b, double v);
+
+// A temporary folder that is g_HomePath and g_PrivatePath (with hq_cache)
+// while the object lives.
+class CTempDataFolder {
+public:
+  CTempDataFolder();
+  ~CTempDataFolder();
+  const std::filesystem::path& Path() const { return m_dir; }
+
+private:
+  std::filesystem::path m_dir;
+};
+
+// g_StockTable loaded from list files that SaveSecurityListFile wrote into
+// g_PrivatePath; reset to null (and the table deleted) with the object.
+class CTestStockTable {
+public:
+  CTestStockTable();
+  ~CTestStockTable();
+  // False when a file could not be written or the table refused them.
+  bool Load(const std::vector<security_record>& sz, const std::vector<security_record>& sh,
+            const tnf_header& head = tnf_header{});
+  CStockTable* operator->() const { return m_table.get(); }
+  // A home security as a list entry would give it.
+  static security_record Stock(const char* code, int decimals, float prevClose);
+
+private:
+  std::unique_ptr<CStockTable> m_table;
 };

@@ -1,0 +1,67 @@
+// Pinyin initials from the GB2312 first level (0xB0A1-0xD7F9), whose
+// characters are ordered by pronunciation: each initial owns one run. Other
+// GBK characters (the second level, the extensions) have no initial here.
+#include "libs/brenlo/pinyin.h"
+
+namespace {
+
+struct Run {
+  unsigned first;
+  char letter;
+};
+// First code of each initial's run; the last run ends at 0xD7F9.
+constexpr Run kRuns[] = {
+    {0xB0A1, 'A'}, {0xB0C5, 'B'}, {0xB2C1, 'C'}, {0xB4EE, 'D'}, {0xB6EA, 'E'}, {0xB7A2, 'F'},
+    {0xB8C1, 'G'}, {0xB9FE, 'H'}, {0xBBF7, 'J'}, {0xBFA6, 'K'}, {0xC0AC, 'L'}, {0xC2E8, 'M'},
+    {0xC4C3, 'N'}, {0xC5B6, 'O'}, {0xC5BE, 'P'}, {0xC6DA, 'Q'}, {0xC8BB, 'R'}, {0xC8F6, 'S'},
+    {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'}, {0xD1B9, 'Y'}, {0xD4D1, 'Z'},
+};
+constexpr unsigned kLevel1Last = 0xD7F9;
+
+// Characters whose place in the table follows another reading than the one
+// they have in the names of securities: 行 (银行), 重 (重庆), 藏 (西藏).
+constexpr Run kNameReadings[] = {{0xD0D0, 'H'}, {0xD6D8, 'C'}, {0xB2D8, 'Z'}};
+
+// What a single-byte character stands for, 0 for nothing.
+char OfAscii(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return (char)(c - 'a' + 'A');
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*') return (char)c;
+  return 0;
+}
+
+// What a double-byte character stands for, 0 for nothing.
+char OfWide(unsigned code) {
+  const unsigned trail = code & 0xFF;
+  if (trail < 0xA1 || trail > 0xFE) return 0;   // outside GB2312
+  if ((code >> 8) == 0xA3) return OfAscii((unsigned char)(trail - 0x80));   // full-width ASCII
+  if (code < kRuns[0].first || code > kLevel1Last) return 0;
+  for (const Run& r : kNameReadings)
+    if (code == r.first) return r.letter;
+  char letter = kRuns[0].letter;
+  for (const Run& r : kRuns) {
+    if (code < r.first) break;
+    letter = r.letter;
+  }
+  return letter;
+}
+
+}  // namespace
+
+std::string GetPYStr(const char* gbk, int maxLetters) {
+  std::string out;
+  if (!gbk || maxLetters <= 0) return out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(gbk);
+  while (*p && (int)out.size() < maxLetters) {
+    char letter = 0;
+    if (*p < 0x80) {
+      letter = OfAscii(*p++);
+    } else if (p[1] >= 0x40) {   // lead and trail byte
+      letter = OfWide((unsigned)p[0] << 8 | p[1]);
+      p += 2;
+    } else {
+      ++p;   // a lead byte without its trail: skipped alone (the NUL or ASCII after it stays)
+    }
+    if (letter) out.push_back(letter);
+  }
+  return out;
+}

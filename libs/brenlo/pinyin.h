@@ -1,0 +1,11 @@
+// Brenlo's pinyin initials of GBK texts: the short codes by which names of
+// securities, sectors, funds and indicators are typed. Pure; any thread.
+#pragma once
+#include <string>
+
+// The upper-case initials of a GBK text, at most maxLetters of them. Each
+// character of the GB2312 first level (ordered by pronunciation) gives its
+// initial; ASCII and full-width letters give themselves upper-cased, digits
+// and '*' (the mark before "ST") stand for themselves; anything else is
+// skipped. Stops at the first NUL; null or maxLetters <= 0 give "".
+std::string GetPYStr(const char* gbk, int maxLetters);
