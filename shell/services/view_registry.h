@@ -47,6 +47,10 @@ public:
 
   // Premium-quotes view ("AdvHq"): hands the security to its module; 1 when taken.
   virtual int SetStock(const char* code, int market) { return 0; }
+
+  // Chart pages ("Com", "Com2"): up to max stocks of premium list which (0 or
+  // 1) whose premium records are stale; returns the count.
+  virtual int CollectStaleStocks(int which, std::int16_t* out, int max) { return 0; }
 };
 
 // The registry of open views, in the order they were opened.

@@ -1,0 +1,346 @@
+// Tool bars, the status bar, the tabbed panes and the status rows.
+#include "controls/frame_bars.h"
+
+#include <QImage>
+#include <algorithm>
+
+#include "controls/resource.h"
+
+status_rows g_StatusRows;
+
+namespace {
+constexpr COLORREF kFace = RGB(0xF0, 0xF0, 0xF0);
+constexpr COLORREF kShadow = RGB(0xA0, 0xA0, 0xA0);
+constexpr COLORREF kHilite = RGB(0xFF, 0xFF, 0xFF);
+constexpr int kSeparator = 8;
+
+void PaintBuffered(CWnd* wnd, const std::function<void(CDC*, const RECT&)>& paint) {
+  CPaintDC dc(wnd);
+  RECT client;
+  wnd->GetClientRect(&client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  CDC mem;
+  mem.CreateCompatibleDC(&dc);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(&dc, client.right, client.bottom);
+  CBitmap* old = mem.SelectObject(&bmp);
+  paint(&mem, client);
+  dc.BitBlt(0, 0, client.right, client.bottom, &mem, 0, 0, SRCCOPY);
+  mem.SelectObject(old);
+}
+}  // namespace
+
+// ---- tool bars --------------------------------------------------------------
+
+CMyToolBar::CMyToolBar() { SetBackgroundColor(kFace); }
+CMyToolBar::~CMyToolBar() = default;
+
+void CMyToolBar::SetButtons(const std::vector<UINT>& commands) {
+  m_buttons.clear();
+  for (UINT c : commands) {
+    tool_button b;
+    b.command = c;
+    m_buttons.push_back(b);
+  }
+  SetColumns(m_columns);
+}
+
+void CMyToolBar::SetColumns(int n) {
+  m_columns = n;
+  for (size_t i = 0; i < m_buttons.size(); ++i) m_buttons[i].wrapped = n > 0 && (i + 1) % (size_t)n == 0;
+  Invalidate();
+}
+
+RECT CMyToolBar::GetButtonRect(int index) const {
+  RECT r{0, 0, 0, 0};
+  if (index < 0 || index >= (int)m_buttons.size()) return r;
+  const int bw = m_buttonCx + 7, bh = m_buttonCy + 6;
+  int x = kBorder, y = kBorder;
+  const bool wrap = m_columns > 0 && m_columns < (int)m_buttons.size() && m_columns <= 8;
+  for (int i = 0; i <= index; ++i) {
+    const int w = m_buttons[(size_t)i].command ? bw : kSeparator;
+    if (i == index) SetRect(&r, x, y, x + w, y + bh);
+    x += w;
+    if (wrap && m_buttons[(size_t)i].wrapped) {
+      x = kBorder;
+      y += bh;
+    }
+  }
+  return r;
+}
+
+SIZE CMyToolBar::CalcSize() const {
+  SIZE s{2 * kBorder, 2 * kBorder + m_buttonCy + 6};
+  for (int i = 0; i < (int)m_buttons.size(); ++i) {
+    const RECT r = GetButtonRect(i);
+    s.cx = std::max<LONG>(s.cx, r.right + kBorder);
+    s.cy = std::max<LONG>(s.cy, r.bottom + kBorder);
+  }
+  return s;
+}
+
+int CMyToolBar::HitTest(POINT p) const {
+  for (int i = 0; i < (int)m_buttons.size(); ++i) {
+    const RECT r = GetButtonRect(i);
+    if (m_buttons[(size_t)i].command && PtInRect(&r, p)) return i;
+  }
+  return -1;
+}
+
+void CMyToolBar::DrawButton(CDC* dc, int index, const RECT& r, bool hot, bool pressed) {
+  const tool_button& b = m_buttons[(size_t)index];
+  if (!b.command) {
+    const int x = (r.left + r.right) / 2;
+    dc->FillSolidRect(x, r.top + 2, 1, r.bottom - r.top - 4, kShadow);
+    return;
+  }
+  if (hot || pressed) dc->Draw3dRect(&r, pressed ? kShadow : kHilite, pressed ? kHilite : kShadow);
+  RECT t = r;
+  if (pressed) OffsetRect(&t, 1, 1);
+  dc->SetTextColor(b.enabled ? RGB(0, 0, 0) : kShadow);
+  const std::string label = b.text.empty() ? std::string() : b.text.substr(0, 3);
+  dc->DrawText(label, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+LRESULT CMyToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
+    case WM_ERASEBKGND: return TRUE;
+    case WM_PAINT:
+      PaintBuffered(this, [this](CDC* dc, const RECT& c) {
+        dc->FillSolidRect(&c, kFace);
+        dc->SetBkMode(TRANSPARENT);
+        for (int i = 0; i < (int)m_buttons.size(); ++i) DrawButton(dc, i, GetButtonRect(i), i == m_hot, i == m_pressed);
+      });
+      return 0;
+    case WM_MOUSEMOVE: {
+      const int h = HitTest(p);
+      if (h != m_hot) {
+        m_hot = h;
+        Invalidate(FALSE);
+      }
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+      m_hot = -1;
+      Invalidate(FALSE);
+      return 0;
+    case WM_LBUTTONDOWN:
+      m_pressed = HitTest(p);
+      Invalidate(FALSE);
+      return 0;
+    case WM_LBUTTONUP: {
+      const int was = m_pressed;
+      m_pressed = -1;
+      Invalidate(FALSE);
+      if (was >= 0 && was == HitTest(p) && m_buttons[(size_t)was].enabled && m_target)
+        ::PostMessage(m_target, WM_COMMAND, m_buttons[(size_t)was].command, 0);
+      return 0;
+    }
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+int CImageToolBar::SetImageLists(int cx, UINT normalId, UINT hotId, UINT disabledId) {
+  const UINT ids[3] = {normalId, hotId, disabledId};
+  if (cx <= 0) return 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!ids[k]) continue;
+    const std::string_view bytes = SearchResourceData(ResourceIdName(ids[k]).c_str(), RT_BITMAP);
+    QImage img;
+    if (bytes.empty() || !img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), (int)bytes.size()))
+      return 0;
+    if (img.width() < cx) return 0;
+    img = img.convertToFormat(QImage::Format_RGB32);
+    // The mask is the first stored pixel: the bottom-left one of the bitmap.
+    m_masks[k] = PixelToColor(img.pixel(0, img.height() - 1));
+    if (!m_images[k].CreateFromImage(img)) return 0;
+  }
+  m_imageCx = cx;
+  SetButtonSize(cx, m_buttonCy < cx ? cx : m_buttonCy);
+  return 1;
+}
+
+void CImageToolBar::DrawButton(CDC* dc, int index, const RECT& r, bool hot, bool pressed) {
+  const tool_button& b = m_buttons[(size_t)index];
+  const int which = !b.enabled ? 2 : (hot ? 1 : 0);
+  const int use = HasImages(which) ? which : 0;
+  if (!b.command || !HasImages(use) || b.command == 0) {
+    CMyToolBar::DrawButton(dc, index, r, hot, pressed);
+    return;
+  }
+  if (hot || pressed) dc->Draw3dRect(&r, pressed ? kShadow : kHilite, pressed ? kHilite : kShadow);
+  // Images are numbered in button order, separators skipped.
+  int image = 0;
+  for (int i = 0; i < index; ++i) image += m_buttons[(size_t)i].command ? 1 : 0;
+  CDC src;
+  src.CreateCompatibleDC(dc);
+  CBitmap* old = src.SelectObject(&m_images[use]);
+  const SIZE bs = m_images[use].GetBitmapSize();
+  if ((image + 1) * m_imageCx <= bs.cx) {
+    const int x = r.left + (r.right - r.left - m_imageCx) / 2 + (pressed ? 1 : 0);
+    const int y = r.top + (r.bottom - r.top - bs.cy) / 2 + (pressed ? 1 : 0);
+    dc->TransparentBlt(x, y, m_imageCx, bs.cy, &src, image * m_imageCx, 0, m_imageCx, bs.cy, m_masks[use]);
+  }
+  src.SelectObject(old);
+}
+
+// ---- status rows ------------------------------------------------------------
+
+int GetStatusBarsHeight() {
+  return (g_StatusRows.row1Shown ? kStatusRowHeight : 0) +
+         (g_StatusRows.row2Shown && g_StatusRows.row2Supported ? kStatusRowHeight : 0);
+}
+
+void ApplyStatusBarSetting() {
+  if (g_StatusRows.locked) return;
+  g_StatusRows.row1Shown = g_StatusRows.setting;
+  if (g_StatusRows.row2Supported) g_StatusRows.row2Shown = g_StatusRows.setting;
+}
+
+void SyncStatusBarSetting() {
+  if (g_StatusRows.locked) return;
+  g_StatusRows.setting = (g_StatusRows.row1Shown || g_StatusRows.row2Shown) ? 1 : 0;
+}
+
+// ---- status bar -------------------------------------------------------------
+
+CMyStatusBar::CMyStatusBar() { SetBackgroundColor(kFace); }
+CMyStatusBar::~CMyStatusBar() = default;
+
+void CMyStatusBar::Layout() {
+  RECT c;
+  GetClientRect(&c);
+  // The status window sits 2 pixels below the top (below the rows when they show).
+  int top = c.top + 2;
+  if (!g_StatusRows.locked) top += GetStatusBarsHeight();
+  m_status.MoveWindow(c.left, top, c.right - c.left, std::max<LONG>(c.bottom - top, 0));
+}
+
+void CMyStatusBar::RefreshStatusWnd() {
+  if (m_status.GetSafeHwnd()) m_status.Invalidate(FALSE);
+}
+
+LRESULT CMyStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      RECT r{0, 0, 0, 0};
+      if (!m_status.Create("", WS_CHILD | WS_VISIBLE, r, this, CMyStatusWnd::kControlId)) return -1;
+      Layout();
+      return 0;
+    }
+    case WM_SIZE:
+      Layout();
+      return 0;
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---- tabbed panes -----------------------------------------------------------
+
+CTabControlBar::CTabControlBar() {
+  ClearTabTable();
+  SetBackgroundColor(kFace);
+}
+CTabControlBar::~CTabControlBar() = default;
+
+void CTabControlBar::ClearTabTable() { std::fill(std::begin(m_tabOfKind), std::end(m_tabOfKind), -1); }
+
+int CTabControlBar::AddPage(const std::string& title, QWidget* page, int kind, bool flagged) {
+  Page p;
+  p.title = title;
+  p.widget = page;
+  p.flagged = flagged;
+  if (page) {
+    page->setParent(this);
+    page->hide();
+  }
+  m_pages.push_back(p);
+  const int tab = (int)m_pages.size() - 1;
+  if (kind >= 0 && kind < kKinds) m_tabOfKind[kind] = tab;
+  if (m_active < 0) SetActiveTab(0);
+  return tab;
+}
+
+std::string CTabControlBar::GetPageTitle(int tab) const {
+  return tab >= 0 && tab < (int)m_pages.size() ? m_pages[(size_t)tab].title : std::string();
+}
+
+QWidget* CTabControlBar::GetPage(int tab) const {
+  return tab >= 0 && tab < (int)m_pages.size() ? m_pages[(size_t)tab].widget : nullptr;
+}
+
+bool CTabControlBar::IsFlagged(int tab) const {
+  return tab >= 0 && tab < (int)m_pages.size() && m_pages[(size_t)tab].flagged;
+}
+
+void CTabControlBar::SetActiveTab(int tab) {
+  if (m_pages.empty()) {
+    m_active = -1;
+    return;
+  }
+  tab = std::clamp(tab, 0, (int)m_pages.size() - 1);
+  m_active = tab;
+  for (int i = 0; i < (int)m_pages.size(); ++i)
+    if (m_pages[(size_t)i].widget) m_pages[(size_t)i].widget->setVisible(i == tab);
+  Layout();
+  Invalidate(FALSE);
+}
+
+RECT CTabControlBar::TabRect(int tab) const {
+  RECT c;
+  GetClientRect(&c);
+  RECT r{0, 0, 0, 0};
+  if (tab < 0 || tab >= (int)m_pages.size()) return r;
+  const int w = std::max<LONG>((c.right - c.left) / std::max<int>((int)m_pages.size(), 1), 1);
+  SetRect(&r, c.left + tab * w, c.bottom - kTabHeight, c.left + (tab + 1) * w, c.bottom);
+  return r;
+}
+
+void CTabControlBar::Layout() {
+  RECT c;
+  GetClientRect(&c);
+  QWidget* page = GetPage(m_active);
+  if (page) page->setGeometry(c.left, c.top + kCaptionHeight, c.right - c.left,
+                              std::max<LONG>(c.bottom - c.top - kCaptionHeight - kTabHeight, 0));
+}
+
+LRESULT CTabControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND: return TRUE;
+    case WM_SIZE: Layout(); return 0;
+    case WM_PAINT:
+      PaintBuffered(this, [this](CDC* dc, const RECT& c) {
+        dc->FillSolidRect(&c, kFace);
+        dc->SetBkMode(TRANSPARENT);
+        RECT cap{c.left, c.top, c.right, c.top + kCaptionHeight};
+        dc->FillSolidRect(&cap, RGB(0xD8, 0xE4, 0xF8));
+        RECT t = cap;
+        t.left += 4;
+        dc->SetTextColor(RGB(0, 0, 0));
+        dc->DrawText(m_caption, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        for (int i = 0; i < (int)m_pages.size(); ++i) {
+          RECT r = TabRect(i);
+          dc->FillSolidRect(&r, i == m_active ? RGB(0xFF, 0xFF, 0xFF) : kFace);
+          dc->Draw3dRect(&r, kHilite, kShadow);
+          dc->DrawText(m_pages[(size_t)i].title, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+      });
+      return 0;
+    case WM_LBUTTONDOWN: {
+      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      for (int i = 0; i < (int)m_pages.size(); ++i) {
+        const RECT r = TabRect(i);
+        if (PtInRect(&r, p)) {
+          SetActiveTab(i);
+          break;
+        }
+      }
+      return 0;
+    }
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,303 @@
+// The main frame's timers: index quotes and keep-alives, monitor events, the
+// clock and day rollover, the send kick, the watchdog and reconnect steps,
+// the watch lists, the idle watch and the premium quotes of the active page.
+#include <QCursor>
+#include <algorithm>
+#include <cstring>
+
+#include "common/code_rules.h"
+#include "common/trading_time.h"
+#include "data/stock_table.h"
+#include "net/hq_connection.h"
+#include "net/services/server_state.h"
+#include "shell/main_frame.h"
+#include "shell/services/shell_state.h"
+#include "shell/user_settings.h"
+
+namespace {
+
+// Requests in protocol mode 2 for the span of one builder call.
+struct Mode2 {
+  Mode2() { g_ProtocolMode = 2; }
+  ~Mode2() { g_ProtocolMode = 1; }
+};
+
+void Count(int* tick) { *tick = (*tick + 1) % 30000; }
+
+bool StockKeys(int stockNumber, stock_key7* home, ds_key10* ext, bool* isExt) {
+  if (!g_StockTable) return false;
+  const security_record* s = g_StockTable->GetStockByIndex(stockNumber);
+  if (!s) return false;
+  if (s->market == 0 || s->market == 1) {
+    home->market = (std::uint8_t)s->market;
+    std::memcpy(home->code, s->code, 6);
+    *isExt = false;
+  } else {
+    ext->market = (std::uint8_t)s->market;
+    std::memcpy(ext->code, s->code, 9);
+    *isExt = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CMainFrame::OnTimer(UINT id) {
+  switch (id) {
+    case TIMER_INDEX_QUOTES: TimerIndexQuotes(); break;
+    case TIMER_MONITOR: TimerMonitor(); break;
+    case TIMER_CLOCK: TimerClock(); break;
+    case TIMER_SEND_KICK: TimerSendKick(); break;
+    case TIMER_WATCHDOG: TimerWatchdog(); break;
+    case TIMER_ROLL_QUOTES: TimerRollQuotes(); break;
+    case TIMER_WATCH_LIST: TimerWatchList(); break;
+    case TIMER_IDLE: TimerIdle(); break;
+    case TIMER_L2_LIST0: TimerL2(0); break;
+    case TIMER_L2_LIST1: TimerL2(1); break;
+    case TIMER_RECONNECT_ONCE:
+      KillTimer(TIMER_RECONNECT_ONCE);
+      StartReconnect();
+      break;
+    case TIMER_RECONNECT_DELAY:
+      KillTimer(TIMER_RECONNECT_DELAY);
+      PostMessage(WM_COMMAND, ID_CONNECT_HQ, 0);
+      break;
+    case TIMER_AUTO_HIDE:
+      if (g_UserSettings.AutoHideBar && isVisible()) {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        const bool inside = rect().contains(p);
+        const int top = CCaptionBar::kHeight;
+        const int bottom = top + m_wndToolBar.CalcSize().cy;
+        if (m_wndToolBar.IsWindowVisible() && (!inside || p.y() > bottom)) {
+          m_wndToolBar.ShowWindow(SW_HIDE);
+        } else if (!m_wndToolBar.IsWindowVisible() && inside && p.y() >= top && p.y() <= bottom - 16) {
+          m_wndToolBar.ShowWindow(SW_SHOW);
+          m_wndToolBar.raise();
+          RecalcLayout();
+        }
+      }
+      break;
+    case TIMER_STRATEGY: TimerStrategy(); break;
+    default: break;
+  }
+}
+
+// Timer 1: the status-window indexes, the fixed indexes and the keep-alive.
+void CMainFrame::TimerIndexQuotes() {
+  if (!g_Online || !g_MainFrameReady) return;
+  if (g_Downloading) {
+    RefreshStatusWnd();
+    return;
+  }
+  Count(&m_ticks[0]);
+  const int n = m_ticks[0] % 6;
+  const bool quiet = IsQuietOffHours() != 0;
+  if (quiet || n == 2) {
+    Prepare(40);
+    Mode2 m;
+    if (g_FrameProtocol.ReqNoticeSerial) g_FrameProtocol.ReqNoticeSerial();
+  } else if (n == 1) {
+    SendMessage(UM_REQ_INDEX_QUOTES, 1, 0);
+  } else {
+    SendMessage(UM_REQ_INDEX_QUOTES, 0, 0);
+  }
+  if (quiet) RefreshStatusWnd();
+}
+
+// Timer 2: main-force monitor events while someone shows them.
+void CMainFrame::TimerMonitor() {
+  const bool wanted = m_hooks.monitorWindow || (m_hooks.bigOrderUnits && m_hooks.bigOrderUnits() > 0);
+  if (!wanted || !g_Online || g_Downloading || !g_MainFrameReady) return;
+  Count(&m_ticks[1]);
+  FrameProtocol& p = g_FrameProtocol;
+  if (g_ServerOptions.stamp_quotes) {
+    const int kind = m_ticks[1] % 2 == 0 ? 0 : 1;
+    Prepare(kind == 0 ? 45 : 46);
+    if (p.ReqMonitorEvents) p.ReqMonitorEvents(kind, g_MonitorNextPos[kind], 100);
+  } else {
+    Prepare(47);
+    if (p.ReqMonitorEventsBasic) p.ReqMonitorEventsBasic(g_MonitorNextPos[0]);
+  }
+}
+
+// Timer 3: the clock; a minute smaller than the last one is a new day.
+void CMainFrame::TimerClock() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  const int minute = t.wHour * 60 + t.wMinute;
+  if (m_lastClockMinute >= 0 && minute < m_lastClockMinute && g_Online) {
+    if (g_HqConnection) g_HqConnection->Close();
+    g_Online = 0;
+    g_HqReconnectState = 0;
+    g_DsReconnectState = 0;
+    StartReconnect();
+  }
+  m_lastClockMinute = minute;
+}
+
+// Timer 4: releases one queued request per connection even when the
+// answer's wake-up was missed.
+void CMainFrame::TimerSendKick() {
+  if (g_Online && g_HqConnection) g_HqConnection->WakeSender();
+  if (g_DsOnline.load() && g_DsConnection) g_DsConnection->WakeSender();
+}
+
+// Timer 5: the session watchdog, the extended-market keep-alive and stop,
+// the reconnect steps and the information server.
+void CMainFrame::TimerWatchdog() {
+  Count(&m_ticks[2]);
+  if (m_ticks[2] % 3 == 0) {
+    const int alive = m_session.TakeWatchdog();
+    if (g_Online && g_PremiumLoginMode && m_session.IsRunning() && !m_session.HasPendingNotice() && !alive)
+      SendMessage(WM_COMMAND, ID_DROP_HQ, 0);
+  }
+  if (g_DsOnline.load() && g_DsConnection) {
+    const int idle = ++g_DsIdleCounter;
+    if (g_FrameConfig.dsAutoStopTicks > 0 && g_FrameConfig.dsAutoStopTicks < idle) {
+      g_DsConnection->Close();
+      g_DsOnline = 0;
+      g_DsReconnectState = 0;
+    } else {
+      Prepare(40);
+      if (g_FrameProtocol.ReqDsServerInfo) g_FrameProtocol.ReqDsServerInfo();
+    }
+  }
+  if (!g_Online) {
+    const int state = g_HqReconnectState.load();
+    if (state == 2) {
+      PostMessage(UM_RECONNECT, 0, 0);
+      return;
+    }
+    if (state == 1) {
+      if (g_HqConnection) g_HqConnection->Close();
+      g_HqReconnectState = 2;
+      return;
+    }
+  }
+  if (g_DsEnabled && !g_DsOnline.load()) {
+    const int state = g_DsReconnectState.load();
+    if (state == 2) {
+      PostMessage(UM_RECONNECT, 0, 1);
+      return;
+    }
+    if (state == 1) {
+      if (g_DsConnection) g_DsConnection->Close();
+      g_DsReconnectState = 2;
+      return;
+    }
+  }
+  if (g_Online && g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() &&
+      m_infoConnectAttempts < 4 && isVisible() && m_hooks.infoConnect) {
+    m_hooks.infoConnect(1);
+    ++m_infoConnectAttempts;
+  }
+}
+
+// Timer 6: the first 50 favourites shown by the scrolling information bar.
+void CMainFrame::TimerRollQuotes() {
+  if (g_Downloading || IsQuietOffHours() || !m_rollShowsQuotes || !g_Online || !g_MainFrameReady) return;
+  if (m_rollKeys.empty() || !g_StockTable) return;
+  std::vector<stock_key7> home;
+  std::vector<ds_key10> ext;
+  for (size_t i = 0; i < m_rollKeys.size() && i < 50; ++i) {
+    const int n = g_StockTable->FindIndexByKey(m_rollKeys[i].c_str());
+    stock_key7 h;
+    ds_key10 e;
+    bool isExt = false;
+    if (n < 0 || !StockKeys(n, &h, &e, &isExt)) continue;
+    if (isExt) ext.push_back(e);
+    else home.push_back(h);
+  }
+  Prepare(44);
+  Mode2 m;
+  if (!home.empty() && g_FrameProtocol.ReqStockQuotes) g_FrameProtocol.ReqStockQuotes(home.data(), (int)home.size());
+  if (!ext.empty() && g_DsOnline.load() && g_FrameProtocol.ReqDsQuotes)
+    g_FrameProtocol.ReqDsQuotes(ext.data(), (int)ext.size());
+}
+
+// Timer 7: the alert watch list in chunks of 80.
+void CMainFrame::TimerWatchList() {
+  const bool wanted = m_hooks.radarOn || m_hooks.conditionAlertOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
+  if (!wanted || !g_Online || g_Downloading || IsQuietOffHours() || !g_MainFrameReady) return;
+  if (m_alertRound == 0 && m_alertPos == 0 && m_hooks.buildWatchList) m_hooks.buildWatchList(&m_watchList);
+  if (!IsWithinSessionHours(15) && m_alertRound >= 2) return;
+  if (m_watchList.empty()) return;
+  std::vector<stock_key7> home;
+  std::vector<ds_key10> ext;
+  size_t pos = (size_t)std::max(0, m_alertPos);
+  while (pos < m_watchList.size() && home.size() < 80 && ext.size() < 80) {
+    stock_key7 h;
+    ds_key10 e;
+    bool isExt = false;
+    if (StockKeys(m_watchList[pos], &h, &e, &isExt)) {
+      if (isExt) ext.push_back(e);
+      else home.push_back(h);
+    }
+    ++pos;
+  }
+  Prepare(43);
+  {
+    Mode2 m;
+    if (!home.empty() && g_FrameProtocol.ReqGridQuotes) g_FrameProtocol.ReqGridQuotes(home.data(), (int)home.size());
+    if (!ext.empty() && g_DsOnline.load() && g_FrameProtocol.ReqDsQuotes)
+      g_FrameProtocol.ReqDsQuotes(ext.data(), (int)ext.size());
+  }
+  if (pos >= m_watchList.size()) {
+    m_alertPos = 0;
+    ++m_alertRound;
+  } else {
+    m_alertPos = (int)pos;
+  }
+}
+
+// Timer 8: a connection without an answer for about 50 seconds is dropped.
+void CMainFrame::TimerIdle() {
+  if (g_Online && !g_Downloading && g_HqConnection) {
+    const int ticks = g_HqConnection->GetIdleTicks();
+    if (ticks > 50) {
+      g_HqConnection->Close();
+      g_Online = 0;
+      OnHqDisconnected(0);
+    }
+    g_HqConnection->SetIdleTicks(ticks + 1);
+  }
+  if (g_DsOnline.load() && !g_Downloading && g_DsConnection) {
+    const int ticks = g_DsConnection->GetIdleTicks() + 1;
+    g_DsConnection->SetIdleTicks(ticks);
+    if (ticks > 50) {
+      g_DsConnection->Close();
+      OnHqDisconnected(1);
+    }
+  }
+}
+
+// Timers 9 and 10: premium records of the active page's stale stocks.
+void CMainFrame::TimerL2(int which) {
+  if (!g_Online || !IsLevel2Enabled() || g_Views.GetViewCount() <= 1 || !g_MainFrameReady) return;
+  IOpenView* v = g_Views.GetActiveView();
+  if (!v || !(v->IsKindOf("Com") || v->IsKindOf("Com2"))) return;
+  std::int16_t list[50];
+  const int n = std::min(v->CollectStaleStocks(which, list, 50), 50);
+  if (n <= 0) return;
+  Prepare(which == 0 ? 48 : 49);
+  Mode2 m;
+  if (g_FrameProtocol.ReqL2QuotesForIndexes) g_FrameProtocol.ReqL2QuotesForIndexes(list, n, which);
+}
+
+// Timer 30: the quotes the trading module follows.
+void CMainFrame::TimerStrategy() {
+  Count(&m_ticks[3]);
+  if (!g_Online || !g_MainFrameReady || !m_hooks.tradeStockList) return;
+  const std::vector<int> list = m_hooks.tradeStockList();
+  std::vector<stock_key7> home;
+  for (size_t i = 0; i < list.size() && i < 50; ++i) {
+    stock_key7 h;
+    ds_key10 e;
+    bool isExt = false;
+    if (StockKeys(list[i], &h, &e, &isExt) && !isExt) home.push_back(h);
+  }
+  if (home.empty()) return;
+  Prepare(50);
+  Mode2 m;
+  if (g_FrameProtocol.ReqStockQuotes) g_FrameProtocol.ReqStockQuotes(home.data(), (int)home.size());
+}

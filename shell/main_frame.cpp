@@ -1,0 +1,684 @@
+// The main frame: creation, layout, commands, the session notices and close.
+// Answer routing and the connection events are in frame_routing.cpp, the
+// timers in frame_timers.cpp.
+#include "shell/main_frame.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QScreen>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "common/app_msgbox.h"
+#include "common/code_rules.h"
+#include "common/global_objects.h"
+#include "common/globals.h"
+#include "common/view_switch.h"
+#include "common/trading_time.h"
+#include "controls/child_frame.h"
+#include "data/stock_table.h"
+#include "net/hq_connection.h"
+#include "net/services/server_state.h"
+#include "platform/core/gbk.h"
+#include "platform/core/path.h"
+#include "platform/core/profile.h"
+#include "shell/link_loss.h"
+#include "data/local_stock_store.h"
+#include "data/pkday_store.h"
+#include "shell/interface_options.h"
+#include "shell/services/shell_state.h"
+#include "shell/user_settings.h"
+
+int g_SilentClose = 0;
+int g_MemoryErrorClose = 0;
+int g_BusyComputing = 0;
+int g_RestartAfterExit = 0;
+int g_Downloading = 0;
+int g_DownloadStoring = 0;
+int g_LoginSequenceDone = 0;
+int g_DsLoginSucceeded = 0;
+int g_ReconnectCount = 0;
+int g_HqConnectDate = 0, g_HqConnectTime = 0, g_DsConnectDate = 0, g_DsConnectTime = 0;
+CMainFrame* g_MainFrame = nullptr;
+frame_config g_FrameConfig;
+session_account g_SessionAccount;
+std::string g_LoginUserName;
+
+namespace {
+
+// The registered messages, registered when the program loads.
+const UINT kInfoDisconnectMsg = RegisterWindowMessage("InfoDisconnect");
+const UINT kFirstStepFailMsg = RegisterWindowMessage("FirstStepFail");
+const UINT kCleanCacheMineTitleMsg = RegisterWindowMessage("CleanCacheMineTitle");
+const UINT kRollInfoTitleOkMsg = RegisterWindowMessage("RollInfoTitleOK");
+const UINT kTopInfoTitleOkMsg = RegisterWindowMessage("TopInfoTitleOK");
+const UINT kQueryAccountMsg = RegisterWindowMessage("Query_Account");
+const UINT kReturnAccountMsg = RegisterWindowMessage("Return_Account");
+const UINT kExitGetmsgMsg = RegisterWindowMessage("Exit_Getmsg");
+
+// The folder-bound variant: the home folder, then the name, every backslash a blank.
+UINT FolderBoundMessage(const char* name) {
+  std::string text = g_HomePath + name;
+  std::replace(text.begin(), text.end(), '\\', ' ');
+  return RegisterWindowMessage(text.c_str());
+}
+
+// The drawing tool bar's commands.
+const std::vector<UINT> kDrawTools = {4105, 4106, 4107, 4129, 4130, 4124, 4125, 4120, 4127, 4128,
+                                      4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4121, 4116,
+                                      4117, 4119, 4122, 4123, 4118, 4126, 4150, 4149};
+
+// Tool bar button sets (UM_TOOLBAR_SET): the standard set 13 and the empty set.
+const std::vector<UINT> kButtonSet13 = {33297, 33298, 0, 501, 502, 503, 0, 33046};
+
+// The top-level menu entries of the caption bar.
+const std::vector<std::string> kMenuTexts = {"系统(&S)", "功能(&F)", "报价(&Q)", "分析(&A)", "资讯(&N)",
+                                             "工具(&T)", "帮助(&H)"};
+
+std::string ConnectCfg() { return g_HomePath + "connect.cfg"; }
+
+// Deletes every file and subfolder below the folder; the folder itself stays.
+void DeleteFolderContents(const std::string& folderWin) {
+  std::error_code ec;
+  const std::filesystem::path dir(ResolvePath(folderWin));
+  if (!std::filesystem::is_directory(dir, ec)) return;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(e.path(), ec);
+}
+int CfgInt(const char* section, const char* key, int def) { return ProfileGetInt(section, key, def, ConnectCfg()); }
+
+// The default data reload of a full reconnect.
+int DefaultReloadDataObjects() {
+  delete g_StockTable;
+  g_StockTable = nullptr;
+  DeleteFolderContents(g_PrivatePath + "cache\\");
+  delete g_LocalStockStore;
+  g_LocalStockStore = new (std::nothrow) CLocalStockStore();
+  if (!g_LocalStockStore) return 0;
+  g_LocalStockStore->Load(1);
+  delete g_PkDayStore;
+  g_PkDayStore = new (std::nothrow) CPkDayStore();
+  g_StockTable = new (std::nothrow) CStockTable();
+  if (!g_StockTable) return 0;
+  return g_StockTable->Load(g_Offline) ? 1 : -1;
+}
+
+}  // namespace
+
+void ReadFrameConfig() {
+  // The keys the login's reader keeps, then the few only the frame reads.
+  const login_config& l = g_LoginConfig;
+  frame_config c;
+  c.title = !l.TitleName.empty() ? l.TitleName : (l.PreName.empty() ? g_PreName : l.PreName) + "证券分析交易系统";
+  c.showVersion = l.ShowVersoin;
+  c.netErrorReLogin = l.NetErrorReLogin;
+  c.hintSwitch = l.HintSwitch;
+  c.noUrgent = l.NoUrgent;
+  c.useDs = l.UseDS;
+  c.restRightBtn = l.RestRightBtn;
+  for (const chat_area_page& p : l.ChatAreas) {
+    frame_config::aux_page a;
+    a.caption = p.caption;
+    a.kind = p.kind;
+    c.auxPages.push_back(a);
+  }
+  c.dsAutoStopTicks = std::max(0, CfgInt("Other", "DSAutoStopMinute", 0)) * 3;
+  c.supportStatusRoll = CfgInt("Other", "SupportStatusRoll", 0);
+  c.supportSlowStatusRoll = CfgInt("Other", "SupportSlowStatusRoll", 0);
+  c.embedTabSel = std::clamp(CfgInt("Other", "EmbedTabSel", 0), 0, 2);
+  c.infoAutoConnect = l.AutoConnectIn;
+  g_FrameConfig = c;
+}
+
+CMainFrame::CMainFrame() : CWnd(nullptr) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  SetBackgroundColor(RGB(0x80, 0x80, 0x80));
+  reconnectDelayMs = [this] { return RandomReconnectDelay(); };
+  m_hooks.runReconnectLogin = [](int) { return (int)IDCANCEL; };
+  m_hooks.reloadDataObjects = DefaultReloadDataObjects;
+  m_hooks.exitConfirm = [] {
+    return AppMessageBox(nullptr, "您确定要退出本系统吗?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK ? 1 : 0;
+  };
+  m_hooks.askReconnect = [](const char* text, const char*, int*) {
+    return AppMessageBox(nullptr, text, MB_OKCANCEL | MB_ICONQUESTION);
+  };
+  m_hooks.askDownloadData = [](const char*) { return 0; };
+  m_hooks.runDsConnectDialog = [](int) { return (int)IDCANCEL; };
+  m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
+  onDestroyed = [] {
+    if (QCoreApplication::instance()) QCoreApplication::quit();
+  };
+}
+
+CMainFrame::~CMainFrame() {
+  m_session.Stop();
+  m_session.Join(5000);
+  m_notice.Join();
+  if (g_MainFrame == this) {
+    g_MainFrame = nullptr;
+    SetHqDisconnectHandler(nullptr);
+  }
+  if (g_AnswerWnd.load() == GetSafeHwnd()) g_AnswerWnd = nullptr;
+  if (g_MainFrameWnd.load() == GetSafeHwnd()) g_MainFrameWnd = nullptr;
+}
+
+std::unique_ptr<CMainFrame> CreateMainFrame(bool show) {
+  ReadFrameConfig();
+  auto frame = std::make_unique<CMainFrame>();
+  if (!frame->LoadFrame(show)) return nullptr;
+  return frame;
+}
+
+BOOL CMainFrame::LoadFrame(bool show) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  RECT r{avail.left(), avail.top(), avail.left() + std::min(avail.width(), 1280), avail.top() + std::min(avail.height(), 800)};
+  return Create("", show ? (DWORD)WS_VISIBLE : (DWORD)0, r, nullptr, 0);
+}
+
+void CMainFrame::Step(int step) {
+  if (m_hooks.closeStep) m_hooks.closeStep(step);
+}
+
+int CMainFrame::RandomReconnectDelay() {
+  static unsigned seed = (unsigned)NowSeconds() * 2654435761u + 1;
+  seed = seed * 1103515245u + 12345u;
+  return 500 * (int)(1 + ((seed >> 16) % 4));
+}
+
+void CMainFrame::UpdateCaption() {
+  m_caption = g_FrameConfig.title;
+  if (g_FrameConfig.showVersion) m_caption += "V5.66";
+  SetWindowText(m_caption);
+  std::string state;
+  if (IsLevel2Enabled()) state = "高速行情 ";
+  const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 0;
+  if (!(jy & 1)) state += "交易未登录";
+  else if (jy & 2) state += "交易已锁定";
+  else state += "交易已登录";
+  if (jy & 8) state += "(线路重连)";
+  m_wndCaptionBar.SetTitle(state);
+}
+
+void CMainFrame::ReapplyDsRule() {
+  const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 1;
+  if (g_RightH) {
+    g_DsEnabled = 1;
+    g_FrameConfig.dsAutoStopTicks = 0;
+  } else if (g_InterfaceOptions.DSMustJy && !(jy & 1)) {
+    g_DsEnabled = 0;
+  }
+  m_dsInFrame = (g_FrameConfig.useDs || g_RightH) ? 1 : 0;
+}
+
+void CMainFrame::AddAuxPages() {
+  m_wndRestBar.ClearTabTable();
+  bool started = false;
+  for (size_t i = 0; i < g_FrameConfig.auxPages.size() && i < 20; ++i) {
+    const frame_config::aux_page& p = g_FrameConfig.auxPages[i];
+    const int kind = p.kind >= 0 && p.kind < CTabControlBar::kKinds ? p.kind : -1;
+    const bool flagged = p.kind == 0 || p.kind == 1 || p.kind == 8;
+    started = started || flagged;
+    m_wndRestBar.AddPage(p.caption.substr(0, 50), nullptr, kind, flagged);
+  }
+  m_wndRestBar.SetStartFlag(started);
+}
+
+int CMainFrame::OnCreate() {
+  g_MainFrame = this;
+  SetHqDisconnectHandler(FrameLinkLost);
+  // Folder-bound variants of the messages other programs of this folder answer.
+  m_exitMessage = kExitGetmsgMsg;
+  m_exitMessageFolder = FolderBoundMessage("Exit_Getmsg");
+  m_queryAccountFolder = FolderBoundMessage("Query_Account");
+  m_returnAccountFolder = FolderBoundMessage("Return_Account");
+  (void)kInfoDisconnectMsg;
+  (void)kFirstStepFailMsg;
+  (void)kCleanCacheMineTitleMsg;
+  (void)kRollInfoTitleOkMsg;
+  (void)kTopInfoTitleOkMsg;
+  (void)kQueryAccountMsg;
+  (void)kReturnAccountMsg;
+
+  ReapplyDsRule();
+  if (m_dsInFrame && g_UserSettings.FixedWidth < 194) g_UserSettings.FixedWidth = 194;
+  UpdateCaption();
+
+  // The bars and panes; a bar that cannot be made fails the creation.
+  const RECT none{0, 0, 0, 0};
+  m_wndCaptionBar.SetFrame(this);
+  m_wndCaptionBar.SetMenuTexts(kMenuTexts);
+  m_wndCaptionBar.SetTerminalMode(g_TerminalMode != 0);
+  if (!m_wndCaptionBar.Create("", WS_CHILD | WS_VISIBLE, none, this, CCaptionBar::kBarId)) return -1;
+  m_wndCaptionBar.RebuildButtons(128);
+  UpdateCaption();
+  m_wndToolBar.SetCommandTarget(GetSafeHwnd());
+  if (!m_wndToolBar.Create("", WS_CHILD | WS_VISIBLE, none, this, 59392)) return -1;
+  m_wndToolBar.SetImageLists(16, 128, 128, 128);   // drawn as labels when the edition has no bitmap
+  m_wndStatusBar.StatusWnd().SetSource(this);
+  m_wndStatusBar.StatusWnd().SetCommandTarget(GetSafeHwnd());
+  if (!m_wndStatusBar.Create("", WS_CHILD | WS_VISIBLE, none, this, CMyStatusBar::kBarId)) return -1;
+  const int rows = g_FrameConfig.supportStatusRoll ? GetStatusBarsHeight() : 0;
+  m_wndStatusBar.SetMinHeight((g_UserSettings.BigStatusBar ? 20 : 17) + rows);
+  if (!g_UserSettings.bStatusBarShow) m_wndStatusBar.ShowWindow(SW_HIDE);
+
+  for (UINT id : {TIMER_INDEX_QUOTES, TIMER_MONITOR, TIMER_CLOCK, TIMER_SEND_KICK, TIMER_WATCHDOG, TIMER_ROLL_QUOTES,
+                  TIMER_WATCH_LIST, TIMER_IDLE, TIMER_L2_LIST0, TIMER_L2_LIST1, TIMER_AUTO_HIDE}) {
+    UINT period = 0;
+    switch (id) {
+      case TIMER_INDEX_QUOTES: period = (UINT)std::clamp(g_UserSettings.StatusRefreshTime, 5, 60) * 1000; break;
+      case TIMER_MONITOR: period = 4000; break;
+      case TIMER_CLOCK: period = 3000; break;
+      case TIMER_SEND_KICK: period = 100; break;
+      case TIMER_WATCHDOG: period = 20000; break;
+      case TIMER_ROLL_QUOTES: period = 12000; break;
+      case TIMER_WATCH_LIST: period = 5000; break;
+      case TIMER_IDLE: period = 1000; break;
+      case TIMER_L2_LIST0: period = 6000; break;
+      case TIMER_L2_LIST1: period = 8000; break;
+      default: period = 200; break;
+    }
+    SetTimer(id, period);
+  }
+  if (g_UserSettings.AutoHideBar || !g_UserSettings.bToolBarShow) m_wndToolBar.ShowWindow(SW_HIDE);
+
+  // The drawing tool bar floats hidden, three buttons a row.
+  m_wndDrawToolBar.SetCommandTarget(GetSafeHwnd());
+  if (!m_wndDrawToolBar.Create("画线工具", WS_CHILD, none, this, 4104)) return -1;
+  m_wndDrawToolBar.SetButtons(kDrawTools);
+  m_wndDrawToolBar.SetColumns(3);
+
+  SendMessage(UM_TOOLBAR_SET, 13, 0);
+
+  // The function-tree pane: its pages land with the trees; the tabs are there.
+  m_wndTreeBar.SetCaption("功能树");
+  m_wndTreeBar.SetPreferredSize(g_FrameConfig.treeWidth, 0);
+  if (!m_wndTreeBar.Create("功能树", WS_CHILD, none, this, 246)) return -1;
+  m_wndTreeBar.AddPage("功能", nullptr, 0);
+  m_wndTreeBar.AddPage("资讯", nullptr, 4);
+  m_wndTreeBar.AddPage("股票", nullptr, 1);
+  m_wndTreeBar.AddPage("指标", nullptr, 2);
+  m_wndTreeBar.SetActiveTab(g_UserSettings.LastTreeSel);
+  if (g_UserSettings.bTreeShow || g_InterfaceOptions.FirstOpenZXTree) m_wndTreeBar.ShowWindow(SW_SHOW);
+
+  // The auxiliary pane with one page per [Integrity] entry.
+  m_wndRestBar.SetCaption("辅助区");
+  m_wndRestBar.SetPreferredSize(220, g_FrameConfig.restHeight);
+  m_wndRestBar.SetCloseButton(g_FrameConfig.restRightBtn != 0);
+  if (!m_wndRestBar.Create("辅助区", WS_CHILD, none, this, 245)) return -1;
+  AddAuxPages();
+  m_wndRestBar.SetActiveTab(g_UserSettings.LastRestSel);
+  const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 0;
+  bool showRest = false;
+  if (g_FrameConfig.embedTabSel == 2) {
+    m_wndRestBar.SetFullSize(true);
+    m_wndRestBar.SetActiveTab(m_wndRestBar.TabOfKind(9) >= 0 ? m_wndRestBar.TabOfKind(9) : 0);
+    showRest = true;
+  } else {
+    m_wndRestBar.SetFullSize(false);
+    showRest = g_FrameConfig.embedTabSel == 0 && (jy & 1) && !g_InterfaceOptions.FirstHideWTFace && m_wndRestBar.TabOfKind(9) >= 0;
+    if (showRest) m_wndRestBar.SetActiveTab(m_wndRestBar.TabOfKind(9));
+  }
+  showRest = showRest || g_UserSettings.bRestShow;
+  g_UserSettings.bRestShow = showRest ? 1 : 0;
+  if (showRest) m_wndRestBar.ShowWindow(SW_SHOW);
+
+  m_mdiArea = new QMdiArea(this);
+  m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+  m_mdiArea->setBackground(QBrush(QColor(0x40, 0x40, 0x40)));
+  m_mdiArea->show();
+
+  SetTimer(TIMER_STRATEGY, 5000);
+  g_MainFrameReady = 1;
+  m_created = true;
+  {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    m_lastClockMinute = t.wHour * 60 + t.wMinute;
+  }
+  PostMessage(UM_LOCAL_DATA_CHECK, 0, 0);
+  g_AnswerWnd = GetSafeHwnd();
+  g_MainFrameWnd = GetSafeHwnd();
+  if (g_Online) g_LoginSequenceDone = 1;
+  SendMessage(UM_REQ_INDEX_QUOTES, 0, 0);
+  SendMessage(UM_REQ_INDEX_QUOTES, 1, 0);
+  if (g_FrameConfig.infoAutoConnect && g_Online) PostMessage(WM_COMMAND, ID_CONNECT_INFO, 0);
+  if (g_DsEnabled && m_dsInFrame && g_Online) PostMessage(UM_CONNECT_DS, 0, 0);
+  if (g_PremiumLoginMode) StartSessionThread(g_SessionAccount);
+  RecalcLayout();
+  return 0;
+}
+
+void CMainFrame::RecalcLayout() {
+  RECT c;
+  GetClientRect(&c);
+  int top = c.top, bottom = c.bottom, left = c.left, right = c.right;
+  m_wndCaptionBar.MoveWindow(left, top, right - left, CCaptionBar::kHeight);
+  top += CCaptionBar::kHeight;
+  if (m_wndStatusBar.IsWindowVisible()) {
+    const int h = m_wndStatusBar.GetMinHeight();
+    m_wndStatusBar.MoveWindow(left, bottom - h, right - left, h);
+    bottom -= h;
+  }
+  if (m_wndToolBar.IsWindowVisible()) {
+    const SIZE s = m_wndToolBar.CalcSize();
+    const int pos = g_UserSettings.AutoHideBar ? 2 : g_UserSettings.ToolBarPos;
+    switch (pos) {
+      case 0: m_wndToolBar.MoveWindow(left, top, s.cy, bottom - top); left += s.cy; break;
+      case 1: m_wndToolBar.MoveWindow(right - s.cy, top, s.cy, bottom - top); right -= s.cy; break;
+      case 3: m_wndToolBar.MoveWindow(left, bottom - s.cy, right - left, s.cy); bottom -= s.cy; break;
+      default:
+        m_wndToolBar.MoveWindow(left, top, right - left, s.cy);
+        if (!g_UserSettings.AutoHideBar) top += s.cy;   // an auto-hiding bar lies over the views
+        break;
+    }
+  }
+  if (m_wndRestBar.IsWindowVisible()) {
+    int h = m_wndRestBar.GetPreferredSize().cy;
+    if (m_wndRestBar.IsFullSize()) h = bottom - top;
+    h = std::clamp(h, 0, std::max(0, bottom - top));
+    m_wndRestBar.MoveWindow(left, bottom - h, right - left, h);
+    bottom -= h;
+  }
+  if (m_wndTreeBar.IsWindowVisible()) {
+    const int w = std::clamp<int>(m_wndTreeBar.GetPreferredSize().cx, 0, std::max(0, right - left));
+    m_wndTreeBar.MoveWindow(left, top, w, bottom - top);
+    left += w;
+  }
+  if (m_mdiArea) m_mdiArea->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+CChildFrame* CMainFrame::AddChildView(QWidget* view, const char* title) {
+  if (!m_mdiArea) return nullptr;
+  return new CChildFrame(m_mdiArea, view, title);
+}
+
+void CMainFrame::RefreshStatusWnd() { m_wndStatusBar.RefreshStatusWnd(); }
+
+bool CMainFrame::StartSessionThread(const session_account& account) {
+  if (!g_UserComm) return false;
+  if (m_session.IsRunning()) return false;
+  m_sessionAccount = account;
+  m_session.premiumMode = g_PremiumLoginMode;
+  return m_session.Start(GetSafeHwnd(), g_UserComm, account);
+}
+
+bool CMainFrame::StopSessionThread(int timeoutMs) {
+  m_session.Stop();
+  return m_session.Join(timeoutMs);
+}
+
+void CMainFrame::StartNoticeThread(const notice_request& request) { m_notice.Start(GetSafeHwnd(), request); }
+
+void CMainFrame::SetOwnerWindow(int owner, HWND window) {
+  if (owner >= 0 && owner < 20) m_ownerWnds[owner] = window;
+}
+
+HWND CMainFrame::GetOwnerWindow(int owner) const {
+  return owner >= 0 && owner < 20 ? m_ownerWnds[owner] : nullptr;
+}
+
+int CMainFrame::GetTick(int timer) const {
+  switch (timer) {
+    case 1: return m_ticks[0];
+    case 2: return m_ticks[1];
+    case 5: return m_ticks[2];
+    case 30: return m_ticks[3];
+    default: return 0;
+  }
+}
+
+void CMainFrame::OnSessionNotice(WPARAM kind) {
+  switch (kind) {
+    case SESSION_NOTICE_ELSEWHERE:
+      AppMessageBox(GetSafeHwnd(), "提示：您已经在其它地方登录行情了!\r\n请检查并重新连接行情主站!", MB_ICONERROR);
+      break;
+    case SESSION_NOTICE_REFUSED:
+      AppMessageBox(GetSafeHwnd(), "用户验证失败!\n请退出本程序,以合法帐户重新进入系统!", MB_ICONERROR);
+      break;
+    case SESSION_NOTICE_LINK_LOST: {
+      int answer = IDCANCEL;
+      do {
+        OnDropHq();
+        answer = AppMessageBox(GetSafeHwnd(),
+                               "网络连接被断开,请点击确定按钮重新连接.\n\n断开可能原因:\n1.网络链路通讯故障.\n2.后台服务器已关闭.",
+                               MB_OKCANCEL | MB_ICONINFORMATION, 1);
+      } while (answer == IDCANCEL && !m_session.ModuleSessionOn());
+      if (answer == IDOK) PostMessage(WM_COMMAND, ID_RECONNECT_HQ, 0);
+      break;
+    }
+    case SESSION_NOTICE_PUBLISHED: AppMessageBox(GetSafeHwnd(), "发布通告成功!", MB_ICONINFORMATION); break;
+    case SESSION_NOTICE_PUBLISH_FAILED:
+      AppMessageBox(GetSafeHwnd(), ("发布通告失败!\n" + m_session.GetPublishError()).c_str(), MB_ICONERROR);
+      break;
+    default: break;
+  }
+  m_session.AcknowledgeNotice();
+}
+
+void CMainFrame::OnCommand(UINT id) {
+  switch (id) {
+    case ID_CONNECT_HQ: OnConnectHq(); break;
+    case ID_RECONNECT_HQ: OnReconnectHq(); break;
+    case ID_DISCONNECT_HQ: OnDisconnectHq(); break;
+    case ID_DROP_HQ: OnDropHq(); break;
+    case ID_CLOSE_ALL_WINDOWS: OnCloseAllWindows(); break;
+    case ID_CONNECT_INFO:
+      if (m_hooks.infoConnect) m_hooks.infoConnect(1);
+      break;
+    default: break;
+  }
+}
+
+// ---- close ------------------------------------------------------------------
+
+void CMainFrame::OnClose() {
+  if (m_closing) return;
+  // 1. A long computation keeps the window.
+  if (g_BusyComputing) {
+    g_MemoryErrorClose = 0;
+    return;
+  }
+  // 2. The question.
+  if (!g_SilentClose && !g_MemoryErrorClose && g_UserSettings.HasPopTip) {
+    Step(CLOSE_STEP_QUESTION);
+    if (m_hooks.certificateKeyPresent && m_hooks.certificateKeyPresent() > 0) {
+      if (AppMessageBox(GetSafeHwnd(),
+                        "您的移动数字证书USBKEY还插在电脑上,退出客户端前强烈建议先拔掉USBKEY!\r\n"
+                        "如果您确定在退出客户端时不拔出USBKEY,请按[确定]键,否则按[取消]返回",
+                        MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+        return;
+    } else {
+      const int r = m_hooks.exitConfirm ? m_hooks.exitConfirm() : 1;
+      if (r == 0) return;
+      if (r == 2) g_RestartAfterExit = 1;
+    }
+  }
+  // 3. The day-data offer after the close.
+  if (!g_RestartAfterExit && !g_SilentClose && !g_MemoryErrorClose && g_UserSettings.NotifyDownLoad) {
+    SYSTEMTIME t;
+    GetLocalTimeAdjusted(&t);
+    const int minute = t.wHour * 60 + t.wMinute;
+    const int after = g_ListNotCurrent ? 10 * 60 + 30 : 15 * 60 + 40;
+    if (minute > after && m_hooks.dayDataBehind && m_hooks.dayDataBehind()) {
+      Step(CLOSE_STEP_DOWNLOAD_OFFER);
+      if (m_hooks.askDownloadData)
+        m_hooks.askDownloadData("退出前,您是否要下载补全日线数据?\n\n(选股,报表分析,脱机浏览等功能需要日线数据,"
+                                "如果不使用这些功能,不必下载)");
+    }
+  }
+  m_closing = true;
+  // 4. Companion programs of this and of every folder.
+  Step(CLOSE_STEP_EXIT_BROADCAST);
+  if (m_hooks.broadcast) {
+    m_hooks.broadcast(m_exitMessage, 1, 0);
+    m_hooks.broadcast(m_exitMessageFolder, 1, 0);
+  }
+  Step(CLOSE_STEP_MESSAGING);
+  // 6. The information module.
+  if (m_hooks.infoIsConnected && m_hooks.infoIsConnected() && m_hooks.infoDisconnect) {
+    Step(CLOSE_STEP_INFO_DISCONNECT);
+    m_hooks.infoDisconnect();
+  }
+  // 7. No connection event reaches the frame from here on; the session thread ends.
+  Step(CLOSE_STEP_STOP_SESSION);
+  g_AnswerWnd = nullptr;
+  g_MainFrameReady = 0;
+  StopSessionThread(5000);
+  EnableWindow(FALSE);
+  // 8. The visible state of the bars and panes.
+  if (isVisible()) {
+    Step(CLOSE_STEP_RECORD_STATES);
+    g_UserSettings.bTreeShow = m_wndTreeBar.IsWindowVisible() ? 1 : 0;
+    g_UserSettings.bRestShow = m_wndRestBar.IsWindowVisible() ? 1 : 0;
+    if (!g_UserSettings.AutoHideBar) g_UserSettings.bToolBarShow = m_wndToolBar.IsWindowVisible() ? 1 : 0;
+    g_UserSettings.bStatusBarShow = m_wndStatusBar.IsWindowVisible() ? 1 : 0;
+    g_UserSettings.LastTreeSel = std::max(0, m_wndTreeBar.GetActiveTab());
+    g_UserSettings.LastRestSel = std::max(0, m_wndRestBar.GetActiveTab());
+  }
+  if (g_UserSettings.BOSSKEY) Step(CLOSE_STEP_BOSS_KEY);
+  // 10. The guarded block: a failure skips the rest of it.
+  try {
+    if (m_hooks.brokerFrameClosed) {
+      Step(CLOSE_STEP_BROKER_MODULE);
+      m_hooks.brokerFrameClosed();
+    }
+    Step(CLOSE_STEP_CLOSE_VIEWS);
+    CloseAllPages(0);
+    Step(CLOSE_STEP_NUVIK_EXIT);
+    if (m_hooks.nuvikExit) m_hooks.nuvikExit();
+    Step(CLOSE_STEP_EMPTY_REGISTRY);
+    g_Views.RemoveAll();
+    g_Views.Freeze();
+    Step(CLOSE_STEP_WRITE_SETTINGS);
+    WriteUserSettings();
+    if (m_hooks.writeColumnFiles) m_hooks.writeColumnFiles();
+    Step(CLOSE_STEP_INFO_UNINIT);
+    if (m_hooks.infoUninit) m_hooks.infoUninit();
+    Step(CLOSE_STEP_ADVHQ_EXIT);
+    if (m_hooks.advhqExit) m_hooks.advhqExit();
+    Step(CLOSE_STEP_CLIPBOARD);
+    if (g_UserSettings.Min2Tray) Step(CLOSE_STEP_TRAY);
+    Step(CLOSE_STEP_FREE_NOTICE);
+  } catch (...) {
+  }
+  // 11. The window goes; the application's event loop ends.
+  Step(CLOSE_STEP_DESTROY);
+  DestroyWindow();
+  if (onDestroyed) onDestroyed();
+}
+
+void CMainFrame::CloseAllPages(int keepFirst) {
+  for (int i = g_Views.GetViewCount() - 1; i >= 0; --i) {
+    IOpenView* v = g_Views.GetViewAt(i);
+    if (!v) continue;
+    if (keepFirst && (v == m_firstPage || v->IsKindOf("BigMenu") || v->IsKindOf("WebInfo"))) continue;
+    v->CloseFrame();
+  }
+}
+
+void CMainFrame::OnCloseAllWindows() {
+  CloseAllPages(1);
+  if (g_MainFrameReady)
+    SendMessage(UM_TOOLBAR_SET, (g_UserSettings.UserDef_CudPad.empty() && !g_UserSettings.SimpleMode) ? 0 : 13, 0);
+}
+
+// ---- messages ---------------------------------------------------------------
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: return OnCreate();
+    case WM_SIZE:
+      RecalcLayout();
+      return 0;
+    case WM_ERASEBKGND: return TRUE;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_TIMER: OnTimer((UINT)wParam); return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: showMinimized(); break;
+        case SC_MAXIMIZE: showMaximized(); break;
+        case SC_RESTORE: showNormal(); break;
+        default: break;
+      }
+      return 0;
+    case UM_HQ_ANSWER: return OnHqAnswer(wParam, lParam);
+    case UM_HQ_DISCONNECTED: return OnHqClosed(wParam, lParam);
+    case UM_HQ_CONNECT_RESULT: return OnConnectResult(wParam, lParam);
+    case UM_RECONNECT: return OnReconnect(wParam, lParam);
+    case UM_REQ_INDEX_QUOTES: return OnReqIndexQuotes(wParam, lParam);
+    case UM_CONNECT_DS: return OnConnectDs(wParam, lParam);
+    case UM_RECONNECT_LATER: return OnReconnectLater(wParam, lParam);
+    case UM_SESSION_NOTICE: OnSessionNotice(wParam); return 0;
+    case UM_TOOLBAR_SET:
+      m_wndToolBar.SetButtons(wParam == 13 ? kButtonSet13 : std::vector<UINT>());
+      for (tool_button& b : m_wndToolBar.Buttons()) {
+        switch (b.command) {
+          case 33297: b.text = "连接"; break;
+          case 33298: b.text = "断开"; break;
+          case 33046: b.text = "关闭"; break;
+          case 501: b.text = "分时"; break;
+          case 502: b.text = "K线"; break;
+          case 503: b.text = "报价"; break;
+          default: break;
+        }
+      }
+      m_wndToolBar.SetColumns(0);
+      RecalcLayout();
+      return 0;
+    case UM_LOCAL_DATA_CHECK: return 0;
+    case UM_NOTICE_READY:
+    case UM_SAVE_LAST_TIME: return 0;
+    case UM_MODELESS_CLOSED:
+      for (HWND& w : m_ownerWnds)
+        if (w == (HWND)wParam) w = nullptr;
+      return 0;
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---- the status window's source -----------------------------------------------
+
+void CMainFrame::GetIndexSlot(int i, std::string* name, int* market, std::string* code) {
+  if (i < 0 || i > 2) return;
+  *name = g_UserSettings.StatusGP_Script[i];
+  *market = g_UserSettings.StatusGP_SetCode[i];
+  *code = g_UserSettings.StatusGP_Code[i];
+}
+
+bool CMainFrame::GetQuote(const std::string& code, int market, quote_record* out, int* decimals) {
+  if (!g_StockTable) return false;
+  security_record* s = g_StockTable->FindStock(code.c_str(), market);
+  if (!s) return false;
+  *decimals = GetPriceDecimals(s);
+  return g_StockTable->GetQuote(s, out) != 0;
+}
+
+bool CMainFrame::GetQuoteAnyMarket(const std::string& code, quote_record* out) {
+  if (!g_StockTable) return false;
+  security_record* s = g_StockTable->FindStockAnyMarket(code.c_str());
+  return s && g_StockTable->GetQuote(s, out) != 0;
+}
+
+int CMainFrame::GetStockCount(int market) { return g_StockTable ? g_StockTable->GetCount(market == 1 ? 7 : 3) : 0; }
+bool CMainFrame::IsOnline() { return g_Online != 0; }
+bool CMainFrame::IsAutoReconnecting() { return !g_Online && g_HqReconnectState.load() != 0; }
+
+std::string CMainFrame::GetServerMessage() {
+  if (!g_StatusMessage.text[0]) return std::string();
+  if (g_StatusMessage.end_date && g_StatusMessage.end_date < TodayDate()) return std::string();
+  return GbkToUtf8(FieldText(g_StatusMessage.text, sizeof g_StatusMessage.text));
+}
+
+std::string CMainFrame::GetServerTitle() {
+  return GbkToUtf8(FieldText(g_ServerOptions.server_name, sizeof g_ServerOptions.server_name));
+}
+
+bool CMainFrame::BigStatusBar() { return g_UserSettings.BigStatusBar != 0; }
+bool CMainFrame::ShowTotalAmount() { return g_UserSettings.StatusBarShowZCJ != 0; }
+bool CMainFrame::SupportStatusRoll() { return g_FrameConfig.supportStatusRoll != 0; }
+void CMainFrame::OpenSecurity(const std::string& code, int market) { ::OpenSecurity(code.c_str(), (std::int16_t)market, 1); }

@@ -1,0 +1,305 @@
+// CMainFrame, the terminal's one top-level window: the caption bar, the tool
+// bar, the status bar with the status window, the function-tree and
+// auxiliary panes around the MDI area that holds the views; its timers, the
+// routing of every answer of both connections, the connection events and
+// the reconnect steps, the session thread, and the ordered close.
+//
+// The application object creates it (CreateMainFrame) after the login.
+// Neighbours that are not part of this build (the login dialog's reconnect
+// form, the exit confirmation, the download dialog, the modules Pomrane,
+// Quorrin, Dorrick and Nuvik, the alert engine) stand behind the hooks of
+// frame_hooks; each default does the least that keeps the frame correct.
+// Everything here runs on the user-interface thread.
+#pragma once
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/caption_bar.h"
+#include "controls/frame_bars.h"
+#include "net/session_thread.h"
+#include "shell/frame_messages.h"
+#include "shell/frame_protocol.h"
+#include "shell/login_config.h"
+#include "shell/view_list.h"
+
+class QMdiArea;
+class CChildFrame;
+
+// The flags other Parts of the program set and the frame reads (all 0 at start).
+extern int g_SilentClose;         // close without question or download offer
+extern int g_MemoryErrorClose;    // the data reload failed: close without question
+extern int g_BusyComputing;       // a long computation runs: the close request is ignored
+extern int g_RestartAfterExit;    // the exit routine starts the program again
+extern int g_Downloading;         // the after-hours download runs
+extern int g_DownloadStoring;     // the after-hours download is storing data
+extern int g_LoginSequenceDone;   // the login of this run has completed
+extern int g_DsLoginSucceeded;    // the extended-market login succeeded once in this run
+extern int g_ReconnectCount;      // background connect attempts since the link was lost
+extern int g_HqConnectDate, g_HqConnectTime, g_DsConnectDate, g_DsConnectTime;   // YYYYMMDD, HHMMSS
+extern class CMainFrame* g_MainFrame;
+// The premium session's account (set by the login) and the quote login name.
+extern session_account g_SessionAccount;
+extern std::string g_LoginUserName;
+
+// connect.cfg settings the frame reads (ReadFrameConfig fills them).
+struct frame_config {
+  std::string title;            // [Other] TitleName; default PreName + "证券分析交易系统"
+  int showVersion = 1;          // [Other] ShowVersoin
+  int netErrorReLogin = 1;      // [Other] NetErrorReLogin
+  int hintSwitch = 1;           // [Other] HintSwitch
+  int noUrgent = 0;             // [Other] NoUrgent
+  int dsAutoStopTicks = 0;      // [Other] DSAutoStopMinute x 3
+  int useDs = 0;                // [Other] UseDS
+  int restRightBtn = 0;         // [Other] RestRightBtn
+  int supportStatusRoll = 0;    // [Other] SupportStatusRoll
+  int supportSlowStatusRoll = 0;
+  int embedTabSel = 0;          // [Other] EmbedTabSel: 0 quotes and trading, 1 quotes, 2 trading
+  int infoAutoConnect = 0;      // the information server's auto-connect setting
+  int treeWidth = 180;          // the function-tree pane's width (edition)
+  int restHeight = 160;         // the auxiliary pane's height (edition)
+  struct aux_page {
+    std::string caption;        // at most 50 characters
+    int kind = 0;
+  };
+  std::vector<aux_page> auxPages;   // [Integrity]
+};
+extern frame_config g_FrameConfig;
+// Fills g_FrameConfig from the login's connection configuration
+// (g_LoginConfig, read before) and the few keys of connect.cfg only the frame
+// reads; missing keys keep their defaults.
+void ReadFrameConfig();
+
+// The close handler's steps, in order, for observers (closeStep hook).
+enum FrameCloseStep : int {
+  CLOSE_STEP_QUESTION = 1, CLOSE_STEP_DOWNLOAD_OFFER, CLOSE_STEP_EXIT_BROADCAST, CLOSE_STEP_MESSAGING,
+  CLOSE_STEP_INFO_DISCONNECT, CLOSE_STEP_STOP_SESSION, CLOSE_STEP_RECORD_STATES, CLOSE_STEP_BOSS_KEY,
+  CLOSE_STEP_BROKER_MODULE, CLOSE_STEP_CLOSE_VIEWS, CLOSE_STEP_NUVIK_EXIT, CLOSE_STEP_EMPTY_REGISTRY,
+  CLOSE_STEP_WRITE_SETTINGS, CLOSE_STEP_INFO_UNINIT, CLOSE_STEP_ADVHQ_EXIT, CLOSE_STEP_CLIPBOARD,
+  CLOSE_STEP_TRAY, CLOSE_STEP_FREE_NOTICE, CLOSE_STEP_DESTROY
+};
+
+struct frame_hooks {
+  // The login dialog's reconnect form (mode 0): IDOK when logged in again.
+  // Default: IDCANCEL (no login dialog in this build).
+  std::function<int(int mode)> runReconnectLogin;
+  // The data objects of a full reconnect, rebuilt: 1, 0 when memory ran out,
+  // -1 when the securities table cannot be loaded. Default: a new securities
+  // table, local-instrument and day-statistics stores.
+  std::function<int()> reloadDataObjects;
+  // The exit confirmation: 0 stay, 1 close, 2 close and log in again.
+  std::function<int()> exitConfirm;
+  // 1 when the trading module reports a certificate key.
+  std::function<int()> certificateKeyPresent;
+  // The after-hours download offer: true when the local day data are one
+  // trading day behind; the question, 1 when the download ran.
+  std::function<bool()> dayDataBehind;
+  std::function<int(const char* question)> askDownloadData;
+  // Shows the urgent notice (tmp\urgent.dat).
+  std::function<void()> showUrgentNotice;
+  // The reconnect question with its check box ("掉线不提示,在后台自动重连几次"):
+  // IDOK or IDCANCEL; *checked in and out. Default: a message box, the check
+  // box left as it was.
+  std::function<int(const char* text, const char* check, int* checked)> askReconnect;
+  // The wait dialog with a countdown in seconds. Default: nothing shown.
+  std::function<void(const char* text, int seconds)> showWaitDialog;
+  // The extended-market connect dialog (mode); IDOK when connected.
+  std::function<int(int mode)> runDsConnectDialog;
+  // Alerts of the watch list (radar and condition).
+  std::function<void(const security_record* s, const grid_quote_entry* q)> radarQuote;
+  std::function<void(const security_record* s)> conditionQuote;
+  bool radarOn = false, conditionAlertOn = false;
+  // Rebuilds the alert watch list (before the first round of timer 7).
+  std::function<void(std::vector<int>* list)> buildWatchList;
+  // Live big-order and market-radar units; the main-force monitor window.
+  std::function<int()> bigOrderUnits;
+  std::function<int()> radarUnits;
+  HWND monitorWindow = nullptr;
+  // The trading module: quotes it asked for arrived (tag 50); its stock list (timer 30).
+  std::function<void()> tradeQuotesArrived;
+  std::function<std::vector<int>()> tradeStockList;
+  // The modules (each call only when set).
+  std::function<int()> infoIsConnected;
+  std::function<void(int)> infoConnect;
+  std::function<void()> infoDisconnect;
+  std::function<void()> infoUninit;
+  std::function<void()> advhqExit;
+  std::function<void()> nuvikExit;
+  std::function<void()> brokerFrameClosed;
+  std::function<int()> tradeStatus;   // TC_GetJyStatus bits; 0 when not bound
+  // Column files written with the user settings.
+  std::function<void()> writeColumnFiles;
+  // Registered messages to all top-level windows (Exit_Getmsg).
+  std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> broadcast;
+  // Observer of the close handler's steps (FrameCloseStep).
+  std::function<void(int step)> closeStep;
+};
+
+class CMainFrame : public CWnd, public IStatusSource {
+public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creates the window (hidden or shown) and runs the creation steps. FALSE
+  // when a bar or pane cannot be created.
+  BOOL LoadFrame(bool show);
+
+  frame_hooks m_hooks;
+
+  // ---- answers and connection events ----
+  LRESULT OnHqAnswer(WPARAM index, LPARAM);
+  LRESULT OnHqClosed(WPARAM, LPARAM);
+  LRESULT OnConnectResult(WPARAM code, LPARAM index);
+  LRESULT OnReconnect(WPARAM, LPARAM which);
+  LRESULT OnReqIndexQuotes(WPARAM which, LPARAM);
+  LRESULT OnConnectDs(WPARAM, LPARAM);
+  LRESULT OnReconnectLater(WPARAM, LPARAM);
+  void OnConnectHq() { Reconnect(0); }
+  void Reconnect(int mode);
+  void OnReconnectHq();
+  void OnDisconnectHq();
+  void OnDropHq();
+  void OnCloseAllWindows();
+  // Every view's frame closed, from the last to the first (the close handler).
+  void CloseAllPages(int keepFirst);
+  // The background reconnect start (timer 3's rollover, timer 11): cancels
+  // the connection-bound dialogs, waits a random 0.5-2 s and posts 33297.
+  void StartReconnect();
+  // Closes the prompts that depend on the connection.
+  void CloseConnectionPrompts();
+
+  // The window that receives the answers of an owner number while it is open
+  // (9-19); null unregisters. The window must deregister before it dies.
+  void SetOwnerWindow(int owner, HWND window);
+  HWND GetOwnerWindow(int owner) const;
+  // The first page (opened at start; its frame is never closed by "close all").
+  void SetFirstPage(IOpenView* view) { m_firstPage = view; }
+
+  // ---- timers ----
+  void OnTimer(UINT id);
+  void RefreshStatusWnd();
+  // Ticks and states (for the status dialog and tests).
+  int GetTick(int timer) const;
+  int m_lastClockMinute = -1;
+  int m_dsIdleTicks = 0;
+  int m_alertPos = 0, m_alertRound = 0;
+  int m_mineScanPos = 0, m_mineScanStep = 80, m_infoConnectAttempts = 0;
+  int m_reconnectPending = 0;
+  // The watch list of the alerts (stock numbers; above 9999 extended).
+  std::vector<int> m_watchList;
+  // The favourites the scrolling bar shows (stock keys) and whether it shows quotes.
+  std::vector<std::string> m_rollKeys;
+  bool m_rollShowsQuotes = false;
+
+  // ---- views in the MDI area ----
+  QMdiArea* MdiArea() const { return m_mdiArea; }
+  // Puts a view into a new child frame of the MDI area (the frame owns it).
+  CChildFrame* AddChildView(QWidget* view, const char* title);
+
+  // ---- session ----
+  CSessionThread& Session() { return m_session; }
+  // Starts the session thread in the premium login mode with the account.
+  bool StartSessionThread(const session_account& account);
+  // Stops the session thread and waits at most timeoutMs.
+  bool StopSessionThread(int timeoutMs);
+  void StartNoticeThread(const notice_request& request);
+
+  // ---- parts ----
+  CCaptionBar& CaptionBar() { return m_wndCaptionBar; }
+  CImageToolBar& ToolBar() { return m_wndToolBar; }
+  CMyStatusBar& StatusBar() { return m_wndStatusBar; }
+  CTabControlBar& TreePane() { return m_wndTreeBar; }
+  CTabControlBar& AuxPane() { return m_wndRestBar; }
+  CMyToolBar& DrawToolBar() { return m_wndDrawToolBar; }
+  const std::string& GetCaptionText() const { return m_caption; }
+  UINT GetExitMessage(int folderBound) const { return folderBound ? m_exitMessageFolder : m_exitMessage; }
+  void RecalcLayout();
+
+  // The random wait before a reconnect (500 ... 2,000 ms); tests set 0.
+  std::function<int()> reconnectDelayMs;
+  // Runs after the window was destroyed by the close (default: the
+  // application's event loop ends).
+  std::function<void()> onDestroyed;
+  // The pause of the link-loss handling (100 ms); tests set 0.
+  int m_linkLossPauseMs = 100;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // IStatusSource (the status window's view of the system).
+  void GetIndexSlot(int i, std::string* name, int* market, std::string* code) override;
+  bool GetQuote(const std::string& code, int market, quote_record* out, int* decimals) override;
+  bool GetQuoteAnyMarket(const std::string& code, quote_record* out) override;
+  int GetStockCount(int market) override;
+  bool IsOnline() override;
+  bool IsAutoReconnecting() override;
+  std::string GetServerMessage() override;
+  std::string GetServerTitle() override;
+  bool BigStatusBar() override;
+  bool ShowTotalAmount() override;
+  bool SupportStatusRoll() override;
+  bool IsRadarOn() override { return m_hooks.radarOn; }
+  bool IsConditionAlertOn() override { return m_hooks.conditionAlertOn; }
+  void OpenSecurity(const std::string& code, int market) override;
+
+private:
+  int OnCreate();
+  void OnClose();
+  void OnCommand(UINT id);
+  void OnSessionNotice(WPARAM kind);
+  void Step(int step);
+  // Answers.
+  void RouteAnswer(int isDs, unsigned short reqId, unsigned short tag, WPARAM index);
+  void OwnQuoteAnswer(unsigned short tag);
+  void OwnDsAnswer(unsigned short tag);
+  void OnMonitorAnswer(unsigned short tag);
+  void ForwardTo(HWND window, WPARAM index);
+  void ForwardToClass(const char* shortName, WPARAM index);
+  void ForwardToActive(WPARAM index);
+  void PostToPages(UINT message, WPARAM wParam);
+  // Requests of the frame itself: a fresh owner-0 id and the tag.
+  void Prepare(unsigned short tag);
+  // Timers.
+  void TimerIndexQuotes();
+  void TimerMonitor();
+  void TimerClock();
+  void TimerSendKick();
+  void TimerWatchdog();
+  void TimerRollQuotes();
+  void TimerWatchList();
+  void TimerIdle();
+  void TimerL2(int which);
+  void TimerStrategy();
+  void ReapplyDsRule();
+  void UpdateCaption();
+  int RandomReconnectDelay();
+  void AddAuxPages();
+
+  CCaptionBar m_wndCaptionBar;
+  CImageToolBar m_wndToolBar;
+  CMyStatusBar m_wndStatusBar;
+  CTabControlBar m_wndTreeBar;
+  CTabControlBar m_wndRestBar;
+  CMyToolBar m_wndDrawToolBar;
+  QMdiArea* m_mdiArea = nullptr;
+
+  short m_reqCounter = 0;
+  int m_ticks[4] = {};   // timers 1, 2, 5 and 30, modulo 30,000
+  HWND m_ownerWnds[20] = {};
+  IOpenView* m_firstPage = nullptr;
+  std::string m_caption;
+  UINT m_exitMessage = 0, m_exitMessageFolder = 0;
+  UINT m_queryAccountFolder = 0, m_returnAccountFolder = 0;
+  int m_dsInFrame = 0;
+  int m_lastDsCheckMinute = -1;
+  bool m_created = false;
+  bool m_closing = false;
+  CSessionThread m_session;
+  CNoticeThread m_notice;
+  session_account m_sessionAccount;
+};
+
+// Creates the main frame for the application (hidden when show is false);
+// null when its creation failed. The frame is owned by the caller.
+std::unique_ptr<CMainFrame> CreateMainFrame(bool show);
