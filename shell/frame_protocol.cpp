@@ -4,9 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "data/stock_table.h"
-#include "net/services/server_state.h"
-
 FrameProtocol g_FrameProtocol;
 std::atomic<int> g_DsIdleCounter{0};
 quote_entry g_StatusIndexQuotes[kStatusIndexQuotes];
@@ -17,58 +14,25 @@ std::int32_t g_MonitorEventCount = 0;
 std::int32_t g_MonitorEventCapacity = 0;
 std::int32_t g_MonitorNextPos[2] = {-1, -1};
 
-namespace {
-
-constexpr unsigned short kCodeStockQuotes = 1313, kCodeStockQuotesEtf = 1329;
-
-// The quote-list request: code, 16-bit count, 7-byte items.
-int SendStockQuotes(const stock_key7* items, int n) {
-  if (!g_HqProtocol || !items || n <= 0) return 0;
-  if (n > 400) n = 400;   // 4 + 7n stays inside one request slot
-  unsigned char body[4 + 7 * 400];
-  const unsigned short code = g_EtfFeature ? kCodeStockQuotesEtf : kCodeStockQuotes;
-  StoreU16(body, code);
-  StoreU16(body + 2, (unsigned short)n);
-  std::memcpy(body + 4, items, (size_t)n * sizeof(stock_key7));
-  return g_HqProtocol->SendBody(body, 4 + 7 * n, code);
-}
-
-// The quote-list answer: 16-bit count at byte 2, packed entries from byte 4;
-// each known security's quote goes into the securities table.
-int ReadStockQuotes(quote_entry* out, int max) {
-  if (!out || max <= 0) return 0;
-  const int len = g_HqAnswerHeader.unpacked_len;
-  if (len < 4) return 0;
-  int n = LoadU16(g_HqAnswerBuf + 2);
-  if (n > max) n = max;
-  short pos = 4;
-  int read = 0;
-  for (int i = 0; i < n && pos < len; ++i) {
-    std::memset(&out[i], 0, sizeof out[i]);
-    if (!DecodeQuoteEntry(g_HqAnswerBuf, len, &out[i], &pos, 1, g_EtfFeature)) break;
-    ++read;
-    if (!g_StockTable) continue;
-    char code[7] = {};
-    std::memcpy(code, out[i].code, 6);
-    security_record* s = g_StockTable->FindStock(code, out[i].market);
-    if (s) g_StockTable->SetQuote(out[i].market, s->position, &out[i].quote, &out[i].aux);
-  }
-  return read;
-}
-
-}  // namespace
-
 void ResetFrameProtocol() {
   FrameProtocol p;
-  p.ReqStockQuotes = SendStockQuotes;
-  p.ParseStockQuotes = ReadStockQuotes;
+  p.ReqStockQuotes = [](const stock_key7* items, int n) {
+    return g_HqProtocol ? g_HqProtocol->ReqStockQuotes(items, n) : 0;
+  };
+  p.ParseStockQuotes = [](quote_entry* out, int max) {
+    return g_HqProtocol ? g_HqProtocol->ParseStockQuotes(out, max) : 0;
+  };
+  p.ReqGridQuotes = [](const stock_key7* items, int n) {
+    return g_HqProtocol ? g_HqProtocol->ReqGridQuotes(items, n) : 0;
+  };
+  p.ParseGridQuotes = [](grid_quote_entry* out, int max) {
+    return g_HqProtocol ? g_HqProtocol->ParseGridQuotes(out, max) : 0;
+  };
   p.ReqNoticeSerial = [] { return g_HqProtocol ? g_HqProtocol->ReqNoticeSerial() : 0; };
   p.CheckNoticeSerial = [](int* a, int* b) { return g_HqProtocol ? g_HqProtocol->CheckNoticeSerial(a, b) : 0; };
   p.ReqUrgentNotice = [](const char* id) { return g_HqProtocol ? g_HqProtocol->ReqUrgentNotice(id) : 0; };
   p.SaveUrgentNotice = [] { return g_HqProtocol ? g_HqProtocol->SaveUrgentNotice() : 0; };
   // Not offered by the protocol object of this build: nothing is sent or read.
-  p.ReqGridQuotes = [](const stock_key7*, int) { return 0; };
-  p.ParseGridQuotes = [](grid_quote_entry*, int) { return 0; };
   p.ReqMonitorEvents = [](int, int, int) { return 0; };
   p.ReqMonitorEventsBasic = [](int) { return 0; };
   p.ParseMonitorEvents = [](monitor_event*, int) { return 0; };

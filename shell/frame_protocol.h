@@ -4,10 +4,10 @@
 // change list and the monitor-event store.
 //
 // Each entry of g_FrameProtocol starts with the protocol object's operation
-// where the protocol object offers it, and with a stand-in otherwise (the
-// stand-ins build and read the wire forms themselves, or report "nothing"
-// when the server side is not part of this build). Tests replace entries to
-// feed synthetic answers. UI thread only.
+// (g_HqProtocol) where the protocol object offers it, and otherwise with a
+// stand-in that sends and reads nothing (returns 0) until the protocol object
+// offers the request. Tests replace entries to feed synthetic answers.
+// UI thread only.
 #pragma once
 #include <atomic>
 #include <cstdint>
