@@ -1,0 +1,252 @@
+// The main frame against the quote simulator over loopback: log in, see the
+// index quotes arrive in the status window; stop the simulator, see the
+// background reconnect attempts and the offline message; start it again and
+// reconnect, in the background and with the connect command.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+#include "common/trading_time.h"
+#include "frame_test_util.h"
+#include "net/hq_protocol.h"
+#include "platform/core/gbk.h"
+#include "tools/quote-sim/quote_sim.h"
+
+namespace {
+
+using namespace kvframe;
+
+bool PumpUntil(ManualDispatcher& d, const std::function<bool()>& done, int seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    d.PumpFor(10);
+  }
+  return true;
+}
+
+// Stands in for the login dialog: it is the connecting dialog and the answer
+// window while it connects and logs in.
+class LoginStandIn : public CMsgTarget {
+public:
+  LRESULT WindowProc(UINT m, WPARAM wp, LPARAM) override {
+    if (m == UM_HQ_CONNECT_RESULT) results.push_back((int)wp);
+    if (m == UM_HQ_ANSWER && g_HqAnswerHeader.tag == 116) {
+      accepted = g_HqProtocol->IsLoginAccepted();
+      answered = true;
+    }
+    return 0;
+  }
+  // Connects g_HqConnection to the port and logs in; true when logged in.
+  bool Run(ManualDispatcher& ui, int port) {
+    const HWND previous = g_AnswerWnd.load();
+    g_ConnectDlg = GetSafeHwnd();
+    g_AnswerWnd = GetSafeHwnd();
+    results.clear();
+    answered = false;
+    accepted = 0;
+    g_HqConnection->SetHost("127.0.0.1", port);
+    bool ok = g_HqConnection->Connect() && PumpUntil(ui, [&] { return !results.empty(); }) &&
+              OnHqConnectResult(0, (unsigned)results.back()) && g_HqConnection->StartSendThread() == 1;
+    if (ok) {
+      g_ReqId = MakeRequestId(&counter, 6);
+      g_ReqTag = 116;
+      ok = g_HqProtocol->ReqLogin("guest", "") == 1 && PumpUntil(ui, [&] { return answered; }) && accepted == 1;
+    }
+    g_ConnectDlg = nullptr;
+    g_AnswerWnd = previous;
+    if (ok) g_Online = 1;
+    return ok;
+  }
+  std::vector<int> results;
+  bool answered = false;
+  int accepted = 0;
+  short counter = 0;
+};
+
+class EndToEndTest : public ShellFolderTest {
+protected:
+  void SetUp() override {
+    EnsureQtApp();
+    ShellFolderTest::SetUp();
+    SetUiDispatcher(&ui);
+    ResetFrameGlobals();
+    SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT type) {
+      boxes.push_back(text);
+      return DefaultMessageBoxResult(type);
+    });
+    SimOptions o;
+    o.seed = 11;
+    o.szCount = 40;
+    o.shCount = 40;
+    sim = std::make_unique<CQuoteSim>(o);
+    ASSERT_TRUE(sim->Start());
+    port = sim->Port();
+    // The securities list the login would have stored, from the simulator's market.
+    std::vector<security_record> lists[2];
+    for (int m = 0; m < 2; ++m)
+      for (const SimSecurity& s : sim->Market().List(m)) {
+        security_record r = Security(m, s.code.c_str(), (float)s.prevClose);
+        std::memset(r.name, 0, sizeof r.name);
+        std::memcpy(r.name, s.nameGbk.data(), std::min<size_t>(s.nameGbk.size(), 8));
+        r.price_decimals = (std::uint8_t)s.decimals;
+        lists[m].push_back(r);
+      }
+    WriteMarket(lists[0], lists[1]);
+    g_StockTable = new CStockTable();
+    ASSERT_EQ(1, g_StockTable->Load(0));
+    // The status window shows the simulator's indexes.
+    g_UserSettings.StatusGP_SetCode[0] = 1;
+    g_UserSettings.StatusGP_Code[0] = "000001";
+    g_UserSettings.StatusGP_SetCode[1] = 0;
+    g_UserSettings.StatusGP_Code[1] = "399001";
+    g_UserSettings.StatusGP_SetCode[2] = 0;
+    g_UserSettings.StatusGP_Code[2] = "399006";
+    g_UserSettings.UseAutoConnect = 1;
+    g_HqConnection = new CHqConnection(0);
+    g_HqConnection->SetTimeouts(2000, 2000);
+    g_HqProtocol = new CHqProtocol();
+    ASSERT_TRUE(login.Run(ui, port));
+    frame = std::make_unique<CMainFrame>();
+    frame->reconnectDelayMs = [] { return 0; };
+    frame->m_linkLossPauseMs = 0;
+    frame->onDestroyed = [] {};
+    ASSERT_TRUE(frame->LoadFrame(false));
+  }
+  void TearDown() override {
+    frame.reset();
+    if (g_HqConnection) g_HqConnection->Close();
+    ui.Pump();
+    delete g_HqConnection;
+    g_HqConnection = nullptr;
+    delete g_HqProtocol;
+    g_HqProtocol = nullptr;
+    delete g_StockTable;
+    g_StockTable = nullptr;
+    if (sim) sim->Stop();
+    ui.Pump();
+    SetMessageBoxBackend(nullptr);
+    SetUiDispatcher(nullptr);
+    ResetFrameGlobals();
+    ShellFolderTest::TearDown();
+  }
+  float LastPrice(int market, const char* code) {
+    quote_record q{};
+    security_record* s = g_StockTable ? g_StockTable->FindStock(code, market) : nullptr;
+    if (!s || !g_StockTable->GetQuote(s, &q)) return 0;
+    return q.last;
+  }
+  // Waits for the status-window quotes of one index request.
+  bool IndexQuotesArrive() {
+    g_StatusIndexQuoteCount = 0;
+    frame->SendMessage(UM_REQ_INDEX_QUOTES, 0, 0);
+    return PumpUntil(ui, [&] { return g_StatusIndexQuoteCount == 3; });
+  }
+  // Stops the simulator and waits until the frame knows the link is gone.
+  bool StopServer() {
+    sim->Stop();
+    return PumpUntil(ui, [&] { return g_Online == 0; });
+  }
+  void ShowFrame() {
+    frame->resize(1200, 700);
+    frame->show();
+    frame->RecalcLayout();
+  }
+  bool RestartServer() {
+    SimOptions o = sim->Options();
+    o.port = port;
+    sim = std::make_unique<CQuoteSim>(o);
+    return sim->Start() && sim->Port() == port;
+  }
+
+  ManualDispatcher ui;
+  std::unique_ptr<CQuoteSim> sim;
+  int port = 0;
+  LoginStandIn login;
+  std::unique_ptr<CMainFrame> frame;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(EndToEndTest, IndexQuotesArriveInTheStatusWindow) {
+  // The creation asked for both index lists; the answers come to the frame.
+  ASSERT_TRUE(PumpUntil(ui, [&] { return LastPrice(0, "399001") > 0 && LastPrice(1, "000001") > 0; }));
+  EXPECT_EQ(g_AnswerWnd.load(), frame->GetSafeHwnd());
+  EXPECT_GT(LastPrice(0, "399006"), 0.f);
+  // The timer keeps them coming.
+  const int before = sim->RequestCount(1313);
+  frame->SendMessage(WM_TIMER, TIMER_INDEX_QUOTES, 0);
+  ASSERT_TRUE(PumpUntil(ui, [&] { return sim->RequestCount(1313) > before; }));
+  ASSERT_TRUE(IndexQuotesArrive());
+  // The status window draws the three slots and the server's title.
+  CMyStatusWnd& status = frame->StatusBar().StatusWnd();
+  EXPECT_EQ(frame->GetServerTitle(), status.GetStateText());
+  ShowFrame();
+  status.Invalidate(FALSE);
+  status.UpdateWindow();
+  const QImage& img = status.GetSurfaceImage();
+  ASSERT_GT(img.width(), 600);
+  const RECT field0 = status.GetFieldRect(0);
+  int coloured = 0;   // red, green or black price texts right of each slot's name
+  for (int slot = 0; slot < 3; ++slot) {
+    const int x0 = field0.left + slot * (field0.right - field0.left) / 3 + 25;
+    for (int x = x0; x < x0 + 50 && x < img.width(); ++x)
+      for (int y = 0; y < img.height(); ++y) {
+        const QRgb p = img.pixel(x, y);
+        if (qRed(p) < 0x90 || qBlue(p) < 0x90 || qGreen(p) < 0x90) ++coloured;
+      }
+  }
+  EXPECT_GT(coloured, 20);
+}
+
+TEST_F(EndToEndTest, AStoppedServerIsRetriedInTheBackgroundThenOffline) {
+  ASSERT_TRUE(IndexQuotesArrive());
+  ASSERT_TRUE(StopServer());
+  // The link loss started attempt 1; it fails against the closed port.
+  ASSERT_TRUE(PumpUntil(ui, [&] { return g_ReconnectCount == 1 && g_HqReconnectState.load() == 2; }));
+  EXPECT_EQ("系统正在自动重连...", frame->StatusBar().StatusWnd().GetStateText());
+  for (int attempt = 2; attempt <= 4; ++attempt) {
+    frame->SendMessage(WM_TIMER, TIMER_WATCHDOG, 0);
+    ASSERT_TRUE(PumpUntil(ui, [&] { return g_ReconnectCount == attempt && g_HqReconnectState.load() == 2; }))
+        << attempt;
+  }
+  EXPECT_TRUE(boxes.empty());
+  frame->SendMessage(WM_TIMER, TIMER_WATCHDOG, 0);
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !boxes.empty(); }));
+  EXPECT_EQ("行情连接被断开,进入脱机运行状态!", boxes[0]);
+  EXPECT_EQ(0, g_Online);
+  EXPECT_EQ("已断开,点击此处连接行情主站", frame->StatusBar().StatusWnd().GetStateText());
+  // The server comes back; the user connects (the status window's click).
+  ASSERT_TRUE(RestartServer());
+  int logins = 0;
+  frame->m_hooks.runReconnectLogin = [&](int) {
+    ++logins;
+    return login.Run(ui, port) ? (int)IDOK : (int)IDCANCEL;
+  };
+  ShowFrame();
+  ASSERT_GT(frame->StatusBar().StatusWnd().GetFieldRect(2).right, frame->StatusBar().StatusWnd().GetFieldRect(2).left);
+  frame->StatusBar().StatusWnd().SendMessage(WM_LBUTTONDOWN, 0,
+                                             MAKELPARAM(frame->StatusBar().StatusWnd().GetFieldRect(2).left + 5, 5));
+  ASSERT_TRUE(PumpUntil(ui, [&] { return g_Online == 1; }));
+  EXPECT_EQ(1, logins);
+  EXPECT_EQ(1, g_MainFrameReady);
+  EXPECT_EQ(g_AnswerWnd.load(), frame->GetSafeHwnd());
+  ASSERT_NE(nullptr, g_StockTable);   // rebuilt
+  ASSERT_TRUE(IndexQuotesArrive());
+  EXPECT_GT(LastPrice(0, "399001"), 0.f);
+}
+
+TEST_F(EndToEndTest, TheBackgroundReconnectComesBackWhenTheServerDoes) {
+  ASSERT_TRUE(IndexQuotesArrive());
+  ASSERT_TRUE(StopServer());
+  ASSERT_TRUE(PumpUntil(ui, [&] { return g_ReconnectCount == 1 && g_HqReconnectState.load() == 2; }));
+  ASSERT_TRUE(RestartServer());
+  frame->SendMessage(WM_TIMER, TIMER_WATCHDOG, 0);   // attempt 2 reaches the server
+  ASSERT_TRUE(PumpUntil(ui, [&] { return g_Online == 1; }));
+  EXPECT_EQ(2, g_ReconnectCount);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_TRUE(IndexQuotesArrive());
+}
+
+}  // namespace
