@@ -567,10 +567,18 @@ int CStockTable::MergeBars(bar_record* periods, int nPeriods, const bar_record* 
   std::vector<bar_record> groups;
   bar_record acc{};
   bool open = false;
+  // The days up to the first period's date are dropped. When there were
+  // none, the days begin somewhere inside the period of the first group (a
+  // cache page, or the day bars cut at the first given bar), so that group
+  // holds only part of its period's days and must not replace it.
+  bool reachesBack = false;
   int p = 0;
   for (int i = 0; i < nDays; ++i) {
     const bar_record& d = days[i];
-    if (d.date <= periods[0].date) continue;   // the first period may begin before the days
+    if (d.date <= periods[0].date) {
+      reachesBack = true;
+      continue;
+    }
     if (periods[p].date < d.date) {
       if (open) groups.push_back(acc);
       open = false;
@@ -582,7 +590,7 @@ int CStockTable::MergeBars(bar_record* periods, int nPeriods, const bar_record* 
   }
   if (open && p < nPeriods) groups.push_back(acc);
   int replaced = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
+  for (std::size_t g = reachesBack ? 0 : 1; g < groups.size(); ++g) {
     if (g + 1 == groups.size() && !useLast) break;
     for (int k = 0; k < nPeriods; ++k)
       if (periods[k].date == groups[g].date) {

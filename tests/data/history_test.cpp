@@ -505,6 +505,43 @@ TEST_F(HistoryTest, AdjustingAcrossASplitAndADividend) {
   EXPECT_FLOAT_EQ(m[3].close, 10.f);
 }
 
+TEST_F(HistoryTest, MergeBarsRebuildsOnlyWholePeriods) {
+  // Weeks ending 6, 13 and 20 December; day bars with close = day of month.
+  const int class600000 = kClassShAShare;
+  struct Case {
+    const char* name;
+    int firstDay;                 // the day bars begin here
+    int useLast;
+    int replaced;
+    std::vector<int> rebuilt;     // weeks (1, 2) rebuilt from the days
+  } cases[] = {
+      {"days reach back to the first week", 20241202, 1, 2, {1, 1}},
+      {"the last week only with use-last", 20241202, 0, 1, {1, 0}},
+      {"days begin inside a week: that week is partial", 20241211, 1, 1, {0, 1}},
+      {"days begin on a Monday after the first week", 20241209, 1, 1, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<bar_record> periods = {Bar(20241206, 1.f, 1, 1.f), Bar(20241213, 1.f, 1, 1.f),
+                                       Bar(20241220, 1.f, 1, 1.f)};
+    std::vector<bar_record> days;
+    for (int d : TradeDays(20241202, 15))
+      if (d >= c.firstDay) days.push_back(Bar(d, (float)(d % 100), 100, 10.f));
+    EXPECT_EQ(table->MergeBars(periods.data(), 3, days.data(), (int)days.size(), 5, c.useLast, class600000),
+              c.replaced)
+        << c.name;
+    EXPECT_EQ(periods[0].volume, 1) << c.name;   // never rebuilt: its days are not all there
+    const int firstOfWeek[3] = {0, 9, 16};
+    for (int w = 1; w < 3; ++w) {
+      if (c.rebuilt[(std::size_t)w - 1]) {
+        EXPECT_EQ(periods[(std::size_t)w].open, (float)firstOfWeek[w]) << c.name << " week " << w;
+        EXPECT_EQ(periods[(std::size_t)w].volume, VolumeIsInLots(class600000, 5) ? 5 : 500) << c.name << " week " << w;
+      } else {
+        EXPECT_EQ(periods[(std::size_t)w].volume, 1) << c.name << " week " << w;
+      }
+    }
+  }
+}
+
 TEST_F(HistoryTest, CapitalWrappersAndPkDayCount) {
   gbbq_record cap = Ev(1, "600000", 20200101, 5, 100, 200);
   WriteGbbq(dir, {cap});
