@@ -1,0 +1,260 @@
+// CLoginDlg: the terminal's login window. A borderless, skinned window in
+// which the user chooses the login mode, the login type, the account, the
+// passwords, the security method, the branch and the quote server, and from
+// which the first connection and the first data transfer run. Shown modally
+// for the start-up login, for the reconnect after a lost link and for a
+// trading login from the running terminal. While it runs it receives the
+// connection's results and answers (g_ConnectDlg, g_AnswerWnd).
+// UI thread only.
+#pragma once
+#include <QEventLoop>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/safe_edit.h"
+#include "controls/skin_button.h"
+#include "data/records.h"
+#include "net/hq_protocol.h"
+#include "platform/gui/window.h"
+
+class QComboBox;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QProgressBar;
+
+// Messages of the login.
+inline constexpr UINT UM_LOGIN_SUBMIT = 4047;
+inline constexpr UINT UM_LOGIN_CHECK = 4048;
+inline constexpr UINT UM_LOGIN_CONNECT_FAILED = 4053;
+inline constexpr UINT UM_LOGIN_TRY_NEXT_HOST = 4056;
+inline constexpr UINT UM_SOFTKEY_TARGET = 10260;
+inline constexpr UINT UM_SOFTKEY_CHAR = 10261;
+
+// Control ids of the login window.
+enum : UINT {
+  IDC_LOGIN_TYPE = 1446, IDC_BRANCH = 1878, IDC_ACCOUNT = 370, IDC_PASSWORD = 371, IDC_THIRD = 222,
+  IDC_METHOD = 1896, IDC_HOST = 1444, IDC_FASTEST = 4421, IDC_SAVE_ACCOUNT = 1894, IDC_PROTECT_ACCOUNT = 1893,
+  IDC_REG_USER = 1443, IDC_REG_PASS = 1058, IDC_SAVE_PASS = 1445, IDC_STYLE1 = 1745, IDC_STYLE2 = 1746,
+  IDC_PROGRESS = 1725, IDC_OFFLINE = 7001, IDC_COMM_SETTINGS = 220, IDC_HELP_BT = 226, IDC_SYSTEST = 227,
+  IDC_OTHER_BT = 228, IDC_MODE0 = 364, IDC_MODE1 = 365, IDC_MODE2 = 366, IDC_CLOSE_BT = 367,
+  IDC_SOFTKEY = 221, IDC_KEY_BT = 368, ID_COMM_SETTINGS_CMD = 1447, ID_L2_SETTINGS_CMD = 224,
+  ID_SPEED_TEST_MSG = 6468
+};
+
+// The trading module and the user communication module as the login calls
+// them; null members mean the module is not there.
+struct login_user_comm {
+  void (*setup)() = nullptr;   // second operation: proxy settings and user servers
+  void (*stop)() = nullptr;    // third operation
+  // seventh operation: the user check; 1 when the call worked, result 1 = accepted.
+  int (*check)(const char* user, const char* password, const char* version, int* result, std::string* message) = nullptr;
+  std::string (*lastError)() = nullptr;
+};
+extern login_user_comm g_UserComm;
+
+class CLoginDlg : public CWnd {
+public:
+  // startup 1: the start-up login; 0: the reconnect after a lost link.
+  // tradingOnly 1: the trading login of the running terminal.
+  CLoginDlg(int startup, int tradingOnly = 0);
+  ~CLoginDlg() override;
+
+  // Creates, initialises and shows the window, then runs until it ends.
+  int DoModal();
+  // The first half of DoModal (tests drive the window themselves).
+  BOOL Start();
+  void EndDialog(int result);
+  bool Ended() const { return m_ended; }
+  int Result() const { return m_result; }
+  void SetAutomatic(int on) { m_automatic = on; }
+
+  void SetStatusText(const std::string& textUtf8);
+  const std::string& GetStatusText() const { return m_status; }
+  void EnableLoginControls(int on);
+  void SetLoginButtons();
+  void SetModeControls(int on);
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The windows inside (for the tests and the input aids).
+  CSafeCombo& AccountCombo() { return m_account; }
+  CSafeEdit& PasswordEdit() { return m_password; }
+  CSafeEdit& ThirdEdit() { return m_third; }
+  QComboBox* HostCombo() const { return m_hostCombo; }
+  QComboBox* LoginTypeCombo() const { return m_typeCombo; }
+  CSkinButton& Button(UINT id);
+  int LoginMode() const;
+  // The verification code shown (four digits).
+  std::string VerificationCode() const;
+  int CheckVerificationCode(const std::string& text) const;
+
+protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  // ---- window (login_dlg.cpp) ----
+  int OnCreate();
+  void OnInitDialog();
+  void ApplyLayout();
+  void PlaceControls();
+  void LoadSkin();
+  void Paint(CDC* dc);
+  void OnSkinButton(UINT id);
+  void OnCommand(UINT id, UINT code);
+  void OnModeButton(int mode);
+  void OnLoginTypeChanged();
+  void FillCombos();
+  void RefreshPasswordLabel();
+  void OnCommSettings();
+  void OnCancel();
+  void OnOK();
+  bool OnKeyDown(UINT vk);
+  void FocusField(CWnd* w, bool selectAll);
+  bool HitLabel(POINT p, int* which) const;
+  void OnShow();
+
+  // ---- sequence (login_sequence.cpp) ----
+  void ResetLoginState();
+  void Connect();
+  void OnConnectResult(WPARAM code, LPARAM lParam);
+  void OnAnswer(WPARAM index, LPARAM lParam);
+  void OnConnectFailed();
+  void OnTimer(UINT id);
+  int TryNextHost();
+  void StopConnection();
+  void FailAttempt(const std::string& status);
+  void Send(unsigned short tag);
+  void RequestMessageConfig();
+  int RequestFinanceBatch();
+  int RequestCapitalChangeBatch();
+  int IsSecurityListStale(int market) const;
+  int SaveSecurityLists();
+  void StartListTransfer();
+  void OnStockCount(int market);
+  void OnStockList(int market);
+  void AfterListsStored();
+  void FinishLogin();
+  void FailLists(int market);
+
+  // ---- submission (login_submit.cpp) ----
+  void OnLoginCheck(WPARAM wParam, LPARAM lParam);
+  void OnLoginSubmit(WPARAM wParam, LPARAM lParam);
+  int TradingLogin(WPARAM wParam);
+  int ValidateUser();
+  void LoadUserLevel();
+  void SetPremiumMode(int on);
+  void OfflineStart();
+  void RequestSmsPassword();
+  bool NeedsTradingLogin() const;
+
+  // ---- input aids (login_aids.cpp) ----
+  void NewVerificationCode();
+  void OnSecurityMethodChanged(int init);
+  void FillAccountList(int protect);
+  int SelectUkeyAccount();
+  void PadAccount();
+  void OnSoftKeyChar(WPARAM wParam, LPARAM lParam);
+  void ToggleSoftKeyboard();
+  void PollUkey();
+  void OnFieldFocus(UINT id);
+  int SelectedMethod() const;
+  int SelectedLoginTypeCode() const;
+  int SelectedBranch() const;
+  void DrawVerificationCode(CDC* dc);
+
+  // window state
+  int m_startup;
+  int m_tradingOnly;
+  int m_automatic = 0;
+  bool m_ended = false;
+  int m_result = 0;
+  QEventLoop* m_loop = nullptr;
+  bool m_firstShow = true;
+  bool m_hideTradingControls = false;
+  bool m_dragging = false;
+  QPoint m_dragStart;
+  std::string m_status;
+  RECT m_layout[26] = {};
+  CBitmap m_background;
+
+  // controls
+  QComboBox* m_typeCombo = nullptr;
+  QComboBox* m_branchCombo = nullptr;
+  QComboBox* m_methodCombo = nullptr;
+  QComboBox* m_hostCombo = nullptr;
+  QCheckBox* m_fastest = nullptr;
+  QCheckBox* m_saveAccount = nullptr;
+  QCheckBox* m_protectAccount = nullptr;
+  QCheckBox* m_savePass = nullptr;
+  QLineEdit* m_regUser = nullptr;
+  QLineEdit* m_regPass = nullptr;
+  QRadioButton* m_style1 = nullptr;
+  QRadioButton* m_style2 = nullptr;
+  QProgressBar* m_progress = nullptr;
+  CSafeCombo m_account;
+  CSafeEdit m_password;
+  CSafeEdit m_third;
+  std::vector<std::unique_ptr<CSkinButton>> m_buttons;
+
+  // drawn labels
+  CCaptionText m_lblMode, m_lblAccount, m_lblPassword, m_lblMethod, m_lblSaveAccount, m_lblProtect, m_lblCode,
+      m_lblPremium, m_lblHelp, m_lblHost;
+  RECT m_statusRect{};
+  RECT m_codeRect{};
+
+  // login and sequence state
+  short m_reqCounter = 0;
+  int m_listDate[2] = {0, 0};
+  int m_listStamp[2] = {0, 0};
+  CStockListTransfer m_transfer[2];
+  std::vector<security_record> m_records[2];
+  int m_financeTotal = 0, m_capitalTotal = 0, m_financeDone = 0, m_capitalDone = 0;
+  int m_financePhase = 0, m_financeCursor = 0, m_capitalPhase = 0, m_capitalCursor = 0;
+  bool m_answerTimerOn = false;
+  bool m_connectTimerOn = false;
+  int m_retryCount = 0;
+  int m_firstSwitchedHost = -1;
+  int m_fastestOnce = 1;
+  bool m_switching = false;
+  bool m_tradeLoggedIn = false;   // the trading login of this dialog succeeded
+  bool m_premiumConnection = false;
+  bool m_vipConnection = false;
+  bool m_versionChecked = false;
+  bool m_debugMode = false;
+  std::string m_hostAddress, m_hostName;
+  int m_hostPort = 0;
+  std::string m_premiumUser, m_premiumPassword;
+  int m_premiumKind = 2;
+
+  // input aids
+  int m_code[4] = {0, 0, 0, 0};
+  bool m_codeMode = false;
+  int m_softTarget = 0;
+  CWnd* m_softKeyboard = nullptr;
+  int m_ukeyCount = 0;
+  std::vector<unsigned char> m_ukeyBuf;
+  bool m_ukeyAccountLock = false;
+  bool m_ukeyPasswordLock = false;
+};
+
+// The connection state that the main frame and the start-up read after the login.
+extern int g_LoggedIn;            // the sequence completed
+extern int g_PreAuthenticated;    // the user module authenticated the user at start-up
+extern int g_LoginInProgress;     // from the connect until the server accepted the login
+extern int g_VersionChecked;
+extern int g_GuestUser;
+extern int g_TradeLoginDone;
+extern std::string g_ConnectedHostAddress, g_ConnectedHostName;
+extern int g_ConnectedHostPort;
+extern int g_ConnectDate, g_ConnectTime;
+extern unsigned char g_AnswerKeys[4];
+extern std::string g_LastAccount;   // the account of the last trading login
+
+// Runs the login window for the start-up (1) or a reconnect (0); IDOK when
+// logged in or starting offline.
+int RunLoginDialog(int startup, int tradingOnly = 0);

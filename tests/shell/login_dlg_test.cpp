@@ -1,0 +1,478 @@
+// The login window against the quote simulator on loopback: the whole
+// sequence with stale lists (requests, tags and the .tnf files), with
+// current lists (it ends after the status message), with a list that is
+// too short, a refused login and a dropped link; and the window itself on
+// the offscreen platform: typing, choosing a server, the texts for empty
+// fields.
+#include <QApplication>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <QComboBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "controls/resource.h"
+#include "data/records.h"
+#include "net/host_list.h"
+#include "net/hq_connection.h"
+#include "net/hq_protocol.h"
+#include "platform/core/gbk.h"
+#include "platform/core/module.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/profile.h"
+#include "platform/core/secret_store.h"
+#include "platform/gui/gui_init.h"
+#include "shell/global_defaults.h"
+#include "shell/interface_options.h"
+#include "shell/login_cache.h"
+#include "shell/login_config.h"
+#include "shell/login_dlg.h"
+#include "shell/outside_modules.h"
+#include "shell/services/shell_state.h"
+#include "shell/user_settings.h"
+#include "tests/shell/shell_fixture.h"
+#include "tools/quote-sim/quote_sim.h"
+
+namespace {
+
+class QtAppEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "login_dlg_test";
+    static char* argv[] = {name, nullptr};
+    app = new QApplication(argc, argv);
+    PlatformGuiInit();
+    if (const char* bin = std::getenv("KIVW_BIN_DIR")) SetModuleDir(bin);
+    g_SkinModule = LoadModule("res_vop.dll");
+  }
+  void TearDown() override {
+    delete app;
+    app = nullptr;
+  }
+  QApplication* app = nullptr;
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+struct Seen {
+  unsigned short code, tag, reqId;
+};
+
+// A simulator that records every request and lets a second one answer it.
+class RecordingSim {
+public:
+  explicit RecordingSim(const SimOptions& o) : m_back(o), m_front(o) {
+    for (unsigned short code : {12, 30, 13, 2, 5, 10, 4062, 4059, 1102, 1104, 16, 15})
+      m_front.SetHandler(code, [this, code](CQuoteSim&, const SimRequest& req, SimReply& reply) {
+        {
+          std::lock_guard<std::mutex> lock(m_lock);
+          m_seen.push_back({req.code, req.tag, req.reqId});
+        }
+        if (m_override && m_override(req, reply)) return true;
+        return m_back.Answer(req, &reply);
+      });
+  }
+  bool Start() { return m_front.Start(); }
+  void Stop() { m_front.Stop(); }
+  int Port() const { return m_front.Port(); }
+  std::vector<Seen> Seen_() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_seen;
+  }
+  // Runs before the normal answer; true when it answered (or swallowed) the request.
+  std::function<bool(const SimRequest&, SimReply&)> m_override;
+  CQuoteSim& Front() { return m_front; }
+
+private:
+  CQuoteSim m_back;
+  CQuoteSim m_front;
+  std::mutex m_lock;
+  std::vector<Seen> m_seen;
+};
+
+class LoginDlgTest : public ShellFolderTest {
+protected:
+  void SetUp() override {
+    ShellFolderTest::SetUp();
+    boxes.clear();
+    SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
+      boxes.push_back(text);
+      return IDOK;
+    });
+    g_LoginConfig = login_config{};
+    g_UserSettings = user_settings{};
+    g_InterfaceOptions = interface_options();
+    g_Switches.EmbedTabSel = 1;   // quotes only: no trading login
+    g_HqHostList = host_list{};
+    g_LoggedIn = 0;
+    g_Online = 0;
+    conn = std::make_unique<CHqConnection>(0);
+    g_HqConnection = conn.get();
+    protocol = std::make_unique<CHqProtocol>();
+    g_HqProtocol = protocol.get();
+  }
+  void TearDown() override {
+    if (g_HqConnection) g_HqConnection->Close();
+    g_HqConnection = nullptr;
+    g_HqProtocol = nullptr;
+    conn.reset();
+    protocol.reset();
+    if (sim) sim->Stop();
+    sim.reset();
+    SetMessageBoxBackend(nullptr);
+    ShellFolderTest::TearDown();
+  }
+  void StartSim(int szCount = 300) {
+    SimOptions o;
+    o.date = 20240315;
+    o.seed = 7;
+    o.szCount = szCount;
+    o.shCount = 300;
+    o.listChunk = 150;
+    sim = std::make_unique<RecordingSim>(o);
+    ASSERT_TRUE(sim->Start());
+    WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nHostName01=" + Utf8ToGbk("模拟一") +
+                                 "\r\nIPAddress01=127.0.0.1\r\nPort01=" + std::to_string(sim->Port()) +
+                                 "\r\nHostName02=" + Utf8ToGbk("模拟二") + "\r\nIPAddress02=127.0.0.1\r\nPort02=" +
+                                 std::to_string(sim->Port()) + "\r\n[Other]\r\nLogoTimeOut=5\r\nHintSwitch=0\r\n");
+  }
+  // Presses the login button; LoginToEnd also waits until the window ends.
+  void Login(CLoginDlg& dlg) { dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK); }
+  void LoginToEnd(CLoginDlg& dlg) {
+    Login(dlg);
+    (void)QTest::qWaitFor([&] { return dlg.Ended(); }, 20000);
+  }
+  bool WaitForStatus(CLoginDlg& dlg, const std::string& text) {
+    return QTest::qWaitFor([&] { return dlg.GetStatusText() == text; }, 20000);
+  }
+  std::string Tnf(int market) { return ReadPrivate(market ? "hq_cache/shex.tnf" : "hq_cache/szex.tnf"); }
+
+  std::vector<std::string> boxes;
+  std::unique_ptr<CHqConnection> conn;
+  std::unique_ptr<CHqProtocol> protocol;
+  std::unique_ptr<RecordingSim> sim;
+};
+
+TEST_F(LoginDlgTest, StaleListsRunTheWholeSequence) {
+  StartSim();
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  LoginToEnd(dlg);
+  ASSERT_TRUE(dlg.Ended()) << dlg.GetStatusText();
+  EXPECT_EQ(dlg.Result(), IDOK);
+  EXPECT_EQ(g_LoggedIn, 1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  const std::vector<Seen> seen = sim->Seen_();
+  // The fixed part of the sequence: code and tag of every request, in order.
+  const std::vector<std::pair<int, int>> head = {{30, 123},   {13, 147},   {4059, 153}, {2, 149},
+                                                 {10, 145},   {4062, 111}, {1102, 107}, {1104, 109},
+                                                 {1104, 109}, {1102, 108}, {1104, 110}, {1104, 110}};
+  ASSERT_GE(seen.size(), head.size());
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    EXPECT_EQ(seen[i].code, head[i].first) << i;
+    EXPECT_EQ(seen[i].tag, head[i].second) << i;
+  }
+  int finance = 0, capital = 0;
+  for (std::size_t i = head.size(); i < seen.size(); ++i) {
+    if (seen[i].code == 16 && seen[i].tag == 117) ++finance;
+    else if (seen[i].code == 15 && seen[i].tag == 118) ++capital;
+    else ADD_FAILURE() << "unexpected request " << seen[i].code << " tag " << seen[i].tag;
+    if (seen[i].code == 15) {
+      EXPECT_EQ(finance, 6) << "capital changes after the financial data";
+    }
+  }
+  EXPECT_EQ(finance, 6);    // 600 securities, 100 a batch
+  EXPECT_EQ(capital, 12);   // 450 securities, 40 a batch
+  for (const Seen& s : seen) EXPECT_EQ(s.reqId >> 10, 6);   // the login's owner number
+
+  for (int m = 0; m < 2; ++m) {
+    const std::string tnf = Tnf(m);
+    ASSERT_EQ(tnf.size(), sizeof(tnf_header) + 300 * sizeof(security_record));
+    tnf_header h;
+    std::memcpy(&h, tnf.data(), sizeof h);
+    EXPECT_STREQ(h.server, "127.0.0.1");
+    const int port = h.port, date = h.list_date;
+    EXPECT_EQ(port, sim->Port());
+    EXPECT_EQ(date, 20240315);
+    security_record r;
+    std::memcpy(&r, tnf.data() + sizeof h, sizeof r);
+    const int market = r.market;
+    EXPECT_EQ(market, m);
+    EXPECT_EQ(std::strlen(r.code), 6u);
+    EXPECT_EQ(ReadPrivate(m ? "hq_cache/sh.tfz" : "hq_cache/sz.tfz").size(), 300u * 5);
+  }
+  EXPECT_GT(ReadPrivate("hq_cache/gbbq").size(), 4u);
+  EXPECT_EQ(ProfileGetString("USER", "UserName", "", g_HomePath + "connect.cfg"), "GUEST");
+}
+
+TEST_F(LoginDlgTest, CurrentListsEndAfterTheStatusMessage) {
+  StartSim();
+  {
+    CLoginDlg first(1);
+    ASSERT_TRUE(first.Start());
+    LoginToEnd(first);
+    ASSERT_EQ(first.Result(), IDOK);
+  }
+  g_HqConnection->Close();
+  const std::string before = Tnf(0);
+  const std::size_t already = sim->Seen_().size();
+  CLoginDlg again(0);   // the reconnect form
+  ASSERT_TRUE(again.Start());
+  LoginToEnd(again);
+  ASSERT_EQ(again.Result(), IDOK) << again.GetStatusText();
+  const std::vector<Seen> seen = sim->Seen_();
+  ASSERT_EQ(seen.size() - already, 6u);
+  EXPECT_EQ(seen.back().code, 4062);
+  EXPECT_EQ(Tnf(0), before);
+}
+
+TEST_F(LoginDlgTest, TooShortListShowsItsErrorAndWritesNothing) {
+  StartSim(99);
+  WritePrivate("hq_cache/szex.tnf", "cached");
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  Login(dlg);
+  ASSERT_TRUE(WaitForStatus(dlg, "深圳INF数据有问题!"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "深圳INF数据有问题!");
+  EXPECT_FALSE(dlg.Ended());   // still usable
+  EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
+  EXPECT_EQ(ReadPrivate("hq_cache/szex.tnf"), "cached");
+  EXPECT_FALSE(ExistsPrivate("hq_cache/shex.tnf"));
+  for (const Seen& s : sim->Seen_()) EXPECT_NE(s.code, 1104);
+}
+
+TEST_F(LoginDlgTest, ListAnswerWithoutEntriesStopsTheTransfer) {
+  StartSim();
+  sim->m_override = [](const SimRequest& req, SimReply& reply) {
+    if (req.code != 1104 || req.U16(4) == 0) return false;
+    reply.Add(std::vector<unsigned char>{0, 0});   // no entries before the count is reached
+    return true;
+  };
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  Login(dlg);
+  ASSERT_TRUE(WaitForStatus(dlg, "深圳INF数据有问题!"));
+  EXPECT_FALSE(dlg.Ended());
+  EXPECT_FALSE(ExistsPrivate("hq_cache/szex.tnf"));
+}
+
+TEST_F(LoginDlgTest, RefusedLoginAndSilentServerLeaveTheWindowUsable) {
+  StartSim();
+  sim->m_override = [](const SimRequest& req, SimReply& reply) {
+    if (req.code != 30) return false;
+    std::vector<unsigned char> b(52, 0);
+    const std::string msg = Utf8ToGbk("用户不存在");
+    std::memcpy(&b[1], msg.data(), msg.size());
+    reply.Add(b);
+    return true;
+  };
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  Login(dlg);
+  ASSERT_TRUE(WaitForStatus(dlg, "用户不存在"));
+  EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
+
+  // Now the server goes silent after the server information: the answer
+  // time-out brings the window back.
+  g_LoginConfig.LogoTimeOut = 1;
+  sim->m_override = [](const SimRequest& req, SimReply&) { return req.code == 4059; };
+  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=" + std::to_string(sim->Port()) +
+                               "\r\n[Other]\r\nLogoTimeOut=1\r\n");
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK);
+  ASSERT_TRUE(WaitForStatus(dlg, "连接超时!"));
+  EXPECT_FALSE(dlg.Ended());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Button(IDOK).IsWindowEnabled(); }, 5000));
+}
+
+// A peer that takes the connection, reads the first request and hangs up.
+class HangUpPeer {
+public:
+  HangUpPeer() {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listen, (sockaddr*)&a, sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(m_listen, (sockaddr*)&a, &len);
+    m_port = ntohs(a.sin_port);
+    ::listen(m_listen, 1);
+    m_thread = std::thread([this] {
+      int c = ::accept(m_listen, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[256];
+      (void)::recv(c, buf, sizeof buf, 0);
+      ::close(c);
+    });
+  }
+  ~HangUpPeer() {
+    ::shutdown(m_listen, SHUT_RDWR);
+    ::close(m_listen);
+    if (m_thread.joinable()) m_thread.join();
+  }
+  int Port() const { return m_port; }
+
+private:
+  int m_listen = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+TEST_F(LoginDlgTest, LinkDroppedDuringTheLogin) {
+  HangUpPeer peer;
+  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=" + std::to_string(peer.Port()) +
+                               "\r\n[Other]\r\nLogoTimeOut=5\r\n");
+  WritePrivate("hq_cache/szex.tnf", "cached");
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  Login(dlg);
+  ASSERT_TRUE(WaitForStatus(dlg, "连接失败!")) << dlg.GetStatusText();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Button(IDOK).IsWindowEnabled(); }, 5000));
+  EXPECT_FALSE(dlg.Ended());
+  EXPECT_EQ(ReadPrivate("hq_cache/szex.tnf"), "cached");
+}
+
+TEST_F(LoginDlgTest, NoServerAtTheAddress) {
+  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n[Other]\r\nLogoTimeOut=2\r\n");
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  Login(dlg);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetStatusText() == "不能连接到主站!"; }, 10000)) << dlg.GetStatusText();
+  EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
+  EXPECT_FALSE(dlg.Ended());
+}
+
+// ---- the window ----
+
+int g_loginCalls = 0;
+std::vector<unsigned char> g_lastBlock;
+int FakeLogin(int, int, const void* block, std::intptr_t) {
+  ++g_loginCalls;
+  g_lastBlock.assign((const unsigned char*)block, (const unsigned char*)block + 800);
+  return 0;
+}
+int FakeLoginRet(char* buf, int size) {
+  std::snprintf(buf, (std::size_t)size, "%s", "密码错误");
+  return 1;
+}
+int FakeDefinition(const char*, const char*, order_site_definition* d) {
+  d->typeCount = 2;
+  d->typeCodes[0] = 8;
+  d->typeCodes[1] = 9;
+  return 1;
+}
+
+TEST_F(LoginDlgTest, TypingChoosingAndTheTextsForEmptyFields) {
+  StartSim();
+  g_Switches.EmbedTabSel = 0;   // quotes and trading
+  SetOrderSiteDefinitionReader(&FakeDefinition);
+  g_Wendal.TC_Login = &FakeLogin;
+  g_Wendal.TC_GetLoginRet = &FakeLoginRet;
+  g_loginCalls = 0;
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  ASSERT_EQ(dlg.LoginTypeCombo()->count(), 2);
+  EXPECT_EQ(dlg.LoginTypeCombo()->itemText(0).toStdString(), "资金帐号");
+  ASSERT_EQ(dlg.HostCombo()->count(), 2);
+  EXPECT_EQ(dlg.HostCombo()->itemText(1).toStdString(), "模拟二");
+  dlg.HostCombo()->setCurrentIndex(1);
+  EXPECT_EQ(g_HqHostList.primary, 1);
+
+  // The verification code is asked for first (no security method offered).
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK);
+  ASSERT_TRUE(WaitForStatus(dlg, "请输入右边灰色图片中的4个数字!"));
+  QTest::keyClicks(&dlg.ThirdEdit(), "0000");
+  if (dlg.VerificationCode() == "0000") QTest::keyClicks(&dlg.ThirdEdit(), "1");
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK);
+  ASSERT_TRUE(WaitForStatus(dlg, "验证码不匹配,请重新输入右边4个数字!"));
+
+  dlg.ThirdEdit().SetWindowText(dlg.VerificationCode());
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK);
+  ASSERT_TRUE(WaitForStatus(dlg, "请输入帐号信息!"));
+  EXPECT_EQ(boxes.back(), "请输入帐号信息!");
+
+  dlg.AccountCombo().Edit().setFocus();
+  QTest::keyClicks(&dlg.AccountCombo().Edit(), "12345678");
+  EXPECT_EQ(dlg.AccountCombo().Edit().GetWindowText(), "12345678");
+  dlg.ThirdEdit().SetWindowText(dlg.VerificationCode());
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK);
+  ASSERT_TRUE(WaitForStatus(dlg, "请输入密码信息!"));
+  EXPECT_EQ(boxes.back(), "请输入密码信息!");
+
+  QTest::keyClicks(&dlg.PasswordEdit(), "pw9!");
+  EXPECT_EQ(dlg.PasswordEdit().GetTextLength(), 4);
+  // The password never leaves through window messages.
+  char buf[16] = "untouched";
+  EXPECT_EQ(::SendMessage(dlg.PasswordEdit().GetSafeHwnd(), WM_GETTEXT, sizeof buf, (LPARAM)buf), 0);
+  EXPECT_STREQ(buf, "untouched");
+  dlg.ThirdEdit().SetWindowText(dlg.VerificationCode());
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g_loginCalls == 1 && dlg.Button(IDOK).IsWindowEnabled(); }, 10000));
+  EXPECT_NE(boxes.back().find("密码错误"), std::string::npos);
+  EXPECT_NE(boxes.back().find("独立行情"), std::string::npos);
+  // The account block went enciphered, and was wiped here after the call.
+  ASSERT_EQ(g_lastBlock.size(), 800u);
+  EXPECT_EQ(std::string((const char*)g_lastBlock.data() + 2, 8).find("12345678"), std::string::npos);
+  EXPECT_FALSE(dlg.Ended());
+
+  // "独立行情" logs in at once with the quotes-only mode, on the chosen server.
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDC_MODE1);
+  (void)QTest::qWaitFor([&] { return dlg.Ended(); }, 20000);
+  EXPECT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
+  EXPECT_EQ(g_loginCalls, 1);
+  EXPECT_EQ(ProfileGetInt("HQHOST", "PrimaryHost", -1, g_HomePath + "connect.cfg"), 1);
+  g_Wendal.TC_Login = nullptr;
+  g_Wendal.TC_GetLoginRet = nullptr;
+  SetOrderSiteDefinitionReader(nullptr);
+}
+
+TEST_F(LoginDlgTest, ReconnectFormLeavesOnlyTheButtons) {
+  StartSim();
+  CLoginDlg dlg(0);
+  ASSERT_TRUE(dlg.Start());
+  EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
+  EXPECT_TRUE(dlg.Button(IDCANCEL).IsWindowEnabled());
+  EXPECT_TRUE(dlg.Button(IDC_COMM_SETTINGS).IsWindowEnabled());
+  EXPECT_FALSE(dlg.Button(IDC_OFFLINE).IsWindowEnabled());
+  EXPECT_FALSE(dlg.Button(IDC_MODE0).IsWindowEnabled());
+  EXPECT_FALSE(dlg.PasswordEdit().IsWindowEnabled());
+  EXPECT_FALSE(dlg.HostCombo()->isEnabled());
+  dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDCANCEL);
+  (void)QTest::qWaitFor([&] { return dlg.Ended(); }, 5000);
+  EXPECT_EQ(dlg.Result(), IDCANCEL);
+}
+
+TEST_F(LoginDlgTest, SkinAndSoftKeyboard) {
+  StartSim();
+  g_Switches.EmbedTabSel = 0;
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  // The window takes the size of its skin picture.
+  ASSERT_NE(g_SkinModule, nullptr);
+  EXPECT_GT(dlg.width(), 300);
+  // Soft keyboard: characters up to the limit, backspace on an empty field.
+  for (int i = 0; i < 40; ++i) dlg.SendMessage(UM_SOFTKEY_CHAR, 'a', 0);
+  EXPECT_EQ(dlg.PasswordEdit().GetTextLength(), 30);
+  for (int i = 0; i < 35; ++i) dlg.SendMessage(UM_SOFTKEY_CHAR, 8, 0);
+  EXPECT_EQ(dlg.PasswordEdit().GetTextLength(), 0);
+  EXPECT_EQ(dlg.CheckVerificationCode(dlg.VerificationCode()), 1);
+  EXPECT_EQ(dlg.CheckVerificationCode(dlg.VerificationCode().substr(1)), 0);
+  EXPECT_EQ(dlg.CheckVerificationCode(dlg.VerificationCode() + "4"), 0);
+  dlg.EndDialog(IDCANCEL);
+}
+
+}  // namespace
