@@ -171,6 +171,7 @@ void ReadConnectConfig() {
   c.HelpURL = Text(cfg, "Other", "HelpURL", "", 250);
   c.RiskPost = cfg.GetInt("Other", "RiskPost", 1);
   c.AutoConnectIn = cfg.GetInt("Other", "AutoConnectIn", 0);
+  c.AutoLogo = cfg.GetInt("Other", "AutoLogo", 0);
   c.UseDS = (int)GetPrivateProfileInt("Other", "UseDS", 0, syscommPath.c_str());
   c.ShowVersoin = cfg.GetInt("Other", "ShowVersoin", 1);
   c.LogoAdvert = Text(cfg, "Other", "LogoAdvert", "", 198);

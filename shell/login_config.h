@@ -41,6 +41,7 @@ struct login_config {
   std::string AddZxStr, AddZxURL, LogoHelpStr, LogoHelpURL, OtherBtURL;
   std::string PreName, TitleName, HelpURL;
   int RiskPost = 1, AutoConnectIn = 0, UseDS = 0, ShowVersoin = 1;
+  int AutoLogo = 0;                 // log in as soon as the window shows (communication settings)
   std::string LogoAdvert;
   int RestRightBtn = 0, EveryFirstHost = 0;
   // [UserHost]

@@ -952,7 +952,7 @@ void CLoginDlg::Paint(CDC* dc) {
 void CLoginDlg::OnShow() {
   if (!m_firstShow) return;
   m_firstShow = false;
-  if (m_automatic) PostMessage(WM_COMMAND, IDOK, 0);
+  if (m_automatic || g_LoginConfig.AutoLogo) PostMessage(WM_COMMAND, IDOK, 0);
 }
 
 LRESULT CLoginDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

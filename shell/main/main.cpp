@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gui/ui_dispatcher.h"
+#include "shell/login_startup.h"
 #include "shell/terminal_app.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   g_TheApp.SetCommandLine(commandLine);
+  InstallLoginHooks(&g_TheApp.m_hooks);
   int rc = 0;
   if (g_TheApp.InitInstance()) rc = app.exec();
   int exitCode = g_TheApp.ExitInstance();

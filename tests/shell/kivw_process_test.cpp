@@ -56,7 +56,7 @@ protected:
 
 TEST_F(KivwProcessTest, CancelledLoginExitsCleanly) {
   WriteHome("connect.cfg", "[Other]\r\n");
-  pid_t pid = StartKivw(m_root, {});
+  pid_t pid = StartKivw(m_root, {"KIVW_LOGIN=cancel"});
   ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitExit(pid), 0);
   EXPECT_TRUE(fs::is_directory(m_private + "blocknew"));
@@ -78,7 +78,7 @@ TEST_F(KivwProcessTest, TerminalModeClosesTheRunningCopy) {
   }
   ASSERT_TRUE(running);
   WriteHome("connect.cfg", "[Other]\r\nTerminalMode=1\r\n");
-  pid_t second = StartKivw(m_root, {});
+  pid_t second = StartKivw(m_root, {"KIVW_LOGIN=cancel"});
   EXPECT_EQ(WaitExit(second), 0);   // its own login is cancelled
   EXPECT_EQ(WaitExit(first), 0);    // closed on request, settings written
   EXPECT_TRUE(fs::exists(m_private + "col_other.dat"));
