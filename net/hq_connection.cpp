@@ -297,6 +297,7 @@ int IsFastReconnectLoop() {
 }
 
 void SetHqDisconnectHandler(void (*handler)(int index)) { g_disconnectHandler = handler; }
+HqDisconnectHandler GetHqDisconnectHandler() { return g_disconnectHandler; }
 
 void OnHqDisconnected(int index) {
   if (g_disconnectHandler) {

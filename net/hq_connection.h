@@ -140,3 +140,7 @@ void OnHqDisconnected(int index);
 // Installs the reaction of the main frame; null restores the default, which
 // clears the connection's online flag.
 void SetHqDisconnectHandler(void (*handler)(int index));
+// The handler installed now (null for the default); a dialog that installs its
+// own while it runs puts this one back when it ends.
+using HqDisconnectHandler = void (*)(int index);
+HqDisconnectHandler GetHqDisconnectHandler();

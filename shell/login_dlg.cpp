@@ -23,6 +23,7 @@
 #include "controls/resource.h"
 #include "net/host_list.h"
 #include "net/hq_connection.h"
+#include "net/session_thread.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/profile.h"
@@ -37,10 +38,9 @@
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
 
-login_user_comm g_UserComm;
-
 namespace {
 
+CLoginDlg* g_runningLogin = nullptr;   // the login window while it runs
 constexpr const char kVersion[] = "5.66";
 
 // A value of the skin's colour table ("KEY=0x00BBGGRR" lines), def when missing.
@@ -90,7 +90,10 @@ CLoginDlg::CLoginDlg(int startup, int tradingOnly) : m_startup(startup), m_tradi
 CLoginDlg::~CLoginDlg() {
   if (g_ConnectDlg.load() == GetSafeHwnd()) g_ConnectDlg = nullptr;
   if (g_AnswerWnd.load() == GetSafeHwnd()) g_AnswerWnd = nullptr;
-  SetHqDisconnectHandler(nullptr);
+  if (g_runningLogin == this) {
+    g_runningLogin = nullptr;
+    SetHqDisconnectHandler(m_previousDisconnectHandler);
+  }
 }
 
 CSkinButton& CLoginDlg::Button(UINT id) {
@@ -103,7 +106,6 @@ CSkinButton& CLoginDlg::Button(UINT id) {
 int CLoginDlg::LoginMode() const { return g_Switches.EmbedTabSel; }
 
 namespace {
-CLoginDlg* g_runningLogin = nullptr;
 
 // While the dialog runs, a lost link goes to it (the disconnect handling of
 // the login): the failure message, then the try on the next host.
@@ -128,6 +130,7 @@ BOOL CLoginDlg::Start() {
   g_ConnectDlg = GetSafeHwnd();
   g_AnswerWnd = GetSafeHwnd();
   g_runningLogin = this;
+  m_previousDisconnectHandler = GetHqDisconnectHandler();
   SetHqDisconnectHandler(&LoginDisconnectHandler);
   OnInitDialog();
   show();
@@ -155,8 +158,10 @@ void CLoginDlg::EndDialog(int result) {
   KillTimer(257);
   KillTimer(7);
   if (g_ConnectDlg.load() == GetSafeHwnd()) g_ConnectDlg = nullptr;
-  if (g_runningLogin == this) g_runningLogin = nullptr;
-  SetHqDisconnectHandler(nullptr);
+  if (g_runningLogin == this) {
+    g_runningLogin = nullptr;
+    SetHqDisconnectHandler(m_previousDisconnectHandler);
+  }
   if (m_softKeyboard) m_softKeyboard->ShowWindow(SW_HIDE);
   SecureWipe(&m_premiumPassword);
   hide();
@@ -711,7 +716,7 @@ void CLoginDlg::OnSkinButton(UINT id) {
 
 void CLoginDlg::OnCommSettings() {
   if (!m_tradingOnly) {
-    if (g_PremiumLoginMode && g_UserComm.stop) g_UserComm.stop();
+    if (g_PremiumLoginMode && g_UserComm) g_UserComm->EndSession();
     if (g_HqConnection) g_HqConnection->Close();
   }
   EnableLoginControls(1);
@@ -732,7 +737,7 @@ void CLoginDlg::OnOK() { SendMessage(UM_LOGIN_CHECK, 0, 0); }
 
 void CLoginDlg::OnCancel() {
   if (!m_tradingOnly) {
-    if (g_PremiumLoginMode && g_UserComm.stop) g_UserComm.stop();
+    if (g_PremiumLoginMode && g_UserComm) g_UserComm->EndSession();
     if (g_HqConnection) g_HqConnection->Close();
     WriteConnectConfig();
   }
@@ -999,6 +1004,8 @@ bool CLoginDlg::eventFilter(QObject* watched, QEvent* e) {
   }
   return CWnd::eventFilter(watched, e);
 }
+
+int ReconnectLogin(int) { return RunLoginDialog(0, 0); }
 
 int RunLoginDialog(int startup, int tradingOnly) {
   CLoginDlg dlg(startup, tradingOnly);

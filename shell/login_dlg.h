@@ -17,6 +17,7 @@
 #include "data/records.h"
 #include "net/hq_protocol.h"
 #include "platform/gui/window.h"
+#include "shell/frame_messages.h"
 
 class QComboBox;
 class QCheckBox;
@@ -27,8 +28,7 @@ class QProgressBar;
 // Messages of the login.
 inline constexpr UINT UM_LOGIN_SUBMIT = 4047;
 inline constexpr UINT UM_LOGIN_CHECK = 4048;
-inline constexpr UINT UM_LOGIN_CONNECT_FAILED = 4053;
-inline constexpr UINT UM_LOGIN_TRY_NEXT_HOST = 4056;
+// UM_LOGIN_CONNECT_FAILED (4053) and UM_LOGIN_TRY_NEXT_HOST (4056) are the frame's messages.
 inline constexpr UINT UM_SOFTKEY_TARGET = 10260;
 inline constexpr UINT UM_SOFTKEY_CHAR = 10261;
 
@@ -42,17 +42,6 @@ enum : UINT {
   IDC_SOFTKEY = 221, IDC_KEY_BT = 368, ID_COMM_SETTINGS_CMD = 1447, ID_L2_SETTINGS_CMD = 224,
   ID_SPEED_TEST_MSG = 6468
 };
-
-// The trading module and the user communication module as the login calls
-// them; null members mean the module is not there.
-struct login_user_comm {
-  void (*setup)() = nullptr;   // second operation: proxy settings and user servers
-  void (*stop)() = nullptr;    // third operation
-  // seventh operation: the user check; 1 when the call worked, result 1 = accepted.
-  int (*check)(const char* user, const char* password, const char* version, int* result, std::string* message) = nullptr;
-  std::string (*lastError)() = nullptr;
-};
-extern login_user_comm g_UserComm;
 
 class CLoginDlg : public CWnd {
 public:
@@ -231,6 +220,8 @@ private:
   std::string m_premiumUser, m_premiumPassword;
   int m_premiumKind = 2;
 
+  void (*m_previousDisconnectHandler)(int) = nullptr;
+
   // input aids
   int m_code[4] = {0, 0, 0, 0};
   bool m_codeMode = false;
@@ -252,9 +243,10 @@ extern int g_TradeLoginDone;
 extern std::string g_ConnectedHostAddress, g_ConnectedHostName;
 extern int g_ConnectedHostPort;
 extern int g_ConnectDate, g_ConnectTime;
-extern unsigned char g_AnswerKeys[4];
 extern std::string g_LastAccount;   // the account of the last trading login
 
 // Runs the login window for the start-up (1) or a reconnect (0); IDOK when
 // logged in or starting offline.
 int RunLoginDialog(int startup, int tradingOnly = 0);
+// The main frame's reconnect login (the window in its reconnect form).
+int ReconnectLogin(int mode);

@@ -22,6 +22,8 @@
 #include "net/host_list.h"
 #include "net/hq_connection.h"
 #include "net/hq_protocol.h"
+#include "net/session_thread.h"
+#include "shell/main_frame.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
@@ -42,7 +44,6 @@ int g_TradeLoginDone = 0;
 std::string g_ConnectedHostAddress, g_ConnectedHostName;
 int g_ConnectedHostPort = 0;
 int g_ConnectDate = 0, g_ConnectTime = 0;
-unsigned char g_AnswerKeys[4] = {0, 0, 0, 0};
 std::string g_LastAccount;
 
 namespace {
@@ -65,7 +66,7 @@ std::string ListFile(int market, const char* ext) {
 }
 
 void StopUserComm() {
-  if (g_PremiumLoginMode && g_UserComm.stop) g_UserComm.stop();
+  if (g_PremiumLoginMode && g_UserComm) g_UserComm->EndSession();
 }
 
 // Lowers the financial-data and capital-change numbers of the records to
@@ -146,15 +147,14 @@ void CLoginDlg::Connect() {
     m_fastestOnce = 0;
   }
   ResetLoginState();
-  if (g_UserComm.stop) g_UserComm.stop();
-  if (g_UserComm.setup) g_UserComm.setup();
+  if (g_UserComm) g_UserComm->EndSession();
   if ((g_PremiumLoginMode || m_startup) && !ValidateUser()) {
     StopUserComm();
     EnableLoginControls(1);
     Button(IDOK).SetFocus();
     return;
   }
-  if (!g_PremiumLoginMode && g_UserComm.stop) g_UserComm.stop();
+  if (!g_PremiumLoginMode && g_UserComm) g_UserComm->EndSession();
 
   const host_list* list = &g_HqHostList;
   if (m_premiumConnection) {
@@ -459,6 +459,10 @@ void CLoginDlg::FinishLogin() {
       g_LoginConfig.UserName = "GUEST";
   }
   g_LoggedIn = 1;
+  g_LoginSequenceDone = 1;
+  g_LoginUserName = Utf8ToGbk(g_LoginConfig.UserName);
+  g_HqConnectDate = g_ConnectDate;
+  g_HqConnectTime = g_ConnectTime;
   g_Online = 1;
   g_Offline = 0;
   EndDialog(IDOK);

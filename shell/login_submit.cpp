@@ -24,6 +24,8 @@
 #include "shell/login_cache.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
+#include "shell/main_frame.h"
+#include "net/session_thread.h"
 #include "shell/outside_modules.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
@@ -284,15 +286,18 @@ int CLoginDlg::ValidateUser() {
       return 0;
     }
     SetStatusText("开始进行用户验证...");
-    int result = 0;
-    std::string message;
-    if (!g_UserComm.check ||
-        !g_UserComm.check(m_premiumUser.c_str(), m_premiumPassword.c_str(), "5.66", &result, &message)) {
-      SetStatusText(g_UserComm.lastError ? g_UserComm.lastError() : std::string("用户验证失败!"));
+    int result = 0, v2 = 0, v3 = 0;
+    if (!g_UserComm ||
+        !g_UserComm->Login(m_premiumUser.c_str(), m_premiumPassword.c_str(), "5.66", &result, &v2, &v3, 1)) {
+      SetStatusText(g_UserComm ? g_UserComm->GetErrorText() : std::string("用户验证失败!"));
       return 0;
     }
-    if (result == 1) return 1;
-    SetStatusText(g_UserComm.lastError ? g_UserComm.lastError() : message);
+    if (result == 1) {
+      g_SessionAccount.user = m_premiumUser;
+      g_SessionAccount.password = m_premiumPassword;
+      return 1;
+    }
+    SetStatusText(g_UserComm->GetErrorText());
     AppMessageBox(GetSafeHwnd(),
                   m_premiumKind == 1
                       ? "高级行情用户校验失败,请确保您的高级行情帐号和密码信息是否正确!\r\n\r\n如果您确实无高级行情帐号或没有绑定高级行情帐号,请在[高级行情设置]中选择[使用传统行情数据]登录类型."
@@ -317,12 +322,11 @@ int CLoginDlg::ValidateUser() {
     AppMessageBox(GetSafeHwnd(), "请输入用户名!", MB_ICONINFORMATION);
     return 0;
   }
-  int result = 0;
-  std::string message;
-  const bool called = g_UserComm.check && g_UserComm.check(user.c_str(), password.c_str(), "5.66", &result, &message);
+  int result = 0, v2 = 0, v3 = 0;
+  const bool called = g_UserComm && g_UserComm->Login(user.c_str(), password.c_str(), "5.66", &result, &v2, &v3, 1);
   SecureWipe(&password);
   if (called && result == 1) return 1;
-  SetStatusText(g_UserComm.lastError ? g_UserComm.lastError() : std::string("用户验证失败!"));
+  SetStatusText(g_UserComm ? g_UserComm->GetErrorText() : std::string("用户验证失败!"));
   return 0;
 }
 
