@@ -296,9 +296,12 @@ int CLocalStockStore::SaveIndexes() {
 }
 
 int CLocalStockStore::SaveAll() {
-  const int a = SaveDelisted();
-  const int b = SaveExternal();
-  const int c = SaveIndexes();
+  // All three lists are written before the one reload: reloading after the
+  // first would read the older files of the others back over their records.
+  const int a = SaveList(m_delisted, kDelistedFile);
+  const int b = SaveList(m_extern, kExternFile);
+  const int c = SaveList(m_index, kIndexFile);
+  Load(0);
   return a && b && c;
 }
 

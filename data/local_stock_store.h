@@ -133,6 +133,7 @@ public:
   int SaveDelisted();
   int SaveExternal();
   int SaveIndexes();
+  // Writes the three lists, then reloads once; 1 when all three were written.
   int SaveAll();
 
   // Imports the day bars of external instrument `index` from its source file

@@ -17,8 +17,12 @@
 #include <memory>
 #include <system_error>
 
+#include "common/draw_kit.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "controls/resource.h"
+#include "data/block.h"
+#include "data/block_list.h"
 #include "data/local_stock_store.h"
 #include "data/pkday_store.h"
 #include "platform/core/message.h"
@@ -32,6 +36,7 @@
 #include "shell/interface_options.h"
 #include "shell/outside_modules.h"
 #include "shell/overlap_config.h"
+#include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 #include "shell/startup_config.h"
 #include "shell/update_leftovers.h"
@@ -283,6 +288,9 @@ BOOL CTerminalApp::InitInstance() {
     StartupMessage("加载资源文件失败!", MB_ICONWARNING);
     return FALSE;
   }
+  // The skin: the edition's resource library; without one the skin values read 0.
+  if (g_SkinModule) FreeModule(g_SkinModule);
+  g_SkinModule = LoadModule(resLib);
 
   // 16. Premium-quote options.
   m_lastStep = 16;
@@ -320,6 +328,17 @@ BOOL CTerminalApp::InitInstance() {
   ReadColumnFiles();
   ReadColorSchemes();
   DistributeCurrentScheme();
+  // The draw kit's scheme pens, brushes and fonts follow the scheme and the font settings.
+  for (int i = 0; i < 7; ++i)
+    SetFontSetting(i + 1, g_UserSettings.FontName[i].c_str(), g_UserSettings.FontSize[i], g_UserSettings.FontWeight[i]);
+  g_BigFontGrid = g_UserSettings.BigFontGrid;
+  g_BoldZstLine = g_UserSettings.BoldZSTLine;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) g_DrawKit.RebuildSchemeObjects();   // fonts need the GUI
+  // The user sectors and the sector colours (favourites and free slots in the scheme's list colours).
+  ReadBlockConfig();
+  ReadBlockColors(g_BlockColors, SchemeColor(31), SchemeColor(29));
+  static const bool sectorHooks = (InstallSectorHooks(), true);
+  (void)sectorHooks;
   ReadOverlapConfig();
   DeleteDirectoryTree(g_PrivatePath + "cache\\");
   for (const char* sub : kHistoryFolders) MakeDirs(g_HomePath + sub);
@@ -396,6 +415,11 @@ int CTerminalApp::ExitInstance() {
   m_mainFrame = nullptr;
   WriteOverlapConfig();
   if (m_hooks.freeSubsystems) m_hooks.freeSubsystems();
+  g_DrawKit.DeleteSchemeObjects();
+  if (g_SkinModule) {
+    FreeModule(g_SkinModule);
+    g_SkinModule = nullptr;
+  }
   FreeColumnFiles();
   FreeEditionResources();
   try {

@@ -44,6 +44,21 @@ font_setting g_FontSettings[7] = {
 
 void ResetFontSettings() { std::memcpy(g_FontSettings, kDefaultFonts, sizeof g_FontSettings); }
 
+void SetFontSetting(int n, const char* face, int height, int weight) {
+  if (n < 1 || n > 7) return;
+  font_setting& f = g_FontSettings[n - 1];
+  const char* from = (face && *face) ? face : kDefaultFonts[n - 1].face;
+  std::size_t len = std::strlen(from);
+  if (len > 38) {
+    len = 38;
+    while (len > 0 && ((unsigned char)from[len] & 0xC0) == 0x80) --len;   // not inside a character
+  }
+  std::memset(f.face, 0, sizeof f.face);
+  std::memcpy(f.face, from, len);
+  f.height = height;
+  f.weight = weight;
+}
+
 int g_BigFontGrid = 0;
 int g_BoldZstLine = 0;
 int g_IsNtFamily = 1;

@@ -50,6 +50,10 @@ struct font_setting {
 extern font_setting g_FontSettings[7];
 // Restores the defaults above.
 void ResetFontSettings();
+// Stores font setting n (1 to 7) as user.ini gives it: the face (UTF-8) cut to
+// 38 bytes (at a character boundary), an empty face keeping the default one.
+// Other n are ignored.
+void SetFontSetting(int n, const char* face, int height, int weight);
 extern int g_BigFontGrid;    // BigFontGrid: the grids use font setting 7
 extern int g_BoldZstLine;    // BoldZSTLine: the intraday price line 2 pixels wide
 // 1 on the NT family of systems (always here); chooses antialiased fonts and

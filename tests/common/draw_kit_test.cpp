@@ -236,6 +236,36 @@ TEST_F(DrawKit, NewSchemeRebuildsPensBrushesAndFonts) {
   EXPECT_EQ(g_DrawKit.SelectPen(&m.dc, 0), nullptr);
 }
 
+TEST_F(DrawKit, FontSettingsFromUserIni) {
+  const std::string longFace(45, 'F');
+  const std::string cjk38 = "F" + std::string("宋体宋体宋体宋体宋体宋体宋体");   // 1 + 42 bytes
+  const struct { int n; const char* face; int height; int weight; const char* want; } cases[] = {
+      {2, "Verdana", 12, 600, "Verdana"},
+      {2, "", 11, 400, "Arial"},                    // an empty face keeps the default face
+      {5, longFace.c_str(), 14, 400, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"},   // cut to 38 bytes
+      {5, cjk38.c_str(), 14, 400, "F宋体宋体宋体宋体宋体宋体"},   // 37 bytes: not inside a character
+  };
+  for (const auto& c : cases) {
+    ResetFontSettings();
+    SetFontSetting(c.n, c.face, c.height, c.weight);
+    EXPECT_STREQ(g_FontSettings[c.n - 1].face, c.want) << c.n << " " << c.face;
+    EXPECT_EQ(g_FontSettings[c.n - 1].height, c.height);
+    EXPECT_EQ(g_FontSettings[c.n - 1].weight, c.weight);
+  }
+  ResetFontSettings();
+  SetFontSetting(0, "X", 1, 1);
+  SetFontSetting(8, "X", 1, 1);
+  EXPECT_STREQ(g_FontSettings[0].face, "System");
+  EXPECT_STREQ(g_FontSettings[6].face, "Tahoma");
+  SetFontSetting(2, "Verdana", 12, 600);
+  g_DrawKit.RebuildSchemeObjects();
+  LOGFONT lf;
+  g_DrawKit.GetFont(2)->GetLogFont(&lf);   // slot 2: face and height of setting 2, weight 600
+  EXPECT_STREQ(lf.lfFaceName, "Verdana");
+  EXPECT_EQ(lf.lfHeight, 12);
+  ResetFontSettings();
+}
+
 TEST_F(DrawKit, NumberAndRightAlignedTexts) {
   MemDC m(200, 30);
   CFont* old = g_DrawKit.SelectFont(&m.dc, 1);

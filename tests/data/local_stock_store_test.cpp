@@ -3,6 +3,7 @@
 #include "data/local_stock_store.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "data/bar_record.h"
 #include "tests/data/kit_test_util.h"
@@ -133,6 +134,31 @@ TEST_F(LocalStore, EditingSavesAndReloads) {
   EXPECT_EQ(store.DeleteExternal(0), 1);
   EXPECT_TRUE(Exists("lc/lcext.lei"));
   EXPECT_EQ(Read("lc/lcext.lei"), "");
+}
+
+TEST_F(LocalStore, SaveAllWritesWhatIsInMemory) {
+  // The stale marks of the start-up load are in memory only; saving all three
+  // lists keeps them and every list's records.
+  Write("lc/lcidx.lii", kittest::Bytes(Index("393001", "IDX")));
+  Write("lc/lcext.lei", kittest::Bytes(Extern("397001", "EXT")));
+  Write("lc/lcpts.lpi", kittest::Bytes(Delisted("394001", 1, "600001")));
+  CLocalStockStore store;
+  store.Load(1);
+  EXPECT_EQ(store.SaveAll(), 1);
+  EXPECT_EQ(store.GetTable(nullptr), 3);
+  CLocalStockStore again;
+  again.Load(0);
+  const local_index_record* idx = nullptr;
+  ASSERT_EQ(again.GetIndexes(&idx), 1);
+  EXPECT_EQ(idx[0].computed, 0);
+  EXPECT_EQ(again.GetExternalCount(), 1);
+  EXPECT_EQ(again.GetDelistedCount(), 1);
+  // A store that never read or added anything writes nothing.
+  std::filesystem::remove_all(Path("lc"));
+  CLocalStockStore empty;
+  empty.Load(0);
+  EXPECT_EQ(empty.SaveAll(), 0);
+  EXPECT_FALSE(Exists("lc/lcidx.lii"));
 }
 
 TEST_F(LocalStore, ListsStopAt200) {
