@@ -4,6 +4,7 @@
 
 color_scheme g_Colors = {};
 COLORREF g_ColorsExt[11] = {};
+COLORREF (&g_ColorsExtra)[11] = g_ColorsExt;
 COLORREF g_TextViewColor = 0;
 COLORREF g_TextViewBkColor = 0;
 COLORREF g_SchemeColor34 = 0;

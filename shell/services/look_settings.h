@@ -27,6 +27,8 @@ static_assert(sizeof(color_scheme) == 84);
 // colours. All black until the start-up copies the current scheme in.
 extern color_scheme g_Colors;
 extern COLORREF g_ColorsExt[11];
+// The same eleven entries under the name the ground floor uses.
+extern COLORREF (&g_ColorsExtra)[11];
 extern COLORREF g_TextViewColor;
 extern COLORREF g_TextViewBkColor;
 extern COLORREF g_SchemeColor34;

@@ -1,12 +1,14 @@
 #include "common/global_objects.h"
 #include <gtest/gtest.h>
 #include "platform/core/message.h"
+#include "shell/services/look_settings.h"
 
 TEST(GlobalObjects, InitialValues) {
   EXPECT_EQ(g_PreName, "苇航集成版");
   EXPECT_EQ(g_SystemTitle, "苇航证券分析交易系统");
   EXPECT_EQ(g_CurrentCode, "600839");
   EXPECT_EQ(g_CurrentMarket, 1);
+  EXPECT_EQ(&g_ColorsExtra[0], &g_ColorsExt[0]);   // one table under both names
   for (const std::string* s : {&g_BrowserCode, &g_CjzxCode, &g_JbfxCode, &g_PluginCode}) EXPECT_EQ(*s, "600839");
   EXPECT_TRUE(g_TxtViewCode.empty());
   EXPECT_EQ(g_TendName, "tend_std");
