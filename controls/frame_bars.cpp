@@ -56,7 +56,7 @@ RECT CMyToolBar::GetButtonRect(int index) const {
   if (index < 0 || index >= (int)m_buttons.size()) return r;
   const int bw = m_buttonCx + 7, bh = m_buttonCy + 6;
   int x = kBorder, y = kBorder;
-  const bool wrap = m_columns > 0 && m_columns < (int)m_buttons.size() && m_columns <= 8;
+  const bool wrap = m_columns > 0;
   for (int i = 0; i <= index; ++i) {
     const int w = m_buttons[(size_t)i].command ? bw : kSeparator;
     if (i == index) SetRect(&r, x, y, x + w, y + bh);
@@ -98,7 +98,17 @@ void CMyToolBar::DrawButton(CDC* dc, int index, const RECT& r, bool hot, bool pr
   RECT t = r;
   if (pressed) OffsetRect(&t, 1, 1);
   dc->SetTextColor(b.enabled ? RGB(0, 0, 0) : kShadow);
-  const std::string label = b.text.empty() ? std::string() : b.text.substr(0, 3);
+  // Without an image the first two characters of the text are the label.
+  std::string label;
+  for (size_t i = 0, chars = 0; i < b.text.size() && chars < 2; ++chars) {
+    size_t n = 1;
+    const unsigned char c = (unsigned char)b.text[i];
+    if (c >= 0xF0) n = 4;
+    else if (c >= 0xE0) n = 3;
+    else if (c >= 0xC0) n = 2;
+    label += b.text.substr(i, n);
+    i += n;
+  }
   dc->DrawText(label, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 

@@ -52,7 +52,7 @@ protected:
 
   std::vector<tool_button> m_buttons;
   int m_columns = 2;
-  int m_buttonCx = 16, m_buttonCy = 16;
+  int m_buttonCx = 24, m_buttonCy = 16;
   int m_hot = -1, m_pressed = -1;
   HWND m_target = nullptr;
 };

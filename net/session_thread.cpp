@@ -86,12 +86,15 @@ bool CSessionThread::Pause() {
   return !m_stop.load();
 }
 
-void CSessionThread::PostNotice(HWND frame, WPARAM kind) {
-  // One question at a time: the frame acknowledges it once it was shown.
+bool CSessionThread::PostNotice(HWND frame, WPARAM kind, bool dropLink) {
+  // One question at a time: while the frame has not shown the last one the
+  // thread neither drops the link again nor asks again.
   if (kind == SESSION_NOTICE_LINK_LOST || kind == SESSION_NOTICE_ELSEWHERE || kind == SESSION_NOTICE_REFUSED) {
-    if (m_questionPending.exchange(1)) return;
+    if (m_questionPending.exchange(1)) return false;
   }
+  if (dropLink) PostMessage(frame, WM_COMMAND, ID_DROP_HQ, 0);
   PostMessage(frame, UM_SESSION_NOTICE, kind, 0);
+  return true;
 }
 
 void CSessionThread::Run(HWND frame, IUserComm* comm, session_account account) {
@@ -119,13 +122,13 @@ void CSessionThread::Run(HWND frame, IUserComm* comm, session_account account) {
       }
       if (has) {
         if (comm->Publish(account.user.c_str(), account.password.c_str(), notice.c_str())) {
-          PostNotice(frame, SESSION_NOTICE_PUBLISHED);
+          PostNotice(frame, SESSION_NOTICE_PUBLISHED, false);
         } else {
           {
             std::lock_guard<std::mutex> lk(m_lock);
             m_publishError = comm->GetErrorText();
           }
-          PostNotice(frame, SESSION_NOTICE_PUBLISH_FAILED);
+          PostNotice(frame, SESSION_NOTICE_PUBLISH_FAILED, false);
         }
       }
     } else {
@@ -137,9 +140,7 @@ void CSessionThread::Run(HWND frame, IUserComm* comm, session_account account) {
         } else if (elsewhere == 1) {
           m_moduleSession = 0;
           comm->EndSession();
-          PostMessage(frame, WM_COMMAND, ID_DROP_HQ, 0);
-          PostNotice(frame, SESSION_NOTICE_ELSEWHERE);
-          sleep = false;
+          sleep = !PostNotice(frame, SESSION_NOTICE_ELSEWHERE, true);
           doLogin = false;
         } else {
           doLogin = false;   // still on
@@ -154,13 +155,10 @@ void CSessionThread::Run(HWND frame, IUserComm* comm, session_account account) {
           m_moduleSession = 1;
         } else if (ok) {
           comm->EndSession();
-          PostMessage(frame, WM_COMMAND, ID_DROP_HQ, 0);
-          PostNotice(frame, SESSION_NOTICE_REFUSED);
-          sleep = false;
+          sleep = !PostNotice(frame, SESSION_NOTICE_REFUSED, true);
         } else if (!m_moduleSession.load() && !first) {
           // The frame drops the link, asks the user and reconnects on OK.
-          PostNotice(frame, SESSION_NOTICE_LINK_LOST);
-          sleep = false;
+          sleep = !PostNotice(frame, SESSION_NOTICE_LINK_LOST, false);
         }
       }
     }

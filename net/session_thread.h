@@ -116,7 +116,9 @@ private:
   // Sleeps one cycle; false when asked to stop.
   bool Pause();
   bool KeepRunning() const;
-  void PostNotice(HWND frame, WPARAM kind);
+  // Posts a notice (with the drop command first when dropLink); false when
+  // a question is still waiting for the frame.
+  bool PostNotice(HWND frame, WPARAM kind, bool dropLink);
 
   std::thread m_thread;
   std::atomic<bool> m_running{false};

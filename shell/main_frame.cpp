@@ -24,7 +24,10 @@
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
+#include "shell/column_files.h"
 #include "shell/link_loss.h"
+#include "shell/login_config.h"
+#include "shell/terminal_app.h"
 #include "data/local_stock_store.h"
 #include "data/pkday_store.h"
 #include "shell/interface_options.h"
@@ -146,6 +149,7 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.askDownloadData = [](const char*) { return 0; };
   m_hooks.runDsConnectDialog = [](int) { return (int)IDCANCEL; };
   m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
+  m_hooks.writeColumnFiles = WriteColumnFiles;
   onDestroyed = [] {
     if (QCoreApplication::instance()) QCoreApplication::quit();
   };
@@ -362,11 +366,13 @@ void CMainFrame::RecalcLayout() {
     bottom -= h;
   }
   if (m_wndToolBar.IsWindowVisible()) {
-    const SIZE s = m_wndToolBar.CalcSize();
     const int pos = g_UserSettings.AutoHideBar ? 2 : g_UserSettings.ToolBarPos;
+    const bool vertical = pos == 0 || pos == 1;
+    if ((m_wndToolBar.GetColumns() == 1) != vertical) m_wndToolBar.SetColumns(vertical ? 1 : 0);
+    const SIZE s = m_wndToolBar.CalcSize();
     switch (pos) {
-      case 0: m_wndToolBar.MoveWindow(left, top, s.cy, bottom - top); left += s.cy; break;
-      case 1: m_wndToolBar.MoveWindow(right - s.cy, top, s.cy, bottom - top); right -= s.cy; break;
+      case 0: m_wndToolBar.MoveWindow(left, top, s.cx, bottom - top); left += s.cx; break;
+      case 1: m_wndToolBar.MoveWindow(right - s.cx, top, s.cx, bottom - top); right -= s.cx; break;
       case 3: m_wndToolBar.MoveWindow(left, bottom - s.cy, right - left, s.cy); bottom -= s.cy; break;
       default:
         m_wndToolBar.MoveWindow(left, top, right - left, s.cy);
@@ -626,7 +632,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           default: break;
         }
       }
-      m_wndToolBar.SetColumns(0);
+      m_wndToolBar.SetColumns(-1);   // RecalcLayout sets the wrap for the bar's side
       RecalcLayout();
       return 0;
     case UM_LOCAL_DATA_CHECK: return 0;
@@ -637,6 +643,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (w == (HWND)wParam) w = nullptr;
       return 0;
     default: break;
+  }
+  // A later copy in this folder asks the running one to close.
+  if (message != 0 && message == g_CloseClientMessage) {
+    g_SilentClose = 1;
+    PostMessage(WM_CLOSE, 0, 0);
+    return 1;
   }
   return CWnd::WindowProc(message, wParam, lParam);
 }

@@ -22,7 +22,6 @@
 #include "net/session_thread.h"
 #include "shell/frame_messages.h"
 #include "shell/frame_protocol.h"
-#include "shell/login_config.h"
 #include "shell/view_list.h"
 
 class QMdiArea;

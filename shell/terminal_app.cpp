@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QMetaObject>
 #include <QScreen>
 #include <filesystem>
@@ -34,6 +33,7 @@
 #include "shell/edition_resources.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
+#include "shell/main_frame.h"
 #include "shell/outside_modules.h"
 #include "shell/overlap_config.h"
 #include "shell/services/look_settings.h"
@@ -94,31 +94,8 @@ std::string NetCardString() {
   return best.substr(0, 12);
 }
 
-// The main frame until the real one is part of the terminal: an empty main
-// window with the program title that closes on "_CLOSECLIENT", writing what
-// the frame's close writes.
-class CMainFrameStandIn : public CMsgTarget {
-public:
-  CMainFrameStandIn() {
-    m_window = std::make_unique<QMainWindow>();
-    m_window->setWindowTitle(QString::fromStdString(g_SystemTitle));
-    m_window->resize(1024, 768);
-    m_window->show();
-  }
-  LRESULT WindowProc(UINT message, WPARAM, LPARAM) override {
-    if (message == g_CloseClientMessage || message == WM_CLOSE) {
-      WriteUserSettings();
-      WriteColumnFiles();
-      if (QCoreApplication::instance()) QCoreApplication::quit();
-      return 1;
-    }
-    return 0;
-  }
-
-private:
-  std::unique_ptr<QMainWindow> m_window;
-};
-std::unique_ptr<CMainFrameStandIn> g_frameStandIn;
+// The main frame of the run, created at step 31 and destroyed by the exit.
+std::unique_ptr<CMainFrame> g_mainFrameObject;
 
 int StandInLogin() {
   // The login dialog is not part of the terminal yet. For trying the start
@@ -170,8 +147,14 @@ CTerminalApp::CTerminalApp() {
   };
   m_hooks.createMainFrame = [] {
     if (!QGuiApplication::instance()) return FALSE;
-    g_frameStandIn = std::make_unique<CMainFrameStandIn>();
-    g_TheApp.m_mainFrame = g_frameStandIn->GetSafeHwnd();
+    g_mainFrameObject = CreateMainFrame(true);
+    if (!g_mainFrameObject) return FALSE;
+    // The frame's close ends the event loop and hands over the restart choice.
+    g_mainFrameObject->onDestroyed = [] {
+      if (g_RestartAfterExit) g_TheApp.m_restart = 1;
+      if (QCoreApplication::instance()) QCoreApplication::quit();
+    };
+    g_TheApp.m_mainFrame = g_mainFrameObject->GetSafeHwnd();
     return TRUE;
   };
   m_hooks.freeSubsystems = [] {
@@ -411,7 +394,7 @@ int CTerminalApp::ExitInstance() {
   m_exited = true;
   if (m_earlyExit) return 0;
   m_instanceLock.Release();
-  g_frameStandIn.reset();
+  g_mainFrameObject.reset();
   m_mainFrame = nullptr;
   WriteOverlapConfig();
   if (m_hooks.freeSubsystems) m_hooks.freeSubsystems();

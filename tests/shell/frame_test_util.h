@@ -17,6 +17,7 @@
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/msgbox.h"
+#include "shell/login_config.h"
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
