@@ -21,6 +21,7 @@
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "controls/resource.h"
+#include "controls/soft_keyboard.h"
 #include "net/host_list.h"
 #include "net/hq_connection.h"
 #include "net/session_thread.h"
@@ -162,7 +163,12 @@ void CLoginDlg::EndDialog(int result) {
     g_runningLogin = nullptr;
     SetHqDisconnectHandler(m_previousDisconnectHandler);
   }
-  if (m_softKeyboard) m_softKeyboard->ShowWindow(SW_HIDE);
+  if (m_softKeyboard) SoftKey_Close();
+  m_softKeyboard = nullptr;
+  // The secrets typed here do not outlive the window.
+  m_password.SetWindowText("");
+  m_third.SetWindowText("");
+  m_regPass->clear();
   SecureWipe(&m_premiumPassword);
   hide();
   if (m_loop) m_loop->quit();
@@ -502,9 +508,16 @@ void CLoginDlg::OnInitDialog() {
   m_hostCombo->setEnabled(!g_UserSettings.NLB && m_startup);
   if (!m_startup) Button(IDC_OFFLINE).EnableWindow(FALSE);
   m_regUser->setText(Q(g_LoginConfig.UserName));
+  // Remembering a password needs the desktop's secret store; without one the
+  // window does not offer it.
   m_savePass->setChecked(false);
-  // Remembering a password needs the desktop's secret store.
   m_savePass->setEnabled(SecretStoreAvailable());
+  std::string remembered;
+  if (SecretStoreAvailable() && ReadSecret(RememberedPasswordKey(), &remembered) && !remembered.empty()) {
+    m_regPass->setText(Q(remembered));
+    m_savePass->setChecked(true);
+  }
+  SecureWipe(&remembered);
 
   FillCombos();
   OnSecurityMethodChanged(1);
@@ -626,10 +639,9 @@ void CLoginDlg::EnableLoginControls(int on) {
 }
 
 void CLoginDlg::OnLoginTypeChanged() {
-  if (!m_typeCombo || m_typeCombo->currentIndex() < 0) {
-    RefreshPasswordLabel();
-    return;
-  }
+  if (!m_typeCombo) return;
+  // Without any login type only the fields of the security method are placed.
+  const bool noType = m_typeCombo->currentIndex() < 0;
   const int method = SelectedMethod();
   const bool keyHidden = method == 0 || method == 1 || method == 3 || method == 5 || !g_AnySecurityMethod;
   Button(IDC_KEY_BT).ShowWindow(keyHidden ? SW_HIDE : SW_SHOW);
@@ -654,7 +666,8 @@ void CLoginDlg::OnLoginTypeChanged() {
     Place(m_branchCombo, L[6]);
     m_branchCombo->show();
   }
-  std::string accountLabel = GbkToUtf8(FieldText(g_OrderSite.typeNames[std::max(0, m_typeCombo->currentIndex())], 32));
+  std::string accountLabel =
+      noType ? std::string("帐号信息") : GbkToUtf8(FieldText(g_OrderSite.typeNames[m_typeCombo->currentIndex()], 32));
   if (code == 8 && !g_InterfaceOptions.DescSHHYName.empty()) accountLabel = g_InterfaceOptions.DescSHHYName;
   if ((code == 9 || code == 27) && !g_InterfaceOptions.DescKHWTName.empty()) accountLabel = g_InterfaceOptions.DescKHWTName;
   m_lblAccount.SetText(accountLabel);
@@ -1004,6 +1017,8 @@ bool CLoginDlg::eventFilter(QObject* watched, QEvent* e) {
   }
   return CWnd::eventFilter(watched, e);
 }
+
+std::string RememberedPasswordKey() { return "ZAridiz" + g_PreName + ":" + g_HomePath; }
 
 int ReconnectLogin(int) { return RunLoginDialog(0, 0); }
 

@@ -248,5 +248,7 @@ extern std::string g_LastAccount;   // the account of the last trading login
 // Runs the login window for the start-up (1) or a reconnect (0); IDOK when
 // logged in or starting offline.
 int RunLoginDialog(int startup, int tradingOnly = 0);
+// The secret-store key of the remembered password of the registered user.
+std::string RememberedPasswordKey();
 // The main frame's reconnect login (the window in its reconnect form).
 int ReconnectLogin(int mode);

@@ -4,6 +4,7 @@
 // files, the financial-data and capital-change batches, and the end.
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
 #include <cstdio>
@@ -452,6 +453,14 @@ void CLoginDlg::FinishLogin() {
   m_answerTimerOn = false;
   g_LoginInProgress = 0;
   WriteConnectConfig();
+  // The remembered password lives only in the desktop's secret store.
+  if (g_LoginConfig.SavePass && SecretStoreAvailable()) {
+    std::string password = m_regPass->text().toUtf8().toStdString();
+    WriteSecret(RememberedPasswordKey(), password);
+    SecureWipe(&password);
+  } else if (SecretStoreAvailable()) {
+    RemoveSecret(RememberedPasswordKey());
+  }
   if (m_startup) {
     if (g_LoginConfig.RegisteredUserMode && strcasecmp(g_LoginConfig.UserName.c_str(), "GUEST") != 0)
       g_GuestUser = 0;

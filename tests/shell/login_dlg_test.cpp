@@ -218,6 +218,34 @@ TEST_F(LoginDlgTest, StaleListsRunTheWholeSequence) {
   EXPECT_EQ(ProfileGetString("USER", "UserName", "", g_HomePath + "connect.cfg"), "GUEST");
 }
 
+TEST_F(LoginDlgTest, RememberedPasswordStaysInTheSecretStore) {
+  StartSim();
+  CMemorySecretStore store;
+  store.secrets[RememberedPasswordKey()] = "reg-secret";
+  SetSecretStore(&store);
+  {
+    CLoginDlg dlg(1);
+    ASSERT_TRUE(dlg.Start());
+    LoginToEnd(dlg);
+    ASSERT_EQ(dlg.Result(), IDOK);
+  }
+  EXPECT_EQ(store.secrets[RememberedPasswordKey()], "reg-secret");
+  EXPECT_EQ(ProfileGetString("USER", "SavePass", "", g_HomePath + "connect.cfg"), "1");
+  for (const char* f : {"connect.cfg", "Z0002/user.ini", "Z0002/usercomm.ini", "Z0002/syscomm.ini"})
+    EXPECT_EQ(ReadHome(f).find("reg-secret"), std::string::npos) << f;
+  // Without a store that answers nothing is offered or remembered.
+  store.available = false;
+  g_HqConnection->Close();
+  {
+    CLoginDlg dlg(1);
+    ASSERT_TRUE(dlg.Start());
+    LoginToEnd(dlg);
+    ASSERT_EQ(dlg.Result(), IDOK);
+  }
+  EXPECT_EQ(ProfileGetString("USER", "SavePass", "", g_HomePath + "connect.cfg"), "0");
+  SetSecretStore(nullptr);
+}
+
 TEST_F(LoginDlgTest, CurrentListsEndAfterTheStatusMessage) {
   StartSim();
   {
