@@ -3,6 +3,9 @@
 #include "libs/zeltar/calc_interface.h"
 
 #include "libs/zeltar/zeltar_internal.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
+#include "platform/core/path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,20 +22,7 @@ constexpr const char* kLibraryFile = "zeltar.fml";
 
 ZeltarEditorHook g_editorHook = nullptr;
 
-// Copies a GBK text into a fixed, NUL-terminated field without cutting a
-// two-byte character in half.
-void CopyField(char* field, std::size_t size, const std::string& gbk) {
-  std::memset(field, 0, size);
-  std::size_t i = 0;
-  while (i < gbk.size()) {
-    std::size_t len = ((unsigned char)gbk[i] >= 0x81 && i + 1 < gbk.size()) ? 2 : 1;
-    if (i + len > size - 1) break;
-    i += len;
-  }
-  std::memcpy(field, gbk.data(), i);
-}
-
-std::string FieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+void CopyField(char* field, std::size_t size, const std::string& gbk) { CopyGbkField(field, size, gbk); }
 
 bool ValidName(const std::string& s) {
   if (s.empty()) return false;
@@ -151,15 +141,15 @@ struct CalcInterface::Impl {
       rp.defValue = p.defValue;
       for (int slot = 0; slot < 12; ++slot) rp.value[slot] = values ? values[k][slot] : p.defValue;
       char line[96];
-      std::snprintf(line, sizeof line, "%s: Param#%d  (%g-%g)\r\n", ToGbk(p.name).c_str(), k + 1, (double)p.minValue,
-                    (double)p.maxValue);
+      std::snprintf(line, sizeof line, "%s: Param#%d  (%s-%s)\r\n", ToGbk(p.name).c_str(), k + 1,
+                    FormatNumber(p.minValue).c_str(), FormatNumber(p.maxValue).c_str());
       ptext += line;
     }
     s.paramTextGbk = ptext;
     std::string note = f.note;
     s.noteGbk = ToGbk(note);
     rec.paramText = s.paramTextGbk.c_str();
-    rec.note = s.noteGbk.c_str();
+    rec.note = s.noteGbk.empty() ? nullptr : s.noteGbk.c_str();   // hosts enable "用法注释" on a non-null note
     if (s.prog) {
       rec.lineCount = (std::uint8_t)std::min<std::size_t>(s.prog->outputs.size(), 50);
       for (int k = 0; k < rec.lineCount; ++k) {
@@ -253,7 +243,7 @@ CalcInterface::~CalcInterface() {
   if (m_impl->inited && !m_impl->userPath.empty()) {
     // Parameter values that hosts wrote into the records are kept for the next start.
     std::string data = ToGbk(WriteLibrary(m_impl->Snapshot()));
-    if (data != m_impl->lastSaved) WriteFileAtomically(m_impl->LibraryPath(), data);
+    if (data != m_impl->lastSaved) WriteFileAtomic(m_impl->LibraryPath(), data);
   }
   for (auto& a : m_impl->allocs) delete[] a.first;
 }
@@ -271,7 +261,7 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
   std::vector<LibraryEntry> entries;
   std::string raw;
   const std::string path = d.LibraryPath();
-  if (ReadFileText(path, &raw)) {
+  if (ReadWholeFile(path, &raw, (std::size_t)64 << 20)) {
     std::string err;
     if (ParseLibrary(FromGbk(raw), &entries, &err)) {
       // Built-ins that the user's file does not know yet join at the end.
@@ -283,7 +273,7 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
       d.lastSaved = raw;
     } else {
       // Keep the unreadable file for the user and start from the built-ins.
-      std::rename(path.c_str(), (path + ".bad").c_str());
+      RenameFile(path, path + ".bad");
       entries = d.builtins;
     }
   } else {
@@ -325,7 +315,7 @@ long CalcInterface::GetIndexNo(int group, const char* name) const {
   for (std::size_t i = 0; i < g->rec.size(); ++i) {
     const tag_INDEXINFO& r = g->rec[i];
     if (r.state & ZELTAR_STATE_DELETED) continue;
-    if (UpperAscii(FieldText(r.name, sizeof r.name)) == want) return (long)i;
+    if (UpperAscii(std::string(FieldText(r.name, sizeof r.name))) == want) return (long)i;
   }
   return -1;
 }
@@ -441,7 +431,9 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
   d.ctx.ResetScratch();
   Evaluate(prog, params, pc, d.ctx, &d.values);
   const std::size_t need = (std::size_t)n * 6 + 1;
-  for (std::size_t k = 0; k < prog.outputs.size() && k < 50; ++k) {
+  // Hosts hand a trading system just the four signal arrays: never read past them.
+  const std::size_t limit = group == ZELTAR_GROUP_SYSTEM ? 4 : 50;
+  for (std::size_t k = 0; k < prog.outputs.size() && k < limit; ++k) {
     float* o = outputs[k];
     if (!o) continue;
     auto it = d.allocs.find(o);
@@ -633,7 +625,7 @@ int CalcInterface::SaveFormulas() {
   Impl& d = *m_impl;
   if (!d.inited || d.userPath.empty()) return 0;
   std::string data = ToGbk(WriteLibrary(d.Snapshot()));
-  if (!WriteFileAtomically(d.LibraryPath(), data)) return 0;
+  if (!WriteFileAtomic(d.LibraryPath(), data)) return 0;
   d.lastSaved = data;
   return 1;
 }

@@ -83,12 +83,12 @@ struct tag_INDEXINFO {
 #if UINTPTR_MAX == 0xFFFFFFFFu
   std::uint8_t reserved2[4];  // +2820
   const char* paramText;      // +2824
-  const char* note;           // +2832
+  const char* note;           // +2832 usage note; null when the formula has none
 #else
   // 64-bit pointers do not fit the 32-bit slots at 2824 and 2832 in front of
   // the state word, so both sit 4 bytes earlier.
   const char* paramText;      // +2820 parameter description with "Param#n" markers, CR LF lines
-  const char* note;           // +2828 usage note (never null: "" when none)
+  const char* note;           // +2828 usage note; null when the formula has none
 #endif
   std::int32_t state;         // +2836 ZELTAR_STATE_*
 };
@@ -234,6 +234,7 @@ public:
   long GetIndexNum(int group) const;                 // 0 for an unknown group
   // The group's records as one array indexed by formula number; null for an unknown group.
   tag_INDEXINFO* operator[](int group);
+  // name is GBK, as the records hold it; ASCII case is ignored.
   long GetIndexNo(int group, const char* name) const;   // -1 when none (deleted ones are skipped)
   // Null when there is no such formula. The record belongs to the engine and
   // stays at its address for the engine's life; hosts may write parameter values into it.
@@ -259,7 +260,8 @@ public:
   // Computes formula (group, number) over the bars of the last input with the
   // parameter values of the input period's slot. outputs holds up to 50
   // buffers (null entries are skipped; buffers that did not come from
-  // Allocfloat are not written). Returns 0, or -1 for an unknown, deleted,
+  // Allocfloat are not written); for a trading system (group 2) only the
+  // first four entries are read, the four signal lines. Returns 0, or -1 for an unknown, deleted,
   // disabled or uncompiled formula or a null outputs array.
   short Calc(int group, long number, float** outputs);
 

@@ -107,11 +107,34 @@ public:
     }
     unsigned char c = (unsigned char)m_s[m_i];
     if (std::isdigit(c) || (c == '.' && m_i + 1 < m_s.size() && std::isdigit((unsigned char)m_s[m_i + 1]))) {
+      // digits [. digits] [E [+-] digits]: one point at most; the exponent
+      // only when digits follow, so "2E" stays the number 2 and a name E.
       std::size_t start = m_i;
-      while (m_i < m_s.size() && (std::isdigit((unsigned char)m_s[m_i]) || m_s[m_i] == '.')) Advance();
+      auto digitAt = [&](std::size_t k) { return k < m_s.size() && std::isdigit((unsigned char)m_s[k]); };
+      while (digitAt(m_i)) Advance();
+      if (m_i < m_s.size() && m_s[m_i] == '.') {
+        Advance();
+        while (digitAt(m_i)) Advance();
+      }
+      if (m_i < m_s.size() && (m_s[m_i] == 'e' || m_s[m_i] == 'E')) {
+        std::size_t k = m_i + 1;
+        if (k < m_s.size() && (m_s[k] == '+' || m_s[k] == '-')) ++k;
+        if (digitAt(k)) {
+          while (m_i < k) Advance();
+          while (digitAt(m_i)) Advance();
+        }
+      }
       t->t = Tok::Number;
       t->raw = std::string(m_s.substr(start, m_i - start));
-      t->num = std::strtod(t->raw.c_str(), nullptr);
+      double v = 0;
+      if (!ParseNumber(t->raw.data(), t->raw.data() + t->raw.size(), &v, nullptr) ||
+          std::fabs(v) > std::numeric_limits<float>::max()) {
+        err->line = t->line;
+        err->column = t->col;
+        err->message = "数值超出范围: " + t->raw;
+        return false;
+      }
+      t->num = v;
       return true;
     }
     if (std::isalpha(c) || c == '_' || c >= 0x80) {

@@ -2,6 +2,7 @@
 // context and the text helpers. Not part of the library's interface.
 #pragma once
 #include "libs/zeltar/calc_interface.h"
+#include "platform/core/gbk.h"
 
 #include <cmath>
 #include <limits>
@@ -138,13 +139,16 @@ void SeriesMA(const float* x, int n, int w, float* out);
 void SeriesEMA(const float* x, int n, double w, float* out);
 
 // ---- text and files ----
-std::string ToGbk(const std::string& utf8);
-std::string FromGbk(const std::string& gbk);
+// GBK <-> UTF-8 through the platform layer (bytes that do not convert become '?').
+inline std::string ToGbk(const std::string& utf8) { return Utf8ToGbk(utf8); }
+inline std::string FromGbk(const std::string& gbk) { return GbkToUtf8(gbk); }
 std::string UpperAscii(std::string s);
 bool EqualNoCase(const std::string& a, const std::string& b);
-bool WriteFileAtomically(const std::string& path, const std::string& data);
-bool ReadFileText(const std::string& path, std::string* out);
+// dir (a host path, "\" allowed, any case) joined with name, as a real path.
 std::string JoinUserPath(const std::string& dir, const std::string& name);
+// Numbers in texts, independent of the process locale (the host's GUI may set one).
+bool ParseNumber(const char* first, const char* last, double* out, const char** end);
+std::string FormatNumber(float v);   // shortest text that reads back as v
 
 // ---- the library of formulas ----
 // The library file format (UTF-8 in memory; the user's file is GBK on disk).

@@ -52,9 +52,9 @@ std::string Trim(const std::string& s) {
 
 bool ParseFloat(const std::string& s, float* out) {
   if (s.empty()) return false;
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (!end || *end != 0 || !std::isfinite(v)) return false;
+  double v = 0;
+  const char* end = nullptr;
+  if (!ParseNumber(s.data(), s.data() + s.size(), &v, &end) || end != s.data() + s.size()) return false;
   *out = (float)v;
   return true;
 }
@@ -71,11 +71,7 @@ void Put(std::string& o, std::initializer_list<std::string_view> parts) {
   for (std::string_view p : parts) o.append(p.data(), p.size());
 }
 
-std::string FormatFloat(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", (double)v);
-  return buf;
-}
+std::string FormatFloat(float v) { return FormatNumber(v); }
 
 }  // namespace
 

@@ -1,60 +1,14 @@
-// Text conversion, file helpers and the formula-password cipher of the engine.
+// Name helpers, the user's library path and the formula-password cipher of
+// the engine. Text conversion and file writes are the platform layer's.
 #include "libs/zeltar/zeltar_internal.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/core/path.h"
 
 namespace zeltar {
-
-namespace {
-
-std::string Convert(const std::string& in, const char* to, const char* from) {
-  if (in.empty()) return in;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == (iconv_t)-1) return in;
-  std::string out;
-  out.resize(in.size() * 4 + 8);
-  char* src = const_cast<char*>(in.data());
-  std::size_t srcLeft = in.size();
-  char* dst = out.data();
-  std::size_t dstLeft = out.size();
-  while (srcLeft > 0) {
-    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    if (r != (std::size_t)-1) break;
-    if (errno == E2BIG) break;   // cannot happen with 4x room; stop safely
-    // A byte that does not convert becomes '?'.
-    ++src;
-    --srcLeft;
-    if (dstLeft == 0) break;
-    *dst++ = '?';
-    --dstLeft;
-  }
-  out.resize(out.size() - dstLeft);
-  iconv_close(cd);
-  return out;
-}
-
-}  // namespace
-
-std::string ToGbk(const std::string& utf8) {
-  bool ascii = true;
-  for (unsigned char c : utf8) ascii = ascii && c < 0x80;
-  return ascii ? utf8 : Convert(utf8, "GBK", "UTF-8");
-}
-
-std::string FromGbk(const std::string& gbk) {
-  bool ascii = true;
-  for (unsigned char c : gbk) ascii = ascii && c < 0x80;
-  return ascii ? gbk : Convert(gbk, "UTF-8", "GBK");
-}
 
 std::string UpperAscii(std::string s) {
   for (char& c : s)
@@ -67,79 +21,20 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return UpperAscii(a) == UpperAscii(b);
 }
 
-namespace {
-// A host path may be written with "\" and in another case than on disk:
-// pick the existing entry of each component that matches without regard to case.
-std::string RealPath(const std::string& in) {
-  std::string p = in;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  std::error_code ec;
-  if (p.empty() || std::filesystem::exists(p, ec)) return p;
-  std::filesystem::path src(p), out;
-  for (const auto& part : src) {
-    std::filesystem::path next = out / part;
-    if (!out.empty() && !std::filesystem::exists(next, ec) && std::filesystem::is_directory(out, ec)) {
-      std::string want = UpperAscii(part.string());
-      for (const auto& e : std::filesystem::directory_iterator(out, ec)) {
-        if (UpperAscii(e.path().filename().string()) == want) {
-          next = e.path();
-          break;
-        }
-      }
-    }
-    out = next.empty() ? part : next;
-  }
-  return out.string();
-}
-}  // namespace
+// A host path may be written with "\" and in another case than on disk.
+std::string JoinUserPath(const std::string& dir, const std::string& name) { return ResolvePath(JoinPath(dir, name)); }
 
-std::string JoinUserPath(const std::string& dir, const std::string& name) {
-  std::string d = RealPath(dir);
-  if (!d.empty() && d.back() != '/') d += '/';
-  return d + name;
+bool ParseNumber(const char* first, const char* last, double* out, const char** end) {
+  if (first < last && *first == '+') ++first;   // from_chars takes no leading plus
+  auto r = std::from_chars(first, last, *out, std::chars_format::general);
+  if (end) *end = r.ptr;
+  return r.ec == std::errc() && std::isfinite(*out);
 }
 
-bool ReadFileText(const std::string& path, std::string* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    out->append(buf, n);
-    if (out->size() > (64u << 20)) break;   // no formula library is that big
-  }
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& data) {
-  std::error_code ec;
-  std::filesystem::path target(path);
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = data.data();
-  std::size_t left = data.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    p += w;
-    left -= (std::size_t)w;
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+std::string FormatNumber(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
 }
 
 // ---- the formula password: un-keyed Blowfish over the first 16 bytes ----

@@ -2,6 +2,7 @@
 // input through a fake data callback, float buffers, Calc failures and the
 // user's library file.
 #include "tests/libs/zeltar/zeltar_test_util.h"
+#include "platform/core/gbk.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -204,6 +205,39 @@ TEST(ZeltarCalc, FailuresComeBackAsMinusOne) {
   EXPECT_EQ(e.GetIndexInfo(0, ma)->state & ZELTAR_STATE_DELETED, ZELTAR_STATE_DELETED);
   EXPECT_EQ(e.Calc(0, ma, outs.data()), -1);
   e.Freefloat(outs[0]);
+}
+
+TEST(ZeltarCalc, TradingSystemsFillOnlyTheFourSignalArrays) {
+  // Back tests hand exactly four arrays; a system with further lines must not read past them.
+  CalcInterface e;
+  ZeltarFormula f;
+  f.name = "SYS5";
+  f.text = "ENTERLONG:CROSS(C,MA(C,2)); EXITLONG:CROSS(MA(C,2),C); EXTRA:C;";
+  std::string err;
+  long no = e.SetFormula(ZELTAR_GROUP_SYSTEM, -1, f, &err);
+  ASSERT_GE(no, 0);
+  ASSERT_TRUE(err.empty()) << err;
+  EXPECT_EQ(+e.GetIndexInfo(ZELTAR_GROUP_SYSTEM, no)->lineCount, 5);
+  auto bars = ztest::BarsFromCloses({3, 2, 1, 2, 3, 2, 1});
+  ASSERT_EQ(e.InputData("600000", 1, 4, bars.data(), 7, 0, 0), 7);
+  float* outs[4];
+  for (float*& o : outs) o = e.Allocfloat(7);
+  EXPECT_EQ(e.Calc(ZELTAR_GROUP_SYSTEM, no, outs), 0);
+  EXPECT_FLOAT_EQ(outs[0][3], 1.0f);   // close 2 crosses above MA 1.5
+  EXPECT_FLOAT_EQ(outs[1][5], 1.0f);   // close 2 falls below MA 2.5
+  EXPECT_FLOAT_EQ(outs[2][3], 0.0f);   // EXITSHORT not written: 0
+  for (float* o : outs) e.Freefloat(o);
+}
+
+TEST(ZeltarRecord, UsageNoteIsNullWhenThereIsNone) {
+  CalcInterface e;
+  const char* withNote = e.GetIndexInfo(0, "MACD")->note;
+  ASSERT_NE(withNote, nullptr);
+  EXPECT_GT(std::strlen(withNote), 0u);
+  const tag_INDEXINFO* r = e.GetIndexInfo(ZELTAR_GROUP_CONDITION, Utf8ToGbk("MA金叉").c_str());   // names are GBK
+  ASSERT_NE(r, nullptr);
+  const char* without = r->note;
+  EXPECT_EQ(without, nullptr);
 }
 
 TEST(ZeltarCalc, NoBarsAndShortSeries) {

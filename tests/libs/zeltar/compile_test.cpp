@@ -197,3 +197,25 @@ TEST(ZeltarCompile, RandomTextsNeverCrash) {
 }
 
 }  // namespace
+
+TEST(ZeltarCompile, NumbersWithExponentsAndOnePoint) {
+  CalcInterface e;
+  auto bars = ztest::BarsFromCloses({1, 2});
+  struct Case {
+    const char* text;
+    float want;   // NaN: must not compile
+  } cases[] = {
+      {"X:1.5E-2*100;", 1.5f}, {"X:2e3;", 2000.0f},  {"X:2E+1;", 20.0f}, {"X:.5;", 0.5f},
+      {"X:7.;", 7.0f},         {"X:1E-4*1E4;", 1.0f}, {"X:1e39;", ztest::M()},
+      {"X:1.2.3;", ztest::M()}, {"X:2E;", ztest::M()},   // "2E": the number 2, then an unknown name E
+  };
+  for (const Case& c : cases) {
+    ztest::RunResult r = ztest::Run(e, c.text, bars);
+    if (std::isnan(c.want)) {
+      EXPECT_FALSE(r.error.empty()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error;
+    EXPECT_FLOAT_EQ(r.out[0][1], c.want) << c.text;
+  }
+}
