@@ -153,6 +153,25 @@ int BarEndMinute(int i, int len, const trading_sessions& s) {
   return std::min(e, (int)s.close4);
 }
 
+int CopyMarketSessions(const ds_time_record* rec, trading_sessions* out) {
+  if (!out) return 0;
+  *out = trading_sessions{};
+  if (!rec) return 0;
+  std::int16_t v[8];
+  v[0] = rec->open[0];
+  v[1] = rec->close[0];
+  int n = 1;
+  while (n < 4 && rec->open[n] != 0 && rec->open[n] != rec->close[n]) {
+    v[2 * n] = rec->open[n];
+    v[2 * n + 1] = rec->close[n];
+    ++n;
+  }
+  for (int i = 2 * n; i < 8; ++i) v[i] = v[2 * n - 1];
+  out->open1 = v[0], out->close1 = v[1], out->open2 = v[2], out->close2 = v[3];
+  out->open3 = v[4], out->close3 = v[5], out->open4 = v[6], out->close4 = v[7];
+  return n;
+}
+
 void GetDefaultSessions(int which, trading_sessions* out) {
   if (out) *out = which ? g_Sessions2 : g_Sessions;
 }

@@ -44,6 +44,11 @@ int CurrentBarCount(int periodCode, const trading_sessions& s, int customMinutes
 int BarsPerDay(int periodCode, const trading_sessions& s, int customMinutes);
 int MinuteToBarIndex(int clockMinute, int periodCode, const trading_sessions& s, int customMinutes);
 int BarEndMinute(int barIndex, int periodMinutes, const trading_sessions& s);
+// The sessions of an extended market's trading-time record: the first pair
+// always, the next ones while their open is not 0 and differs from their
+// close; the unused minutes repeat the last close written. Returns the number
+// of sessions taken (0 and an empty table for a null record).
+int CopyMarketSessions(const ds_time_record* rec, trading_sessions* out);
 // Copies g_Sessions2 when which is non-zero, else g_Sessions.
 void GetDefaultSessions(int which, trading_sessions* out);
 // Reads KivW.Ini [TIME] SZQSK..SZYSS and SHQSK..SHYSS over the two tables

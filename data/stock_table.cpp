@@ -8,12 +8,14 @@
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/ini_cache.h"
+#include "common/trading_time.h"
 #include "libs/brenlo/pinyin.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
+#include "shell/services/main_window.h"
 #include "shell/services/shell_state.h"
 
 CStockTable* g_StockTable = nullptr;
@@ -371,7 +373,14 @@ int CStockTable::LoadDsCodes() {
   m_dsQuotesEx.clear();
   std::int16_t slotOf[kDsTimeSlots];
   std::memset(m_dsTimeSlots, 0, sizeof m_dsTimeSlots);
-  if (!LoadDsTimesFrom(CachePath("ds_time.dat"), m_dsHeader.time_count, m_dsTimeSlots, slotOf)) return 0;
+  if (!LoadDsTimesFrom(CachePath("ds_time.dat"), m_dsHeader.time_count, m_dsTimeSlots, slotOf)) {
+    // Rows loaded by an earlier call stay; their quotes start again from zero
+    // so that every extended row keeps a quote to read and write.
+    m_dsQuotes.assign(m_ds.size(), quote_record{});
+    m_dsQuotesEx.assign(m_ds.size(), ds_quote_record{});
+    for (std::size_t i = 0; i < m_ds.size(); ++i) m_dsQuotes[i].ext2 = (std::uint32_t)(10000 + i);
+    return 0;
+  }
   g_DsLongNames = 0;
   const std::size_t n = (bytes.size() - sizeof(ds_code_header)) / sizeof(ds_code_record);
   if (m_dsIndex->slots.empty()) {
@@ -858,10 +867,27 @@ std::string GetDsStockTypeText(const security_record* s) {
   return std::string(kCategories[s->category]) + " - " + GbkToUtf8(FieldText(m.long_name, sizeof m.long_name));
 }
 
+std::string DsGroupFileName() {
+  if (g_HkL2Perm) return g_HkEditionSwitch ? "hkmarket.dat" : "l2market.dat";
+  return "dsmarket.dat";
+}
+
 void ReloadDsMarkets() {
-  if (!g_StockTable) return;
-  if (!g_StockTable->LoadDsCodes()) {
+  ReadGuiMarkets(g_HomePath + DsGroupFileName());
+  if (!g_BrokerSeatsLoaded) LoadBrokerSeatsFrom(g_PrivatePath + "hq_cache\\");
+  if (g_StockTable && !g_StockTable->LoadDsCodes()) {
     for (const char* f : {"ds_code.dat", "ds_time.dat", "dshq.dat", "dshqex.dat"}) RemoveFile(CachePath(f));
   }
+  constexpr UINT kReqIndexQuotes = 4046;   // the main frame's index-quote request
+  if (HWND main = GetMainWindowHandle()) SendMessage(main, kReqIndexQuotes, 0, 0);
   g_BlockListsChanged = 1;
+}
+
+void GetSecuritySessions(const security_record* s, trading_sessions* out) {
+  if (!out) return;
+  if (s && g_StockTable && g_StockTable->IsDsStock(s)) {
+    CopyMarketSessions(g_StockTable->GetDsMarketSlot(s->ds_time_slot), out);
+    return;
+  }
+  *out = (s && s->market != 0) ? g_Sessions2 : g_Sessions;
 }

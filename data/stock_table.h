@@ -51,6 +51,12 @@ struct StockTableHooks {
   std::function<std::string(const char* gbk, int max)> pinyin;
 };
 StockTableHooks& StockTableHooksRef();
+// Installs the terminal's own hooks: the local instruments from
+// g_LocalStockStore; after each load the base-data reset and base.dbf, the
+// system sectors and combined-index sectors, then the capital changes; after
+// the extended codes the capital-change table's extended index. The start-up
+// calls it once before the first CStockTable::Load.
+void InstallStockTableHooks();
 
 class CStockTable {
 public:
@@ -202,9 +208,19 @@ float GetLastPrice(const security_record* s);
 // "%s - %s" of the category name and the extended market's name (UTF-8);
 // empty for categories outside 0..15 or a market missing from the table.
 std::string GetDsStockTypeText(const security_record* s);
-// Re-reads the extended markets and their codes; on failure deletes the
-// extended-market caches.
+// Re-reads the extended markets: the interface groups of hkmarket.dat,
+// l2market.dat or dsmarket.dat (home folder, by the Hong Kong rights), the
+// broker seats once, and the codes; when the codes fail, deletes the
+// extended-market caches. Then asks the main window for the index quotes
+// (4046) and flags the sector lists for reloading.
 void ReloadDsMarkets();
+// The home-folder file of the extended-market groups for the current rights.
+std::string DsGroupFileName();
+struct trading_sessions;
+// The trading sessions of a security: an extended-market security takes its
+// market's trading-time slot, a Shanghai one g_Sessions2, any other
+// g_Sessions. Never fails (null gives g_Sessions).
+void GetSecuritySessions(const security_record* s, trading_sessions* out);
 
 // Data-layer flags kept with the table.
 extern int g_Has887Codes;          // a loaded code begins "887"

@@ -3,6 +3,46 @@
 #include "net/services/ds_tables.h"
 #include "platform/core/file_util.h"
 
+namespace {
+void CopyText(char* dst, std::size_t room, const char* src, std::size_t srcSize) {
+  std::size_t n = strnlen(src, srcSize);
+  if (n > room - 1) n = room - 1;
+  std::memset(dst, 0, room);
+  std::memcpy(dst, src, n);
+}
+
+// The groups the user interface shows, completed from the kept markets.
+void BuildGuiGroupsFromMarkets() {
+  const int kept = g_DsMarketCount < 16 ? g_DsMarketCount : 16;
+  if (g_GuiMarketCount > 0) {
+    if (g_GuiMarketCount >= 15) return;
+    gui_market_group& extra = g_GuiMarkets[g_GuiMarketCount];
+    std::memset(&extra, 0, sizeof extra);
+    std::memcpy(extra.name, "\xC6\xE4\xCB\xFC\xC6\xB7\xD6\xD6", 8);   // "其它品种" in GBK
+    int n = 0;
+    for (int i = 0; i < kept && n < 63; ++i) {
+      const ds_market_record& m = g_DsMarkets[i];
+      if (IsMarketInGuiGroups(m.market_id)) continue;
+      extra.marketId[n] = m.market_id;
+      CopyText(extra.marketName[n], sizeof extra.marketName[n], m.long_name, sizeof m.long_name);
+      ++n;
+    }
+    if (n > 0) ++g_GuiMarketCount;
+    else std::memset(&extra, 0, sizeof extra);
+    return;
+  }
+  std::memset(g_GuiMarkets, 0, sizeof g_GuiMarkets);
+  for (int i = 0; i < kept; ++i) {
+    gui_market_group& grp = g_GuiMarkets[i];
+    const ds_market_record& m = g_DsMarkets[i];
+    CopyText(grp.name, sizeof grp.name, m.long_name, sizeof m.long_name);
+    grp.marketId[0] = m.market_id;
+    CopyText(grp.marketName[0], sizeof grp.marketName[0], m.long_name, sizeof m.long_name);
+  }
+  g_GuiMarketCount = kept;
+}
+}  // namespace
+
 int LoadDsMarketsFrom(const std::string& file) {
   g_DsMarketCount = 0;
   std::memset(g_DsMarkets, 0, sizeof g_DsMarkets);
@@ -15,8 +55,10 @@ int LoadDsMarketsFrom(const std::string& file) {
     m.long_name[sizeof m.long_name - 1] = 0;
     m.short_name[sizeof m.short_name - 1] = 0;
     if (m.market_id < 12 || m.long_name[0] == 0) continue;
+    if (g_DsMustInGui && g_GuiMarketCount > 0 && !IsMarketInGuiGroups(m.market_id)) continue;
     g_DsMarkets[g_DsMarketCount++] = m;
   }
+  BuildGuiGroupsFromMarkets();
   return 1;
 }
 
