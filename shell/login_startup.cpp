@@ -13,6 +13,7 @@
 #include "net/proxy_settings.h"
 #include "platform/core/msgbox.h"
 #include "shell/login_dlg.h"
+#include "shell/main_frame.h"
 #include "shell/secret_store_qt.h"
 #include "shell/services/shell_state.h"
 #include "shell/terminal_app.h"
@@ -61,6 +62,13 @@ void InstallLoginHooks(startup_hooks* hooks) {
   if (!hooks) return;
   hooks->createConnections = [] { return CreateQuoteConnections(); };
   hooks->runLoginDialog = [] { return StartupLogin(); };
+  // The main frame's reconnect after a lost link runs the window in its reconnect form.
+  auto createFrame = hooks->createMainFrame;
+  hooks->createMainFrame = [createFrame]() -> BOOL {
+    if (!createFrame || !createFrame()) return FALSE;
+    if (g_MainFrame) g_MainFrame->m_hooks.runReconnectLogin = [](int mode) { return ReconnectLogin(mode); };
+    return TRUE;
+  };
   auto previous = hooks->freeSubsystems;
   hooks->freeSubsystems = [previous] {
     FreeQuoteConnections();
