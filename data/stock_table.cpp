@@ -438,7 +438,7 @@ security_record* CStockTable::GetStockByIndex(int n) {
   const int sz = Ex(0).count, sh = Ex(1).count;
   if (n < 0) return nullptr;
   if (n < sz) return &Ex(0).sec[n];
-  if (n >= 10000 && g_DsEnabled) return GetDsStock(n);
+  if (n >= 10000) return g_DsEnabled ? GetDsStock(n) : nullptr;   // extended numbers only while the extended markets are on
   if (n < sz + sh) return &Ex(1).sec[n - sz];
   return nullptr;
 }
