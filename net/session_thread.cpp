@@ -68,6 +68,12 @@ void CSessionThread::SetPendingNotice(const std::string& text) {
   m_hasNotice = true;
 }
 
+void CSessionThread::ClearPendingNotice() {
+  std::lock_guard<std::mutex> lk(m_lock);
+  m_pendingNotice.clear();
+  m_hasNotice = false;
+}
+
 bool CSessionThread::HasPendingNotice() const {
   std::lock_guard<std::mutex> lk(m_lock);
   return m_hasNotice;

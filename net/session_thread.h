@@ -104,6 +104,8 @@ public:
   // pending one is replaced.
   void SetPendingNotice(const std::string& text);
   bool HasPendingNotice() const;
+  // Drops a notice that was not published (the frame's close).
+  void ClearPendingNotice();
   // The module's error text of the last failed publication.
   std::string GetPublishError() const;
   // The frame has shown the question the thread posted; the thread may post again.

@@ -9,6 +9,7 @@
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
+#include "shell/link_loss.h"
 #include "shell/login_config.h"
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
@@ -241,7 +242,7 @@ void CMainFrame::OwnDsAnswer(unsigned short tag) {
         if (g_DsConnection) g_DsConnection->Close();
         g_DsOnline = 0;
         g_DsReconnectState = 0;
-        if (m_hooks.runDsConnectDialog) m_hooks.runDsConnectDialog(1);
+        ConnectDsMarket(1);
       }
       break;
     }
@@ -430,11 +431,7 @@ void CMainFrame::StartReconnect() {
 }
 
 LRESULT CMainFrame::OnConnectDs(WPARAM, LPARAM) {
-  if (!g_DsEnabled || !g_Online || g_DsOnline.load() || g_DsConnectDlg.load()) return 0;
-  if (m_hooks.runDsConnectDialog && m_hooks.runDsConnectDialog(1) == IDOK) {
-    g_DsOnline = 1;
-    g_DsLoginSucceeded = 1;
-  }
+  ConnectDsMarket(1);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "common/trading_time.h"
 #include "controls/frame_bars.h"
 #include "net/hq_connection.h"
+#include "net/services/server_state.h"
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
@@ -88,4 +89,29 @@ void FrameLinkLost(int index) {
     }
   }
   if (reconnect) StartTheReconnect();
+}
+
+int ConnectDsMarket(int mode) {
+  if (!g_DsEnabled || !g_Online || g_DsOnline.load() || g_DsConnectDlg.load()) return 0;
+  if (!g_MainFrame || !g_MainFrame->m_hooks.runDsConnectDialog) return 0;
+  if (g_MainFrame->m_hooks.runDsConnectDialog(mode) != IDOK) return 0;
+  g_DsOnline = 1;
+  g_DsLoginSucceeded = 1;
+  RefreshQuoteViews();
+  return 1;
+}
+
+int RefreshQuoteViews() {
+  std::vector<std::pair<HWND, bool>> targets;   // view, is a quote grid
+  for (int i = 0; i < g_Views.GetViewCount(); ++i) {
+    IOpenView* v = g_Views.GetViewAt(i);
+    if (!v) continue;
+    if (v->IsKindOf("Grid")) targets.emplace_back(v->GetViewHwnd(), true);
+    else if (v->IsKindOf("Com2")) targets.emplace_back(v->GetViewHwnd(), false);
+  }
+  for (const auto& [h, grid] : targets) {
+    SendMessage(h, UM_QUOTE_LISTS_CHANGED, 0, 0);
+    if (grid) SendMessage(h, UM_RELOAD_LIST, 0, 0);
+  }
+  return g_Views.GetViewCount();
 }

@@ -10,3 +10,12 @@ extern int g_LoginConnecting;
 
 // The link-loss handling of connection index (0 quote, 1 extended markets).
 void FrameLinkLost(int index);
+
+// The entry to the extended-market connection: runs its connect dialog in
+// this mode when the extended markets are on, the quote link is up, the
+// extended link is down and no such dialog is open. 1 when the extended
+// link came up (the quote views are then refreshed), else 0.
+int ConnectDsMarket(int mode);
+// Tells every open quote grid (6041 then 2132) and layout page (6041) that
+// the lists changed; returns the number of open views.
+int RefreshQuoteViews();

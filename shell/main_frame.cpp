@@ -567,6 +567,7 @@ void CMainFrame::OnClose() {
     Step(CLOSE_STEP_CLIPBOARD);
     if (g_UserSettings.Min2Tray) Step(CLOSE_STEP_TRAY);
     Step(CLOSE_STEP_FREE_NOTICE);
+    m_session.ClearPendingNotice();
   } catch (...) {
   }
   // 11. The window goes; the application's event loop ends.

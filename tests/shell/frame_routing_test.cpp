@@ -9,6 +9,7 @@
 
 #include "common/trading_time.h"
 #include "frame_test_util.h"
+#include "shell/link_loss.h"
 
 namespace {
 
@@ -337,11 +338,38 @@ TEST_F(RoutingTest, ExtendedKeepAliveChecksTheTablesAtMostEveryFiveMinutes) {
   EXPECT_EQ(2, checks);
   g_FrameProtocol.DsTablesOutOfDate = [&] { return ++checks, 1; };
   g_DsOnline = 1;
+  g_DsEnabled = 1;
+  g_Online = 1;
   g_clockMinute += 5;
   Answer(1, 0, 40);
   EXPECT_EQ(0, g_DsOnline.load());
   EXPECT_EQ(1, dialogs);
   SetLocalClock(nullptr);
+}
+
+TEST_F(RoutingTest, ConnectingTheExtendedMarketsRefreshesTheQuoteViews) {
+  int dialogs = 0, answer = IDCANCEL;
+  frame->m_hooks.runDsConnectDialog = [&](int mode) {
+    EXPECT_EQ(1, mode);
+    ++dialogs;
+    return answer;
+  };
+  frame->SendMessage(UM_CONNECT_DS, 0, 0);   // extended markets off: no dialog
+  EXPECT_EQ(0, dialogs);
+  g_DsEnabled = 1;
+  g_Online = 1;
+  EXPECT_EQ(0, ConnectDsMarket(1));   // cancelled
+  EXPECT_EQ(1, dialogs);
+  answer = IDOK;
+  EXPECT_EQ(1, ConnectDsMarket(1));
+  EXPECT_EQ(1, g_DsOnline.load());
+  EXPECT_EQ(1, grid.Count(UM_QUOTE_LISTS_CHANGED));
+  EXPECT_EQ(1, grid.Count(UM_RELOAD_LIST));
+  EXPECT_EQ(1, layout.Count(UM_QUOTE_LISTS_CHANGED));
+  EXPECT_EQ(0, com1.Count(UM_QUOTE_LISTS_CHANGED));
+  EXPECT_EQ(0, ConnectDsMarket(1));   // online already
+  EXPECT_EQ(2, dialogs);
+  EXPECT_EQ(5, RefreshQuoteViews());
 }
 
 TEST_F(RoutingTest, IndexQuoteRequestsOfTheStatusWindowAndTheFixedIndexes) {
