@@ -44,12 +44,17 @@ function(kv_folder_library target)
   endforeach()
 endfunction()
 
-# kv_folder_tests(LIBS <targets...>)
-# Every *_test.cpp of the calling folder becomes its own test binary.
+# kv_folder_tests(LIBS <targets...> [SUPPORT <files...>])
+# Every *_test.cpp of the calling folder becomes its own test binary, with the
+# folder's *_fixture.cpp files and the SUPPORT files (paths below tests/, for
+# example support/app_fixture.cpp: one QApplication for a GUI test binary).
 function(kv_folder_tests)
-  cmake_parse_arguments(KF "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(KF "" "" "LIBS;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
+  foreach(f ${KF_SUPPORT})
+    list(APPEND support ${CMAKE_SOURCE_DIR}/tests/${f})
+  endforeach()
   set(libs)
   foreach(dep ${KF_LIBS})
     if(TARGET ${dep} OR dep MATCHES "::")

@@ -52,7 +52,8 @@ int CopyMarketSessions(const ds_time_record* rec, trading_sessions* out);
 // Copies g_Sessions2 when which is non-zero, else g_Sessions.
 void GetDefaultSessions(int which, trading_sessions* out);
 // Reads KivW.Ini [TIME] SZQSK..SZYSS and SHQSK..SHYSS over the two tables
-// (their current values as defaults) and sets open4/close4 to close3.
+// (their current values as defaults; a value outside 0..1440 keeps the
+// current one) and sets open4/close4 to close3.
 void ReadTradingTimes(const std::string& iniFile);
 
 // Period command orders of menus and tool bars, and the period names.

@@ -53,23 +53,7 @@ void ReadMenu(const CIniDocument& ini, web_page_menu* menu, const char* titleKey
 
 int ReadSessionAndUserSettings() {
   g_LocalHistoryPath = g_HomePath + "vipdoc\\";
-  CIniDocument ini;
-  ini.Load(g_HomePath + "KivW.Ini");
-  static const char* const kSz[6] = {"SZQSK", "SZQSS", "SZHSK", "SZHSS", "SZYSK", "SZYSS"};
-  static const char* const kSh[6] = {"SHQSK", "SHQSS", "SHHSK", "SHHSS", "SHYSK", "SHYSS"};
-  std::int16_t* sz[6] = {&g_Sessions.open1, &g_Sessions.close1, &g_Sessions.open2,
-                         &g_Sessions.close2, &g_Sessions.open3, &g_Sessions.close3};
-  std::int16_t* sh[6] = {&g_Sessions2.open1, &g_Sessions2.close1, &g_Sessions2.open2,
-                         &g_Sessions2.close2, &g_Sessions2.open3, &g_Sessions2.close3};
-  for (int i = 0; i < 6; ++i) {
-    int a = ini.GetInt("TIME", kSz[i], *sz[i]);
-    int b = ini.GetInt("TIME", kSh[i], *sh[i]);
-    // A minute of the day; anything else keeps the value in force.
-    if (a >= 0 && a <= 24 * 60) *sz[i] = (std::int16_t)a;
-    if (b >= 0 && b <= 24 * 60) *sh[i] = (std::int16_t)b;
-  }
-  g_Sessions.open4 = g_Sessions.close4 = g_Sessions.close3;
-  g_Sessions2.open4 = g_Sessions2.close4 = g_Sessions2.close3;
+  ReadTradingTimes(g_HomePath + "KivW.Ini");
 
   g_RemoteDataFolderCount = 1;
   const char* const names[3] = {"基本资料1", "基本资料2", "基本资料3"};

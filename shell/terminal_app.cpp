@@ -16,14 +16,8 @@
 #include <memory>
 #include <system_error>
 
-#include "common/draw_kit.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
-#include "controls/resource.h"
-#include "data/block.h"
-#include "data/block_list.h"
-#include "data/local_stock_store.h"
-#include "data/pkday_store.h"
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
@@ -36,9 +30,10 @@
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
 #include "shell/overlap_config.h"
-#include "shell/services/look_settings.h"
+#include "shell/services/main_window.h"
 #include "shell/services/shell_state.h"
 #include "shell/startup_config.h"
+#include "shell/startup_wiring.h"
 #include "shell/update_leftovers.h"
 #include "shell/user_settings.h"
 
@@ -137,14 +132,8 @@ void DeleteFiles(const std::string& folderWin, const char* pattern) {
 CTerminalApp::CTerminalApp() {
   m_hooks.createConnections = [] { return 1; };   // the connections are made by their own objects once present
   m_hooks.runLoginDialog = StandInLogin;
-  m_hooks.loadDataObjects = [] {
-    delete g_LocalStockStore;   // never two of them
-    g_LocalStockStore = new CLocalStockStore();
-    g_LocalStockStore->Load(1);
-    delete g_PkDayStore;
-    g_PkDayStore = new CPkDayStore();
-    return 1;   // the securities table joins here once present
-  };
+  m_hooks.loadDataObjects = [] { return LoadDataObjects(g_TheApp.m_offline); };
+  m_hooks.findStock = IsKnownSecurity;
   m_hooks.createMainFrame = [] {
     if (!QGuiApplication::instance()) return FALSE;
     g_mainFrameObject = CreateMainFrame(true);
@@ -156,12 +145,6 @@ CTerminalApp::CTerminalApp() {
     };
     g_TheApp.m_mainFrame = g_mainFrameObject->GetSafeHwnd();
     return TRUE;
-  };
-  m_hooks.freeSubsystems = [] {
-    delete g_LocalStockStore;
-    g_LocalStockStore = nullptr;
-    delete g_PkDayStore;
-    g_PkDayStore = nullptr;
   };
 }
 
@@ -183,6 +166,7 @@ void CTerminalApp::OnCloseClientRequest() {
 BOOL CTerminalApp::InitInstance() {
   m_exited = false;
   m_earlyExit = 0;
+  InstallSubsystemHooks();
   // 1. Home folder: the current directory when it holds connect.cfg, else the program's folder.
   m_lastStep = 1;
   std::error_code ec;
@@ -271,9 +255,7 @@ BOOL CTerminalApp::InitInstance() {
     StartupMessage("加载资源文件失败!", MB_ICONWARNING);
     return FALSE;
   }
-  // The skin: the edition's resource library; without one the skin values read 0.
-  if (g_SkinModule) FreeModule(g_SkinModule);
-  g_SkinModule = LoadModule(resLib);
+  LoadSkinModule(resLib);
 
   // 16. Premium-quote options.
   m_lastStep = 16;
@@ -311,17 +293,7 @@ BOOL CTerminalApp::InitInstance() {
   ReadColumnFiles();
   ReadColorSchemes();
   DistributeCurrentScheme();
-  // The draw kit's scheme pens, brushes and fonts follow the scheme and the font settings.
-  for (int i = 0; i < 7; ++i)
-    SetFontSetting(i + 1, g_UserSettings.FontName[i].c_str(), g_UserSettings.FontSize[i], g_UserSettings.FontWeight[i]);
-  g_BigFontGrid = g_UserSettings.BigFontGrid;
-  g_BoldZstLine = g_UserSettings.BoldZSTLine;
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) g_DrawKit.RebuildSchemeObjects();   // fonts need the GUI
-  // The user sectors and the sector colours (favourites and free slots in the scheme's list colours).
-  ReadBlockConfig();
-  ReadBlockColors(g_BlockColors, SchemeColor(31), SchemeColor(29));
-  static const bool sectorHooks = (InstallSectorHooks(), true);
-  (void)sectorHooks;
+  ReadSectorFilesAndDrawObjects();
   ReadOverlapConfig();
   DeleteDirectoryTree(g_PrivatePath + "cache\\");
   for (const char* sub : kHistoryFolders) MakeDirs(g_HomePath + sub);
@@ -367,6 +339,9 @@ BOOL CTerminalApp::InitInstance() {
     return FALSE;
   }
 
+  m_lastStep = 27;
+  StartFormulaEngine();
+
   // 28. Price-alert stocks whose security is unknown leave the list.
   m_lastStep = 28;
   if (m_hooks.findStock) {
@@ -385,6 +360,7 @@ BOOL CTerminalApp::InitInstance() {
   // 30. to 35. Templates, main frame, first page.
   m_lastStep = 31;
   if (!m_hooks.createMainFrame || !m_hooks.createMainFrame()) return FALSE;
+  SetMainWindowHandle(m_mainFrame);
   m_lastStep = 35;
   return TRUE;
 }
@@ -396,13 +372,10 @@ int CTerminalApp::ExitInstance() {
   m_instanceLock.Release();
   g_mainFrameObject.reset();
   m_mainFrame = nullptr;
+  SetMainWindowHandle(nullptr);
   WriteOverlapConfig();
+  FreeStartupObjects();
   if (m_hooks.freeSubsystems) m_hooks.freeSubsystems();
-  g_DrawKit.DeleteSchemeObjects();
-  if (g_SkinModule) {
-    FreeModule(g_SkinModule);
-    g_SkinModule = nullptr;
-  }
   FreeColumnFiles();
   FreeEditionResources();
   try {

@@ -12,7 +12,9 @@
 #include "platform/core/profile.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "data/history_options.h"
 #include "formula/services/formula_hooks.h"
+#include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 #include "shell/global_defaults.h"
 #include "shell/ini_document.h"
@@ -233,6 +235,26 @@ user_settings::user_settings() {
   for (int i = 0; i < 7; ++i) FontName[i] = kFontNames[i];
 }
 
+void MirrorUserSettings(const user_settings& s) {
+  g_NetCondition = s.NetCondition;
+  g_HqRefreshTime = s.HQRefreshTime;
+  g_HighlightVolume = s.HLIGHTNOWVOL;
+  g_PersonalPath = s.PersonalPath;
+  g_BarsPerPage = g_BarBatchSize;
+  g_DayNNum = s.DayNNum;
+  g_MinNNum = s.MinNNum;
+  g_DayWriteDisk = s.Day_WriteDisk;
+  g_TqStart = s.TqStart;
+  g_ZuType = s.TQType;
+  g_PartZu = s.PartTQ;
+  g_VolZu = s.VOLTQ;
+  g_DollarRate = (float)s.DOLLAR_RATE;
+  g_HongKongRate = (float)s.HONKONG_RATE;
+  g_BigFontGrid = s.BigFontGrid;
+  g_BoldZstLine = s.BoldZSTLine;
+  for (int i = 0; i < 7; ++i) SetFontSetting(i + 1, s.FontName[i].c_str(), s.FontSize[i], s.FontWeight[i]);
+}
+
 void ReadUserSettings() {
   const std::string userIni = g_PrivatePath + "user.ini";
   CIniDocument ini;
@@ -361,10 +383,7 @@ void ReadUserSettings() {
   sys.Load(g_PrivatePath + "syscomm.ini");
   s.NLB = sys.GetInt("Other", "NLB", 0);
 
-  g_NetCondition = s.NetCondition;
-  g_HqRefreshTime = s.HQRefreshTime;
-  g_HighlightVolume = s.HLIGHTNOWVOL;
-  g_PersonalPath = s.PersonalPath;
+  MirrorUserSettings(s);
 
   if (writeBack) ini.Save(userIni);
 }

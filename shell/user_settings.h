@@ -182,6 +182,13 @@ constexpr int kSaveZhMax = 20;
 // cannot be opened), usercomm.ini and syscomm.ini; every key with its default
 // and range rule. Never fails: garbage or missing files give the defaults.
 void ReadUserSettings();
+// Copies the options that the lower layers keep in variables of their own:
+// the session state (shell_state.h), the history and price-adjustment options
+// (data/history_options.h: DayNNum, MinNNum, Day_WriteDisk, TqStart, TQType as
+// g_ZuType, PartTQ as g_PartZu, VOLTQ as g_VolZu, the two exchange rates,
+// g_BarsPerPage from NetCondition) and the fonts of the look
+// (look_settings.h). ReadUserSettings calls it; so does whoever changes them.
+void MirrorUserSettings(const user_settings& s);
 // Writes every saved key into user.ini (one atomic write; other sections of
 // the file are kept, lines no reader would take are dropped), NLB into
 // syscomm.ini, and EmbedTabSel into connect.cfg when SaveEmbedTabSel is set.

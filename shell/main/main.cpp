@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <string>
 
-#include "platform/gui/ui_dispatcher.h"
 #include "shell/login_startup.h"
+#include "shell/startup_wiring.h"
 #include "shell/terminal_app.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  InstallQtDispatcher();
+  InstallGuiBackends();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

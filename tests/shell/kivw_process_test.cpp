@@ -65,6 +65,7 @@ TEST_F(KivwProcessTest, CancelledLoginExitsCleanly) {
 
 TEST_F(KivwProcessTest, TerminalModeClosesTheRunningCopy) {
   WriteHome("connect.cfg", "[Other]\r\n");
+  WriteSecurityLists(m_private);
   pid_t first = StartKivw(m_root, {"KIVW_OFFLINE_START=1"});
   ASSERT_GT(first, 0);
   // Wait until the first copy listens for close requests (it holds the lock then).

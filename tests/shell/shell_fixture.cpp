@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/globals.h"
+#include "data/records.h"
+#include "libs/garth/garth.h"
 #include "platform/core/path.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +28,28 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+void WriteSecurityLists(const std::string& privateDir) {
+  struct item { const char* code; int decimals; };
+  const std::vector<item> lists[2] = {{{"000001", 2}, {"000002", 2}}, {{"600000", 2}, {"510050", 3}}};
+  for (int m = 0; m < 2; ++m) {
+    tnf_header h{};
+    h.list_date = 20240105;
+    std::string bytes((const char*)&h, sizeof h);
+    for (const item& it : lists[m]) {
+      security_record r{};
+      std::memcpy(r.code, it.code, 6);
+      std::memcpy(r.name, it.code, 6);
+      r.market = (std::int8_t)m;
+      r.price_decimals = (std::uint8_t)it.decimals;
+      r.prev_close = 10.f;
+      bytes.append((const char*)&r, sizeof r);
+    }
+    WriteFileBytes(privateDir + "hq_cache/" + (m ? "sh" : "sz") + "ex.tnf", bytes);
+  }
+  WriteDbfTable((privateDir + "hq_cache/base.dbf").c_str(), {{"GPDM", 'C', 8}, {"SC", 'N', 4}, {"LTAG", 'N', 14}},
+                {{"600000", "1", "5000"}});
 }
 
 void ShellFolderTest::SetUp() {

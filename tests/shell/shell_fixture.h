@@ -23,5 +23,10 @@ protected:
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The security lists of both exchanges below a per-user folder ("/" ending),
+// enough for the securities table to load: Shenzhen 000001 and 000002,
+// Shanghai 600000 and the 3-decimal fund 510050, list date 20240105; and a
+// base.dbf giving 600000 a float capital of 5000.
+void WriteSecurityLists(const std::string& privateDir);
 // g_HomePath-style folder text as a real path ending in "/".
 std::string ResolvePathForTest(const std::string& winPath);

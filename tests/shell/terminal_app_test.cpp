@@ -3,17 +3,31 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/calc_engine.h"
+#include "common/draw_kit.h"
 #include "common/globals.h"
+#include "common/trading_time.h"
+#include "controls/resource.h"
+#include "data/block.h"
+#include "data/block_list.h"
+#include "data/history_options.h"
+#include "data/industry_table.h"
+#include "data/pkday_store.h"
+#include "data/stock_table.h"
+#include "net/quote_decoders.h"
+#include "platform/core/gbk.h"
 #include "platform/core/module.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 #include "platform/core/process.h"
+#include "shell/color_schemes.h"
 #include "shell/outside_modules.h"
 #include "shell/services/shell_state.h"
 #include "shell/terminal_app.h"
@@ -60,9 +74,11 @@ protected:
     SetProcessLauncher(nullptr);
     ShellFolderTest::TearDown();
   }
-  // An installation folder: connect.cfg and the edition's resource bundle.
+  // An installation folder: connect.cfg, the edition's resource bundle and
+  // the security lists the login would have stored.
   static void PrepareFolder(const std::string& dir, const std::string& other = "") {
     WriteFileBytes(dir + "connect.cfg", "[Other]\r\n" + other);
+    WriteSecurityLists(dir + "Z0002/");
     fs::copy_file(BinDir() + "/res_pelm.rcc", dir + "res_pelm.rcc", fs::copy_options::overwrite_existing);
   }
   static void Configure(const std::string& dir, const std::string& other) {
@@ -252,6 +268,84 @@ TEST_F(StartupTest, ShareModeTwoUsesTheHabitFolderItself) {
   EXPECT_EQ(ResolvePathForTest(g_PrivatePath), ResolvePathForTest(m_root + "habit/"));
   EXPECT_TRUE(fs::is_directory(m_root + "habit/blocknew"));
   app.ExitInstance();
+}
+
+// The start connects the subsystems: scheme, sectors, draw objects, user
+// options, session times, the table's load steps, decimals, engine and skin.
+TEST_F(StartupTest, StartWiresTheSubsystems) {
+  static int argc = 1;
+  static char name[] = "shell_terminal_app_test";
+  static char* argv[] = {name, nullptr};
+  QApplication qapp(argc, argv);   // the draw kit's fonts need it
+
+  ReadColorSchemes();   // the built-ins, then a current scheme 1 of our own colours
+  g_SchemeTable.current = 1;
+  scheme_record& mine = g_SchemeTable.schemes[1];
+  for (int i = 0; i < kSchemeColors; ++i) mine.colors[i] = 0x010203u * (COLORREF)(i + 1);
+  ASSERT_TRUE(WriteColorSchemes());
+  g_SchemeTable = scheme_table();
+  user_block_entry sector{};
+  const std::string sectorName = Utf8ToGbk("我的");
+  std::memcpy(sector.name, sectorName.data(), sectorName.size());
+  std::memcpy(sector.short_name, "MY", 2);
+  WritePrivate("block.cfg", std::string((const char*)&sector, sizeof sector));
+  WritePrivate("blocknew/MY.blk", "\r\n0000001\r\n1510050\r\n1999999");
+  WritePrivate("user.ini", "[Other]\r\nDayNNum=30\r\nMinNNum=7\r\nDay_WriteDisk=1\r\nTqStart=20100104\r\n"
+               "TQType=3\r\nPartTQ=1\r\nVOLTQ=1\r\nNetCondition=2\r\n[RATE]\r\nDOLLAR_RATE=7.0\r\n"
+               "HONKONG_RATE=0.9\r\n");
+  WriteHome("KivW.Ini", "[TIME]\r\nSZQSK=555\r\nSHQSS=2000\r\n");
+  g_Sessions2.close1 = 690;
+
+  CTerminalApp app;
+  LoggedIn(&app);
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_TRUE(g_messages.empty()) << g_messages[0];
+
+  EXPECT_EQ(std::memcmp(g_Colors.colors, mine.colors, sizeof g_Colors.colors), 0);
+  const COLORREF favourites = g_BlockColors[0].color, free = g_BlockColors[3].color;   // packed fields
+  EXPECT_EQ(favourites, mine.colors[31]);
+  EXPECT_EQ(free, mine.colors[29]);
+  ASSERT_NE(g_DrawKit.GetPen(0), nullptr);
+  EXPECT_EQ(g_DrawKit.GetPen(0)->GetColor(), mine.colors[1]);
+  LOGFONT lf;
+  EXPECT_TRUE(g_DrawKit.GetFont(0)->GetLogFont(&lf));
+
+  EXPECT_EQ(g_DayNNum, 30);
+  EXPECT_EQ(g_MinNNum, 7);
+  EXPECT_EQ(g_DayWriteDisk, 1);
+  EXPECT_EQ(g_TqStart, 20100104);
+  EXPECT_EQ(g_ZuType, 3);
+  EXPECT_EQ(g_PartZu, 0);   // never taken from the file
+  EXPECT_EQ(g_VolZu, 1);
+  EXPECT_EQ(g_BarsPerPage, 420);
+  EXPECT_FLOAT_EQ(g_DollarRate, 7.0f);
+  EXPECT_FLOAT_EQ(g_HongKongRate, 0.9f);
+  EXPECT_EQ(g_Sessions.open1, 555);
+  EXPECT_EQ(g_Sessions2.close1, 690);   // not a minute of the day: kept
+
+  ASSERT_NE(g_StockTable, nullptr);
+  std::vector<std::int16_t> list(kMaxListStocks);
+  ASSERT_EQ(GetStockList(0, -1, list.data()), 2);   // the unknown 999999 is left out
+  EXPECT_EQ(list[0], g_StockTable->FindIndex("000001", 0));
+  EXPECT_EQ(list[1], g_StockTable->FindIndex("510050", 1));
+  const security_record* bank = g_StockTable->FindStock("600000", 1);
+  ASSERT_NE(bank, nullptr);
+  const float amountFactor = bank->amount_factor, floatShares = bank->float_shares;
+  EXPECT_FLOAT_EQ(amountFactor, 1.0f);   // base data reset and read after the lists
+  EXPECT_GT(floatShares, 0.f);
+  EXPECT_EQ(GetStockDecimals("510050", 1), 3);
+  EXPECT_EQ(GetStockDecimals("000001", 0), 2);
+  EXPECT_NE(g_IndustryTable, nullptr);
+  EXPECT_NE(g_PkDayStore, nullptr);
+  ASSERT_NE(g_CalcInterface, nullptr);
+  EXPECT_GT(g_CalcInterface->GetIndexNum(0), 0);
+  EXPECT_NE(g_SkinModule, nullptr);
+
+  app.ExitInstance();
+  EXPECT_EQ(g_StockTable, nullptr);
+  EXPECT_EQ(g_CalcInterface, nullptr);
+  EXPECT_EQ(g_SkinModule, nullptr);
+  EXPECT_FALSE(g_DrawKit.GetFont(0)->GetLogFont(&lf));
 }
 
 }  // namespace

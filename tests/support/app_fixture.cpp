@@ -8,7 +8,7 @@ public:
   void SetUp() override {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "kivw_controls_test";
+    static char name[] = "kivw_test";
     static char* argv[] = {name, nullptr};
     app = new QApplication(argc, argv);
   }

@@ -1,0 +1,36 @@
+// The formula-engine object and its set-up.
+#include "common/calc_engine.h"
+
+#include <string>
+#include "common/globals.h"
+
+CalcInterface* g_CalcInterface = nullptr;
+
+namespace {
+CalcDataIOFunc g_dataIO = &NoCalcData;
+}  // namespace
+
+std::int32_t NoCalcData(char*, std::int16_t, std::int16_t, void*, std::int16_t, tag_NTime, tag_NTime, std::uint8_t,
+                        std::uintptr_t) {
+  return 0;
+}
+
+void SetCalcDataIO(CalcDataIOFunc func) {
+  g_dataIO = func ? func : &NoCalcData;
+  if (g_CalcInterface) g_CalcInterface->RegisterDataIO(g_dataIO);
+}
+
+int CreateCalcEngine() {
+  if (g_CalcInterface) return 1;
+  g_CalcInterface = new CalcInterface();
+  g_CalcInterface->SetSysLimited(0, 0, g_ListDate, 0, nullptr, nullptr);
+  const std::string ini = g_HomePath + "Kivw.ini";
+  if (!g_CalcInterface->Init(g_HomePath.c_str(), g_PrivatePath.c_str(), ini.c_str(), "")) return 0;
+  g_CalcInterface->RegisterDataIO(g_dataIO);
+  return 1;
+}
+
+void DeleteCalcEngine() {
+  delete g_CalcInterface;
+  g_CalcInterface = nullptr;
+}

@@ -1,0 +1,101 @@
+// The start-up's connections between the subsystems.
+#include "shell/startup_wiring.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include "common/app_msgbox.h"
+#include "common/calc_engine.h"
+#include "common/draw_kit.h"
+#include "controls/resource.h"
+#include "data/block.h"
+#include "data/industry_table.h"
+#include "data/local_stock_store.h"
+#include "data/pkday_store.h"
+#include "data/stock_table.h"
+#include "data/trend_cache.h"
+#include "libs/zeltar_ui/formula_editor_dlg.h"
+#include "platform/core/module.h"
+#include "platform/gui/gui_init.h"
+#include "shell/services/look_settings.h"
+
+namespace {
+
+void QtBeep(UINT) { QApplication::beep(); }
+
+// Qt offers no single-event take: a ready main frame gets every queued event
+// dispatched in one go; otherwise nothing is dispatched and the caller hears
+// that something may be waiting (PumpMessages then returns 0).
+bool QtPump(bool dispatch) {
+  if (!dispatch) return true;
+  QCoreApplication::processEvents();
+  return false;
+}
+
+template <class T>
+void DeleteGlobal(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+void FreeDataObjects() {
+  DeleteGlobal(g_StockTable);   // saves its quotes
+  DeleteGlobal(g_LocalStockStore);
+  DeleteGlobal(g_IndustryTable);
+  DeleteGlobal(g_PkDayStore);
+}
+
+}  // namespace
+
+void InstallGuiBackends() {
+  PlatformGuiInit();
+  SetBeepBackend(&QtBeep);
+  SetMessagePump(&QtPump);
+}
+
+void InstallSubsystemHooks() { InstallStockTableHooks(); }
+
+void LoadSkinModule(const std::string& resourceLibrary) {
+  if (g_SkinModule) FreeModule(g_SkinModule);
+  g_SkinModule = LoadModule(resourceLibrary);
+  if (!g_SkinModule) g_SkinModule = LoadModule("res_vop.dll");
+}
+
+void ReadSectorFilesAndDrawObjects() {
+  ReadBlockConfig();
+  ReadBlockColors(g_BlockColors, SchemeColor(31), SchemeColor(29));
+  g_DrawKit.DeleteSchemeObjects();
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) g_DrawKit.CreateSchemeObjects();
+}
+
+int LoadDataObjects(int offline) {
+  FreeDataObjects();   // never two of them
+  g_LocalStockStore = new CLocalStockStore();
+  g_LocalStockStore->Load(1);
+  g_IndustryTable = new CIndustryTable();
+  g_IndustryTable->Load();
+  g_IndustryTable->LoadRules();
+  g_PkDayStore = new CPkDayStore();
+  g_PkDayStore->Open();
+  g_PkDayStore->SetPump([] { PumpMessages(); });
+  ClearHistTickIndex();
+  g_StockTable = new CStockTable();
+  return g_StockTable->Load(offline);
+}
+
+bool IsKnownSecurity(const char* code, int market) {
+  return g_StockTable && code && g_StockTable->FindStock(code, market);
+}
+
+void StartFormulaEngine() {
+  CreateCalcEngine();
+  InstallFormulaEditor();
+}
+
+void FreeStartupObjects() {
+  g_DrawKit.DeleteSchemeObjects();
+  FreeDataObjects();
+  DeleteCalcEngine();
+  if (g_SkinModule) FreeModule(g_SkinModule);
+  g_SkinModule = nullptr;
+}
