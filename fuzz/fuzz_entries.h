@@ -3,13 +3,19 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
+#include "common/globals.h"
+#include "data/stock_table.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
 #include "net/wire/answer_assembler.h"
+#include "shell/services/shell_state.h"
 
 namespace fuzz {
 
@@ -31,13 +37,72 @@ inline int FeedAssembler(const std::uint8_t* data, std::size_t size) {
   return sink.answers;
 }
 
+// A data folder of its own (g_HomePath and g_PrivatePath) and a securities
+// table of a few securities of the simulator's markets, so the quote readers
+// store what they decode and the file readers write somewhere harmless. Set
+// up once per process, removed at exit.
+class ReaderWorld {
+public:
+  static ReaderWorld& Get() {
+    static ReaderWorld w;
+    return w;
+  }
+  ~ReaderWorld() {
+    if (g_StockTable == m_table.get()) g_StockTable = nullptr;
+    std::error_code ec;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+  }
+  // The capital-change file, removed before each run so it never grows.
+  std::filesystem::path Gbbq() const { return m_dir / "hq_cache" / "gbbq"; }
+  const security_record* Stock(int market, const char* code) const {
+    return m_table ? m_table->FindStock(code, market) : nullptr;
+  }
+
+private:
+  ReaderWorld() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kivw_fuzz_XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return;
+    m_dir = tmpl;
+    std::filesystem::create_directories(m_dir / "hq_cache");
+    g_HomePath = g_PrivatePath = m_dir.string() + "/";
+    auto stock = [](const char* code, int decimals, float prevClose) {
+      security_record r{};
+      std::memcpy(r.code, code, 6);
+      r.price_decimals = (std::uint8_t)decimals;
+      r.prev_close = prevClose;
+      r.volume_unit = 100;
+      r.category = 1;
+      return r;
+    };
+    const security_record sz[3] = {stock("399001", 2, 10500.f), stock("000001", 2, 9.5f), stock("000003", 2, 5.f)};
+    const security_record sh[3] = {stock("000001", 2, 3200.f), stock("600000", 2, 7.f), stock("510050", 3, 2.5f)};
+    const tnf_header head{};
+    if (!SaveSecurityListFile(0, head, sz, 3) || !SaveSecurityListFile(1, head, sh, 3)) return;
+    if (!g_StockTable) {
+      m_table = std::make_unique<CStockTable>();
+      if (m_table->Load(0) == 1) g_StockTable = m_table.get();
+      else m_table.reset();
+    }
+  }
+  std::filesystem::path m_dir;
+  std::unique_ptr<CStockTable> m_table;
+};
+
 // Every reader of the quote connection over the bytes as an answer body.
 inline void RunReaders(const std::uint8_t* data, std::size_t size) {
+  const ReaderWorld& world = ReaderWorld::Get();
   const std::size_t n = std::min<std::size_t>(size, HQ_ANSWER_BUF_SIZE);
-  std::memset(g_HqAnswerBuf, 0, sizeof g_HqAnswerBuf);
-  if (n) std::memcpy(g_HqAnswerBuf, data, n);
-  g_HqAnswerHeader = hq_answer_header{};
-  g_HqAnswerHeader.unpacked_len = (std::uint16_t)n;
+  // The answer as it came; the scrambled answers are unscrambled in place by
+  // their readers, so each reader gets it afresh.
+  auto answer = [&] {
+    std::memset(g_HqAnswerBuf, 0, sizeof g_HqAnswerBuf);
+    if (n) std::memcpy(g_HqAnswerBuf, data, n);
+    g_HqAnswerHeader = hq_answer_header{};
+    g_HqAnswerHeader.unpacked_len = (std::uint16_t)n;
+  };
+  answer();
+  g_Online = 1;   // the incremental and order-queue items are read only when logged in
+  SetAnswerKeys();
   CHqProtocol p;
   int d1, d2, s1, s2;
   char refused, result, flag, message[128];
@@ -53,6 +118,37 @@ inline void RunReaders(const std::uint8_t* data, std::size_t size) {
   static security_record sz[4], sh[4];
   p.ParseFinanceData(4, 4, sz, sh);
   for (int i = 0; i < 4; ++i) DecodeSecurityEntry(&entries[i], &sz[i]);
+  p.SaveUrgentNotice();
+  p.ParseClientVersion(message, 0);
+  p.ParseClientVersion(message, 1);
+  std::error_code ec;
+  std::filesystem::remove(world.Gbbq(), ec);
+  short secs = 0;
+  p.SaveCapitalChanges(&secs);
+
+  // The quote readers in both quote modes, storing into the table.
+  const security_record* one = world.Stock(0, "000001");
+  static quote_entry quotes[64];
+  static grid_quote_entry grid[64];
+  static order_queue_entry queues[64];
+  quote_record q1;
+  quote_aux_record a1;
+  for (int stampMode : {0, 1}) {
+    g_ServerOptions.stamp_quotes = stampMode;
+    answer();
+    p.ParseStockQuote(one, &q1, &a1);
+    answer();
+    p.ParseStockQuotes(quotes, 64);
+  }
+  g_ServerOptions.stamp_quotes = 0;
+  answer();
+  p.ParseQuotesSince(quotes, 64);
+  answer();
+  p.ParseGridQuotes(grid, 64);
+  answer();
+  p.ParseOrderQueue(queues, 64);
+
+  answer();
   const int len = (int)n;
   for (int start : {0, 4}) {
     quote_entry q;

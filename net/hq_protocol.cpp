@@ -80,9 +80,18 @@ int CHqProtocol::ReqUserLogin(const char* name, const char* second) {
   return SendBody(m_buf, 32, HQ_USER_LOGIN);
 }
 
+void CHqProtocol::SetPremiumLogin(int on, const unsigned char level[2], int enginePresent, const char* upgradeId) {
+  m_premiumLogin = on ? 1 : 0;
+  m_premiumEngine = enginePresent ? 1 : 0;
+  m_premiumLevel[0] = level ? level[0] : 0;
+  m_premiumLevel[1] = level ? level[1] : 0;
+  std::memset(m_premiumUpgradeId, 0, sizeof m_premiumUpgradeId);
+  if (upgradeId) std::memcpy(m_premiumUpgradeId, upgradeId, GbkSafeLength(upgradeId, 10));
+}
+
 int CHqProtocol::ReqServerInfo() {
   PutU16(m_buf, HQ_SERVER_INFO);
-  m_buf[2] = (unsigned char)m_userLevel;
+  m_buf[2] = (unsigned char)(m_premiumLogin ? m_premiumLevel[0] : m_userLevel);
   return SendBody(m_buf, 3, HQ_SERVER_INFO);
 }
 
@@ -123,8 +132,15 @@ int CHqProtocol::ReqClientVersion(const char* productId, float version) {
   PutU16(m_buf, HQ_CLIENT_VERSION);
   PutText(m_buf + 2, productId, 10);
   StoreF32(m_buf + 13, version);
-  m_buf[17] = (unsigned char)(m_autoUpKind - 1);
+  m_buf[17] = (unsigned char)(m_premiumLogin && m_premiumEngine ? 4 : m_autoUpKind - 1);
   m_buf[18] = 84;
+  if (m_premiumLogin) {
+    m_buf[19] = m_premiumLevel[1];
+    PutText(m_buf + 20, m_premiumUpgradeId, 10);
+  } else if (m_pelmEdition) {
+    static const std::string edition = Utf8ToGbk("禾川翠玺");
+    PutText(m_buf + 20, edition.c_str(), 10);
+  }
   m_buf[31] = 1;
   return SendBody(m_buf, 32, HQ_CLIENT_VERSION);
 }

@@ -11,6 +11,7 @@
 #include "data/records.h"
 #include "net/hq_connection.h"
 #include "net/quote_decoders.h"
+#include "net/wire/answer_keys.h"
 
 // Request codes of the session, list, financial, capital-change and quote requests.
 enum HqRequestCode : unsigned short {
@@ -144,11 +145,10 @@ struct HqQuoteHooks {
 HqQuoteHooks& HqQuoteHooksRef();
 
 // The one-byte keys of the scrambled answers: [0] order queues (1319),
-// [2] incremental quotes (1318), [3] their premium form (1349). Zero (no
-// scrambling) until the login sets them with SetAnswerKeys.
+// [1] tick-by-tick continuations, [2] incremental quotes (1318), [3] their
+// premium form (1349). Zero (no scrambling) until the login sets them; the
+// values agreed with the servers are kHqAnswerKeys, which SetAnswerKeys copies.
 extern unsigned char g_AnswerKeys[4];
-// The key values agreed with the servers.
-inline constexpr unsigned char kHqAnswerKeys[4] = {0x93, 0x5C, 0xA7, 0x3E};
 void SetAnswerKeys();
 
 // Writes hq_cache\%sex.tnf of g_PrivatePath for market 0 ("sz") or 1 ("sh"):
@@ -241,6 +241,13 @@ public:
   void SetUserLevel(int level) { m_userLevel = level; }
   void SetBrokerNumber(int number) { m_brokerNumber = number; }   // -1: off
   void SetAutoUpKind(int kind) { m_autoUpKind = kind; }           // connect.cfg WhichAutoUpInfo
+  // The edition that sets PelmVkVersion names itself in the client-version request.
+  void SetPelmEdition(int on) { m_pelmEdition = on ? 1 : 0; }
+  // The premium login mode: the two bytes of the user communication module's
+  // level query (the first is the server-information level), whether the
+  // premium engine is present, and the premium upgrade id of l2plugin.cfg
+  // (at most 10 characters are sent). on = 0 ends the mode.
+  void SetPremiumLogin(int on, const unsigned char level[2], int enginePresent, const char* upgradeId);
 
   // The host list of the last registered-user login answer.
   int GetUserHostCount() const { return m_userHostCount; }
@@ -257,6 +264,11 @@ private:
   int m_userLevel = 1;
   int m_brokerNumber = -1;
   int m_autoUpKind = 2;
+  int m_pelmEdition = 0;
+  int m_premiumLogin = 0;
+  int m_premiumEngine = 0;
+  unsigned char m_premiumLevel[2] = {};
+  char m_premiumUpgradeId[11] = {};
   int m_userHostCount = 0;
   std::unique_ptr<user_host_entry[]> m_userHosts;
 };

@@ -11,6 +11,7 @@
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
 #include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
 
@@ -263,6 +264,93 @@ TEST_F(ProtocolTest, QuoteDecodingScalesAndBounds) {
   const quote_entry zero{};
   EXPECT_EQ(0, std::memcmp(&e, &zero, sizeof e));
   g_Online = wasOnline;
+}
+
+// The session builders' bodies, read by a peer that never answers (at most
+// five a test: requests sent at once are refused at five outstanding).
+class SessionBuilderTest : public PeerConnectionTest {
+protected:
+  void SetUp() override {
+    PeerConnectionTest::SetUp();
+    g_ServerOptions = server_options{};
+    g_ReqId = 0x1801;
+    g_ReqTag = 150;
+  }
+  void TearDown() override {
+    g_ServerOptions = server_options{};
+    PeerConnectionTest::TearDown();
+  }
+  std::vector<Bytes> Bodies() {
+    const Bytes got = m_peer.Take();
+    std::vector<Bytes> out;
+    for (size_t at = 0; at + 10 <= got.size();) {
+      const size_t len = LoadU16(&got[at + 6]);
+      out.emplace_back(got.begin() + (long)at + 10, got.begin() + (long)std::min(got.size(), at + 10 + len));
+      at += 10 + len;
+    }
+    return out;
+  }
+  static Bytes Field(const char* text, size_t n) {
+    Bytes b(n, 0);
+    std::memcpy(b.data(), text, std::min(n, std::strlen(text)));
+    return b;
+  }
+  static Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  }
+  CTempDataFolder m_folder;
+  CHqProtocol m_proto;
+};
+
+TEST_F(SessionBuilderTest, LoginServerInfoAndUrgentNotice) {
+  EXPECT_EQ(1, m_proto.ReqLogin("account12345678", "secret"));   // the account is cut to 12
+  EXPECT_EQ(1, m_proto.ReqUserLogin("user", "second"));
+  EXPECT_EQ(1, m_proto.ReqServerInfo());
+  EXPECT_EQ(1, m_proto.ReqUrgentNotice("ignored"));   // switch off: code 5
+  g_ServerOptions.urgent_switch = 1;
+  EXPECT_EQ(1, m_proto.ReqUrgentNotice("8888"));
+  const std::vector<Bytes> got = Bodies();
+  ASSERT_EQ(5u, got.size());
+  EXPECT_EQ(Cat({{12, 0, 2, 2}, Field("account12345", 12), {0}, Field("secret", 20), {0}}), got[0]);
+  EXPECT_EQ(Cat({{30, 0}, Field("user", 12), {0}, Field("second", 12), Bytes(5, 0)}), got[1]);
+  EXPECT_EQ((Bytes{13, 0, 1}), got[2]);
+  EXPECT_EQ((Bytes{5, 0}), got[3]);
+  EXPECT_EQ(Cat({{10, 0}, Field("8888", 54)}), got[4]);
+}
+
+TEST_F(SessionBuilderTest, ClientVersionOfEachEdition) {
+  m_proto.SetAutoUpKind(2);
+  EXPECT_EQ(1, m_proto.ReqClientVersion("KIVW", 5.66f));
+  m_proto.SetPelmEdition(1);
+  EXPECT_EQ(1, m_proto.ReqClientVersion("KIVW", 5.66f));
+  const unsigned char level[2] = {7, 9};
+  m_proto.SetPremiumLogin(1, level, 1, "L2UPGRADE-ID-LONG");
+  EXPECT_EQ(1, m_proto.ReqClientVersion("KIVW", 5.66f));
+  EXPECT_EQ(1, m_proto.ReqServerInfo());
+  const std::vector<Bytes> got = Bodies();
+  ASSERT_EQ(4u, got.size());
+  Bytes plain(32, 0);
+  plain[0] = 0xDB;
+  plain[1] = 0x0F;   // 4059
+  std::memcpy(&plain[2], "KIVW", 4);
+  const float v = 5.66f;
+  std::memcpy(&plain[13], &v, 4);
+  plain[17] = 1;   // the auto-upgrade kind minus 1
+  plain[18] = 84;
+  plain[31] = 1;
+  EXPECT_EQ(plain, got[0]);
+  Bytes pelm = plain;
+  const std::string edition = Utf8ToGbk("禾川翠玺");
+  std::memcpy(&pelm[20], edition.data(), edition.size());
+  EXPECT_EQ(pelm, got[1]);
+  Bytes premium = plain;
+  premium[17] = 4;
+  premium[19] = 9;
+  std::memcpy(&premium[20], "L2UPGRADE-", 10);
+  EXPECT_EQ(premium, got[2]);
+  EXPECT_EQ((Bytes{13, 0, 7}), got[3]);
 }
 
 }  // namespace

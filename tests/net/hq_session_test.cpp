@@ -17,6 +17,7 @@
 #include "net/quote_decoders.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
+#include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 
@@ -193,6 +194,87 @@ TEST_F(SessionTest, LoginServerInfoListsAndAQuote) {
   ExpectStored(0, "000150");
   ExpectStored(0, "000001", false);   // moved on in the model, not asked again
   EXPECT_EQ(1, m_conn->GetAnswerReady());
+}
+
+// The incremental quotes (scrambled, with the deeper book), a grid page, a
+// sorted page and the premium order queues, each read into the table and
+// compared with the simulator's model.
+TEST_F(SessionTest, IncrementalGridAndOrderQueueAnswers) {
+  auto stock = [&](int market, const char* code) {
+    const SimSecurity* s = m_sim->Market().Find(market, code);
+    return CTestStockTable::Stock(code, s ? s->decimals : 2, s ? (float)s->prevClose : 0.f);
+  };
+  CTestStockTable table;
+  ASSERT_TRUE(table.Load({stock(0, "399001"), stock(0, "000001")}, {stock(1, "600000"), stock(1, "510050")}));
+  const int wasOnline = g_Online;
+  g_Online = 1;
+  SetAnswerKeys();
+  g_ServerOptions = server_options{};
+  g_ServerOptions.stamp_quotes = 1;
+  const stock_key7 items[4] = {{0, {'0', '0', '0', '0', '0', '1'}}, {0, {'3', '9', '9', '0', '0', '1'}},
+                               {1, {'5', '1', '0', '0', '5', '0'}},
+                               {1, {'6', '0', '0', '0', '0', '1'}}};   // known to the simulator only
+  quote_entry q[4] = {};
+  int parsed = -1;
+  ASSERT_TRUE(Ask(MakeUnitTag(2, 1), [&] { return m_proto.ReqStockQuotes(items, 4); },
+                  [&] { parsed = m_proto.ParseStockQuotes(q, 4); }));
+  EXPECT_EQ(1, m_sim->RequestCount(1318));
+  ASSERT_EQ(4, parsed);
+  for (int i = 0; i < 3; ++i) {
+    const std::string code(items[i].code, 6);
+    SCOPED_TRACE(code);
+    ExpectStored(items[i].market, code);
+    quote_record held;
+    quote_aux_record aux;
+    ASSERT_EQ(1, g_StockTable->GetQuoteByCode(&held, code.c_str(), items[i].market, &aux));
+    const SimSecurity* s = m_sim->Market().Find(items[i].market, code);
+    EXPECT_EQ((std::uint32_t)s->tradeCount, held.stamp_raw);   // sent back by the next request
+    EXPECT_EQ((std::uint32_t)(s->bidVol[0] + 5), +aux.bid_volume[0]);
+    if (!s->isIndex) {
+      EXPECT_NEAR(s->bid[4] - 0.001 * (s->decimals == 3 ? 1 : 10), aux.bid_price[0], 0.0005);
+    }
+  }
+
+  // A grid page and a sorted page of Shanghai by code (full quotes, no stamps).
+  g_ServerOptions.stamp_quotes = 0;
+  grid_quote_entry g[8] = {};
+  ASSERT_TRUE(Ask(MakeUnitTag(2, 2), [&] { return m_proto.ReqGridQuotes(items, 4); },
+                  [&] { parsed = m_proto.ParseGridQuotes(g, 8); }));
+  ASSERT_EQ(4, parsed);
+  ExpectStored(0, "000001");
+  const SimSecurity* sz1 = m_sim->Market().Find(0, "000001");
+  EXPECT_EQ(sz1->tradeCount & 0xFFFF, +table->FindStock("000001", 0)->activity);
+  const float target = g[0].prices[2];
+  EXPECT_NEAR(sz1->last * 1.05, target, 0.005);
+  ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(1, 0, 0, 5, 0); },
+                  [&] { parsed = m_proto.ParseGridQuotes(g, 8); }));
+  ASSERT_EQ(5, parsed);
+  const char* sorted[5] = {"000001", "000300", "510050", "600000", "600001"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(sorted[i]), std::string(g[i].code, 6));
+  ExpectStored(1, "510050");
+
+  // The premium order queues.
+  const int granted = g_ServerL2Granted, permSh = g_L2PermSh;
+  g_ServerL2Granted = 1;
+  g_L2PermSh = 1;
+  const stock_key11 keys[2] = {{1, {'6', '0', '0', '0', '0', '0'}, 0}, {0, {'0', '0', '0', '0', '0', '1'}, 0}};
+  order_queue_entry o[2] = {};
+  ASSERT_TRUE(Ask(MakeUnitTag(2, 4), [&] { return m_proto.ReqOrderQueue(keys, 2); },
+                  [&] { parsed = m_proto.ParseOrderQueue(o, 2); }));
+  g_ServerL2Granted = granted;
+  g_L2PermSh = permSh;
+  ASSERT_EQ(2, parsed);
+  const SimSecurity* sh = m_sim->Market().Find(1, "600000");
+  order_queue_record r;
+  ASSERT_EQ(1, table->GetOrderQueue(table->FindStock("600000", 1), &r));
+  EXPECT_EQ(10, +r.bid_count);
+  EXPECT_EQ(8, +r.ask_count);
+  EXPECT_NEAR(sh->bid[0], +r.bid_price, 0.005);
+  EXPECT_EQ((std::uint32_t)sh->bidVol[2] + 2, +r.bid_volumes[2]);
+  EXPECT_EQ((std::uint32_t)sh->askVol[0] + 5, +r.ask_volumes[5]);
+  g_ServerOptions = server_options{};
+  std::memset(g_AnswerKeys, 0, sizeof g_AnswerKeys);
+  g_Online = wasOnline;
 }
 
 TEST_F(SessionTest, AnswerThatDoesNotInflateIsDroppedAndTheQueueGoesOn) {

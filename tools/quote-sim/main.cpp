@@ -40,10 +40,21 @@ int Record(CQuoteSim& sim, const std::string& dir) {
   };
   const std::vector<unsigned char> key3 = {3, 0, 0, '0', '0', '0', '0', '0', '1', 1, '6', '0', '0', '0', '0', '0',
                                            1, '5', '1', '0', '0', '5', '0'};
+  // The same three securities as key11 items with stamp 0, and after the
+  // speed-ranking minutes of the wide grid request.
+  std::vector<unsigned char> key11 = {3, 0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    key11.insert(key11.end(), key3.begin() + 2 + 7 * (long)i, key3.begin() + 9 + 7 * (long)i);
+    key11.insert(key11.end(), 4, 0);
+  }
+  std::vector<unsigned char> wideKey3 = {5, 0, 0, 0, 0, 0, 0, 0};
+  wideKey3.insert(wideKey3.end(), key3.begin(), key3.end());
   const SimRequest reqs[] = {
       req(12, {2, 2}), req(30, {}), req(13, {1}), req(2, {}), req(4062, {}), req(4, {}), req(10, {}),
       req(4059, {}), req(1102, {0, 0}), req(1104, {1, 0, 0, 0}), req(16, key3), req(15, key3),
       req(1313, key3), req(1311, {1, 0, '6', '0', '0', '0', '0', '0'}),
+      req(1318, key11), req(1349, key11), req(1319, key11), req(1315, key3), req(1342, wideKey3),
+      req(1316, {0, 0, 1, 0, 0, 0, 20, 0, 1, 0}), req(1341, {1, 0, 0, 0, 5, 0, 20, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}),
   };
   for (const SimRequest& r : reqs) {
     SimReply reply;

@@ -68,6 +68,8 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   RegisterSessionHandlers(*this);
   RegisterListHandlers(*this);
   RegisterQuoteHandlers(*this);
+  RegisterIncrementalHandlers(*this);
+  RegisterGridHandlers(*this);
 }
 
 CQuoteSim::~CQuoteSim() { Stop(); }

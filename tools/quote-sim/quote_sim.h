@@ -93,3 +93,5 @@ private:
 void RegisterSessionHandlers(CQuoteSim& sim);
 void RegisterListHandlers(CQuoteSim& sim);
 void RegisterQuoteHandlers(CQuoteSim& sim);
+void RegisterIncrementalHandlers(CQuoteSim& sim);   // 1318, 1349, 1319
+void RegisterGridHandlers(CQuoteSim& sim);          // 1315, 1342, 1316, 1341

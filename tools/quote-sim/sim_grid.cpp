@@ -1,0 +1,85 @@
+// Quote grid answers: the quotes of a page of securities (1315, 1342 with
+// the speed-ranking minutes) and a sorted page of a category (1316, 1341).
+// Each item is the full quote with five levels and no tail, followed by the
+// grid's own fields.
+#include <algorithm>
+#include <cmath>
+
+#include "net/wire/hq_frame.h"
+#include "tools/quote-sim/quote_sim.h"
+
+namespace {
+
+using Body = std::vector<unsigned char>;
+
+// The most items one grid answer carries.
+constexpr int kMaxGridItems = 200;
+
+double Change(const SimSecurity& s) { return s.prevClose > 0 ? (s.last - s.prevClose) / s.prevClose : 0; }
+
+// The full quote, then the flag, three prices from the last price, the rise
+// speed in hundredths of a percent and the activity.
+void AppendGridItem(const SimMarket& m, Body& out, const SimSecurity& s) {
+  m.AppendQuoteItem(out, s, true, false);
+  const double div = s.decimals <= 2 ? 100.0 : std::pow(10.0, s.decimals);
+  PutU8(out, s.last > s.prevClose ? 1 : s.last < s.prevClose ? 0xFF : 0);
+  for (double f : {1.01, 0.97, 1.05}) PutPacked(out, std::round((s.last * f - s.last) * div));
+  const double rate = std::clamp(Change(s) * 10000.0, -32768.0, 32767.0);
+  PutU16(out, (std::int16_t)std::lround(rate));
+  PutU16(out, s.tradeCount & 0xFFFF);
+}
+
+// The answer: the number of securities considered at byte 0, the count of
+// items at byte 2, the items from byte 4.
+Body GridAnswer(const SimMarket& m, const std::vector<const SimSecurity*>& secs, int considered) {
+  Body b(4, 0);
+  StoreU16(&b[0], (std::uint16_t)considered);
+  StoreU16(&b[2], (std::uint16_t)secs.size());
+  for (const SimSecurity* s : secs) AppendGridItem(m, b, *s);
+  return b;
+}
+
+}  // namespace
+
+void RegisterGridHandlers(CQuoteSim& sim) {
+  // Items from byte 4 (1315) or, after the minutes and a gap, from byte 12 (1342).
+  const SimHandler page = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    s.Market().Step();
+    const std::size_t first = req.code == 1342 ? 12 : 4;
+    const int n = req.U16(first - 2);
+    std::vector<const SimSecurity*> secs;
+    for (int i = 0; i < n && first + 7 * (std::size_t)i + 7 <= req.body.size(); ++i) {
+      const std::size_t at = first + 7 * (std::size_t)i;
+      std::string code;
+      for (std::size_t c = 0; c < 6; ++c) code.push_back((char)req.U8(at + 1 + c));
+      if (const SimSecurity* sec = s.Market().Find(req.U8(at), code)) secs.push_back(sec);
+      if ((int)secs.size() == kMaxGridItems) break;
+    }
+    r.Add(GridAnswer(s.Market(), secs, n));
+    return true;
+  };
+  sim.SetHandler(1315, page);
+  sim.SetHandler(1342, page);
+  // Category 0 Shenzhen, 1 Shanghai, any other both; column 0 sorts by code,
+  // any other by the change from the previous close; order 0 ascending.
+  const SimHandler sorted = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    s.Market().Step();
+    const int category = req.U16(2), column = req.U16(4), start = req.U16(6), order = req.U16(10);
+    const int count = std::min(req.U16(8), kMaxGridItems);
+    std::vector<const SimSecurity*> all;
+    for (int market = 0; market < 2; ++market) {
+      if (category < 2 && category != market) continue;
+      for (const SimSecurity& sec : s.Market().List(market)) all.push_back(&sec);
+    }
+    std::stable_sort(all.begin(), all.end(), [column](const SimSecurity* a, const SimSecurity* b) {
+      return column == 0 ? a->code < b->code : Change(*a) < Change(*b);
+    });
+    if (order) std::reverse(all.begin(), all.end());
+    std::vector<const SimSecurity*> secs;
+    for (int i = start; i < (int)all.size() && (int)secs.size() < count; ++i) secs.push_back(all[(std::size_t)i]);
+    r.Add(GridAnswer(s.Market(), secs, (int)all.size()));
+    return true;
+  };
+  sim.SetHandler(1316, sorted);
+  sim.SetHandler(1341, sorted);
+}
