@@ -92,7 +92,7 @@ private:
   void Copy(bool cut);
   void Paste();
 
-  int m_guarded;
+  [[maybe_unused]] int m_guarded;   // the guard kind asked for; this platform has one guard
   DWORD m_style = kDefaultStyle;
   std::string m_maskString = "*";
   unsigned char m_maskKey[256];

@@ -286,7 +286,7 @@ int CLoginDlg::OnCreate() {
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
 
-  QObject::connect(m_hostCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+  QObject::connect(m_hostCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [](int i) {
     if (i >= 0 && i < g_HqHostList.count) g_HqHostList.primary = i;
   });
   QObject::connect(m_typeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { OnLoginTypeChanged(); });

@@ -514,7 +514,7 @@ void CWnd::contextMenuEvent(QContextMenuEvent* e) {
 
 bool CWnd::focusNextPrevChild(bool) { return false; }
 
-CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd) {
+CPaintDC::CPaintDC(CWnd* wnd) {
   wnd->EnsureSurface();
   std::vector<RECT> clip;
   for (const QRect& q : wnd->m_update) clip.push_back(FromQRect(q));

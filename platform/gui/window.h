@@ -167,9 +167,6 @@ public:
   explicit CPaintDC(CWnd* wnd);
   ~CPaintDC() override;
   RECT m_rcPaint;   // bounding box of what is being painted
-
-private:
-  CWnd* m_wnd;
 };
 
 // A context over the whole client area at any time; shows what it drew when destroyed.

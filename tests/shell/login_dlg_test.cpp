@@ -75,7 +75,7 @@ class RecordingSim {
 public:
   explicit RecordingSim(const SimOptions& o) : m_back(o), m_front(o) {
     for (unsigned short code : {12, 30, 13, 2, 5, 10, 4062, 4059, 1102, 1104, 16, 15})
-      m_front.SetHandler(code, [this, code](CQuoteSim&, const SimRequest& req, SimReply& reply) {
+      m_front.SetHandler(code, [this](CQuoteSim&, const SimRequest& req, SimReply& reply) {
         {
           std::lock_guard<std::mutex> lock(m_lock);
           m_seen.push_back({req.code, req.tag, req.reqId});

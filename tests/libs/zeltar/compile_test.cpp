@@ -115,7 +115,7 @@ TEST(ZeltarCompile, MalformedTextsNeverCrash) {
   auto bars = ztest::RandomWalk(40);
   const char* texts[] = {
       "((((((((((((((((((((C))))))))))))))))))))",
-      "A:" "MA(MA(MA(MA(MA(MA(MA(MA(C,2),2),2),2),2),2),2),2);",
+      "A:MA(MA(MA(MA(MA(MA(MA(MA(C,2),2),2),2),2),2),2),2);",
       ";;;;",
       ",,,",
       "A:C,,;",
