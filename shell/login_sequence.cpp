@@ -575,11 +575,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       break;
     case kTagStatusMessage:
       g_HqProtocol->ParseStatusMessage();
-      // The answer keys of the premium answers, agreed with the server.
-      g_AnswerKeys[0] = 0x5A;
-      g_AnswerKeys[1] = 0x3C;
-      g_AnswerKeys[2] = 0x96;
-      g_AnswerKeys[3] = 0x69;
+      SetAnswerKeys();   // the answer keys of the premium answers, agreed with the server
       if (IsSecurityListStale(0) || IsSecurityListStale(1)) {
         StartListTransfer();
       } else {
