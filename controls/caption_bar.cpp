@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <algorithm>
 
+#include "controls/buffered_paint.h"
+
 #include "platform/core/gbk.h"
 
 namespace {
@@ -167,18 +169,7 @@ LRESULT CCaptionBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_painted = true;
         if (m_pendingMenu) RebuildButtons(m_pendingMenu);
       }
-      CPaintDC dc(this);
-      RECT c;
-      GetClientRect(&c);
-      if (c.right <= 0 || c.bottom <= 0) return 0;
-      CDC mem;
-      mem.CreateCompatibleDC(&dc);
-      CBitmap bmp;
-      bmp.CreateCompatibleBitmap(&dc, c.right, c.bottom);
-      CBitmap* old = mem.SelectObject(&bmp);
-      Paint(&mem, c);
-      dc.BitBlt(0, 0, c.right, c.bottom, &mem, 0, 0, SRCCOPY);
-      mem.SelectObject(old);
+      PaintBuffered(this, [this](CDC* dc, const RECT& c) { Paint(dc, c); });
       return 0;
     }
     case WM_LBUTTONDOWN: {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 
+#include "controls/buffered_paint.h"
 #include "controls/resource.h"
 
 status_rows g_StatusRows;
@@ -14,20 +15,6 @@ constexpr COLORREF kShadow = RGB(0xA0, 0xA0, 0xA0);
 constexpr COLORREF kHilite = RGB(0xFF, 0xFF, 0xFF);
 constexpr int kSeparator = 8;
 
-void PaintBuffered(CWnd* wnd, const std::function<void(CDC*, const RECT&)>& paint) {
-  CPaintDC dc(wnd);
-  RECT client;
-  wnd->GetClientRect(&client);
-  if (client.right <= 0 || client.bottom <= 0) return;
-  CDC mem;
-  mem.CreateCompatibleDC(&dc);
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(&dc, client.right, client.bottom);
-  CBitmap* old = mem.SelectObject(&bmp);
-  paint(&mem, client);
-  dc.BitBlt(0, 0, client.right, client.bottom, &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(old);
-}
 }  // namespace
 
 // ---- tool bars --------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/buffered_paint.h"
+
 namespace {
 
 constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
@@ -314,21 +316,7 @@ void CMyStatusWnd::OnLButtonDblClk(POINT p) {
 LRESULT CMyStatusWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND: return TRUE;
-    case WM_PAINT: {
-      CPaintDC dc(this);
-      RECT client;
-      GetClientRect(&client);
-      if (client.right <= 0 || client.bottom <= 0) return 0;
-      CDC mem;
-      mem.CreateCompatibleDC(&dc);
-      CBitmap bmp;
-      bmp.CreateCompatibleBitmap(&dc, client.right, client.bottom);
-      CBitmap* old = mem.SelectObject(&bmp);
-      Paint(&mem, client);
-      dc.BitBlt(0, 0, client.right, client.bottom, &mem, 0, 0, SRCCOPY);
-      mem.SelectObject(old);
-      return 0;
-    }
+    case WM_PAINT: PaintBuffered(this, [this](CDC* dc, const RECT& c) { Paint(dc, c); }); return 0;
     case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
     case WM_LBUTTONDBLCLK: OnLButtonDblClk(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
     default: break;

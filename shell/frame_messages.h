@@ -42,6 +42,13 @@ enum : UINT {
   ID_OPEN_QE_INFO = 33027,
 };
 
+// Hot keys of the frame and the modifier bits they are registered with.
+enum : UINT {
+  HOTKEY_BOSS = 1001,           // hides and shows the terminal (user setting BOSSKEY)
+  HOTKEY_WINDOW_SWITCH = 1002,  // the window-switch menu while Ctrl is held
+  HOTKEY_MOD_ALT = 0x1, HOTKEY_MOD_CONTROL = 0x2, HOTKEY_MOD_SHIFT = 0x4,
+};
+
 // The frame's timers (WM_TIMER wParam) and their periods in milliseconds.
 enum : UINT {
   TIMER_INDEX_QUOTES = 1,    // StatusRefreshTime seconds

@@ -11,6 +11,7 @@
 #include "net/services/server_state.h"
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
+#include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
@@ -146,9 +147,9 @@ void CMainFrame::OwnQuoteAnswer(unsigned short tag) {
     case 43: {
       std::vector<grid_quote_entry> scratch(80);
       const int n = p.ParseGridQuotes ? std::min(p.ParseGridQuotes(scratch.data(), 80), 80) : 0;
-      const bool radar = m_hooks.radarOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
+      const bool radar = g_RadarOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
       for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 0 ? !(radar && m_hooks.radarQuote) : !(m_hooks.conditionAlertOn && m_hooks.conditionQuote)) continue;
+        if (pass == 0 ? !(radar && m_hooks.radarQuote) : !(g_ConditionWarnOn && m_hooks.conditionQuote)) continue;
         for (int i = 0; i < n && g_MainFrameReady && g_StockTable; ++i) {
           char code[7] = {};
           std::memcpy(code, scratch[(size_t)i].code, 6);
@@ -255,7 +256,7 @@ void CMainFrame::OwnDsAnswer(unsigned short tag) {
     case 43: {
       ds_key10 list[80];
       const int n = p.ParseDsQuotes ? std::min(p.ParseDsQuotes(list, 80), 80) : 0;
-      if (!m_hooks.conditionAlertOn || !m_hooks.conditionQuote) break;
+      if (!g_ConditionWarnOn || !m_hooks.conditionQuote) break;
       for (int i = 0; i < n && g_MainFrameReady && g_StockTable; ++i) {
         char code[10] = {};
         std::memcpy(code, list[i].code, 9);

@@ -10,7 +10,9 @@
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
+#include "shell/interface_options.h"
 #include "shell/login_config.h"
+#include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
@@ -63,23 +65,27 @@ void CMainFrame::OnTimer(UINT id) {
       KillTimer(TIMER_RECONNECT_DELAY);
       PostMessage(WM_COMMAND, ID_CONNECT_HQ, 0);
       break;
-    case TIMER_AUTO_HIDE:
-      if (g_UserSettings.AutoHideBar && isVisible()) {
-        const QPoint p = mapFromGlobal(QCursor::pos());
-        const bool inside = rect().contains(p);
-        const int top = CCaptionBar::kHeight;
-        const int bottom = top + m_wndToolBar.CalcSize().cy;
-        if (m_wndToolBar.IsWindowVisible() && (!inside || p.y() > bottom)) {
-          m_wndToolBar.ShowWindow(SW_HIDE);
-        } else if (!m_wndToolBar.IsWindowVisible() && inside && p.y() >= top && p.y() <= bottom - 16) {
-          m_wndToolBar.ShowWindow(SW_SHOW);
-          m_wndToolBar.raise();
-          RecalcLayout();
-        }
-      }
-      break;
+    case TIMER_AUTO_HIDE: TimerAutoHide(); break;
     case TIMER_STRATEGY: TimerStrategy(); break;
     default: break;
+  }
+}
+
+// Timer 27: the auto-hiding tool bar lies over the views under the caption
+// bar; it shows when the cursor comes up to the top and hides when it goes
+// below the bar. Outside the client area nothing changes.
+void CMainFrame::TimerAutoHide() {
+  if (!g_UserSettings.AutoHideBar || !isVisible()) return;
+  const QPoint p = mapFromGlobal(QCursor::pos());
+  if (!rect().contains(p)) return;
+  const int top = CCaptionBar::kHeight;
+  const int bottom = top + m_wndToolBar.CalcSize().cy;
+  if (m_wndToolBar.IsWindowVisible() && p.y() > bottom) {
+    m_wndToolBar.ShowWindow(SW_HIDE);
+  } else if (!m_wndToolBar.IsWindowVisible() && p.y() >= top && p.y() <= bottom - 16) {
+    m_wndToolBar.ShowWindow(SW_SHOW);
+    m_wndToolBar.raise();
+    RecalcLayout();
   }
 }
 
@@ -126,6 +132,13 @@ void CMainFrame::TimerClock() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   const int minute = t.wHour * 60 + t.wMinute;
+  // Every half hour the broker's information tree refreshes its titles.
+  if (m_hooks.infoIsConnected && m_hooks.infoIsConnected() && !g_InterfaceOptions.NoExpandTitleInQsZXTree &&
+      minute % 30 == 0 && m_lastClockMinute % 30 != 0) {
+    const int tab = m_wndTreeBar.TabOfKind(6);
+    if (QWidget* page = tab >= 0 ? m_wndTreeBar.GetPage(tab) : nullptr)
+      if (CWnd* w = dynamic_cast<CWnd*>(page)) w->PostMessage(UM_INFO_EVENT, 0, 0);
+  }
   if (m_lastClockMinute >= 0 && minute < m_lastClockMinute && g_Online) {
     if (g_HqConnection) g_HqConnection->Close();
     g_Online = 0;
@@ -163,6 +176,7 @@ void CMainFrame::TimerWatchdog() {
       if (g_FrameProtocol.ReqDsServerInfo) g_FrameProtocol.ReqDsServerInfo();
     }
   }
+  PollMineInfo();
   if (!g_Online) {
     const int state = g_HqReconnectState.load();
     if (state == 2) {
@@ -187,10 +201,34 @@ void CMainFrame::TimerWatchdog() {
       return;
     }
   }
-  if (g_Online && g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() &&
+  if (g_Online && g_FrameConfig.info && g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() &&
       m_infoConnectAttempts < 4 && isVisible() && m_hooks.infoConnect) {
     m_hooks.infoConnect(1);
     ++m_infoConnectAttempts;
+  }
+}
+
+// Timer 5's information-mine poll: the home securities without mine marks,
+// a window of 80 from the scan position; the position moves by the scan step
+// (80 in the first round, 20 afterwards).
+void CMainFrame::PollMineInfo() {
+  if (!m_hooks.infoIsConnected || !m_hooks.infoIsConnected() || !m_hooks.infoAskMineInfo || !g_StockTable) return;
+  const int total = g_StockTable->GetCount(10);   // both exchanges
+  const int from = std::max(0, m_mineScanPos), to = std::min(from + 80, total);
+  std::vector<stock_key7> items;
+  for (int i = from; i < to; ++i) {
+    if (m_hooks.mineCount && m_hooks.mineCount(i) > 0) continue;
+    stock_key7 h;
+    ds_key10 e;
+    bool isExt = false;
+    if (StockKeys(i, &h, &e, &isExt) && !isExt) items.push_back(h);
+  }
+  if (!items.empty()) m_hooks.infoAskMineInfo(items.data(), (int)items.size());
+  if (to < total) {
+    m_mineScanPos = from + m_mineScanStep;
+  } else {
+    m_mineScanPos = 0;
+    m_mineScanStep = 20;
   }
 }
 
@@ -218,7 +256,7 @@ void CMainFrame::TimerRollQuotes() {
 
 // Timer 7: the alert watch list in chunks of 80.
 void CMainFrame::TimerWatchList() {
-  const bool wanted = m_hooks.radarOn || m_hooks.conditionAlertOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
+  const bool wanted = g_RadarOn || g_ConditionWarnOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
   if (!wanted || !g_Online || g_Downloading || IsQuietOffHours() || !g_MainFrameReady) return;
   if (m_alertRound == 0 && m_alertPos == 0 && m_hooks.buildWatchList) m_hooks.buildWatchList(&m_watchList);
   if (!IsWithinSessionHours(15) && m_alertRound >= 2) return;

@@ -27,9 +27,12 @@
 #include "shell/column_files.h"
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
+#include "shell/outside_modules.h"
+#include "formula/services/formula_hooks.h"
 #include "shell/terminal_app.h"
 #include "data/local_stock_store.h"
 #include "data/pkday_store.h"
+#include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
@@ -131,7 +134,16 @@ void ReadFrameConfig() {
   c.supportSlowStatusRoll = CfgInt("Other", "SupportSlowStatusRoll", 0);
   c.embedTabSel = std::clamp(CfgInt("Other", "EmbedTabSel", 0), 0, 2);
   c.infoAutoConnect = l.AutoConnectIn;
+  c.info = l.Info;
   g_FrameConfig = c;
+}
+
+UINT HotKeyModifiers(int storedFlags) {
+  UINT m = 0;
+  if (storedFlags & 4) m |= HOTKEY_MOD_ALT;
+  if (storedFlags & 2) m |= HOTKEY_MOD_CONTROL;
+  if (storedFlags & 1) m |= HOTKEY_MOD_SHIFT;
+  return m;
 }
 
 CMainFrame::CMainFrame() : CWnd(nullptr) {
@@ -150,6 +162,7 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.runDsConnectDialog = [](int) { return (int)IDCANCEL; };
   m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
   m_hooks.writeColumnFiles = WriteColumnFiles;
+  m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
   onDestroyed = [] {
     if (QCoreApplication::instance()) QCoreApplication::quit();
   };
@@ -195,8 +208,13 @@ void CMainFrame::UpdateCaption() {
   m_caption = g_FrameConfig.title;
   if (g_FrameConfig.showVersion) m_caption += "V5.66";
   SetWindowText(m_caption);
+  // The status caption: the broker's name in the centre when the edition
+  // wants it, replaced by the quote service in use; then the trading state.
   std::string state;
+  if (g_InterfaceOptions.ShowPreNameInTopCenter) state = g_LoginConfig.PreName + " - ";
   if (IsLevel2Enabled()) state = "高速行情 ";
+  else if (HasTopInfoItems()) state = "VIP行情 ";
+  else if (g_LoginConfig.OnlyHK && g_DsOnline.load() && !g_RightH) state = "延时港股 ";
   const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 0;
   if (!(jy & 1)) state += "交易未登录";
   else if (jy & 2) state += "交易已锁定";
@@ -214,6 +232,29 @@ void CMainFrame::ReapplyDsRule() {
     g_DsEnabled = 0;
   }
   m_dsInFrame = (g_FrameConfig.useDs || g_RightH) ? 1 : 0;
+}
+
+void CMainFrame::AddTreePages() {
+  // Kinds: 0 functions, 1 stocks, 2 indicators, 4 market information, 6 and
+  // 7 the broker's own information tree (7 with the metadata tree).
+  m_wndTreeBar.ClearTabTable();
+  const interface_options& o = g_InterfaceOptions;
+  if (o.CustomQsZXTree) {
+    const std::string name = o.CustomQsZxTreeName.empty() ? "研究资讯" : o.CustomQsZxTreeName;
+    if (!o.CustomQsZxPosSecond) {
+      m_wndTreeBar.AddPage(name, nullptr, o.HasMetaCJZX ? 7 : 6);
+      m_wndTreeBar.AddPage("市场信息", nullptr, 4);
+    } else {
+      m_wndTreeBar.AddPage("市场信息", nullptr, 4);
+      m_wndTreeBar.AddPage(name, nullptr, 6);
+    }
+    m_wndTreeBar.AddPage("技术指标", nullptr, 2);
+    return;
+  }
+  m_wndTreeBar.AddPage("功能", nullptr, 0);
+  m_wndTreeBar.AddPage("资讯", nullptr, 4);
+  m_wndTreeBar.AddPage("股票", nullptr, 1);
+  m_wndTreeBar.AddPage("指标", nullptr, 2);
 }
 
 void CMainFrame::AddAuxPages() {
@@ -259,7 +300,9 @@ int CMainFrame::OnCreate() {
   UpdateCaption();
   m_wndToolBar.SetCommandTarget(GetSafeHwnd());
   if (!m_wndToolBar.Create("", WS_CHILD | WS_VISIBLE, none, this, 59392)) return -1;
-  m_wndToolBar.SetImageLists(16, 128, 128, 128);   // drawn as labels when the edition has no bitmap
+  // Drawn as labels when the edition has no bitmap.
+  if (g_Switches.HasBigToolBar) m_wndToolBar.SetImageLists(32, 980, 981, 982);
+  else m_wndToolBar.SetImageLists(16, 128, 128, 128);
   m_wndStatusBar.StatusWnd().SetSource(this);
   m_wndStatusBar.StatusWnd().SetCommandTarget(GetSafeHwnd());
   if (!m_wndStatusBar.Create("", WS_CHILD | WS_VISIBLE, none, this, CMyStatusBar::kBarId)) return -1;
@@ -299,10 +342,7 @@ int CMainFrame::OnCreate() {
   m_wndTreeBar.SetCaption("功能树");
   m_wndTreeBar.SetPreferredSize(g_FrameConfig.treeWidth, 0);
   if (!m_wndTreeBar.Create("功能树", WS_CHILD, none, this, 246)) return -1;
-  m_wndTreeBar.AddPage("功能", nullptr, 0);
-  m_wndTreeBar.AddPage("资讯", nullptr, 4);
-  m_wndTreeBar.AddPage("股票", nullptr, 1);
-  m_wndTreeBar.AddPage("指标", nullptr, 2);
+  AddTreePages();
   m_wndTreeBar.SetActiveTab(g_UserSettings.LastTreeSel);
   if (g_UserSettings.bTreeShow || g_InterfaceOptions.FirstOpenZXTree) m_wndTreeBar.ShowWindow(SW_SHOW);
 
@@ -324,7 +364,7 @@ int CMainFrame::OnCreate() {
     showRest = g_FrameConfig.embedTabSel == 0 && (jy & 1) && !g_InterfaceOptions.FirstHideWTFace && m_wndRestBar.TabOfKind(9) >= 0;
     if (showRest) m_wndRestBar.SetActiveTab(m_wndRestBar.TabOfKind(9));
   }
-  showRest = showRest || g_UserSettings.bRestShow;
+  // The login mode decides; bRestShow takes the result.
   g_UserSettings.bRestShow = showRest ? 1 : 0;
   if (showRest) m_wndRestBar.ShowWindow(SW_SHOW);
 
@@ -333,6 +373,8 @@ int CMainFrame::OnCreate() {
   m_mdiArea->setBackground(QBrush(QColor(0x40, 0x40, 0x40)));
   m_mdiArea->show();
 
+  // The trading module posts its feedback to the frame.
+  if (g_Wendal.TC_SetFeedBackMsg) g_Wendal.TC_SetFeedBackMsg(GetSafeHwnd(), UM_TRADE_FEEDBACK);
   SetTimer(TIMER_STRATEGY, 5000);
   g_MainFrameReady = 1;
   m_created = true;
@@ -349,6 +391,8 @@ int CMainFrame::OnCreate() {
   SendMessage(UM_REQ_INDEX_QUOTES, 1, 0);
   if (g_FrameConfig.infoAutoConnect && g_Online) PostMessage(WM_COMMAND, ID_CONNECT_INFO, 0);
   if (g_DsEnabled && m_dsInFrame && g_Online) PostMessage(UM_CONNECT_DS, 0, 0);
+  if (g_UserSettings.BOSSKEY && m_hooks.registerHotKey)
+    m_hooks.registerHotKey(HOTKEY_BOSS, HotKeyModifiers(g_UserSettings.COMBOKEY), (UINT)g_UserSettings.VIRTKEY);
   if (g_PremiumLoginMode) StartSessionThread(g_SessionAccount);
   RecalcLayout();
   return 0;
@@ -531,7 +575,7 @@ void CMainFrame::OnClose() {
   Step(CLOSE_STEP_STOP_SESSION);
   g_AnswerWnd = nullptr;
   g_MainFrameReady = 0;
-  StopSessionThread(5000);
+  m_session.Stop();   // not waited for: it leaves its loop within a second
   EnableWindow(FALSE);
   // 8. The visible state of the bars and panes.
   if (isVisible()) {
@@ -543,7 +587,10 @@ void CMainFrame::OnClose() {
     g_UserSettings.LastTreeSel = std::max(0, m_wndTreeBar.GetActiveTab());
     g_UserSettings.LastRestSel = std::max(0, m_wndRestBar.GetActiveTab());
   }
-  if (g_UserSettings.BOSSKEY) Step(CLOSE_STEP_BOSS_KEY);
+  if (g_UserSettings.BOSSKEY) {
+    Step(CLOSE_STEP_BOSS_KEY);
+    if (m_hooks.unregisterHotKey) m_hooks.unregisterHotKey(HOTKEY_BOSS);
+  }
   // 10. The guarded block: a failure skips the rest of it.
   try {
     if (m_hooks.brokerFrameClosed) {
@@ -679,6 +726,8 @@ bool CMainFrame::GetQuoteAnyMarket(const std::string& code, quote_record* out) {
 
 int CMainFrame::GetStockCount(int market) { return g_StockTable ? g_StockTable->GetCount(market == 1 ? 7 : 3) : 0; }
 bool CMainFrame::IsOnline() { return g_Online != 0; }
+bool CMainFrame::IsRadarOn() { return g_RadarOn != 0; }
+bool CMainFrame::IsConditionAlertOn() { return g_ConditionWarnOn != 0; }
 bool CMainFrame::IsAutoReconnecting() { return !g_Online && g_HqReconnectState.load() != 0; }
 
 std::string CMainFrame::GetServerMessage() {

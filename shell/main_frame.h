@@ -57,6 +57,7 @@ struct frame_config {
   int supportSlowStatusRoll = 0;
   int embedTabSel = 0;          // [Other] EmbedTabSel: 0 quotes and trading, 1 quotes, 2 trading
   int infoAutoConnect = 0;      // the information server's auto-connect setting
+  int info = 0;                 // [INFOHOST] Info: the information server is in use
   int treeWidth = 180;          // the function-tree pane's width (edition)
   int restHeight = 160;         // the auxiliary pane's height (edition)
   struct aux_page {
@@ -70,6 +71,10 @@ extern frame_config g_FrameConfig;
 // (g_LoginConfig, read before) and the few keys of connect.cfg only the frame
 // reads; missing keys keep their defaults.
 void ReadFrameConfig();
+
+// The hot-key modifiers of the stored hot-key-control flags (4 Alt, 2
+// Control, 1 Shift).
+UINT HotKeyModifiers(int storedFlags);
 
 // The close handler's steps, in order, for observers (closeStep hook).
 enum FrameCloseStep : int {
@@ -109,7 +114,6 @@ struct frame_hooks {
   // Alerts of the watch list (radar and condition).
   std::function<void(const security_record* s, const grid_quote_entry* q)> radarQuote;
   std::function<void(const security_record* s)> conditionQuote;
-  bool radarOn = false, conditionAlertOn = false;
   // Rebuilds the alert watch list (before the first round of timer 7).
   std::function<void(std::vector<int>* list)> buildWatchList;
   // Live big-order and market-radar units; the main-force monitor window.
@@ -127,7 +131,14 @@ struct frame_hooks {
   std::function<void()> advhqExit;
   std::function<void()> nuvikExit;
   std::function<void()> brokerFrameClosed;
-  std::function<int()> tradeStatus;   // TC_GetJyStatus bits; 0 when not bound
+  std::function<int()> tradeStatus;   // TC_GetJyStatus bits; default: the bound module, 0 without it
+  // The information-mine poll (timer 5): a security's mine count (0 or less:
+  // not asked yet) and the question to the information module.
+  std::function<int(int stockNumber)> mineCount;
+  std::function<void(const stock_key7* items, int n)> infoAskMineInfo;
+  // The boss key (hot key 1001) and the window-switch key (1002).
+  std::function<void(int id, UINT modifiers, UINT virtualKey)> registerHotKey;
+  std::function<void(int id)> unregisterHotKey;
   // Column files written with the user settings.
   std::function<void()> writeColumnFiles;
   // Registered messages to all top-level windows (Exit_Getmsg).
@@ -184,7 +195,9 @@ public:
   int m_lastClockMinute = -1;
   int m_dsIdleTicks = 0;
   int m_alertPos = 0, m_alertRound = 0;
-  int m_mineScanPos = 0, m_mineScanStep = 80, m_infoConnectAttempts = 0;
+  int m_mineScanPos = 0, m_mineScanStep = 80;
+  // Automatic information-server connects; from 100 none is tried until it is reset to 0.
+  int m_infoConnectAttempts = 100;
   int m_reconnectPending = 0;
   // The watch list of the alerts (stock numbers; above 9999 extended).
   std::vector<int> m_watchList;
@@ -238,8 +251,8 @@ public:
   bool BigStatusBar() override;
   bool ShowTotalAmount() override;
   bool SupportStatusRoll() override;
-  bool IsRadarOn() override { return m_hooks.radarOn; }
-  bool IsConditionAlertOn() override { return m_hooks.conditionAlertOn; }
+  bool IsRadarOn() override;
+  bool IsConditionAlertOn() override;
   void OpenSecurity(const std::string& code, int market) override;
 
 private:
@@ -270,6 +283,9 @@ private:
   void TimerIdle();
   void TimerL2(int which);
   void TimerStrategy();
+  void TimerAutoHide();
+  void PollMineInfo();
+  void AddTreePages();
   void ReapplyDsRule();
   void UpdateCaption();
   int RandomReconnectDelay();

@@ -10,17 +10,12 @@ namespace {
 
 using namespace kvframe;
 
-int g_minute = 10 * 60;
-void TestClock(SYSTEMTIME* t) {
-  *t = SYSTEMTIME{2024, 1, 5, 5, (std::uint16_t)(g_minute / 60), (std::uint16_t)(g_minute % 60), 0, 0};
-}
 
 class CloseTest : public FrameTest {
 protected:
   void SetUp() override {
     FrameTest::SetUp();
-    g_minute = 10 * 60;
-    SetLocalClock(TestClock);
+    UseTestClock(10 * 60);
     configure = [this](CMainFrame& f) {
       f.m_hooks.closeStep = [this](int s) { steps.push_back(s); };
       f.m_hooks.exitConfirm = [this] {
@@ -38,7 +33,6 @@ protected:
     g_ListNotCurrent = 0;   // the loaded list is today's
   }
   void TearDown() override {
-    SetLocalClock(nullptr);
     FrameTest::TearDown();
   }
   void Close() { frame->SendMessage(WM_CLOSE, 0, 0); }
@@ -121,7 +115,7 @@ TEST_F(CloseTest, ABusyComputationKeepsTheWindow) {
 TEST_F(CloseTest, ASilentCloseAsksNothingAndStillWritesTheSettings) {
   g_SilentClose = 1;
   behind = true;
-  g_minute = 16 * 60;
+  g_testMinute = 16 * 60;
   Close();
   EXPECT_EQ(0, questions);
   EXPECT_EQ(0, offers);
@@ -133,7 +127,7 @@ TEST_F(CloseTest, ASilentCloseAsksNothingAndStillWritesTheSettings) {
 TEST_F(CloseTest, ReLoginLeavesTheRestartFlagAndOffersNoDownload) {
   confirm = 2;
   behind = true;
-  g_minute = 16 * 60;
+  g_testMinute = 16 * 60;
   Close();
   EXPECT_EQ(1, g_RestartAfterExit);
   EXPECT_EQ(0, offers);
@@ -142,7 +136,7 @@ TEST_F(CloseTest, ReLoginLeavesTheRestartFlagAndOffersNoDownload) {
 
 TEST_F(CloseTest, TheDayDataOfferAt1541) {
   behind = true;
-  g_minute = 15 * 60 + 41;
+  g_testMinute = 15 * 60 + 41;
   Close();
   EXPECT_EQ(1, offers);
   EXPECT_TRUE(Has(CLOSE_STEP_DOWNLOAD_OFFER));
@@ -150,7 +144,7 @@ TEST_F(CloseTest, TheDayDataOfferAt1541) {
 
 TEST_F(CloseTest, NoDayDataOfferAt1540) {
   behind = true;
-  g_minute = 15 * 60 + 40;
+  g_testMinute = 15 * 60 + 40;
   Close();
   EXPECT_EQ(0, offers);
 }
@@ -158,14 +152,14 @@ TEST_F(CloseTest, NoDayDataOfferAt1540) {
 TEST_F(CloseTest, AnOldListMovesTheOfferToHalfPastTen) {
   behind = true;
   g_ListNotCurrent = 1;
-  g_minute = 10 * 60 + 31;
+  g_testMinute = 10 * 60 + 31;
   Close();
   EXPECT_EQ(1, offers);
 }
 
 TEST_F(CloseTest, NoDayDataOfferWithCurrentData) {
   behind = false;
-  g_minute = 16 * 60;
+  g_testMinute = 16 * 60;
   Close();
   EXPECT_EQ(0, offers);
 }

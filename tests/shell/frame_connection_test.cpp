@@ -12,17 +12,12 @@ namespace {
 
 using namespace kvframe;
 
-int g_minute = 10 * 60;
-void TestClock(SYSTEMTIME* t) {
-  *t = SYSTEMTIME{2024, 1, 5, 5, (std::uint16_t)(g_minute / 60), (std::uint16_t)(g_minute % 60), 0, 0};
-}
 
 class ConnectionTest : public FrameTest {
 protected:
   void SetUp() override {
     FrameTest::SetUp();
-    g_minute = 10 * 60;
-    SetLocalClock(TestClock);
+    UseTestClock(10 * 60);
     hq = std::make_unique<CHqConnection>(0);
     g_HqConnection = hq.get();
     configure = [this](CMainFrame& f) {
@@ -52,7 +47,6 @@ protected:
     g_HqConnection = nullptr;
     hq.reset();
     g_LoginConnecting = 0;
-    SetLocalClock(nullptr);
     FrameTest::TearDown();
   }
   // The frame's posted messages, seen through a window that takes its place
@@ -86,7 +80,7 @@ TEST_F(ConnectionTest, ALostExtendedLinkGoesToItsOpenDialogOrReconnects) {
 }
 
 TEST_F(ConnectionTest, BeforeTheOpenTheFrameWaitsFiveMinutes) {
-  g_minute = 8 * 60 + 50;
+  g_testMinute = 8 * 60 + 50;
   g_Online = 1;
   FrameLinkLost(0);
   EXPECT_TRUE(asked.empty());

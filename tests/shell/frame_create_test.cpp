@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "frame_test_util.h"
+#include "shell/interface_options.h"
 #include "shell/terminal_app.h"
 
 namespace {
@@ -142,13 +143,77 @@ TEST_F(CreateTest, TheTradingOnlyModeOpensTheAuxiliaryPaneOnItsTradingPage) {
   EXPECT_EQ(1, g_UserSettings.bRestShow);
 }
 
-TEST_F(CreateTest, QuotesModeKeepsThePaneAsTheUserLeftIt) {
-  g_FrameConfig.embedTabSel = 1;
+TEST_F(CreateTest, OutsideTheTradingOnlyModeTheLoginModeDecidesThePane) {
   g_FrameConfig.auxPages = {{"交易", 9}};
-  g_UserSettings.bRestShow = 0;
+  for (int mode : {0, 1}) {
+    g_FrameConfig.embedTabSel = mode;
+    g_UserSettings.bRestShow = 1;   // left open at the last close
+    CreateFrame();
+    EXPECT_FALSE(frame->AuxPane().IsFullSize());
+    EXPECT_FALSE(frame->AuxPane().IsWindowVisible()) << mode;   // no trading login
+    EXPECT_EQ(0, g_UserSettings.bRestShow);
+    frame.reset();
+  }
+}
+
+TEST_F(CreateTest, TheBrokersInformationTreeTakesItsPlaceInTheFunctionTree) {
+  const interface_options saved = g_InterfaceOptions;
+  struct Case {
+    int second, meta;
+    std::vector<std::string> titles;
+    int brokerKind, brokerTab;
+  };
+  const Case cases[] = {{0, 0, {"研究资讯", "市场信息", "技术指标"}, 6, 0},
+                        {0, 1, {"研究资讯", "市场信息", "技术指标"}, 7, 0},
+                        {1, 1, {"市场信息", "研究资讯", "技术指标"}, 6, 1}};
+  for (const Case& c : cases) {
+    g_InterfaceOptions.CustomQsZXTree = 1;
+    g_InterfaceOptions.CustomQsZxPosSecond = c.second;
+    g_InterfaceOptions.HasMetaCJZX = c.meta;
+    CreateFrame();
+    CTabControlBar& tree = frame->TreePane();
+    ASSERT_EQ(3, tree.GetPageCount());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.titles[(size_t)i], tree.GetPageTitle(i));
+    EXPECT_EQ(c.brokerTab, tree.TabOfKind(c.brokerKind));
+    EXPECT_EQ(2, tree.TabOfKind(2));
+    EXPECT_EQ(-1, tree.TabOfKind(0));
+    frame.reset();
+  }
+  g_InterfaceOptions = saved;
+}
+
+TEST_F(CreateTest, TheBossKeyIsRegisteredWithTheStoredModifiersAndLeftAtTheClose) {
+  struct Case {
+    int stored;
+    UINT modifiers;
+  };
+  const Case cases[] = {{5, HOTKEY_MOD_ALT | HOTKEY_MOD_SHIFT}, {2, HOTKEY_MOD_CONTROL}, {7, 7}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.modifiers, HotKeyModifiers(c.stored)) << c.stored;
+  std::vector<std::string> calls;
+  configure = [&](CMainFrame& f) {
+    f.m_hooks.registerHotKey = [&](int id, UINT mods, UINT vk) {
+      calls.push_back("reg " + std::to_string(id) + " " + std::to_string(mods) + " " + std::to_string(vk));
+    };
+    f.m_hooks.unregisterHotKey = [&](int id) { calls.push_back("unreg " + std::to_string(id)); };
+  };
+  g_UserSettings.BOSSKEY = 1;
+  g_UserSettings.COMBOKEY = 5;
+  g_UserSettings.VIRTKEY = 88;
+  g_UserSettings.HasPopTip = 0;
   CreateFrame();
-  EXPECT_FALSE(frame->AuxPane().IsFullSize());
-  EXPECT_EQ(0, g_UserSettings.bRestShow);
+  frame->SendMessage(WM_CLOSE, 0, 0);
+  EXPECT_EQ((std::vector<std::string>{"reg 1001 5 88", "unreg 1001"}), calls);
+}
+
+TEST_F(CreateTest, TheStatusCaptionNamesTheBrokerWhenTheEditionWantsIt) {
+  const interface_options saved = g_InterfaceOptions;
+  const std::string savedName = g_LoginConfig.PreName;
+  g_InterfaceOptions.ShowPreNameInTopCenter = 1;
+  g_LoginConfig.PreName = "测试";
+  CreateFrame();
+  EXPECT_EQ("测试 - 交易未登录", frame->CaptionBar().GetTitle());
+  g_InterfaceOptions = saved;
+  g_LoginConfig.PreName = savedName;
 }
 
 TEST_F(CreateTest, TheExitMessageHasAFolderBoundVariant) {

@@ -278,8 +278,8 @@ TEST_F(RoutingTest, PremiumChangesArePostedToEveryPage) {
 
 TEST_F(RoutingTest, WatchListQuotesFeedTheAlertsWhileTheFrameIsReady) {
   std::vector<std::string> radar, condition;
-  frame->m_hooks.radarOn = true;
-  frame->m_hooks.conditionAlertOn = true;
+  g_RadarOn = 1;
+  g_ConditionWarnOn = 1;
   frame->m_hooks.radarQuote = [&](const security_record* s, const grid_quote_entry*) { radar.push_back(s->code); };
   frame->m_hooks.conditionQuote = [&](const security_record* s) { condition.push_back(s->code); };
   g_FrameProtocol.ParseGridQuotes = [](grid_quote_entry* out, int max) {
@@ -313,38 +313,31 @@ TEST_F(RoutingTest, ExtendedLoginAcceptsOrDropsTheLink) {
   EXPECT_EQ(0, g_DsReconnectState.load());
 }
 
-// Local clock for the keep-alive checks: the minute of the day is settable.
-int g_clockMinute = 600;
-void TestClock(SYSTEMTIME* t) {
-  *t = SYSTEMTIME{2024, 1, 5, 5, (std::uint16_t)(g_clockMinute / 60), (std::uint16_t)(g_clockMinute % 60), 0, 0};
-}
-
 TEST_F(RoutingTest, ExtendedKeepAliveChecksTheTablesAtMostEveryFiveMinutes) {
-  SetLocalClock(TestClock);
+  UseTestClock(600);
   int checks = 0, dialogs = 0;
   g_FrameProtocol.DsTablesOutOfDate = [&] {
     ++checks;
     return 0;
   };
   frame->m_hooks.runDsConnectDialog = [&](int) { return ++dialogs, (int)IDCANCEL; };
-  g_clockMinute = 9 * 60 + 58;
+  g_testMinute = 9 * 60 + 58;
   Answer(1, 0, 40);   // the first keep-alive always checks
   EXPECT_EQ(1, checks);
-  g_clockMinute += 3;
+  g_testMinute += 3;
   Answer(1, 0, 40);
   EXPECT_EQ(1, checks);
-  g_clockMinute += 2;   // five minutes, across the turn of the hour
+  g_testMinute += 2;   // five minutes, across the turn of the hour
   Answer(1, 0, 40);
   EXPECT_EQ(2, checks);
   g_FrameProtocol.DsTablesOutOfDate = [&] { return ++checks, 1; };
   g_DsOnline = 1;
   g_DsEnabled = 1;
   g_Online = 1;
-  g_clockMinute += 5;
+  g_testMinute += 5;
   Answer(1, 0, 40);
   EXPECT_EQ(0, g_DsOnline.load());
   EXPECT_EQ(1, dialogs);
-  SetLocalClock(nullptr);
 }
 
 TEST_F(RoutingTest, ConnectingTheExtendedMarketsRefreshesTheQuoteViews) {

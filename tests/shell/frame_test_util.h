@@ -18,6 +18,8 @@
 #include "platform/core/file_util.h"
 #include "platform/core/msgbox.h"
 #include "shell/login_config.h"
+#include "common/trading_time.h"
+#include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
@@ -106,6 +108,17 @@ inline void WriteDefaultMarket() {
               {Security(1, "999999", 3200.f), Security(1, "600000", 8.f), Security(1, "600001", 9.f)});
 }
 
+// A settable local clock: 5 January 2024 at this minute of the day.
+inline int g_testMinute = 600;
+inline void TestClock(SYSTEMTIME* t) {
+  *t = SYSTEMTIME{2024, 1, 5, 5, (std::uint16_t)(g_testMinute / 60), (std::uint16_t)(g_testMinute % 60), 0, 0};
+}
+// Runs the local clock of the program on TestClock from this minute on.
+inline void UseTestClock(int minute) {
+  g_testMinute = minute;
+  SetLocalClock(TestClock);
+}
+
 // Puts the process-wide state the frame reads back to its start values.
 inline void ResetFrameGlobals() {
   g_Online = 0;
@@ -125,6 +138,7 @@ inline void ResetFrameGlobals() {
   g_NetCondition = 1;
   g_ListNotCurrent = 0;
   g_ProtocolMode = 1;
+  g_RadarOn = g_ConditionWarnOn = 0;
   g_UserSettings = user_settings();
   g_FrameConfig = frame_config();
   g_FrameConfig.title = "测试证券分析交易系统";
@@ -161,6 +175,7 @@ protected:
     ui.Pump();
     SetMessageBoxBackend(nullptr);
     SetUiDispatcher(nullptr);
+    SetLocalClock(nullptr);
     ResetFrameGlobals();
     ShellFolderTest::TearDown();
   }

@@ -15,10 +15,6 @@ namespace {
 
 using namespace kvframe;
 
-int g_minute = 10 * 60;   // the local clock: minute of the day, 2024-01-05
-void TestClock(SYSTEMTIME* t) {
-  *t = SYSTEMTIME{2024, 1, 5, 5, (std::uint16_t)(g_minute / 60), (std::uint16_t)(g_minute % 60), 0, 0};
-}
 
 struct Sent {
   std::string what;
@@ -31,8 +27,7 @@ class TimerTest : public FrameTest {
 protected:
   void SetUp() override {
     FrameTest::SetUp();
-    g_minute = 10 * 60;
-    SetLocalClock(TestClock);
+    UseTestClock(10 * 60);
     hq = std::make_unique<CHqConnection>(0);
     ds = std::make_unique<CHqConnection>(1);
     g_HqConnection = hq.get();
@@ -74,7 +69,6 @@ protected:
     g_DsConnection = nullptr;
     hq.reset();
     ds.reset();
-    SetLocalClock(nullptr);
     FrameTest::TearDown();
   }
   void Tick(UINT id, int times = 1) {
@@ -117,13 +111,13 @@ TEST_F(TimerTest, IndexQuotesAndOneKeepAliveInSixTicksDuringTheSessions) {
 TEST_F(TimerTest, QuietTimeSendsOnlyKeepAlives) {
   g_Online = 1;
   g_NetCondition = 0;
-  g_minute = 20 * 60;   // long after the close
+  g_testMinute = 20 * 60;   // long after the close
   Tick(TIMER_INDEX_QUOTES, 6);
   EXPECT_EQ(6, CountSent("keepalive"));
   EXPECT_EQ(0, CountSent("quotes"));
   // The sessions widened by 18 minutes are not quiet: 15:17 still asks for quotes.
   sent.clear();
-  g_minute = 15 * 60 + 17;
+  g_testMinute = 15 * 60 + 17;
   Tick(TIMER_INDEX_QUOTES, 6);
   EXPECT_EQ(5, CountSent("quotes"));
 }
@@ -139,17 +133,17 @@ TEST_F(TimerTest, NothingIsRequestedOfflineOrWhileDownloading) {
 
 TEST_F(TimerTest, TheDayRolloverReconnectsOnce) {
   g_Online = 1;
-  g_minute = 23 * 60 + 59;
+  g_testMinute = 23 * 60 + 59;
   Tick(TIMER_CLOCK);
   ui.Pump();
   EXPECT_EQ(0, logins);
-  g_minute = 0;   // midnight
+  g_testMinute = 0;   // midnight
   Tick(TIMER_CLOCK);
   EXPECT_EQ(0, g_Online);
   ui.Pump();
   EXPECT_EQ(1, logins);   // the reconnect (command 33297) ran once
   Tick(TIMER_CLOCK);
-  g_minute = 1;
+  g_testMinute = 1;
   Tick(TIMER_CLOCK);
   ui.Pump();
   EXPECT_EQ(1, logins);
@@ -252,7 +246,7 @@ TEST_F(TimerTest, TheExtendedConnectionStopsAfterItsIdleLimit) {
 
 TEST_F(TimerTest, TheWatchListGoesOutInChunksOfEighty) {
   g_Online = 1;
-  frame->m_hooks.radarOn = true;
+  g_RadarOn = 1;
   Tick(TIMER_WATCH_LIST);   // an empty list sends nothing
   EXPECT_TRUE(chunks.empty());
   std::vector<int> list;
@@ -293,6 +287,46 @@ TEST_F(TimerTest, PremiumQuotesOfTheActivePagesStaleStocks) {
   g_L2PermSh = 0;
   g_Views.Remove(&page);
   g_Views.Remove(&other);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimerTest, TheInformationServerIsTriedFourTimesOnceTheAttemptsAreReset) {
+  int connects = 0;
+  frame->m_hooks.infoIsConnected = [] { return 0; };
+  frame->m_hooks.infoConnect = [&](int) { ++connects; };
+  frame->show();
+  g_Online = 1;
+  g_FrameConfig.info = 1;
+  g_FrameConfig.infoAutoConnect = 1;
+  Tick(TIMER_WATCHDOG, 3);
+  EXPECT_EQ(0, connects);   // the count starts at 100: no automatic attempt
+  frame->m_infoConnectAttempts = 0;
+  Tick(TIMER_WATCHDOG, 6);
+  EXPECT_EQ(4, connects);
+  frame->m_infoConnectAttempts = 0;
+  g_FrameConfig.info = 0;   // no information server in use
+  Tick(TIMER_WATCHDOG);
+  EXPECT_EQ(4, connects);
+}
+
+TEST_F(TimerTest, TheMinePollAsksForTheSecuritiesWithoutMarks) {
+  std::vector<int> asked;
+  frame->m_hooks.infoIsConnected = [] { return 1; };
+  frame->m_hooks.mineCount = [](int n) { return n == 1 ? 3 : 0; };
+  frame->m_hooks.infoAskMineInfo = [&](const stock_key7*, int n) { asked.push_back(n); };
+  const int home = table->GetCount(10);
+  ASSERT_GT(home, 1);
+  ASSERT_LE(home, 80);
+  Tick(TIMER_WATCHDOG);
+  EXPECT_EQ((std::vector<int>{home - 1}), asked);   // one window to the end, stock 1 marked
+  EXPECT_EQ(0, frame->m_mineScanPos);
+  EXPECT_EQ(20, frame->m_mineScanStep);
+  frame->m_hooks.infoIsConnected = [] { return 0; };
+  Tick(TIMER_WATCHDOG);
+  EXPECT_EQ(1u, asked.size());
 }
 
 }  // namespace
