@@ -26,6 +26,10 @@ int IsFeatureRestricted() {
 
 void SetBeepBackend(BeepBackend backend) { g_beep = backend; }
 
+void MessageBeep(UINT type) {
+  if (g_beep) g_beep(type);
+}
+
 void PlayBeep(int flag) {
   if (!g_beep) return;
   if (flag) {

@@ -21,6 +21,8 @@ int IsFeatureRestricted();
 using BeepBackend = void (*)(UINT type);   // type 0xFFFFFFFF = the simple beep
 void SetBeepBackend(BeepBackend backend);
 void PlayBeep(int flag);
+// One beep of the given type (MB_ICONEXCLAMATION ..., 0xFFFFFFFF the simple beep).
+void MessageBeep(UINT type);
 
 // Keeps the windows alive during long loops: dispatches the queued messages
 // until the queue is empty and returns 1; returns 0 at once (dropping the

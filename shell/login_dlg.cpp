@@ -247,6 +247,11 @@ int CLoginDlg::OnCreate() {
   Button(IDC_MODE1).Init(IDC_MODE1, o.Sel2Caption, CSkinButton::kPush, 0, 1, RGB(0, 255, 0));
   Button(IDC_MODE2).Init(IDC_MODE2, o.Sel3Caption, CSkinButton::kPush, 0, 1, RGB(0, 255, 0));
 
+  // The template's status label and its two links stay hidden.
+  m_statusLabel.Create("", WS_CHILD, RECT{0, 0, 100, 16}, this, IDC_STATUS_LABEL);
+  m_registerLink.Create("注册新用户", WS_CHILD, RECT{0, 0, 80, 16}, this, IDC_REGISTER_LINK);
+  m_speedLink.Create("主站测速", WS_CHILD, RECT{0, 0, 80, 16}, this, IDC_SPEED_LINK);
+
   m_account.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, this, IDC_ACCOUNT);
   m_account.Edit().SetLimitText(30);
   m_account.Edit().ModifyStyle(CSafeEdit::kPassword | CSafeEdit::kBorder | CSafeEdit::kOwnFont, 0, FALSE);
@@ -501,6 +506,11 @@ void CLoginDlg::OnInitDialog() {
       g_LoginConfig.DebugMode = 0;
     }
   }
+  // The hidden links ask the window for the registration and the speed test.
+  m_registerLink.SetNotify(GetSafeHwnd(), ID_REGISTER_MSG);
+  m_registerLink.SetHandCursor(TRUE);
+  m_speedLink.SetNotify(GetSafeHwnd(), ID_SPEED_TEST_MSG);
+  m_speedLink.SetHandCursor(TRUE);
   m_fastest->setChecked(g_UserSettings.NLB != 0);
   m_fastestOnce = 1;
   if (m_startup && g_LoginConfig.EveryFirstHost && g_HqHostList.count > 0) g_HqHostList.primary = 0;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/color_label.h"
+#include "controls/hyperlink.h"
 #include "controls/safe_edit.h"
 #include "controls/skin_button.h"
 #include "data/records.h"
@@ -40,7 +42,8 @@ enum : UINT {
   IDC_PROGRESS = 1725, IDC_OFFLINE = 7001, IDC_COMM_SETTINGS = 220, IDC_HELP_BT = 226, IDC_SYSTEST = 227,
   IDC_OTHER_BT = 228, IDC_MODE0 = 364, IDC_MODE1 = 365, IDC_MODE2 = 366, IDC_CLOSE_BT = 367,
   IDC_SOFTKEY = 221, IDC_KEY_BT = 368, ID_COMM_SETTINGS_CMD = 1447, ID_L2_SETTINGS_CMD = 224,
-  ID_SPEED_TEST_MSG = 6468
+  ID_SPEED_TEST_MSG = 6468, IDC_STATUS_LABEL = 1224, IDC_REGISTER_LINK = 1789, IDC_SPEED_LINK = 1873,
+  ID_REGISTER_MSG = 6467
 };
 
 class CLoginDlg : public CWnd {
@@ -189,6 +192,8 @@ private:
   CSafeEdit m_password;
   CSafeEdit m_third;
   std::vector<std::unique_ptr<CSkinButton>> m_buttons;
+  CColorLabel m_statusLabel;                 // hidden: the window draws its own status line
+  CHyperLink m_registerLink, m_speedLink;    // hidden: "注册新用户", "主站测速"
 
   // drawn labels
   CCaptionText m_lblMode, m_lblAccount, m_lblPassword, m_lblMethod, m_lblSaveAccount, m_lblProtect, m_lblCode,

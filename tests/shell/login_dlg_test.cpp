@@ -503,4 +503,31 @@ TEST_F(LoginDlgTest, SkinAndSoftKeyboard) {
   dlg.EndDialog(IDCANCEL);
 }
 
+TEST_F(LoginDlgTest, HiddenTemplateLabelAndLinksNotifyTheWindow) {
+  StartSim();
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  auto* status = dynamic_cast<CColorLabel*>(dlg.GetDlgItem(IDC_STATUS_LABEL));
+  auto* reg = dynamic_cast<CHyperLink*>(dlg.GetDlgItem(IDC_REGISTER_LINK));
+  auto* speed = dynamic_cast<CHyperLink*>(dlg.GetDlgItem(IDC_SPEED_LINK));
+  ASSERT_TRUE(status && reg && speed);
+  EXPECT_FALSE(status->IsWindowVisible());
+  EXPECT_FALSE(reg->IsWindowVisible());
+  EXPECT_FALSE(speed->IsWindowVisible());
+  EXPECT_EQ(reg->GetWindowText(), "注册新用户");
+  EXPECT_EQ(speed->GetWindowText(), "主站测速");
+  // A click asks the window and opens nothing.
+  SetHyperLinkOpener([](const std::string&) {
+    ADD_FAILURE() << "a notifying link opened its target";
+    return 42;
+  });
+  speed->Click();
+  reg->Click();
+  SetHyperLinkOpener(nullptr);
+  EXPECT_FALSE(speed->GetVisited());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dlg.Ended());
+  dlg.EndDialog(IDCANCEL);
+}
+
 }  // namespace
