@@ -177,30 +177,22 @@ void CMainFrame::TimerWatchdog() {
     }
   }
   PollMineInfo();
-  if (!g_Online) {
-    const int state = g_HqReconnectState.load();
-    if (state == 2) {
-      PostMessage(UM_RECONNECT, 0, 0);
-      return;
+  // The reconnect steps of a connection that is down: a failed connect (2)
+  // asks for the next attempt, a connect that did not finish (1) is closed.
+  auto reconnectStep = [this](std::atomic<int>& state, CHqConnection* c, LPARAM which) {
+    if (state.load() == 2) {
+      PostMessage(UM_RECONNECT, 0, which);
+      return true;
     }
-    if (state == 1) {
-      if (g_HqConnection) g_HqConnection->Close();
-      g_HqReconnectState = 2;
-      return;
+    if (state.load() == 1) {
+      if (c) c->Close();
+      state = 2;
+      return true;
     }
-  }
-  if (g_DsEnabled && !g_DsOnline.load()) {
-    const int state = g_DsReconnectState.load();
-    if (state == 2) {
-      PostMessage(UM_RECONNECT, 0, 1);
-      return;
-    }
-    if (state == 1) {
-      if (g_DsConnection) g_DsConnection->Close();
-      g_DsReconnectState = 2;
-      return;
-    }
-  }
+    return false;
+  };
+  if (!g_Online && reconnectStep(g_HqReconnectState, g_HqConnection, 0)) return;
+  if (g_DsEnabled && !g_DsOnline.load() && reconnectStep(g_DsReconnectState, g_DsConnection, 1)) return;
   if (g_Online && g_FrameConfig.info && g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() &&
       m_infoConnectAttempts < 4 && isVisible() && m_hooks.infoConnect) {
     m_hooks.infoConnect(1);

@@ -66,17 +66,10 @@ public:
   short counter = 0;
 };
 
-class EndToEndTest : public ShellFolderTest {
+class EndToEndTest : public FrameEnvTest {
 protected:
   void SetUp() override {
-    EnsureQtApp();
-    ShellFolderTest::SetUp();
-    SetUiDispatcher(&ui);
-    ResetFrameGlobals();
-    SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT type) {
-      boxes.push_back(text);
-      return DefaultMessageBoxResult(type);
-    });
+    FrameEnvTest::SetUp();
     SimOptions o;
     o.seed = 11;
     o.szCount = 40;
@@ -126,11 +119,7 @@ protected:
     delete g_StockTable;
     g_StockTable = nullptr;
     if (sim) sim->Stop();
-    ui.Pump();
-    SetMessageBoxBackend(nullptr);
-    SetUiDispatcher(nullptr);
-    ResetFrameGlobals();
-    ShellFolderTest::TearDown();
+    FrameEnvTest::TearDown();
   }
   float LastPrice(int market, const char* code) {
     quote_record q{};
@@ -161,12 +150,10 @@ protected:
     return sim->Start() && sim->Port() == port;
   }
 
-  ManualDispatcher ui;
   std::unique_ptr<CQuoteSim> sim;
   int port = 0;
   LoginStandIn login;
   std::unique_ptr<CMainFrame> frame;
-  std::vector<std::string> boxes;
 };
 
 TEST_F(EndToEndTest, IndexQuotesArriveInTheStatusWindow) {

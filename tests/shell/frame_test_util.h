@@ -148,9 +148,10 @@ inline void ResetFrameGlobals() {
   g_Views.RemoveAll();
 }
 
-// A created main frame (hidden) over a manual dispatcher in a temporary
-// installation folder with a small securities table.
-class FrameTest : public ShellFolderTest {
+// The environment of every frame test: the Qt application, a temporary
+// installation folder, a manual dispatcher, the frame's globals at their
+// start values and the message boxes recorded.
+class FrameEnvTest : public ShellFolderTest {
 protected:
   void SetUp() override {
     EnsureQtApp();
@@ -161,6 +162,26 @@ protected:
       boxes.push_back(text);
       return boxAnswer ? boxAnswer : DefaultMessageBoxResult(type);
     });
+  }
+  void TearDown() override {
+    ui.Pump();
+    SetMessageBoxBackend(nullptr);
+    SetUiDispatcher(nullptr);
+    SetLocalClock(nullptr);
+    ResetFrameGlobals();
+    ShellFolderTest::TearDown();
+  }
+
+  ManualDispatcher ui;
+  std::vector<std::string> boxes;
+  int boxAnswer = 0;
+};
+
+// A created main frame (hidden) with a small securities table.
+class FrameTest : public FrameEnvTest {
+protected:
+  void SetUp() override {
+    FrameEnvTest::SetUp();
     WriteDefaultMarket();
     table = std::make_unique<CStockTable>();
     ASSERT_EQ(1, table->Load(0));
@@ -172,12 +193,7 @@ protected:
     g_Views.m_frozen = 0;
     g_StockTable = nullptr;
     table.reset();
-    ui.Pump();
-    SetMessageBoxBackend(nullptr);
-    SetUiDispatcher(nullptr);
-    SetLocalClock(nullptr);
-    ResetFrameGlobals();
-    ShellFolderTest::TearDown();
+    FrameEnvTest::TearDown();
   }
   // Creates the frame with the hooks a test set up beforehand.
   void CreateFrame() {
@@ -198,12 +214,9 @@ protected:
   }
   HWND Frame() const { return frame->GetSafeHwnd(); }
 
-  ManualDispatcher ui;
   std::unique_ptr<CStockTable> table;
   std::unique_ptr<CMainFrame> frame;
   std::function<void(CMainFrame&)> configure;
-  std::vector<std::string> boxes;
-  int boxAnswer = 0;
 };
 
 }  // namespace kvframe
