@@ -239,6 +239,14 @@ int LoadGlimraModule() {
   };
   return BindModuleByName(&m.handle, "Glimra.dll", points, 8);
 }
+int StartGlimraModule(const std::string& homePath, const std::string& privatePath) {
+  if (!LoadGlimraModule()) return 0;
+  const std::string cfg = homePath + "connect.cfg";
+  reinterpret_cast<PFN_TopFunc_Init>(g_Glimra.TopFunc_Init)(homePath.c_str(), privatePath.c_str(), cfg.c_str(), 0);
+  reinterpret_cast<PFN_TopFunc_RegisterCallBack>(g_Glimra.TopFunc_RegisterCallBack)(g_calcCallback, g_commandCallback);
+  return 1;
+}
+
 int UnloadGlimraModule() {
   if (!g_Glimra.handle) return 0;
   CallShutdown(g_Glimra.TopFunc_Uninit);

@@ -176,6 +176,14 @@ int UnloadDorrickModule();
 int UnloadFenlowModule();
 int UnloadGlimraModule();
 
+// The top-function page at start-up: binds Glimra, then TopFunc_Init(home
+// folder, per-user folder, home folder + "connect.cfg", 0) and
+// TopFunc_RegisterCallBack with the two callbacks below. 0 when the module is
+// missing or incomplete (nothing is called then).
+using PFN_TopFunc_Init = int (*)(const char* homePath, const char* privatePath, const char* connectCfg, int reserved);
+using PFN_TopFunc_RegisterCallBack = int (*)(KV_CALC_DATA_IO calc, KV_PLUGIN_COMMAND command);
+int StartGlimraModule(const std::string& homePath, const std::string& privatePath);
+
 // The two callbacks registered with every module. Until the formula bridge
 // and the main frame provide theirs, the shell's stand-ins are used.
 void SetModuleCallbacks(KV_CALC_DATA_IO calc, KV_PLUGIN_COMMAND command);

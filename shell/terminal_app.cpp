@@ -18,6 +18,7 @@
 
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "net/session_thread.h"
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
@@ -120,6 +121,14 @@ void DeleteDirectoryTree(const std::string& folderWin) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) fs::remove_all(it->path(), ec);
 }
 
+void ShowMainFrameWindow(CWnd* frame, int simpleMode, int loginMode) {
+  if (!frame) return;
+  // The frame draws its own caption bar unless the simple mode keeps the system's.
+  frame->setWindowFlag(Qt::FramelessWindowHint, simpleMode == 0);
+  frame->ShowWindow(loginMode == 2 ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
+  frame->UpdateWindow();
+}
+
 void DeleteFiles(const std::string& folderWin, const char* pattern) {
   std::error_code ec;
   fs::path dir = ResolvePath(folderWin);
@@ -136,8 +145,9 @@ CTerminalApp::CTerminalApp() {
   m_hooks.findStock = IsKnownSecurity;
   m_hooks.createMainFrame = [] {
     if (!QGuiApplication::instance()) return FALSE;
-    g_mainFrameObject = CreateMainFrame(true);
+    g_mainFrameObject = CreateMainFrame(false);
     if (!g_mainFrameObject) return FALSE;
+    ShowMainFrameWindow(g_mainFrameObject.get(), g_UserSettings.SimpleMode, g_Switches.EmbedTabSel);
     // The frame's close ends the event loop and hands over the restart choice.
     g_mainFrameObject->onDestroyed = [] {
       if (g_RestartAfterExit) g_TheApp.m_restart = 1;
@@ -338,6 +348,11 @@ BOOL CTerminalApp::InitInstance() {
     PostQuit();
     return FALSE;
   }
+
+  // 26. The top-function page: its module goes with the user's right, and a
+  // missing module takes the right away.
+  m_lastStep = 26;
+  if (g_RightE && !StartGlimraModule(g_HomePath, g_PrivatePath)) g_RightE = 0;
 
   m_lastStep = 27;
   StartFormulaEngine();

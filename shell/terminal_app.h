@@ -14,6 +14,8 @@
 #include "platform/core/message.h"
 #include "shell/single_instance.h"
 
+class CWnd;
+
 // The registered window messages of the start-up (0 before step 2).
 extern UINT g_StockMessage;             // "Stock"
 extern UINT g_QueryTradeStockMessage;   // "Query_Trade_Stock_Code"
@@ -87,6 +89,10 @@ extern CTerminalApp g_TheApp;
 std::string ProgramFilePath();
 // Deletes every file and subfolder below the folder; the folder itself stays.
 void DeleteDirectoryTree(const std::string& folderWin);
+// Shows the main frame after its creation: without the system caption when
+// simpleMode is 0 (the frame's own caption bar stands in), maximised unless
+// the login mode is 2 (trading only).
+void ShowMainFrameWindow(CWnd* frame, int simpleMode, int loginMode);
 // Deletes the files of the folder whose names match the pattern (* and ?,
 // without regard to case).
 void DeleteFiles(const std::string& folderWin, const char* pattern);

@@ -22,6 +22,8 @@
 #include "data/pkday_store.h"
 #include "data/stock_table.h"
 #include "net/quote_decoders.h"
+#include "net/session_thread.h"
+#include "platform/gui/window.h"
 #include "platform/core/gbk.h"
 #include "platform/core/module.h"
 #include "platform/core/msgbox.h"
@@ -346,6 +348,41 @@ TEST_F(StartupTest, StartWiresTheSubsystems) {
   EXPECT_EQ(g_CalcInterface, nullptr);
   EXPECT_EQ(g_SkinModule, nullptr);
   EXPECT_FALSE(g_DrawKit.GetFont(0)->GetLogFont(&lf));
+}
+
+// A user with the top-function right but no top-function module loses the right.
+TEST_F(StartupTest, MissingTopFunctionModuleTakesTheRightAway) {
+  CTerminalApp app;
+  LoggedIn(&app);
+  auto login = app.m_hooks.runLoginDialog;
+  app.m_hooks.runLoginDialog = [login] {
+    g_RightE = 1;   // as the login's rights letters "E" set it
+    return login();
+  };
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(g_RightE, 0);
+  EXPECT_EQ(g_Glimra.handle, nullptr);
+  app.ExitInstance();
+}
+
+// The main frame is shown maximised unless the login chose trading only, and
+// without the system caption unless the simple mode keeps it.
+TEST(MainFrameWindow, CaptionAndSizeFollowTheModes) {
+  static int argc = 1;
+  static char name[] = "shell_terminal_app_test";
+  static char* argv[] = {name, nullptr};
+  QApplication qapp(argc, argv);
+  struct { int simpleMode, loginMode; bool frameless, maximised; } cases[] = {
+      {0, 0, true, true}, {0, 1, true, true}, {0, 2, true, false}, {1, 0, false, true}, {1, 2, false, false}};
+  for (const auto& c : cases) {
+    CWnd frame;
+    ASSERT_TRUE(frame.Create("", 0, RECT{0, 0, 400, 300}, nullptr, 0));
+    ShowMainFrameWindow(&frame, c.simpleMode, c.loginMode);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(frame.windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << c.simpleMode << c.loginMode;
+    EXPECT_EQ(frame.isMaximized(), c.maximised) << c.simpleMode << c.loginMode;
+  }
+  ShowMainFrameWindow(nullptr, 0, 0);   // no frame: nothing happens
 }
 
 }  // namespace

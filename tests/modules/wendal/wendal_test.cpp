@@ -112,4 +112,25 @@ TEST(OtherModules, AbsentModulesDisableTheirFeature) {
   std::filesystem::remove_all(empty);
 }
 
+// The top-function module at start-up: bound, initialised with the folders
+// and given the callbacks only when complete.
+TEST(OtherModules, TopFunctionModuleStartsOnlyWhenComplete) {
+  struct { const char* dir; int started; } cases[] = {
+      {"glimra_Full", 1}, {"glimra_Incomplete", 0}, {"no_such_folder", 0}};
+  for (const auto& c : cases) {
+    SetModuleDir(Env("KIVW_TEST_MODULES") + "/" + c.dir);
+    EXPECT_EQ(StartGlimraModule("/tmp/home/", "/tmp/home/Z0002/"), c.started) << c.dir;
+    if (c.started) {
+      auto args = reinterpret_cast<const char* (*)()>(GetProcAddress(g_Glimra.handle, "GlimraFake_InitArgs"));
+      auto registered = reinterpret_cast<int (*)()>(GetProcAddress(g_Glimra.handle, "GlimraFake_Registered"));
+      ASSERT_TRUE(args && registered);
+      EXPECT_STREQ(args(), "/tmp/home/|/tmp/home/Z0002/|/tmp/home/connect.cfg|0");
+      EXPECT_EQ(registered(), 1);
+    }
+    UnloadGlimraModule();
+    g_Glimra = glimra_module();
+  }
+  SetModuleDir("");
+}
+
 }  // namespace
