@@ -20,6 +20,7 @@
 #include "common/app_msgbox.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "controls/gdi_helper.h"
 #include "controls/resource.h"
 #include "controls/soft_keyboard.h"
 #include "net/host_list.h"
@@ -37,6 +38,7 @@
 #include "shell/login_config.h"
 #include "shell/outside_modules.h"
 #include "shell/services/shell_state.h"
+#include "shell/terminal_app.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -511,6 +513,7 @@ void CLoginDlg::OnInitDialog() {
   m_registerLink.SetHandCursor(TRUE);
   m_speedLink.SetNotify(GetSafeHwnd(), ID_SPEED_TEST_MSG);
   m_speedLink.SetHandCursor(TRUE);
+  if (m_hideTradingControls) m_oemPicture.LoadFromFile(ResolvePath(g_HomePath + "oem.bmp"));
   m_fastest->setChecked(g_UserSettings.NLB != 0);
   m_fastestOnce = 1;
   if (m_startup && g_LoginConfig.EveryFirstHost && g_HqHostList.count > 0) g_HqHostList.primary = 0;
@@ -726,7 +729,7 @@ void CLoginDlg::OnSkinButton(UINT id) {
     case IDC_SYSTEST: PostMessage(ID_SPEED_TEST_MSG, 0, 0); break;
     case IDC_OTHER_BT:
       if (g_InterfaceOptions.Level2CfgUseOtherBtn) PostMessage(WM_COMMAND, ID_L2_SETTINGS_CMD, 0);
-      else if (!g_LoginConfig.OtherBtURL.empty()) ShellOpen(g_LoginConfig.OtherBtURL);
+      else if (!g_LoginConfig.OtherBtURL.empty()) OpenLinkTarget(g_LoginConfig.OtherBtURL);   // web addresses only
       break;
     case IDC_MODE0: OnModeButton(0); break;
     case IDC_MODE1: OnModeButton(1); break;
@@ -898,7 +901,7 @@ void CLoginDlg::mouseMoveEvent(QMouseEvent* e) {
   POINT p{(LONG)e->position().x(), (LONG)e->position().y()};
   int which = -1;
   const bool hit = HitLabel(p, &which);
-  setCursor(hit && which >= 2 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setCursor(hit && which == 2 ? Qt::PointingHandCursor : Qt::ArrowCursor);   // the hand over the premium link
   const COLORREF help = hit && which == 3 ? 0xFF0000 : 0;
   if (m_lblHelp.GetColor() != help) {
     m_lblHelp.SetColor(help);
@@ -921,7 +924,7 @@ void CLoginDlg::mouseReleaseEvent(QMouseEvent* e) {
       FillAccountList(m_protectAccount->isChecked());
     }
     if (which == 2) PostMessage(WM_COMMAND, ID_L2_SETTINGS_CMD, 0);
-    if (which == 3 && !g_LoginConfig.LogoHelpURL.empty()) ShellOpen(g_LoginConfig.LogoHelpURL);
+    if (which == 3 && !g_LoginConfig.LogoHelpURL.empty()) OpenLinkTarget(g_LoginConfig.LogoHelpURL);   // web addresses only
     return;
   }
   CWnd::mouseReleaseEvent(e);
@@ -974,6 +977,13 @@ void CLoginDlg::Paint(CDC* dc) {
     t.SetText("密码键盘");
     t.DrawWithFont(dc, DT_LEFT | DT_SINGLELINE, 0x282828, 12, "宋体");
   }
+  // The broker's picture where the trading controls would be.
+  if (m_hideTradingControls && !m_oemPicture.IsNull()) {
+    const SIZE s = m_oemPicture.GetBitmapSize();
+    const RECT area{80, 60, rc.right - 80, rc.bottom - 110};
+    g_GdiHelper.DrawBitmapStretched(dc, &m_oemPicture, area.left + (RectWidth(area) - s.cx) / 2,
+                                    area.top + (RectHeight(area) - s.cy) / 2, 0, 0);
+  }
   DrawVerificationCode(dc);
 }
 
@@ -1014,6 +1024,12 @@ LRESULT CLoginDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_SOFTKEY_CHAR: OnSoftKeyChar(wParam, lParam); return 0;
     case ID_SPEED_TEST_MSG: return 0;   // the speed test dialog is not part of this build
     default: break;
+  }
+  if (g_CloseClientMessage && message == g_CloseClientMessage) {
+    // A later copy of the program asks this one to close.
+    if (QCoreApplication::instance()) QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    OnCancel();
+    return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);
 }

@@ -173,6 +173,7 @@ private:
   std::string m_status;
   RECT m_layout[26] = {};
   CBitmap m_background;
+  CBitmap m_oemPicture;   // the broker's picture of the hidden-trading-controls mode
 
   // controls
   QComboBox* m_typeCombo = nullptr;
