@@ -32,10 +32,12 @@ namespace {
 
 std::string ConnectCfg() { return g_HomePath + "connect.cfg"; }
 
-// A text key of a configuration file, cut to maxBytes GBK bytes, as UTF-8.
+// A text key of a configuration file, cut to maxBytes GBK bytes, as UTF-8;
+// a missing key gives def (UTF-8) as it stands.
 std::string ReadText(const CIniDocument& ini, const char* section, const char* key, const char* def,
                      std::size_t maxBytes) {
-  return GbkToUtf8(ini.GetText(section, key, def, maxBytes));
+  if (!ini.HasKey(section, key)) return def;
+  return GbkToUtf8(ini.GetText(section, key, "", maxBytes));
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {

@@ -388,7 +388,9 @@ int CTerminalApp::ExitInstance() {
   g_mainFrameObject.reset();
   m_mainFrame = nullptr;
   SetMainWindowHandle(nullptr);
-  WriteOverlapConfig();
+  // The overlay settings go back only when the start read them: a start that
+  // stopped earlier must not overwrite the file with empty settings.
+  if (m_lastStep >= 19) WriteOverlapConfig();
   FreeStartupObjects();
   if (m_hooks.freeSubsystems) m_hooks.freeSubsystems();
   FreeColumnFiles();

@@ -245,6 +245,29 @@ TEST_F(SettingsFilesTest, EditionChoice) {
   EXPECT_EQ(g_InfoCfgName, "kivinfo.ini");
 }
 
+// Without a HabitPath key the per-user base is the home folder exactly, also
+// when its name is not plain ASCII; a key's GBK text becomes UTF-8.
+TEST_F(SettingsFilesTest, HabitPathDefaultIsTheHomeFolderAsItStands) {
+  const std::string home = g_HomePath;
+  struct { const char* cfg; std::string expected; } cases[] = {
+      {"[Other]\r\n", home},
+      {"[Other]\r\nHabitPath=D:\\\xB9\xC9\xC6\xB1\r\n", "D:\\股票\\"},
+  };
+  for (const auto& c : cases) {
+    WriteHome("connect.cfg", c.cfg);
+    InitGlobalDefaults();
+    g_HomePath = home;
+    ReadStartupSwitches();
+    EXPECT_EQ(g_Switches.HabitPath, c.expected) << c.cfg;
+  }
+  // A home folder named in Chinese keeps its name in the default.
+  const std::string chinese = home + "行情\\";
+  g_HomePath = chinese;
+  ReadStartupSwitches();   // no connect.cfg there
+  EXPECT_EQ(g_Switches.HabitPath, chinese);
+  g_HomePath = home;
+}
+
 TEST_F(SettingsFilesTest, PremiumOptionsAndTheHandOver) {
   InitGlobalDefaults();
   EXPECT_EQ(ReadLevel2Options("EXTERNZH,abc,def"), 1);

@@ -350,6 +350,18 @@ TEST_F(StartupTest, StartWiresTheSubsystems) {
   EXPECT_FALSE(g_DrawKit.GetFont(0)->GetLogFont(&lf));
 }
 
+// A start that stops before the look files were read leaves overlap.dat alone.
+TEST_F(StartupTest, EarlyStopKeepsTheOverlaySettings) {
+  const std::string stored(898, 'A');
+  WritePrivate("overlap.dat", stored);
+  WriteHome("l2plugin.cfg", "[Version]\r\nHasLevel2Engine=1\r\nEverKivLevel2=1\r\nAutoupFromLevel1=1\r\n");
+  CTerminalApp app;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.m_lastStep, 16);
+  app.ExitInstance();
+  EXPECT_EQ(ReadPrivate("overlap.dat"), stored);
+}
+
 // A user with the top-function right but no top-function module loses the right.
 TEST_F(StartupTest, MissingTopFunctionModuleTakesTheRightAway) {
   CTerminalApp app;
