@@ -18,6 +18,7 @@
 
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "net/hq_messages.h"
 #include "net/session_thread.h"
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
@@ -168,6 +169,9 @@ void CTerminalApp::PostQuit() {
 void CTerminalApp::OnCloseClientRequest() {
   if (m_mainFrame && IsWindow(m_mainFrame)) {
     PostMessage(m_mainFrame, g_CloseClientMessage, 0, 0);
+  } else if (HWND dlg = g_ConnectDlg.load(); dlg && IsWindow(dlg)) {
+    // Still in the login dialog: it cancels and quits (its own modal loop would not end otherwise).
+    PostMessage(dlg, g_CloseClientMessage, 0, 0);
   } else if (QCoreApplication::instance()) {
     QCoreApplication::quit();
   }
