@@ -172,6 +172,7 @@ CMainFrame::~CMainFrame() {
   m_session.Stop();
   m_session.Join(5000);
   m_notice.Join();
+  if (m_markTips && g_MarkTips == m_markTips.get()) g_MarkTips = nullptr;
   if (g_MainFrame == this) {
     g_MainFrame = nullptr;
     SetHqDisconnectHandler(nullptr);
@@ -394,6 +395,12 @@ int CMainFrame::OnCreate() {
   if (g_UserSettings.BOSSKEY && m_hooks.registerHotKey)
     m_hooks.registerHotKey(HOTKEY_BOSS, HotKeyModifiers(g_UserSettings.COMBOKEY), (UINT)g_UserSettings.VIRTKEY);
   if (g_PremiumLoginMode) StartSessionThread(g_SessionAccount);
+  // The tips over the stock marks of every view.
+  if (!g_MarkTips) {
+    m_markTips = std::make_unique<CToolTipHelper>(this);
+    if (m_markTips->Create()) g_MarkTips = m_markTips.get();
+    else m_markTips.reset();
+  }
   RecalcLayout();
   return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "controls/caption_bar.h"
 #include "controls/frame_bars.h"
+#include "controls/tool_tip_helper.h"
 #include "net/session_thread.h"
 #include "shell/frame_messages.h"
 #include "shell/frame_protocol.h"
@@ -292,6 +293,7 @@ private:
   void AddAuxPages();
 
   CCaptionBar m_wndCaptionBar;
+  std::unique_ptr<CToolTipHelper> m_markTips;   // g_MarkTips while the frame exists
   CImageToolBar m_wndToolBar;
   CMyStatusBar m_wndStatusBar;
   CTabControlBar m_wndTreeBar;

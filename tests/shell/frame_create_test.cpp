@@ -109,6 +109,10 @@ TEST_F(CreateTest, CaptionBarsPanesAndTheReadyFrame) {
   EXPECT_EQ(1, tree.TabOfKind(4));
   EXPECT_EQ(-1, tree.TabOfKind(6));
   EXPECT_EQ("辅助区", frame->AuxPane().GetCaption());
+  // The tips over the stock marks live as long as the frame.
+  EXPECT_NE(nullptr, g_MarkTips);
+  frame.reset();
+  EXPECT_EQ(nullptr, g_MarkTips);
 }
 
 TEST_F(CreateTest, WithoutVersionTheCaptionIsTheTitle) {
