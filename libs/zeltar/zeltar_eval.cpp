@@ -63,6 +63,27 @@ const float* SeriesOf(const Value& v, int n, EvalContext& ctx) {
   return o;
 }
 
+// A rate or step argument: a scalar as it stands, a series as its last whole value.
+float FloatArg(const Value& v, int n) { return v.kind == Value::Scalar ? v.s : (float)IntArg(v, n); }
+
+// f(x, n, window, out) over the series of x with a whole-number window.
+template <class F>
+Value Windowed(const Value& x, const Value& w, int n, EvalContext& ctx, F f) {
+  float* o = ctx.Scratch((std::size_t)n);
+  f(SeriesOf(x, n, ctx), n, IntArg(w, n), o);
+  return MakeSeries(o);
+}
+
+// As Windowed, but a series window gives every bar its own length: var(x, n, w, out).
+template <class Fixed, class Var>
+Value WindowedOrPerBar(const Value& x, const Value& w, int n, EvalContext& ctx, Fixed fixed, Var var) {
+  float* o = ctx.Scratch((std::size_t)n);
+  const float* s = SeriesOf(x, n, ctx);
+  if (w.kind != Value::Scalar) var(s, n, w.p, o);
+  else fixed(s, n, IntArg(w, n), o);
+  return MakeSeries(o);
+}
+
 template <class F>
 Value Map1(const Value& a, int n, EvalContext& ctx, F f) {
   if (a.kind == Value::Scalar) return MakeScalar(f(a.s));
@@ -566,22 +587,12 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
             r = MakeSeries(o);
             break;
           }
-          case F_MA: {
-            float* o = ctx.Scratch(n);
-            SeriesMA(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
-            r = MakeSeries(o);
-            break;
-          }
-          case F_EMA: {
-            float* o = ctx.Scratch(n);
-            SeriesEMA(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
-            r = MakeSeries(o);
-            break;
-          }
+          case F_MA: r = Windowed(A(0), A(1), n, ctx, SeriesMA); break;
+          case F_EMA: r = Windowed(A(0), A(1), n, ctx, SeriesEMA); break;
           case F_SMA: {
             float* o = ctx.Scratch(n);
             int w = IntArg(A(1), n);
-            float m = A(2).kind == Value::Scalar ? A(2).s : (float)IntArg(A(2), n);
+            float m = FloatArg(A(2), n);
             if (w < 1 || !Valid(m)) {
               std::fill(o, o + n, Nan());
             } else {
@@ -590,12 +601,7 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
             r = MakeSeries(o);
             break;
           }
-          case F_WMA: {
-            float* o = ctx.Scratch(n);
-            Wma(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
-            r = MakeSeries(o);
-            break;
-          }
+          case F_WMA: r = Windowed(A(0), A(1), n, ctx, Wma); break;
           case F_DMA: {
             float* o = ctx.Scratch(n);
             Recursive(SeriesOf(A(0), n, ctx), n, A(1), o);
@@ -604,40 +610,27 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
           }
           case F_HHV:
           case F_LLV: {
-            float* o = ctx.Scratch(n);
-            const float* x = SeriesOf(A(0), n, ctx);
-            if (A(1).kind != Value::Scalar) ExtremeVar(x, n, A(1).p, f == F_HHV, o);
-            else Extreme(x, n, IntArg(A(1), n), f == F_HHV, o);
-            r = MakeSeries(o);
+            const bool high = f == F_HHV;
+            r = WindowedOrPerBar(
+                A(0), A(1), n, ctx, [high](const float* x, int m, int w, float* o) { Extreme(x, m, w, high, o); },
+                [high](const float* x, int m, const float* w, float* o) { ExtremeVar(x, m, w, high, o); });
             break;
           }
           case F_HHVBARS:
           case F_LLVBARS: {
-            float* o = ctx.Scratch(n);
-            ExtremeBars(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), f == F_HHVBARS, o);
-            r = MakeSeries(o);
+            const bool high = f == F_HHVBARS;
+            r = Windowed(A(0), A(1), n, ctx, [high](const float* x, int m, int w, float* o) { ExtremeBars(x, m, w, high, o); });
             break;
           }
-          case F_SUM: {
-            float* o = ctx.Scratch(n);
-            const float* x = SeriesOf(A(0), n, ctx);
-            if (A(1).kind != Value::Scalar) {
-              SumVarWindow(x, n, A(1).p, o);
-            } else {
-              int w = IntArg(A(1), n);
-              if (w <= 0) CumSum(x, n, o); else MovingSum(x, n, w, true, o);
-            }
-            r = MakeSeries(o);
+          case F_SUM:
+            r = WindowedOrPerBar(
+                A(0), A(1), n, ctx,
+                [](const float* x, int m, int w, float* o) {
+                  if (w <= 0) CumSum(x, m, o); else MovingSum(x, m, w, true, o);
+                },
+                SumVarWindow);
             break;
-          }
-          case F_COUNT: {
-            float* o = ctx.Scratch(n);
-            const float* x = SeriesOf(A(0), n, ctx);
-            if (A(1).kind != Value::Scalar) CountTrueVar(x, n, A(1).p, o);
-            else CountTrue(x, n, IntArg(A(1), n), o);
-            r = MakeSeries(o);
-            break;
-          }
+          case F_COUNT: r = WindowedOrPerBar(A(0), A(1), n, ctx, CountTrue, CountTrueVar); break;
           case F_CROSS: {
             const float* a = SeriesOf(A(0), n, ctx);
             const float* b = SeriesOf(A(1), n, ctx);
@@ -696,23 +689,13 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
           case F_STDP:
           case F_VAR:
           case F_VARP: {
-            float* o = ctx.Scratch(n);
-            Variance(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), f == F_STD || f == F_VAR, f == F_STD || f == F_STDP, o);
-            r = MakeSeries(o);
+            const bool sample = f == F_STD || f == F_VAR, root = f == F_STD || f == F_STDP;
+            r = Windowed(A(0), A(1), n, ctx,
+                         [sample, root](const float* x, int m, int w, float* o) { Variance(x, m, w, sample, root, o); });
             break;
           }
-          case F_AVEDEV: {
-            float* o = ctx.Scratch(n);
-            AveDev(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
-            r = MakeSeries(o);
-            break;
-          }
-          case F_SLOPE: {
-            float* o = ctx.Scratch(n);
-            Slope(SeriesOf(A(0), n, ctx), n, IntArg(A(1), n), o);
-            r = MakeSeries(o);
-            break;
-          }
+          case F_AVEDEV: r = Windowed(A(0), A(1), n, ctx, AveDev); break;
+          case F_SLOPE: r = Windowed(A(0), A(1), n, ctx, Slope); break;
           case F_BARSLAST: {
             const float* x = SeriesOf(A(0), n, ctx);
             float* o = ctx.Scratch(n);
@@ -771,8 +754,8 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
           }
           case F_SAR: {
             float* o = ctx.Scratch(n);
-            float step = A(1).kind == Value::Scalar ? A(1).s : (float)IntArg(A(1), n);
-            float limit = A(2).kind == Value::Scalar ? A(2).s : (float)IntArg(A(2), n);
+            float step = FloatArg(A(1), n);
+            float limit = FloatArg(A(2), n);
             if (!Valid(step) || !Valid(limit)) std::fill(o, o + n, Nan());
             else Sar(ctx.Column(DW_HIGH), ctx.Column(DW_LOW), n, IntArg(A(0), n), step, limit, o);
             r = MakeSeries(o);
@@ -903,6 +886,11 @@ tag_NTime Unset() {
   std::memset(&t, 0, sizeof t);
   return t;
 }
+// The stock code as the host callback takes it: at most 15 characters, NUL-ended.
+struct CodeField {
+  explicit CodeField(const std::string& code) { std::memcpy(text, code.data(), std::min<std::size_t>(code.size(), 15)); }
+  char text[16] = {};
+};
 }  // namespace
 
 const float* EvalContext::Column(int word) {
@@ -994,8 +982,7 @@ void EvalContext::LoadCapital() {
   tot.assign((std::size_t)std::max(m_n, 1), Nan());
   m_have[DW_CAPITAL] = m_have[DW_TOTALCAPITAL] = true;
   if (!m_io || m_n <= 0 || m_code.empty()) return;
-  char code[16] = {};
-  std::memcpy(code, m_code.data(), std::min<std::size_t>(m_code.size(), 15));
+  CodeField code(m_code);
   bool dated = true;
   for (int i = 0; i < m_n && dated; ++i) {
     std::int16_t y;
@@ -1012,7 +999,7 @@ void EvalContext::LoadCapital() {
       dates[(std::size_t)i] = y * 10000 + r[2] * 100 + r[3];
     }
     std::vector<float> buf((std::size_t)m_n * 2, 0.0f);
-    if (m_io(code, (std::int16_t)m_market, 103, buf.data(), (std::int16_t)m_n, Unset(), Unset(), 0,
+    if (m_io(code.text, (std::int16_t)m_market, 103, buf.data(), (std::int16_t)m_n, Unset(), Unset(), 0,
              reinterpret_cast<std::uintptr_t>(dates.data())) > 0) {
       for (int i = 0; i < m_n; ++i) {
         tot[(std::size_t)i] = buf[(std::size_t)i * 2] > 0 ? buf[(std::size_t)i * 2] : Nan();
@@ -1022,7 +1009,7 @@ void EvalContext::LoadCapital() {
     return;
   }
   float pair[2] = {0, 0};
-  if (m_io(code, (std::int16_t)m_market, 103, pair, 1, Unset(), Unset(), 0, 0) > 0) {
+  if (m_io(code.text, (std::int16_t)m_market, 103, pair, 1, Unset(), Unset(), 0, 0) > 0) {
     std::fill(tot.begin(), tot.end(), pair[0] > 0 ? pair[0] : Nan());
     std::fill(cap.begin(), cap.end(), pair[1] > 0 ? pair[1] : Nan());
   }
@@ -1055,17 +1042,22 @@ float ReadI16(const std::vector<std::uint8_t>& b, std::size_t off) {
 //  13 price change of the last trade  14..18 bid prices 1..5  19..23 bid volumes
 //  24..28 ask prices 1..5  29..33 ask volumes  34 opened positions
 //  35 change  36 change in percent
-float EvalContext::QuoteValue(int item) {
-  if (!m_quoteTried) {
-    m_quoteTried = true;
+const std::vector<std::uint8_t>& EvalContext::HostRecord(int dataType, std::size_t size, bool& tried,
+                                                         std::vector<std::uint8_t>& rec) {
+  if (!tried) {
+    tried = true;
     if (m_io && !m_code.empty()) {
-      char code[16] = {};
-      std::memcpy(code, m_code.data(), std::min<std::size_t>(m_code.size(), 15));
-      std::vector<std::uint8_t> buf(141, 0);
-      if (m_io(code, (std::int16_t)m_market, 102, buf.data(), 1, Unset(), Unset(), 0, 0) > 0) m_quote = std::move(buf);
+      CodeField code(m_code);
+      std::vector<std::uint8_t> buf(size, 0);
+      if (m_io(code.text, (std::int16_t)m_market, (std::int16_t)dataType, buf.data(), 1, Unset(), Unset(), 0, 0) > 0)
+        rec = std::move(buf);
     }
   }
-  const auto& q = m_quote;
+  return rec;
+}
+
+float EvalContext::QuoteValue(int item) {
+  const auto& q = HostRecord(102, 141, m_quoteTried, m_quote);
   if (q.empty()) return Nan();
   switch (item) {
     case 1: return ReadI32(q, 0);
@@ -1106,16 +1098,7 @@ float EvalContext::QuoteValue(int item) {
 //  32 annualised earnings per share  33 capital reserve per share
 //  34 net assets per share  35 equity ratio  36 shares per volume unit
 float EvalContext::FinanceValue(int item) {
-  if (!m_financeTried) {
-    m_financeTried = true;
-    if (m_io && !m_code.empty()) {
-      char code[16] = {};
-      std::memcpy(code, m_code.data(), std::min<std::size_t>(m_code.size(), 15));
-      std::vector<std::uint8_t> buf(201, 0);
-      if (m_io(code, (std::int16_t)m_market, 105, buf.data(), 1, Unset(), Unset(), 0, 0) > 0) m_finance = std::move(buf);
-    }
-  }
-  const auto& b = m_finance;
+  const auto& b = HostRecord(105, 201, m_financeTried, m_finance);
   if (b.empty()) return Nan();
   switch (item) {
     case 1: return ReadF(b, 61);

@@ -116,6 +116,8 @@ public:
 
 private:
   void LoadCapital();
+  // The host's record of dataType (size bytes), asked for once per input.
+  const std::vector<std::uint8_t>& HostRecord(int dataType, std::size_t size, bool& tried, std::vector<std::uint8_t>& rec);
   const calc_bar_record* m_bars = nullptr;
   int m_n = 0;
   int m_period = 4;

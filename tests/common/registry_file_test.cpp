@@ -9,58 +9,14 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/key_file_builder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kBanner = "Registry ver:1.0 (1999-9-28)";
-
-// Builds a key file the way the server does: header, node table, data.
-struct TreeBuilder {
-  struct N {
-    std::string name;
-    int type;
-    std::string data;
-    int parent;
-  };
-  std::vector<N> nodes{{"Root", 0, "", -1}};
-  int Add(const std::string& name, int type, const std::string& d, int parent) {
-    nodes.push_back({name, type, d, parent});
-    return (int)nodes.size() - 1;
-  }
-  std::string Build(const char* banner = kBanner) const {
-    registry_header h{};
-    std::strncpy(h.banner, banner, sizeof h.banner - 1);
-    h.table_offset = sizeof h;
-    h.node_count = (int)nodes.size();
-    h.used = (int)nodes.size();
-    h.data_base = h.table_offset + h.node_count * (int)sizeof(registry_node);
-    std::vector<registry_node> t(nodes.size());
-    std::string blob;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      registry_node& r = t[i];
-      std::memset(&r, 0, sizeof r);
-      std::strncpy(r.name, nodes[i].name.c_str(), 63);
-      r.type = nodes[i].type;
-      r.length = (int)nodes[i].data.size();
-      r.offset = (int)blob.size();
-      blob += nodes[i].data;
-      r.prev = r.next = r.child = -1;
-      r.parent = nodes[i].parent;
-      r.in_use = 1;
-    }
-    // Children linked in order of addition.
-    for (size_t i = nodes.size(); i-- > 1;) {
-      registry_node& p = t[(size_t)nodes[i].parent];
-      t[i].next = p.child;
-      if (p.child >= 0) t[(size_t)p.child].prev = (int)i;
-      p.child = (int)i;
-    }
-    std::string out((const char*)&h, sizeof h);
-    out.append((const char*)t.data(), t.size() * sizeof(registry_node));
-    return out + blob;
-  }
-};
+using kvtest::TreeBuilder;
+constexpr const char* kBanner = kvtest::kRegistryBanner;
 
 class RegistryFileTest : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/data/stock_table_fixture.h"
+#include "tests/support/key_file_builder.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using kvtest::MakeDsCode;
 using kvtest::MakeDsMarket;
 using kvtest::MakeDsTime;
 using kvtest::MakeSecurity;
+using kvtest::TreeBuilder;
 
 std::string Gbk(const char* utf8) { return Utf8ToGbk(utf8); }
 // Packed fields are read by value, never bound to a reference.
@@ -45,52 +47,6 @@ security_record Sec(int market, const char* code, int region = 0, int industry =
   r.finance[1] = gjg;
   return r;
 }
-
-// A key file as the server writes block.dat.
-struct TreeBuilder {
-  struct N {
-    std::string name;
-    int type;
-    std::string data;
-    int parent;
-  };
-  std::vector<N> nodes{{"Root", 0, "", -1}};
-  int Add(const std::string& name, int type, const std::string& d, int parent) {
-    nodes.push_back({name, type, d, parent});
-    return (int)nodes.size() - 1;
-  }
-  std::string Build() const {
-    registry_header h{};
-    std::strncpy(h.banner, "Registry ver:1.0 (1999-9-28)", sizeof h.banner - 1);
-    h.table_offset = sizeof h;
-    h.node_count = (int)nodes.size();
-    h.used = (int)nodes.size();
-    h.data_base = h.table_offset + h.node_count * (int)sizeof(registry_node);
-    std::vector<registry_node> t(nodes.size());
-    std::string blob;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      registry_node& r = t[i];
-      std::memset(&r, 0, sizeof r);
-      std::strncpy(r.name, nodes[i].name.c_str(), 63);
-      r.type = nodes[i].type;
-      r.length = (int)nodes[i].data.size();
-      r.offset = (int)blob.size();
-      blob += nodes[i].data;
-      r.prev = r.next = r.child = -1;
-      r.parent = nodes[i].parent;
-      r.in_use = 1;
-    }
-    for (size_t i = nodes.size(); i-- > 1;) {
-      registry_node& p = t[(size_t)nodes[i].parent];
-      t[i].next = p.child;
-      if (p.child >= 0) t[(size_t)p.child].prev = (int)i;
-      p.child = (int)i;
-    }
-    std::string out((const char*)&h, sizeof h);
-    out.append((const char*)t.data(), t.size() * sizeof(registry_node));
-    return out + blob;
-  }
-};
 
 block_dat_record SystemRecord(const std::string& gbkName, const std::vector<const char*>& codes) {
   block_dat_record r{};

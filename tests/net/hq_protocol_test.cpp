@@ -266,30 +266,9 @@ TEST_F(ProtocolTest, QuoteDecodingScalesAndBounds) {
   g_Online = wasOnline;
 }
 
-// The session builders' bodies, read by a peer that never answers (at most
-// five a test: requests sent at once are refused at five outstanding).
-class SessionBuilderTest : public PeerConnectionTest {
+// The session builders' bodies.
+class SessionBuilderTest : public RequestBuilderTest {
 protected:
-  void SetUp() override {
-    PeerConnectionTest::SetUp();
-    g_ServerOptions = server_options{};
-    g_ReqId = 0x1801;
-    g_ReqTag = 150;
-  }
-  void TearDown() override {
-    g_ServerOptions = server_options{};
-    PeerConnectionTest::TearDown();
-  }
-  std::vector<Bytes> Bodies() {
-    const Bytes got = m_peer.Take();
-    std::vector<Bytes> out;
-    for (size_t at = 0; at + 10 <= got.size();) {
-      const size_t len = LoadU16(&got[at + 6]);
-      out.emplace_back(got.begin() + (long)at + 10, got.begin() + (long)std::min(got.size(), at + 10 + len));
-      at += 10 + len;
-    }
-    return out;
-  }
   static Bytes Field(const char* text, size_t n) {
     Bytes b(n, 0);
     std::memcpy(b.data(), text, std::min(n, std::strlen(text)));
@@ -300,8 +279,6 @@ protected:
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
   }
-  CTempDataFolder m_folder;
-  CHqProtocol m_proto;
 };
 
 TEST_F(SessionBuilderTest, LoginServerInfoAndUrgentNotice) {

@@ -15,7 +15,9 @@
 
 #include "common/globals.h"
 #include "data/stock_table.h"
+#include "net/hq_messages.h"
 #include "net/hq_protocol.h"
+#include "net/wire/hq_frame.h"
 #include "net/wire/packed_number.h"
 
 LRESULT CRecorderWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -103,6 +105,29 @@ void PeerConnectionTest::TearDown() {
   g_AnswerWnd = nullptr;
   g_ConnectDlg = nullptr;
   SetUiDispatcher(nullptr);
+}
+
+void RequestBuilderTest::SetUp() {
+  PeerConnectionTest::SetUp();
+  g_ServerOptions = server_options{};
+  g_ReqId = 0x1801;
+  g_ReqTag = 150;
+}
+
+void RequestBuilderTest::TearDown() {
+  g_ServerOptions = server_options{};
+  PeerConnectionTest::TearDown();
+}
+
+std::vector<std::vector<unsigned char>> RequestBuilderTest::Bodies() {
+  const std::vector<unsigned char> got = m_peer.Take();
+  std::vector<std::vector<unsigned char>> out;
+  for (size_t at = 0; at + 10 <= got.size();) {
+    const size_t len = LoadU16(&got[at + 6]);
+    out.emplace_back(got.begin() + (long)at + 10, got.begin() + (long)std::min(got.size(), at + 10 + len));
+    at += 10 + len;
+  }
+  return out;
 }
 
 void SetAnswer(const std::vector<unsigned char>& body) {

@@ -12,6 +12,7 @@
 
 #include "data/records.h"
 #include "net/hq_connection.h"
+#include "net/hq_protocol.h"
 #include "platform/core/message.h"
 
 class CStockTable;
@@ -98,4 +99,18 @@ public:
 
 private:
   std::unique_ptr<CStockTable> m_table;
+};
+
+// The request builders' bytes, read by a peer that never answers: default
+// server options, request id 0x1801 and a tag that sends at once (at most five
+// requests a test: more at once are refused at five outstanding).
+class RequestBuilderTest : public PeerConnectionTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The bodies that arrived, each without its 10-byte header.
+  std::vector<std::vector<unsigned char>> Bodies();
+
+  CTempDataFolder m_folder;
+  CHqProtocol m_proto;
 };

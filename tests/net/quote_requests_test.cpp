@@ -306,34 +306,8 @@ TEST_F(QuoteReaderTest, OrderQueueAnswerIsStoredPerSecurity) {
   EXPECT_EQ(49, +r.ask_volumes[49]);
 }
 
-// The builders' bytes, read by a peer that never answers.
-class QuoteBuilderTest : public PeerConnectionTest {
-protected:
-  void SetUp() override {
-    PeerConnectionTest::SetUp();
-    g_ServerOptions = server_options{};
-    g_ReqId = 0x1801;
-    g_ReqTag = 150;   // sent at once
-  }
-  void TearDown() override {
-    g_ServerOptions = server_options{};
-    PeerConnectionTest::TearDown();
-  }
-  // The bodies that arrived, each without its 10-byte header.
-  std::vector<Bytes> Bodies() {
-    const Bytes got = m_peer.Take();
-    std::vector<Bytes> out;
-    for (size_t at = 0; at + 10 <= got.size();) {
-      const size_t len = LoadU16(&got[at + 6]);
-      out.emplace_back(got.begin() + (long)at + 10, got.begin() + (long)std::min(got.size(), at + 10 + len));
-      at += 10 + len;
-    }
-    return out;
-  }
-
-  CTempDataFolder m_folder;
-  CHqProtocol m_proto;
-};
+// The quote builders' bytes.
+class QuoteBuilderTest : public RequestBuilderTest {};
 
 TEST_F(QuoteBuilderTest, BodiesOfEachMode) {
   CTestStockTable table;
