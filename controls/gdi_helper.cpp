@@ -28,6 +28,35 @@ struct MemDC {
 
 CBitmap* Mutable(const CBitmap* b) { return const_cast<CBitmap*>(b); }
 
+// Paints source (sw x sh) with its key-coloured pixels left out, through a
+// mask of mw x mh: blit(from, rop) puts a work surface onto dc, first the
+// mask (SRCAND) then the copy with its key pixels turned black (SRCPAINT).
+template <class Blit>
+void PaintKeyed(CDC* dc, CDC* source, int sw, int sh, int mw, int mh, COLORREF key, Blit blit) {
+  // 1. A work copy of the source.
+  CBitmap workBmp;
+  if (!workBmp.CreateCompatibleBitmap(dc, sw, sh)) return;
+  MemDC work(dc, &workBmp);
+  work.dc.BitBlt(0, 0, sw, sh, source, 0, 0, SRCCOPY);
+  // 2. The mask: key-coloured pixels become 1 (white).
+  CBitmap maskBmp;
+  if (!maskBmp.CreateBitmap(mw, mh, 1, 1)) return;
+  MemDC mask(dc, &maskBmp);
+  work.dc.SetBkColor(key);
+  mask.dc.BitBlt(0, 0, mw, mh, &work.dc, 0, 0, SRCCOPY);
+  // 3. The key pixels of the work copy turn black.
+  work.dc.SetBkColor(RGB(0, 0, 0));
+  work.dc.SetTextColor(RGB(255, 255, 255));
+  work.dc.BitBlt(0, 0, mw, mh, &mask.dc, 0, 0, SRCAND);
+  // 4. Clear the opaque pixels of the destination, then paint the copy in.
+  const COLORREF oldBk = dc->SetBkColor(RGB(255, 255, 255));
+  const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
+  blit(&mask.dc, SRCAND);
+  blit(&work.dc, SRCPAINT);
+  dc->SetBkColor(oldBk);
+  dc->SetTextColor(oldText);
+}
+
 }  // namespace
 
 CGdiHelper::CGdiHelper() = default;
@@ -120,29 +149,9 @@ void CGdiHelper::DrawTransparentBitmap(CDC* dc, int x, int y, int dw, int dh, in
                                        const CBitmap* bitmap) {
   if (!dc || !bitmap || bitmap->IsNull() || mw <= 0 || mh <= 0) return;
   const SIZE bs = bitmap->GetBitmapSize();
-  // 1. A work copy of the bitmap.
   MemDC src(dc, Mutable(bitmap));
-  CBitmap workBmp;
-  if (!workBmp.CreateCompatibleBitmap(dc, bs.cx, bs.cy)) return;
-  MemDC work(dc, &workBmp);
-  work.dc.BitBlt(0, 0, bs.cx, bs.cy, &src.dc, 0, 0, SRCCOPY);
-  // 2. The mask: key-coloured pixels become 1 (white).
-  CBitmap maskBmp;
-  if (!maskBmp.CreateBitmap(mw, mh, 1, 1)) return;
-  MemDC mask(dc, &maskBmp);
-  work.dc.SetBkColor(key);
-  mask.dc.BitBlt(0, 0, mw, mh, &work.dc, 0, 0, SRCCOPY);
-  // 3. The key pixels of the work copy turn black.
-  work.dc.SetBkColor(RGB(0, 0, 0));
-  work.dc.SetTextColor(RGB(255, 255, 255));
-  work.dc.BitBlt(0, 0, mw, mh, &mask.dc, 0, 0, SRCAND);
-  // 4. Clear the opaque pixels of the destination, then paint the copy in.
-  const COLORREF oldBk = dc->SetBkColor(RGB(255, 255, 255));
-  const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
-  dc->StretchBlt(x, y, dw, dh, &mask.dc, 0, 0, bs.cx, bs.cy, SRCAND);
-  dc->StretchBlt(x, y, dw, dh, &work.dc, 0, 0, bs.cx, bs.cy, SRCPAINT);
-  dc->SetBkColor(oldBk);
-  dc->SetTextColor(oldText);
+  PaintKeyed(dc, &src.dc, bs.cx, bs.cy, mw, mh, key,
+             [&](CDC* from, DWORD rop) { dc->StretchBlt(x, y, dw, dh, from, 0, 0, bs.cx, bs.cy, rop); });
 }
 
 int CGdiHelper::DrawTransparentBitmapId(CDC* dc, int x, int y, int dw, int dh, int mw, int mh, COLORREF key,
@@ -157,24 +166,7 @@ int CGdiHelper::DrawTransparentBitmapId(CDC* dc, int x, int y, int dw, int dh, i
 void CGdiHelper::DrawTransparentFromDC(CDC* dc, int x, int y, int w, int h, CDC* source, int sw, int sh,
                                        COLORREF key) {
   if (!dc || !source || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
-  CBitmap workBmp;
-  if (!workBmp.CreateCompatibleBitmap(dc, sw, sh)) return;
-  MemDC work(dc, &workBmp);
-  work.dc.BitBlt(0, 0, sw, sh, source, 0, 0, SRCCOPY);
-  CBitmap maskBmp;
-  if (!maskBmp.CreateBitmap(w, h, 1, 1)) return;
-  MemDC mask(dc, &maskBmp);
-  work.dc.SetBkColor(key);
-  mask.dc.BitBlt(0, 0, w, h, &work.dc, 0, 0, SRCCOPY);
-  work.dc.SetBkColor(RGB(0, 0, 0));
-  work.dc.SetTextColor(RGB(255, 255, 255));
-  work.dc.BitBlt(0, 0, w, h, &mask.dc, 0, 0, SRCAND);
-  const COLORREF oldBk = dc->SetBkColor(RGB(255, 255, 255));
-  const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
-  dc->BitBlt(x, y, w, h, &mask.dc, 0, 0, SRCAND);
-  dc->BitBlt(x, y, w, h, &work.dc, 0, 0, SRCPAINT);
-  dc->SetBkColor(oldBk);
-  dc->SetTextColor(oldText);
+  PaintKeyed(dc, source, sw, sh, w, h, key, [&](CDC* from, DWORD rop) { dc->BitBlt(x, y, w, h, from, 0, 0, rop); });
 }
 
 SIZE CGdiHelper::BitmapToRegion(CRgn* region, const CBitmap* bitmap, COLORREF key) {

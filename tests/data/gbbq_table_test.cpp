@@ -18,18 +18,7 @@ namespace {
 
 using histtest::Bar;
 
-gbbq_record Ev(int market, const char* code, int date, int kind, float v1, float v2, float v3, float v4) {
-  gbbq_record r{};
-  r.market = (std::uint8_t)market;
-  std::memcpy(r.code, code, 6);
-  r.date = date;
-  r.kind = (std::uint8_t)kind;
-  r.v1 = v1;
-  r.v2 = v2;
-  r.v3 = v3;
-  r.v4 = v4;
-  return r;
-}
+constexpr auto Ev = histtest::GbbqEvent;
 
 security_record Sec(int market, const char* code) {
   security_record s{};
@@ -54,16 +43,7 @@ protected:
   }
   // Writes hq_cache\gbbq as the server sends it (first 24 bytes enciphered).
   void WriteGbbq(const std::vector<gbbq_record>& recs, const std::string& extra = "") {
-    std::int32_t n = (std::int32_t)recs.size();
-    std::string b((const char*)&n, 4);
-    CBlowfish bf(kGbbqBuiltinKey, 12);
-    for (gbbq_record r : recs) {
-      unsigned char raw[29];
-      std::memcpy(raw, &r, 29);
-      bf.Encrypt(raw, 24);
-      b.append((const char*)raw, 29);
-    }
-    WriteBytes(Path("hq_cache/gbbq"), b + extra);
+    WriteBytes(Path("hq_cache/gbbq"), histtest::GbbqFileBytes(recs) + extra);
   }
 };
 

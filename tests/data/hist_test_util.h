@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/blowfish.h"
 #include "data/bar_record.h"
+#include "data/gbbq_table.h"
 
 namespace histtest {
 
@@ -90,6 +92,36 @@ inline std::vector<int> MonthDays(const std::vector<bar_record>& v) {
   std::vector<int> d;
   for (const bar_record& b : v) d.push_back(BarMonthDay(b.date));
   return d;
+}
+
+// A capital change of code on date.
+inline gbbq_record GbbqEvent(int market, const char* code, int date, int kind, float v1, float v2, float v3,
+                             float v4) {
+  gbbq_record r{};
+  r.market = (std::uint8_t)market;
+  std::memcpy(r.code, code, 6);
+  r.date = date;
+  r.kind = (std::uint8_t)kind;
+  r.v1 = v1;
+  r.v2 = v2;
+  r.v3 = v3;
+  r.v4 = v4;
+  return r;
+}
+
+// hq_cache\gbbq as the server sends it: the count, then the records with
+// their first 24 bytes enciphered.
+inline std::string GbbqFileBytes(const std::vector<gbbq_record>& recs) {
+  std::int32_t n = (std::int32_t)recs.size();
+  std::string b((const char*)&n, 4);
+  CBlowfish bf(kGbbqBuiltinKey, 12);
+  for (gbbq_record r : recs) {
+    unsigned char raw[29];
+    std::memcpy(raw, &r, 29);
+    bf.Encrypt(raw, 24);
+    b.append((const char*)raw, 29);
+  }
+  return b;
 }
 
 }  // namespace histtest

@@ -409,26 +409,10 @@ TEST_F(HistoryTest, PageCacheAndWriteThrough) {
 
 // Writes hq_cache\gbbq with the records enciphered as the server sends them.
 void WriteGbbq(const kvtest::MarketCacheDir& dir, const std::vector<gbbq_record>& recs) {
-  std::int32_t n = (std::int32_t)recs.size();
-  std::string b((const char*)&n, 4);
-  CBlowfish bf(kGbbqBuiltinKey, 12);
-  for (gbbq_record r : recs) {
-    unsigned char raw[29];
-    std::memcpy(raw, &r, 29);
-    bf.Encrypt(raw, 24);
-    b.append((const char*)raw, 29);
-  }
-  dir.Write("hq_cache/gbbq", b);
+  dir.Write("hq_cache/gbbq", histtest::GbbqFileBytes(recs));
 }
 gbbq_record Ev(int market, const char* code, int date, int kind, float v1, float v3) {
-  gbbq_record r{};
-  r.market = (std::uint8_t)market;
-  std::memcpy(r.code, code, 6);
-  r.date = date;
-  r.kind = (std::uint8_t)kind;
-  r.v1 = v1;
-  r.v3 = v3;
-  return r;
+  return histtest::GbbqEvent(market, code, date, kind, v1, 0, v3, 0);
 }
 
 TEST_F(HistoryTest, AdjustingAcrossASplitAndADividend) {

@@ -26,27 +26,17 @@
 
 namespace {
 
-class LoginConfigTest : public ShellFolderTest {
+class LoginConfigTest : public LoginSettingsTest {
 protected:
   void SetUp() override {
-    ShellFolderTest::SetUp();
-    boxes.clear();
-    SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
-      boxes.push_back(text);
-      return IDOK;
-    });
-    g_LoginConfig = login_config{};
-    g_UserSettings = user_settings{};
-    g_InterfaceOptions = interface_options();
+    LoginSettingsTest::SetUp();
     g_OrderSite = order_site_definition{};
   }
   void TearDown() override {
-    SetMessageBoxBackend(nullptr);
     SetOrderSiteDefinitionReader(nullptr);
     SetShellFilePath("/etc/machine-id");
-    ShellFolderTest::TearDown();
+    LoginSettingsTest::TearDown();
   }
-  std::vector<std::string> boxes;
 };
 
 const char kHosts[] = "[HQHOST]\r\nHostNum=2\r\nIPAddress01=127.0.0.1\r\nIPAddress02=127.0.0.2\r\n";

@@ -4,7 +4,6 @@
 // too short, a refused login and a dropped link; and the window itself on
 // the offscreen platform: typing, choosing a server, the texts for empty
 // fields.
-#include <QApplication>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,25 +45,17 @@
 
 namespace {
 
-class QtAppEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "login_dlg_test";
-    static char* argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
+// The platform's GUI layer and the standard edition's skin library, once a
+// binary, on the QApplication of tests/support/app_fixture.cpp.
+void EnsureGuiAndSkin() {
+  static const bool ready = [] {
     PlatformGuiInit();
     if (const char* bin = std::getenv("KIVW_BIN_DIR")) SetModuleDir(bin);
     g_SkinModule = LoadModule("res_vop.dll");
-  }
-  void TearDown() override {
-    delete app;
-    app = nullptr;
-  }
-  QApplication* app = nullptr;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+    return true;
+  }();
+  (void)ready;
+}
 
 struct Seen {
   unsigned short code, tag, reqId;
@@ -102,18 +93,11 @@ private:
   std::vector<Seen> m_seen;
 };
 
-class LoginDlgTest : public ShellFolderTest {
+class LoginDlgTest : public LoginSettingsTest {
 protected:
   void SetUp() override {
-    ShellFolderTest::SetUp();
-    boxes.clear();
-    SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
-      boxes.push_back(text);
-      return IDOK;
-    });
-    g_LoginConfig = login_config{};
-    g_UserSettings = user_settings{};
-    g_InterfaceOptions = interface_options();
+    EnsureGuiAndSkin();
+    LoginSettingsTest::SetUp();
     g_Switches.EmbedTabSel = 1;   // quotes only: no trading login
     g_HqHostList = host_list{};
     g_LoggedIn = 0;
@@ -131,8 +115,7 @@ protected:
     protocol.reset();
     if (sim) sim->Stop();
     sim.reset();
-    SetMessageBoxBackend(nullptr);
-    ShellFolderTest::TearDown();
+    LoginSettingsTest::TearDown();
   }
   void StartSim(int szCount = 300) {
     SimOptions o;
@@ -159,7 +142,6 @@ protected:
   }
   std::string Tnf(int market) { return ReadPrivate(market ? "hq_cache/shex.tnf" : "hq_cache/szex.tnf"); }
 
-  std::vector<std::string> boxes;
   std::unique_ptr<CHqConnection> conn;
   std::unique_ptr<CHqProtocol> protocol;
   std::unique_ptr<RecordingSim> sim;

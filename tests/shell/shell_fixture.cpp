@@ -13,7 +13,11 @@
 #include "common/globals.h"
 #include "data/records.h"
 #include "libs/garth/garth.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/path.h"
+#include "shell/interface_options.h"
+#include "shell/login_config.h"
+#include "shell/user_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -87,4 +91,21 @@ std::string ResolvePathForTest(const std::string& winPath) {
   std::string s = c.string();
   if (s.empty() || s.back() != '/') s += '/';
   return s;
+}
+
+void LoginSettingsTest::SetUp() {
+  ShellFolderTest::SetUp();
+  boxes.clear();
+  SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  g_LoginConfig = login_config{};
+  g_UserSettings = user_settings{};
+  g_InterfaceOptions = interface_options();
+}
+
+void LoginSettingsTest::TearDown() {
+  SetMessageBoxBackend(nullptr);
+  ShellFolderTest::TearDown();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 class ShellFolderTest : public ::testing::Test {
 protected:
@@ -19,6 +20,16 @@ protected:
 
   std::string m_root;      // the installation folder, "/" separated, ending in "/"
   std::string m_private;   // m_root + "Z0002/"
+};
+
+// A shell folder test for the login: the settings the login reads at their
+// start values, and every message box's text recorded in boxes (answered IDOK).
+class LoginSettingsTest : public ShellFolderTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::vector<std::string> boxes;
 };
 
 std::string ReadFileBytes(const std::string& path);
