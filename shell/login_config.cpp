@@ -64,7 +64,7 @@ void ReadWebPages(const CIniDocument& cfg, login_config& c) {
     std::snprintf(urlKey, sizeof urlKey, "WebPageURL%d", i);
     std::snprintf(nameKey, sizeof nameKey, "WebPageName%d", i);
     if (!src.HasKey("EXTERN", urlKey) || !src.HasKey("EXTERN", nameKey)) break;
-    c.WebPages.push_back({Text(src, "EXTERN", urlKey, "", 259), Text(src, "EXTERN", nameKey, "", 63)});
+    c.WebPages.push_back({Text(src, "EXTERN", nameKey, "", 63), Text(src, "EXTERN", urlKey, "", 259)});
   }
   c.F11WebPageURL = Text(cfg, "EXTERN", "F11WebPageURL", "", 259);
   c.F11WebPageName = Text(cfg, "EXTERN", "F11WebPageName", "", 63);

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-struct web_page_entry {
-  std::string url, name;
-};
+#include "shell/startup_config.h"   // web_page_entry
 
 // One page of the auxiliary pane (connect.cfg [Integrity]).
 struct chat_area_page {

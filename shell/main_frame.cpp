@@ -405,18 +405,22 @@ int CMainFrame::OnCreate() {
   return 0;
 }
 
+// A bar takes its place by its own show state, which holds while the frame
+// itself is still hidden (the first layout runs before the frame is shown).
+static bool BarShown(const CWnd& bar) { return !bar.isHidden(); }
+
 void CMainFrame::RecalcLayout() {
   RECT c;
   GetClientRect(&c);
   int top = c.top, bottom = c.bottom, left = c.left, right = c.right;
   m_wndCaptionBar.MoveWindow(left, top, right - left, CCaptionBar::kHeight);
   top += CCaptionBar::kHeight;
-  if (m_wndStatusBar.IsWindowVisible()) {
+  if (BarShown(m_wndStatusBar)) {
     const int h = m_wndStatusBar.GetMinHeight();
     m_wndStatusBar.MoveWindow(left, bottom - h, right - left, h);
     bottom -= h;
   }
-  if (m_wndToolBar.IsWindowVisible()) {
+  if (BarShown(m_wndToolBar)) {
     const int pos = g_UserSettings.AutoHideBar ? 2 : g_UserSettings.ToolBarPos;
     const bool vertical = pos == 0 || pos == 1;
     if ((m_wndToolBar.GetColumns() == 1) != vertical) m_wndToolBar.SetColumns(vertical ? 1 : 0);
@@ -431,14 +435,14 @@ void CMainFrame::RecalcLayout() {
         break;
     }
   }
-  if (m_wndRestBar.IsWindowVisible()) {
+  if (BarShown(m_wndRestBar)) {
     int h = m_wndRestBar.GetPreferredSize().cy;
     if (m_wndRestBar.IsFullSize()) h = bottom - top;
     h = std::clamp(h, 0, std::max(0, bottom - top));
     m_wndRestBar.MoveWindow(left, bottom - h, right - left, h);
     bottom -= h;
   }
-  if (m_wndTreeBar.IsWindowVisible()) {
+  if (BarShown(m_wndTreeBar)) {
     const int w = std::clamp<int>(m_wndTreeBar.GetPreferredSize().cx, 0, std::max(0, right - left));
     m_wndTreeBar.MoveWindow(left, top, w, bottom - top);
     left += w;

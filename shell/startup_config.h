@@ -29,9 +29,12 @@ struct broker_config {
 };
 extern broker_config g_BrokerConfig;
 
+// One page of a web-page list: its caption and address. The menus of
+// [Other] keep captions of at most 47 characters and addresses of at most
+// 297; the [EXTERN] list of the login configuration 63 and 259.
 struct web_page_entry {
-  std::string caption;   // at most 47 characters
-  std::string url;       // at most 297 characters
+  std::string caption;
+  std::string url;
 };
 struct web_page_menu {
   std::string title;

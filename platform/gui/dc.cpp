@@ -144,6 +144,9 @@ inline bool HatchOn(int hatch, int x, int y) {
 // ---------------------------------------------------------------------------
 // Fonts
 
+// The faces of the program's texts and the families drawn for them. Arial
+// goes to Liberation Sans, which has its widths, so the fixed pixel places of
+// the number columns hold; DejaVu Sans follows every face as the fallback.
 struct FaceMap {
   const char* face;          // compared without case for ASCII names
   const char* family;
@@ -157,7 +160,7 @@ const FaceMap kFaces[] = {
     {"SimSun", "WenQuanYi Micro Hei", false},     {"NSimSun", "WenQuanYi Micro Hei Mono", false},
     {"SimHei", "WenQuanYi Micro Hei", false},     {"KaiTi", "WenQuanYi Micro Hei", false},
     {"KaiTi_GB2312", "WenQuanYi Micro Hei", false}, {"Microsoft YaHei", "WenQuanYi Micro Hei", false},
-    {"Arial", "DejaVu Sans", false},              {"Tahoma", "DejaVu Sans", false},
+    {"Arial", "Liberation Sans", false},          {"Tahoma", "DejaVu Sans", false},
     {"Verdana", "DejaVu Sans", false},            {"MS Sans Serif", "DejaVu Sans", false},
     {"MS Shell Dlg", "DejaVu Sans", false},       {"MS Shell Dlg 2", "DejaVu Sans", false},
     {"Microsoft Sans Serif", "DejaVu Sans", false}, {"Times New Roman", "DejaVu Serif", false},

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,16 @@ void SetScheme() {
   ApplyColorScheme(s);
 }
 COLORREF Entry(int n) { return RGB(n * 7 + 1, 200 - n, 40 + n); }
+
+// Whether a pixel of an antialiased text is the colour drawn over the black
+// ground, at a coverage of three quarters or more (thin stems of some faces
+// never cover a pixel fully).
+bool InkOf(COLORREF p, COLORREF c) {
+  const int g = GetGValue(c);
+  if (GetGValue(p) * 4 < g * 3) return false;
+  const double a = (double)GetGValue(p) / g;
+  return std::abs(GetRValue(p) - a * GetRValue(c)) <= 2.5 && std::abs(GetBValue(p) - a * GetBValue(c)) <= 2.5;
+}
 
 class DrawKit : public ::testing::Test {
 protected:
@@ -190,7 +201,7 @@ TEST_F(DrawKit, FrameBarAndCentredTextLandOnTheirPixels) {
     r = std::max<int>(r, p.x);
     top = std::min<int>(top, p.y);
     bot = std::max<int>(bot, p.y);
-    exact += t.at(p.x, p.y) == Entry(9);
+    exact += InkOf(t.at(p.x, p.y), Entry(9));
   }
   EXPECT_GT(exact, 0);
   EXPECT_GE(l, box.left);
@@ -310,9 +321,9 @@ TEST_F(DrawKit, PriceColours) {
     g_DrawKit.DrawPrice(nullptr, &d.dc, 0, 0, v, ref, 2, 0, 0);
     bool level = false, up = false, down = false;
     for (const POINT& p : d.Not(kBg)) {
-      level |= d.at(p.x, p.y) == Entry(5);
-      up |= d.at(p.x, p.y) == Entry(3);
-      down |= d.at(p.x, p.y) == Entry(6);
+      level |= InkOf(d.at(p.x, p.y), Entry(5));
+      up |= InkOf(d.at(p.x, p.y), Entry(3));
+      down |= InkOf(d.at(p.x, p.y), Entry(6));
     }
     return std::vector<bool>{up, level, down};
   };

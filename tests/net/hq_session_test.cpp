@@ -149,7 +149,7 @@ TEST_F(SessionTest, LoginServerInfoListsAndAQuote) {
     lists[market].resize((size_t)count);
     ASSERT_EQ(count, t.Decode(lists[market].data(), count));
     const security_record& first = lists[market][0];
-    EXPECT_STREQ(market == 0 ? "399001" : "000001", first.code);
+    EXPECT_STREQ(market == 0 ? "399001" : "999999", first.code);
     EXPECT_EQ(market == 0 ? "深证成指" : "上证指数", GbkToUtf8(first.name));
     EXPECT_STREQ(market == 0 ? "SZCZ" : "SZZS", first.pinyin);
     EXPECT_EQ(market, +first.market);
@@ -249,7 +249,7 @@ TEST_F(SessionTest, IncrementalGridAndOrderQueueAnswers) {
   ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(1, 0, 0, 5, 0); },
                   [&] { parsed = m_proto.ParseGridQuotes(g, 8); }));
   ASSERT_EQ(5, parsed);
-  const char* sorted[5] = {"000001", "000300", "510050", "600000", "600001"};
+  const char* sorted[5] = {"000300", "510050", "600000", "600001", "600002"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(sorted[i]), std::string(g[i].code, 6));
   ExpectStored(1, "510050");
 

@@ -3,6 +3,7 @@
 // the messages it registers and sends, and the session thread it starts.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
 #include <mutex>
 
 #include "frame_test_util.h"
@@ -113,6 +114,39 @@ TEST_F(CreateTest, CaptionBarsPanesAndTheReadyFrame) {
   EXPECT_NE(nullptr, g_MarkTips);
   frame.reset();
   EXPECT_EQ(nullptr, g_MarkTips);
+}
+
+// The layout runs before the frame is shown: the bars take their places by
+// their own show state, and the views get only what is left.
+TEST_F(CreateTest, TheBarsHaveTheirPlacesBeforeTheFrameIsShown) {
+  g_UserSettings.bStatusBarShow = 1;
+  g_UserSettings.bToolBarShow = 1;
+  g_UserSettings.bTreeShow = 1;
+  g_UserSettings.ToolBarPos = 0;
+  CreateFrame();
+  ASSERT_FALSE(frame->IsWindowVisible());
+  frame->MoveWindow(0, 0, 1000, 700);
+  frame->SendMessage(WM_SIZE, 0, MAKELPARAM(1000, 700));   // as the hidden frame's size comes in
+  RECT client, status, tool, tree;
+  frame->GetClientRect(&client);
+  frame->StatusBar().GetWindowRect(&status);
+  frame->ToolBar().GetWindowRect(&tool);
+  frame->TreePane().GetWindowRect(&tree);
+  frame->ScreenToClient(&status);
+  frame->ScreenToClient(&tool);
+  frame->ScreenToClient(&tree);
+  EXPECT_EQ(client.bottom, status.bottom);
+  EXPECT_EQ(17, status.bottom - status.top);
+  EXPECT_EQ(client.right - client.left, status.right - status.left);
+  EXPECT_EQ(0, tool.left);
+  EXPECT_GT(tool.right - tool.left, 0);
+  EXPECT_EQ(CCaptionBar::kHeight, tool.top);
+  EXPECT_EQ(tool.right, tree.left);
+  EXPECT_GT(tree.right - tree.left, 0);
+  const QRect views = frame->MdiArea()->geometry();
+  EXPECT_EQ(tree.right, views.left());
+  EXPECT_EQ(status.top, views.bottom() + 1);
+  EXPECT_EQ(CCaptionBar::kHeight, views.top());
 }
 
 TEST_F(CreateTest, WithoutVersionTheCaptionIsTheTitle) {

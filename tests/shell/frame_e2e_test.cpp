@@ -90,13 +90,13 @@ protected:
     WriteMarket(lists[0], lists[1]);
     g_StockTable = new CStockTable();
     ASSERT_EQ(1, g_StockTable->Load(0));
-    // The status window shows the simulator's indexes.
+    // The status window's default indexes, all three served by the simulator.
     g_UserSettings.StatusGP_SetCode[0] = 1;
-    g_UserSettings.StatusGP_Code[0] = "000001";
+    g_UserSettings.StatusGP_Code[0] = "999999";
     g_UserSettings.StatusGP_SetCode[1] = 0;
     g_UserSettings.StatusGP_Code[1] = "399001";
     g_UserSettings.StatusGP_SetCode[2] = 0;
-    g_UserSettings.StatusGP_Code[2] = "399006";
+    g_UserSettings.StatusGP_Code[2] = "399005";
     g_UserSettings.UseAutoConnect = 1;
     g_HqConnection = new CHqConnection(0);
     g_HqConnection->SetTimeouts(2000, 2000);
@@ -158,9 +158,9 @@ protected:
 
 TEST_F(EndToEndTest, IndexQuotesArriveInTheStatusWindow) {
   // The creation asked for both index lists; the answers come to the frame.
-  ASSERT_TRUE(PumpUntil(ui, [&] { return LastPrice(0, "399001") > 0 && LastPrice(1, "000001") > 0; }));
+  ASSERT_TRUE(PumpUntil(ui, [&] { return LastPrice(0, "399001") > 0 && LastPrice(1, "999999") > 0; }));
   EXPECT_EQ(g_AnswerWnd.load(), frame->GetSafeHwnd());
-  EXPECT_GT(LastPrice(0, "399006"), 0.f);
+  EXPECT_GT(LastPrice(0, "399005"), 0.f);
   // The timer keeps them coming.
   const int before = sim->RequestCount(1313);
   frame->SendMessage(WM_TIMER, TIMER_INDEX_QUOTES, 0);

@@ -92,6 +92,7 @@ TEST_F(LoginConfigTest, PagesButtonsAndWebMenus) {
   // The web pages come from user.ini alone and end at the first entry without a name.
   ASSERT_EQ(c.WebPages.size(), 1u);
   EXPECT_EQ(c.WebPages[0].url, "u0");
+  EXPECT_EQ(c.WebPages[0].caption, "n0");
   EXPECT_EQ(g_SystemTitle, "测试版证券分析交易系统");
 }
 

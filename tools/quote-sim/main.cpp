@@ -3,6 +3,8 @@
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
 //   quote-sim --record DIR   writes the answers of one login session to DIR:
 //             frames_<code>.bin (as sent) and body_<code>.bin (unpacked), and exits
+//   quote-sim --base-dbf FILE   writes the base table of the simulated stocks
+//             (an installation's base.dbf) to FILE and exits
 // --port 0 (the default) lets the system pick a port; the port is printed on
 // standard output and, with --port-file, written to that file.
 #include <csignal>
@@ -69,7 +71,7 @@ int Record(CQuoteSim& sim, const std::string& dir) {
 
 int main(int argc, char** argv) {
   SimOptions o;
-  std::string portFile, recordDir;
+  std::string portFile, recordDir, baseDbf;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
     if (a == "--port" && num(&o.port)) continue;
     if (a == "--port-file" && v) { portFile = v; ++i; continue; }
     if (a == "--record" && v) { recordDir = v; ++i; continue; }
+    if (a == "--base-dbf" && v) { baseDbf = v; ++i; continue; }
     if (a == "--seed" && num(&n)) { o.seed = (std::uint32_t)n; continue; }
     if (a == "--date" && num(&o.date)) continue;
     if (a == "--count" && num(&n)) { o.szCount = o.shCount = n < 100 ? 100 : n; continue; }
@@ -90,11 +93,17 @@ int main(int argc, char** argv) {
     if (a == "--compress-above" && num(&n)) { o.compressAbove = (std::size_t)(n < 0 ? 0 : n); continue; }
     if (a == "--options" && num(&n)) { o.optionBits = (unsigned char)n; continue; }
     std::fprintf(stderr, "usage: quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD] [--count N]\n"
-                         "                 [--list-chunk N] [--compress-above N] [--options BITS]\n");
+                         "                 [--list-chunk N] [--compress-above N] [--options BITS]\n"
+                         "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE\n");
     return 2;
   }
   CQuoteSim sim(o);
   if (!recordDir.empty()) return Record(sim, recordDir);
+  if (!baseDbf.empty()) {
+    if (WriteBaseTable(sim.Market(), o.seed, baseDbf) == 0) return 0;
+    std::fprintf(stderr, "quote-sim: cannot write %s\n", baseDbf.c_str());
+    return 1;
+  }
   if (!sim.Start()) {
     std::fprintf(stderr, "quote-sim: cannot listen on port %d\n", o.port);
     return 1;

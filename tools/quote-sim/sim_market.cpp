@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "net/wire/packed_number.h"
 #include "platform/core/gbk.h"
@@ -48,6 +49,17 @@ double RoundTo(double v, int decimals) {
   return std::round(v * f) / f;
 }
 
+// The indexes of each exchange, listed first: Shenzhen's component, SME and
+// ChiNext indexes; Shanghai's composite (999999, as the terminal's status
+// line asks for it) and the CSI 300.
+struct SimIndex {
+  const char* code;
+  const char* name;
+  double prevClose;
+};
+const SimIndex kSzIndexes[] = {{"399001", "深证成指", 10500.0}, {"399005", "中小板指", 6500.0}, {"399006", "创业板指", 2100.0}};
+const SimIndex kShIndexes[] = {{"999999", "上证指数", 3200.0}, {"000300", "沪深300", 4000.0}};
+
 }  // namespace
 
 SimMarket::SimMarket(std::uint32_t seed, int szCount, int shCount) : m_rng(seed) {
@@ -57,19 +69,19 @@ SimMarket::SimMarket(std::uint32_t seed, int szCount, int shCount) : m_rng(seed)
 
 void SimMarket::Build(int market, int count) {
   std::vector<SimSecurity>& list = market == 0 ? m_sz : m_sh;
-  // Two indexes first, then stocks; Shanghai ends with one fund of 3 decimals.
-  const char* const indexCodes[2] = {market == 0 ? "399001" : "000001", market == 0 ? "399006" : "000300"};
-  const char* const indexNames[2] = {market == 0 ? "深证成指" : "上证指数", market == 0 ? "创业板指" : "沪深300"};
+  // The indexes first, then stocks; Shanghai ends with one fund of 3 decimals.
+  const SimIndex* const indexes = market == 0 ? kSzIndexes : kShIndexes;
+  const int indexCount = market == 0 ? (int)std::size(kSzIndexes) : (int)std::size(kShIndexes);
   std::uniform_real_distribution<double> price(3.0, 60.0);
   std::uniform_int_distribution<int> pick(0, 19), suffix(0, 7), vol(500, 50000);
   for (int i = 0; i < count; ++i) {
     SimSecurity s;
     s.market = market;
-    if (i < 2) {
-      s.code = indexCodes[i];
-      s.nameGbk = Utf8ToGbk(indexNames[i]);
+    if (i < indexCount) {
+      s.code = indexes[i].code;
+      s.nameGbk = Utf8ToGbk(indexes[i].name);
       s.isIndex = true;
-      s.prevClose = market == 0 ? 10500.0 + 300 * i : 3200.0 + 800 * i;
+      s.prevClose = indexes[i].prevClose;
     } else if (market == 1 && i == count - 1) {
       s.code = "510050";
       s.nameGbk = Utf8ToGbk("50ETF");
@@ -77,7 +89,7 @@ void SimMarket::Build(int market, int count) {
       s.prevClose = 2.5;
     } else {
       char code[16];
-      const int n = i - 2;
+      const int n = i - indexCount;
       if (market == 0) std::snprintf(code, sizeof code, "%06d", n < 150 ? 1 + n : 2001 + (n - 150));
       else std::snprintf(code, sizeof code, "%06d", 600000 + n);
       s.code = code;
@@ -105,6 +117,7 @@ void SimMarket::Step() {
   std::uniform_int_distribution<int> lot(1, 300);
   for (std::vector<SimSecurity>* list : {&m_sz, &m_sh}) {
     for (SimSecurity& s : *list) {
+      if (s.isIndex) continue;
       double next = s.last * (1.0 + move(m_rng));
       const double limit = s.prevClose * 0.1;
       if (next > s.prevClose + limit) next = s.prevClose + limit;
@@ -118,13 +131,55 @@ void SimMarket::Step() {
       s.amount += s.lastVolume * s.volumeUnit * next;
       (lot(m_rng) % 2 ? s.outer : s.inner) += s.lastVolume;
       ++s.tradeCount;
-      const double tick = s.isIndex ? 0.01 : 1.0 / Pow10(s.decimals);
+      const double tick = 1.0 / Pow10(s.decimals);
       for (int k = 0; k < 5; ++k) {
         s.bid[k] = RoundTo(next - tick * (k + 1), s.decimals);
         s.ask[k] = RoundTo(next + tick * (k + 1), s.decimals);
         s.bidVol[k] = lot(m_rng);
         s.askVol[k] = lot(m_rng);
       }
+    }
+    // Index j of the exchange follows the mean change of every (j + 1)-th
+    // stock, and trades what they trade. Its book carries the breadth: the
+    // advancing and declining stocks in the first level, those up or down by
+    // more than 5 % in the second, the rest of each in the third.
+    int j = 0;
+    for (SimSecurity& x : *list) {
+      if (!x.isIndex) continue;
+      double sumChange = 0, volume = 0, amount = 0, lastVolume = 0;
+      int n = 0, p = 0, up = 0, down = 0, strongUp = 0, strongDown = 0;
+      for (const SimSecurity& s : *list) {
+        if (s.isIndex || p++ % (j + 1) != 0) continue;
+        ++n;
+        sumChange += s.last / s.prevClose - 1.0;
+        volume += s.volume;
+        amount += s.amount;
+        lastVolume += s.lastVolume;
+        if (s.last > s.prevClose) ++up;
+        if (s.last < s.prevClose) ++down;
+        if (s.last > s.prevClose * 1.05) ++strongUp;
+        if (s.last < s.prevClose * 0.95) ++strongDown;
+      }
+      ++j;
+      const double next = RoundTo(x.prevClose * (1.0 + (n ? sumChange / n : 0)), x.decimals);
+      x.last = next;
+      if (next > x.high) x.high = next;
+      if (next < x.low) x.low = next;
+      x.lastVolume = lastVolume;
+      x.volume = volume;
+      x.amount = amount;
+      ++x.tradeCount;
+      for (int k = 0; k < 5; ++k) {
+        x.bid[k] = RoundTo(next - 0.01 * (k + 1), x.decimals);
+        x.ask[k] = RoundTo(next + 0.01 * (k + 1), x.decimals);
+      }
+      x.bidVol[0] = up;
+      x.askVol[0] = down;
+      x.bidVol[1] = strongUp;
+      x.askVol[1] = strongDown;
+      x.bidVol[2] = up - strongUp;
+      x.askVol[2] = down - strongDown;
+      x.bidVol[3] = x.askVol[3] = x.bidVol[4] = x.askVol[4] = 0;
     }
   }
 }

@@ -48,3 +48,8 @@ void PutI32(std::vector<unsigned char>& out, std::int32_t v);
 void PutF32(std::vector<unsigned char>& out, float v);
 void PutText(std::vector<unsigned char>& out, const std::string& s, std::size_t field);   // NUL-padded
 void PutPacked(std::vector<unsigned char>& out, double v);
+
+// Writes the base table (base.dbf) of the market's stocks to path: share
+// capital, listing date, region and industry, the financial figures;
+// deterministic from the seed. 0 on success, -1 when the file cannot be written.
+int WriteBaseTable(const SimMarket& market, std::uint32_t seed, const std::string& path);
