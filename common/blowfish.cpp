@@ -82,26 +82,26 @@ void CBlowfish::DecryptBlock(std::uint32_t* left, std::uint32_t* right) const {
   *right = l;
 }
 
-int CBlowfish::Encrypt(void* data, unsigned length) const {
+namespace {
+// Runs block over every 8-byte block of data (two little-endian words).
+template <class Block>
+int EachBlock(void* data, unsigned length, Block block) {
   if (length % 8 != 0) return 0;
   unsigned char* p = static_cast<unsigned char*>(data);
   for (unsigned off = 0; off < length; off += 8) {
     std::uint32_t l = LoadLe(p + off), r = LoadLe(p + off + 4);
-    EncryptBlock(&l, &r);
+    block(&l, &r);
     StoreLe(p + off, l);
     StoreLe(p + off + 4, r);
   }
   return 1;
 }
+}  // namespace
+
+int CBlowfish::Encrypt(void* data, unsigned length) const {
+  return EachBlock(data, length, [this](std::uint32_t* l, std::uint32_t* r) { EncryptBlock(l, r); });
+}
 
 int CBlowfish::Decrypt(void* data, unsigned length) const {
-  if (length % 8 != 0) return 0;
-  unsigned char* p = static_cast<unsigned char*>(data);
-  for (unsigned off = 0; off < length; off += 8) {
-    std::uint32_t l = LoadLe(p + off), r = LoadLe(p + off + 4);
-    DecryptBlock(&l, &r);
-    StoreLe(p + off, l);
-    StoreLe(p + off + 4, r);
-  }
-  return 1;
+  return EachBlock(data, length, [this](std::uint32_t* l, std::uint32_t* r) { DecryptBlock(l, r); });
 }

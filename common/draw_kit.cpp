@@ -33,6 +33,9 @@ std::string Trimmed(const std::string& s) {
   return t;
 }
 
+// A field's text: blanks off both ends, but a negative number as it stands.
+std::string FieldText(const std::string& s) { return s.empty() || s[0] != '-' ? Trimmed(s) : s; }
+
 SIZE Extent(CDC* dc, const std::string& text) { return dc->GetTextExtent(text.data(), (int)text.size()); }
 
 void SetOut(SIZE* out, SIZE s) {
@@ -322,8 +325,7 @@ void CDrawKit::TextOutF(SIZE* out, CDC* dc, int x, int y, COLORREF c, const char
 
 void CDrawKit::DrawTextRight(SIZE* out, CDC* dc, int x, int y, COLORREF c, int width, const char* raw) {
   if (!dc) return;
-  std::string text = raw;
-  if (text.empty() || text[0] != '-') text = Trimmed(text);
+  const std::string text = FieldText(raw);
   const SIZE ext = Extent(dc, text);
   dc->SetTextColor(c);
   dc->TextOut(width <= 0 ? x : x + width - ext.cx, y, text);
@@ -341,10 +343,9 @@ void CDrawKit::TextOutRightF(SIZE* out, CDC* dc, int x, int y, COLORREF c, int w
 void CDrawKit::ExtTextOutF(SIZE* out, CDC* dc, RECT box, COLORREF c, UINT drawFormat, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string text = Format(format, ap);
+  const std::string text = FieldText(Format(format, ap));
   va_end(ap);
   if (!dc) return;
-  if (text.empty() || text[0] != '-') text = Trimmed(text);
   const SIZE ext = Extent(dc, text);
   dc->SetTextColor(c);
   dc->DrawText(text, &box, drawFormat);

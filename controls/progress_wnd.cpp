@@ -11,6 +11,22 @@
 namespace {
 constexpr int kEdge = 2;     // the system's edge metrics (SM_CXEDGE, SM_CYEDGE)
 constexpr int kMargin = 10;
+
+// Paints w's client area in the button face colour, then draw(dc, client)
+// with font (when it has one) and color for text over the face.
+template <class Draw>
+void PaintOnFace(CWnd* w, CFont* font, COLORREF color, Draw draw) {
+  CPaintDC dc(w);
+  RECT r;
+  w->GetClientRect(&r);
+  CBrush face(kButtonFaceColor);
+  dc.FillRect(&r, &face);
+  CFont* old = font && !font->IsNull() ? dc.SelectObject(font) : nullptr;
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(color);
+  draw(dc, r);
+  if (old) dc.SelectObject(old);
+}
 }  // namespace
 
 void CPlainStatic::SetText(const std::string& text) {
@@ -22,19 +38,10 @@ void CPlainStatic::SetText(const std::string& text) {
 LRESULT CPlainStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      CPaintDC dc(this);
-      RECT r;
-      GetClientRect(&r);
-      CBrush face(kButtonFaceColor);
-      dc.FillRect(&r, &face);
-      CFont* old = m_font && !m_font->IsNull() ? dc.SelectObject(m_font) : nullptr;
-      dc.SetBkMode(TRANSPARENT);
-      dc.SetTextColor(RGB(0, 0, 0));
-      dc.DrawText(m_text, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-      if (old) dc.SelectObject(old);
+    case WM_PAINT:
+      PaintOnFace(this, m_font, RGB(0, 0, 0),
+                  [&](CPaintDC& dc, RECT& r) { dc.DrawText(m_text, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX); });
       return 0;
-    }
     default: return CWnd::WindowProc(message, wParam, lParam);
   }
 }
@@ -42,22 +49,14 @@ LRESULT CPlainStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CPlainButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      CPaintDC dc(this);
-      RECT r;
-      GetClientRect(&r);
-      CBrush face(kButtonFaceColor);
-      dc.FillRect(&r, &face);
-      dc.Draw3dRect(&r, m_down ? RGB(105, 105, 105) : RGB(255, 255, 255), m_down ? RGB(255, 255, 255) : RGB(105, 105, 105));
-      CFont* old = m_font && !m_font->IsNull() ? dc.SelectObject(m_font) : nullptr;
-      dc.SetBkMode(TRANSPARENT);
-      dc.SetTextColor(IsWindowEnabled() ? RGB(0, 0, 0) : RGB(128, 128, 128));
-      RECT t = r;
-      if (m_down) OffsetRect(&t, 1, 1);
-      dc.DrawText(GetWindowText(), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      if (old) dc.SelectObject(old);
+    case WM_PAINT:
+      PaintOnFace(this, m_font, IsWindowEnabled() ? RGB(0, 0, 0) : RGB(128, 128, 128), [&](CPaintDC& dc, RECT& r) {
+        dc.Draw3dRect(&r, m_down ? RGB(105, 105, 105) : RGB(255, 255, 255), m_down ? RGB(255, 255, 255) : RGB(105, 105, 105));
+        RECT t = r;
+        if (m_down) OffsetRect(&t, 1, 1);
+        dc.DrawText(GetWindowText(), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      });
       return 0;
-    }
     case WM_LBUTTONDOWN:
       m_down = true;
       SetCapture();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/services/look_settings.h"
+#include "tests/support/mem_dc.h"
 
 namespace {
 
@@ -32,26 +33,9 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment)
 
 constexpr COLORREF kBg = RGB(0, 0, 0);
 
-struct MemDC {
-  CDC dc;
-  CBitmap bmp;
-  MemDC(int w, int h) {
-    dc.CreateCompatibleDC(nullptr);
-    bmp.CreateCompatibleBitmap(nullptr, w, h);
-    dc.SelectObject(&bmp);
-    dc.FillSolidRect(0, 0, w, h, kBg);
-    dc.SetBkMode(TRANSPARENT);
-  }
-  COLORREF at(int x, int y) const { return dc.GetPixel(x, y); }
-  int w() const { return bmp.GetBitmapSize().cx; }
-  int h() const { return bmp.GetBitmapSize().cy; }
-  std::vector<POINT> Not(COLORREF c) const {
-    std::vector<POINT> v;
-    for (int y = 0; y < h(); ++y)
-      for (int x = 0; x < w(); ++x)
-        if (at(x, y) != c) v.push_back({x, y});
-    return v;
-  }
+// A bitmap of kBg, text drawn without its background.
+struct MemDC : kvtest::MemDC {
+  MemDC(int w, int h) : kvtest::MemDC(w, h, kBg) { dc.SetBkMode(TRANSPARENT); }
 };
 
 // A scheme whose entries are all different: entry n is RGB(n * 7 + 1, 200 - n, 40 + n).

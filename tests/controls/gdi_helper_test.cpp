@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/resource.h"
+#include "tests/support/mem_dc.h"
 
 namespace {
 
@@ -18,17 +19,7 @@ constexpr COLORREF kKey = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-struct MemDC {
-  CDC dc;
-  CBitmap bmp;
-  MemDC(int w, int h, COLORREF bg) {
-    dc.CreateCompatibleDC(nullptr);
-    bmp.CreateCompatibleBitmap(nullptr, w, h);
-    dc.SelectObject(&bmp);
-    dc.FillSolidRect(0, 0, w, h, bg);
-  }
-  COLORREF at(int x, int y) const { return dc.GetPixel(x, y); }
-};
+using kvtest::MemDC;
 
 // A bitmap from rows of colours.
 CBitmap Picture(const std::vector<std::vector<COLORREF>>& rows) {

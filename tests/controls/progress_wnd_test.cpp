@@ -10,19 +10,11 @@
 
 #include "controls/gdi_helper.h"
 #include "shell/services/main_window.h"
+#include "tests/support/mem_dc.h"
 
 namespace {
 
-struct MemDC {
-  CDC dc;
-  CBitmap bmp;
-  MemDC(int w, int h) {
-    dc.CreateCompatibleDC(nullptr);
-    bmp.CreateCompatibleBitmap(nullptr, w, h);
-    dc.SelectObject(&bmp);
-  }
-  COLORREF at(int x, int y) const { return dc.GetPixel(x, y); }
-};
+using kvtest::MemDC;
 
 void ClickButton(CWnd* w) {
   ::SendMessage(w->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));

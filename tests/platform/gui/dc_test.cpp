@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mem_dc.h"
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -15,26 +17,8 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 // A memory context over a w x h colour bitmap filled with bg.
-struct MemDC {
-  CDC dc;
-  CBitmap bmp;
-  MemDC(int w, int h, COLORREF bg = kWhite) {
-    dc.CreateCompatibleDC(nullptr);
-    bmp.CreateCompatibleBitmap(nullptr, w, h);
-    dc.SelectObject(&bmp);
-    dc.FillSolidRect(0, 0, w, h, bg);
-  }
-  COLORREF at(int x, int y) const { return dc.GetPixel(x, y); }
-  int w() const { return bmp.GetBitmapSize().cx; }
-  int h() const { return bmp.GetBitmapSize().cy; }
-  // Pixels that differ from c, as (x, y) pairs.
-  std::vector<POINT> Not(COLORREF c) const {
-    std::vector<POINT> v;
-    for (int y = 0; y < h(); ++y)
-      for (int x = 0; x < w(); ++x)
-        if (at(x, y) != c) v.push_back({x, y});
-    return v;
-  }
+struct MemDC : kvtest::MemDC {
+  MemDC(int w, int h, COLORREF bg = kWhite) : kvtest::MemDC(w, h, bg) {}
 };
 
 TEST(DcTest, FillSolidRectHitsExactlyItsPixels) {
