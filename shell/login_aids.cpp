@@ -28,6 +28,17 @@ constexpr int kUkeyMax = 10;
 std::string UkeyText(const unsigned char* entry, int off, int size) {
   return std::string(FieldText(reinterpret_cast<const char*>(entry + off), (std::size_t)size));
 }
+
+// A key entry's dynamic secret into the third field (the copy wiped) and its
+// branch chosen in the branch list.
+void TakeUkeySecretAndBranch(const unsigned char* e, CSafeEdit& third, QComboBox* branchCombo) {
+  std::string secret = UkeyText(e, 122, 134);
+  third.SetWindowText(GbkToUtf8(secret));
+  SecureWipe(&secret);
+  const std::string branch = UkeyText(e, 0, 10);
+  for (int b = 0; b < g_OrderSite.branchCount; ++b)
+    if (FieldText(g_OrderSite.branchIds[b], 6) == branch) branchCombo->setCurrentIndex(b);
+}
 }  // namespace
 
 int CLoginDlg::SelectedMethod() const {
@@ -174,12 +185,7 @@ int CLoginDlg::SelectUkeyAccount() {
   for (int i = 0; i < m_ukeyCount; ++i) {
     const unsigned char* e = m_ukeyBuf.data() + i * kUkeyEntry;
     if (UkeyText(e, 10, 16) != typed) continue;
-    std::string secret = UkeyText(e, 122, 134);
-    m_third.SetWindowText(GbkToUtf8(secret));
-    SecureWipe(&secret);
-    const std::string branch = UkeyText(e, 0, 10);
-    for (int b = 0; b < g_OrderSite.branchCount; ++b)
-      if (FieldText(g_OrderSite.branchIds[b], 6) == branch) m_branchCombo->setCurrentIndex(b);
+    TakeUkeySecretAndBranch(e, m_third, m_branchCombo);
     SecureWipe(&typed);
     return 1;
   }
@@ -297,12 +303,7 @@ void CLoginDlg::PollUkey() {
   m_saveAccount->setEnabled(false);
   m_protectAccount->setEnabled(false);
   if (g_InterfaceOptions.DynUKeyMode) {
-    std::string secret = UkeyText(e, 122, 134);
-    m_third.SetWindowText(GbkToUtf8(secret));
-    SecureWipe(&secret);
-    const std::string branch = UkeyText(e, 0, 10);
-    for (int b = 0; b < g_OrderSite.branchCount; ++b)
-      if (FieldText(g_OrderSite.branchIds[b], 6) == branch) m_branchCombo->setCurrentIndex(b);
+    TakeUkeySecretAndBranch(e, m_third, m_branchCombo);
   } else {
     m_account.ModifyEditStyle(0, CSafeEdit::kReadOnly, TRUE);
     m_methodCombo->setEnabled(false);

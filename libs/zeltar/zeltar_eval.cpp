@@ -206,6 +206,9 @@ void CumSum(const float* x, int n, float* o) {
   }
 }
 
+// The first bar of bar i's window of length k (a whole window below 1).
+long PerBarWindowStart(int i, double k) { return k < 1 ? 0 : (long)std::max(0.0, (double)i - std::trunc(k) + 1); }
+
 // Per-bar window length (series argument), through prefix sums: O(n).
 void SumVarWindow(const float* x, int n, const float* w, float* o) {
   std::vector<double> sum((std::size_t)n + 1, 0.0);
@@ -219,14 +222,17 @@ void SumVarWindow(const float* x, int n, const float* w, float* o) {
       o[i] = Nan();
       continue;
     }
-    double k = w[i];
-    long from = k < 1 ? 0 : (long)std::max(0.0, (double)i - std::trunc(k) + 1);
+    const long from = PerBarWindowStart(i, w[i]);
     bool missing = bad[(std::size_t)i + 1] - bad[(std::size_t)from] > 0;
     o[i] = missing ? Nan() : (float)(sum[(std::size_t)i + 1] - sum[(std::size_t)from]);
   }
 }
 
-void Extreme(const float* x, int n, int w, bool high, float* o) {
+// out(i, j) with j the bar of the highest (lowest) present value of bar i's
+// window of w bars (all bars before when w <= 0), -1 where it has none; the
+// newest of equal values counts.
+template <class Out>
+void ExtremeWalk(const float* x, int n, int w, bool high, Out out) {
   std::deque<int> q;
   for (int i = 0; i < n; ++i) {
     if (w > 0)
@@ -235,8 +241,12 @@ void Extreme(const float* x, int n, int w, bool high, float* o) {
       while (!q.empty() && (high ? x[q.back()] <= x[i] : x[q.back()] >= x[i])) q.pop_back();
       q.push_back(i);
     }
-    o[i] = q.empty() ? Nan() : x[q.front()];
+    out(i, q.empty() ? -1 : q.front());
   }
+}
+
+void Extreme(const float* x, int n, int w, bool high, float* o) {
+  ExtremeWalk(x, n, w, high, [&](int i, int j) { o[i] = j < 0 ? Nan() : x[j]; });
 }
 
 void ExtremeVar(const float* x, int n, const float* w, bool high, float* o) {
@@ -258,16 +268,7 @@ void ExtremeVar(const float* x, int n, const float* w, bool high, float* o) {
 
 // Bars since the highest (lowest) value of the window; the newest of equal values counts.
 void ExtremeBars(const float* x, int n, int w, bool high, float* o) {
-  std::deque<int> q;
-  for (int i = 0; i < n; ++i) {
-    if (w > 0)
-      while (!q.empty() && q.front() <= i - w) q.pop_front();
-    if (Valid(x[i])) {
-      while (!q.empty() && (high ? x[q.back()] <= x[i] : x[q.back()] >= x[i])) q.pop_back();
-      q.push_back(i);
-    }
-    o[i] = q.empty() ? Nan() : (float)(i - q.front());
-  }
+  ExtremeWalk(x, n, w, high, [&](int i, int j) { o[i] = j < 0 ? Nan() : (float)(i - j); });
 }
 
 void CountTrue(const float* x, int n, int w, float* o) {
@@ -287,8 +288,7 @@ void CountTrueVar(const float* x, int n, const float* w, float* o) {
       o[i] = Nan();
       continue;
     }
-    double k = w[i];
-    long from = k < 1 ? 0 : (long)std::max(0.0, (double)i - std::trunc(k) + 1);
+    const long from = PerBarWindowStart(i, w[i]);
     o[i] = (float)(pre[(std::size_t)i + 1] - pre[(std::size_t)from]);
   }
 }

@@ -120,33 +120,23 @@ inline std::uint32_t Round(const BlowfishTables& t, std::uint32_t x) {
   return ((t.S[0][x >> 24] + t.S[1][(x >> 16) & 255]) ^ t.S[2][(x >> 8) & 255]) + t.S[3][x & 255];
 }
 
-void EncryptBlock(const BlowfishTables& t, std::uint32_t* l, std::uint32_t* r) {
+// Sixteen rounds over the P words in order, or from the last for decryption.
+void CryptBlock(const BlowfishTables& t, std::uint32_t* l, std::uint32_t* r, bool decrypt) {
+  auto p = [&](int k) { return t.P[decrypt ? 17 - k : k]; };
   std::uint32_t L = *l, R = *r;
   for (int i = 0; i < 16; ++i) {
-    L ^= t.P[i];
+    L ^= p(i);
     R ^= Round(t, L);
     std::swap(L, R);
   }
   std::swap(L, R);
-  R ^= t.P[16];
-  L ^= t.P[17];
+  R ^= p(16);
+  L ^= p(17);
   *l = L;
   *r = R;
 }
 
-void DecryptBlock(const BlowfishTables& t, std::uint32_t* l, std::uint32_t* r) {
-  std::uint32_t L = *l, R = *r;
-  for (int i = 17; i > 1; --i) {
-    L ^= t.P[i];
-    R ^= Round(t, L);
-    std::swap(L, R);
-  }
-  std::swap(L, R);
-  R ^= t.P[1];
-  L ^= t.P[0];
-  *l = L;
-  *r = R;
-}
+void EncryptBlock(const BlowfishTables& t, std::uint32_t* l, std::uint32_t* r) { CryptBlock(t, l, r, false); }
 
 // Each 8-byte block is two little-endian words, left half first.
 void Crypt16(char* data, bool encrypt) {
@@ -155,7 +145,7 @@ void Crypt16(char* data, bool encrypt) {
     std::uint32_t l, r;
     std::memcpy(&l, data + b, 4);
     std::memcpy(&r, data + b + 4, 4);
-    if (encrypt) EncryptBlock(t, &l, &r); else DecryptBlock(t, &l, &r);
+    CryptBlock(t, &l, &r, !encrypt);
     std::memcpy(data + b, &l, 4);
     std::memcpy(data + b + 4, &r, 4);
   }

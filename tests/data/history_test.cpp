@@ -456,22 +456,21 @@ TEST_F(HistoryTest, AdjustingAcrossASplitAndADividend) {
 
   // Online the given weeks are adjusted directly; with an incomplete day
   // history the last week keeps that (its event bar treatment) ...
+  auto expectLastWeek = [&](const char* step, float open, float high, float low, float close) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(table->ReadBarFile(s, w.data(), 2, 5, 1), 2);
+    EXPECT_EQ(table->AdjustBars(s, w.data(), 0, 1, 2, 1, 5), 2);
+    EXPECT_NEAR(w[1].open, open, 1e-4);
+    EXPECT_NEAR(w[1].high, high, 1e-4);
+    EXPECT_NEAR(w[1].low, low, 1e-4);
+    EXPECT_NEAR(w[1].close, close, 1e-4);
+  };
   g_Online = 1;
   g_ListDate = 20241213;
-  ASSERT_EQ(table->ReadBarFile(s, w.data(), 2, 5, 1), 2);
-  EXPECT_EQ(table->AdjustBars(s, w.data(), 0, 1, 2, 1, 5), 2);
-  EXPECT_NEAR(w[1].open, 9.8f, 1e-4);
-  EXPECT_NEAR(w[1].high, 10.2f, 1e-4);
-  EXPECT_NEAR(w[1].low, 9.6f, 1e-4);
-  EXPECT_NEAR(w[1].close, 10.f, 1e-4);
+  expectLastWeek("incomplete day history", 9.8f, 10.2f, 9.6f, 10.f);
   // ... and with today's bars downloaded it is rebuilt from the adjusted days.
   g_TodayBarsDownloaded = 1;
-  ASSERT_EQ(table->ReadBarFile(s, w.data(), 2, 5, 1), 2);
-  EXPECT_EQ(table->AdjustBars(s, w.data(), 0, 1, 2, 1, 5), 2);
-  EXPECT_NEAR(w[1].open, 9.8f, 1e-4);
-  EXPECT_NEAR(w[1].high, 10.f, 1e-4);
-  EXPECT_NEAR(w[1].low, 9.8f, 1e-4);
-  EXPECT_NEAR(w[1].close, 10.f, 1e-4);
+  expectLastWeek("today's bars downloaded", 9.8f, 10.f, 9.8f, 10.f);
   g_TodayBarsDownloaded = 0;
   g_Online = 0;
 
