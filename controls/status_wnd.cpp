@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "controls/buffered_paint.h"
+#include "controls/gdi_helper.h"
+#include "controls/resource.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ constexpr COLORREF kRed = RGB(0xFF, 0, 0);           // 0x0000FF
 constexpr COLORREF kGreen = RGB(0, 0x80, 0);         // 0x008000
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kFace = RGB(0xF0, 0xF0, 0xF0);    // button face
+constexpr COLORREF kIconKey = RGB(0xC0, 0xC0, 0xC0); // the icons' see-through grey
 
 // The six last moves of each index's stamp value (process-wide, empty at start).
 struct MoveHistory {
@@ -128,12 +131,14 @@ void CMyStatusWnd::DrawIndexSlots(CDC* dc, const RECT& field) {
   if (m_source->SupportStatusRoll()) x0 += 17;
   const int width = field.right - x0;
   CFont* nameFont = big ? &m_largeFont : &m_smallFont;
-  CFont* valueFont = big ? &m_largeFont : &m_boldFont;
-  CFont* amountFont = big ? &m_largeFont : &m_numberFont;
   CFont* old = dc->SelectObject(nameFont);
   for (int i = 0; i < m_slots; ++i) {
     const int xi = x0 + i * width / m_slots;
     if (i > 0) Line(dc, xi - 2, field.top, xi - 2, field.bottom, kGrey);
+    // Nothing of a slot paints over the next slot's separator line.
+    const int slotRight = i + 1 < m_slots ? x0 + (i + 1) * width / m_slots - 2 : (int)field.right;
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(xi, field.top, slotRight, field.bottom);
     std::string name, code;
     int market = 0;
     m_source->GetIndexSlot(i, &name, &market, &code);
@@ -142,29 +147,43 @@ void CMyStatusWnd::DrawIndexSlots(CDC* dc, const RECT& field) {
     dc->TextOut(xi, field.top + (big ? 2 : 3), name);
     quote_record q{};
     int decimals = 2;
-    if (!m_source->GetQuote(code, market, &q, &decimals)) continue;
-    const int y = field.top + 1;
-    const double price = q.last < 0.0001f ? q.prev_close : q.last;
-    dc->SelectObject(valueFont);
-    dc->SetTextColor(ValueColor(price, q.prev_close));
-    dc->TextOut(xi + (big ? 35 : 25), y, FormatPrice(price, decimals));
-    const double amount = q.amount < 0.0001f ? q.volume : q.amount;
-    const bool both = q.last > 0.0001f && q.prev_close > 0.0001f;
-    if (big ? q.last > 0.0001f : both) {
-      const double change = q.last - q.prev_close;
-      dc->SetTextColor(ValueColor(change, 0));
-      dc->TextOut(xi + (big ? 95 : 75), y, FormatPrice(change, decimals));
-      if (!big && q.prev_close > 0.0001f) {
-        const double pct = change * 100.0 / q.prev_close;
-        dc->SetTextColor(pct > 0.00001 ? kRed : (pct < -0.00001 ? kGreen : kBlack));
-        dc->TextOut(xi + 123, y, FormatPercent(pct));
-      }
-      dc->SelectObject(amountFont);
-      dc->SetTextColor(kBlack);
-      dc->TextOut(xi + (big ? 151 : 170), y, FormatAmount(amount));
-    }
+    if (m_source->GetQuote(code, market, &q, &decimals)) DrawSlotValues(dc, xi, slotRight, field.top + 1, q, decimals);
+    dc->RestoreDC(saved);
   }
   dc->SelectObject(old);
+}
+
+void CMyStatusWnd::DrawSlotValues(CDC* dc, int xi, int right, int y, const quote_record& q, int decimals) {
+  const bool big = m_source->BigStatusBar();
+  CFont* valueFont = big ? &m_largeFont : &m_boldFont;
+  CFont* amountFont = big ? &m_largeFont : &m_numberFont;
+  const double price = q.last < 0.0001f ? q.prev_close : q.last;
+  dc->SelectObject(valueFont);
+  dc->SetTextColor(ValueColor(price, q.prev_close));
+  dc->TextOut(xi + (big ? 35 : 25), y, FormatPrice(price, decimals));
+  const double amount = q.amount < 0.0001f ? q.volume : q.amount;
+  const bool both = q.last > 0.0001f && q.prev_close > 0.0001f;
+  if (!(big ? q.last > 0.0001f : both)) return;
+  const double change = q.last - q.prev_close;
+  dc->SetTextColor(ValueColor(change, 0));
+  const std::string changeText = FormatPrice(change, decimals);
+  dc->TextOut(xi + (big ? 95 : 75), y, changeText);
+  int used = xi + (big ? 95 : 75) + (int)dc->GetTextExtent(changeText).cx;
+  if (!big && q.prev_close > 0.0001f) {
+    const double pct = change * 100.0 / q.prev_close;
+    const std::string text = FormatPercent(pct);
+    dc->SetTextColor(pct > 0.00001 ? kRed : (pct < -0.00001 ? kGreen : kBlack));
+    dc->TextOut(xi + 123, y, text);
+    used = xi + 123 + (int)dc->GetTextExtent(text).cx;
+  }
+  dc->SelectObject(amountFont);
+  dc->SetTextColor(kBlack);
+  // A long amount moves left into the gap before it, so its unit stays whole
+  // inside the slot; what still does not fit is cut at the slot's edge.
+  const std::string text = FormatAmount(amount);
+  const int place = xi + (big ? 151 : 170);
+  const int fit = std::min(place, right - 1 - (int)dc->GetTextExtent(text).cx);
+  dc->TextOut(std::min(place, std::max(fit, used + 3)), y, text);
 }
 
 void CMyStatusWnd::DrawBreadth(CDC* dc, const RECT& field) {
@@ -242,24 +261,28 @@ void CMyStatusWnd::Paint(CDC* dc, const RECT& client) {
   if (!blank) DrawIndexSlots(dc, GetFieldRect(0));
   if (!blank) DrawBreadth(dc, GetFieldRect(1));
   DrawState(dc, GetFieldRect(2));
-  // The state marks: link, feature, radar, condition alerts, system status.
-  const bool online = m_source->IsOnline();
+  // The state icons: link, feature, radar and condition alerts, system status.
   const bool big = m_source->BigStatusBar();
+  CResourceScope scope(g_SkinModule ? g_SkinModule : GetResourceHandle());
   for (int i = 3; i <= 7; ++i) {
+    const UINT id = IconId(i);
+    if (!id) continue;
     const RECT f = GetFieldRect(i);
-    const int top = f.top + (big ? 2 : 1);
-    COLORREF c = kGrey;
-    bool show = true;
-    switch (i) {
-      case 3: show = !m_source->GetCompanyLink().empty(); c = RGB(0, 0, 0xC0); break;
-      case 4: show = !blank; c = m_source->IsFeatureOn() ? kRed : kGrey; break;
-      case 5: show = !blank; c = online && m_source->IsRadarOn() ? kRed : kGrey; break;
-      case 6: show = !blank; c = online && m_source->IsConditionAlertOn() ? kRed : kGrey; break;
-      default: c = online ? kGreen : kGrey; break;
-    }
-    if (!show) continue;
-    const int w = std::min(12, (int)(f.right - f.left) - 2);
-    Fill(dc, f.left + 2, top + 2, f.left + 2 + w, top + 14, c);
+    g_GdiHelper.DrawTransparentBitmapId(dc, f.left, f.top + (big ? 1 : 0), 16, 16, 16, 16, kIconKey, id);
+  }
+}
+
+UINT CMyStatusWnd::IconId(int field) const {
+  if (!m_source) return 0;
+  const bool online = m_source->IsOnline();
+  const bool blank = m_source->IsLocalDataMode() && !online;
+  switch (field) {
+    case 3: return m_source->GetCompanyLink().empty() ? 0 : 870;
+    case 4: return blank ? 0 : (m_source->IsFeatureOn() ? 813 : 465);
+    case 5: return blank ? 0 : (online && m_source->IsRadarOn() ? 658 : 657);
+    case 6: return blank ? 0 : (online && m_source->IsConditionAlertOn() ? 590 : 595);
+    case 7: return 385;
+    default: return 0;
   }
 }
 

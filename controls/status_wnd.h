@@ -67,6 +67,9 @@ public:
   RECT GetFieldRect(int i) const;
   static RECT FieldRect(int i, int width, int height, bool supportRoll);
 
+  // The bitmap of icon field i (3-7) as it is drawn now; 0 when none.
+  UINT IconId(int field) const;
+
   // The connection text of field 2 as it is drawn now.
   std::string GetStateText() const;
 
@@ -84,6 +87,8 @@ public:
 private:
   void Paint(CDC* dc, const RECT& client);
   void DrawIndexSlots(CDC* dc, const RECT& r);
+  // One slot's price, change, percentage and amount; right is where the slot ends.
+  void DrawSlotValues(CDC* dc, int x, int right, int y, const quote_record& q, int decimals);
   void DrawBreadth(CDC* dc, const RECT& r);
   void DrawState(CDC* dc, const RECT& r);
   void OnLButtonDown(POINT p);

@@ -1,8 +1,8 @@
 // The standard edition's resource library (res_vop): the skin bitmaps of the
-// caption bar, the control bars and the login window, the skin's colour table
-// "IDR_COLOR" and the login window's layout text. The pictures are drawn here
-// in code, once, when the library is first asked; bitmaps are handed out as
-// 24-bit BMP files, texts as 8-bit text without a terminator.
+// caption bar, the control bars, the login window and the status line's
+// icons, the skin's colour table "IDR_COLOR" and the login window's layout
+// text. The pictures are drawn here in code, once, when the library is first
+// asked; bitmaps are handed out as 24-bit BMP files, texts as 8-bit text without a terminator.
 //
 // The one export, KivwFindResource(type, name, &size), returns the bytes of a
 // resource (type 2 bitmaps, 23 texts) or null.
@@ -131,6 +131,106 @@ std::string LoginWindow() {
   });
 }
 
+// The status line's state icons: 16 x 16 on the status line's mask grey.
+constexpr Colour kIconKey = Rgb(192, 192, 192);
+constexpr double kPi = 3.14159265358979323846;
+
+// A shape sampled at pixel centres: its edge pixels in the border colour, the
+// inside from `fill`, the rest in the mask grey.
+std::string Glyph(const std::function<bool(double, double)>& inside, const std::function<Colour(int, int)>& fill,
+                  Colour border) {
+  return Bmp(16, 16, [=](int x, int y) -> Colour {
+    auto in = [&](int px, int py) { return inside(px + 0.5, py + 0.5); };
+    if (!in(x, y)) return kIconKey;
+    if (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1)) return border;
+    return fill(x, y);
+  });
+}
+
+// The company link: a globe with its meridian and two parallels.
+std::string LinkIcon() {
+  const double c = 7.5;
+  return Glyph([=](double x, double y) { return std::hypot(x - c, y - c) < 7.2; },
+               [=](int x, int y) -> Colour {
+                 const double dx = x + 0.5 - c, dy = y + 0.5 - c;
+                 const double e = dx * dx / 9.0 + dy * dy / 42.0;
+                 if (std::fabs(dx) < 0.6 || std::fabs(e - 1.0) < 0.2 || std::fabs(dy) < 0.6 || std::fabs(std::fabs(dy) - 4) < 0.5)
+                   return Rgb(20, 70, 160);
+                 return Mix(Rgb(140, 200, 255), Rgb(50, 120, 210), (y + 0.5) / 16.0);
+               },
+               Rgb(10, 40, 110));
+}
+
+bool InStar(double x, double y) {
+  // A five-pointed star, one point up, centred a little below the middle.
+  const double cx = 8.0, cy = 8.6, outer = 7.9, inner = 3.3;
+  double px[10], py[10];
+  for (int k = 0; k < 10; ++k) {
+    const double a = -kPi / 2 + k * kPi / 5, r = k % 2 ? inner : outer;
+    px[k] = cx + r * std::cos(a);
+    py[k] = cy + r * std::sin(a);
+  }
+  bool in = false;
+  for (int i = 0, j = 9; i < 10; j = i++)
+    if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) in = !in;
+  return in;
+}
+
+// The feature mark: a star, gold when on, grey when off.
+std::string FeatureIcon(bool on) {
+  const Colour hi = on ? Rgb(255, 236, 120) : Rgb(236, 236, 236), lo = on ? Rgb(240, 150, 0) : Rgb(150, 150, 150);
+  return Glyph(InStar, [=](int, int y) { return Mix(hi, lo, y / 15.0); }, on ? Rgb(150, 80, 0) : Rgb(90, 90, 90));
+}
+
+// The radar alert: a scope with two rings, a sweep and a blip; dark grey when off.
+std::string RadarIcon(bool on) {
+  const double c = 7.5;
+  const Colour back = on ? Rgb(0, 70, 30) : Rgb(96, 96, 96), ring = on ? Rgb(40, 200, 90) : Rgb(150, 150, 150),
+               sweep = on ? Rgb(120, 255, 150) : Rgb(176, 176, 176);
+  return Glyph([=](double x, double y) { return std::hypot(x - c, y - c) < 7.4; },
+               [=](int x, int y) -> Colour {
+                 const double dx = x + 0.5 - c, dy = y + 0.5 - c, d = std::hypot(dx, dy);
+                 if (on && std::hypot(dx - 2.5, dy + 2.5) < 1.3) return Rgb(255, 60, 40);   // the blip
+                 const double a = std::atan2(-dy, dx);   // counter-clockwise from east
+                 if (a > 0.35 && a < 1.2 && d < 6.2) return sweep;
+                 if (std::fabs(d - 3.3) < 0.5 || std::fabs(dx) < 0.5 || std::fabs(dy) < 0.5) return ring;
+                 return back;
+               },
+               on ? Rgb(0, 40, 10) : Rgb(64, 64, 64));
+}
+
+// The condition alert: a bell, gold when on, grey when off.
+std::string BellIcon(bool on) {
+  auto inside = [](double x, double y) {
+    const double c = 7.5;
+    if (std::fabs(x - c) < 1.1 && y > 1.0 && y < 3.0) return true;          // the loop
+    if (std::hypot(x - c, y - 13.4) < 1.9) return true;                    // the clapper
+    if (y < 6.5) return std::hypot((x - c) / 1.1, y - 6.5) < 4.2;          // the rounded crown
+    if (y < 11.0) return std::fabs(x - c) < 4.6 + (y - 6.5) * 0.45;        // the flaring body
+    if (y < 12.6) return std::fabs(x - c) < 7.4;                           // the rim
+    return false;
+  };
+  const Colour hi = on ? Rgb(255, 230, 110) : Rgb(230, 230, 230), lo = on ? Rgb(220, 150, 0) : Rgb(140, 140, 140);
+  return Glyph(inside, [=](int x, int) { return Mix(hi, lo, std::fabs(x - 5.0) / 8.0); },
+               on ? Rgb(130, 70, 0) : Rgb(80, 80, 80));
+}
+
+// The system status: a small monitor with three rising bars, in the ten columns its field shows.
+std::string SystemIcon() {
+  return Bmp(16, 16, [](int x, int y) -> Colour {
+    if (x >= 10) return kIconKey;
+    if (y >= 1 && y <= 10) {
+      if (x == 0 || x == 9 || y == 1 || y == 10) return Rgb(40, 44, 56);
+      const int bar = x <= 2 ? 7 : (x == 3 || x == 6 ? 99 : (x <= 5 ? 5 : 3));   // three rising bars
+      if (y >= bar && y <= 8) return Rgb(90, 255, 120);
+      return Mix(Rgb(30, 70, 140), Rgb(10, 30, 70), (y - 2) / 8.0);
+    }
+    if (y >= 11 && y <= 12 && x >= 4 && x <= 5) return Rgb(70, 74, 86);
+    if (y == 13 && x >= 2 && x <= 7) return Rgb(40, 44, 56);
+    return kIconKey;
+  });
+}
+
 // The skin's colour values: lines "key=value", decimal or 0x hexadecimal
 // COLORREF values (0x00BBGGRR).
 const char kColorText[] =
@@ -240,6 +340,15 @@ struct Resources {
     Add(kBitmap, "IDB_LOGOBT_KEYBOARD_N", Face(24, 20, Rgb(236, 240, 246), Rgb(200, 210, 226), Rgb(110, 130, 170), false));
     Add(kBitmap, "IDB_LOGOBT_KEYBOARD_D", Face(24, 20, Rgb(180, 192, 214), Rgb(220, 228, 240), Rgb(90, 110, 150), false));
     Add(kBitmap, "IDB_LOGOBT_KEY_N", Face(24, 20, Rgb(250, 236, 200), Rgb(226, 200, 150), Rgb(150, 120, 60), false));
+    // The status line's icons, by number.
+    Add(kBitmap, "#870", LinkIcon());
+    Add(kBitmap, "#813", FeatureIcon(true));
+    Add(kBitmap, "#465", FeatureIcon(false));
+    Add(kBitmap, "#658", RadarIcon(true));
+    Add(kBitmap, "#657", RadarIcon(false));
+    Add(kBitmap, "#590", BellIcon(true));
+    Add(kBitmap, "#595", BellIcon(false));
+    Add(kBitmap, "#385", SystemIcon());
     Add(kBitmap, "IDB_LOGOBT_KEY_D", Face(24, 20, Rgb(214, 190, 140), Rgb(244, 226, 190), Rgb(130, 100, 50), false));
   }
 };

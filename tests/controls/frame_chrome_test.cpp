@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QPointer>
+#include <cstdlib>
+#include <set>
 
 #include "controls/caption_bar.h"
 #include "controls/child_frame.h"
@@ -43,11 +45,15 @@ public:
   std::string GetServerMessageLink() override { return link; }
   std::string GetServerTitle() override { return "模拟主站"; }
   bool SupportStatusRoll() override { return roll; }
+  bool IsRadarOn() override { return radar; }
+  bool IsConditionAlertOn() override { return condition; }
+  bool IsFeatureOn() override { return feature; }
   void OpenLink(const std::string& l) override { opened.push_back(l); }
   void OpenSecurity(const std::string& code, int market) override { shown.push_back(std::to_string(market) + code); }
 
   quote_record quote{};
   bool haveQuote = false, online = false, reconnecting = false, roll = false;
+  bool radar = false, condition = false, feature = false;
   std::string message, link;
   std::vector<std::string> opened, shown;
 };
@@ -170,6 +176,85 @@ TEST(StatusWnd, APriceOfZeroShowsThePreviousCloseOnly) {
   w.Invalidate(FALSE);
   w.UpdateWindow();
   EXPECT_GT(inked(118, 205), 0);
+}
+
+// The status line painted at 1000 x 20 with the skin library loaded.
+struct PaintedStatus {
+  Source src;
+  CMyStatusWnd w;
+  HMODULE saved = g_SkinModule;
+  PaintedStatus() {
+    static HMODULE skin = LoadModuleFrom(std::string(std::getenv("KIVW_BIN_DIR")) + "/", "res_vop.dll");
+    g_SkinModule = skin;
+    src.online = true;
+    w.SetSource(&src);
+    w.Create("", WS_CHILD, RECT{0, 0, 1000, 20}, nullptr, CMyStatusWnd::kControlId);
+    w.resize(1000, 20);
+  }
+  ~PaintedStatus() { g_SkinModule = saved; }
+  const QImage& Paint() {
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    return w.GetSurfaceImage();
+  }
+  // The distinct colours of a block of the painted line.
+  std::set<QRgb> Colours(int x0, int x1, int y0, int y1) {
+    const QImage& img = Paint();
+    std::set<QRgb> c;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1 && x < img.width(); ++x) c.insert(img.pixel(x, y) & 0xFFFFFF);
+    return c;
+  }
+};
+
+TEST(StatusWnd, StateIconsAreSkinPictures) {
+  PaintedStatus p;
+  ASSERT_NE(nullptr, g_SkinModule);
+  const struct {
+    int field;
+    bool* flag;
+    UINT off, on;
+  } cases[] = {{4, &p.src.feature, 465, 813}, {5, &p.src.radar, 657, 658}, {6, &p.src.condition, 595, 590},
+               {7, nullptr, 385, 385}};
+  for (const auto& c : cases) {
+    const RECT f = p.w.GetFieldRect(c.field);
+    const int w = std::min<int>(16, f.right - f.left);
+    EXPECT_EQ(c.off, p.w.IconId(c.field));
+    const std::set<QRgb> off = p.Colours(f.left, f.left + w, 0, 16);
+    EXPECT_GE(off.size(), 4u) << c.field;   // a picture, not a flat square on the face
+    EXPECT_EQ(0u, off.count(0xC0C0C0)) << c.field;   // the mask grey is left out
+    if (!c.flag) continue;
+    *c.flag = true;
+    EXPECT_EQ(c.on, p.w.IconId(c.field));
+    EXPECT_NE(off, p.Colours(f.left, f.left + w, 0, 16)) << c.field;
+  }
+  EXPECT_EQ(0u, p.w.IconId(3));   // no company link, no link icon
+  EXPECT_EQ(1u, p.Colours(p.w.GetFieldRect(3).left, p.w.GetFieldRect(3).right, 0, 20).size());
+  p.src.online = false;
+  EXPECT_EQ(657u, p.w.IconId(5));   // the radar switch counts only while connected
+}
+
+TEST(StatusWnd, LongAmountsStopBeforeTheNextSeparator) {
+  PaintedStatus p;
+  p.src.haveQuote = true;
+  p.src.quote.prev_close = 3200;
+  p.src.quote.last = 3210.55f;
+  for (float amount : {98765432100.0f, 123456789012.0f}) {   // "987.7亿" (the widest text), "1235亿"
+    p.src.quote.amount = amount;
+    const QImage& img = p.Paint();
+    for (int sep : {209, 420}) {   // slots start at 211 and 422, their lines 2 pixels before
+      for (int y = 0; y < img.height(); ++y) {
+        EXPECT_EQ(0x808080u, img.pixel(sep, y) & 0xFFFFFF) << amount << " " << sep << "," << y;
+        EXPECT_EQ(0xF0F0F0u, img.pixel(sep + 1, y) & 0xFFFFFF) << amount << " " << sep << "," << y;
+        // The amount moved left to stay whole: the column before the line is clear.
+        EXPECT_EQ(0xF0F0F0u, img.pixel(sep - 1, y) & 0xFFFFFF) << amount << " " << sep << "," << y;
+      }
+      int ink = 0;   // the amount itself is there, up to the line
+      for (int x = sep - 30; x < sep; ++x)
+        for (int y = 0; y < img.height(); ++y) ink += qRed(img.pixel(x, y)) < 0x90;
+      EXPECT_GT(ink, 0) << amount << " " << sep;
+    }
+  }
 }
 
 TEST(CaptionBar, MenuButtonWidthsFollowTheBarWidth) {
