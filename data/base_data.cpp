@@ -136,9 +136,13 @@ int LoadBaseDbf() {
   return LoadBaseDbf(*g_StockTable, g_PrivatePath + "hq_cache\\base.dbf");
 }
 
-void LoadTableReferenceData(CStockTable& t) {
+void LoadTableBaseData(CStockTable& t) {
   ResetSecurityBaseFields(t);
   LoadBaseDbf(t, g_PrivatePath + "hq_cache\\base.dbf");
+}
+
+void LoadTableReferenceData(CStockTable& t) {
+  LoadTableBaseData(t);
   t.Gbbq();
 }
 

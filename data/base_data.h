@@ -17,9 +17,11 @@ void ResetSecurityBaseFields();   // on g_StockTable
 int LoadBaseDbf(CStockTable& table, const std::string& dbfPath);
 int LoadBaseDbf();                // g_PrivatePath + "hq_cache\base.dbf" into g_StockTable
 
-// What a loaded securities table needs of this part: the base data reset and
-// read, and the capital changes loaded. The application installs it (with
-// the sectors' and local instruments' steps) as StockTableHooks::afterLoad.
+// The base fields of every security reset, then read from base.dbf.
+void LoadTableBaseData(CStockTable& table);
+// What a loaded securities table needs of this part: the base data and the
+// capital changes. The terminal's load hook runs the same two steps with the
+// sectors between them (InstallStockTableHooks).
 void LoadTableReferenceData(CStockTable& table);
 // After the extended-market codes were (re)loaded: the Hong Kong financial
 // and warrant texts into their records (StockTableHooks::afterDsLoad).

@@ -10,8 +10,7 @@ void InstallStockTableHooks() {
   InstallSectorHooks();   // local instruments, code-rule lists, system-sector test
   StockTableHooks& h = StockTableHooksRef();
   h.afterLoad = [](CStockTable& t) {
-    ResetSecurityBaseFields(t);
-    LoadBaseDbf(t, g_PrivatePath + "hq_cache\\base.dbf");
+    LoadTableBaseData(t);
     LoadSystemBlocks();
     BuildLocalBlocks();
     t.Gbbq();   // created and loaded

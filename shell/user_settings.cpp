@@ -20,7 +20,6 @@
 #include "shell/ini_document.h"
 
 user_settings g_UserSettings;
-int g_BarBatchSize = 280;
 int g_MultiWindowCount = 9;
 
 namespace {
@@ -240,7 +239,7 @@ void MirrorUserSettings(const user_settings& s) {
   g_HqRefreshTime = s.HQRefreshTime;
   g_HighlightVolume = s.HLIGHTNOWVOL;
   g_PersonalPath = s.PersonalPath;
-  g_BarsPerPage = g_BarBatchSize;
+  g_BarsPerPage = (s.NetCondition + 1) * 140;
   g_DayNNum = s.DayNNum;
   g_MinNNum = s.MinNNum;
   g_DayWriteDisk = s.Day_WriteDisk;
@@ -272,7 +271,6 @@ void ReadUserSettings() {
   for (const int_key& k : kIntKeys) s.*k.field = ApplyRule(k, ini.GetInt(k.section, k.key, def.*k.field));
   for (const text_key& k : kTextKeys) s.*k.field = Text(ini, k.section, k.key, def.*k.field, k.maxBytes);
 
-  g_BarBatchSize = (s.NetCondition + 1) * 140;
   s.TipFilePos = ini.GetInt("Other", "TipFilePos", 0);
   s.bToolBarShow = ini.GetInt("Other", "bToolBarShow", s.SimpleMode == 0 ? 1 : 0);
   for (int i = 0; i < 5; ++i) {

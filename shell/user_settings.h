@@ -168,8 +168,9 @@ extern user_settings g_UserSettings;
 // Derived run-time values set by ReadUserSettings. WarnSwitch and TjWarnSwitch
 // are g_RadarOn and g_ConditionWarnOn (formula/services/formula_hooks.h);
 // NetCondition, HQRefreshTime and HLIGHTNOWVOL are also copied into the
-// shell state the lower layers read (shell/services/shell_state.h).
-extern int g_BarBatchSize;       // (NetCondition + 1) x 140 bars
+// shell state the lower layers read (shell/services/shell_state.h); the bars
+// of a history page, (NetCondition + 1) x 140, go to g_BarsPerPage
+// (data/history_options.h).
 extern int g_MultiWindowCount;   // MulNum
 
 // Limits of the lists (the file's slots).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/history_options.h"
 #include "formula/services/formula_hooks.h"
 #include "platform/core/gbk.h"
 #include "shell/global_defaults.h"
@@ -37,7 +38,7 @@ TEST_F(UserSettingsTest, NoFileGivesDefaults) {
   ReadUserSettings();
   const user_settings& s = g_UserSettings;
   EXPECT_EQ(s.NetCondition, 1);
-  EXPECT_EQ(g_BarBatchSize, 280);
+  EXPECT_EQ(g_BarsPerPage, 280);
   EXPECT_EQ(s.AutoPageTime, 8);
   EXPECT_EQ(s.bToolBarShow, 1);
   EXPECT_EQ(s.MulNum, 9);

@@ -12,7 +12,6 @@ namespace {
 
 using Body = std::vector<unsigned char>;
 
-double Divisor(const SimSecurity& s) { return s.decimals <= 2 ? 100.0 : std::pow(10.0, s.decimals); }
 double Tick(const SimSecurity& s) { return s.isIndex ? 0.01 : 1.0 / std::pow(10.0, s.decimals); }
 
 // The stamp of a security's quote: it grows with every trade of the walk.
@@ -25,16 +24,9 @@ void Scramble(Body& b, unsigned char key) {
 // The item of the incremental answer: the key, the quote with its stamp and
 // five levels, the flags and extension fields, levels 6-10 and the book totals.
 void AppendSinceItem(Body& out, const SimSecurity& s) {
-  const double div = Divisor(s);
+  const double div = PriceDivisor(s);
   auto diff = [&](double v) { PutPacked(out, std::round((v - s.last) * div)); };
-  PutU8(out, s.market);
-  PutText(out, s.code, 6);
-  PutU16(out, s.tradeCount & 0xFFFF);
-  PutPacked(out, std::round(s.last * div));
-  diff(s.prevClose);
-  diff(s.open);
-  diff(s.high);
-  diff(s.low);
+  SimMarket::AppendQuoteHead(out, s);
   PutI32(out, (std::int32_t)Stamp(s));
   PutPacked(out, std::round(s.last * 1000));   // byte 28, thousandths
   PutPacked(out, s.volume);
@@ -77,7 +69,7 @@ void AppendSinceItem(Body& out, const SimSecurity& s) {
 // The order queue at the best prices: the key, the stamp, both prices, the
 // counts and one volume per order.
 void AppendOrderQueueItem(Body& out, const SimSecurity& s) {
-  const double div = Divisor(s);
+  const double div = PriceDivisor(s);
   PutU8(out, s.market);
   PutText(out, s.code, 6);
   PutI32(out, (std::int32_t)Stamp(s));

@@ -11,6 +11,27 @@ std::string ItemCode(const SimRequest& req, std::size_t off) {
   return code;
 }
 
+// Answers a request that lists (market, code) keys from byte 4 on, 7 bytes
+// each, with their count at byte 2: the answer starts with the count of known
+// securities, and item() appends what one known security gets.
+template <class Item>
+void AnswerKeyList(CQuoteSim& s, const SimRequest& req, SimReply& r, Item item) {
+  const int n = req.U16(2);
+  Body b;
+  PutU16(b, 0);
+  int kept = 0;
+  for (int i = 0; i < n && 4 + 7 * i + 7 <= (int)req.body.size(); ++i) {
+    const int market = req.U8(4 + 7 * (std::size_t)i);
+    const std::string code = ItemCode(req, 5 + 7 * (std::size_t)i);
+    if (!s.Market().Find(market, code)) continue;
+    item(b, market, code, kept);
+    ++kept;
+  }
+  b[0] = (unsigned char)kept;
+  b[1] = (unsigned char)(kept >> 8);
+  r.Add(b);
+}
+
 }  // namespace
 
 void RegisterListHandlers(CQuoteSim& sim) {
@@ -33,34 +54,16 @@ void RegisterListHandlers(CQuoteSim& sim) {
     return true;
   });
   sim.SetHandler(16, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const int n = req.U16(2);
-    Body b;
-    PutU16(b, 0);
-    int kept = 0;
-    for (int i = 0; i < n && 4 + 7 * i + 7 <= (int)req.body.size(); ++i) {
-      const int market = req.U8(4 + 7 * (std::size_t)i);
-      const std::string code = ItemCode(req, 5 + 7 * (std::size_t)i);
-      if (!s.Market().Find(market, code)) continue;
+    AnswerKeyList(s, req, r, [](Body& b, int market, const std::string& code, int kept) {
       PutU8(b, market);
       PutText(b, code, 6);
       PutI32(b, 20000000 + kept);
       for (int k = 0; k < 33; ++k) PutF32(b, (float)(k + 1) * 1.5f + (float)(code.back() - '0'));
-      ++kept;
-    }
-    b[0] = (unsigned char)kept;
-    b[1] = (unsigned char)(kept >> 8);
-    r.Add(b);
+    });
     return true;
   });
   sim.SetHandler(15, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const int n = req.U16(2);
-    Body b;
-    PutU16(b, 0);
-    int kept = 0;
-    for (int i = 0; i < n && 4 + 7 * i + 7 <= (int)req.body.size(); ++i) {
-      const int market = req.U8(4 + 7 * (std::size_t)i);
-      const std::string code = ItemCode(req, 5 + 7 * (std::size_t)i);
-      if (!s.Market().Find(market, code)) continue;
+    AnswerKeyList(s, req, r, [](Body& b, int market, const std::string& code, int) {
       const int k = (code.back() - '0') % 3;   // 0, 1 or 2 records
       PutU8(b, market);
       PutText(b, code, 6);
@@ -73,11 +76,7 @@ void RegisterListHandlers(CQuoteSim& sim) {
         for (int f = 0; f < 4; ++f) PutF32(b, (float)(f + 1) * 0.5f);
         PutU8(b, 0);                        // 29 bytes a record
       }
-      ++kept;
-    }
-    b[0] = (unsigned char)kept;
-    b[1] = (unsigned char)(kept >> 8);
-    r.Add(b);
+    });
     return true;
   });
 }

@@ -195,9 +195,10 @@ void SimMarket::AppendListEntry(std::vector<unsigned char>& out, const SimSecuri
   PutU16(out, s.gbbqVersion);
 }
 
-void SimMarket::AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels,
-                                bool withTail) const {
-  const double div = s.decimals <= 2 ? 100.0 : Pow10(s.decimals);
+double PriceDivisor(const SimSecurity& s) { return s.decimals <= 2 ? 100.0 : Pow10(s.decimals); }
+
+void SimMarket::AppendQuoteHead(std::vector<unsigned char>& out, const SimSecurity& s) {
+  const double div = PriceDivisor(s);
   auto diff = [&](double v) { PutPacked(out, std::round((v - s.last) * div)); };
   PutU8(out, s.market);
   PutText(out, s.code, 6);
@@ -207,6 +208,13 @@ void SimMarket::AppendQuoteItem(std::vector<unsigned char>& out, const SimSecuri
   diff(s.open);
   diff(s.high);
   diff(s.low);
+}
+
+void SimMarket::AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels,
+                                bool withTail) const {
+  const double div = PriceDivisor(s);
+  auto diff = [&](double v) { PutPacked(out, std::round((v - s.last) * div)); };
+  AppendQuoteHead(out, s);
   PutPacked(out, 0);                                            // read and not kept
   if (s.isIndex) PutPacked(out, 0); else diff(s.last);          // byte 28
   PutPacked(out, s.volume);

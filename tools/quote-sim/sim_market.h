@@ -34,12 +34,19 @@ public:
   void AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels, bool withTail) const;
   // The 29-byte security-list entry.
   void AppendListEntry(std::vector<unsigned char>& out, const SimSecurity& s) const;
+  // The head every quote item starts with: market byte, code, trade count,
+  // the last price packed and the previous close, open, high and low as
+  // packed differences from it.
+  static void AppendQuoteHead(std::vector<unsigned char>& out, const SimSecurity& s);
 
 private:
   void Build(int market, int count);
   std::mt19937 m_rng;
   std::vector<SimSecurity> m_sz, m_sh;
 };
+
+// What a price is multiplied by on the wire: 100 up to two decimals, else 10^decimals.
+double PriceDivisor(const SimSecurity& s);
 
 // Little-endian appends.
 void PutU8(std::vector<unsigned char>& out, int v);
