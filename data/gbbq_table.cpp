@@ -73,12 +73,24 @@ void AdjustPricesBackward(bar_record& b, const gbbq_record& e) {
   b.low = AdjustPriceBackward(b.low, e);
   b.close = AdjustPriceBackward(b.close, e);
 }
+// A share split (kind 11) keeps amount = price x volume: the volume moves by
+// the factor the prices move against, the amount stays; a factor of 1 or
+// less is no split and changes nothing. Bonus and rights shares change the
+// amount by the cash paid in and out.
 void AdjustVolumeForward(bar_record& b, const gbbq_record& e) {
+  if (e.kind == 11) {
+    if (e.v3 > 1.0f) b.volume = ClampToInt32(b.volume * (double)e.v3);
+    return;
+  }
   double vol = b.volume;
   b.amount = (float)(b.amount + vol * e.v2 * e.v4 * 0.1 - vol * e.v1 * 0.1);
   b.volume = ClampToInt32((e.v4 + e.v3 + 10.0) * vol * 0.1);
 }
 void AdjustVolumeBackward(bar_record& b, const gbbq_record& e) {
+  if (e.kind == 11) {
+    if (e.v3 > 1.0f) b.volume = ClampToInt32(b.volume / (double)e.v3);
+    return;
+  }
   double d = e.v3 + e.v4 + 10.0;
   if (std::fabs(d) < 1e-6) return;
   b.volume = ClampToInt32(b.volume * 10.0 / d);

@@ -245,7 +245,7 @@ void MirrorUserSettings(const user_settings& s) {
   g_DayWriteDisk = s.Day_WriteDisk;
   g_TqStart = s.TqStart;
   g_ZuType = s.TQType;
-  g_PartZu = s.PartTQ;
+  g_PartZu = s.TqStart;   // the date a partial adjustment (TQType 3) starts from
   g_VolZu = s.VOLTQ;
   g_DollarRate = (float)s.DOLLAR_RATE;
   g_HongKongRate = (float)s.HONKONG_RATE;

@@ -186,7 +186,8 @@ void ReadUserSettings();
 // Copies the options that the lower layers keep in variables of their own:
 // the session state (shell_state.h), the history and price-adjustment options
 // (data/history_options.h: DayNNum, MinNNum, Day_WriteDisk, TqStart, TQType as
-// g_ZuType, PartTQ as g_PartZu, VOLTQ as g_VolZu, the two exchange rates,
+// g_ZuType, TqStart also as g_PartZu, the date of the partial adjustment,
+// VOLTQ as g_VolZu, the two exchange rates,
 // g_BarsPerPage from NetCondition) and the fonts of the look
 // (look_settings.h). ReadUserSettings calls it; so does whoever changes them.
 void MirrorUserSettings(const user_settings& s);

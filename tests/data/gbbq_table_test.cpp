@@ -160,6 +160,53 @@ TEST_F(GbbqTest, VolumesFollowWhenAsked) {
   EXPECT_FLOAT_EQ(bars[1].close, 10.f);
 }
 
+// With volumes adjusted too, a split moves the volumes against the prices
+// (amount = price x volume is kept, the amount itself stays); a factor of 1
+// or less is no split.
+TEST_F(GbbqTest, SplitVolumesKeepTheAmount) {
+  struct Case {
+    float factor;
+    int mode;
+    float close0, close2;   // bars dated 1 and 3 January, event on 2 January
+    int vol0, vol2;
+  } cases[] = {
+      {2.f, 1, 5.f, 10.f, 2000, 1000},    {10.f, 1, 1.f, 10.f, 10000, 1000}, {0.5f, 1, 10.f, 10.f, 1000, 1000},
+      {1.f, 1, 10.f, 10.f, 1000, 1000},   {2.f, 2, 10.f, 20.f, 1000, 500},   {10.f, 2, 10.f, 100.f, 1000, 100},
+      {0.5f, 2, 10.f, 10.f, 1000, 1000},  {1.f, 2, 10.f, 10.f, 1000, 1000},
+  };
+  security_record s = Sec(1, "600000");
+  g_VolZu = 1;
+  for (const Case& c : cases) {
+    WriteGbbq({Ev(1, "600000", 20200102, 11, 0, 0, c.factor, 0)});
+    CGbbqTable t(Root());
+    ASSERT_EQ(t.Load(), 1);
+    std::vector<bar_record> bars = {Bar(20200101, 10.f, 1000, 10000.f), Bar(20200102, 10.f, 1000, 10000.f),
+                                    Bar(20200103, 10.f, 1000, 10000.f)};
+    t.AdjustBars(&s, bars.data(), 0, 2, 3, c.mode, 4);
+    const std::string what = "factor " + std::to_string(c.factor) + " mode " + std::to_string(c.mode);
+    EXPECT_FLOAT_EQ(bars[0].close, c.close0) << what;
+    EXPECT_FLOAT_EQ(bars[2].close, c.close2) << what;
+    EXPECT_EQ(bars[0].volume, c.vol0) << what;
+    EXPECT_EQ(bars[2].volume, c.vol2) << what;
+    for (const bar_record& b : bars) EXPECT_FLOAT_EQ(b.amount, 10000.f) << what;
+    // Minute bars of the same year take the same rule.
+    g_ServerDate = 20200110;
+    std::vector<bar_record> m = {histtest::MinBar(101, 600, 10.f, 1000), histtest::MinBar(102, 600, 10.f, 1000),
+                                 histtest::MinBar(103, 600, 10.f, 1000)};
+    t.AdjustMinuteBars(&s, m.data(), 0, 2, 3, c.mode, 0);
+    g_ServerDate = 0;
+    EXPECT_EQ(m[0].volume, c.vol0) << what << " minutes";
+    EXPECT_EQ(m[2].volume, c.vol2) << what << " minutes";
+    for (const bar_record& b : m) EXPECT_FLOAT_EQ(b.amount, 10000.f) << what << " minutes";
+  }
+  // A bonus issue keeps its own formula: 10 for 10 doubles the earlier volume.
+  WriteGbbq({Ev(1, "600000", 20200102, 1, 0, 0, 10, 0)});
+  CGbbqTable bonus(Root());
+  std::vector<bar_record> b = {Bar(20200101, 10.f, 1000, 10000.f), Bar(20200102, 5.f, 2000, 10000.f)};
+  bonus.AdjustBars(&s, b.data(), 0, 1, 2, 1, 4);
+  EXPECT_EQ(b[0].volume, 2000);
+}
+
 TEST_F(GbbqTest, PartialAdjustmentIgnoresEventsOnTheOtherSide) {
   WriteGbbq({Ev(1, "600000", 20200102, 1, 0, 0, 10, 0), Ev(1, "600000", 20200104, 1, 0, 0, 10, 0)});
   CGbbqTable t(Root());

@@ -317,7 +317,7 @@ TEST_F(StartupTest, StartWiresTheSubsystems) {
   EXPECT_EQ(g_DayWriteDisk, 1);
   EXPECT_EQ(g_TqStart, 20100104);
   EXPECT_EQ(g_ZuType, 3);
-  EXPECT_EQ(g_PartZu, 0);   // never taken from the file
+  EXPECT_EQ(g_PartZu, 20100104);   // the partial adjustment starts at TqStart; PartTQ is not used
   EXPECT_EQ(g_VolZu, 1);
   EXPECT_EQ(g_BarsPerPage, 420);
   EXPECT_FLOAT_EQ(g_DollarRate, 7.0f);

@@ -305,6 +305,21 @@ TEST_F(UserSettingsTest, WriteReadRoundTripReproducesEverySavedKey) {
   EXPECT_EQ(d.GetString("Other", "UserDef_CudPad", ""), Utf8ToGbk("我的版面"));
 }
 
+// TQType 3 makes the chart adjustment partial: events after TqStart are left
+// out forward, events before it backward. PartTQ is read as 0 whatever the
+// file holds and plays no part in it.
+TEST_F(UserSettingsTest, PartialAdjustmentStartsAtTqStart) {
+  ReadWith("[Other]\r\nTQType=3\r\nTqStart=20200103\r\nPartTQ=1\r\nVOLTQ=1\r\n");
+  EXPECT_EQ(g_ZuType, 3);
+  EXPECT_EQ(g_PartZu, 20200103);
+  EXPECT_EQ(g_VolZu, 1);
+  EXPECT_EQ(g_UserSettings.PartTQ, 0);
+  ReadWith("[Other]\r\nTQType=1\r\n");
+  EXPECT_EQ(g_ZuType, 1);
+  EXPECT_EQ(g_PartZu, 20060101);
+  EXPECT_EQ(g_VolZu, 0);
+}
+
 TEST_F(UserSettingsTest, EmbedTabSelGoesBackToConnectCfgWhenAsked) {
   WriteHome("connect.cfg", "[Other]\r\nEmbedTabSel=0\r\nKeep=1\r\n");
   ReadUserSettings();
