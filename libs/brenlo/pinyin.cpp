@@ -1,6 +1,7 @@
-// Pinyin initials from the GB2312 first level (0xB0A1-0xD7F9), whose
-// characters are ordered by pronunciation: each initial owns one run. Other
-// GBK characters (the second level, the extensions) have no initial here.
+// Pinyin initials of GBK characters. The GB2312 first level (0xB0A1-0xD7F9)
+// is ordered by pronunciation, so each initial owns one run of it; every other
+// Chinese character of GBK (the second level, the extensions) is looked up in
+// the generated table of pinyin_table.inc (tools/pinyin-gen).
 #include "libs/brenlo/pinyin.h"
 
 namespace {
@@ -18,6 +19,20 @@ constexpr Run kRuns[] = {
 };
 constexpr unsigned kLevel1Last = 0xD7F9;
 
+// Rows of lead bytes 0x81-0xFE, one letter per trail byte 0x40-0xFE, '.' none.
+constexpr unsigned kTableLead = 0x81, kTableTrail = 0x40, kRowLength = 0xFE - 0x40 + 1;
+constexpr char kTable[][kRowLength + 1] = {
+#include "libs/brenlo/pinyin_table.inc"
+};
+static_assert(sizeof kTable / sizeof kTable[0] == 0xFE - 0x81 + 1);
+
+char OfTable(unsigned code) {
+  const unsigned lead = code >> 8, trail = code & 0xFF;
+  if (lead < kTableLead || lead > 0xFE || trail < kTableTrail || trail > 0xFE) return 0;
+  const char c = kTable[lead - kTableLead][trail - kTableTrail];
+  return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
 // Characters whose place in the table follows another reading than the one
 // they have in the names of securities: 行 (银行), 重 (重庆), 藏 (西藏).
 constexpr Run kNameReadings[] = {{0xD0D0, 'H'}, {0xD6D8, 'C'}, {0xB2D8, 'Z'}};
@@ -32,9 +47,8 @@ char OfAscii(unsigned char c) {
 // What a double-byte character stands for, 0 for nothing.
 char OfWide(unsigned code) {
   const unsigned trail = code & 0xFF;
-  if (trail < 0xA1 || trail > 0xFE) return 0;   // outside GB2312
-  if ((code >> 8) == 0xA3) return OfAscii((unsigned char)(trail - 0x80));   // full-width ASCII
-  if (code < kRuns[0].first || code > kLevel1Last) return 0;
+  if ((code >> 8) == 0xA3) return trail >= 0xA1 && trail <= 0xFE ? OfAscii((unsigned char)(trail - 0x80)) : 0;
+  if (code < kRuns[0].first || code > kLevel1Last || trail < 0xA1 || trail > 0xFE) return OfTable(code);
   for (const Run& r : kNameReadings)
     if (code == r.first) return r.letter;
   char letter = kRuns[0].letter;

@@ -4,8 +4,9 @@
 #include <string>
 
 // The upper-case initials of a GBK text, at most maxLetters of them. Each
-// character of the GB2312 first level (ordered by pronunciation) gives its
-// initial; ASCII and full-width letters give themselves upper-cased, digits
+// Chinese character of GBK gives its initial (the first level of GB2312 by
+// its runs, keeping 行 H, 重 C and 藏 Z as names read them; the rest from the
+// generated table); ASCII and full-width letters give themselves upper-cased, digits
 // and '*' (the mark before "ST") stand for themselves; anything else is
 // skipped. Stops at the first NUL; null or maxLetters <= 0 give "".
 std::string GetPYStr(const char* gbk, int maxLetters);

@@ -1,5 +1,6 @@
 // Pinyin initials of GBK names: the run boundaries of the first level, the
-// characters that stand for themselves, the cap and untrusted bytes.
+// second level and the GBK extensions, the characters that stand for
+// themselves, the cap and untrusted bytes.
 #include <gtest/gtest.h>
 
 #include "libs/brenlo/pinyin.h"
@@ -22,10 +23,14 @@ TEST(Pinyin, InitialsOfNames) {
       {"50etf", 8, "50ETF"},
       {"A-B c.", 8, "ABC"},                                // other ASCII skipped
       {"\xB0\xA1\xB0\xC4\xB0\xC5\xD7\xF9", 8, "AABZ"},     // first and last codes of runs
-      {"\xD7\xFA\xD8\xA1\xF7\xFE" "X", 8, "X"},            // second level: skipped
+      {"\xD7\xFA\xD8\xA1\xF7\xFE" "X", 8, "CZX"},          // after the first level: 亍齄 of the second
+      {"\xE3\xF2\xD6\xDD\xC0\xCF\xBD\xD1", 8, "LZLJ"},    // 泸州老窖
+      {"\xF6\xCE\xBF\xC6\xB2\xC4\xC1\xCF", 8, "XKCL"},    // 鑫科材料
+      {"\xAC\x42\x88\xD2\x86\xB4", 8, "JKZ"},               // 珺堃喆 of the GBK extensions
+      {"\xA1\xA1\xA8\xA4\xFE\x50", 8, ""},                  // symbols and private use: nothing
       {"\xC6\xD6\x00\xB7\xA2", 8, "P"},                    // stops at the NUL
       {"\xC6" "1B", 8, "1B"},                              // a lead byte without trail
-      {"\xC6\x41" "B", 8, "B"},                            // a GBK extension character
+      {"\xC6\x41" "B", 8, "LB"},                           // 艫 of the GBK extensions
       {"\xD6\xD8\xC7\xEC\xCE\xF7\xB2\xD8", 8, "CQXZ"},    // 重庆西藏: readings of names
       {"\xC6", 8, ""},
       {"ABC", 0, ""},
