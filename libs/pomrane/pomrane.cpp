@@ -1,0 +1,63 @@
+// The information module's calls over the installed server.
+#include "libs/pomrane/pomrane.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+IInfoServer* g_server = nullptr;
+HWND g_notify = nullptr;
+std::vector<ext_info_title> g_lastTitles;
+
+std::string CodeText(const char* code) {
+  if (!code) return std::string();
+  return std::string(code, strnlen(code, 9));
+}
+
+}  // namespace
+
+void INFO_SetServer(IInfoServer* server) {
+  g_server = server;
+  g_lastTitles.clear();
+}
+
+void INFO_SetNotifyWindow(HWND window) { g_notify = window; }
+
+int INFO_IsConnect() { return g_server && g_server->IsConnected() ? 1 : 0; }
+
+void INFO_AskMineTitle(short market, char* code, short kind, long* from, long* to) {
+  if (!code || !g_server || !g_server->IsConnected()) return;
+  std::vector<ext_info_title> titles;
+  if (!g_server->AskMineTitles(market, CodeText(code), kind, from ? *from : 0, to ? *to : 0, &titles)) return;
+  // Texts from the server end inside their field whatever it sent.
+  for (ext_info_title& t : titles) t.text[sizeof t.text - 1] = 0;
+  g_lastTitles = std::move(titles);
+  if (g_notify && IsWindow(g_notify)) PostMessage(g_notify, RegisterWindowMessage("SendMineMessage"), 0, 0);
+}
+
+int INFO_GetMineNum() { return (int)g_lastTitles.size(); }
+
+int INFO_GetMineTitle(short count, ext_info_title* out) {
+  if (!out || count <= 0) return 0;
+  const int n = std::min<int>(count, (int)g_lastTitles.size());
+  if (n > 0) std::memcpy(out, g_lastTitles.data(), (std::size_t)n * sizeof(ext_info_title));
+  return n;
+}
+
+short INFO_GetGGBWTitle(short market, char* code, ext_ggbw_title* out, short max) {
+  if (!out || !code || max <= 0 || !g_server) return 0;
+  std::vector<ext_ggbw_title> entries = g_server->DiaryEntries(market, CodeText(code));
+  const int n = std::min<int>(max, (int)entries.size());
+  for (int i = 0; i < n; ++i) {
+    out[i] = entries[(std::size_t)i];
+    out[i].text[sizeof out[i].text - 1] = 0;
+  }
+  return (short)n;
+}
+
+int INFO_ShowFunc(HWND window, short page, short, long, short market, char* code, short count,
+                  ext_info_title* titles, ext_ggbw_title* entries, short selected, short) {
+  if (!g_server || !window) return 0;
+  return g_server->ShowPage(window, page, market, CodeText(code), count, titles, entries, selected) ? 1 : 0;
+}

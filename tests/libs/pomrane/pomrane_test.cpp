@@ -1,0 +1,102 @@
+// The information module without a server and with a double that answers titles.
+#include "libs/pomrane/pomrane.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+class TitleServer : public IInfoServer {
+public:
+  bool connected = true;
+  int asks = 0;
+  int lastKind = -1;
+  long lastFrom = -1, lastTo = -1;
+  bool IsConnected() override { return connected; }
+  bool AskMineTitles(int market, const std::string& code, int kind, long from, long to,
+                     std::vector<ext_info_title>* out) override {
+    ++asks;
+    lastKind = kind;
+    lastFrom = from;
+    lastTo = to;
+    if (code != "600000") return false;
+    for (int i = 0; i < 3; ++i) {
+      ext_info_title t{};
+      t.kind = (std::int16_t)(kind == 0 ? 1 : 2);
+      t.date = 20240102 + i;
+      std::memset(t.text, 'x', sizeof t.text);   // no terminator from the server
+      out->push_back(t);
+    }
+    return true;
+  }
+  std::vector<ext_ggbw_title> DiaryEntries(int, const std::string&) override {
+    std::vector<ext_ggbw_title> v(5);
+    for (auto& e : v) std::strcpy(e.text, "note");
+    return v;
+  }
+};
+
+class Notify : public CMsgTarget {
+public:
+  int got = 0;
+  LRESULT WindowProc(UINT m, WPARAM, LPARAM) override {
+    if (m == RegisterWindowMessage("SendMineMessage")) ++got;
+    return 0;
+  }
+};
+
+TEST(Pomrane, WithoutServerNotConnectedAndEmpty) {
+  INFO_SetServer(nullptr);
+  EXPECT_EQ(INFO_IsConnect(), 0);
+  char code[] = "600000";
+  long d = 20240102;
+  INFO_AskMineTitle(1, code, 0, &d, &d);
+  EXPECT_EQ(INFO_GetMineNum(), 0);
+  ext_info_title t[4];
+  EXPECT_EQ(INFO_GetMineTitle(4, t), 0);
+  ext_ggbw_title g[4];
+  EXPECT_EQ(INFO_GetGGBWTitle(1, code, g, 4), 0);
+  EXPECT_EQ(INFO_ShowFunc(nullptr, 1, 0, 0, 1, code, 0, nullptr, nullptr, -1, 0), 0);
+}
+
+TEST(Pomrane, DoubleAnswersTitlesAndAnnouncesThem) {
+  ManualDispatcher ui;
+  SetUiDispatcher(&ui);
+  TitleServer server;
+  Notify notify;
+  INFO_SetServer(&server);
+  INFO_SetNotifyWindow(notify.GetSafeHwnd());
+  EXPECT_EQ(INFO_IsConnect(), 1);
+  char code[] = "600000";
+  long d = 20240105;
+  INFO_AskMineTitle(1, code, 0, &d, &d);
+  EXPECT_EQ(server.lastKind, 0);
+  EXPECT_EQ(server.lastFrom, 20240105);
+  EXPECT_EQ(INFO_GetMineNum(), 3);
+  ui.Pump();
+  EXPECT_EQ(notify.got, 1);
+  ext_info_title out[2];
+  ASSERT_EQ(INFO_GetMineTitle(2, out), 2);
+  EXPECT_EQ((int)out[0].kind, 1);
+  EXPECT_EQ((int)out[1].date, 20240103);
+  EXPECT_EQ(std::strlen(out[0].text), sizeof out[0].text - 1);   // cut inside its field
+
+  // A request the server does not answer keeps the last answer.
+  char other[] = "000001";
+  INFO_AskMineTitle(0, other, 1, nullptr, nullptr);
+  EXPECT_EQ(INFO_GetMineNum(), 3);
+  ui.Pump();
+  EXPECT_EQ(notify.got, 1);
+
+  ext_ggbw_title g[3];
+  EXPECT_EQ(INFO_GetGGBWTitle(1, code, g, 3), 3);   // bounded by max
+  EXPECT_STREQ(g[2].text, "note");
+
+  server.connected = false;
+  EXPECT_EQ(INFO_IsConnect(), 0);
+  INFO_SetNotifyWindow(nullptr);
+  INFO_SetServer(nullptr);
+  SetUiDispatcher(nullptr);
+}
+
+}  // namespace
