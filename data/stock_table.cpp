@@ -67,13 +67,16 @@ void CopyField(char* dst, std::size_t dstSize, const char* src, std::size_t maxC
   std::memcpy(dst, src, n);
 }
 
-void SetPinyin(security_record* r) {
-  auto& hook = StockTableHooksRef().pinyin;
-  std::string py = hook ? hook(r->name, 8) : GetPYStr(r->name, 8);
-  CopyField(r->pinyin, sizeof r->pinyin, py.c_str(), 8);
-}
-
 }  // namespace
+
+void SetPinyinInitials(security_record* r) {
+  if (!r) return;
+  auto& hook = StockTableHooksRef().pinyin;
+  char name[sizeof r->name + 1] = {};
+  std::memcpy(name, r->name, sizeof r->name);
+  std::string py = hook ? hook(name, kPinyinInitials) : GetPYStr(name, kPinyinInitials);
+  CopyField(r->pinyin, sizeof r->pinyin, py.c_str(), kPinyinInitials);
+}
 
 // Open addressing from a packed code (and market) to a row. The first row
 // inserted under a key wins, as the first match of a scan would.
@@ -403,7 +406,7 @@ int CStockTable::LoadDsCodes() {
     r.volume_unit = c.volume_unit;
     r.amount_factor = c.amount_factor;
     r.ds_time_slot = (c.time_id >= 0 && c.time_id < kDsTimeSlots) ? slotOf[c.time_id] : (std::int16_t)-1;
-    SetPinyin(&r);
+    SetPinyinInitials(&r);
     if (strnlen(r.name, sizeof r.name) > 8) g_DsLongNames = 1;
     const std::uint64_t key = PackCode(r.code, 8, false);
     const int existing = m_dsIndex->Find(key, r.market);

@@ -29,6 +29,14 @@ constexpr int kMaxExchangeRows = 6000;
 constexpr int kMaxDsRecords = 19999;     // one below the reserved room
 constexpr int kDsReserve = 20000;
 
+// The pinyin initials a record keeps: the same for records of the securities
+// list and of the extended markets ("180ETF" keeps all six characters).
+constexpr int kPinyinInitials = 8;
+// Fills the record's pinyin field from its name: the upper-case initials,
+// at most kPinyinInitials of them (the pinyin hook when one is set, else the
+// utility library's table). Null does nothing.
+void SetPinyinInitials(security_record* r);
+
 // A local instrument as the table takes it: code (6 characters) and name (8).
 struct local_instrument_ref {
   char code[7] = {};

@@ -11,7 +11,7 @@
 #include "common/globals.h"
 #include "common/global_objects.h"
 #include "common/trading_time.h"
-#include "libs/brenlo/pinyin.h"
+#include "data/stock_table.h"
 #include "net/answer_reader.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
@@ -342,8 +342,7 @@ void DecodeSecurityEntry(const security_list_entry* entry, security_record* reco
   std::memset(record, 0, sizeof *record);
   if (!entry) return;
   FillRecordFromListEntry(*entry, 0, record);
-  const std::string py = GetPYStr(record->name, 5);
-  std::memcpy(record->pinyin, py.data(), std::min<size_t>(py.size(), 8));
+  SetPinyinInitials(record);
 }
 
 int CHqProtocol::ReqStockCount(int market, int date) {

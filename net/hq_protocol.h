@@ -159,8 +159,8 @@ int SaveSecurityListFile(int market, const tnf_header& head, const security_reco
 
 // Builds a security_record from a list entry: all 250 bytes zeroed, code,
 // lot size, name, average minute volume, decimals, previous close, the two
-// version numbers, category 1 and the pinyin initials (GetPYStr of the name,
-// 5 letters). Market and position are the caller's.
+// version numbers, category 1 and the pinyin initials (SetPinyinInitials,
+// 8 letters). Market and position are the caller's.
 void DecodeSecurityEntry(const security_list_entry* entry, security_record* record);
 
 // Stores the new-version record in tmp\needautoup.dat under the program

@@ -2,9 +2,13 @@
 // offset the cached files and the wire use. Packed fields are compared as
 // values (unary +): gtest binds references, which would be misaligned.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "data/records.h"
+#include "data/stock_table.h"
+#include "platform/core/gbk.h"
 
 namespace {
 
@@ -101,3 +105,24 @@ TEST(Records, EightCharacterExtendedCodeEndsBeforeDecimals) {
 }
 
 }  // namespace
+
+// One rule for every record: the initials of the name, cut to 8.
+TEST(SecurityRecord, PinyinInitialsAreCutToEight) {
+  struct Case {
+    std::string name;
+    const char* pinyin;
+  } cases[] = {
+      {"180ETF", "180ETF"},
+      {Utf8ToGbk("中国平安保险集团股份"), "ZGPABXJT"},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGH"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    security_record r{};
+    std::memcpy(r.name, c.name.data(), std::min(c.name.size(), sizeof r.name - 1));
+    std::memset(r.pinyin, 'X', sizeof r.pinyin);
+    SetPinyinInitials(&r);
+    EXPECT_STREQ(r.pinyin, c.pinyin) << c.name;
+  }
+  SetPinyinInitials(nullptr);
+}
