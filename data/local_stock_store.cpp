@@ -416,6 +416,19 @@ int CLocalStockStore::ImportOne(const local_extern_record& rec) {
     bars.push_back(b);
   }
   if (bars.empty()) return 0;
+  // The day file runs from the oldest day to the newest with one bar a day,
+  // whatever order the source has: sorted by date, the last line of a date
+  // standing for it.
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const day_file_record& a, const day_file_record& c) { return a.date < c.date; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    if (kept > 0 && bars[kept - 1].date == bars[i].date)
+      bars[kept - 1] = bars[i];
+    else
+      bars[kept++] = bars[i];
+  }
+  bars.resize(kept);
   std::string_view data((const char*)bars.data(), bars.size() * sizeof(day_file_record));
   return WriteFileAtomic(target, data) ? 1 : 0;
 }

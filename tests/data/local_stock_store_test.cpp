@@ -271,6 +271,37 @@ TEST_F(LocalStore, ImportWithOnlyACloseColumn) {
   EXPECT_EQ(b.low, 1234);
 }
 
+// A source listing the newest day first, with a day given twice, still makes
+// an ascending day file with one bar a day: the later line of a date wins.
+TEST_F(LocalStore, ImportSortsByDateAndKeepsTheLastBarOfADate) {
+  Write("desc.txt",
+        "20090107 12.70 300\n"
+        "20090106 12.50 200\n"
+        "20090107 12.80 301\n"
+        "20090105 12.34 100\n"
+        "20090106 12.60 201\n");
+  auto e = Extern("397004", "EXT");
+  e.date_format = 6;
+  e.separator = 3;
+  const std::int16_t cols[10] = {1, 5, 6};
+  std::memcpy(e.columns, cols, sizeof cols);
+  std::snprintf(e.source_path, sizeof e.source_path, "%s", Path("desc.txt").c_str());
+  CLocalStockStore store;
+  store.Load(0);
+  ASSERT_EQ(store.AddExternal(&e), 1);
+  EXPECT_EQ(store.ImportExternal(0), 1);
+  const std::string day = Read("vipdoc/sz/lday/sz397004.day");
+  ASSERT_EQ(day.size(), 3 * sizeof(day_file_record));
+  day_file_record b[3];
+  std::memcpy(b, day.data(), sizeof b);
+  const int dates[3] = {20090105, 20090106, 20090107}, closes[3] = {1234, 1260, 1280}, vols[3] = {100, 201, 301};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(b[i].date, dates[i]) << i;
+    EXPECT_EQ(b[i].close, closes[i]) << i;
+    EXPECT_EQ(b[i].volume, vols[i]) << i;
+  }
+}
+
 TEST_F(LocalStore, ImportFailuresAreTold) {
   auto e = Extern("397003", "EXT");
   e.date_format = 6;
