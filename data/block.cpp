@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "common/settings_file.h"
 #include "common/globals.h"
 #include "common/registry_file.h"
 #include "data/local_stock_store.h"
@@ -151,7 +152,7 @@ int ReadBlockFile(int listNumber, std::int16_t* out) {
   if (!out || !g_StockTable) return 0;
   const std::string path = BlockFilePath(listNumber);
   std::string text;
-  if (path.empty() || !ReadWholeFile(path, &text)) return 0;
+  if (path.empty() || !ReadSettingsFile(path, &text)) return 0;
   int count = 0;
   std::size_t pos = 0;
   while (pos < text.size() && count < kMaxListStocks) {
@@ -177,13 +178,13 @@ int WriteBlockFile(int listNumber, const std::int16_t* stocks, int count) {
     text += "\r\n";
     text += BuildBlockKey(s);
   }
-  return WriteFileAtomic(path, text) ? 1 : 0;
+  return WriteSettingsFile(path, text) ? 1 : 0;
 }
 
 void ReadBlockConfig() {
   g_UserBlockCount = 0;
   std::string bytes;
-  if (!ReadWholeFile(g_PrivatePath + "block.cfg", &bytes, sizeof(user_block_entry) * kMaxUserBlocks)) return;
+  if (!ReadSettingsFile(g_PrivatePath + "block.cfg", &bytes, sizeof(user_block_entry) * kMaxUserBlocks)) return;
   const int n = (int)(bytes.size() / sizeof(user_block_entry));
   for (int i = 0; i < n && i < kMaxUserBlocks; ++i) {
     std::memcpy(&g_UserBlocks[i], bytes.data() + i * sizeof(user_block_entry), sizeof(user_block_entry));
@@ -197,7 +198,7 @@ void ReadBlockConfig() {
 int WriteBlockConfig() {
   const int n = g_UserBlockCount < 0 ? 0 : (g_UserBlockCount > kMaxUserBlocks ? kMaxUserBlocks : g_UserBlockCount);
   std::string_view data((const char*)g_UserBlocks, (std::size_t)n * sizeof(user_block_entry));
-  if (!WriteFileAtomic(g_PrivatePath + "block.cfg", data)) {
+  if (!WriteSettingsFile(g_PrivatePath + "block.cfg", data)) {
     Warn("不能将板块配置文件存盘!");
     return 0;
   }
@@ -210,14 +211,14 @@ void ReadBlockColors(block_color_entry table[kBlockColorSlots], COLORREF favouri
   table[0].color = favouritesColour;
   for (int i = 1; i < kBlockColorSlots; ++i) table[i].color = otherColour;
   std::string bytes;
-  if (ReadWholeFile(g_PrivatePath + "block.clr", &bytes, sizeof(block_color_entry) * kBlockColorSlots))
+  if (ReadSettingsFile(g_PrivatePath + "block.clr", &bytes, sizeof(block_color_entry) * kBlockColorSlots))
     std::memcpy(table, bytes.data(), bytes.size());
   for (int i = 0; i < kBlockColorSlots; ++i) table[i].name[sizeof table[i].name - 1] = 0;
 }
 
 int WriteBlockColors(const block_color_entry table[kBlockColorSlots]) {
   std::string_view data((const char*)table, sizeof(block_color_entry) * kBlockColorSlots);
-  if (!WriteFileAtomic(g_PrivatePath + "block.clr", data)) {
+  if (!WriteSettingsFile(g_PrivatePath + "block.clr", data)) {
     Warn("不能将板块颜色配置存盘!");
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/file_util.h"
+#include "common/settings_file.h"
 #include "common/globals.h"
 
 column_settings g_ColumnSettings;
@@ -52,7 +53,7 @@ const std::int32_t kWarnLayout2[37] = {50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 6
 // A file read whole, walked front to back; every read checks what is left.
 class CReader {
 public:
-  explicit CReader(const std::string& winPath) { m_ok = ReadWholeFile(winPath, &m_bytes, 16u << 20); }
+  explicit CReader(const std::string& winPath) { m_ok = ReadSettingsFile(winPath, &m_bytes, 16u << 20); }
   bool ok() const { return m_ok; }
   std::size_t left() const { return m_bytes.size() - m_pos; }
   bool Read(void* out, std::size_t n) {
@@ -207,13 +208,13 @@ void WriteColumnFiles() {
     PutInt(&out, (std::int32_t)v.size());
     Put(&out, v.data(), v.size() * 4);
   }
-  WriteFileAtomic(g_PrivatePath + "col_other.dat", out);
+  WriteSettingsFile(g_PrivatePath + "col_other.dat", out);
 
   if (c.widths.size() >= (std::size_t)kColumnWidthCount) {
     out.clear();
     PutInt(&out, kColumnWidthCount);
     Put(&out, c.widths.data(), kColumnWidthCount * 4);
-    WriteFileAtomic(g_PrivatePath + "colwidth.dat", out);
+    WriteSettingsFile(g_PrivatePath + "colwidth.dat", out);
   }
 
   out.clear();
@@ -222,16 +223,16 @@ void WriteColumnFiles() {
   std::size_t n = c.warnStocks.size() > (std::size_t)kWarnStockMax ? (std::size_t)kWarnStockMax : c.warnStocks.size();
   PutInt(&out, (std::int32_t)n);
   Put(&out, c.warnStocks.data(), n * sizeof(warn_stock_item));
-  WriteFileAtomic(g_PrivatePath + "col_warn3.dat", out);
+  WriteSettingsFile(g_PrivatePath + "col_warn3.dat", out);
 
-  WriteFileAtomic(g_PrivatePath + "col_tjwarn.dat",
+  WriteSettingsFile(g_PrivatePath + "col_tjwarn.dat",
                   std::string_view(reinterpret_cast<const char*>(c.conditionWarn), sizeof c.conditionWarn));
-  WriteFileAtomic(g_PrivatePath + "col_warn2.dat",
+  WriteSettingsFile(g_PrivatePath + "col_warn2.dat",
                   std::string_view(reinterpret_cast<const char*>(c.radarOptions), sizeof c.radarOptions));
   out.clear();
   Put(&out, c.selfWarns.data(), c.selfWarns.size() * sizeof(self_warn_record));
-  WriteFileAtomic(g_PrivatePath + "col_warn_self.dat", out);
-  WriteFileAtomic(g_PrivatePath + "user_fx.dat",
+  WriteSettingsFile(g_PrivatePath + "col_warn_self.dat", out);
+  WriteSettingsFile(g_PrivatePath + "user_fx.dat",
                   std::string_view(reinterpret_cast<const char*>(c.userAnalysis), sizeof c.userAnalysis));
 }
 

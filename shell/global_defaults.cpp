@@ -8,6 +8,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
+#include "common/settings_file.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "shell/ini_document.h"
@@ -289,7 +290,8 @@ int ReadLevel2Options(const std::string& commandLine) {
   if (ini.GetInt("Version", "MustKivLevel2", 0)) l.must = 1;
   if (ini.GetInt("Version", "EverKivLevel2", 0)) {
     l.ever = 1;
-    ProfileWriteString("L2", "L2Type", "1", g_PrivatePath + "user.ini");
+    if (!IsSettingsFileGuarded(g_PrivatePath + "user.ini"))
+      ProfileWriteString("L2", "L2Type", "1", g_PrivatePath + "user.ini");
   }
   if (ini.GetInt("Version", "AutoupFromLevel1", 0)) l.upgradeFromBasic = 1;
   if (ini.GetInt("Version", "KQS", 0)) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/settings_file.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 
@@ -77,7 +78,7 @@ int ParseProfileInt(std::string_view value) {
 bool CIniDocument::Load(const std::string& winPath) {
   m_lines.clear();
   std::string bytes;
-  if (!ReadWholeFile(winPath, &bytes, kMaxIniBytes)) return false;
+  if (!ReadSettingsFile(winPath, &bytes, kMaxIniBytes)) return false;
   Parse(bytes);
   return true;
 }
@@ -209,4 +210,4 @@ std::string CIniDocument::Serialize() const {
   return out;
 }
 
-bool CIniDocument::Save(const std::string& winPath) const { return WriteFileAtomic(winPath, Serialize()); }
+bool CIniDocument::Save(const std::string& winPath) const { return WriteSettingsFile(winPath, Serialize()); }

@@ -14,7 +14,8 @@ class CIniDocument {
 public:
   CIniDocument() = default;
   // Reads the file (a Windows-style path); a missing or unreadable file gives
-  // an empty document and false. Lines that no profile reader would take
+  // an empty document and false. A file that is there but cannot be read is
+  // guarded for the run (common/settings_file.h): Save will not replace it. Lines that no profile reader would take
   // (control or NUL bytes, text that is neither a section, a key, a comment
   // nor blank) are dropped, so the next Save writes a clean file.
   bool Load(const std::string& winPath);
@@ -38,7 +39,8 @@ public:
 
   // The file text with "\r\n" line ends.
   std::string Serialize() const;
-  // Atomic write of Serialize(); false (old file untouched) on failure.
+  // Atomic write of Serialize(); false (old file untouched) on failure and
+  // for a file that is there but could not be read during this run.
   bool Save(const std::string& winPath) const;
 
 private:

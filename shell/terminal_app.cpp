@@ -16,6 +16,7 @@
 #include <memory>
 #include <system_error>
 
+#include "common/settings_file.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "net/hq_messages.h"
@@ -178,6 +179,7 @@ void CTerminalApp::OnCloseClientRequest() {
 }
 
 BOOL CTerminalApp::InitInstance() {
+  ResetSettingsGuard();   // a new run: no settings file found unreadable yet
   m_exited = false;
   m_earlyExit = 0;
   InstallSubsystemHooks();
@@ -309,6 +311,7 @@ BOOL CTerminalApp::InitInstance() {
   DistributeCurrentScheme();
   ReadSectorFilesAndDrawObjects();
   ReadOverlapConfig();
+  TellUnreadableSettings();   // once, for every settings file found unreadable so far
   DeleteDirectoryTree(g_PrivatePath + "cache\\");
   for (const char* sub : kHistoryFolders) MakeDirs(g_HomePath + sub);
 

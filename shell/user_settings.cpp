@@ -12,6 +12,7 @@
 #include "platform/core/profile.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "data/history_options.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/services/look_settings.h"
@@ -257,10 +258,13 @@ void MirrorUserSettings(const user_settings& s) {
 void ReadUserSettings() {
   const std::string userIni = g_PrivatePath + "user.ini";
   CIniDocument ini;
-  if (!ini.Load(userIni)) {
+  // A user.ini that is there but cannot be read keeps what it holds: the run
+  // goes on with the defaults and never writes it (nor copies user_def.ini
+  // over it).
+  if (!ini.Load(userIni) && !IsSettingsFileGuarded(userIni)) {
     std::string def;
     if (ReadWholeFile(g_PrivatePath + "user_def.ini", &def, 16u << 20)) {
-      WriteFileAtomic(userIni, def);
+      WriteSettingsFile(userIni, def);
       ini.Parse(def);
     }
   }
@@ -461,6 +465,6 @@ void WriteUserSettings() {
   sys.SetInt("Other", "NLB", s.NLB);
   sys.Save(g_PrivatePath + "syscomm.ini");
 
-  if (g_Switches.SaveEmbedTabSel)
+  if (g_Switches.SaveEmbedTabSel && !IsSettingsFileGuarded(g_HomePath + "connect.cfg"))
     ProfileWriteInt("Other", "EmbedTabSel", g_Switches.EmbedTabSel, g_HomePath + "connect.cfg");
 }

@@ -1,12 +1,15 @@
 // The start-up and exit on fixture installation folders, in process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "platform/core/path.h"
 #include "platform/core/process.h"
 #include "shell/color_schemes.h"
+#include "shell/user_settings.h"
 #include "shell/outside_modules.h"
 #include "shell/services/shell_state.h"
 #include "shell/terminal_app.h"
@@ -360,6 +364,75 @@ TEST_F(StartupTest, EarlyStopKeepsTheOverlaySettings) {
   EXPECT_EQ(app.m_lastStep, 16);
   app.ExitInstance();
   EXPECT_EQ(ReadPrivate("overlap.dat"), stored);
+}
+
+// Runs fn as an unprivileged user (root reads files of mode 000): in a child
+// that drops to nobody when the tests run as root. The child's result
+// travels back as text through a pipe; "" when the child failed.
+std::string RunUnprivileged(const std::function<std::string()>& fn) {
+  if (::geteuid() != 0) return fn();
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? fn() : std::string();
+    if (::write(fds[1], out.data(), out.size()) < 0) out.clear();
+    ::close(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, (std::size_t)n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
+}
+
+// A filled user.ini that cannot be read (mode 000) survives a start and an
+// exit byte for byte; the start goes on with the defaults and says so once.
+TEST_F(StartupTest, UnreadableUserIniIsNeverWritten) {
+  const std::string filled =
+      "[Other]\r\nNetCondition=3\r\nHQRefreshTime=9\r\nMulNum=16\r\nUserDef_CudPad=pad1\r\n"
+      "[LevelUp]\r\nLastTime=0\r\n[MyWindow]\r\nLeft=12\r\n";
+  WritePrivate("user.ini", filled);
+  WritePrivate("syscomm.ini", "[Other]\r\nNLB=1\r\n");
+  for (const auto& e : fs::recursive_directory_iterator(m_root))
+    ::chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
+  ::chmod(m_root.c_str(), 0777);
+  ::chmod((m_private + "user.ini").c_str(), 0);
+  ::chmod((m_private + "syscomm.ini").c_str(), 0);
+
+  const std::string result = RunUnprivileged([] {
+    std::string r;
+    FILE* probe = std::fopen("Z0002/user.ini", "rb");   // the read really fails for this user
+    r += probe ? "readable;" : "unreadable;";
+    if (probe) std::fclose(probe);
+    CTerminalApp app;
+    LoggedIn(&app);
+    r += app.InitInstance() ? "started;" : "stopped;";
+    r += "NetCondition=" + std::to_string(g_UserSettings.NetCondition) + ";";
+    WriteUserSettings();   // what the main frame's close does
+    app.ExitInstance();
+    // (The child cannot take the instance lock in the parent's runtime
+    // folder, so the start also asks whether to go on; it does.)
+    int told = 0;
+    for (const std::string& m : g_messages)
+      if (m.find("设置文件") != std::string::npos) {
+        ++told;
+        r += m + ";";
+      }
+    return "told=" + std::to_string(told) + ";" + r;
+  });
+  ::chmod((m_private + "user.ini").c_str(), 0644);
+  ::chmod((m_private + "syscomm.ini").c_str(), 0644);
+  EXPECT_EQ(ReadPrivate("user.ini"), filled);
+  EXPECT_EQ(ReadPrivate("syscomm.ini"), "[Other]\r\nNLB=1\r\n");
+  EXPECT_EQ(result.rfind("told=1;unreadable;started;NetCondition=1;", 0), 0u) << result;
+  EXPECT_NE(result.find("user.ini"), std::string::npos) << result;
+  EXPECT_NE(result.find("syscomm.ini"), std::string::npos) << result;
 }
 
 // A user with the top-function right but no top-function module loses the right.

@@ -1,0 +1,82 @@
+// Settings files that were there but could not be read stay untouched.
+#include "common/settings_file.h"
+
+#include <algorithm>
+
+#include "common/app_msgbox.h"
+#include "platform/core/file_util.h"
+#include "platform/core/path.h"
+
+namespace {
+
+struct guard_state {
+  std::vector<std::string> given;      // as the callers named them
+  std::vector<std::string> resolved;   // the real paths, compared
+  bool told = false;
+};
+
+guard_state& Guard() {
+  static guard_state g;
+  return g;
+}
+
+bool IsThere(const std::string& winPath) { return FileExists(winPath) || DirExists(winPath); }
+
+void Note(const std::string& winPath) {
+  guard_state& g = Guard();
+  const std::string real = ResolvePath(winPath);
+  if (std::find(g.resolved.begin(), g.resolved.end(), real) != g.resolved.end()) return;
+  g.resolved.push_back(real);
+  g.given.push_back(winPath);
+}
+
+std::string FileName(const std::string& winPath) {
+  const std::size_t cut = winPath.find_last_of("\\/");
+  return cut == std::string::npos ? winPath : winPath.substr(cut + 1);
+}
+
+}  // namespace
+
+bool ReadSettingsFile(const std::string& winPath, std::string* out, std::size_t maxBytes) {
+  if (!out) return false;
+  if (ReadWholeFile(winPath, out, maxBytes)) return true;
+  out->clear();
+  if (!winPath.empty() && IsThere(winPath)) Note(winPath);
+  return false;
+}
+
+bool IsSettingsFileGuarded(const std::string& winPath) {
+  if (winPath.empty()) return false;
+  const guard_state& g = Guard();
+  if (std::find(g.resolved.begin(), g.resolved.end(), ResolvePath(winPath)) != g.resolved.end()) return true;
+  if (!IsThere(winPath)) return false;
+  std::string probe;
+  if (ReadWholeFile(winPath, &probe, 1)) return false;
+  Note(winPath);
+  return true;
+}
+
+bool WriteSettingsFile(const std::string& winPath, std::string_view data) {
+  if (IsSettingsFileGuarded(winPath)) return false;
+  return WriteFileAtomic(winPath, data);
+}
+
+std::vector<std::string> UnreadableSettingsFiles() { return Guard().given; }
+
+int TellUnreadableSettings() {
+  guard_state& g = Guard();
+  if (g.told || g.given.empty()) return 0;
+  g.told = true;
+  std::string names;
+  for (const std::string& p : g.given) names += "\n" + FileName(p);
+  const std::string text = "以下设置文件无法读取,本次使用默认设置运行,退出时不会改写这些文件:" + names;
+  AppMessageBox(nullptr, text.c_str(), MB_OK | MB_ICONWARNING);
+  return 1;
+}
+
+void ResetSettingsGuard() {
+  guard_state& g = Guard();
+  g.given.clear();
+  g.resolved.clear();
+  g.told = false;
+}

@@ -1,0 +1,28 @@
+// The settings files the terminal reads at start and writes back later
+// (user.ini, syscomm.ini, scheme.dat, the column and overlay files, the
+// sector list). A file that is there but cannot be read (no read permission,
+// an I/O error, a folder of that name) holds settings the user would lose:
+// it is never written during the run. The start goes on with the defaults
+// and tells the user once. UI thread only.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the file whole (at most maxBytes). False when it is missing or cannot
+// be read; a file that is there but cannot be read is noted and guarded.
+bool ReadSettingsFile(const std::string& winPath, std::string* out, std::size_t maxBytes = (std::size_t)16 << 20);
+// True when the file was found unreadable during this run, or is there now
+// and cannot be read: such a file must not be written.
+bool IsSettingsFileGuarded(const std::string& winPath);
+// Writes the file atomically unless it is guarded; false when nothing was
+// written.
+bool WriteSettingsFile(const std::string& winPath, std::string_view data);
+// The files noted unreadable so far, as given to the reader.
+std::vector<std::string> UnreadableSettingsFiles();
+// Tells the user which settings files could not be read (one message for the
+// run, the first time it is called with any noted); 1 when it told, else 0.
+int TellUnreadableSettings();
+// Forgets every note and the told flag (a new run, tests).
+void ResetSettingsGuard();

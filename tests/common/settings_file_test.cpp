@@ -1,0 +1,91 @@
+// Settings files that are there but cannot be read are never written, and
+// the user hears of them once.
+#include "common/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/file_util.h"
+#include "platform/core/msgbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("kv_settings_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    ResetSettingsGuard();
+    SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
+      m_boxes.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxBackend(nullptr);
+    ResetSettingsGuard();
+    fs::remove_all(m_dir);
+  }
+  std::string P(const char* name) const { return (m_dir / name).string(); }
+  fs::path m_dir;
+  std::vector<std::string> m_boxes;
+};
+
+// A folder of the file's name cannot be read as the file: it is guarded (and
+// stays a folder); a missing file is no settings file yet and may be made.
+TEST_F(SettingsFileTest, ThereButUnreadableIsGuardedMissingIsNot) {
+  fs::create_directories(P("user.ini"));
+  std::string bytes = "x";
+  EXPECT_FALSE(ReadSettingsFile(P("user.ini"), &bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(IsSettingsFileGuarded(P("user.ini")));
+  EXPECT_FALSE(WriteSettingsFile(P("user.ini"), "[Other]\r\n"));
+  EXPECT_TRUE(fs::is_directory(P("user.ini")));
+
+  EXPECT_FALSE(ReadSettingsFile(P("syscomm.ini"), &bytes));
+  EXPECT_FALSE(IsSettingsFileGuarded(P("syscomm.ini")));
+  EXPECT_TRUE(WriteSettingsFile(P("syscomm.ini"), "[Other]\r\nNLB=1\r\n"));
+  EXPECT_TRUE(ReadSettingsFile(P("syscomm.ini"), &bytes));
+  EXPECT_EQ(bytes, "[Other]\r\nNLB=1\r\n");
+  EXPECT_EQ(UnreadableSettingsFiles(), std::vector<std::string>{P("user.ini")});
+}
+
+// A file found unreadable stays guarded for the run even when it can be read
+// again later: writing the defaults the run started with would lose it.
+TEST_F(SettingsFileTest, GuardHoldsForTheRun) {
+  fs::create_directories(P("scheme.dat"));
+  std::string bytes;
+  EXPECT_FALSE(ReadSettingsFile(P("scheme.dat"), &bytes));
+  fs::remove(P("scheme.dat"));
+  EXPECT_FALSE(WriteSettingsFile(P("scheme.dat"), "defaults"));
+  EXPECT_FALSE(fs::exists(P("scheme.dat")));
+  ResetSettingsGuard();
+  EXPECT_TRUE(WriteSettingsFile(P("scheme.dat"), "defaults"));
+}
+
+TEST_F(SettingsFileTest, TheUserIsToldOnceWithEveryFile) {
+  EXPECT_EQ(TellUnreadableSettings(), 0);   // nothing noted: nothing said
+  fs::create_directories(P("user.ini"));
+  fs::create_directories(P("block.cfg"));
+  std::string bytes;
+  ReadSettingsFile(P("user.ini"), &bytes);
+  ReadSettingsFile(P("user.ini"), &bytes);
+  ReadSettingsFile(P("block.cfg"), &bytes);
+  EXPECT_EQ(TellUnreadableSettings(), 1);
+  EXPECT_EQ(TellUnreadableSettings(), 0);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_NE(m_boxes[0].find("user.ini"), std::string::npos);
+  EXPECT_NE(m_boxes[0].find("block.cfg"), std::string::npos);
+  EXPECT_EQ(UnreadableSettingsFiles().size(), 2u);
+}
+
+}  // namespace
