@@ -1,10 +1,12 @@
 // Wiring of the platform layer to Qt.
 #include "platform/gui/gui_init.h"
 
+#include "platform/gui/menu_track.h"
 #include "platform/gui/msgbox_qt.h"
 #include "platform/gui/ui_dispatcher.h"
 
 void PlatformGuiInit() {
   InstallQtDispatcher();
   InstallQtMessageBox();
+  InstallQtMenuTracker();
 }

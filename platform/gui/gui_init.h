@@ -2,6 +2,7 @@
 #pragma once
 
 // Installs the Qt event-loop dispatcher (sends, posts and timers run on the
-// calling thread, which must be the GUI thread) and the Qt message box.
+// calling thread, which must be the GUI thread), the Qt message box and the
+// menu tracker.
 // Calling it again changes nothing.
 void PlatformGuiInit();

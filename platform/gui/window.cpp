@@ -1,6 +1,8 @@
 // CWnd: Qt events to numbered messages, the backing bitmap and painting.
 #include "platform/gui/window.h"
 
+#include "platform/core/menu.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -188,6 +190,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return De
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_CANCELMODE:   // ends a menu loop and a capture of this window
+      EndMenu();
+      if (g_capture == this) ReleaseCapture();
+      return 0;
     case WM_ERASEBKGND: {
       CDC* dc = reinterpret_cast<CDC*>(wParam);
       if (!dc) return 0;

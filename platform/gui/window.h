@@ -67,7 +67,8 @@ public:
   // Every message arrives here; unhandled ones go to DefWindowProc.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Default handling: WM_CLOSE destroys the window, WM_ERASEBKGND fills the
-  // background colour and returns 1, WM_PAINT validates the update region.
+  // background colour and returns 1, WM_PAINT validates the update region,
+  // WM_CANCELMODE ends a tracked menu and the window's mouse capture.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { return ::SendMessage(GetSafeHwnd(), message, wParam, lParam); }
