@@ -63,6 +63,7 @@ int CHqProtocol::SendBody(const void* body, int len, unsigned short code) {
 // ---- Login and session -------------------------------------------------
 
 int CHqProtocol::ReqLogin(const char* account, const char* password) {
+  g_ServerOptions.notice_serial = 0;   // a login opens a session: its notices count from 0
   std::memset(m_buf, 0, 38);
   PutU16(m_buf, HQ_LOGIN);
   m_buf[2] = 2;
@@ -73,6 +74,7 @@ int CHqProtocol::ReqLogin(const char* account, const char* password) {
 }
 
 int CHqProtocol::ReqUserLogin(const char* name, const char* second) {
+  g_ServerOptions.notice_serial = 0;
   std::memset(m_buf, 0, 32);
   PutU16(m_buf, HQ_USER_LOGIN);
   PutText(m_buf + 2, name, 12);

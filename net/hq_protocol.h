@@ -178,7 +178,9 @@ public:
   // 0 while the quote connection does not exist; 1 otherwise.
   int Init();
 
-  // Login and session requests.
+  // Login and session requests. Both logins start a session: the stored
+  // notice serial goes back to 0, so a server with a lower serial than the
+  // last one still has its urgent notices asked for.
   int ReqLogin(const char* account, const char* password);
   int ReqUserLogin(const char* name, const char* second);
   int ReqServerInfo();

@@ -125,9 +125,34 @@ void CMainFrame::RouteAnswer(int isDs, unsigned short reqId, unsigned short tag,
   }
 }
 
+void CMainFrame::OnReconnectLogin() {
+  if (g_Online || !g_HqConnection) return;
+  if (!g_HqProtocol || !g_HqProtocol->IsLoginAccepted()) {
+    g_HqConnection->Close();
+    g_HqReconnectState = 2;
+    RefreshStatusWnd();
+    return;
+  }
+  // The server's clock, sessions and switches are read again (tag 147).
+  Prepare(147);
+  g_HqProtocol->ReqServerInfo();
+  g_Online = 1;
+  RefreshStatusWnd();
+  CloseConnectionPrompts();
+  if (g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() && isVisible() &&
+      m_hooks.infoConnect)
+    m_hooks.infoConnect(1);
+  IOpenView* v = g_Views.GetActiveView();
+  if (IsPage(v)) ::PostMessage(v->GetViewHwnd(), UM_PAGE_REQUERY, 0, 0);
+}
+
 void CMainFrame::OwnQuoteAnswer(unsigned short tag) {
   FrameProtocol& p = g_FrameProtocol;
   switch (tag) {
+    case 116: OnReconnectLogin(); break;
+    case 147:
+      if (g_HqProtocol) g_HqProtocol->ParseServerInfo(nullptr, nullptr, nullptr, nullptr, nullptr);
+      break;
     case 40: {
       int a = 0, b = 0;
       if (p.CheckNoticeSerial && p.CheckNoticeSerial(&a, &b) == 1) {
@@ -375,8 +400,19 @@ LRESULT CMainFrame::OnConnectResult(WPARAM code, LPARAM index) {
   c->StartSendThread();
   g_HqConnectDate = TodayDate();
   g_HqConnectTime = NowHhmmss();
-  g_Online = 1;
   c->SetQueueCount(0);
+  // A server takes nothing from a connection before its login: the link is
+  // online once the server accepted it (tag 116 below).
+  if (g_HqProtocol) {
+    const std::string name = g_PremiumLoginMode && !g_SessionAccount.user.empty() ? g_SessionAccount.user : "newjy";
+    Prepare(116);
+    if (!g_HqProtocol->ReqLogin(name.c_str(), "")) {
+      c->Close();
+      g_HqReconnectState = 2;
+    }
+    return 0;
+  }
+  g_Online = 1;
   RefreshStatusWnd();
   CloseConnectionPrompts();
   if (g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() && isVisible() &&

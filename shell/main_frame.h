@@ -265,6 +265,9 @@ private:
   // Answers.
   void RouteAnswer(int isDs, unsigned short reqId, unsigned short tag, WPARAM index);
   void OwnQuoteAnswer(unsigned short tag);
+  // The background reconnect's login answer (tag 116): accepted, the server
+  // information is asked again and the link is online; refused, it is closed.
+  void OnReconnectLogin();
   void OwnDsAnswer(unsigned short tag);
   void OnMonitorAnswer(unsigned short tag);
   void ForwardTo(HWND window, WPARAM index);

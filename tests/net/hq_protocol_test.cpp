@@ -103,6 +103,21 @@ TEST_F(ProtocolTest, StatusMessageNoticeSerialAndClientVersion) {
   SetAnswer(s);
   EXPECT_EQ(1, m_proto.CheckNoticeSerial(&v1, &v2));
   EXPECT_EQ(0, m_proto.CheckNoticeSerial(&v1, &v2));
+  // A new login (a reconnect to a server whose serials are lower) counts from 0
+  // again: its serial 2 is news; within the session the serial only grows.
+  for (int user = 0; user < 2; ++user) {
+    g_ServerOptions.notice_serial = 4;
+    if (user) m_proto.ReqUserLogin("newjy", "");
+    else m_proto.ReqLogin("newjy", "");
+    EXPECT_EQ(0, g_ServerOptions.notice_serial);
+    U16(s, 0, 2);
+    SetAnswer(s);
+    EXPECT_EQ(1, m_proto.CheckNoticeSerial(&v1, &v2));
+    U16(s, 0, 1);
+    SetAnswer(s);
+    EXPECT_EQ(0, m_proto.CheckNoticeSerial(&v1, &v2));
+    EXPECT_EQ(2, g_ServerOptions.notice_serial);
+  }
 
   Bytes v(178 + 2046);
   v[0] = 1;

@@ -91,6 +91,12 @@ protected:
       EXPECT_EQ((std::uint32_t)s->askVol[k], +q.ask_volume[k]);
     }
   }
+  // Logs in as the login dialog does; the server takes nothing else before it.
+  void LogIn() {
+    int accepted = -1;
+    ASSERT_TRUE(Ask(116, [&] { return m_proto.ReqLogin("newjy", ""); }, [&] { accepted = m_proto.IsLoginAccepted(); }));
+    ASSERT_EQ(1, accepted);
+  }
   size_t CountTag(int tag) const {
     size_t n = 0;
     for (const AnswerSeen& a : m_wnd.answers) n += a.tag == tag;
@@ -200,6 +206,7 @@ TEST_F(SessionTest, LoginServerInfoListsAndAQuote) {
 // sorted page and the premium order queues, each read into the table and
 // compared with the simulator's model.
 TEST_F(SessionTest, IncrementalGridAndOrderQueueAnswers) {
+  LogIn();
   auto stock = [&](int market, const char* code) {
     const SimSecurity* s = m_sim->Market().Find(market, code);
     return CTestStockTable::Stock(code, s ? s->decimals : 2, s ? (float)s->prevClose : 0.f);
@@ -278,6 +285,10 @@ TEST_F(SessionTest, IncrementalGridAndOrderQueueAnswers) {
 }
 
 TEST_F(SessionTest, AnswerThatDoesNotInflateIsDroppedAndTheQueueGoesOn) {
+  LogIn();
+  SimBodyRule own;
+  own.code = 9000;
+  m_sim->SetRule(own);
   m_sim->SetHandler(9000, [](CQuoteSim&, const SimRequest&, SimReply& r) {
     r.Add(std::vector<unsigned char>(600, 1));
     r.corruptCompressed = true;
@@ -317,8 +328,15 @@ TEST(SessionRecv, BlockingReaderAgainstTheSimulator) {
   ASSERT_TRUE(sim.Start());
   const SOCKET s = ConnectSocket("127.0.0.1", sim.Port(), 2000);
   ASSERT_NE(INVALID_SOCKET, s);
-  unsigned char req[10 + 32] = {};
+  unsigned char login[10 + 38] = {};
   hq_request_header h;
+  BuildRequestHeader(&h, 0, 0x1801, 116, 1, 38);
+  std::memcpy(login, &h, 10);
+  StoreU16(login + 10, 12);
+  ASSERT_EQ(0, SendAll(s, login, sizeof login));
+  std::vector<char> first(HQ_PACKET_BUF_SIZE);
+  ASSERT_EQ(1, RecvAnswerFrame(s, first.data()));
+  unsigned char req[10 + 32] = {};
   BuildRequestHeader(&h, 0, 0x0401, 153, 1, 32);
   std::memcpy(req, &h, 10);
   StoreU16(req + 10, 4059);

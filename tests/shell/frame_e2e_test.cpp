@@ -233,6 +233,10 @@ TEST_F(EndToEndTest, TheBackgroundReconnectComesBackWhenTheServerDoes) {
   ASSERT_TRUE(PumpUntil(ui, [&] { return g_Online == 1; }));
   EXPECT_EQ(2, g_ReconnectCount);
   EXPECT_TRUE(boxes.empty());
+  // The server takes nothing before a login: the frame logged in again and
+  // read the server information anew.
+  EXPECT_EQ(1, sim->RequestCount(12));
+  ASSERT_TRUE(PumpUntil(ui, [&] { return sim->RequestCount(13) == 1; }));
   ASSERT_TRUE(IndexQuotesArrive());
 }
 

@@ -1,6 +1,11 @@
 // quote-sim: a quote master server with synthetic data on 127.0.0.1.
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
+//             [--refuse-login] [--refuse-service] [--fault F]... [--bytewise]
+//   --fault plays a fault on the N-th answer: cut:N (half of it, then hang up),
+//   stall:N:SECONDS, flip-zlib:N (a broken zlib stream), oversize:N (a frame
+//   too long for any buffer in front of it), junk:N (bytes without the magic
+//   in front of it); --bytewise sends every answer one byte at a time.
 //   quote-sim --record DIR   writes the answers of one login session to DIR:
 //             frames_<code>.bin (as sent) and body_<code>.bin (unpacked), and exits
 //   quote-sim --base-dbf FILE   writes the base table of the simulated stocks
@@ -92,8 +97,15 @@ int main(int argc, char** argv) {
     if (a == "--list-chunk" && num(&o.listChunk)) continue;
     if (a == "--compress-above" && num(&n)) { o.compressAbove = (std::size_t)(n < 0 ? 0 : n); continue; }
     if (a == "--options" && num(&n)) { o.optionBits = (unsigned char)n; continue; }
+    if (a == "--refuse-login") { o.refuseLogin = 1; continue; }
+    if (a == "--refuse-service") { o.refuseService = 1; continue; }
+    if (a == "--bytewise") { o.bytewise = true; continue; }
+    SimFault fault;
+    if (a == "--fault" && v && ParseSimFault(v, &fault)) { o.faults.push_back(fault); ++i; continue; }
     std::fprintf(stderr, "usage: quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD] [--count N]\n"
                          "                 [--list-chunk N] [--compress-above N] [--options BITS]\n"
+                         "                 [--refuse-login] [--refuse-service] [--fault cut:N | stall:N:S |\n"
+                         "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE\n");
     return 2;
   }

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include <zlib.h>
+
 #include "net/wire/hq_frame.h"
 
 struct CQuoteSim::Impl {
@@ -26,6 +28,7 @@ struct CQuoteSim::Impl {
   std::vector<std::thread> clients;
   std::vector<int> clientFds;
   std::map<unsigned short, int> counts;
+  int answers = 0;   // answers sent over all connections, for the faults
   std::atomic<bool> stopping{false};
 };
 
@@ -59,7 +62,70 @@ bool WriteFull(int fd, const unsigned char* buf, std::size_t len) {
   return true;
 }
 
+// Waits ms milliseconds; false when the server stops meanwhile.
+bool Wait(int stopFd, int ms) {
+  pollfd p = {stopFd, POLLIN, 0};
+  return poll(&p, 1, ms) == 0;
+}
+
+// A frame around bytes as they go on the wire (already packed).
+std::vector<unsigned char> RawFrame(const SimRequest& req, unsigned char flags, const std::vector<unsigned char>& packed,
+                                    std::size_t unpackedLen) {
+  std::vector<unsigned char> body = StuffAnswerBody(packed.data(), packed.size());
+  hq_answer_header h{};
+  h.magic = HQ_ANSWER_MAGIC;
+  h.flags = flags;
+  h.req_id = req.reqId;
+  h.tag = req.tag;
+  h.packed_len = (std::uint16_t)std::min<std::size_t>(body.size(), 0xFFFF);
+  h.unpacked_len = (std::uint16_t)std::min<std::size_t>(unpackedLen, 0xFFFF);
+  std::vector<unsigned char> out(sizeof h);
+  std::memcpy(out.data(), &h, sizeof h);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// The bodies of a reply compressed, each with one byte of its zlib stream flipped.
+std::vector<unsigned char> FlippedZlibFrames(const SimRequest& req, const SimReply& reply) {
+  std::vector<unsigned char> out;
+  for (const std::vector<unsigned char>& b : reply.bodies) {
+    uLongf len = compressBound((uLong)b.size());
+    std::vector<unsigned char> packed(len);
+    if (compress(packed.data(), &len, b.data(), (uLong)b.size()) != Z_OK) continue;
+    packed.resize(len);
+    packed[packed.size() / 2] ^= 0x5A;
+    const std::vector<unsigned char> f = RawFrame(req, HQ_FLAG_COMPRESSED, packed, b.size());
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+
 }  // namespace
+
+bool ParseSimFault(const std::string& text, SimFault* out) {
+  static const std::pair<const char*, SimFault::Kind> kinds[] = {{"cut", SimFault::cut},
+                                                                 {"stall", SimFault::stall},
+                                                                 {"flip-zlib", SimFault::flipZlib},
+                                                                 {"oversize", SimFault::oversize},
+                                                                 {"junk", SimFault::junk}};
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || !out) return false;
+  const std::string name = text.substr(0, colon);
+  SimFault f;
+  bool known = false;
+  for (const auto& k : kinds) known = known || (name == k.first && ((f.kind = k.second), true));
+  if (!known) return false;
+  int answer = 0, seconds = 0;
+  char tail = 0;
+  const char* rest = text.c_str() + colon + 1;
+  const int got = f.kind == SimFault::stall ? std::sscanf(rest, "%d:%d%c", &answer, &seconds, &tail)
+                                            : std::sscanf(rest, "%d%c", &answer, &tail);
+  if (got != (f.kind == SimFault::stall ? 2 : 1) || answer < 1 || seconds < 0) return false;
+  f.answer = answer;
+  f.seconds = seconds;
+  *out = f;
+  return true;
+}
 
 CQuoteSim::CQuoteSim(const SimOptions& options)
     : m_impl(new Impl), m_options(options),
@@ -70,6 +136,7 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   RegisterQuoteHandlers(*this);
   RegisterIncrementalHandlers(*this);
   RegisterGridHandlers(*this);
+  for (const SimBodyRule& r : SimRequestRules()) m_rules[r.code] = r;
 }
 
 CQuoteSim::~CQuoteSim() { Stop(); }
@@ -80,6 +147,91 @@ int CQuoteSim::RequestCount(unsigned short code) const {
   std::lock_guard<std::mutex> lk(m_impl->lock);
   auto it = m_impl->counts.find(code);
   return it == m_impl->counts.end() ? 0 : it->second;
+}
+
+const SimBodyRule* CQuoteSim::Rule(unsigned short code) const {
+  auto it = m_rules.find(code);
+  return it == m_rules.end() ? nullptr : &it->second;
+}
+
+// One connection. The kind of its first request fixes what it is: 0x0C the
+// quote connection, 0x01 the extended markets, 0 a notice reader (mode 0, no
+// login). The server hangs up on a header the terminal never sends (two
+// lengths that differ, another kind, an unknown mode), on a code it does not
+// know or that its connection does not carry, on anything but a login before
+// a login was accepted, and on a body whose length or item count breaks the
+// code's rule.
+void CQuoteSim::Serve(int c) {
+  const int stopFd = m_impl->stopPipe[0];
+  int kind = -1;
+  bool loggedIn = false;
+  for (;;) {
+    unsigned char head[HQ_REQUEST_HEADER_SIZE];
+    if (!ReadFull(c, stopFd, head, sizeof head)) break;
+    hq_request_header h;
+    std::memcpy(&h, head, sizeof h);
+    if (h.len != h.len2 || h.len < 2 || h.len > HQ_MAX_REQUEST_BODY) break;
+    if (kind < 0) kind = h.kind;
+    if (h.kind != kind || (kind != HQ_KIND_QUOTE && kind != HQ_KIND_DS && kind != 0)) break;
+    if (kind == 0 ? h.mode != 0 : (h.mode != 1 && h.mode != 2)) break;
+    SimRequest req;
+    req.reqId = h.req_id;
+    req.tag = h.tag;
+    req.kind = h.kind;
+    req.mode = h.mode;
+    req.body.resize(h.len);
+    if (!ReadFull(c, stopFd, req.body.data(), h.len)) break;
+    req.code = (unsigned short)req.U16(0);
+    const SimBodyRule* rule = Rule(req.code);
+    if (!rule || (rule->link == 'D') != (kind == HQ_KIND_DS) || !rule->Accepts(req.body)) break;
+    if (kind == 0 ? rule->gate != 'N' : !loggedIn && rule->gate != 'L') break;
+    SimReply reply;
+    if (!Answer(req, &reply)) continue;
+    loggedIn = loggedIn || reply.opensSession;
+    if (!SendAnswer(c, req, reply)) break;
+  }
+  shutdown(c, SHUT_RDWR);
+}
+
+// Sends the frames of one reply, playing the fault of its number if any.
+bool CQuoteSim::SendAnswer(int c, const SimRequest& req, const SimReply& reply) {
+  std::vector<unsigned char> frames = Frames(req, reply);
+  int number = 0;
+  {
+    std::lock_guard<std::mutex> lk(m_impl->lock);
+    number = ++m_impl->answers;
+  }
+  std::vector<unsigned char> out;
+  for (const SimFault& f : m_options.faults) {
+    if (f.answer != number) continue;
+    switch (f.kind) {
+    case SimFault::cut:
+      WriteFull(c, frames.data(), frames.size() / 2);
+      return false;
+    case SimFault::stall:
+      if (!Wait(m_impl->stopPipe[0], f.seconds * 1000)) return false;
+      break;
+    case SimFault::flipZlib:
+      frames = FlippedZlibFrames(req, reply);
+      break;
+    case SimFault::oversize: {   // more than any answer buffer holds, then the answer
+      const std::vector<unsigned char> big = RawFrame(req, 0, std::vector<unsigned char>(40000, 0x20), 40000);
+      out.insert(out.end(), big.begin(), big.end());
+      break;
+    }
+    case SimFault::junk: {   // no magic in it, though it starts like one
+      const unsigned char junk[] = {0xB1, 0xCB, 0x74, 0x01, 0x00, 0xB1, 0xCB, 0x00, 0x74, 0x10, 0x20, 0x30,
+                                    0xFF, 0xFE, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0xB1, 0xCB, 0x74};
+      out.insert(out.end(), std::begin(junk), std::end(junk));
+      break;
+    }
+    }
+  }
+  out.insert(out.end(), frames.begin(), frames.end());
+  if (!m_options.bytewise) return WriteFull(c, out.data(), out.size());
+  for (unsigned char b : out)
+    if (!WriteFull(c, &b, 1)) return false;
+  return true;
 }
 
 bool CQuoteSim::Answer(const SimRequest& req, SimReply* reply) {
@@ -149,29 +301,7 @@ bool CQuoteSim::Start() {
       setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       std::lock_guard<std::mutex> lk(m_impl->lock);
       m_impl->clientFds.push_back(c);
-      m_impl->clients.emplace_back([this, c] {
-        const int stopFd = m_impl->stopPipe[0];
-        for (;;) {
-          unsigned char head[HQ_REQUEST_HEADER_SIZE];
-          if (!ReadFull(c, stopFd, head, sizeof head)) break;
-          hq_request_header h;
-          std::memcpy(&h, head, sizeof h);
-          if (h.len > HQ_MAX_REQUEST_BODY) break;   // no such request: hang up
-          SimRequest req;
-          req.reqId = h.req_id;
-          req.tag = h.tag;
-          req.kind = h.kind;
-          req.mode = h.mode;
-          req.body.resize(h.len);
-          if (h.len && !ReadFull(c, stopFd, req.body.data(), h.len)) break;
-          req.code = (unsigned short)req.U16(0);
-          SimReply reply;
-          if (!Answer(req, &reply)) continue;
-          const std::vector<unsigned char> frames = Frames(req, reply);
-          if (!WriteFull(c, frames.data(), frames.size())) break;
-        }
-        shutdown(c, SHUT_RDWR);
-      });
+      m_impl->clients.emplace_back([this, c] { Serve(c); });
     }
   });
   return true;

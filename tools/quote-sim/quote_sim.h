@@ -12,6 +12,40 @@
 
 #include "tools/quote-sim/sim_market.h"
 
+// A fault the server plays on its n-th answer (counted from 1 over all its
+// connections), for the terminal's own tests:
+//   cut       sends half of the answer, then hangs up
+//   stall     waits `seconds` before sending it
+//   flipZlib  sends it compressed with one byte of the zlib stream flipped
+//   oversize  sends a frame longer than any answer buffer in front of it
+//   junk      sends bytes that hold no answer magic in front of it
+struct SimFault {
+  enum Kind { cut, stall, flipZlib, oversize, junk } kind = cut;
+  int answer = 1;
+  int seconds = 0;
+};
+// Reads "cut:N", "stall:N:SECONDS", "flip-zlib:N", "oversize:N" or "junk:N";
+// false on any other text.
+bool ParseSimFault(const std::string& text, SimFault* out);
+
+// What a request code must look like for the server to take it: the
+// connection that carries it ('Q' quote, 'D' extended markets) and the length
+// of its body: `head` bytes, or with item > 0 a 16-bit count n at head - 2
+// followed by n items of `item` bytes (minItems <= n, no more than a request
+// holds). gate: 'L' a login, taken before any login; 'N' also taken on a
+// notice connection (header kind 0, mode 0, no login); 0 needs a login.
+struct SimBodyRule {
+  unsigned short code = 0;
+  char link = 'Q';
+  int head = 2;
+  int item = 0;
+  int minItems = 0;
+  char gate = 0;
+  bool Accepts(const std::vector<unsigned char>& body) const;
+};
+// The table of request codes (tools/quote-sim/sim_request_rules.cpp).
+std::vector<SimBodyRule> SimRequestRules();
+
 struct SimOptions {
   int port = 0;                    // 0: the system picks one (see CQuoteSim::Port)
   std::uint32_t seed = 1;          // the synthetic market and its random walk
@@ -22,6 +56,9 @@ struct SimOptions {
   std::size_t compressAbove = 512; // bodies longer than this go compressed
   unsigned char optionBits = 0;    // server-information option byte 58
   int refuseLogin = 0;             // answer the login with a refusal
+  int refuseService = 0;           // answer the server information with its refusal byte alone
+  std::vector<SimFault> faults;
+  bool bytewise = false;           // send every answer one byte at a time
 };
 
 // One request as the server read it.
@@ -46,6 +83,7 @@ struct SimReply {
   std::vector<std::vector<unsigned char>> bodies;
   bool moreThanOne = false;
   bool corruptCompressed = false;   // send the body as a broken zlib stream
+  bool opensSession = false;        // a login handler accepted the login
   void Add(std::vector<unsigned char> b) { bodies.push_back(std::move(b)); }
 };
 
@@ -68,6 +106,9 @@ public:
 
   // The request-code table: later codes add their handlers here.
   void SetHandler(unsigned short code, SimHandler handler);
+  // Adds or replaces the body rule of a code (a test's own codes).
+  void SetRule(const SimBodyRule& rule) { m_rules[rule.code] = rule; }
+  const SimBodyRule* Rule(unsigned short code) const;
 
   SimMarket& Market() { return *m_market; }
   const SimOptions& Options() const { return m_options; }
@@ -81,11 +122,14 @@ public:
   bool Answer(const SimRequest& req, SimReply* reply);
 
 private:
+  void Serve(int fd);
+  bool SendAnswer(int fd, const SimRequest& req, const SimReply& reply);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
   SimOptions m_options;
   std::unique_ptr<SimMarket> m_market;
   std::map<unsigned short, SimHandler> m_handlers;
+  std::map<unsigned short, SimBodyRule> m_rules;
   int m_port = 0;
 };
 

@@ -42,6 +42,7 @@ int TradeDate(const CQuoteSim& sim, std::tm* now) {
 void RegisterSessionHandlers(CQuoteSim& sim) {
   sim.SetHandler(12, [](CQuoteSim& s, const SimRequest&, SimReply& r) {
     r.Add(Body{(unsigned char)(s.Options().refuseLogin ? 1 : 0)});
+    r.opensSession = !s.Options().refuseLogin;
     return true;
   });
   sim.SetHandler(30, [](CQuoteSim& s, const SimRequest&, SimReply& r) {
@@ -51,9 +52,14 @@ void RegisterSessionHandlers(CQuoteSim& sim) {
     PutAt(b, 1, Utf8ToGbk(s.Options().refuseLogin ? "用户不存在" : "欢迎使用模拟行情"), 48);
     b[51] = 0;
     r.Add(b);
+    r.opensSession = !s.Options().refuseLogin;
     return true;
   });
   sim.SetHandler(13, [](CQuoteSim& s, const SimRequest&, SimReply& r) {
+    if (s.Options().refuseService) {   // the refusal byte alone
+      r.Add(Body{1});
+      return true;
+    }
     std::tm now{};
     const int date = TradeDate(s, &now);
     Body b;
