@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/code_rules.h"
@@ -265,16 +266,21 @@ void ClearHistTickIndex() {
 
 namespace {
 
-security_record* FindByCode(const std::string& code, int n, security_record* recs) {
-  if (!recs) return nullptr;
-  for (int i = 0; i < n; ++i)
-    if (code == FieldText(recs[i].code, sizeof recs[i].code)) return &recs[i];
-  return nullptr;
+// Every record of both lists under its code: a code may stand in both
+// markets (and a list may hold it twice), and each record keeps a version of
+// its own.
+using code_records = std::unordered_map<std::string, std::vector<security_record*>>;
+void AddRecords(code_records* byCode, int n, security_record* recs) {
+  if (!recs) return;
+  for (int i = 0; i < n; ++i) (*byCode)[std::string(FieldText(recs[i].code, sizeof recs[i].code))].push_back(&recs[i]);
 }
 
 void ReadVersionMap(const std::string& path, bool gbbq, int nSz, int nSh, security_record* sz, security_record* sh) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return;
+  code_records byCode;
+  AddRecords(&byCode, nSz, sz);
+  AddRecords(&byCode, nSh, sh);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -288,16 +294,17 @@ void ReadVersionMap(const std::string& path, bool gbbq, int nSz, int nSh, securi
     errno = 0;
     long v = std::strtol(line.c_str() + 6, nullptr, 10);
     if (v < INT16_MIN || v > INT16_MAX) continue;
-    security_record* r = FindByCode(code, nSz, sz);
-    if (!r) r = FindByCode(code, nSh, sh);
-    if (!r) continue;
-    char* version = reinterpret_cast<char*>(r) +
-                    (gbbq ? offsetof(security_record, gbbq_version) : offsetof(security_record, base_version));
-    std::int16_t current;
-    std::memcpy(&current, version, sizeof current);
-    if (current == (std::int16_t)v) {
-      std::int16_t neg = (std::int16_t)-v;
-      std::memcpy(version, &neg, sizeof neg);
+    const auto found = byCode.find(code);
+    if (found == byCode.end()) continue;
+    for (security_record* r : found->second) {
+      char* version = reinterpret_cast<char*>(r) +
+                      (gbbq ? offsetof(security_record, gbbq_version) : offsetof(security_record, base_version));
+      std::int16_t current;
+      std::memcpy(&current, version, sizeof current);
+      if (current == (std::int16_t)v) {
+        std::int16_t neg = (std::int16_t)-v;
+        std::memcpy(version, &neg, sizeof neg);
+      }
     }
   }
 }

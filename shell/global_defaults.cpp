@@ -15,6 +15,7 @@
 #include "shell/interface_options.h"
 #include "shell/outside_modules.h"
 #include "net/host_list.h"
+#include "net/services/server_state.h"
 
 // g_ProtectedHostFileName is defined with the host lists (net/host_list.cpp).
 std::string g_MainVersion = "5.66";
@@ -103,6 +104,7 @@ int InitGlobalDefaults() {
   g_ProtectedHostFileName = "kivcomte.dat";
   g_TodayDate = (lt.tm_year + 1900) * 10000 + (lt.tm_mon + 1) * 100 + lt.tm_mday;
   g_TodayTime = lt.tm_hour * 10000 + lt.tm_min * 100 + lt.tm_sec;
+  g_ServerDate = g_TodayDate;   // the trading date until the server sends its own
   // The calculator tool and the premium-quote panel: optional in this
   // terminal, their commands stay off when the modules are absent.
   if (LoadTarnelModule()) LoadQuorrinModule();

@@ -155,24 +155,30 @@ TEST_F(TrendCacheTest, PastDaysTicksRing) {
 }
 
 TEST_F(TrendCacheTest, VersionMapsMarkCurrentData) {
-  std::vector<security_record> sz = {MakeSecurity(0, "000001", "A", 1.f), MakeSecurity(0, "1234", "B", 1.f)};
-  std::vector<security_record> sh = {MakeSecurity(1, "600000", "C", 1.f), MakeSecurity(1, "000001", "D", 1.f)};
+  std::vector<security_record> sz = {MakeSecurity(0, "000001", "A", 1.f), MakeSecurity(0, "1234", "B", 1.f),
+                                     MakeSecurity(0, "000002", "E", 1.f)};
+  std::vector<security_record> sh = {MakeSecurity(1, "600000", "C", 1.f), MakeSecurity(1, "000001", "D", 1.f),
+                                     MakeSecurity(1, "000002", "F", 1.f)};
   sz[0].gbbq_version = 3;
   sz[1].gbbq_version = 5;
+  sz[2].gbbq_version = 4;
   sh[0].gbbq_version = 12;
   sh[0].base_version = 7;
   sh[1].gbbq_version = 3;
-  dir.Write("hq_cache/gbbq.map", "60000012\r\n000001 3\r\n1234 x5\r\nshort\r\n999999 1\r\n");
+  sh[2].gbbq_version = 9;
+  dir.Write("hq_cache/gbbq.map", "60000012\r\n000001 3\r\n1234 x5\r\nshort\r\n999999 1\r\n000002 9\r\n");
   dir.Write("hq_cache/base.map", "600000 8\r\n");
-  ReadDataVersionMaps(2, 2, sz.data(), sh.data());
+  ReadDataVersionMaps(3, 3, sz.data(), sh.data());
   EXPECT_EQ(+sh[0].gbbq_version, -12);
-  EXPECT_EQ(+sz[0].gbbq_version, -3);   // the first match (Shenzhen) only
-  EXPECT_EQ(+sh[1].gbbq_version, 3);
+  EXPECT_EQ(+sz[0].gbbq_version, -3);   // the code in both markets: each record is tested
+  EXPECT_EQ(+sh[1].gbbq_version, -3);
+  EXPECT_EQ(+sz[2].gbbq_version, 4);    // Shenzhen's 000002 has another version: fetched again
+  EXPECT_EQ(+sh[2].gbbq_version, -9);   // Shanghai's is current
   EXPECT_EQ(+sz[1].gbbq_version, -5);   // a 4-character code ended by a blank
   EXPECT_EQ(+sh[0].base_version, 7);    // another version: fetched again
   std::filesystem::remove(dir.File("hq_cache/gbbq.map"));
   std::filesystem::remove(dir.File("hq_cache/base.map"));
-  ReadDataVersionMaps(2, 2, sz.data(), sh.data());
+  ReadDataVersionMaps(3, 3, sz.data(), sh.data());
   EXPECT_EQ(+sh[0].gbbq_version, -12);
 }
 

@@ -11,6 +11,7 @@
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
+#include "net/services/server_state.h"
 #include "shell/column_files.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
@@ -247,6 +248,16 @@ TEST_F(SettingsFilesTest, EditionChoice) {
 
 // Without a HabitPath key the per-user base is the home folder exactly, also
 // when its name is not plain ASCII; a key's GBK text becomes UTF-8.
+// Until the server sends its date, the trading date is today's: an offline
+// run has one from the start.
+TEST_F(SettingsFilesTest, ServerDateStartsAsToday) {
+  g_ServerDate = 0;
+  ASSERT_EQ(InitGlobalDefaults(), 1);
+  EXPECT_GT(g_TodayDate, 20000101);
+  EXPECT_EQ(g_ServerDate, g_TodayDate);
+  g_ServerDate = 0;
+}
+
 TEST_F(SettingsFilesTest, HabitPathDefaultIsTheHomeFolderAsItStands) {
   const std::string home = g_HomePath;
   struct { const char* cfg; std::string expected; } cases[] = {
