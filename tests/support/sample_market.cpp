@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "data/stock_table.h"
+#include "libs/brenlo/pinyin.h"
+#include "net/services/server_state.h"
 
 namespace kvtest {
 
@@ -25,7 +27,7 @@ std::vector<security_record> SampleMarket::NamedSh() {
           MakeSecurity(1, "601398", "\xB9\xA4\xC9\xCC\xD2\xF8\xD0\xD0", 5.f)};    // 工商银行
 }
 
-SampleMarket::SampleMarket(int fillers) {
+SampleMarket::SampleMarket(int fillers, bool withDs) : m_ds(withDs) {
   std::vector<security_record> sz = NamedSz(), sh = NamedSh();
   for (int i = 0; i < fillers; ++i) {
     const bool shanghai = i >= 4000;
@@ -35,8 +37,17 @@ SampleMarket::SampleMarket(int fillers) {
     std::snprintf(name, sizeof name, "\xB9\xC9%d", n);   // 股n
     (shanghai ? sh : sz).push_back(MakeSecurity(shanghai ? 1 : 0, code, name, 10.f + (float)(n % 50)));
   }
+  // The login stores the initials of each name in the list it writes.
+  for (auto* list : {&sz, &sh})
+    for (security_record& r : *list) std::strncpy(r.pinyin, GetPYStr(r.name, 8).c_str(), 8);
   m_dir.WriteTnf(0, sz);
   m_dir.WriteTnf(1, sh);
+  if (withDs) {
+    m_dir.WriteDsTables({MakeDsMarket(31, "\xB8\xDB\xB9\xC9", "KH", 0)}, {MakeDsTime(31, 570, 720, 780, 960, 960)},
+                        {MakeDsCode(31, "HSI", "\xBA\xE3\xC9\xFA\xD6\xB8\xCA\xFD", 5, 2, 0),    // 恒生指数
+                         MakeDsCode(31, "00700", "\xCC\xDA\xD1\xB6\xBF\xD8\xB9\xC9", 2, 3, 0)});  // 腾讯控股
+    g_DsEnabled = 1;
+  }
   m_table = std::make_unique<CStockTable>();
   g_StockTable = m_table.get();
   m_table->Load(1);
@@ -45,6 +56,7 @@ SampleMarket::SampleMarket(int fillers) {
 SampleMarket::~SampleMarket() {
   if (g_StockTable == m_table.get()) g_StockTable = nullptr;
   m_table.reset();
+  if (m_ds) g_DsEnabled = 0;
 }
 
 int SampleMarket::Number(const char* code, int market) const { return m_table->FindIndex(code, market); }

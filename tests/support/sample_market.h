@@ -17,7 +17,9 @@ class SampleMarket {
 public:
   // fillers: further Shenzhen securities "300000".. named "\xB9\xC9" + number
   // (股n), from the 4,001st on Shanghai ones "603000"...
-  explicit SampleMarket(int fillers = 0);
+  // withDs: the extended market 31 ("KH") with HSI and 00700 (腾讯控股), read
+  // while g_DsEnabled is set (the market turns it on and back off).
+  explicit SampleMarket(int fillers = 0, bool withDs = false);
   ~SampleMarket();
   SampleMarket(const SampleMarket&) = delete;
   SampleMarket& operator=(const SampleMarket&) = delete;
@@ -32,6 +34,7 @@ public:
 private:
   MarketCacheDir m_dir;
   std::unique_ptr<CStockTable> m_table;
+  bool m_ds = false;
 };
 
 }  // namespace kvtest

@@ -1,0 +1,204 @@
+// Candidate search of the keyboard spirit: every table walked in its order
+// with plain byte comparisons (MatchCodePattern), the securities by the
+// pinyin initials their records keep.
+#include "data/kbd_wizard.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/calc_engine.h"
+#include "common/global_objects.h"
+#include "common/small_helpers.h"
+#include "data/block.h"
+#include "data/grid_tabs.h"
+#include "data/industry_table.h"
+#include "data/kbd_commands.h"
+#include "data/stock_table.h"
+#include "libs/brenlo/pinyin.h"
+#include "net/services/ds_tables.h"
+#include "net/services/server_state.h"
+#include "units/fxt/services/draw_line_store.h"
+
+int g_KbdOftenUseIndicators = 22;
+int g_KbdOnlyHk = 0;
+
+namespace {
+
+// The results array with its limit: Add reports false once it is full.
+struct Results {
+  std::int32_t* out;
+  int max;
+  int count = 0;
+  bool Add(int n) {
+    if (count >= max) return false;
+    out[count++] = n;
+    return count < max;
+  }
+  bool Full() const { return count >= max; }
+};
+
+// Whether text begins with the pattern (L characters, '?' and the sound pairs).
+bool Begins(const char* text, const char* pattern, unsigned L) { return MatchCodePattern(text, pattern, L) == 0; }
+
+// Whether the pattern occurs anywhere in text.
+bool Contains(const char* text, std::size_t textLength, const char* pattern, unsigned L) {
+  for (std::size_t at = 0; at + L <= textLength; ++at)
+    if (MatchCodePattern(text + at, pattern, L) == 0) return true;
+  return false;
+}
+
+std::string Field(const char* p, std::size_t n) { return std::string(p, strnlen(p, n)); }
+
+// Step 2: commands, pages, indicators, special charts, lists and sectors.
+bool FullSearch(const char* pattern, unsigned L, Results& r) {
+  for (int i = 0; i < 6; ++i)
+    if (Begins(g_ChartStyleKeys[i].key, pattern, L) && !r.Add(kKbdChartStyle + i)) return false;
+  for (int i = 0; i < kKbdCommandCount && g_KbdCommands[i].key[0]; ++i) {
+    const kbd_command& c = g_KbdCommands[i];
+    if (!Begins(c.key, pattern, L)) continue;
+    if (c.kind == 2 && c.command >= 301 && c.command <= 322 && c.command - 300 > g_KbdOftenUseIndicators) continue;
+    if (!r.Add(kKbdCommand + i)) return false;
+  }
+  for (std::size_t i = 0; i < g_PadPages.size(); ++i)
+    if (Begins(g_PadPages[i].entry.key, pattern, L) && !r.Add(kKbdPadPage + (int)i)) return false;
+  if (g_CalcInterface) {
+    const long n = g_CalcInterface->GetIndexNum(0);
+    for (long i = 0; i < n && i < 8800; ++i) {
+      const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, i);
+      if (!info) continue;
+      const std::string name = Field(info->name, sizeof info->name);
+      if (Begins(name.c_str(), pattern, L) || Begins(GetPYStr(name.c_str(), 5).c_str(), pattern, L))
+        if (!r.Add(kKbdIndicator + (int)i)) return false;
+    }
+  }
+  for (int i = 0; i < g_SpecialChartCount; ++i)
+    if (Begins(g_SpecialCharts[i].name, pattern, L) && !r.Add(kKbdSpecialChart + i)) return false;
+  if (Begins("ZXG", pattern, L) && !r.Add(kKbdFavourites)) return false;
+  if (Begins("TJG", pattern, L) && !r.Add(kKbdConditionStocks)) return false;
+  for (int g = 0; g < g_GuiMarketCount && g < kMaxGuiMarketGroups; ++g)
+    for (int id : g_GuiMarkets[g].marketId) {
+      if (id <= 0) continue;
+      char text[16];
+      std::snprintf(text, sizeof text, ".%d", 600 + id);
+      if (Begins(text, pattern, L) && !r.Add(kKbdDsQuoteList + id)) return false;
+      const int index = FindDsMarket(id);
+      std::snprintf(text, sizeof text, "%d", 800 + id);
+      if (g_DsConnected && index >= 0 && Begins(text, pattern, L) && !r.Add(kKbdDsRanking + index)) return false;
+    }
+  const int users = std::min(g_UserBlockCount, kMaxUserBlocks);
+  for (int i = 0; i < users && i < 9; ++i) {
+    const char key[3] = {'5', (char)('1' + i), 0};
+    if (Begins(key, pattern, L) && !r.Add(kKbdSector + i)) return false;
+  }
+  for (int i = 0; i < users; ++i) {
+    const std::string shortName = Field(g_UserBlocks[i].short_name, sizeof g_UserBlocks[i].short_name);
+    if (Begins(shortName.c_str(), pattern, L) && !r.Add(kKbdSector + i)) return false;
+  }
+  for (int n = 0; n < 32; ++n)
+    if (Begins(g_RegionNames[n].short_code, pattern, L) && !r.Add(kKbdSector + 400 + n)) return false;
+  for (int n = 0; n < 52; ++n)
+    if (Begins(g_IndustryNames[n].short_code, pattern, L) && !r.Add(kKbdSector + 500 + n)) return false;
+  for (int n = 0; n < g_SystemBlockCount && n < kMaxSystemBlocks; ++n) {
+    const std::string py = GetPYStr(Field(g_SystemBlocks[n].name, sizeof g_SystemBlocks[n].name).c_str(), 5);
+    if (Begins(py.c_str(), pattern, L) && !r.Add(kKbdSector + 600 + n)) return false;
+  }
+  for (std::size_t n = 0; n < g_LocalIndexBlocks.size() && n < 100; ++n) {
+    const std::string py = GetPYStr(Field(g_LocalIndexBlocks[n].name, sizeof g_LocalIndexBlocks[n].name).c_str(), 5);
+    if (Begins(py.c_str(), pattern, L) && !r.Add(kKbdSector + 700 + (int)n)) return false;
+  }
+  if (g_IndustryTable)
+    for (std::size_t n = 0; n < g_IndustryTable->industries.size() && n < 200; ++n) {
+      const std::string py = GetPYStr(g_IndustryTable->GetIndustryName((int)n), 5);
+      if (Begins(py.c_str(), pattern, L) && !r.Add(kKbdSector + 800 + (int)n)) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::int32_t* results) {
+  if (!pattern || !*pattern || !results || maxResults <= 0) return 0;
+  Results r{results, maxResults};
+  const unsigned L = (unsigned)std::strlen(pattern);
+  CStockTable* table = g_StockTable;
+
+  // 1. The user's shortcut text.
+  if (table) {
+    const auto it = g_Shortcuts.find(pattern);
+    if (it != g_Shortcuts.end()) {
+      const int n = table->FindIndex(it->second.code, it->second.market);
+      if (n >= 0 && !r.Add(n < 10000 ? n : kKbdDsStock + (n - 10000))) return r.count;
+    }
+  }
+  // 2. Commands, pages, indicators, charts and sectors.
+  if (fullSearch && !FullSearch(pattern, L, r)) return r.count;
+  if (!table) return r.count;
+  const bool digit = pattern[0] >= '0' && pattern[0] <= '9';
+  const int dsCount = g_DsEnabled ? table->DsCount() : 0;
+
+  // 3. Extended-market securities by code.
+  if (dsCount && L >= (digit && !g_KbdOnlyHk ? 5u : 2u))
+    for (int i = 0; i < dsCount; ++i) {
+      const security_record* s = table->GetDsStock(i);
+      if (s && Contains(s->code, strnlen(s->code, sizeof s->code), pattern, L) && !r.Add(kKbdDsStock + i))
+        return r.count;
+    }
+
+  // 4. Securities of the two exchanges.
+  if (!g_KbdOnlyHk) {
+    const int home = table->GetCount(10);
+    if (digit) {
+      char completed[16] = {};
+      if (L == 4) std::snprintf(completed, sizeof completed, "00%s", pattern);
+      if (L == 3) std::snprintf(completed, sizeof completed, "600%s", pattern);
+      if (completed[0])
+        for (int i = 0; i < home; ++i) {
+          const security_record* s = table->GetStockByIndex(i);
+          if (s && MatchCodePattern(s->code, completed, 6) == 0 && !r.Add(i)) return r.count;
+        }
+      for (int i = 0; i < home; ++i) {
+        const security_record* s = table->GetStockByIndex(i);
+        if (!s) continue;
+        if (completed[0] && MatchCodePattern(s->code, completed, 6) == 0) continue;
+        const bool hit = L >= 2 ? Contains(s->code, strnlen(s->code, 6), pattern, L) : s->code[0] == pattern[0];
+        if (hit && !r.Add(i)) return r.count;
+      }
+    } else {
+      const bool st = (pattern[0] == 'S' || pattern[0] == 's') && (pattern[1] == 'T' || pattern[1] == 't');
+      const std::string starred = std::string("*") + pattern;
+      for (int i = 0; i < home; ++i) {
+        const security_record* s = table->GetStockByIndex(i);
+        if (!s) continue;
+        char py[9];
+        std::memcpy(py, s->pinyin, 8);
+        py[8] = 0;
+        if (st && MatchCodePattern(py, starred.c_str(), L + 1) == 0 && !r.Add(i)) return r.count;
+        const bool hit = MatchCodePattern(py, pattern, L) == 0 ||
+                         (L > 2 && py[0] == 'N' && MatchCodePattern(py + 1, pattern, L) == 0) ||
+                         MatchCodePattern(s->name, pattern, L) == 0;
+        if (hit && !r.Add(i)) return r.count;
+      }
+      // Former names of the profile file.
+      char* profiles = nullptr;
+      const int nProfiles = table->GetProfiles(&profiles);
+      for (int n = 0; profiles && n < nProfiles && n < 5000; ++n) {
+        const char* rec = profiles + 64 * n;
+        const std::string former = Field(rec + 8, 56);
+        const std::string py = GetPYStr(former.c_str(), 5);
+        if (MatchCodePattern(py.c_str(), pattern, L) != 0 && !(st && MatchCodePattern(py.c_str(), starred.c_str(), L + 1) == 0))
+          continue;
+        const std::string code = Field(rec + 1, 7);
+        const security_record* now = table->FindStock(code.c_str(), (unsigned char)rec[0]);
+        if (now && Field(now->name, sizeof now->name) != former && !r.Add(kKbdFormerName + n)) return r.count;
+      }
+    }
+  }
+
+  // 5. Extended-market securities by initials.
+  for (int i = 0; i < dsCount; ++i) {
+    const security_record* s = table->GetDsStock(i);
+    if (s && MatchCodePattern(s->pinyin, pattern, std::min(L, 8u)) == 0 && !r.Add(kKbdDsStock + i)) return r.count;
+  }
+  return r.count;
+}
