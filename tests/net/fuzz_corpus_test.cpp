@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "fuzz/file_readers.h"
 #include "fuzz/fuzz_entries.h"
 
 namespace {
@@ -50,5 +51,32 @@ TEST(FuzzCorpus, AnswerReaders) {
     fuzz::RunReaders(d.data(), d.size());
   }
 }
+
+// The file readers: seeds of every format and each input that once crashed one.
+struct ReaderCase {
+  const char* corpus;
+  void (*run)(const std::uint8_t*, std::size_t);
+};
+
+class FileReaderCorpus : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(FileReaderCorpus, EveryFileReadsWithoutFault) {
+  const auto files = CorpusFiles(GetParam().corpus);
+  ASSERT_FALSE(files.empty());
+  for (const auto& p : files) {
+    SCOPED_TRACE(p.filename().string());
+    const std::vector<std::uint8_t> d = Read(p);
+    GetParam().run(d.data(), d.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, FileReaderCorpus,
+                         ::testing::Values(ReaderCase{"profile_reader", fuzz::RunProfileReader},
+                                           ReaderCase{"dbf_reader", fuzz::RunDbfReader},
+                                           ReaderCase{"gbbq_file", fuzz::RunGbbqReader},
+                                           ReaderCase{"day_files", fuzz::RunDayFileReader},
+                                           ReaderCase{"block_files", fuzz::RunBlockReaders},
+                                           ReaderCase{"kiv_ini", fuzz::RunKivIniReader}),
+                         [](const ::testing::TestParamInfo<ReaderCase>& i) { return std::string(i.param.corpus); });
 
 }  // namespace
