@@ -1,6 +1,7 @@
 // Industry table, sector-index configuration and market rules.
 #include "data/industry_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,9 +19,10 @@ namespace {
 
 SystemBlockTest g_systemBlockTest = nullptr;
 
+// A field that is not there is an empty view without storage: nothing to copy.
 void CopyField(char* dst, std::size_t size, std::string_view src) {
   std::size_t n = src.size() < size - 1 ? src.size() : size - 1;
-  std::memcpy(dst, src.data(), n);
+  if (n > 0) std::memcpy(dst, src.data(), n);
   dst[n] = 0;
 }
 
@@ -31,19 +33,27 @@ std::string_view Trim(std::string_view s, const char* blanks) {
 }
 
 // Lines as a reader with a buffer of max characters sees them: a longer line
-// goes on in the next piece; the line feed stays with its line.
-std::vector<std::string_view> Lines(std::string_view text, std::size_t max) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    if (end - pos > max) end = pos + max;
-    out.push_back(text.substr(pos, end - pos));
-    pos = end;
+// goes on in the next piece; the line feed stays with its line. Each piece
+// looks for its line feed within its own max characters only, so any text is
+// walked once.
+class CLineWalker {
+public:
+  CLineWalker(std::string_view text, std::size_t max) : m_text(text), m_max(max ? max : 1) {}
+  bool Next(std::string_view* line) {
+    if (m_pos >= m_text.size()) return false;
+    const std::size_t room = std::min(m_max, m_text.size() - m_pos);
+    const void* lf = std::memchr(m_text.data() + m_pos, '\n', room);
+    const std::size_t len = lf ? (std::size_t)(static_cast<const char*>(lf) - (m_text.data() + m_pos)) + 1 : room;
+    *line = m_text.substr(m_pos, len);
+    m_pos += len;
+    return true;
   }
-  return out;
-}
+
+private:
+  std::string_view m_text;
+  std::size_t m_max;
+  std::size_t m_pos = 0;
+};
 
 // The n-th field (from 1) between separators; empty when there are fewer.
 std::string_view Field(std::string_view s, int n) {
@@ -99,7 +109,8 @@ void CIndustryTable::Load() {
   std::string text;
   if (ReadWholeFile(HomePath() + "incon.dat", &text)) {
     bool inTable = false;
-    for (std::string_view line : Lines(text, 254)) {
+    CLineWalker lines(text, 254);
+    for (std::string_view line; lines.Next(&line);) {
       if (line.size() >= 2 && line[0] == '#' && line[1] == '#') break;
       if (!inTable) {
         if (line.size() >= 6 && line[0] == '#' && strncasecmp(line.data() + 1, "ZJHHY", 5) == 0) inTable = true;
@@ -121,7 +132,8 @@ void CIndustryTable::Load() {
   }
   index_cfg.clear();
   if (ReadWholeFile(DataPath() + "hq_cache\\kivindex.cfg", &text)) {
-    for (std::string_view line : Lines(text, 254)) {
+    CLineWalker lines(text, 254);
+    for (std::string_view line; lines.Next(&line);) {
       std::string_view l = Trim(line, " \t\r\n");
       if (l.empty()) continue;
       index_cfg_entry e;

@@ -2,6 +2,7 @@
 #include "data/industry_table.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/code_rules.h"
 #include "tests/data/hist_test_util.h"
@@ -104,6 +105,46 @@ TEST_F(IndustryTableTest, IndexConfigurationAndMatching) {
   EXPECT_GT(g_blockCalls, 0);
   SetSystemBlockTest(nullptr);
   CodeRuleData().findIndex = nullptr;
+}
+
+// A line without any separator gives its name alone (the missing fields are
+// empty, nothing is copied from them).
+TEST_F(IndustryTableTest, IndexLineWithoutSeparators) {
+  WriteBytes(Path("hq_cache/kivindex.cfg"), "abc");
+  CIndustryTable t(Root(), Root());
+  t.Load();
+  ASSERT_EQ(t.GetIndexCfgCount(), 1);
+  EXPECT_STREQ(t.GetIndexCfg(0)->name, "abc");
+  EXPECT_STREQ(t.GetIndexCfg(0)->code, "");
+  EXPECT_EQ(t.GetIndexCfg(0)->kind, 0);
+  EXPECT_EQ(t.GetIndexCfg(0)->number, 0);
+  EXPECT_STREQ(t.GetIndexCfg(0)->text, "");
+}
+
+// Large files without a single line feed are read piece by piece (254
+// characters a piece) in one walk over the text.
+TEST_F(IndustryTableTest, LargeFilesWithoutLineFeeds) {
+  const std::size_t kPiece = 254, kPieces = 16 * 1024;
+  std::string cfg;
+  cfg.reserve(kPiece * kPieces);
+  while (cfg.size() < kPiece * kPieces) cfg += "Idx|880301|1|12|x|3 ";
+  cfg.resize(kPiece * kPieces);
+  WriteBytes(Path("hq_cache/kivindex.cfg"), cfg);
+  std::string incon = "#ZJHHY\n";
+  while (incon.size() < 7 + kPiece * kPieces) incon += "A01|Farming ";
+  incon.resize(7 + kPiece * kPieces);
+  WriteBytes(Path("incon.dat"), incon);
+  CIndustryTable t(Root(), Root());
+  t.Load();
+  ASSERT_EQ(t.GetIndexCfgCount(), (int)kPieces);
+  EXPECT_STREQ(t.GetIndexCfg(0)->name, "Idx");
+  EXPECT_STREQ(t.GetIndexCfg(0)->code, "880301");
+  EXPECT_EQ(t.GetIndexCfg(0)->number, 12);
+  // The first piece after the header is an entry with its code; the pieces
+  // after it begin inside a name or a code and keep what they are.
+  ASSERT_GE(t.industries.size(), 1u);
+  EXPECT_STREQ(t.industries[0].code, "A01");
+  EXPECT_EQ(t.industries[0].number, 1001);
 }
 
 TEST_F(IndustryTableTest, MarketRules) {
