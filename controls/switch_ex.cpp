@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/draw_kit.h"
+#include "shell/services/main_window.h"
 
 namespace {
 
@@ -288,7 +289,9 @@ void CSwitchEx::NotifyItem(int selectionBefore) {
   }
   if (!m_callback) return;
   const RECT r = it.tab;
-  m_callback(this, m_callbackOwner, r.left, r.top, r.right, r.bottom, it.message, it.wParam, it.lParam);
+  // No owner of its own: the callback gets the application's main window.
+  CWnd* owner = m_callbackOwner ? m_callbackOwner : CWnd::FromHandle(GetMainWindowHandle());
+  m_callback(this, owner, r.left, r.top, r.right, r.bottom, it.message, it.wParam, it.lParam);
   m_sel = selectionBefore;   // a menu tab does not stay selected
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <strings.h>
 
+#include "common/draw_kit.h"
 #include "controls/soft_keyboard.h"
 #include "platform/core/gbk.h"
 #include "platform/core/secret_store.h"
@@ -81,18 +82,9 @@ void CLoginDlg::DrawVerificationCode(CDC* dc) {
   if (!m_codeMode || m_hideTradingControls || !m_third.IsWindowVisible()) return;
   const int x0 = m_codeRect.left + 1, y0 = m_codeRect.top;
   dc->FillSolidRect(x0, y0, 52, 21, 0xDADADA);
-  CFont font;
-  font.CreateSimple("Arial", 16, FW_BOLD);
-  CFont* old = dc->SelectObject(&font);
-  dc->SetBkMode(TRANSPARENT);
-  static const COLORREF colours[4] = {RGB(160, 0, 0), RGB(0, 110, 0), RGB(0, 0, 170), RGB(120, 60, 0)};
-  for (int i = 0; i < 4; ++i) {
-    RECT cell{x0 + 13 * i, y0, x0 + 13 * i + (i == 0 ? 13 : 10), y0 + 21};
-    dc->SetTextColor(g_OrderSite.codeColourMode ? colours[i] : RGB(40, 40, 40));
-    const char digit[2] = {(char)('0' + m_code[i]), 0};
-    dc->DrawText(digit, 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  }
-  dc->SelectObject(old);
+  // Stroked digits, each moved a little at random, in the order site's colour mode.
+  for (int i = 0; i < 4; ++i)
+    DrawCodeDigit(dc, x0 + 13 * i, y0, x0 + 13 * i + (i == 0 ? 13 : 10), y0 + 21, m_code[i], g_OrderSite.codeColourMode);
 }
 
 void CLoginDlg::OnFieldFocus(UINT id) {

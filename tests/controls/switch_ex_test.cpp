@@ -3,6 +3,8 @@
 // not fit, and the pixels of a paint.
 #include "controls/switch_ex.h"
 
+#include "shell/services/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -125,6 +127,29 @@ TEST_F(SwitchBar, CallbackTabsGetTheirRectangleAndKeepTheSelection) {
   bar->SetCallback(nullptr);
   Click(Centre(2));
   EXPECT_EQ(g_calls.size(), 1u);
+}
+
+TEST_F(SwitchBar, CallbackOfABarWithoutOwnerGetsTheMainWindow) {
+  Owner main;
+  ASSERT_TRUE(main.Create("main", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr));
+  CSwitchEx free(owner.GetSafeHwnd(), nullptr);
+  ASSERT_TRUE(free.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 20}, &owner, 78));
+  free.InsertItem(0, "Menu", 0, 5, 6, 1, 0);
+  free.SetCallback(&RecordCallback);
+  free.SetWindowPos(nullptr, 0, 0, 300, 20, 0);
+  RECT tab;
+  ASSERT_TRUE(free.GetItemRects(0, &tab, nullptr));
+  const LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+  // Before there is a main window the callback gets null; then the main window.
+  SetMainWindowHandle(nullptr);
+  ::SendMessage(free.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SetMainWindowHandle(main.GetSafeHwnd());
+  ::SendMessage(free.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SetMainWindowHandle(nullptr);
+  ASSERT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(g_calls[0].owner, nullptr);
+  EXPECT_EQ(g_calls[1].owner, &main);
+  EXPECT_EQ(g_calls[1].wParam, 5);
 }
 
 TEST_F(SwitchBar, SelectionRules) {

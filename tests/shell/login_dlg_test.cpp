@@ -485,6 +485,38 @@ TEST_F(LoginDlgTest, SkinAndSoftKeyboard) {
   dlg.EndDialog(IDCANCEL);
 }
 
+TEST_F(LoginDlgTest, VerificationCodeIsStrokedInTheOrderSitesColourMode) {
+  StartSim();
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  ASSERT_TRUE(dlg.ThirdEdit().IsWindowVisible());
+  RECT third;
+  dlg.ThirdEdit().GetWindowRect(&third);
+  dlg.ScreenToClient(&third);
+  const int x0 = third.right + 5, y0 = third.top - 1;
+  const std::uint8_t saved = g_OrderSite.codeColourMode;
+  // Mode 2 strokes in pure red, any other mode but 1 in black; nothing but
+  // the strokes and the grey ground inside the picture, each digit in its cell.
+  for (const auto& [mode, ink] : {std::pair<int, QRgb>{2, qRgb(255, 0, 0)}, std::pair<int, QRgb>{0, qRgb(0, 0, 0)}}) {
+    SCOPED_TRACE(mode);
+    g_OrderSite.codeColourMode = (std::uint8_t)mode;
+    dlg.Invalidate();
+    dlg.UpdateWindow();
+    const QImage& img = dlg.GetSurfaceImage();
+    int inkInCell[4] = {0, 0, 0, 0}, other = 0;
+    for (int y = y0; y < y0 + 21; ++y)
+      for (int x = x0; x < x0 + 52; ++x) {
+        const QRgb px = img.pixel(x, y) & 0xFFFFFF;
+        if (px == (ink & 0xFFFFFF)) ++inkInCell[std::min(3, (x - x0) / 13)];
+        else if (px != 0xDADADA) ++other;
+      }
+    EXPECT_EQ(other, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_GT(inkInCell[i], 3) << "digit " << i;
+  }
+  g_OrderSite.codeColourMode = saved;
+  dlg.EndDialog(IDCANCEL);
+}
+
 TEST_F(LoginDlgTest, HiddenTemplateLabelAndLinksNotifyTheWindow) {
   StartSim();
   CLoginDlg dlg(1);
