@@ -42,6 +42,10 @@ public:
   // one before it the previous view, when they differ).
   void SetActive(int activate, IOpenView* view) override;
 
+  void AddView(const char* name, IOpenView* view) override { Add(name, view); }
+  void RemoveView(IOpenView* view) override { Remove(view); }
+  void SetViewName(const char* name, IOpenView* view) override { SetName(name, view); }
+
   int GetViewCount() const override { return (int)m_views.size(); }
   IOpenView* GetViewAt(int index) const override;
   IOpenView* GetActiveView() const override { return m_active; }

@@ -66,6 +66,11 @@ public:
   // whose document name equals docName (made visible). False when no template
   // matches or opening failed; the new view is then the newest entry.
   virtual bool OpenDocument(const char* docName) = 0;
+  // Registers an open view under its display name (UTF-8), takes it out, or
+  // renames it. The shell's registry implements them; the defaults do nothing.
+  virtual void AddView(const char* name, IOpenView* view) {}
+  virtual void RemoveView(IOpenView* view) {}
+  virtual void SetViewName(const char* name, IOpenView* view) {}
   // While set, the active view reports no security (the shell sets it, for
   // example while the main frame closes).
   virtual bool IsActiveSecuritySuppressed() const { return false; }
