@@ -11,6 +11,7 @@
 #include "data/records.h"
 #include "net/hq_connection.h"
 #include "net/quote_decoders.h"
+#include "net/series_requests.h"
 #include "net/wire/answer_keys.h"
 
 // Request codes of the session, list, financial, capital-change and quote requests.
@@ -22,6 +23,7 @@ enum HqRequestCode : unsigned short {
   HQ_GRID_QUOTES = 1315, HQ_GRID_QUOTES_WIDE = 1342, HQ_SORTED_PAGE = 1316, HQ_SORTED_PAGE_WIDE = 1341,
   HQ_QUOTES_SINCE = 1318, HQ_QUOTES_SINCE_L2 = 1349, HQ_ORDER_QUEUE = 1319,
 };
+// The series, premium, monitor and popularity codes are in net/series_requests.h.
 
 // Option bits and texts of the server-information answer, set at each login.
 struct server_options {
@@ -238,6 +240,88 @@ public:
   int ParseQuotesSince(quote_entry* out, int max);
   int ParseGridQuotes(grid_quote_entry* out, int max);   // answers of 1315, 1316, 1341, 1342
   int ParseOrderQueue(order_queue_entry* out, int max);
+
+  // Further quote requests: premium extra records, rankings, market
+  // statistics (net/extra_quote_requests.cpp).
+  int ReqL2Quotes(const stock_key11* items, int n, int brief);  // premium: 0 while it is off
+  int ReqRanking(int category, int count);
+  int ReqMarketStats(const security_record* s);
+  // Stores the extra records of every known security; with numbers, their
+  // stock numbers (at most max) and returns how many, else the entries read.
+  int ParseL2Quotes(int brief, short* numbers, int max);
+  // Fills at most maxBlocks (9) blocks of at most 20 known securities each; 1.
+  int ParseRanking(ranking_block* out, int maxBlocks = 9);
+  int ParseMarketStats(security_record* s);   // 1, 0 for null or a cut answer
+
+  // Intraday series (net/series_requests.cpp). The readers fill at most the
+  // capacity the caller gives (max, or *count / *max on entry) and return
+  // what the comments say; counts beyond the body are never read.
+  int ReqTrend(const security_record* s, int quoteFlag, short* count, trend_point* cacheOut,
+               const trading_sessions* sessions);
+  int ReqHistoryTrend(const security_record* s, int date);
+  int ReqBuySellForce(const security_record* s);
+  int ReqVolumeRatio(const security_record* s);
+  int ReqTotalBidAsk(const security_record* s);
+  int ReqOrderFlow(const security_record* s);
+  int ReqBigOrderCause(const security_record* s);
+  int ReqActiveTrades(const security_record* s);
+  int ReqLhkpData(const security_record* s);
+  int ReqAuction(const security_record* s, int a, int b);
+  // Points decoded (labels set on all of out, up to max); today's 240 go to the .tfz file.
+  int ParseTrend(const security_record* s, trend_point* out, quote_record* quote, int max = kTrendBlockMinutes);
+  int ParseHistoryTrend(const security_record* s, trend_point* out, int* value, int date,
+                        int max = kTrendBlockMinutes);
+  int ParseBuySellForce(int max, trend_point* out);
+  int ParseVolumeRatio(const security_record* s, short* count, float* out);
+  int ParseAuction(short* count, auction_record* out);   // at most 100
+  int ParseTotalBidAsk(short* max, minute_flow_record* out);
+  int ParseOrderFlow(short* max, minute_flow_record* out);
+  int ParseBigOrderCause(short* max, minute_order_record* out);
+  int ParseActiveTrades(short* max, minute_order_record* out);
+  int GetLhkpData(minute_order_record* out);
+
+  // Ticks, price levels, book snapshots and bars.
+  int ReqTicks(const security_record* s, int start, int count, int alternative);
+  int ReqHistoryTicks(const security_record* s, int date, int start, int count);
+  int ReqPriceVolume(const security_record* s);
+  int ReqPriceVolumeOfDay(const security_record* s, int date);
+  int ReqBidAskDetail(const security_record* s, int start, int count);
+  int ReqBidAskDetailOfDay(const security_record* s, int date, int start, int count);
+  // Bars from local data when it can (the count of bars in out), else the
+  // request: 0 when sent, -1 when it could not be sent; 0 for what cannot be asked.
+  int ReqBars(const security_record* s, int skip, int count, int period, int multiplier, bar_record* out);
+  int ParseTicks(const security_record* s, tick_record* out, int max, int cache);
+  int ParseHistoryTicks(const security_record* s, tick_record* out, int max, int* value);
+  int ParsePriceVolume(const security_record* s, price_level* out, int max);
+  int ParsePriceVolumeOfDay(const security_record* s, price_level* out, int max, int* value);
+  int ParseBidAskDetail(const security_record* s, book_snapshot* out, int max);
+  int ParseBidAskDetailOfDay(const security_record* s, book_snapshot* out, int max, short* value);
+  int ParseBars(const security_record* s, bar_record* out, int period, int skip, int max);
+  int SaveTickCache(int market, const security_record* s, int stockNumber, int n, const tick_record* ticks);
+
+  // Premium, monitor and popularity requests (net/premium_requests.cpp).
+  int ReqTickByTick(const security_record* s, int value);
+  int ReqTickByTickMore(const security_record* s, int value, int count, int forward);
+  int ReqOrderRanking(int a, int b);
+  int ReqCancelRanking(int a, int b);
+  int ReqCancelRanking2(int a, int b);
+  int ReqIndustryRanking(int a);
+  int ReqMonitorEvents(int kind, int start, int count);
+  int ReqMonitorEventsBasic(int start);
+  int ReqOnlineCount();
+  int ParseTickByTick(const security_record* s, int* value);
+  int ParseTickByTickMore(const security_record* s, tick_by_tick_record* out, int max, int* value);
+  // The ranking blocks, copied as sent (the answer's missing bytes as 0).
+  int ParseOrderRanking(unsigned char out[kOrderRankingSize]);
+  int ParseCancelRanking(unsigned char out[kCancelRankingSize]);
+  int ParseCancelRanking2(unsigned char out[kCancelRanking2Size]);
+  int ParseIndustryRanking(float* total, unsigned char out1[120], unsigned char out2[500]);
+  // 32-byte events into out (at most max and 100); with out null, how many
+  // the answer holds (at most 100).
+  int ParseMonitorEvents(void* out, int max);
+  // 18-byte events (at most max); *next the next start position.
+  int ParseMonitorEventsBasic(unsigned char* out, int max, int* next);
+  int ParseOnlineCount(online_count_answer* out);
 
   // Settings of the builders that the shell fills in.
   void SetUserLevel(int level) { m_userLevel = level; }

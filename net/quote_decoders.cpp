@@ -5,54 +5,12 @@
 
 #include "common/code_rules.h"
 #include "data/stock_table.h"
-#include "net/wire/packed_number.h"
+#include "net/packed_cursor.h"
 #include "shell/services/shell_state.h"
 
 namespace {
 
-// A cursor over one answer body that stops at its end.
-struct Cursor {
-  const unsigned char* p;
-  int len;
-  int at;
-  bool cut = false;
-
-  // A position outside the body starts at its end, already cut.
-  Cursor(const unsigned char* body, int length, int pos) : p(body), len(length < 0 ? 0 : length), at(pos) {
-    if (at < 0 || at > len) Stop();
-  }
-
-  void Stop() {
-    cut = true;
-    at = len;
-  }
-  double P() {
-    double v = 0;
-    const int n = at < len ? BufToDouble(&v, p + at, len - at) : 0;
-    if (n == 0) {
-      Stop();
-      return 0;
-    }
-    at += n;
-    return v;
-  }
-  void Raw(void* out, int n) {
-    if (at + n > len) return Stop();
-    std::memcpy(out, p + at, (size_t)n);
-    at += n;
-  }
-  void Skip(int n) {
-    if (at + n > len) return Stop();
-    at += n;
-  }
-  // The market byte and the 6-character code at the cursor (not consumed);
-  // code receives 7 bytes, the last one the terminator.
-  void Key(std::uint8_t* market, char* code) const {
-    std::memset(code, 0, 7);
-    *market = at < len ? p[at] : 0;
-    for (int i = 0; i < 6 && at + 1 + i < len; ++i) code[i] = (char)p[at + 1 + i];
-  }
-};
+using Cursor = PackedCursor;
 
 // Market, code and terminator of a caller's entry from the item at pos.
 template <class Entry>
@@ -63,20 +21,8 @@ void EntryKey(const unsigned char* body, int len, short pos, Entry* e) {
   e->terminator = 0;
 }
 
-double Divisor(int decimals) {
-  if (decimals <= 2) return 100.0;
-  if (decimals > 6) decimals = 6;
-  double d = 1;
-  while (decimals-- > 0) d *= 10;
-  return d;
-}
-
-// The packed value as a 32-bit integer, truncated toward zero; values no
-// 64-bit integer holds give 0.
-std::uint32_t Int(double v) {
-  if (!(v > -9.2e18 && v < 9.2e18)) return 0;
-  return (std::uint32_t)(std::int64_t)v;
-}
+double Divisor(int decimals) { return PriceDivisorOf(decimals); }
+std::uint32_t Int(double v) { return PackedInt(v); }
 
 // Positions are 16-bit: an item that ends beyond 32,767 cannot be followed.
 int Finish(const Cursor& c, short* pos) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "net/batch_requester.h"
+
 FrameProtocol g_FrameProtocol;
 std::atomic<int> g_DsIdleCounter{0};
 quote_entry g_StatusIndexQuotes[kStatusIndexQuotes];
@@ -32,13 +34,23 @@ void ResetFrameProtocol() {
   p.CheckNoticeSerial = [](int* a, int* b) { return g_HqProtocol ? g_HqProtocol->CheckNoticeSerial(a, b) : 0; };
   p.ReqUrgentNotice = [](const char* id) { return g_HqProtocol ? g_HqProtocol->ReqUrgentNotice(id) : 0; };
   p.SaveUrgentNotice = [] { return g_HqProtocol ? g_HqProtocol->SaveUrgentNotice() : 0; };
+  p.ReqMonitorEvents = [](int kind, int start, int count) {
+    return g_HqProtocol ? g_HqProtocol->ReqMonitorEvents(kind, start, count) : 0;
+  };
+  p.ReqMonitorEventsBasic = [](int start) { return g_HqProtocol ? g_HqProtocol->ReqMonitorEventsBasic(start) : 0; };
+  p.ParseMonitorEvents = [](monitor_event* target, int n) {
+    return g_HqProtocol ? g_HqProtocol->ParseMonitorEvents(target, n) : 0;
+  };
+  p.ParseMonitorEventsBasic = [](unsigned char* buf, int max, int* next) {
+    return g_HqProtocol ? g_HqProtocol->ParseMonitorEventsBasic(buf, max, next) : 0;
+  };
+  p.ParseL2Quotes = [](int brief, std::int16_t* numbers, int max) {
+    return g_HqProtocol ? g_HqProtocol->ParseL2Quotes(brief, numbers, max) : 0;
+  };
+  p.ReqL2QuotesForIndexes = [](const std::int16_t* list, int n, int flag) {
+    return ReqL2QuotesForIndexes(list, n, flag);
+  };
   // Not offered by the protocol object of this build: nothing is sent or read.
-  p.ReqMonitorEvents = [](int, int, int) { return 0; };
-  p.ReqMonitorEventsBasic = [](int) { return 0; };
-  p.ParseMonitorEvents = [](monitor_event*, int) { return 0; };
-  p.ParseMonitorEventsBasic = [](unsigned char*, int, int*) { return 0; };
-  p.ParseL2Quotes = [](int, std::int16_t*, int) { return 0; };
-  p.ReqL2QuotesForIndexes = [](const std::int16_t*, int, int) { return 0; };
   p.ReqDsQuotes = [](const ds_key10*, int) { return 0; };
   p.ParseDsQuotes = [](ds_key10*, int) { return 0; };
   p.ReqDsServerInfo = [] { return 0; };

@@ -27,7 +27,7 @@ std::vector<tick_record> Ticks(int n, int firstTime = 570) {
   std::vector<tick_record> t((std::size_t)n);
   for (int i = 0; i < n; ++i) {
     t[(std::size_t)i].time = (std::int16_t)(firstTime + i);
-    t[(std::size_t)i].fields[0] = (std::uint8_t)i;
+    t[(std::size_t)i].price = i;
   }
   return t;
 }
@@ -104,7 +104,7 @@ TEST_F(TrendCacheTest, TodaysTicks) {
   EXPECT_EQ(ReadTickCache(s, out.data()), 0);
   ASSERT_EQ(WriteTickCache(s, Ticks(37).data(), 37), 1);
   EXPECT_EQ(ReadTickCache(s, out.data()), 37);
-  EXPECT_EQ(out[36].fields[0], 36);
+  EXPECT_EQ(+out[36].price, 36);
   ASSERT_EQ(WriteTickCache(s, Ticks(200).data(), 200), 1);
   EXPECT_EQ(ReadTickCache(s, out.data()), 180);
   ASSERT_EQ(WriteTickCache(s, Ticks(5, 0).data(), 5), 1);   // the first tick's time is 0
@@ -140,7 +140,7 @@ TEST_F(TrendCacheTest, PastDaysTicksRing) {
   EXPECT_EQ(ReadHistTickCache(s, 20240102, nullptr, 0), 40);
   EXPECT_EQ(ReadHistTickCache(s, 20240102, out.data(), 100), 40);
   EXPECT_EQ(ReadHistTickCache(s, 20240102, out.data(), 10), 10);
-  EXPECT_EQ(out[9].fields[0], 9);
+  EXPECT_EQ(+out[9].price, 9);
   security_record unknown = MakeSecurity(1, "688888", "X", 1.f);
   EXPECT_EQ(ReadHistTickCache(&unknown, 20240102, out.data(), 10), -1);
   // After 1,000 more sets the first one cannot be found; its data stay.

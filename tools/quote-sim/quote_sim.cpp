@@ -137,6 +137,7 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   RegisterIncrementalHandlers(*this);
   RegisterGridHandlers(*this);
   for (const SimBodyRule& r : SimRequestRules()) m_rules[r.code] = r;
+  RegisterDayHandlers(*this);
 }
 
 CQuoteSim::~CQuoteSim() { Stop(); }

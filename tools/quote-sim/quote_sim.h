@@ -59,6 +59,7 @@ struct SimOptions {
   int refuseService = 0;           // answer the server information with its refusal byte alone
   std::vector<SimFault> faults;
   bool bytewise = false;           // send every answer one byte at a time
+  int clockMinute = -1;            // the trading day's clock (minutes after midnight); -1 the wall clock
 };
 
 // One request as the server read it.
@@ -139,3 +140,5 @@ void RegisterListHandlers(CQuoteSim& sim);
 void RegisterQuoteHandlers(CQuoteSim& sim);
 void RegisterIncrementalHandlers(CQuoteSim& sim);   // 1318, 1349, 1319
 void RegisterGridHandlers(CQuoteSim& sim);          // 1315, 1342, 1316, 1341
+// The series, premium, ranking, monitor and popularity codes (sim_series.h).
+std::shared_ptr<class SimDayModel> RegisterDayHandlers(CQuoteSim& sim);

@@ -15,11 +15,13 @@ struct minute_record {
   std::int32_t ask_total;     // +18 ask total (indexes: declining count)
   float fund_value;           // +22 ETF and LOF funds: reference value at the end of the minute ("IOPV", "时净值")
 };
-// One trade (16 bytes); the time is never 0 in a real tick. The other fields
-// belong to the tick units.
+// One trade (16 bytes); the time is never 0 in a real tick.
 struct tick_record {
-  std::int16_t time;          // +0  trade time
-  std::uint8_t fields[14];    // +2
+  std::int16_t time;          // +0  trade time as the server sends it (minutes after midnight)
+  std::int32_t price;         // +2  price in thousandths
+  std::int32_t volume;        // +6
+  std::int32_t third;         // +10 trade count or direction of today's ticks; 0 when the answer has none
+  std::int16_t value;         // +14 as sent
 };
 #pragma pack(pop)
 static_assert(sizeof(minute_record) == 26);

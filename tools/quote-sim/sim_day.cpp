@@ -1,0 +1,350 @@
+// The simulated trading day of every security and its bars.
+#include "tools/quote-sim/sim_day.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <random>
+
+namespace {
+
+int DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int CivilFromDays(int z) {
+  z += 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int d = doy - (153 * mp + 2) / 5 + 1;
+  const int m = mp + (mp < 10 ? 3 : -9);
+  const int y = yoe + era * 400 + (m <= 2);
+  return y * 10000 + m * 100 + d;
+}
+
+int Serial(int date) { return DaysFromCivil(date / 10000, date / 100 % 100, date % 100); }
+
+std::uint32_t Mix(std::uint32_t h, std::uint32_t v) {
+  h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
+  return h;
+}
+
+// Shares (stocks) or lots (indexes) of a volume in lots.
+std::int64_t BarVolume(const SimSecurity& s, std::int64_t lots) { return s.isIndex ? lots : lots * s.volumeUnit; }
+
+SimBar Aggregate(const SimSecurity& s, const SimMinute* m, int n, std::int32_t date) {
+  SimBar b;
+  b.date = date;
+  for (int i = 0; i < n; ++i) {
+    if (m[i].tickCount == 0) continue;
+    if (b.open == 0) {
+      b.open = m[i].open;
+      b.high = m[i].high;
+      b.low = m[i].low;
+    }
+    b.high = std::max(b.high, m[i].high);
+    b.low = std::min(b.low, m[i].low);
+    b.close = m[i].close;
+    b.volume += BarVolume(s, m[i].volume);
+    b.amount += m[i].amount;
+  }
+  return b;
+}
+
+void Merge(SimBar& into, const SimBar& b) {
+  if (into.open == 0) {
+    into = b;
+    return;
+  }
+  into.high = std::max(into.high, b.high);
+  into.low = std::min(into.low, b.low);
+  into.close = b.close;
+  into.volume += b.volume;
+  into.amount += b.amount;
+  into.up = b.up;
+  into.down = b.down;
+  into.date = b.date;
+}
+
+}  // namespace
+
+int SimAddDays(int date, int days) { return CivilFromDays(Serial(date) + days); }
+int SimWeekday(int date) { return ((Serial(date) % 7) + 11) % 7; }
+
+int SimElapsedMinutes(int clock) {
+  if (clock < 570) return 0;
+  if (clock < 690) return clock - 570;
+  if (clock < 780) return 120;
+  if (clock < 900) return 120 + clock - 780;
+  return kSimDayMinutes;
+}
+
+std::vector<int> SimPastDates(int date, int n) {
+  std::vector<int> out;
+  for (int d = SimAddDays(date, -1); (int)out.size() < n; d = SimAddDays(d, -1)) {
+    const int w = SimWeekday(d);
+    if (w != 0 && w != 6) out.push_back(d);
+  }
+  return out;
+}
+
+SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute) : m_seed(seed), m_date(date), m_clock(clockMinute) {
+  if (m_date <= 0) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    m_date = (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+  }
+}
+
+int SimDayModel::ClockMinute() const {
+  if (m_clock >= 0) return m_clock;
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t.tm_hour * 60 + t.tm_min;
+}
+
+std::uint32_t SimDayModel::Key(const SimSecurity& s, int date) const {
+  std::uint32_t h = Mix(m_seed, (std::uint32_t)s.market);
+  for (char c : s.code) h = Mix(h, (unsigned char)c);
+  return Mix(h, (std::uint32_t)date);
+}
+
+SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t prevClose, std::int32_t closeTarget,
+                                   bool bridge) const {
+  std::mt19937 rng(Key(s, date));
+  SimTradingDay d;
+  d.date = date;
+  d.prevClose = prevClose;
+  const std::int32_t step = std::max<std::int32_t>(1, prevClose / 1000);
+  const std::int32_t lo = std::max<std::int32_t>(1, prevClose - prevClose / 10), hi = prevClose + prevClose / 10;
+  std::uniform_int_distribution<int> gap(-3, 3), move(-2, 2), lots(1, 300), indexLots(1, 5000), trades(1, 5),
+      side(0, 1), count(1, 5);
+  std::int32_t p = std::clamp(prevClose + step * gap(rng), lo, hi);
+  for (int k = 0; k < kSimDayMinutes; ++k) {
+    const int n = s.isIndex ? 1 : count(rng);
+    for (int t = 0; t < n; ++t) {
+      p = std::clamp(p + step * move(rng), lo, hi);
+      SimTick tick;
+      tick.minute = (std::int16_t)SimMinuteLabel(k);
+      tick.price = p;
+      tick.volume = s.isIndex ? indexLots(rng) * 100 : lots(rng);
+      tick.trades = trades(rng);
+      tick.side = (std::int16_t)side(rng);
+      d.ticks.push_back(tick);
+    }
+  }
+  if (bridge && !d.ticks.empty()) {
+    const std::int64_t gapEnd = (std::int64_t)closeTarget - d.ticks.back().price;
+    const std::int64_t n = (std::int64_t)d.ticks.size();
+    for (std::int64_t j = 0; j < n; ++j)
+      d.ticks[(size_t)j].price = (std::int32_t)std::max<std::int64_t>(1, d.ticks[(size_t)j].price + gapEnd * (j + 1) / n);
+  }
+  const double div = PriceDivisor(s);
+  const double unit = s.isIndex ? 100.0 : s.volumeUnit;
+  std::int64_t cumPv = 0, cumVol = 0;
+  d.minutes.resize(kSimDayMinutes);
+  size_t at = 0;
+  for (int k = 0; k < kSimDayMinutes; ++k) {
+    SimMinute& m = d.minutes[(size_t)k];
+    m.label = (std::int16_t)SimMinuteLabel(k);
+    m.firstTick = (int)at;
+    while (at < d.ticks.size() && d.ticks[at].minute == m.label) {
+      const SimTick& t = d.ticks[at];
+      if (m.tickCount == 0) m.open = m.high = m.low = t.price;
+      m.high = std::max(m.high, t.price);
+      m.low = std::min(m.low, t.price);
+      m.close = t.price;
+      m.volume += t.volume;
+      m.amount += t.price / div * t.volume * unit;
+      cumPv += (std::int64_t)t.price * t.volume;
+      cumVol += t.volume;
+      ++m.tickCount;
+      ++at;
+    }
+    m.average = cumVol > 0 ? (cumPv * 100 + cumVol / 2) / cumVol : (std::int64_t)prevClose * 100;
+  }
+  return d;
+}
+
+const SimTradingDay& SimDayModel::Today(const SimSecurity& s) {
+  const std::string key = std::to_string(s.market) + s.code;
+  auto it = m_today.find(key);
+  if (it != m_today.end()) return *it->second;
+  const std::int32_t prev = (std::int32_t)std::llround(s.prevClose * PriceDivisor(s));
+  auto d = std::make_shared<SimTradingDay>(MakeDay(s, m_date, prev, 0, false));
+  m_today[key] = d;
+  return *d;
+}
+
+int SimDayModel::VisibleTicks(const SimSecurity& s) {
+  const SimTradingDay& d = Today(s);
+  const int e = Elapsed();
+  if (e <= 0) return 0;
+  const SimMinute& m = d.minutes[(size_t)e - 1];
+  return m.firstTick + m.tickCount;
+}
+
+SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
+  SimSecurity q = s;
+  const SimTradingDay& d = Today(s);
+  const double div = PriceDivisor(s);
+  const int n = VisibleTicks(s);
+  q.volume = q.amount = q.inner = q.outer = q.lastVolume = 0;
+  q.tradeCount = n;
+  if (n == 0) {
+    q.open = q.high = q.low = q.last = s.prevClose;
+  } else {
+    const SimBar b = Aggregate(s, d.minutes.data(), Elapsed(), m_date);
+    q.open = b.open / div;
+    q.high = b.high / div;
+    q.low = b.low / div;
+    q.last = b.close / div;
+    for (int i = 0; i < n; ++i) {
+      const SimTick& t = d.ticks[(size_t)i];
+      q.volume += t.volume;
+      (t.side ? q.inner : q.outer) += t.volume;
+    }
+    q.lastVolume = d.ticks[(size_t)n - 1].volume;
+    q.amount = b.amount;
+  }
+  std::int32_t bid[10], ask[10], bv[10], av[10];
+  Book(s, bid, ask, bv, av);
+  for (int k = 0; k < 5; ++k) {
+    q.bid[k] = bid[k] / div;
+    q.ask[k] = ask[k] / div;
+    q.bidVol[k] = bv[k];
+    q.askVol[k] = av[k];
+  }
+  return q;
+}
+
+void SimDayModel::Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
+                       std::int32_t askVol[10]) {
+  const SimTradingDay& d = Today(s);
+  const int n = VisibleTicks(s);
+  const std::int32_t last = n ? d.ticks[(size_t)n - 1].price : d.prevClose;
+  std::mt19937 rng(Key(s, m_date) ^ (std::uint32_t)(n * 2654435761u));
+  std::uniform_int_distribution<int> lots(1, 500);
+  for (int k = 0; k < 10; ++k) {
+    bid[k] = std::max(1, last - (k + 1));
+    ask[k] = last + (k + 1);
+    bidVol[k] = lots(rng);
+    askVol[k] = lots(rng);
+  }
+}
+
+SimDayModel::History& SimDayModel::HistoryOf(const SimSecurity& s) {
+  const std::string key = std::to_string(s.market) + s.code;
+  auto it = m_history.find(key);
+  if (it != m_history.end()) return it->second;
+  History h;
+  const std::vector<int> dates = SimPastDates(m_date, kSimHistoryDays);
+  std::int32_t close = (std::int32_t)std::llround(s.prevClose * PriceDivisor(s));
+  for (size_t i = 0; i < dates.size(); ++i) {
+    const int date = dates[i];
+    std::mt19937 rng(Key(s, date) ^ 0x5BD1E995u);
+    std::uniform_int_distribution<int> change(-40, 40), wick(0, 20), lots(2000, 200000), breadth(50, 250);
+    const std::int32_t prev = std::max<std::int32_t>(10, close - close * change(rng) / 1000);
+    SimBar b;
+    if ((int)i < kSimMinuteHistoryDays) {
+      auto day = std::make_shared<SimTradingDay>(MakeDay(s, date, prev, close, true));
+      b = Aggregate(s, day->minutes.data(), kSimDayMinutes, date);
+      h.minuteDays[date] = day;
+    } else {
+      b.date = date;
+      b.close = close;
+      b.open = std::max<std::int32_t>(1, prev + (close - prev) * wick(rng) / 40);
+      b.high = std::max(b.open, b.close) + std::max<std::int32_t>(0, close * wick(rng) / 1000);
+      b.low = std::max<std::int32_t>(1, std::min(b.open, b.close) - close * wick(rng) / 1000);
+      b.volume = BarVolume(s, s.isIndex ? (std::int64_t)lots(rng) * 100 : lots(rng));
+      b.amount = (double)b.volume * (close / PriceDivisor(s)) * (s.isIndex ? 100.0 : 1.0);
+    }
+    if (s.isIndex) {
+      b.up = (std::int16_t)breadth(rng);
+      b.down = (std::int16_t)breadth(rng);
+    }
+    h.days.push_back(b);
+    close = prev;
+  }
+  std::reverse(h.days.begin(), h.days.end());
+  return m_history.emplace(key, std::move(h)).first->second;
+}
+
+const SimTradingDay* SimDayModel::PastDay(const SimSecurity& s, int date) {
+  History& h = HistoryOf(s);
+  auto it = h.minuteDays.find(date);
+  return it == h.minuteDays.end() ? nullptr : it->second.get();
+}
+
+std::vector<SimBar> SimDayModel::DayBars(const SimSecurity& s) {
+  std::vector<SimBar> bars = HistoryOf(s).days;
+  const int e = Elapsed();
+  if (e > 0) {
+    SimBar b = Aggregate(s, Today(s).minutes.data(), e, m_date);
+    if (s.isIndex) {
+      std::mt19937 rng(Key(s, m_date) ^ 0x5BD1E995u);
+      std::uniform_int_distribution<int> breadth(50, 250);
+      b.up = (std::int16_t)breadth(rng);
+      b.down = (std::int16_t)breadth(rng);
+    }
+    bars.push_back(b);
+  }
+  return bars;
+}
+
+std::vector<SimBar> SimDayModel::MinuteBars(const SimSecurity& s, int minutes) {
+  std::vector<SimBar> out;
+  if (minutes <= 0) return out;
+  History& h = HistoryOf(s);
+  auto add = [&](const SimTradingDay& d, int elapsed) {
+    const int monthDay = d.date % 10000;
+    for (int k = 0; k < elapsed; k += minutes) {
+      const int n = std::min(minutes, elapsed - k);
+      const int end = d.minutes[(size_t)(k + n - 1)].label + 1;
+      const std::int32_t date = (std::int32_t)(((std::uint32_t)(std::uint16_t)end << 16) | (std::uint16_t)monthDay);
+      SimBar b = Aggregate(s, d.minutes.data() + k, n, date);
+      if (b.open == 0) b.open = b.high = b.low = b.close = d.minutes[(size_t)k].close;
+      out.push_back(b);
+    }
+  };
+  for (const auto& [date, day] : h.minuteDays) add(*day, kSimDayMinutes);
+  add(Today(s), Elapsed());
+  return out;
+}
+
+std::vector<SimBar> SimDayModel::Bars(const SimSecurity& s, int period, int multiplier) {
+  static const int kMinutes[] = {5, 15, 30, 60};
+  if (period >= 0 && period <= 3) return MinuteBars(s, kMinutes[period]);
+  if (period == 7) return MinuteBars(s, 1);
+  if (period == 8) return MinuteBars(s, std::max(1, multiplier));
+  const std::vector<SimBar> days = DayBars(s);
+  if (period == 4) return days;
+  std::vector<SimBar> out;
+  int lastKey = -1;
+  for (size_t i = 0; i < days.size(); ++i) {
+    const SimBar& b = days[i];
+    int key;
+    switch (period) {
+      case 5: key = Serial(SimAddDays(b.date, (5 - SimWeekday(b.date) + 7) % 7)); break;   // the week's Friday
+      case 6: key = b.date / 100; break;
+      case 10: key = b.date / 10000 * 10 + (b.date / 100 % 100 - 1) / 3; break;
+      case 11: key = b.date / 10000; break;
+      case 9: key = (int)i / std::max(1, multiplier); break;
+      default: return {};
+    }
+    if (key != lastKey) out.push_back(b);
+    else Merge(out.back(), b);
+    lastKey = key;
+  }
+  return out;
+}

@@ -1,0 +1,105 @@
+// The simulator's trading day: for every security a whole day of trades,
+// deterministic for the seed, the date and the code, of which the part before
+// the simulator's clock is visible: ticks that add up to the minutes of
+// 09:30-11:30 and 13:00-15:00, the day's quote, a ten-level book, the prices
+// traded, and the bars of several years (each past day's close is the next
+// day's previous close, today's previous close the one of the securities list).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/quote-sim/sim_market.h"
+
+inline constexpr int kSimDayMinutes = 240;
+inline constexpr int kSimHistoryDays = 750;     // about three years of day bars
+inline constexpr int kSimMinuteHistoryDays = 20;  // past days with minutes (5-minute bars, past trends)
+
+// Prices are integers in the security's wire unit (1 / PriceDivisor).
+struct SimTick {
+  std::int16_t minute = 0;   // label of the minute (570 .. 899)
+  std::int32_t price = 0;
+  std::int32_t volume = 0;   // lots (indexes: multiples of 100)
+  std::int32_t trades = 1;
+  std::int16_t side = 0;     // 0 bought at the ask, 1 sold at the bid
+};
+struct SimMinute {
+  std::int16_t label = 0;
+  std::int32_t open = 0, high = 0, low = 0, close = 0;
+  std::int64_t volume = 0;
+  double amount = 0;         // yuan
+  std::int64_t average = 0;  // the day's average price so far, in 1/100 of the price unit
+  int firstTick = 0, tickCount = 0;
+};
+struct SimBar {
+  std::int32_t date = 0;     // YYYYMMDD, or month*100+day | minute << 16 for minute bars
+  std::int32_t open = 0, high = 0, low = 0, close = 0;   // price units
+  std::int64_t volume = 0;   // shares for stocks, lots for indexes
+  double amount = 0;
+  std::int16_t up = 0, down = 0;
+};
+
+// One security's trading day.
+struct SimTradingDay {
+  int date = 0;
+  std::int32_t prevClose = 0;
+  std::vector<SimMinute> minutes;   // all 240
+  std::vector<SimTick> ticks;       // all of the day
+};
+
+// Minute k's label: 570 + k in the morning, 780 + (k - 120) in the afternoon.
+inline int SimMinuteLabel(int k) { return k < 120 ? 570 + k : 660 + k; }
+// Minutes complete at a clock minute of the day (0 .. 240).
+int SimElapsedMinutes(int clockMinute);
+// The weekday trading dates before date, newest first.
+std::vector<int> SimPastDates(int date, int n);
+// Date arithmetic on YYYYMMDD.
+int SimAddDays(int date, int days);
+int SimWeekday(int date);   // 0 Sunday
+
+class SimDayModel {
+public:
+  // clockMinute: minutes after midnight, or -1 for the wall clock.
+  SimDayModel(std::uint32_t seed, int date, int clockMinute);
+  int Date() const { return m_date; }
+  int ClockMinute() const;
+  int Elapsed() const { return SimElapsedMinutes(ClockMinute()); }
+  double Divisor(const SimSecurity& s) const { return PriceDivisor(s); }
+
+  const SimTradingDay& Today(const SimSecurity& s);
+  // A past day's minutes and ticks (one of the last kSimMinuteHistoryDays
+  // dates), null for other dates.
+  const SimTradingDay* PastDay(const SimSecurity& s, int date);
+  // Visible ticks of today, oldest first.
+  int VisibleTicks(const SimSecurity& s);
+  // The day's quote at the clock over a copy of the security: open, high,
+  // low, last, volume, amount, inner, outer, trades and the book.
+  SimSecurity QuoteAtClock(const SimSecurity& s);
+  // Ten levels of the book at the clock: prices (units) and volumes.
+  void Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
+            std::int32_t askVol[10]);
+  // Day bars oldest first, today's (from the visible minutes) last when trading began.
+  std::vector<SimBar> DayBars(const SimSecurity& s);
+  // Bars of a period (codes of the bar request: 0-3 minute periods, 4 day,
+  // 5 week, 6 month, 7 one minute, 8 n minutes, 9 n days, 10 quarter, 11 year).
+  std::vector<SimBar> Bars(const SimSecurity& s, int period, int multiplier);
+
+private:
+  struct History {
+    std::vector<SimBar> days;                    // past days, oldest first
+    std::map<int, std::shared_ptr<SimTradingDay>> minuteDays;
+  };
+  std::uint32_t Key(const SimSecurity& s, int date) const;
+  SimTradingDay MakeDay(const SimSecurity& s, int date, std::int32_t prevClose, std::int32_t closeTarget,
+                        bool bridge) const;
+  History& HistoryOf(const SimSecurity& s);
+  std::vector<SimBar> MinuteBars(const SimSecurity& s, int minutes);
+
+  std::uint32_t m_seed;
+  int m_date;
+  int m_clock;
+  std::map<std::string, std::shared_ptr<SimTradingDay>> m_today;
+  std::map<std::string, History> m_history;
+};

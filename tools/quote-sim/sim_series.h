@@ -1,0 +1,18 @@
+// The simulator's answers of the series requests (trends, sub-pane series,
+// ticks, price levels, book snapshots, bars) and of the premium, ranking,
+// monitor and popularity requests, all from the simulated trading day.
+#pragma once
+#include <memory>
+
+#include "tools/quote-sim/sim_day.h"
+
+class CQuoteSim;
+
+// Registers the handlers of both families over one day model (seed, date
+// and clock of the simulator's options) and returns that model.
+std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim);
+void RegisterSeriesHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+void RegisterPremiumHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+
+// The monitor event the simulator reports at a position (32 bytes).
+void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned char out[32]);
