@@ -176,6 +176,7 @@ int CHqProtocol::GetUserLoginAnswer(char* result, char* message, char* flag) {
 int CHqProtocol::ParseServerInfo(int* dateSz, int* dateSh, int* stampSz, int* stampSh, char* refused) {
   const CAnswerReader a = CAnswerReader::Quote();
   if (refused) *refused = (char)a.U8(0);
+  if (a.Length() >= 1 && a.U8(0) != 0) return 1;   // a refusal: nothing else is read
   if (a.Length() < 58) return 0;   // not even the list dates: unreadable
   const int year = a.U16(1), day = a.U8(3), month = a.U8(4), minute = a.U8(5), hour = a.U8(6), second = a.U8(8);
   const std::time_t now = std::time(nullptr);

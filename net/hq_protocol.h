@@ -195,7 +195,9 @@ public:
   int IsLoginAccepted();
   // result: 1 byte; message: 49 bytes; flag: 1 byte. Keeps the host list.
   int GetUserLoginAnswer(char* result, char* message, char* flag);
-  // 1 when read; 0 when the answer is too short to hold the list dates.
+  // *refused = the refusal byte (0: service granted). 1 when read, and for a
+  // refusal of any length (then nothing else is read); 0 when an answer
+  // without refusal is too short to hold the list dates.
   int ParseServerInfo(int* dateSz, int* dateSh, int* stampSz, int* stampSh, char* refused);
   int ParseMessageConfig();
   int ParseStatusMessage();

@@ -133,6 +133,18 @@ private:
   void FinishLogin();
   void FailLists(int market);
 
+  // ---- base table and change maps (login_base_update.cpp) ----
+  // Rewrites hq_cache\base.dbf with the financial data of every security
+  // whose financial-data number is above 0 (its row in place, else appended)
+  // and negates those numbers. 1 when written; 0 when the table cannot be
+  // opened or rewritten (the file is left as it was). Atomic.
+  int UpdateBaseDbf();
+  // baseMap 1: hq_cache\base.map from the financial-data numbers, 0:
+  // hq_cache\gbbq.map from the capital-change numbers; one "%-6s%-6d\r\n"
+  // line per security whose number is not 0 (its absolute value). 1 when
+  // written (atomic), else 0.
+  int WriteChangeMap(int baseMap);
+
   // ---- submission (login_submit.cpp) ----
   void OnLoginCheck(WPARAM wParam, LPARAM lParam);
   void OnLoginSubmit(WPARAM wParam, LPARAM lParam);
@@ -246,6 +258,7 @@ extern int g_LoginInProgress;     // from the connect until the server accepted 
 extern int g_VersionChecked;
 extern int g_GuestUser;
 extern int g_TradeLoginDone;
+extern int g_FastTradeLogin;            // the trading login carries the fast-trading right
 extern std::string g_ConnectedHostAddress, g_ConnectedHostName;
 extern int g_ConnectedHostPort;
 extern int g_ConnectDate, g_ConnectTime;

@@ -62,6 +62,13 @@ constexpr float kClientVersion = 5.66f;
 
 std::set<int> g_triedHosts;   // the hosts tried by random switching, for the whole run
 
+// The host address as the .tnf header keeps it: the first 40 bytes (the whole
+// field, no terminator when the address is that long), written and compared
+// the same way so a long host name does not make the lists look stale.
+std::string TnfHostText(const std::string& address) {
+  return address.substr(0, GbkSafeLength(address, sizeof(tnf_header{}.server)));
+}
+
 std::string ListFile(int market, const char* ext) {
   return g_PrivatePath + "hq_cache\\" + MarketPrefix(market) + ext;
 }
@@ -174,7 +181,7 @@ void CLoginDlg::Connect() {
   m_hostAddress = std::string(FieldText(list->address[index], 50));
   m_hostName = GbkToUtf8(FieldText(list->name[index], 50));
   m_hostPort = list->port[index];
-  g_ConnectedHostAddress = m_hostAddress.substr(0, 40);
+  g_ConnectedHostAddress = TnfHostText(m_hostAddress);
   g_ConnectedHostName = m_hostName;
   g_ConnectedHostPort = m_hostPort;
   if (!g_HqConnection) {
@@ -251,7 +258,7 @@ int CLoginDlg::IsSecurityListStale(int market) const {
   tnf_header h;
   std::memcpy(&h, bytes.data(), sizeof h);
   const std::string stored(FieldText(h.server, sizeof h.server));
-  if (stored != m_hostAddress.substr(0, 40)) return 1;
+  if (stored != TnfHostText(m_hostAddress)) return 1;
   if (h.port != (std::uint16_t)m_hostPort) return 1;
   if (h.list_date != m_listDate[market]) return 1;
   if (h.list_stamp / 100 != m_listStamp[market] / 100) return 1;
@@ -336,7 +343,8 @@ int CLoginDlg::SaveSecurityLists() {
   CAtomicFile files[2];
   for (int m = 0; m < 2; ++m) {
     tnf_header h{};
-    CopyGbkField(h.server, sizeof h.server, m_hostAddress.substr(0, 39));
+    const std::string host = TnfHostText(m_hostAddress);
+    std::memcpy(h.server, host.data(), host.size());
     h.port = (std::uint16_t)m_hostPort;
     h.list_date = m_listDate[m];
     h.list_stamp = m_listStamp[m];
@@ -520,15 +528,18 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
     }
     case kTagServerInfo: {
       char refused = 0;
-      if (!g_HqProtocol->ParseServerInfo(&m_listDate[0], &m_listDate[1], &m_listStamp[0], &m_listStamp[1], &refused)) {
-        FailAttempt("连接失败!");
-        return;
-      }
+      const int parsed =
+          g_HqProtocol->ParseServerInfo(&m_listDate[0], &m_listDate[1], &m_listStamp[0], &m_listStamp[1], &refused);
+      // A refusing server may send its refusal byte alone: it is looked at first.
       if (refused) {
         SetStatusText("连接失败!");
         AppMessageBox(GetSafeHwnd(),
                       "主站拒绝提供服务!可能原因:\n1.您用的版本与服务器不匹配 \n2.服务器端太忙 \n3.网络其它原因,请检查通讯设置.",
                       MB_ICONINFORMATION);
+        FailAttempt("连接失败!");
+        return;
+      }
+      if (!parsed) {
         FailAttempt("连接失败!");
         return;
       }
@@ -594,7 +605,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       m_progress->setValue(std::min(m_financeDone, m_progress->maximum()));
       if (RequestFinanceBatch()) break;
       SetStatusText("正在将更新结果存盘...");
-      // The stored financial data go into the base table with the after-login update.
+      if (UpdateBaseDbf()) WriteChangeMap(1);
       if (RequestCapitalChangeBatch()) break;
       FinishLogin();
       return;
@@ -608,6 +619,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       m_capitalDone += n;
       m_progress->setValue(std::min(m_capitalDone, m_progress->maximum()));
       if (RequestCapitalChangeBatch()) break;
+      WriteChangeMap(0);
       FinishLogin();
       return;
     }

@@ -30,11 +30,12 @@
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
 
+int g_FastTradeLogin = 0;
+
 namespace {
 
 bool g_riskAgreed = false;
 int g_userLevel = 0;
-int g_fastTrade = 0;
 int g_premiumRight = 0;
 
 #pragma pack(push, 1)
@@ -127,7 +128,7 @@ void CLoginDlg::OnLoginSubmit(WPARAM wParam, LPARAM lParam) {
     if (r < 0) return;          // refused: the controls are back
     tradedNow = r == 1;
     if (m_tradingOnly) {
-      g_fastTrade = 0;
+      g_FastTradeLogin = 0;
       LoadUserLevel();
       EndDialog(IDOK);
       return;
@@ -141,14 +142,14 @@ void CLoginDlg::OnLoginSubmit(WPARAM wParam, LPARAM lParam) {
   (void)tradedNow;
   (void)lParam;
   // Premium and VIP decision.
-  g_fastTrade = 0;
+  g_FastTradeLogin = 0;
   m_premiumConnection = false;
   m_vipConnection = false;
   LoadUserLevel();
   if (LoginMode() == 1 && m_startup) g_premiumRight = 0;
   login_cache_record cache;
   const int cached = ReadLoginCache(&cache);
-  if (!g_InterfaceOptions.JyOnlyCX && cached) g_fastTrade = cache.fastTradeRight;
+  if (!g_InterfaceOptions.JyOnlyCX && cached) g_FastTradeLogin = cache.fastTradeRight;
   if (g_TopInfoItemCount > 0 && g_UserSettings.NLB) m_vipConnection = true;
   m_premiumKind = 2;
   if (g_Level2Options.engine) {

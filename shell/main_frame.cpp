@@ -27,6 +27,7 @@
 #include "shell/column_files.h"
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
+#include "shell/login_dlg.h"
 #include "shell/outside_modules.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/terminal_app.h"
@@ -219,6 +220,8 @@ void CMainFrame::UpdateCaption() {
   const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 0;
   if (!(jy & 1)) state += "交易未登录";
   else if (jy & 2) state += "交易已锁定";
+  else if (g_LoginConfig.CXMode) state += "查询已登录";
+  else if (g_FastTradeLogin) state += "闪电交易已登录";
   else state += "交易已登录";
   if (jy & 8) state += "(线路重连)";
   m_wndCaptionBar.SetTitle(state);

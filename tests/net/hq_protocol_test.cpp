@@ -52,8 +52,16 @@ TEST_F(ProtocolTest, ServerInfoProviderCountAndShortAnswers) {
   }
   SetAnswer(Bytes(40, 0));
   int d;
-  char refused;
+  char refused = 1;
   EXPECT_EQ(0, m_proto.ParseServerInfo(&d, &d, &d, &d, &refused));
+  EXPECT_EQ(0, refused);
+  // A refusal shorter than the list dates is still a refusal, read as such.
+  const server_options before = g_ServerOptions;
+  SetAnswer(Bytes{1});
+  refused = 0;
+  EXPECT_EQ(1, m_proto.ParseServerInfo(&d, &d, &d, &d, &refused));
+  EXPECT_EQ(1, refused);
+  EXPECT_EQ(before.f10_provider_count, g_ServerOptions.f10_provider_count);
 }
 
 TEST_F(ProtocolTest, MessageConfigKeepsTwelveAndMapsKinds) {

@@ -3,6 +3,8 @@
 // the messages it registers and sends, and the session thread it starts.
 #include <gtest/gtest.h>
 
+#include "shell/login_dlg.h"
+
 #include <QMdiArea>
 #include <mutex>
 
@@ -252,6 +254,30 @@ TEST_F(CreateTest, TheStatusCaptionNamesTheBrokerWhenTheEditionWantsIt) {
   EXPECT_EQ("测试 - 交易未登录", frame->CaptionBar().GetTitle());
   g_InterfaceOptions = saved;
   g_LoginConfig.PreName = savedName;
+}
+
+TEST_F(CreateTest, TheStatusCaptionNamesTheKindOfTradingLogin) {
+  const int savedMode = g_LoginConfig.CXMode;
+  struct Case {
+    int jy, queryOnly, fast;
+    const char* title;
+  };
+  const Case cases[] = {
+      {0, 1, 1, "交易未登录"},     {3, 1, 1, "交易已锁定"},       {1, 1, 1, "查询已登录"},
+      {1, 0, 1, "闪电交易已登录"}, {1, 0, 0, "交易已登录"},       {9, 0, 1, "闪电交易已登录(线路重连)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    g_LoginConfig.CXMode = c.queryOnly;
+    g_FastTradeLogin = c.fast;
+    configure = [&](CMainFrame& f) { f.m_hooks.tradeStatus = [&] { return c.jy; }; };
+    CreateFrame();
+    EXPECT_EQ(c.title, frame->CaptionBar().GetTitle());
+    frame.reset();
+  }
+  configure = nullptr;
+  g_LoginConfig.CXMode = savedMode;
+  g_FastTradeLogin = 0;
 }
 
 TEST_F(CreateTest, TheExitMessageHasAFolderBoundVariant) {

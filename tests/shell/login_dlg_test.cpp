@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,8 @@
 #include "shell/user_settings.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "libs/garth/garth.h"
+#include "platform/core/path.h"
 
 namespace {
 
@@ -117,8 +120,9 @@ protected:
     sim.reset();
     LoginSettingsTest::TearDown();
   }
-  void StartSim(int szCount = 300) {
+  void StartSim(int szCount = 300, const std::string& host = "127.0.0.1", const SimOptions* options = nullptr) {
     SimOptions o;
+    if (options) o = *options;
     o.date = 20240315;
     o.seed = 7;
     o.szCount = szCount;
@@ -127,9 +131,19 @@ protected:
     sim = std::make_unique<RecordingSim>(o);
     ASSERT_TRUE(sim->Start());
     WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nHostName01=" + Utf8ToGbk("模拟一") +
-                                 "\r\nIPAddress01=127.0.0.1\r\nPort01=" + std::to_string(sim->Port()) +
-                                 "\r\nHostName02=" + Utf8ToGbk("模拟二") + "\r\nIPAddress02=127.0.0.1\r\nPort02=" +
+                                 "\r\nIPAddress01=" + host + "\r\nPort01=" + std::to_string(sim->Port()) +
+                                 "\r\nHostName02=" + Utf8ToGbk("模拟二") + "\r\nIPAddress02=" + host + "\r\nPort02=" +
                                  std::to_string(sim->Port()) + "\r\n[Other]\r\nLogoTimeOut=5\r\nHintSwitch=0\r\n");
+  }
+  // Logs in with a fresh window; the number of requests it sent.
+  std::size_t LoginAgain(int startup) {
+    if (g_HqConnection) g_HqConnection->Close();
+    const std::size_t already = sim->Seen_().size();
+    CLoginDlg dlg(startup);
+    EXPECT_TRUE(dlg.Start());
+    LoginToEnd(dlg);
+    EXPECT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
+    return sim->Seen_().size() - already;
   }
   // Presses the login button; LoginToEnd also waits until the window ends.
   void Login(CLoginDlg& dlg) { dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK); }
@@ -247,6 +261,91 @@ TEST_F(LoginDlgTest, CurrentListsEndAfterTheStatusMessage) {
   ASSERT_EQ(seen.size() - already, 6u);
   EXPECT_EQ(seen.back().code, 4062);
   EXPECT_EQ(Tnf(0), before);
+}
+
+TEST_F(LoginDlgTest, ALongHostNameKeepsItsListsCurrent) {
+  // 42 characters that still name the loopback address.
+  const std::string host = "127.0.0." + std::string(33, '0') + "1";
+  ASSERT_EQ(42u, host.size());
+  StartSim(300, host);
+  LoginAgain(1);
+  tnf_header h;
+  std::memcpy(&h, Tnf(0).data(), sizeof h);
+  EXPECT_EQ(host.substr(0, 40), std::string(h.server, sizeof h.server));
+  EXPECT_EQ(host.substr(0, 40), g_ConnectedHostAddress);
+  const std::string before = Tnf(0);
+  ASSERT_EQ(6u, LoginAgain(0));   // ends after the status message
+  EXPECT_EQ(sim->Seen_().back().code, 4062);
+  EXPECT_EQ(Tnf(0), before);
+}
+
+TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
+  StartSim();
+  namespace fs = std::filesystem;
+  const fs::path table = ResolvePath(g_PrivatePath + "hq_cache\\base.dbf");
+  fs::create_directories(table.parent_path());
+  ASSERT_EQ(0, WriteBaseTable(sim->Front().Market(), 7, table.string()));
+  const std::size_t first = LoginAgain(1);
+  // 000001 (Shenzhen, list position 0, financial number 1) got the server's figures.
+  DBFINFO info;
+  ASSERT_EQ(0, OpenBase(&info, table.c_str(), DBF_MODE_BINARY));
+  int rows = 0;
+  bool seen = false;
+  for (int at = ReadDbf(&info, 1); at == 0; at = Skip(1, &info), ++rows) {
+    std::string code, ltag, dy, zgb, zbnb;
+    ASSERT_TRUE(GetFieldString(&info, "GPDM", &code));
+    if (code != "000001") continue;
+    seen = true;
+    GetFieldString(&info, "LTAG", &ltag);
+    GetFieldString(&info, "DY", &dy);
+    GetFieldString(&info, "ZGB", &zgb);
+    GetFieldString(&info, "ZBNB", &zbnb);
+    EXPECT_EQ("5100.00", ltag.substr(ltag.find_first_not_of(' ')));
+    EXPECT_EQ("2", dy.substr(dy.find_first_not_of(' ')));
+    EXPECT_EQ("2.50", zgb.substr(zgb.find_first_not_of(' ')));
+    EXPECT_EQ("3", zbnb.substr(zbnb.find_first_not_of(' ')));
+  }
+  CloseBase(&info);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(600, rows);   // the stocks' rows rewritten, the indexes' appended
+  const std::string baseMap = ReadPrivate("hq_cache/base.map"), gbbqMap = ReadPrivate("hq_cache/gbbq.map");
+  const SimSecurity* one = sim->Front().Market().Find(0, "000001");
+  ASSERT_NE(nullptr, one);
+  char line[16];
+  std::snprintf(line, sizeof line, "000001%-6d\r\n", one->baseVersion);
+  EXPECT_NE(std::string::npos, baseMap.find(line));
+  EXPECT_EQ(600u * 14, baseMap.size());
+  EXPECT_NE(std::string::npos, gbbqMap.find("\r\n"));
+  EXPECT_EQ(12u + 6 + 12, first);   // the lists, six finance and twelve capital-change batches
+
+  // The lists look stale again (another day's files), their numbers are
+  // unchanged: the lists come again, and nothing else is asked for.
+  WritePrivate("hq_cache/szex.tnf", "old");
+  const std::string tableBefore = ReadPrivate("hq_cache/base.dbf");
+  const std::size_t before = sim->Seen_().size();
+  LoginAgain(0);
+  const std::vector<Seen> seenAgain = sim->Seen_();
+  for (std::size_t i = before; i < seenAgain.size(); ++i) {
+    EXPECT_NE(16, seenAgain[i].code) << i;
+    EXPECT_NE(15, seenAgain[i].code) << i;
+  }
+  EXPECT_EQ(1104, seenAgain.back().code);
+  EXPECT_EQ(tableBefore, ReadPrivate("hq_cache/base.dbf"));
+  EXPECT_EQ(baseMap, ReadPrivate("hq_cache/base.map"));
+}
+
+TEST_F(LoginDlgTest, ARefusingServerGivesItsReasons) {
+  SimOptions o;
+  o.refuseService = 1;
+  StartSim(300, "127.0.0.1", &o);
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  Login(dlg);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 20000));
+  EXPECT_EQ("主站拒绝提供服务!可能原因:\n1.您用的版本与服务器不匹配 \n2.服务器端太忙 \n3.网络其它原因,请检查通讯设置.",
+            boxes[0]);
+  EXPECT_TRUE(WaitForStatus(dlg, "连接失败!"));
+  EXPECT_FALSE(dlg.Ended());
 }
 
 TEST_F(LoginDlgTest, TooShortListShowsItsErrorAndWritesNothing) {

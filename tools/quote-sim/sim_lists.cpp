@@ -54,11 +54,20 @@ void RegisterListHandlers(CQuoteSim& sim) {
     return true;
   });
   sim.SetHandler(16, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    // 143 bytes an entry: the key, the tradable shares (10,000 shares), then
+    // the record's base fields: region, industry, the date of the figures,
+    // the listing date, 29 financial figures and the report's months.
     AnswerKeyList(s, req, r, [](Body& b, int market, const std::string& code, int kept) {
+      const int digit = code.back() - '0';
       PutU8(b, market);
       PutText(b, code, 6);
-      PutI32(b, 20000000 + kept);
-      for (int k = 0; k < 33; ++k) PutF32(b, (float)(k + 1) * 1.5f + (float)(code.back() - '0'));
+      PutF32(b, 5000.0f + 100.0f * (float)digit);
+      PutU16(b, 1 + digit);
+      PutU16(b, 10 + digit);
+      PutI32(b, 20240331);
+      PutI32(b, 19900101 + kept);
+      for (int k = 0; k < 29; ++k) PutF32(b, (float)(k + 1) * 1.5f + (float)digit);
+      PutF32(b, 3.0f);
     });
     return true;
   });
