@@ -8,29 +8,6 @@
 
 wizard_input g_WizardInput;
 
-namespace {
-
-bool SameSound(char a, char b) {
-  return (a == 'Z' && b == 'C') || (a == 'C' && b == 'Z') || (a == 'N' && b == 'L') || (a == 'L' && b == 'N') ||
-         (a == 'X' && b == 'H') || (a == 'Q' && b == 'X');
-}
-
-}  // namespace
-
-int MatchCodePattern(const char* a, const char* b, unsigned length) {
-  if (!a || !b) return 1;
-  for (unsigned i = 0; i < length; ++i) {
-    const char x = a[i], y = b[i];
-    if (x == '?' || y == '?') {
-      if (!x || !y) return x == y ? 0 : 1;   // a '?' never reads past the other's end
-      continue;
-    }
-    if (x != y && !SameSound(x, y)) return 1;
-    if (!x) return 0;   // both ended together
-  }
-  return 0;
-}
-
 void ClearWizardInput() { g_WizardInput = wizard_input{}; }
 
 void StartWizardInput(CWnd* view, const char* gbk, int length) {

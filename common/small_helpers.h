@@ -10,8 +10,26 @@ class CWnd;
 // Compares length characters of a (a candidate's text) and b (the typed
 // text): '?' in either matches anything, and a's Z matches b's C, C Z, N L,
 // L N, X H and Q X. 0 when all match, 1 otherwise; a text that ends before
-// length matches only where the other ends too.
-int MatchCodePattern(const char* a, const char* b, unsigned length);
+// length matches only where the other ends too. Inline: the keyboard spirit
+// calls it for every security at every keystroke.
+inline int MatchCodePattern(const char* a, const char* b, unsigned length) {
+  if (!a || !b) return 1;
+  for (unsigned i = 0; i < length; ++i) {
+    const char x = a[i], y = b[i];
+    if (x == y) {
+      if (!x) return 0;   // both ended together
+      continue;
+    }
+    if (x == '?' || y == '?') {
+      if (!x || !y) return 1;   // a '?' never reads past the other's end
+      continue;
+    }
+    if (!((x == 'Z' && y == 'C') || (x == 'C' && y == 'Z') || (x == 'N' && y == 'L') || (x == 'L' && y == 'N') ||
+          (x == 'X' && y == 'H') || (x == 'Q' && y == 'X')))
+      return 1;
+  }
+  return 0;
+}
 
 // The Chinese characters typed into a view, collected for the keyboard spirit
 // until the main frame's timer 100 opens it (GBK bytes, at most 19).

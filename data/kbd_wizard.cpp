@@ -3,7 +3,9 @@
 // pinyin initials their records keep.
 #include "data/kbd_wizard.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
 #include "libs/brenlo/pinyin.h"
+#include "platform/core/gbk.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "units/fxt/services/draw_line_store.h"
@@ -201,4 +204,172 @@ int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::i
     if (s && MatchCodePattern(s->pinyin, pattern, std::min(L, 8u)) == 0 && !r.Add(kKbdDsStock + i)) return r.count;
   }
   return r.count;
+}
+
+namespace {
+
+std::string Utf8Of(const char* gbk, std::size_t n) { return GbkToUtf8(Field(gbk, n)); }
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  return buf;
+}
+
+void SetItem(kbd_item* item, int kind, const std::string& text) {
+  item->kind = kind;
+  std::snprintf(item->text, sizeof item->text, "%s", text.c_str());
+}
+
+// "%-7s %s" with the width counted in display columns of the GBK text.
+std::string Padded(const std::string& gbkKey, int width, const std::string& utf8Rest) {
+  std::string key = GbkToUtf8(gbkKey);
+  for (int w = (int)gbkKey.size(); w < width; ++w) key.push_back(' ');
+  return key + " " + utf8Rest;
+}
+
+// Information title n (1-based) of a command key "71".."79" or ".7<n>"; -1
+// when the key is no information key.
+int InfoTitleNumber(const char* key) {
+  if (key[0] == '7' && key[1] >= '1' && key[1] <= '9' && !key[2]) return key[1] - '0';
+  if (key[0] == '.' && key[1] == '7' && key[2] >= '0' && key[2] <= '9') return std::atoi(key + 2);
+  return -1;
+}
+
+std::string SectorName(int id) {
+  if (id == -2) return "自选股";
+  if (id == -1) return "条件股";
+  std::string name;
+  if (id >= 0 && id < 400 && id < g_UserBlockCount) name = Utf8Of(g_UserBlocks[id].name, sizeof g_UserBlocks[id].name);
+  else if (id >= 400 && id < 432) name = g_RegionNames[id - 400].name;
+  else if (id >= 500 && id < 552) name = g_IndustryNames[id - 500].name;
+  else if (id >= 600 && id < 700 && id - 600 < g_SystemBlockCount)
+    name = Utf8Of(g_SystemBlocks[id - 600].name, sizeof g_SystemBlocks[id - 600].name);
+  else if (id >= 700 && id < 800 && (std::size_t)(id - 700) < g_LocalIndexBlocks.size())
+    name = Utf8Of(g_LocalIndexBlocks[(std::size_t)(id - 700)].name, sizeof g_LocalIndexBlocks[0].name);
+  else if (id >= 800 && id < 1000 && g_IndustryTable && (std::size_t)(id - 800) < g_IndustryTable->industries.size())
+    name = GbkToUtf8(g_IndustryTable->GetIndustryName(id - 800));
+  else
+    return "";
+  return name + "[板块]";
+}
+
+}  // namespace
+
+bool DescribeKbdCandidate(int n, bool letterMode, kbd_item* item, std::string* line, int* colour) {
+  if (!item || !line || !colour) return false;
+  *item = kbd_item{};
+  line->clear();
+  CStockTable* table = g_StockTable;
+  const auto homeLine = [&](const security_record* s, const std::string& rest) {
+    const std::string code = letterMode ? Field(s->pinyin, sizeof s->pinyin) : Field(s->code, sizeof s->code);
+    return Padded(code, 7, rest);
+  };
+  if (n >= 0 && n < 10000) {
+    const security_record* s = table ? table->GetStockByIndex(n) : nullptr;
+    if (!s) return false;
+    SetItem(item, 0, std::string(1, s->market ? '1' : '0') + Field(s->code, sizeof s->code));
+    *line = homeLine(s, Utf8Of(s->name, sizeof s->name));
+    *colour = 3;
+    return true;
+  }
+  if (n >= kKbdFormerName && n < 15000) {
+    char* profiles = nullptr;
+    const int count = table ? table->GetProfiles(&profiles) : 0;
+    if (!profiles || n - kKbdFormerName >= count) return false;
+    const char* rec = profiles + 64 * (n - kKbdFormerName);
+    const std::string code = Field(rec + 1, 7), former = Field(rec + 8, 56);
+    const security_record* s = table->FindStock(code.c_str(), (unsigned char)rec[0]);
+    if (!s) return false;
+    SetItem(item, 0, std::string(1, s->market ? '1' : '0') + Field(s->code, sizeof s->code));
+    *line = Padded(letterMode ? GetPYStr(former.c_str(), 5) : code, 7, GbkToUtf8(former) + "(旧名)");
+    *colour = 3;
+    return true;
+  }
+  if (n >= kKbdCommand && n < kKbdCommand + kKbdCommandCount) {
+    const kbd_command& c = g_KbdCommands[n - kKbdCommand];
+    if (!c.key[0]) return false;
+    SetItem(item, 2, c.key);
+    const int title = InfoTitleNumber(c.key);
+    if (title >= 0)
+      *line = std::string(c.key) + "   " +
+              (title >= 1 && title <= g_InfoTitleCount && title <= 20 ? g_InfoTitles[(std::size_t)title - 1] : "空消息项");
+    else
+      *line = c.line;
+    *colour = 2;
+    return true;
+  }
+  if (n >= kKbdPadPage && n < kKbdIndicator) {
+    const std::size_t i = (std::size_t)(n - kKbdPadPage);
+    if (i >= g_PadPages.size()) return false;
+    SetItem(item, 2, g_PadPages[i].entry.key);
+    *line = std::string(g_PadPages[i].entry.key) + "  " + g_PadPages[i].name;
+    *colour = 2;
+    return true;
+  }
+  if (n >= kKbdIndicator && n < kKbdDsRanking) {
+    const tag_INDEXINFO* info = g_CalcInterface ? g_CalcInterface->GetIndexInfo(0, (long)(n - kKbdIndicator)) : nullptr;
+    if (!info || (info->state & (ZELTAR_STATE_DELETED | ZELTAR_STATE_DISABLED))) return false;
+    SetItem(item, 1, Field(info->name, sizeof info->name));
+    *line = Padded(Field(info->name, sizeof info->name), 7, Utf8Of(info->desc, sizeof info->desc));
+    *colour = 1;
+    return true;
+  }
+  if (n >= kKbdDsRanking && n < kKbdDsQuoteList) {
+    const int index = n - kKbdDsRanking;
+    if (index >= g_DsMarketCount || index >= kMaxDsMarkets) return false;
+    const ds_market_record& m = g_DsMarkets[index];
+    SetItem(item, 8, std::to_string(index));
+    *line = Printf("%-7d %s综合排名", 800 + m.market_id, Utf8Of(m.short_name, sizeof m.short_name).c_str());
+    *colour = 0;
+    return true;
+  }
+  if (n >= kKbdDsQuoteList && n < kKbdChartStyle) {
+    const int id = n - kKbdDsQuoteList;
+    std::string group;
+    for (int g = 0; g < g_GuiMarketCount && g < kMaxGuiMarketGroups && group.empty(); ++g)
+      for (int m : g_GuiMarkets[g].marketId)
+        if (m == id) group = Utf8Of(g_GuiMarkets[g].name, sizeof g_GuiMarkets[g].name);
+    SetItem(item, 6, std::to_string(id));
+    *line = Printf(".%-7d %s", 600 + id, group.c_str());
+    *colour = 0;
+    return true;
+  }
+  if (n >= kKbdChartStyle && n < kKbdChartStyle + 6) {
+    const chart_style_key& k = g_ChartStyleKeys[n - kKbdChartStyle];
+    SetItem(item, 5, k.key);
+    *line = Printf("%-7s %s", k.key, k.text);
+    *colour = 5;
+    return true;
+  }
+  if (n >= kKbdFavourites && n <= kKbdSector + 999) {
+    const int id = n == kKbdFavourites ? -2 : n == kKbdConditionStocks ? -1 : n - kKbdSector;
+    const std::string name = SectorName(id);
+    if (name.empty()) return false;
+    SetItem(item, 3, std::to_string(id));
+    *line = name;
+    *colour = 0;
+    return true;
+  }
+  if (n >= kKbdSpecialChart && n < kKbdDsStock) {
+    const int i = n - kKbdSpecialChart;
+    if (i >= g_SpecialChartCount || g_SpecialCharts[i].hidden) return false;
+    SetItem(item, 4, g_SpecialCharts[i].name);
+    *line = Printf("%-7s %s", g_SpecialCharts[i].name, g_SpecialCharts[i].description);
+    *colour = 4;
+    return true;
+  }
+  if (n >= kKbdDsStock && n < kKbdFund) {
+    const security_record* s = table ? table->GetDsStock(n - kKbdDsStock) : nullptr;
+    if (!s) return false;
+    SetItem(item, 20 + s->market, Printf("%02d%s", (int)s->market, Field(s->code, sizeof s->code).c_str()));
+    *line = Padded(Field(s->code, sizeof s->code), 6, Utf8Of(s->name, sizeof s->name));
+    *colour = 5;
+    return true;
+  }
+  return false;   // funds: no fund table is loaded
 }

@@ -5,6 +5,7 @@
 // securities). UI thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Settings the matcher follows, set by the shell from the user settings and
 // connect.cfg: how many of the frequently used indicators .301-.322 are
@@ -18,3 +19,15 @@ extern int g_KbdOnlyHk;
 // typed text (upper case, GBK bytes); an empty or null pattern gives 0.
 // fullSearch adds the commands, pages, indicators, charts and sectors.
 int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::int32_t* results);
+
+// One line of the pop-up: the item kind and text handed to ExecuteKbdChoice
+// (-1 and "" for an empty item).
+struct kbd_item {
+  std::int32_t kind = -1;
+  char text[88] = {};
+};
+// What one candidate shows: its item, its display line (UTF-8) and the list
+// colour index (0-5). False for a candidate with nothing to show (a hidden
+// or unknown indicator, a row that is gone). letterMode: the typed text
+// begins with a letter, so securities show their initials instead of codes.
+bool DescribeKbdCandidate(int candidate, bool letterMode, kbd_item* item, std::string* line, int* colour);

@@ -145,4 +145,51 @@ TEST_F(KbdWizard, ResultsNeverPassTheLimit) {
   }
 }
 
+TEST_F(KbdWizard, LinesAndItemsOfTheCandidates) {
+  struct Case {
+    int candidate;
+    bool letters;
+    const char* line;
+    int kind;
+    const char* text;
+    int colour;
+  };
+  const int tx = kKbdDsStock + (market_.Table()->FindIndex("00700", 31) - 10000);
+  const Case cases[] = {
+      {S("600000", 1), false, "600000  浦发银行", 0, "1600000", 3},
+      {S("600000", 1), true, "PFYH    浦发银行", 0, "1600000", 3},
+      {S("000568", 0), false, "000568  泸州老窖", 0, "0000568", 3},
+      {Cmd(".501"), false, ".501    分时走势图", 2, ".501", 2},
+      {Cmd("71"), false, "71   空消息项", 2, "71", 2},
+      {Cmd(".720"), false, ".720   空消息项", 2, ".720", 2},
+      {kKbdChartStyle + 1, true, "KR      K线(实心阳线)", 5, "KR", 5},
+      {kKbdFavourites, true, "自选股", 3, "-2", 0},
+      {kKbdConditionStocks, true, "条件股", 3, "-1", 0},
+      {kKbdSpecialChart + 3, true, "OX      圈叉图", 4, "OX", 4},
+      {tx, false, "00700  腾讯控股", 20 + 31, "3100700", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    kbd_item item;
+    std::string line;
+    int colour = -1;
+    ASSERT_TRUE(DescribeKbdCandidate(c.candidate, c.letters, &item, &line, &colour));
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(item.kind, c.kind);
+    EXPECT_STREQ(item.text, c.text);
+    EXPECT_EQ(colour, c.colour);
+  }
+  g_InfoTitleCount = 1;
+  g_InfoTitles[0] = "公司公告";
+  kbd_item item;
+  std::string line;
+  int colour;
+  ASSERT_TRUE(DescribeKbdCandidate(Cmd("71"), false, &item, &line, &colour));
+  EXPECT_EQ(line, "71   公司公告");
+  g_InfoTitleCount = 0;
+  EXPECT_FALSE(DescribeKbdCandidate(kKbdIndicator + 5, false, &item, &line, &colour));   // no engine
+  EXPECT_FALSE(DescribeKbdCandidate(9999, false, &item, &line, &colour));
+  EXPECT_EQ(item.kind, -1);
+}
+
 }  // namespace
