@@ -172,6 +172,7 @@ BOOL CWnd::Create(const char* windowName, DWORD style, const RECT& rect, CWnd* p
     return FALSE;
   }
   setEnabled(!(style & WS_DISABLED));
+  if (style & WS_TABSTOP) setFocusPolicy(Qt::StrongFocus);   // a tab stop of its dialog
   if (style & WS_VISIBLE) show();
   return TRUE;
 }
