@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/core/gbk.h"
+#include "platform/core/menu.h"
 #include "platform/core/secret_store.h"
 
 namespace {
@@ -304,6 +305,72 @@ void CSafeEdit::InsertText(const std::string& ins) {
   Wipe(piece);
 }
 
+void CSafeEdit::RemoveRange(int from, int to) {
+  std::string gbk = PlainGbk();
+  from = std::clamp(from, 0, (int)gbk.size());
+  to = std::clamp(to, from, (int)gbk.size());
+  gbk.erase((std::size_t)from, (std::size_t)(to - from));
+  SetGbk(gbk);
+  Wipe(gbk);
+  m_anchor = m_caret = std::min(from, m_length);
+  SetSel(m_caret, m_caret, FALSE);
+}
+
+void CSafeEdit::Clear() {
+  if (m_style & kReadOnly) return;
+  int s, e;
+  GetSel(s, e);
+  if (s < e) RemoveRange(s, e);
+}
+
+bool CSafeEdit::OnEditCommand(UINT id) {
+  switch (id) {
+    case ID_EDIT_CLEAR: Clear(); return true;
+    case ID_EDIT_CLEAR_ALL:
+      if (m_style & kReadOnly) return true;
+      SetSel(0, -1, FALSE);
+      Clear();
+      return true;
+    case ID_EDIT_COPY: Copy(false); return true;
+    case ID_EDIT_CUT: Copy(true); return true;
+    case ID_EDIT_PASTE: Paste(); return true;
+    case ID_EDIT_SELECT_ALL: SetSel(0, -1, FALSE); return true;
+    default: return false;
+  }
+}
+
+std::vector<CSafeEdit::menu_entry> CSafeEdit::ContextMenuEntries() const {
+  std::vector<menu_entry> out;
+  if (!(m_style & kContextMenu)) return out;
+  int s, e;
+  GetSel(s, e);
+  const bool selection = s < e, readOnly = m_style & kReadOnly, password = m_style & kPassword;
+  if ((m_style & kCopy) && !password && selection) out.push_back({ID_EDIT_COPY, "复制(&C)\tCTRL+C"});
+  if ((m_style & kCut) && !password && !readOnly && selection) out.push_back({ID_EDIT_CUT, "剪切(&T)\tCTRL+T"});
+  if ((m_style & kPaste) && !readOnly) out.push_back({ID_EDIT_PASTE, "粘贴(&V)\tCTRL+V"});
+  if (!readOnly && selection) out.push_back({ID_EDIT_CLEAR, "删除(&D)"});
+  if (!out.empty()) out.push_back({0, ""});
+  if (!readOnly && m_length > 0) out.push_back({ID_EDIT_CLEAR_ALL, "全删(&E)"});
+  out.push_back({ID_EDIT_SELECT_ALL, "全选(&A)\tCTRL+A"});
+  return out;
+}
+
+void CSafeEdit::ShowContextMenu(LPARAM screenPoint) {
+  const std::vector<menu_entry> entries = ContextMenuEntries();
+  if (entries.empty()) return;
+  POINT p{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  if (p.x == -1 && p.y == -1) {   // from the keyboard: at the caret
+    p = POINT{CharPosToX(m_caret), TextArea().top};
+    ClientToScreen(&p);
+  }
+  CNewMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  for (const menu_entry& m : entries)
+    menu.AppendMenu(m.id ? MF_STRING : MF_SEPARATOR, m.id, m.id ? m.text : nullptr);
+  // The chosen command comes back to the edit as WM_COMMAND.
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, p.x, p.y, GetSafeHwnd());
+}
+
 void CSafeEdit::Notify(UINT code) {
   CWnd* parent = GetParent();
   if (parent) parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), (LPARAM)GetSafeHwnd());
@@ -371,31 +438,21 @@ int CSafeEdit::OnKey(const safe_key_event& ev) {
         QApplication::beep();
         return 0;
       }
-      std::string gbk = PlainGbk();
+      // A selection goes; else the character before the caret, both bytes
+      // of a double-byte one (a lone byte left over would pair with its
+      // neighbour into another character).
       int s, e;
       GetSel(s, e);
-      int p = s;
-      if (s < e) {
-        gbk.erase((std::size_t)s, (std::size_t)(e - s));
-      } else if (m_caret > 0) {
-        p = m_caret - 1;
-        gbk.erase((std::size_t)p, 1);
-      }
-      SetGbk(gbk);
-      SetSel(p, p, FALSE);
-      Wipe(gbk);
+      if (s < e) RemoveRange(s, e);
+      else if (m_caret > 0) RemoveRange(PrevCharPos(m_caret), m_caret);
       return 0;
     }
     case VK_DELETE: {
       if (readOnly) return 0;
-      std::string gbk = PlainGbk();
       int s, e;
       GetSel(s, e);
-      if (s < e) gbk.erase((std::size_t)s, (std::size_t)(e - s));
-      else if (s < (int)gbk.size()) gbk.erase((std::size_t)s, 1);
-      SetGbk(gbk);
-      SetSel(s, s, FALSE);
-      Wipe(gbk);
+      if (s < e) RemoveRange(s, e);
+      else if (s < m_length) RemoveRange(s, NextCharPos(s));
       return 0;
     }
     case VK_SHIFT:
@@ -503,6 +560,28 @@ LRESULT CSafeEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;
     case WM_SETTEXT: SetWindowText(lParam ? reinterpret_cast<const char*>(lParam) : ""); return 0;
     case WM_GETTEXT: return 0;   // the text never leaves through window messages
+    case WM_GETTEXTLENGTH: return m_length;
+    case EM_CANUNDO: return 0;
+    case EM_UNDO: return 1;   // nothing to undo
+    case EM_GETSEL: {
+      int s, e;
+      GetSel(s, e);
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = (DWORD)s;
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = (DWORD)e;
+      return (LRESULT)MAKELPARAM((unsigned)s, (unsigned)e);
+    }
+    case EM_SETSEL: SetSel((int)(std::intptr_t)wParam, (int)lParam, FALSE); return 1;
+    case EM_LIMITTEXT: SetLimitText((int)(std::intptr_t)wParam); return 0;
+    case EM_GETLIMITTEXT: return m_limit;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTCHARS;
+    case WM_CUT: Copy(true); return 0;
+    case WM_COPY: Copy(false); return 0;
+    case WM_PASTE: Paste(); return 0;
+    case WM_CLEAR: Clear(); return 0;
+    case WM_COMMAND:
+      if (OnEditCommand(LOWORD(wParam))) return 0;
+      break;
+    case WM_CONTEXTMENU: ShowContextMenu(lParam); return 0;
     case WM_SETFOCUS:
       m_hasFocus = true;
       SetSel(m_anchor, m_caret, FALSE);
@@ -628,6 +707,15 @@ LRESULT CSafeCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (CWnd* parent = GetParent()) return parent->SendMessage(WM_COMMAND, wParam, (LPARAM)GetSafeHwnd());
       return 0;
     case WM_ENABLE: m_edit.EnableWindow((BOOL)wParam); return 0;
+    // The edit's selection and limit through the combo's messages.
+    case CB_GETEDITSEL: return m_edit.SendMessage(EM_GETSEL, wParam, lParam);
+    case CB_SETEDITSEL:
+      // The combo's form packs start and end into lParam.
+      m_edit.SendMessage(EM_SETSEL, (WPARAM)(std::intptr_t)GET_X_LPARAM(lParam), (LPARAM)GET_Y_LPARAM(lParam));
+      return 1;
+    case CB_LIMITTEXT: m_edit.SendMessage(EM_LIMITTEXT, wParam, lParam); return 1;
+    case WM_KEYDOWN:
+    case WM_KEYUP: return 0;
     default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -8,7 +8,12 @@
 // Notifications go to the parent as WM_COMMAND (wParam = MAKEWPARAM(id,
 // code), lParam = the edit's handle): EN_SETFOCUS, EN_KILLFOCUS, EN_CHANGE.
 // Tab, Enter, Esc, F1-F12 and the Up and Down arrows are left to the parent
-// (the dialog moves between its fields with them). UI thread only.
+// (the dialog moves between its fields with them). Window messages: WM_SETTEXT
+// sets the text, WM_GETTEXT copies nothing (the text leaves only through
+// GetWindowText and GetTextBuf), WM_GETTEXTLENGTH gives its byte length;
+// EM_GETSEL, EM_SETSEL, EM_LIMITTEXT, EM_GETLIMITTEXT, WM_CUT, WM_COPY,
+// WM_PASTE, WM_CLEAR and the ID_EDIT_ commands work as in a system edit,
+// except that copy and cut are refused in password mode. UI thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +22,19 @@
 #include "platform/gui/window.h"
 
 enum : UINT { EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300 };
+// The edit messages the edit answers (Win32 values).
+enum : UINT {
+  WM_GETTEXTLENGTH = 0x000E, WM_GETDLGCODE = 0x0087, EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1,
+  EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7, EM_GETLIMITTEXT = 0x00D5,
+  WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303,
+  CB_GETEDITSEL = 0x0140, CB_LIMITTEXT = 0x0141, CB_SETEDITSEL = 0x0142
+};
+enum : UINT { DLGC_WANTARROWS = 0x01, DLGC_HASSETSEL = 0x08, DLGC_WANTCHARS = 0x80 };
+// The standard edit commands (WM_COMMAND ids) of the context menu.
+enum : UINT {
+  ID_EDIT_CLEAR = 57632, ID_EDIT_CLEAR_ALL = 57633, ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635,
+  ID_EDIT_PASTE = 57637, ID_EDIT_SELECT_ALL = 57642
+};
 
 // One key stroke as the edit applies it.
 struct safe_key_event {
@@ -67,6 +85,17 @@ public:
   // Applies one key stroke: 0 handled, 1 not handled.
   int OnKey(const safe_key_event& e);
 
+  // One entry of the context menu (id 0: a separator).
+  struct menu_entry {
+    UINT id;
+    const char* text;   // UTF-8
+  };
+  // The context menu as it stands now: copy and cut only outside password
+  // mode, editing entries only when not read only; empty without style 0x100.
+  std::vector<menu_entry> ContextMenuEntries() const;
+  // Runs an edit command (ID_EDIT_*); false for another id.
+  bool OnEditCommand(UINT id);
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -91,6 +120,9 @@ private:
   void Paint();
   void Copy(bool cut);
   void Paste();
+  void Clear();
+  void RemoveRange(int from, int to);   // a text change from a key; the caret goes to from
+  void ShowContextMenu(LPARAM screenPoint);
 
   [[maybe_unused]] int m_guarded;   // the guard kind asked for; this platform has one guard
   DWORD m_style = kDefaultStyle;
@@ -109,7 +141,9 @@ private:
 // A combo box whose edit is a CSafeEdit: a drop button opens the list, and
 // choosing an item puts its text into the edit without EN_CHANGE. The
 // parent gets WM_COMMAND CBN_SELCHANGE after a choice and the edit's
-// EN_SETFOCUS / EN_KILLFOCUS under the combo's id.
+// EN_SETFOCUS / EN_KILLFOCUS under the combo's id. CB_GETEDITSEL,
+// CB_SETEDITSEL and CB_LIMITTEXT act on the edit (as EM_GETSEL, EM_SETSEL
+// and EM_LIMITTEXT); key messages sent to the combo itself do nothing.
 enum : UINT { CBN_SELCHANGE = 1 };
 
 class CSafeCombo : public CWnd {
