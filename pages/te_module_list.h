@@ -8,6 +8,7 @@
 
 #include "pages/te_plugin_api.h"
 #include "platform/core/module.h"
+#include "shell/frame_messages.h"
 
 // One loaded plug-in (kept by value in the list).
 struct te_module_record {
@@ -64,6 +65,3 @@ private:
 };
 
 extern CTeModuleList g_TeModules;
-
-// The plug-in command message for the main frame (wParam command, lParam value).
-inline constexpr unsigned UM_PLUGIN_COMMAND = 6434;

@@ -15,6 +15,7 @@
 #include "data/records.h"
 #include "net/hq_messages.h"
 #include "platform/core/win_types.h"
+#include "shell/frame_messages.h"
 
 class CWnd;
 class CDC;
@@ -39,8 +40,8 @@ int IsUnitTypeCode(int type);
 
 // Messages between hosts and units (besides WM_SIZE, WM_PAINT, the keys,
 // WM_COMMAND, WM_TIMER and the mouse messages, which keep their numbers).
+// (UM_UNIT_RESET_LIST 137 and UM_TRADE_FEEDBACK 6752 are the main frame's numbers.)
 enum : UINT {
-  UM_UNIT_RESET_LIST = 137,
   UM_FXT_SET_AXIS_MODE = 1125, UM_FXT_ADD_OVERLAY = 1127, UM_UNIT_CLEAR_OVERLAYS = 1152,
   UM_UNIT_MULTIDAY_CHANGED = 1153, UM_UNIT_AUTO_OVERLAYS = 1154, UM_UNIT_SELECT_INDICATOR = 1161,
   UM_UNIT_PICK_INDICATOR = 1162,
@@ -55,7 +56,7 @@ enum : UINT {
   UM_UNIT_SET_DATE = 5095, UM_UNIT_GET_DATE = 5096, UM_UNIT_SYNC_TIME = 5104, UM_UNIT_REPLAY_TIME = 5105,
   UM_CB_TAKE_BARS = 5114, UM_CB_CLEAR = 5115, UM_CB_FOLLOW_CURSOR = 5116,
   UM_UNIT_CHART_CURSOR = 5324, UM_UNIT_CHART_PERIOD = 5325, UM_UNIT_BROADCAST = 5424,
-  UM_RECONNECTED = 6161, UM_TRADE_FEEDBACK = 6752
+  UM_RECONNECTED = 6161
 };
 // The answer tag of the pages' periodic quote refresh.
 inline constexpr int UM_PAGE_QUOTE_TAG = 41;

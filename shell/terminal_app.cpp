@@ -1,4 +1,7 @@
 // The start-up and exit of the terminal.
+#include "data/grid_tabs.h"
+#include "shell/doc_templates.h"
+#include "shell/page_wiring.h"
 #include "shell/terminal_app.h"
 
 #include <unistd.h>
@@ -363,6 +366,8 @@ BOOL CTerminalApp::InitInstance() {
 
   m_lastStep = 27;
   StartFormulaEngine();
+  LoadChartPlugins();
+  LoadPadPages();
 
   // 28. Price-alert stocks whose security is unknown leave the list.
   m_lastStep = 28;
@@ -380,9 +385,14 @@ BOOL CTerminalApp::InitInstance() {
   ReadWebPageMenu();
 
   // 30. to 35. Templates, main frame, first page.
+  m_lastStep = 30;
+  InstallPageWiring();
+  RegisterDocTemplates();
   m_lastStep = 31;
   if (!m_hooks.createMainFrame || !m_hooks.createMainFrame()) return FALSE;
   SetMainWindowHandle(m_mainFrame);
+  m_lastStep = 33;
+  OpenFirstPage(&m_firstPageIsLayout);
   m_lastStep = 35;
   return TRUE;
 }

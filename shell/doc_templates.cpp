@@ -1,0 +1,127 @@
+// The document templates and the first page.
+#include "shell/doc_templates.h"
+
+#include <QMdiSubWindow>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "common/view_switch.h"
+#include "controls/child_frame.h"
+#include "data/grid_tabs.h"
+#include "pages/com_view.h"
+#include "pages/placeholder_view.h"
+#include "shell/global_defaults.h"
+#include "shell/interface_options.h"
+#include "shell/main_frame.h"
+#include "shell/user_settings.h"
+
+namespace {
+
+// The view kinds in the order their templates are made.
+const std::vector<doc_template> kTemplates = {
+    {131, "CBigMenuView", "BigMenu", "功能菜单"},   {132, "CHomePageView", "HomePage", "首页"},
+    {130, "CGridView", "Grid", "行情报价"},         {179, "CNewsView", "News", "新闻"},
+    {178, "CTxtView", "Txt", "文本"},               {337, "CHisView", "His", "报表分析"},
+    {449, "CComView", "Com", "组合图"},             {448, "CComView2", "Com2", "定制版面"},
+    {450, "CIEBrowserView", "WebInfo", "资讯"},     {497, "CCjzxView", "Cjzx", "财经资讯"},
+    {498, "CJbfxView", "Jbfx", "基本分析"},         {170, "CAdvHqView", "AdvHq", "高级行情"},
+    {796, "CJJView", "Jj", "基金"},                 {797, "CTopFuncView", "TopFunc", "特色功能"},
+};
+
+std::map<std::string, ViewFactory>& Factories() {
+  static std::map<std::string, ViewFactory> m;
+  return m;
+}
+
+bool g_registered = false;
+
+const doc_template* Find(const char* shortName) {
+  if (!shortName) return nullptr;
+  for (const doc_template& t : kTemplates)
+    if (std::strcmp(t.shortName, shortName) == 0) return &t;
+  return nullptr;
+}
+
+CChildFrame* FrameOf(CWnd* view) {
+  for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* f = dynamic_cast<CChildFrame*>(w)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<doc_template>& DocTemplates() { return kTemplates; }
+
+void SetViewFactory(const char* shortName, ViewFactory factory) {
+  if (!shortName) return;
+  if (factory) Factories()[shortName] = std::move(factory);
+  else Factories().erase(shortName);
+}
+
+CWnd* OpenTemplateView(const char* shortName) {
+  const doc_template* t = Find(shortName);
+  if (!t || !g_MainFrame) return nullptr;
+  CWnd* view = nullptr;
+  auto it = Factories().find(t->shortName);
+  if (it != Factories().end()) view = it->second();
+  else if (std::strcmp(t->shortName, "Com") == 0) view = new CComView();
+  else view = new CPlaceholderView(t->shortName, t->title);
+  if (!view) return nullptr;
+  if (!view->Create(t->title, WS_CHILD | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 59648)) {
+    delete view;
+    return nullptr;
+  }
+  CChildFrame* frame = g_MainFrame->AddChildView(view, t->title);
+  if (!frame) {
+    delete view;
+    return nullptr;
+  }
+  frame->show();
+  if (auto* page = dynamic_cast<CUnitHostView*>(view)) page->OnInitialUpdate();
+  else if (auto* p = dynamic_cast<CPlaceholderView*>(view)) p->OnInitialUpdate();
+  return view;
+}
+
+void RegisterDocTemplates() {
+  g_registered = true;
+  g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
+}
+
+const char* FirstPageName(int* isLayout) {
+  int layout = 0;
+  const char* name = nullptr;
+  if (g_Switches.HasHomePage) {
+    if (g_InterfaceOptions.HomePageMustHQWT && g_Switches.EmbedTabSel != 0) {
+      g_Switches.HasHomePage = 0;
+    } else if (g_UserSettings.ShowHomePage) {
+      name = "HomePage";
+    }
+  }
+  if (!name) {
+    if (!g_UserSettings.UserDef_CudPad.empty() && FindPadPage(g_UserSettings.UserDef_CudPad.c_str()) >= 0) {
+      name = "Com2";
+      layout = 1;
+    } else {
+      name = "Grid";
+    }
+  }
+  if (isLayout) *isLayout = layout;
+  return name;
+}
+
+const char* OpenFirstPage(int* isLayout) {
+  if (!g_registered) RegisterDocTemplates();
+  int layout = 0;
+  const char* name = FirstPageName(&layout);
+  if (isLayout) *isLayout = layout;
+  IOpenView* first = OpenViewByName(name);
+  if (!first) return "";
+  if (CChildFrame* f = FrameOf(dynamic_cast<CWnd*>(first))) f->SetPermanent(true);
+  if (g_MainFrame) g_MainFrame->SetFirstPage(first);
+  if (g_UserSettings.SimpleMode && !layout)
+    if (IOpenView* menu = OpenViewByName("BigMenu"))
+      if (CChildFrame* f = FrameOf(dynamic_cast<CWnd*>(menu))) f->SetPermanent(true);
+  if (first) first->ActivateFrame();
+  return name;
+}

@@ -1,0 +1,47 @@
+// The pages' settings and hooks from the shell.
+#include "shell/page_wiring.h"
+
+#include <algorithm>
+
+#include "libs/pomrane/pomrane.h"
+#include "pages/page_services.h"
+#include "pages/te_module_list.h"
+#include "shell/link_loss.h"
+#include "shell/main_frame.h"
+#include "shell/outside_modules.h"
+#include "shell/user_settings.h"
+
+void InstallPageWiring() {
+  const user_settings& u = g_UserSettings;
+  g_FixedWidth = NormaliseFixedWidth(u.FixedWidth);
+  g_L2PanelWidth = u.FixedWidth2;
+  g_PanelsLeft = u.LeftHQInfo ? 1 : 0;
+  g_Hq10Bottom = u.Hq10Bottom;
+  g_QuotePanelShown = u.RightShow ? 1 : 0;
+  g_PinAssistPad = u.PinAssistPad;
+  g_Tick2Priority = u.Tick2Priority;
+  g_DefPeriod = u.DefPeriod;
+  g_AutoPageTime = std::clamp(u.AutoPageTime, 4, 600);
+  g_AdjustMode = u.TQType;
+  g_FixedPointBackward = u.PartTQ;
+  g_MultiNumSetting = NormaliseMultiNum(u.MulNum);
+  g_MultiNum = g_MultiNumSetting;
+  g_BarStyle = std::clamp(u.MainZb, 0, 4);
+  g_SolidUpCandles = u.RealUPK;
+  g_AxisMode = u.MainAxis;
+  g_InfoHostOn = g_FrameConfig.info;
+  g_DsAutoStopTicks = g_FrameConfig.dsAutoStopTicks;
+  if (!u.OftenUseZb.empty()) {
+    g_OftenUseZbCount = std::min<int>((int)u.OftenUseZb.size(), 22);
+    for (int i = 0; i < g_OftenUseZbCount; ++i) g_OftenUseZb[i] = u.OftenUseZb[(std::size_t)i];
+  }
+  page_services& s = PageServices();
+  s.isDownloading = [] { return g_Downloading; };
+  s.connectDsMarket = [](int mode) { return ConnectDsMarket(mode); };
+  s.infoIsConnected = [] { return INFO_IsConnect(); };
+}
+
+int LoadChartPlugins() {
+  g_TeModules.SetCallbacks(GetModuleCalcCallback(), GetModuleCommandCallback());
+  return g_TeModules.Load();
+}

@@ -1,0 +1,110 @@
+// The document templates in their order, every view kind opened by name in
+// a child frame, and the first page by its rule.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "common/view_switch.h"
+#include "controls/child_frame.h"
+#include "data/grid_tabs.h"
+#include "frame_test_util.h"
+#include "pages/com_view.h"
+#include "shell/doc_templates.h"
+#include "shell/global_defaults.h"
+#include "shell/interface_options.h"
+
+namespace {
+
+using namespace kvframe;
+
+class DocTemplates : public FrameTest {
+protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    CreateFrame();
+    RegisterDocTemplates();
+  }
+  void TearDown() override {
+    g_Switches.HasHomePage = 0;
+    g_Switches.EmbedTabSel = 0;
+    g_InterfaceOptions.HomePageMustHQWT = 0;
+    g_UserSettings.ShowHomePage = 1;
+    g_UserSettings.UserDef_CudPad.clear();
+    g_UserSettings.SimpleMode = 0;
+    g_PadPages.clear();
+    FrameTest::TearDown();
+  }
+};
+
+TEST_F(DocTemplates, FourteenInTheirOrder) {
+  const int resources[] = {131, 132, 130, 179, 178, 337, 449, 448, 450, 497, 498, 170, 796, 797};
+  const auto& t = ::DocTemplates();
+  ASSERT_EQ(t.size(), 14u);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(t[i].resource, resources[i]) << i;
+    EXPECT_EQ(ViewTemplateId(t[i].shortName), resources[i]) << t[i].shortName;
+  }
+}
+
+TEST_F(DocTemplates, EveryKindOpensInAChildFrame) {
+  int frames = 0;
+  for (const doc_template& t : ::DocTemplates()) {
+    IOpenView* v = OpenViewByName(t.shortName);
+    ASSERT_NE(v, nullptr) << t.shortName;
+    EXPECT_TRUE(v->IsKindOf(t.shortName)) << t.shortName;
+    EXPECT_EQ(g_Views.GetActiveView(), v);
+    ++frames;
+    EXPECT_EQ((int)frame->MdiArea()->subWindowList().size(), frames);
+  }
+  EXPECT_EQ(g_Views.GetViewCount(), 14);
+  EXPECT_EQ(OpenViewByName("Nothing"), nullptr);
+  // The quote page is the real one, with its units built.
+  auto* com = dynamic_cast<CComView*>(FindViewByName("Com"));
+  ASSERT_NE(com, nullptr);
+  EXPECT_GT(com->table.unitCount, 0);
+}
+
+TEST_F(DocTemplates, FirstPageByTheRule) {
+  int layout = -1;
+  EXPECT_STREQ(FirstPageName(&layout), "Grid");
+  EXPECT_EQ(layout, 0);
+  g_Switches.HasHomePage = 1;
+  EXPECT_STREQ(FirstPageName(&layout), "HomePage");
+  g_UserSettings.ShowHomePage = 0;
+  EXPECT_STREQ(FirstPageName(&layout), "Grid");
+  g_UserSettings.ShowHomePage = 1;
+  g_InterfaceOptions.HomePageMustHQWT = 1;
+  g_Switches.EmbedTabSel = 1;
+  EXPECT_STREQ(FirstPageName(&layout), "Grid");
+  EXPECT_EQ(g_Switches.HasHomePage, 0);   // cleared for the run
+  pad_page p;
+  p.name = "我的版面";
+  g_PadPages.push_back(p);
+  g_UserSettings.UserDef_CudPad = "我的版面";
+  EXPECT_STREQ(FirstPageName(&layout), "Com2");
+  EXPECT_EQ(layout, 1);
+}
+
+TEST_F(DocTemplates, TheFirstPageCannotBeClosed) {
+  int layout = -1;
+  EXPECT_STREQ(OpenFirstPage(&layout), "Grid");
+  IOpenView* first = g_Views.GetActiveView();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->IsKindOf("Grid"));
+  auto* sub = dynamic_cast<CChildFrame*>(frame->MdiArea()->activeSubWindow());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->IsPermanent());
+}
+
+TEST_F(DocTemplates, SimpleModeAddsThePermanentMenuPage) {
+  g_UserSettings.SimpleMode = 1;
+  int layout = -1;
+  OpenFirstPage(&layout);
+  ASSERT_EQ(g_Views.GetViewCount(), 2);
+  EXPECT_TRUE(g_Views.GetViewAt(1)->IsKindOf("BigMenu"));
+  for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+    EXPECT_TRUE(dynamic_cast<CChildFrame*>(w)->IsPermanent());
+}
+
+}  // namespace
