@@ -2,10 +2,12 @@
 #include "platform/gui/window.h"
 
 #include "platform/core/menu.h"
+#include "platform/gui/cursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -459,6 +461,7 @@ UINT ButtonMessage(Qt::MouseButton b, UINT left, UINT right, UINT middle) {
 }  // namespace
 
 void CWnd::mousePressEvent(QMouseEvent* e) {
+  NoteMouseWindow(this);
   if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
   UINT m = ButtonMessage(e->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN);
   if (m) Deliver(m, MouseKeyFlags(e->buttons(), e->modifiers()), PointParam(e->position().toPoint()));
@@ -475,7 +478,16 @@ void CWnd::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CWnd::mouseMoveEvent(QMouseEvent* e) {
-  Deliver(WM_MOUSEMOVE, MouseKeyFlags(e->buttons(), e->modifiers()), PointParam(e->position().toPoint()));
+  NoteMouseWindow(this);
+  QPoint local = e->position().toPoint();
+  POINT g{local.x(), local.y()};
+  ClientToScreen(&g);
+  if (ClampToCursorClip(&g)) {   // a clipped cursor: back inside, and the move reports the clamped point
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) QCursor::setPos(g.x, g.y);
+    ScreenToClient(&g);
+    local = QPoint(g.x, g.y);
+  }
+  Deliver(WM_MOUSEMOVE, MouseKeyFlags(e->buttons(), e->modifiers()), PointParam(local));
 }
 
 void CWnd::wheelEvent(QWheelEvent* e) {
