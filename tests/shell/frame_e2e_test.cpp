@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "common/trading_time.h"
 #include "frame_test_util.h"
 #include "net/hq_protocol.h"
+#include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
@@ -74,6 +78,7 @@ protected:
     o.seed = 11;
     o.szCount = 40;
     o.shCount = 40;
+    o.bytewise = BytewiseServer();
     sim = std::make_unique<CQuoteSim>(o);
     ASSERT_TRUE(sim->Start());
     port = sim->Port();
@@ -121,6 +126,19 @@ protected:
     if (sim) sim->Stop();
     FrameEnvTest::TearDown();
   }
+  virtual bool BytewiseServer() const { return false; }
+  // The files of the data folder with their bytes.
+  std::map<std::string, std::string> StoredFiles() const {
+    std::map<std::string, std::string> files;
+    const std::filesystem::path root = ResolvePath(g_PrivatePath);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::string bytes;
+      ReadWholeFile(e.path().string(), &bytes);
+      files[std::filesystem::relative(e.path(), root).string()] = bytes;
+    }
+    return files;
+  }
   float LastPrice(int market, const char* code) {
     quote_record q{};
     security_record* s = g_StockTable ? g_StockTable->FindStock(code, market) : nullptr;
@@ -146,6 +164,7 @@ protected:
   bool RestartServer() {
     SimOptions o = sim->Options();
     o.port = port;
+    o.faults.clear();
     sim = std::make_unique<CQuoteSim>(o);
     return sim->Start() && sim->Port() == port;
   }
@@ -237,6 +256,59 @@ TEST_F(EndToEndTest, TheBackgroundReconnectComesBackWhenTheServerDoes) {
   // read the server information anew.
   EXPECT_EQ(1, sim->RequestCount(12));
   ASSERT_TRUE(PumpUntil(ui, [&] { return sim->RequestCount(13) == 1; }));
+  ASSERT_TRUE(IndexQuotesArrive());
+}
+
+// A server that cuts an answer in half and hangs up: the frame sees the link
+// go, reconnects in the background (logging in again), and the quotes come
+// back; no stored file is touched.
+TEST_F(EndToEndTest, ACutAnswerIsFollowedByAReconnect) {
+  ASSERT_TRUE(IndexQuotesArrive());
+  const auto files = StoredFiles();
+  const int logins = sim->RequestCount(12);
+  sim->AddFault(SimFault{SimFault::cut, 1, 0});
+  g_StatusIndexQuoteCount = 0;
+  frame->SendMessage(UM_REQ_INDEX_QUOTES, 0, 0);
+  ASSERT_TRUE(PumpUntil(ui, [&] { return sim->RequestCount(12) > logins && g_Online == 1; }));
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_TRUE(IndexQuotesArrive());
+  EXPECT_EQ(files, StoredFiles());
+}
+
+// Answers the terminal cannot read are dropped and the link stays: a broken
+// zlib stream, a frame longer than any buffer and bytes without the magic in
+// front of an answer, and an answer that waits a second.
+TEST_F(EndToEndTest, AnswersThatCannotBeReadAreDroppedAndTheLinkStays) {
+  ASSERT_TRUE(IndexQuotesArrive());
+  const auto files = StoredFiles();
+  const int logins = sim->RequestCount(12);
+  for (SimFault::Kind kind : {SimFault::flipZlib, SimFault::oversize, SimFault::junk, SimFault::stall}) {
+    SCOPED_TRACE(kind);
+    sim->AddFault(SimFault{kind, 1, kind == SimFault::stall ? 1 : 0});
+    const int asked = sim->RequestCount(1313);
+    g_StatusIndexQuoteCount = 0;
+    frame->SendMessage(UM_REQ_INDEX_QUOTES, 0, 0);
+    ASSERT_TRUE(PumpUntil(ui, [&] { return sim->RequestCount(1313) > asked; }));
+    // The request's other answer (or, behind the bad bytes or late, the
+    // answer itself) arrives; the broken one is dropped.
+    ASSERT_TRUE(PumpUntil(ui, [&] { return g_StatusIndexQuoteCount == 3; }));
+    ui.PumpFor(100);
+    EXPECT_EQ(1, g_Online);
+    ASSERT_TRUE(IndexQuotesArrive());
+  }
+  EXPECT_EQ(logins, sim->RequestCount(12));   // the link never went
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(files, StoredFiles());
+}
+
+// A server that sends every answer one byte at a time.
+class BytewiseEndToEndTest : public EndToEndTest {
+protected:
+  bool BytewiseServer() const override { return true; }
+};
+
+TEST_F(BytewiseEndToEndTest, AnswersArrivingByteByByteAreWhole) {
+  ASSERT_TRUE(PumpUntil(ui, [&] { return LastPrice(0, "399001") > 0 && LastPrice(1, "999999") > 0; }));
   ASSERT_TRUE(IndexQuotesArrive());
 }
 

@@ -348,6 +348,36 @@ TEST_F(LoginDlgTest, ARefusingServerGivesItsReasons) {
   EXPECT_FALSE(dlg.Ended());
 }
 
+// A list answer cut in half (the server hangs up) or sent as a broken zlib
+// stream: the login gives up after its answer time-out and the cached lists
+// stay as they were.
+TEST_F(LoginDlgTest, AFaultDuringTheListsLeavesTheCachedListsAlone) {
+  for (SimFault::Kind kind : {SimFault::cut, SimFault::flipZlib}) {
+    SCOPED_TRACE(kind);
+    SimOptions o;
+    o.faults.push_back(SimFault{kind, 8, 0});   // the first list page, after the count
+    StartSim(300, "127.0.0.1", &o);
+    WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=" +
+                                 std::to_string(sim->Port()) + "\r\n[Other]\r\nLogoTimeOut=1\r\n");
+    WritePrivate("hq_cache/szex.tnf", "cached sz");
+    WritePrivate("hq_cache/shex.tnf", "cached sh");
+    {
+      CLoginDlg dlg(1);
+      ASSERT_TRUE(dlg.Start());
+      Login(dlg);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Button(IDOK).IsWindowEnabled() && sim->Seen_().size() >= 8; },
+                                  20000));
+      EXPECT_FALSE(dlg.Ended());
+      EXPECT_EQ(1104, sim->Seen_().back().code);
+    }
+    EXPECT_EQ("cached sz", ReadPrivate("hq_cache/szex.tnf"));
+    EXPECT_EQ("cached sh", ReadPrivate("hq_cache/shex.tnf"));
+    g_HqConnection->Close();
+    sim->Stop();
+    boxes.clear();
+  }
+}
+
 TEST_F(LoginDlgTest, TooShortListShowsItsErrorAndWritesNothing) {
   StartSim(99);
   WritePrivate("hq_cache/szex.tnf", "cached");

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -150,6 +151,12 @@ int CQuoteSim::RequestCount(unsigned short code) const {
   return it == m_impl->counts.end() ? 0 : it->second;
 }
 
+void CQuoteSim::AddFault(SimFault fault, int after) {
+  std::lock_guard<std::mutex> lk(m_impl->lock);
+  fault.answer = m_impl->answers + std::max(after, 1);
+  m_options.faults.push_back(fault);
+}
+
 const SimBodyRule* CQuoteSim::Rule(unsigned short code) const {
   auto it = m_rules.find(code);
   return it == m_rules.end() ? nullptr : &it->second;
@@ -197,14 +204,15 @@ void CQuoteSim::Serve(int c) {
 // Sends the frames of one reply, playing the fault of its number if any.
 bool CQuoteSim::SendAnswer(int c, const SimRequest& req, const SimReply& reply) {
   std::vector<unsigned char> frames = Frames(req, reply);
-  int number = 0;
+  std::vector<SimFault> faults;
   {
     std::lock_guard<std::mutex> lk(m_impl->lock);
-    number = ++m_impl->answers;
+    const int number = ++m_impl->answers;
+    for (const SimFault& f : m_options.faults)
+      if (f.answer == number) faults.push_back(f);
   }
   std::vector<unsigned char> out;
-  for (const SimFault& f : m_options.faults) {
-    if (f.answer != number) continue;
+  for (const SimFault& f : faults) {
     switch (f.kind) {
     case SimFault::cut:
       WriteFull(c, frames.data(), frames.size() / 2);

@@ -107,6 +107,9 @@ public:
 
   // The request-code table: later codes add their handlers here.
   void SetHandler(unsigned short code, SimHandler handler);
+  // Plays a fault on the answer `after` answers from now (1: the next one).
+  // Any thread.
+  void AddFault(SimFault fault, int after = 1);
   // Adds or replaces the body rule of a code (a test's own codes).
   void SetRule(const SimBodyRule& rule) { m_rules[rule.code] = rule; }
   const SimBodyRule* Rule(unsigned short code) const;
