@@ -18,7 +18,7 @@
 #include "net/series_decoders.h"
 #include "shell/services/shell_state.h"
 
-int BarsPerRequest() { return 140 * (1 + std::max(0, g_NetCondition)); }
+int BarsPerRequest() { return g_BarsPerPage > 0 ? g_BarsPerPage : 140; }
 
 namespace {
 

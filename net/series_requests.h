@@ -47,5 +47,5 @@ struct online_count_answer {
   std::string text;                                  // the closing text, GBK
 };
 
-// Bars a bar request asks for at a time: 140 x (1 + the NetCondition setting).
+// Bars a bar request asks for at a time: the day chart's page, 140 x (1 + NetCondition).
 int BarsPerRequest();

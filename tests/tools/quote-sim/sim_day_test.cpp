@@ -1,0 +1,95 @@
+// The simulated trading day: the same for the same seed, date and code;
+// minutes 09:30-11:29 and 13:00-14:59 only, ticks adding up to them, the
+// clock deciding what is visible; past days chained by their closes; bars
+// of the longer periods built from the days.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_day.h"
+
+namespace {
+
+constexpr int kDate = 20260105;   // a Monday
+
+const SimSecurity& Stock(const SimMarket& m) { return m.List(0)[5]; }
+
+TEST(SimDay, SameSeedSameDayAndMinutesAddUp) {
+  const SimMarket market(3, 100, 100);
+  SimDayModel a(3, kDate, 600), b(3, kDate, 600), other(4, kDate, 600);
+  const SimTradingDay& da = a.Today(Stock(market));
+  const SimTradingDay& db = b.Today(Stock(market));
+  ASSERT_EQ(da.ticks.size(), db.ticks.size());
+  EXPECT_EQ(0, std::memcmp(da.ticks.data(), db.ticks.data(), da.ticks.size() * sizeof(SimTick)));
+  EXPECT_NE(da.ticks[10].price + da.ticks[20].volume, other.Today(Stock(market)).ticks[10].price +
+                                                           other.Today(Stock(market)).ticks[20].volume);
+  ASSERT_EQ(240u, da.minutes.size());
+  EXPECT_EQ(570, da.minutes[0].label);
+  EXPECT_EQ(689, da.minutes[119].label);
+  EXPECT_EQ(780, da.minutes[120].label);   // the midday break
+  EXPECT_EQ(899, da.minutes[239].label);
+  std::int64_t sum = 0;
+  for (const SimMinute& m : da.minutes) {
+    std::int64_t ticks = 0;
+    for (int i = 0; i < m.tickCount; ++i) ticks += da.ticks[(size_t)(m.firstTick + i)].volume;
+    EXPECT_EQ(m.volume, ticks);
+    sum += m.volume;
+  }
+  EXPECT_GT(sum, 0);
+}
+
+TEST(SimDay, TheClockDecidesWhatIsVisible) {
+  struct Case {
+    int clock, minutes;
+  };
+  for (const Case c : {Case{9 * 60, 0}, Case{630, 60}, Case{11 * 60 + 45, 120}, Case{13 * 60 + 10, 130},
+                       Case{15 * 60 + 30, 240}}) {
+    EXPECT_EQ(c.minutes, SimElapsedMinutes(c.clock)) << c.clock;
+  }
+  const SimMarket market(3, 100, 100);
+  SimDayModel before(3, kDate, 9 * 60), at(3, kDate, 630);
+  const SimSecurity q0 = before.QuoteAtClock(Stock(market));
+  EXPECT_EQ(0, q0.volume);
+  EXPECT_DOUBLE_EQ(Stock(market).prevClose, q0.last);
+  const SimSecurity q = at.QuoteAtClock(Stock(market));
+  const SimTradingDay& d = at.Today(Stock(market));
+  std::int64_t vol = 0;
+  for (int k = 0; k < 60; ++k) vol += d.minutes[(size_t)k].volume;
+  EXPECT_EQ((double)vol, q.volume);
+  EXPECT_NEAR(d.minutes[59].close / 100.0, q.last, 1e-9);
+  EXPECT_LT(q.bid[0], q.ask[0]);
+}
+
+TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
+  const SimMarket market(3, 100, 100);
+  SimDayModel model(3, kDate, 15 * 60);
+  const SimSecurity& s = Stock(market);
+  const std::vector<SimBar> days = model.DayBars(s);
+  ASSERT_EQ((size_t)kSimHistoryDays + 1, days.size());
+  EXPECT_EQ(kDate, days.back().date);
+  EXPECT_EQ(20260102, days[days.size() - 2].date);   // Friday before
+  // The newest past day closes at today's previous close.
+  EXPECT_NEAR(s.prevClose, days[days.size() - 2].close / 100.0, 1e-9);
+  const SimTradingDay* past = model.PastDay(s, 20260102);
+  ASSERT_NE(nullptr, past);
+  EXPECT_EQ(days[days.size() - 2].close, past->minutes.back().close);
+  EXPECT_EQ(nullptr, model.PastDay(s, 20200102));
+  for (const SimBar& b : days) {
+    EXPECT_LE(b.low, b.open);
+    EXPECT_GE(b.high, b.close);
+  }
+  const std::vector<SimBar> weeks = model.Bars(s, 5, 1);
+  EXPECT_EQ(kDate, weeks.back().date);
+  EXPECT_EQ(days.back().close, weeks.back().close);
+  const std::vector<SimBar> min5 = model.Bars(s, 0, 1);
+  EXPECT_EQ((size_t)(kSimMinuteHistoryDays + 1) * 48, min5.size());
+  EXPECT_EQ(575, (int)((std::uint32_t)min5.front().date >> 16));   // ends 09:35
+  const std::vector<SimBar> years = model.Bars(s, 11, 1);
+  std::int64_t vol = 0;
+  for (const SimBar& b : days)
+    if (b.date / 10000 == 2025) vol += b.volume;
+  EXPECT_EQ(vol, years[years.size() - 2].volume);
+}
+
+}  // namespace
