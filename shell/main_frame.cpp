@@ -2,6 +2,7 @@
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
 #include "shell/main_frame.h"
+#include "shell/main_frame_kbd.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -18,6 +19,7 @@
 #include "common/view_switch.h"
 #include "common/trading_time.h"
 #include "controls/child_frame.h"
+#include "controls/kbd_wizard_wnd.h"
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
@@ -174,6 +176,7 @@ CMainFrame::~CMainFrame() {
   m_session.Join(5000);
   m_notice.Join();
   if (m_markTips && g_MarkTips == m_markTips.get()) g_MarkTips = nullptr;
+  InstallFrameKbdSpirit(nullptr);
   if (g_MainFrame == this) {
     g_MainFrame = nullptr;
     SetHqDisconnectHandler(nullptr);
@@ -404,6 +407,7 @@ int CMainFrame::OnCreate() {
     if (m_markTips->Create()) g_MarkTips = m_markTips.get();
     else m_markTips.reset();
   }
+  InstallFrameKbdSpirit(this);   // codes, initials and commands typed anywhere open the keyboard spirit
   RecalcLayout();
   return 0;
 }
@@ -662,7 +666,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND: return TRUE;
     case WM_CLOSE: OnClose(); return 0;
-    case WM_TIMER: OnTimer((UINT)wParam); return 0;
+    case WM_TIMER:
+      if (wParam == 100) RunCollectedWizardInput(GetSafeHwnd());   // the collected Chinese characters
+      else OnTimer((UINT)wParam);
+      return 0;
+    case WM_CHAR: FrameWizardChar(this, wParam); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {

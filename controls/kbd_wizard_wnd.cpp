@@ -1,0 +1,299 @@
+// The keyboard spirit's pop-up and its openers.
+#include "controls/kbd_wizard_wnd.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QWindow>
+
+#include <cstring>
+
+#include "common/small_helpers.h"
+#include "controls/gdi_helper.h"
+#include "controls/resource.h"
+#include "data/kbd_choice.h"
+#include "platform/core/gbk.h"
+#include "shell/services/main_window.h"
+
+namespace {
+
+constexpr COLORREF kShapeKey = RGB(0, 255, 0);
+constexpr RECT kCaption{0, 0, 173, 22};
+constexpr RECT kCloseBox{150, 3, 167, 20};
+// The list colours of the item colour indexes 0-5.
+constexpr COLORREF kListColors[6] = {RGB(0, 0, 0), RGB(160, 0, 160), RGB(0, 0, 192),
+                                     RGB(0, 0, 0), RGB(0, 128, 128), RGB(192, 0, 0)};
+
+KbdWizardRunner g_runner = nullptr;
+
+std::string Trimmed(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// The pop-up's picture when the skin has none: a framed panel with a caption
+// strip and a close box, its corners in the shape key.
+void EnsureSkinBitmap() {
+  CBitmap probe;
+  if (LoadBitmapResource(&probe, CKbdWizardWnd::kSkinBitmap)) return;
+  QImage img(173, 228, QImage::Format_RGB32);
+  img.fill(QColor(236, 240, 246));
+  QPainter p(&img);
+  p.fillRect(0, 0, 173, 22, QColor(48, 88, 160));
+  p.setPen(QColor(20, 40, 86));
+  p.drawRect(0, 0, 172, 227);
+  p.setPen(QColor(255, 255, 255));
+  p.drawText(QRect(6, 0, 120, 22), Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8("键盘精灵"));
+  p.drawRect(150, 3, 16, 16);
+  p.drawLine(154, 7, 162, 15);
+  p.drawLine(162, 7, 154, 15);
+  p.end();
+  const QRgb key = qRgb(0, 255, 0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3 - i; ++j) {
+      img.setPixel(i, j, key);
+      img.setPixel(172 - i, j, key);
+      img.setPixel(i, 227 - j, key);
+      img.setPixel(172 - i, 227 - j, key);
+    }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  RegisterProgramResource(RT_BITMAP, ResourceIdName(CKbdWizardWnd::kSkinBitmap).c_str(),
+                          std::string_view(bytes.constData(), (std::size_t)bytes.size()));
+}
+
+int RunPopup(CKbdWizardWnd* wnd) { return g_runner ? g_runner(wnd) : wnd->DoModal(); }
+
+// Opens the pop-up for a window with text; carries out the choice.
+void OpenFor(CWnd* view, const std::string& textUtf8, int* busy) {
+  CKbdWizardWnd wnd(nullptr);
+  wnd.text = textUtf8;
+  wnd.fullSearch = 1;
+  RECT r{0, 0, 0, 0};
+  if (view) view->GetWindowRect(&r);
+  wnd.anchor = POINT{r.right, r.bottom};
+  if (busy) *busy = 1;
+  const int result = RunPopup(&wnd);
+  if (busy) *busy = 0;
+  if (result == IDOK && wnd.chosenKind != -1) ExecuteKbdChoice(wnd.chosenKind, wnd.chosenText.c_str());
+}
+
+}  // namespace
+
+void SetKbdWizardRunner(KbdWizardRunner runner) { g_runner = runner; }
+
+CKbdWizardWnd::CKbdWizardWnd(CWnd* parent) : CWnd(parent), results(kMaxItems), items(kMaxItems) {
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+CKbdWizardWnd::~CKbdWizardWnd() {
+  if (m_loop) m_loop->quit();
+}
+
+BOOL CKbdWizardWnd::Start() {
+  if (m_started) return TRUE;
+  EnsureSkinBitmap();
+  SIZE size = g_GdiHelper.LoadBitmapSize(kSkinBitmap);
+  if (size.cx <= 0 || size.cy <= 0) size = SIZE{173, 228};
+  const int x = std::max(0, (int)anchor.x - 1 - (int)size.cx), y = std::max(0, (int)anchor.y - 1 - (int)size.cy);
+  if (!Create("Kiv", WS_POPUP, RECT{x, y, x + size.cx, y + size.cy}, nullptr)) return FALSE;
+  CRgn shape;
+  g_GdiHelper.BitmapIdToRegion(&shape, kSkinBitmap, kShapeKey);
+  SetWindowRgn(&shape, FALSE);
+
+  QFont font(QString::fromUtf8("WenQuanYi Micro Hei"));
+  font.setPixelSize(14);
+  font.setWeight(QFont::Medium);
+  m_edit = new QLineEdit(this);
+  m_edit->setObjectName("edit1024");
+  m_edit->setGeometry(4, 24, 165, 22);
+  m_edit->setFont(font);
+  m_edit->setMaxLength(8);
+  m_edit->installEventFilter(this);
+  m_list = new QListWidget(this);
+  m_list->setObjectName("list1026");
+  m_list->setGeometry(4, 48, 165, 176);
+  m_list->setFont(font);
+  m_list->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+    const QString upper = t.toUpper();
+    if (upper != t) {   // the edit upper-cases what is typed
+      const int at = m_edit->cursorPosition();
+      m_edit->setText(upper);
+      m_edit->setCursorPosition(at);
+      return;
+    }
+    FillList();
+  });
+  QObject::connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OnOK(); });
+
+  m_started = true;
+  m_filling = true;
+  m_edit->setText(QString::fromUtf8(text.c_str()).left(8).toUpper());
+  m_filling = false;
+  m_edit->setCursorPosition(m_edit->text().size());
+  ShowWindow(SW_SHOW);
+  raise();
+  activateWindow();
+  m_edit->setFocus();
+  FillList();
+  return TRUE;
+}
+
+int CKbdWizardWnd::DoModal() {
+  if (!Start()) return IDCANCEL;
+  if (!m_ended) {
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+  }
+  return m_result;
+}
+
+void CKbdWizardWnd::EndDialog(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  m_result = result;
+  hide();
+  if (m_loop) m_loop->quit();
+}
+
+void CKbdWizardWnd::FillList() {
+  if (!m_edit || !m_list || m_ended || m_filling) return;
+  const std::string typed = Trimmed(m_edit->text().toUtf8().toStdString());
+  text = typed;
+  for (kbd_item& item : items) item = kbd_item{};
+  m_lineItems.clear();
+  m_list->setUpdatesEnabled(false);
+  m_list->clear();
+  count = 0;
+  if (typed.empty()) {
+    m_list->setUpdatesEnabled(true);
+    if (!keepOpen) EndDialog(IDCANCEL);
+    return;
+  }
+  const std::string gbk = Utf8ToGbk(typed);
+  count = MatchWizardInput(gbk.c_str(), fullSearch, kMaxItems, results.data());
+  const bool letters = typed[0] >= 'A' && typed[0] <= 'Z';
+  for (int i = 0; i < count; ++i) {
+    std::string line;
+    int colour = 0;
+    if (!DescribeKbdCandidate(results[(std::size_t)i], letters, &items[(std::size_t)i], &line, &colour)) continue;
+    auto* row = new QListWidgetItem(QString::fromUtf8(line.c_str()));
+    const COLORREF c = kListColors[colour >= 0 && colour < 6 ? colour : 0];
+    row->setForeground(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+    m_list->addItem(row);
+    m_lineItems.push_back(i);
+  }
+  if (m_list->count() > 0) m_list->setCurrentRow(0);
+  m_list->setUpdatesEnabled(true);
+}
+
+void CKbdWizardWnd::OnOK() {
+  chosenKind = -1;
+  chosenText.clear();
+  const int row = m_list ? m_list->currentRow() : -1;
+  if (row >= 0 && row < (int)m_lineItems.size()) {
+    const kbd_item& item = items[(std::size_t)m_lineItems[(std::size_t)row]];
+    chosenKind = item.kind;
+    chosenText = item.text;
+  }
+  EndDialog(IDOK);
+}
+
+bool CKbdWizardWnd::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == m_edit && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    switch (k->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        QApplication::sendEvent(m_list, e);   // the selection moves, the caret stays
+        return true;
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        if (!ctrl) break;
+        QApplication::sendEvent(m_list, e);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: OnOK(); return true;
+      case Qt::Key_Escape: EndDialog(IDCANCEL); return true;
+      default: break;
+    }
+  }
+  return CWnd::eventFilter(watched, e);
+}
+
+LRESULT CKbdWizardWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND: return TRUE;
+    case WM_PAINT: {
+      CPaintDC dc(this);
+      g_GdiHelper.DrawBitmapId(&dc, kSkinBitmap, 0, 0, 0, 0);
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      if (Inside(kCloseBox, x, y)) {
+        EndDialog(IDCANCEL);
+      } else if (Inside(kCaption, x, y) && windowHandle()) {
+        windowHandle()->startSystemMove();   // the caption drags the pop-up
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE && m_started) EndDialog(IDCANCEL);   // a click elsewhere
+      return 0;
+    case WM_CLOSE: EndDialog(IDCANCEL); return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+int HandleWizardKey(UINT message, WPARAM wParam, CWnd* view, int* busy) {
+  if (message != WM_CHAR) return 0;
+  const char32_t c = (char32_t)wParam;
+  if (c >= 0x80) {
+    QString one = QString::fromUcs4(&c, 1);
+    const std::string gbk = Utf8ToGbk(one.toUtf8().toStdString());
+    if (gbk.empty() || (unsigned char)gbk[0] < 0x81) return 0;
+    if (!g_WizardInput.collecting || g_WizardInput.view != view)
+      StartWizardInput(view, gbk.data(), (int)gbk.size());
+    else
+      AppendWizardInput(gbk.data(), (int)gbk.size());   // a character past the 19 bytes is dropped
+    HWND main = GetMainWindowHandle();
+    if (main) {
+      ::KillTimer(main, 100);
+      ::SetTimer(main, 100, 10);
+    }
+    return 0;
+  }
+  const bool opens = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '?';
+  if (!opens) return 0;
+  const char typed[2] = {(char)c, 0};
+  OpenFor(view, typed, busy);
+  return 1;
+}
+
+void RunCollectedWizardInput(HWND mainWindow) {
+  if (mainWindow) ::KillTimer(mainWindow, 100);
+  if (!g_WizardInput.collecting || !g_WizardInput.text[0]) {
+    ClearWizardInput();
+    return;
+  }
+  CWnd* view = g_WizardInput.view;
+  const std::string text = GbkToUtf8(g_WizardInput.text);
+  ClearWizardInput();
+  OpenFor(view, text, nullptr);
+}

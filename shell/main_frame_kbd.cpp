@@ -1,0 +1,70 @@
+// The frame's keyboard-spirit host and hooks.
+#include "shell/main_frame_kbd.h"
+
+#include "common/global_objects.h"
+#include "common/view_switch.h"
+#include "controls/kbd_wizard_wnd.h"
+#include "controls/tool_tip_helper.h"
+#include "data/kbd_choice.h"
+#include "data/kbd_wizard.h"
+#include "data/stock_marks.h"
+#include "grid/services/sort_state.h"
+#include "shell/user_settings.h"
+
+namespace {
+
+CWnd* g_frame = nullptr;
+int g_spiritBusy = 0;
+
+// The default host over the views, with the frame's own view commands.
+class CFrameKbdHost : public IKbdChoiceHost {
+public:
+  void ShowSecurity(const security_record* s) override { DefaultKbdChoiceHost()->ShowSecurity(s); }
+  void ShowChartCandidate(int c) override { DefaultKbdChoiceHost()->ShowChartCandidate(c); }
+  void ShowSector(int id) override { DefaultKbdChoiceHost()->ShowSector(id); }
+  void SetMainChartType(int type, int solid) override { DefaultKbdChoiceHost()->SetMainChartType(type, solid); }
+  void SelectFund(const char* code) override { DefaultKbdChoiceHost()->SelectFund(code); }
+  void FrameCommand(int command) override {
+    if (g_frame) g_frame->PostMessage(WM_COMMAND, (WPARAM)command, 0);
+  }
+  int SendViewCommand(int kind, int command) override {
+    switch (kind) {
+      case 0: FrameCommand(command); return 1;
+      case 1: {
+        IOpenView* grid = GetViewByName("Grid");
+        if (!grid) return 0;
+        return (int)SendMessage(grid->GetViewHwnd(), UM_VIEW_COMMAND, (WPARAM)command, 0);
+      }
+      case 2:
+        ShowSecurityInChart(1, g_CurrentCode.c_str(), g_CurrentMarket, command, 0, nullptr, 0, 0, nullptr);
+        return 1;
+      default: return 0;   // text pages, information titles, reports and the star chart have no views yet
+    }
+  }
+};
+
+CFrameKbdHost g_frameHost;
+
+void AddMarkTipArea(const RECT& area, const security_record* s, CWnd* owner) {
+  if (g_MarkTips) g_MarkTips->AddHotArea(area, s, owner);
+}
+
+std::string MarkText(const security_record* s) {
+  std::string text;
+  return GetStockMarkText(&text, s, 1) ? text : std::string();
+}
+
+}  // namespace
+
+void InstallFrameKbdSpirit(CWnd* frame) {
+  g_frame = frame;
+  SetKbdChoiceHost(frame ? &g_frameHost : nullptr);
+  SetMarkTipAreaSink(frame ? &AddMarkTipArea : nullptr);
+  SetStockMarkTextSource(frame ? &MarkText : nullptr);
+  g_KbdOftenUseIndicators = g_UserSettings.nOftenUseZb;
+}
+
+int FrameWizardChar(CWnd* frame, WPARAM wParam) {
+  if (g_spiritBusy) return 0;
+  return HandleWizardKey(WM_CHAR, wParam, frame, &g_spiritBusy);
+}

@@ -1,0 +1,51 @@
+// Keys typed into the main frame open the keyboard spirit with the frame's
+// securities; the collected Chinese characters open it on timer 100.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/kbd_wizard_wnd.h"
+#include "data/kbd_choice.h"
+#include "frame_test_util.h"
+
+namespace {
+
+using namespace kvframe;
+
+std::string g_typed;
+std::vector<std::string> g_lines;
+
+// Stands for the user: notes the text and the lines, picks nothing.
+int LookOnly(CKbdWizardWnd* w) {
+  g_typed = w->text;
+  w->Start();
+  g_lines.clear();
+  for (int i = 0; i < w->count; ++i) {
+    kbd_item item;
+    std::string line;
+    int colour;
+    if (DescribeKbdCandidate(w->results[(std::size_t)i], false, &item, &line, &colour)) g_lines.push_back(line);
+  }
+  w->EndDialog(IDCANCEL);
+  return IDCANCEL;
+}
+
+class FrameKbdTest : public FrameTest {};
+
+TEST_F(FrameKbdTest, TypingInTheFrameOpensTheSpirit) {
+  CreateFrame();
+  SetKbdWizardRunner(&LookOnly);
+  EXPECT_NE(GetKbdChoiceHost(), nullptr);   // the frame's host
+  frame->SendMessage(WM_CHAR, '6', 0);
+  EXPECT_EQ(g_typed, "6");
+  EXPECT_NE(std::find(g_lines.begin(), g_lines.end(), "600000  600000"), g_lines.end());
+  frame->SendMessage(WM_CHAR, U'浦', 0);   // collected until the timer fires
+  frame->SendMessage(WM_TIMER, 100, 0);
+  EXPECT_EQ(g_typed, "浦");
+  SetKbdWizardRunner(nullptr);
+  frame.reset();
+  EXPECT_EQ(GetKbdChoiceHost(), nullptr);
+}
+
+}  // namespace
