@@ -9,6 +9,8 @@
 #include "controls/buffered_paint.h"
 #include "controls/gdi_helper.h"
 #include "controls/resource.h"
+#include "platform/core/menu.h"
+#include "shell/services/main_window.h"
 
 namespace {
 
@@ -37,7 +39,19 @@ struct MoveHistory {
   }
 };
 MoveHistory g_moves[2];
-int g_countSh = -1, g_countSz = -1;   // taken at the first paint
+int g_counts[2] = {0, 0};   // Shanghai, Shenzhen: securities without indexes; 0 until taken
+
+UINT MoveBitmapOf(int move) {
+  switch (move) {
+    case 1: return 273;
+    case 11: return 274;
+    case 2: return 275;
+    case 12: return 269;
+    case 3: return 276;
+    case 13: return 277;
+    default: return 0;
+  }
+}
 
 void Line(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c) {
   CPen pen(PS_SOLID, 1, c);
@@ -128,7 +142,11 @@ std::string CMyStatusWnd::GetStateText() const {
 void CMyStatusWnd::DrawIndexSlots(CDC* dc, const RECT& field) {
   const bool big = m_source->BigStatusBar();
   int x0 = field.left;
-  if (m_source->SupportStatusRoll()) x0 += 17;
+  if (m_source->SupportStatusRoll()) {
+    g_GdiHelper.DrawTransparentBitmapId(dc, field.left, field.top, 16, 16, 16, 16, kIconKey,
+                                        m_source->IsStatusRollOn() ? 409 : 411);
+    x0 += 17;
+  }
   const int width = field.right - x0;
   CFont* nameFont = big ? &m_largeFont : &m_smallFont;
   CFont* old = dc->SelectObject(nameFont);
@@ -202,12 +220,9 @@ void CMyStatusWnd::DrawBreadth(CDC* dc, const RECT& field) {
     dc->SelectObject(old);
     return;
   }
-  if (g_countSh < 0) {
-    g_countSh = m_source->GetStockCount(1);
-    g_countSz = m_source->GetStockCount(0);
-  }
+  for (int k = 0; k < 2; ++k)
+    if (g_counts[k] <= 0) g_counts[k] = std::max(0, m_source->GetStockCount(k == 0 ? 1 : 0));
   const quote_record* quotes[2] = {haveSh ? &sh : nullptr, haveSz ? &sz : nullptr};
-  const int counts[2] = {g_countSh, g_countSz};
   for (int k = 0; k < 2; ++k) {
     const int bx = x + 52 * k;
     CPen white(PS_SOLID, 1, RGB(255, 255, 255));
@@ -221,22 +236,34 @@ void CMyStatusWnd::DrawBreadth(CDC* dc, const RECT& field) {
     dc->SelectObject(oldPen);
     dc->SelectObject(oldBrush);
     const quote_record* q = quotes[k];
-    if (!q || counts[k] <= 0) continue;
-    const double c = bx + 25, s = 50.0 / (2.0 * counts[k]);
-    const int a = (int)(c - q->bid_volume[2] * s), b = (int)(c + q->ask_volume[2] * s);
-    if (a < (int)c) Fill(dc, a, y + 1, (int)c, y + 7, kRed);
-    if (q->bid_volume[1] != 0) Fill(dc, (int)(a - q->bid_volume[1] * s), y + 1, a + 1, y + 7, RGB(0x80, 0, 0));
-    if (b > (int)c) Fill(dc, (int)c, y + 1, b, y + 7, kGreen);
-    if (q->ask_volume[1] != 0) Fill(dc, b - 1, y + 1, (int)(b + q->ask_volume[1] * s), y + 7, RGB(0, 0xFF, 0));
-    g_moves[k].Push(q->stamp);
-    for (int m = 0; m < 6; ++m) {
-      const int mv = g_moves[k].moves[m] % 10;
-      if (!mv) continue;
-      const int mx = bx + 4 + 8 * m, my = y + 7;
-      const COLORREF col = mv == 1 ? kRed : (mv == 2 ? kGreen : kGrey);
-      Fill(dc, mx, my + (mv == 1 ? 0 : (mv == 2 ? 3 : 2)), mx + 6, my + (mv == 1 ? 4 : (mv == 2 ? 7 : 5)), col);
+    if (!q) continue;
+    // The bars need the market's count; without one they wait for it, the
+    // moves are drawn all the same.
+    if (g_counts[k] > 0) {
+      const double c = bx + 25, s = 50.0 / (2.0 * g_counts[k]);
+      const int a = (int)(c - q->bid_volume[2] * s), b = (int)(c + q->ask_volume[2] * s);
+      if (a < (int)c) Fill(dc, a, y + 1, (int)c, y + 7, kRed);
+      if (q->bid_volume[1] != 0) Fill(dc, (int)(a - q->bid_volume[1] * s), y + 1, a + 1, y + 7, RGB(0x80, 0, 0));
+      if (b > (int)c) Fill(dc, (int)c, y + 1, b, y + 7, kGreen);
+      if (q->ask_volume[1] != 0) Fill(dc, b - 1, y + 1, (int)(b + q->ask_volume[1] * s), y + 7, RGB(0, 0xFF, 0));
     }
+    g_moves[k].Push(q->stamp);
+    for (int m = 0; m < 6; ++m)
+      if (const UINT id = MoveBitmapOf(g_moves[k].moves[m])) g_GdiHelper.DrawBitmapId(dc, id, bx + 4 + 8 * m, y + 7, 6, 7);
   }
+}
+
+void CMyStatusWnd::TakeMarketCountsAgain() { g_counts[0] = g_counts[1] = 0; }
+
+void CMyStatusWnd::ResetBreadthState() {
+  TakeMarketCountsAgain();
+  g_moves[0] = MoveHistory{};
+  g_moves[1] = MoveHistory{};
+}
+
+UINT CMyStatusWnd::MoveBitmap(int bar, int k) {
+  if (bar < 0 || bar > 1 || k < 0 || k > 5) return 0;
+  return MoveBitmapOf(g_moves[bar].moves[k]);
 }
 
 void CMyStatusWnd::DrawState(CDC* dc, const RECT& field) {
@@ -257,13 +284,13 @@ void CMyStatusWnd::Paint(CDC* dc, const RECT& client) {
   dc->FillSolidRect(&client, kFace);
   if (!m_source) return;
   dc->SetBkMode(TRANSPARENT);
+  CResourceScope scope(g_SkinModule ? g_SkinModule : GetResourceHandle());
   const bool blank = m_source->IsLocalDataMode() && !m_source->IsOnline();
   if (!blank) DrawIndexSlots(dc, GetFieldRect(0));
   if (!blank) DrawBreadth(dc, GetFieldRect(1));
   DrawState(dc, GetFieldRect(2));
   // The state icons: link, feature, radar and condition alerts, system status.
   const bool big = m_source->BigStatusBar();
-  CResourceScope scope(g_SkinModule ? g_SkinModule : GetResourceHandle());
   for (int i = 3; i <= 7; ++i) {
     const UINT id = IconId(i);
     if (!id) continue;
@@ -299,7 +326,8 @@ void CMyStatusWnd::OnLButtonDown(POINT p) {
   };
   const bool online = m_source->IsOnline();
   if (m_source->SupportStatusRoll() && p.x < 17 && in(0)) {
-    if (m_commandTarget) ::PostMessage(m_commandTarget, WM_COMMAND, ID_STATUS_ROLL_WINDOW, 0);
+    if (m_source->IsStatusRollOn()) ShowRollMenu();
+    else if (m_commandTarget) ::PostMessage(m_commandTarget, WM_COMMAND, ID_STATUS_ROLL_WINDOW, 0);
     return;
   }
   if (in(2)) {
@@ -321,6 +349,20 @@ void CMyStatusWnd::OnLButtonDown(POINT p) {
   if (in(4)) SendCommand(ID_STATUS_FEATURE);
   else if (in(5)) SendCommand(ID_STATUS_RADAR_LIST);
   else if (in(6)) SendCommand(ID_STATUS_CONDITION_LIST);
+}
+
+void CMyStatusWnd::ShowRollMenu() {
+  CNewMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.AppendMenu(MF_STRING, ID_STATUS_ROLL_SETTINGS, "滚动资讯设置");
+  if (m_source->CanOpenStatusRoll()) menu.AppendMenu(MF_STRING, ID_STATUS_ROLL_OPEN, "打开滚动资讯");
+  menu.AppendMenu(MF_STRING, ID_STATUS_ROLL_CLOSE, "关闭滚动资讯");
+  // Above the field's top left corner; the chosen command goes to the main window.
+  const RECT f = GetFieldRect(0);
+  POINT at{f.left, f.top};
+  ClientToScreen(&at);
+  const HWND owner = m_commandTarget ? m_commandTarget : GetMainWindowHandle();
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_LEFTBUTTON, at.x, at.y, owner);
 }
 
 void CMyStatusWnd::OnLButtonDblClk(POINT p) {

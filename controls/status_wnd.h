@@ -39,6 +39,11 @@ public:
   virtual bool BigStatusBar() { return false; }
   virtual bool ShowTotalAmount() { return false; }   // StatusBarShowZCJ
   virtual bool SupportStatusRoll() { return false; }
+  // The main frame's scrolling information state (roll icon 409 when on, else 411).
+  virtual bool IsStatusRollOn() { return false; }
+  // "打开滚动资讯" is offered: the first scrolling row is hidden, or the
+  // second row is enabled (SupportSlowStatusRoll) and hidden.
+  virtual bool CanOpenStatusRoll() { return false; }
   // A double click on an index slot.
   virtual void OpenSecurity(const std::string& code, int market) {}
   // A click on the company link or the server message's link.
@@ -49,6 +54,8 @@ public:
 enum : UINT {
   ID_STATUS_CONNECT = 33297, ID_STATUS_FEATURE = 1948, ID_STATUS_RADAR_LIST = 33000,
   ID_STATUS_CONDITION_LIST = 33718, ID_STATUS_ROLL_WINDOW = 33335, ID_STATUS_SYSTEM = 33330,
+  // The roll icon's menu.
+  ID_STATUS_ROLL_SETTINGS = 1700, ID_STATUS_ROLL_CLOSE = 1701, ID_STATUS_ROLL_OPEN = 1702,
 };
 
 class CMyStatusWnd : public CWnd {
@@ -80,6 +87,17 @@ public:
   // Red above the reference, green below, black when equal.
   static COLORREF ValueColor(double value, double reference);
 
+  // The advance and decline bars' market counts are taken at a paint and
+  // kept (a count of 0 is asked for again at the next paint); after the
+  // securities table was reloaded the owner has them taken again.
+  static void TakeMarketCountsAgain();
+  // Forgets the counts and both move histories (as at program start).
+  static void ResetBreadthState();
+  // Move k (0 oldest - 5 newest) under bar i (0 Shanghai, 1 Shenzhen) as its
+  // bitmap: up 273 (274 when the stamp was below 0), down 275 (269), level
+  // 276 (277); 0 for an empty place.
+  static UINT MoveBitmap(int bar, int k);
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   int m_slots = 3;
@@ -92,6 +110,7 @@ private:
   void DrawBreadth(CDC* dc, const RECT& r);
   void DrawState(CDC* dc, const RECT& r);
   void OnLButtonDown(POINT p);
+  void ShowRollMenu();
   void OnLButtonDblClk(POINT p);
   void SendCommand(UINT id);
 

@@ -231,6 +231,39 @@ std::string SystemIcon() {
   });
 }
 
+// The index moves under the advance and decline bars, 6 x 7, copied as they
+// are onto the button face: up a red arrow head, down a green one, level a
+// grey bar; the second variant of each (a stamp below 0) is drawn hollow.
+std::string MoveIcon(int kind, bool variant) {
+  const Colour face = Rgb(240, 240, 240);
+  const Colour ink = kind == 0 ? Rgb(255, 0, 0) : kind == 1 ? Rgb(0, 128, 0) : Rgb(96, 96, 96);
+  return Bmp(6, 7, [=](int x, int y) -> Colour {
+    bool in = false, edge = false;
+    if (kind == 2) {   // level
+      in = y >= 2 && y <= 4;
+      edge = in && (y == 2 || y == 4 || x == 0 || x == 5);
+    } else {   // an arrow pointing up (its tip in row 1) or down (its tip in row 5)
+      const int row = kind == 0 ? y - 1 : 5 - y;
+      const int half = row < 3 ? row + 1 : 1;   // head rows 0-2, then the stem
+      in = row >= 0 && row <= 4 && x >= 3 - half && x <= 2 + half;
+      edge = in && (row == 4 || row == 2 || x == 3 - half || x == 2 + half);
+    }
+    if (!in) return face;
+    return !variant || edge ? ink : face;
+  });
+}
+
+// The scrolling information bar's switch at the left of the status line: a
+// strip of text lines, lit when the bar is on.
+std::string RollIcon(bool on) {
+  return Bmp(16, 16, [=](int x, int y) -> Colour {
+    if (x < 1 || x > 14 || y < 2 || y > 13) return kIconKey;
+    if (x == 1 || x == 14 || y == 2 || y == 13) return on ? Rgb(20, 60, 140) : Rgb(90, 90, 90);
+    if ((y == 5 || y == 8 || y == 11) && x >= 3 && x <= (y == 8 ? 9 : 12)) return on ? Rgb(255, 200, 0) : Rgb(150, 150, 150);
+    return on ? Rgb(60, 110, 200) : Rgb(210, 210, 210);
+  });
+}
+
 // The skin's colour values: lines "key=value", decimal or 0x hexadecimal
 // COLORREF values (0x00BBGGRR).
 const char kColorText[] =
@@ -349,6 +382,14 @@ struct Resources {
     Add(kBitmap, "#590", BellIcon(true));
     Add(kBitmap, "#595", BellIcon(false));
     Add(kBitmap, "#385", SystemIcon());
+    Add(kBitmap, "#273", MoveIcon(0, false));
+    Add(kBitmap, "#274", MoveIcon(0, true));
+    Add(kBitmap, "#275", MoveIcon(1, false));
+    Add(kBitmap, "#269", MoveIcon(1, true));
+    Add(kBitmap, "#276", MoveIcon(2, false));
+    Add(kBitmap, "#277", MoveIcon(2, true));
+    Add(kBitmap, "#409", RollIcon(true));
+    Add(kBitmap, "#411", RollIcon(false));
     Add(kBitmap, "IDB_LOGOBT_KEY_D", Face(24, 20, Rgb(214, 190, 140), Rgb(244, 226, 190), Rgb(130, 100, 50), false));
   }
 };

@@ -515,6 +515,7 @@ void CMainFrame::Reconnect(int mode) {
   g_MainFrameReady = 1;
   // 10, 11. The views reload their lists; the status window and the modules follow.
   if (IOpenView* v = g_Views.GetActiveView()) ::SendMessage(v->GetViewHwnd(), UM_RELOAD_LIST, 0, 0);
+  CMyStatusWnd::TakeMarketCountsAgain();   // the advance and decline bars count the new table
   RefreshStatusWnd();
   ReapplyDsRule();
   if (m_hooks.infoIsConnected && !m_hooks.infoIsConnected()) PostMessage(WM_COMMAND, ID_CONNECT_INFO, 0);
