@@ -194,7 +194,9 @@ void CQuoteSim::Serve(int c) {
     if (!rule || (rule->link == 'D') != (kind == HQ_KIND_DS) || !rule->Accepts(req.body)) break;
     if (kind == 0 ? rule->gate != 'N' : !loggedIn && rule->gate != 'L') break;
     SimReply reply;
-    if (!Answer(req, &reply)) continue;
+    const bool answered = Answer(req, &reply);
+    if (reply.hangUp) break;
+    if (!answered) continue;
     loggedIn = loggedIn || reply.opensSession;
     if (!SendAnswer(c, req, reply)) break;
   }

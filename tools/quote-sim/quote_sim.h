@@ -31,8 +31,8 @@ bool ParseSimFault(const std::string& text, SimFault* out);
 // What a request code must look like for the server to take it: the
 // connection that carries it ('Q' quote, 'D' extended markets) and the length
 // of its body: `head` bytes, or with item > 0 a 16-bit count n at head - 2
-// followed by n items of `item` bytes (minItems <= n, no more than a request
-// holds). gate: 'L' a login, taken before any login; 'N' also taken on a
+// followed by n items of `item` bytes (minItems <= n, n <= maxItems when
+// that is set, never more than a request holds). gate: 'L' a login, taken before any login; 'N' also taken on a
 // notice connection (header kind 0, mode 0, no login); 0 needs a login.
 struct SimBodyRule {
   unsigned short code = 0;
@@ -41,6 +41,7 @@ struct SimBodyRule {
   int item = 0;
   int minItems = 0;
   char gate = 0;
+  int maxItems = 0;
   bool Accepts(const std::vector<unsigned char>& body) const;
 };
 // The table of request codes (tools/quote-sim/sim_request_rules.cpp).
@@ -85,6 +86,7 @@ struct SimReply {
   bool moreThanOne = false;
   bool corruptCompressed = false;   // send the body as a broken zlib stream
   bool opensSession = false;        // a login handler accepted the login
+  bool hangUp = false;              // the request asks beyond what the server holds
   void Add(std::vector<unsigned char> b) { bodies.push_back(std::move(b)); }
 };
 

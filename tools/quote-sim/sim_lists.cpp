@@ -35,15 +35,29 @@ void AnswerKeyList(CQuoteSim& s, const SimRequest& req, SimReply& r, Item item) 
 }  // namespace
 
 void RegisterListHandlers(CQuoteSim& sim) {
+  // A market other than Shenzhen (0) and Shanghai (1), or a list page that
+  // starts beyond the list, is no request of the terminal's.
   sim.SetHandler(1102, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    if (req.U16(2) > 1) {
+      r.hangUp = true;
+      return false;
+    }
     Body b;
-    PutU16(b, (int)s.Market().List(req.U16(2) == 1 ? 1 : 0).size());
+    PutU16(b, (int)s.Market().List(req.U16(2)).size());
     r.Add(b);
     return true;
   });
   sim.SetHandler(1104, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const std::vector<SimSecurity>& list = s.Market().List(req.U16(2) == 1 ? 1 : 0);
+    if (req.U16(2) > 1) {
+      r.hangUp = true;
+      return false;
+    }
+    const std::vector<SimSecurity>& list = s.Market().List(req.U16(2));
     const int start = req.U16(4);
+    if (start > (int)list.size()) {
+      r.hangUp = true;
+      return false;
+    }
     int n = (int)list.size() - start;
     if (n < 0) n = 0;
     if (n > s.Options().listChunk) n = s.Options().listChunk;

@@ -1,6 +1,8 @@
 // The request codes the server takes, with the connection that carries each
 // and the length its body must have. One line per code: a handler registered
 // for a code that is missing here is never reached (the server hangs up).
+#include <algorithm>
+
 #include "net/wire/hq_frame.h"
 #include "tools/quote-sim/quote_sim.h"
 
@@ -9,8 +11,8 @@ namespace {
 // A body of exactly len bytes on the quote connection; gate as in SimBodyRule.
 constexpr SimBodyRule Fixed(unsigned short code, int len, char gate = 0) { return {code, 'Q', len, 0, 0, gate}; }
 // head bytes, the last two a 16-bit count n, then n items of item bytes.
-constexpr SimBodyRule Items(unsigned short code, int head, int item, int minItems = 0) {
-  return {code, 'Q', head, item, minItems, 0};
+constexpr SimBodyRule Items(unsigned short code, int head, int item, int minItems = 0, int maxItems = 0) {
+  return {code, 'Q', head, item, minItems, 0, maxItems};
 }
 // The same on the extended-market connection.
 constexpr SimBodyRule DsFixed(unsigned short code, int len, char gate = 0) { return {code, 'D', len, 0, 0, gate}; }
@@ -23,7 +25,7 @@ const SimBodyRule kRules[] = {
     Fixed(12, 38, 'L'), Fixed(30, 32, 'L'), Fixed(13, 3), Fixed(2, 2), Fixed(4, 2), Fixed(4062, 2),
     Fixed(5, 2), Fixed(10, 56, 'N'), Fixed(4059, 32, 'N'),
     // Securities lists, financial data, capital changes.
-    Fixed(1102, 8), Fixed(1104, 6), Items(16, 4, 7), Items(15, 4, 7),
+    Fixed(1102, 8), Fixed(1104, 6), Items(16, 4, 7, 0, 100), Items(15, 4, 7, 0, 100),
     // Quotes.
     Fixed(1311, 10), Fixed(1328, 10), Items(1313, 4, 7), Items(1329, 4, 7), Items(1315, 4, 7),
     Items(1342, 12, 7), Fixed(1316, 12), Fixed(1341, 20), Items(1318, 4, 11), Items(1349, 4, 11),
@@ -56,7 +58,8 @@ bool SimBodyRule::Accepts(const std::vector<unsigned char>& body) const {
   if (item <= 0) return len == (std::size_t)head;
   if (head < 2 || len < (std::size_t)head) return false;
   const std::size_t n = body[(std::size_t)head - 2] | ((std::size_t)body[(std::size_t)head - 1] << 8);
-  const std::size_t most = (std::size_t)(HQ_MAX_REQUEST_BODY - head) / (std::size_t)item;
+  std::size_t most = (std::size_t)(HQ_MAX_REQUEST_BODY - head) / (std::size_t)item;
+  if (maxItems > 0) most = std::min(most, (std::size_t)maxItems);
   return n >= (std::size_t)minItems && n <= most && len == (std::size_t)head + n * (std::size_t)item;
 }
 

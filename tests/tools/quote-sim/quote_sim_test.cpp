@@ -35,6 +35,13 @@ Bytes Body(unsigned short code, std::size_t len) {
   return b;
 }
 
+// The same with a 16-bit value at an offset.
+Bytes Body(unsigned short code, std::size_t len, std::size_t at, int value) {
+  Bytes b = Body(code, len);
+  StoreU16(&b[at], (std::uint16_t)value);
+  return b;
+}
+
 // A key list body: code, count n at head - 2, `items` items of itemSize bytes.
 Bytes KeyList(unsigned short code, int head, int n, int items, int itemSize) {
   Bytes b = Body(code, (std::size_t)(head + items * itemSize));
@@ -157,6 +164,12 @@ TEST_F(StrictSimTest, HangsUpOnWhatTheTerminalNeverSends) {
       {"wide grid page", true, {HQ_KIND_QUOTE, 1, 0, KeyList(1342, 12, 1, 1, 7)}, true},
       {"sorted page of 12 bytes", true, {HQ_KIND_QUOTE, 1, 0, Body(1316, 12)}, true},
       {"wide sorted page of 12 bytes", true, {HQ_KIND_QUOTE, 1, 0, Body(1341, 12)}, false},
+      {"Shanghai's count", true, {HQ_KIND_QUOTE, 1, 0, Body(1102, 8, 2, 1)}, true},
+      {"a count of market 2", true, {HQ_KIND_QUOTE, 1, 0, Body(1102, 8, 2, 2)}, false},
+      {"a list page at its end", true, {HQ_KIND_QUOTE, 1, 0, Body(1104, 6, 4, 300)}, true},
+      {"a list page beyond its end", true, {HQ_KIND_QUOTE, 1, 0, Body(1104, 6, 4, 301)}, false},
+      {"financial data of 100", true, {HQ_KIND_QUOTE, 1, 0, KeyList(16, 4, 100, 100, 7)}, true},
+      {"financial data of 101", true, {HQ_KIND_QUOTE, 1, 0, KeyList(16, 4, 101, 101, 7)}, false},
       {"an extended-market code", true, {HQ_KIND_QUOTE, 1, 0, Body(9200, 2)}, false},
       {"an unknown code", true, {HQ_KIND_QUOTE, 1, 0, Body(7777, 2)}, false},
       {"a second kind on one connection", true, {HQ_KIND_DS, 1, 0, Body(9200, 2)}, false},
