@@ -68,7 +68,10 @@ int TellUnreadableSettings() {
   if (g.told || g.given.empty()) return 0;
   g.told = true;
   std::string names;
-  for (const std::string& p : g.given) names += "\n" + FileName(p);
+  for (const std::string& p : g.given) {
+    names.push_back('\n');
+    names.append(FileName(p));
+  }
   const std::string text = "以下设置文件无法读取,本次使用默认设置运行,退出时不会改写这些文件:" + names;
   AppMessageBox(nullptr, text.c_str(), MB_OK | MB_ICONWARNING);
   return 1;

@@ -2,6 +2,7 @@
 // lookups and the record copies (see stock_table.h).
 #include "data/stock_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "common/app_msgbox.h"
@@ -49,6 +50,37 @@ std::uint64_t PackCode(const char* code, int n, bool caseless) {
 }
 
 std::string CachePath(const char* name) { return g_PrivatePath + "hq_cache\\" + name; }
+
+// An open cache file read straight into the table's own rows (no buffer in
+// between, no copy).
+class CRowFile {
+public:
+  explicit CRowFile(const std::string& winPath) : m_fp(std::fopen(ResolvePath(winPath).c_str(), "rb")) {
+    if (m_fp) std::setvbuf(m_fp, nullptr, _IONBF, 0);
+  }
+  ~CRowFile() {
+    if (m_fp) std::fclose(m_fp);
+  }
+  CRowFile(const CRowFile&) = delete;
+  CRowFile& operator=(const CRowFile&) = delete;
+  bool ok() const { return m_fp != nullptr; }
+  // Reads up to bytes at offset into dst; the count read (0 on any failure).
+  std::size_t ReadAt(long long offset, void* dst, std::size_t bytes) {
+    if (!m_fp || bytes == 0 || std::fseek(m_fp, (long)offset, SEEK_SET) != 0) return 0;
+    return std::fread(dst, 1, bytes, m_fp);
+  }
+  // Whole records of size `record` read from offset into dst, at most max;
+  // the bytes of a last partial record are cleared again.
+  std::size_t ReadRecords(long long offset, void* dst, std::size_t record, std::size_t max) {
+    const std::size_t got = ReadAt(offset, dst, record * max);
+    const std::size_t whole = got / record;
+    if (got % record) std::memset(static_cast<char*>(dst) + whole * record, 0, got % record);
+    return whole;
+  }
+
+private:
+  std::FILE* m_fp;
+};
 std::string CachePath(const char* prefix, const char* suffix) {
   return g_PrivatePath + "hq_cache\\" + prefix + suffix;
 }
@@ -104,7 +136,9 @@ struct CStockTable::CodeIndex {
     mask = cap - 1;
     used = 0;
   }
-  void Insert(std::uint64_t key, int market, int row) {
+  // Inserts the row under its key; when the key is there already, keeps the
+  // first row and returns it (-1 when the row was inserted).
+  int Insert(std::uint64_t key, int market, int row) {
     if (slots.empty()) Reset(16);
     if ((used + 1) * 2 > slots.size()) {   // keep at least half the slots free
       std::vector<Slot> old = std::move(slots);
@@ -117,9 +151,9 @@ struct CStockTable::CodeIndex {
       if (s.row < 0) {
         s = Slot{key, row, market};
         ++used;
-        return;
+        return -1;
       }
-      if (s.key == key && s.market == market) return;
+      if (s.key == key && s.market == market) return s.row;
     }
   }
   int Find(std::uint64_t key, int market) const {
@@ -133,14 +167,14 @@ struct CStockTable::CodeIndex {
 };
 
 struct CStockTable::Exchange {
-  std::vector<security_record> sec;
-  std::vector<quote_record> quotes;
-  std::vector<quote_aux_record> aux;
-  std::vector<order_queue_record> queues;
-  std::vector<std::int32_t> values;
-  std::vector<extra_brief_record> brief;
-  std::vector<extra_stat_record> stat;
-  std::vector<stock_stat_record> stats;
+  zeroed_vector<security_record> sec;
+  zeroed_vector<quote_record> quotes;
+  zeroed_vector<quote_aux_record> aux;
+  zeroed_vector<order_queue_record> queues;
+  zeroed_vector<std::int32_t> values;
+  zeroed_vector<extra_brief_record> brief;
+  zeroed_vector<extra_stat_record> stat;
+  zeroed_vector<stock_stat_record> stats;
   int loaded = 0;       // rows from the .tnf
   int count = 0;        // rows in use (local instruments included)
   int indexCount = 0;
@@ -200,24 +234,29 @@ bool CStockTable::LoadExchange(int m, int offline) {
     return false;
   }
   long long n = (len - (long long)sizeof(tnf_header)) / (long long)sizeof(security_record);
-  std::string bytes;
+  tnf_header head{};
   if (n > 0 && n + kSpareRows <= kMaxExchangeRows) {
-    if (!ReadWholeFile(tnf, &bytes, sizeof(tnf_header) + (std::size_t)n * sizeof(security_record))) bytes.clear();
-    long long got = ((long long)bytes.size() - (long long)sizeof(tnf_header)) / (long long)sizeof(security_record);
-    if (got < n) n = got;   // the file shrank under us
+    // Rows and their side records start as untouched zero pages; the list is
+    // read straight into its rows.
+    AssignZeroed(ex.sec, (std::size_t)n + kSpareRows);
+    CRowFile f(tnf);
+    if (f.ReadAt(0, &head, sizeof head) != sizeof head) {
+      n = 0;
+    } else {
+      const long long got = (long long)f.ReadRecords((long long)sizeof head, ex.sec.data(), sizeof(security_record),
+                                                     (std::size_t)n);
+      if (got < n) n = got;   // the file shrank under us
+    }
   }
   if (n <= 0 || n + kSpareRows > kMaxExchangeRows) {
+    AssignZeroed(ex.sec, 0);
     AppMessageBox(nullptr, "存盘数据出错,请用数据维护工具清除出错数据!", MB_ICONWARNING);
     return false;
   }
   const int rows = (int)n + kSpareRows;
-  ex.sec.assign(rows, security_record{});
   ex.loaded = ex.count = (int)n;
-  tnf_header head;
-  std::memcpy(&head, bytes.data(), sizeof head);
   g_ListDate = head.list_date;
   g_TodayBarsDownloaded = 0;
-  std::memcpy(ex.sec.data(), bytes.data() + sizeof(tnf_header), (std::size_t)n * sizeof(security_record));
   for (int i = 0; i < ex.loaded; ++i) {
     SanitizeTexts(&ex.sec[i]);
     ex.sec[i].market = (std::int8_t)m;
@@ -233,11 +272,11 @@ bool CStockTable::LoadExchange(int m, int offline) {
   }
 
   // Quotes: hq_cache\%s.tcu, N records; created zeroed when missing.
-  ex.quotes.assign(rows, quote_record{});
+  AssignZeroed(ex.quotes, (std::size_t)rows);
   const std::string tcu = CachePath(prefix, ".tcu");
-  std::string qbytes;
-  if (FileExists(tcu) && ReadWholeFile(tcu, &qbytes, (std::size_t)n * sizeof(quote_record))) {
-    std::memcpy(ex.quotes.data(), qbytes.data(), qbytes.size() / sizeof(quote_record) * sizeof(quote_record));
+  CRowFile qf(FileExists(tcu) ? tcu : std::string());
+  if (qf.ok()) {
+    qf.ReadRecords(0, ex.quotes.data(), sizeof(quote_record), (std::size_t)n);
   } else if (!WriteFileAtomic(tcu, std::string_view((const char*)ex.quotes.data(), (std::size_t)n * sizeof(quote_record)))) {
     AppMessageBox(nullptr, "文件创建错误!", MB_ICONWARNING);
     return false;
@@ -247,36 +286,38 @@ bool CStockTable::LoadExchange(int m, int offline) {
   // Order-book levels and queues: hq_cache\%s.th2, the aux block then the
   // queue block. A file saved with the local instruments holds R > N rows per
   // block; its queue block then starts at R aux records.
-  ex.aux.assign(rows, quote_aux_record{});
-  ex.queues.assign(rows, order_queue_record{});
+  AssignZeroed(ex.aux, (std::size_t)rows);
+  AssignZeroed(ex.queues, (std::size_t)rows);
   const std::string th2 = CachePath(prefix, ".th2");
   constexpr std::size_t kRow2 = sizeof(quote_aux_record) + sizeof(order_queue_record);
-  std::string tbytes;
   const long long th2Len = FileSize(th2);
-  if (th2Len >= 0 && ReadWholeFile(th2, &tbytes, (std::size_t)rows * kRow2)) {
+  CRowFile tf(th2Len >= 0 && FileExists(th2) ? th2 : std::string());
+  if (tf.ok()) {
+    const std::size_t size = std::min<std::size_t>((std::size_t)th2Len, (std::size_t)rows * kRow2);
     std::size_t blockRows = (std::size_t)n;
-    if (tbytes.size() % kRow2 == 0 && tbytes.size() / kRow2 > blockRows) blockRows = tbytes.size() / kRow2;
-    std::size_t auxBytes = std::min(tbytes.size(), blockRows * sizeof(quote_aux_record));
-    std::size_t take = std::min<std::size_t>((std::size_t)n, auxBytes / sizeof(quote_aux_record));
-    std::memcpy(ex.aux.data(), tbytes.data(), take * sizeof(quote_aux_record));
+    if (size % kRow2 == 0 && size / kRow2 > blockRows) blockRows = size / kRow2;
+    const std::size_t auxBytes = std::min(size, blockRows * sizeof(quote_aux_record));
+    const std::size_t take = std::min<std::size_t>((std::size_t)n, auxBytes / sizeof(quote_aux_record));
+    tf.ReadRecords(0, ex.aux.data(), sizeof(quote_aux_record), take);
     const std::size_t qoff = blockRows * sizeof(quote_aux_record);
-    if (tbytes.size() > qoff) {
-      std::size_t qtake = std::min<std::size_t>((std::size_t)n, (tbytes.size() - qoff) / sizeof(order_queue_record));
-      std::memcpy(ex.queues.data(), tbytes.data() + qoff, qtake * sizeof(order_queue_record));
+    if (size > qoff) {
+      const std::size_t qtake = std::min<std::size_t>((std::size_t)n, (size - qoff) / sizeof(order_queue_record));
+      tf.ReadRecords((long long)qoff, ex.queues.data(), sizeof(order_queue_record), qtake);
     }
   } else {
-    std::string zero((std::size_t)n * kRow2, '\0');
-    if (!WriteFileAtomic(th2, zero)) {
+    CAtomicFile f;   // the empty rows as the file keeps them: the levels, then the queues
+    if (!f.Open(th2) || !f.Write(ex.aux.data(), (std::size_t)n * sizeof(quote_aux_record)) ||
+        !f.Write(ex.queues.data(), (std::size_t)n * sizeof(order_queue_record)) || !f.Commit()) {
       AppMessageBox(nullptr, "文件创建错误!", MB_ICONWARNING);
       return false;
     }
   }
   ex.th2Loaded = true;
 
-  ex.values.assign(rows, 0);
-  ex.brief.assign(rows, extra_brief_record{});
-  ex.stat.assign(rows, extra_stat_record{});
-  ex.stats.assign(rows, stock_stat_record{});
+  AssignZeroed(ex.values, (std::size_t)rows);
+  AssignZeroed(ex.brief, (std::size_t)rows);
+  AssignZeroed(ex.stat, (std::size_t)rows);
+  AssignZeroed(ex.stats, (std::size_t)rows);
 
   for (int i = 0; i < ex.loaded; ++i) {
     ex.sec[i].position = (std::int16_t)i;
@@ -366,11 +407,10 @@ void CStockTable::LoadMarks() {
 
 int CStockTable::LoadDsCodes() {
   const std::string codeFile = CachePath("ds_code.dat");
-  std::string bytes;
-  if (!ReadWholeFile(codeFile, &bytes, sizeof(ds_code_header) + (std::size_t)(kMaxDsRecords + 1) * sizeof(ds_code_record)) ||
-      bytes.size() < sizeof(ds_code_header))
-    return 0;
-  std::memcpy(&m_dsHeader, bytes.data(), sizeof m_dsHeader);
+  CRowFile file(FileExists(codeFile) ? codeFile : std::string());
+  ds_code_header head;
+  if (file.ReadAt(0, &head, sizeof head) != sizeof head) return 0;
+  m_dsHeader = head;
   LoadDsMarketsFrom(CachePath("ds_mrk.dat"));
   m_dsQuotes.clear();
   m_dsQuotesEx.clear();
@@ -379,48 +419,60 @@ int CStockTable::LoadDsCodes() {
   if (!LoadDsTimesFrom(CachePath("ds_time.dat"), m_dsHeader.time_count, m_dsTimeSlots, slotOf)) {
     // Rows loaded by an earlier call stay; their quotes start again from zero
     // so that every extended row keeps a quote to read and write.
-    m_dsQuotes.assign(m_ds.size(), quote_record{});
-    m_dsQuotesEx.assign(m_ds.size(), ds_quote_record{});
+    AssignZeroed(m_dsQuotes, m_ds.size());
+    AssignZeroed(m_dsQuotesEx, m_ds.size());
     for (std::size_t i = 0; i < m_ds.size(); ++i) m_dsQuotes[i].ext2 = (std::uint32_t)(10000 + i);
     return 0;
   }
   g_DsLongNames = 0;
-  const std::size_t n = (bytes.size() - sizeof(ds_code_header)) / sizeof(ds_code_record);
   if (m_dsIndex->slots.empty()) {
     m_dsIndex->Reset(kDsReserve);
     m_dsAnyIndex->Reset(kDsReserve);
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if ((int)m_ds.size() >= kMaxDsRecords) break;
-    ds_code_record c;
-    std::memcpy(&c, bytes.data() + sizeof(ds_code_header) + i * sizeof c, sizeof c);
-    const int mi = FindDsMarket(c.market_id);
-    if (mi < 0) continue;
-    security_record r{};
-    CopyField(r.code, sizeof r.code, c.code, 8);
-    CopyField(r.name, sizeof r.name, c.name, 16);
-    if (!r.name[0]) CopyField(r.name, sizeof r.name, r.code, 16);
-    r.market = (std::int8_t)c.market_id;
-    r.category = c.category;
-    r.ds_decimals = g_DsMarkets[mi].decimals ? g_DsMarkets[mi].decimals : c.decimals;
-    r.volume_unit = c.volume_unit;
-    r.amount_factor = c.amount_factor;
-    r.ds_time_slot = (c.time_id >= 0 && c.time_id < kDsTimeSlots) ? slotOf[c.time_id] : (std::int16_t)-1;
-    SetPinyinInitials(&r);
-    if (strnlen(r.name, sizeof r.name) > 8) g_DsLongNames = 1;
-    const std::uint64_t key = PackCode(r.code, 8, false);
-    const int existing = m_dsIndex->Find(key, r.market);
-    if (existing >= 0) {
-      m_ds[existing].ds_time_slot = r.ds_time_slot;
-      continue;
+  // The code records are read a block at a time (at most one record more
+  // than the table takes, as a whole read would).
+  constexpr std::size_t kBlock = 512;
+  std::vector<ds_code_record> block(kBlock);
+  std::size_t read = 0;
+  const std::size_t limit = (std::size_t)kMaxDsRecords + 1;
+  while (read < limit && (int)m_ds.size() < kMaxDsRecords) {
+    const std::size_t want = std::min(kBlock, limit - read);
+    const std::size_t got = file.ReadRecords((long long)(sizeof head + read * sizeof(ds_code_record)), block.data(),
+                                             sizeof(ds_code_record), want);
+    read += got;
+    for (std::size_t i = 0; i < got; ++i) {
+      if ((int)m_ds.size() >= kMaxDsRecords) break;
+      const ds_code_record& c = block[i];
+      const int mi = FindDsMarket(c.market_id);
+      if (mi < 0) continue;
+      security_record& r = m_ds.emplace_back();
+      CopyField(r.code, sizeof r.code, c.code, 8);
+      const std::int16_t slot =
+          (c.time_id >= 0 && c.time_id < kDsTimeSlots) ? slotOf[c.time_id] : (std::int16_t)-1;
+      const int existing =
+          m_dsIndex->Insert(PackCode(r.code, 8, false), (std::int8_t)c.market_id, (int)m_ds.size() - 1);
+      if (existing >= 0) {   // a code given again: the row keeps its record, takes the new trading times
+        m_ds.pop_back();
+        m_ds[(std::size_t)existing].ds_time_slot = slot;
+        continue;
+      }
+      CopyField(r.name, sizeof r.name, c.name, 16);
+      if (!r.name[0]) CopyField(r.name, sizeof r.name, r.code, 16);
+      r.market = (std::int8_t)c.market_id;
+      r.category = c.category;
+      r.ds_decimals = g_DsMarkets[mi].decimals ? g_DsMarkets[mi].decimals : c.decimals;
+      r.volume_unit = c.volume_unit;
+      r.amount_factor = c.amount_factor;
+      r.ds_time_slot = slot;
+      SetPinyinInitials(&r);
+      if (strnlen(r.name, sizeof r.name) > 8) g_DsLongNames = 1;
+      r.position = (std::int16_t)(10000 + m_ds.size() - 1);
+      m_dsAnyIndex->Insert(PackCode(r.code, 8, true), 0, (int)m_ds.size() - 1);
     }
-    r.position = (std::int16_t)(10000 + m_ds.size());
-    m_dsIndex->Insert(key, r.market, (int)m_ds.size());
-    m_dsAnyIndex->Insert(PackCode(r.code, 8, true), 0, (int)m_ds.size());
-    m_ds.push_back(r);
+    if (got < want) break;
   }
-  m_dsQuotes.assign(m_ds.size(), quote_record{});
-  m_dsQuotesEx.assign(m_ds.size(), ds_quote_record{});
+  AssignZeroed(m_dsQuotes, m_ds.size());
+  AssignZeroed(m_dsQuotesEx, m_ds.size());
   for (std::size_t i = 0; i < m_ds.size(); ++i) m_dsQuotes[i].ext2 = (std::uint32_t)(10000 + i);
   if (auto& after = StockTableHooksRef().afterDsLoad) after(*this);
   return 1;

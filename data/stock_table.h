@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "common/zeroed_allocator.h"
 #include "data/records.h"
 
 class CGbbqTable;
@@ -195,8 +196,8 @@ private:
 
   std::unique_ptr<Exchange> m_ex[2];
   std::vector<security_record> m_ds;
-  std::vector<quote_record> m_dsQuotes;
-  std::vector<ds_quote_record> m_dsQuotesEx;
+  zeroed_vector<quote_record> m_dsQuotes;
+  zeroed_vector<ds_quote_record> m_dsQuotesEx;
   std::unique_ptr<CodeIndex> m_dsIndex;      // {market, code up to 8} exact
   std::unique_ptr<CodeIndex> m_dsAnyIndex;   // code up to 8, any case, any market
   ds_time_record m_dsTimeSlots[200] = {};
