@@ -312,6 +312,64 @@ TEST_F(SessionTest, AnswerThatDoesNotInflateIsDroppedAndTheQueueGoesOn) {
   EXPECT_EQ(1, m_sim->RequestCount(9000));
 }
 
+// The receiver against the server's faults: what it cannot read (a broken
+// zlib stream, a frame longer than its buffers, bytes without the magic) is
+// dropped, the answer behind it is announced once and whole, and the link
+// stays; so does it when every byte comes on its own.
+TEST_F(SessionTest, WhatCannotBeReadIsDroppedAndTheLinkStays) {
+  LogIn();
+  for (SimFault::Kind kind : {SimFault::flipZlib, SimFault::oversize, SimFault::junk}) {
+    SCOPED_TRACE(kind);
+    const int tag = 150 + (int)kind;
+    m_sim->AddFault(SimFault{kind, 1, 0});
+    g_ReqId = MakeRequestId(&m_counter, 6);
+    g_ReqTag = (unsigned short)tag;
+    ASSERT_EQ(1, m_proto.ReqStockCount(1, 20240105));
+    // A second request behind it is always answered.
+    int count = 0;
+    ASSERT_TRUE(Ask(tag + 10, [&] { return m_proto.ReqStockCount(0, 20240105); },
+                    [&] { count = m_proto.GetStockCountAnswer(); }));
+    EXPECT_EQ((int)m_sim->Market().List(0).size(), count);
+    EXPECT_EQ(kind == SimFault::flipZlib ? 0u : 1u, CountTag(tag));
+    for (const AnswerSeen& a : m_wnd.answers) {
+      if (a.tag == tag) {
+        EXPECT_EQ(2u, a.body.size());
+      }
+    }
+    EXPECT_EQ(1, m_conn->IsConnected());
+  }
+}
+
+TEST(SessionBytewise, AnswersByteByByteArriveWhole) {
+  ManualDispatcher ui;
+  SetUiDispatcher(&ui);
+  CTempDataFolder folder;
+  SimOptions o;
+  o.bytewise = true;
+  CQuoteSim sim(o);
+  ASSERT_TRUE(sim.Start());
+  CRecorderWnd wnd;
+  CHqConnection conn(0);
+  g_HqConnection = &conn;
+  ASSERT_TRUE(ConnectForTest(ui, wnd, conn, sim.Port()));
+  CHqProtocol proto;
+  short counter = 0;
+  g_ReqId = MakeRequestId(&counter, 6);
+  g_ReqTag = 116;
+  ASSERT_EQ(1, proto.ReqLogin("newjy", ""));
+  g_ReqId = MakeRequestId(&counter, 6);
+  g_ReqTag = 153;
+  ASSERT_EQ(1, proto.ReqClientVersion("kivw", 5.66f));   // compressed, 2,224 bytes unpacked
+  ASSERT_TRUE(PumpUntil(ui, [&] { return wnd.answers.size() >= 2; }));
+  EXPECT_EQ(178u + 2046u, wnd.answers[1].body.size());
+  conn.Close();
+  g_HqConnection = nullptr;
+  sim.Stop();
+  g_AnswerWnd = nullptr;
+  g_ConnectDlg = nullptr;
+  SetUiDispatcher(nullptr);
+}
+
 TEST_F(SessionTest, ClosingInsideTheAnswerHandlerReturnsPromptly) {
   bool handled = false;
   ASSERT_TRUE(Ask(116, [&] { return m_proto.ReqLogin("newjy", ""); }, [&] {
