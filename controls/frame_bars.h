@@ -110,55 +110,5 @@ private:
   int m_minHeight = 17;
 };
 
-// A dockable pane with a caption and a row of tabs, one page per tab. The
-// tab table maps a page kind (0-19) to its tab index (-1 without a page).
-class CTabControlBar : public CWnd {
-public:
-  static constexpr int kKinds = 20;
-  CTabControlBar();
-  ~CTabControlBar() override;
-
-  void SetCaption(const std::string& caption) { m_caption = caption; }
-  const std::string& GetCaption() const { return m_caption; }
-  void ClearTabTable();
-  // Adds a page (the bar takes the widget as a child; null gives an empty
-  // page) and returns its tab index. kind -1 is not entered in the table.
-  int AddPage(const std::string& title, QWidget* page, int kind, bool flagged = false);
-  int GetPageCount() const { return (int)m_pages.size(); }
-  std::string GetPageTitle(int tab) const;
-  QWidget* GetPage(int tab) const;
-  int TabOfKind(int kind) const { return kind >= 0 && kind < kKinds ? m_tabOfKind[kind] : -1; }
-  bool IsFlagged(int tab) const;
-  // Shows tab (clamped to the pages); the active tab or -1 without pages.
-  void SetActiveTab(int tab);
-  int GetActiveTab() const { return m_active; }
-  // The pane's size: the long side along its dock edge is the frame's.
-  void SetPreferredSize(int cx, int cy) { m_cx = cx; m_cy = cy; }
-  SIZE GetPreferredSize() const { return SIZE{m_cx, m_cy}; }
-  // Full-size state (the auxiliary pane's trading form) and the start flag.
-  void SetFullSize(bool full) { m_fullSize = full; }
-  bool IsFullSize() const { return m_fullSize; }
-  void SetStartFlag(bool on) { m_startFlag = on; }
-  bool GetStartFlag() const { return m_startFlag; }
-  void SetCloseButton(bool on) { m_closeButton = on; }
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  static constexpr int kCaptionHeight = 18, kTabHeight = 20;
-
-private:
-  void Layout();
-  RECT TabRect(int tab) const;
-  std::string m_caption;
-  struct Page {
-    std::string title;
-    QWidget* widget = nullptr;
-    bool flagged = false;
-  };
-  std::vector<Page> m_pages;
-  int m_tabOfKind[kKinds];
-  int m_active = -1;
-  int m_cx = 200, m_cy = 200;
-  bool m_fullSize = false;
-  bool m_startFlag = true;
-  bool m_closeButton = false;
-};
+// The tabbed panes (CTabControlBar) live in controls/tab_control_bar.h.
+#include "controls/tab_control_bar.h"

@@ -272,7 +272,7 @@ void CMainFrame::AddAuxPages() {
     const int kind = p.kind >= 0 && p.kind < CTabControlBar::kKinds ? p.kind : -1;
     const bool flagged = p.kind == 0 || p.kind == 1 || p.kind == 8;
     started = started || flagged;
-    m_wndRestBar.AddPage(p.caption.substr(0, 50), nullptr, kind, flagged);
+    m_wndRestBar.AddPage(p.caption, nullptr, kind, flagged);
   }
   m_wndRestBar.SetStartFlag(started);
 }
@@ -348,7 +348,10 @@ int CMainFrame::OnCreate() {
   // The function-tree pane: its pages land with the trees; the tabs are there.
   m_wndTreeBar.SetCaption("功能树");
   m_wndTreeBar.SetPreferredSize(g_FrameConfig.treeWidth, 0);
+  m_wndTreeBar.SetButtonOptions(TRUE, FALSE);
   if (!m_wndTreeBar.Create("功能树", WS_CHILD, none, this, 246)) return -1;
+  m_wndTreeBar.SetDockSide(CMyControlBar::kDockLeft);
+  m_wndTreeBar.onRecalcLayout = [this] { RecalcLayout(); };
   AddTreePages();
   m_wndTreeBar.SetActiveTab(g_UserSettings.LastTreeSel);
   if (g_UserSettings.bTreeShow || g_InterfaceOptions.FirstOpenZXTree) m_wndTreeBar.ShowWindow(SW_SHOW);
@@ -357,7 +360,12 @@ int CMainFrame::OnCreate() {
   m_wndRestBar.SetCaption("辅助区");
   m_wndRestBar.SetPreferredSize(220, g_FrameConfig.restHeight);
   m_wndRestBar.SetCloseButton(g_FrameConfig.restRightBtn != 0);
+  m_wndRestBar.SetButtonOptions(TRUE, TRUE);
+  m_wndRestBar.SetShowGripper(FALSE);
+  m_wndRestBar.SetDefaultDockedHeight(g_FrameConfig.restHeight);
   if (!m_wndRestBar.Create("辅助区", WS_CHILD, none, this, 245)) return -1;
+  m_wndRestBar.SetDockSide(CMyControlBar::kDockBottom);
+  m_wndRestBar.onRecalcLayout = [this] { RecalcLayout(); };
   AddAuxPages();
   m_wndRestBar.SetActiveTab(g_UserSettings.LastRestSel);
   const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 0;

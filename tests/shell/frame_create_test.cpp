@@ -63,7 +63,11 @@ TEST_F(CreateTest, TimersStartInTheirOrderWithTheirPeriods) {
   CreateFrame();
   // 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 27, then 30 at the end of the creation.
   const std::vector<unsigned> expected = {8000, 4000, 3000, 100, 20000, 12000, 5000, 1000, 6000, 8000, 200, 5000};
-  EXPECT_EQ(expected, recording.periods);
+  // The panes' skinned close buttons keep their own 50 ms repeat timers.
+  std::vector<unsigned> frameTimers;
+  for (unsigned p : recording.periods)
+    if (p != 50) frameTimers.push_back(p);
+  EXPECT_EQ(expected, frameTimers);
 }
 
 TEST_F(CreateTest, TheStatusRefreshTimeIsClampedToItsRange) {
