@@ -39,6 +39,8 @@
 #include "shell/interface_options.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
+#include "shell/startup_config.h"
+#include "res/menus.h"
 
 int g_SilentClose = 0;
 int g_MemoryErrorClose = 0;
@@ -277,6 +279,43 @@ void CMainFrame::AddAuxPages() {
   m_wndRestBar.SetStartFlag(started);
 }
 
+// What the caption bar needs of the configuration: its function buttons,
+// the submenus it inserts and the adjustments before a submenu shows.
+static caption_options CaptionOptions() {
+  caption_options o;
+  const interface_options& io = g_InterfaceOptions;
+  o.edition = IsEdition(edition_kind::k12) ? 12 : IsEdition(edition_kind::k8) ? 8 : 0;
+  o.webButton = io.WebButtonInCaption != 0;
+  o.webButton2 = io.WebButtonInCaption2 != 0;
+  o.rightWebBtn = io.RightWebBtn != 0;
+  o.captionQsWebUrl = io.CaptionQSWebURL;
+  o.captionHqUrl = io.CaptionHQURL;
+  o.webButtonUrl = io.WebButtonURL;
+  o.webButtonUrl2 = io.WebButtonURL2;
+  o.noAdvert = io.NoAdvert != 0;
+  o.level2Extras = IsLevel2WithExtras() != 0;
+  o.hasDs = g_DsEnabled != 0;
+  o.programDir = g_HomePath;
+  o.corpWeb = g_LoginConfig.CorpWeb;
+  o.hasVoma = g_LoginConfig.HasVOMA != 0;
+  o.emailStr = g_LoginConfig.EmailStr;
+  o.helpWebStr = g_LoginConfig.HelpWebStr;
+  o.addZxStr = g_LoginConfig.AddZxStr;
+  o.f11WebPageName = g_LoginConfig.F11WebPageName;
+  o.hasWebInfo = g_LoginConfig.HasWebInfo != 0;
+  o.webInfoUrlSet = !g_LoginConfig.WebInfoURL.empty();
+  o.videoFlag = false;
+  o.addedWtName = g_BrokerConfig.addedWtName[0];
+  o.addedWt1Name = g_BrokerConfig.addedWtName[0];
+  o.addedWt2Name = g_BrokerConfig.addedWtName[1];
+  for (int k = 0; k < 2; ++k) {
+    std::vector<caption_web_page>& pages = k == 0 ? o.webPages : o.webPages2;
+    for (const web_page_entry& e : g_WebPageMenus[k].entries) pages.push_back({e.caption, e.url});
+    (k == 0 ? o.webListName : o.webListName2) = g_WebPageMenus[k].title.empty() ? "网页" : g_WebPageMenus[k].title;
+  }
+  return o;
+}
+
 int CMainFrame::OnCreate() {
   g_MainFrame = this;
   SetHqDisconnectHandler(FrameLinkLost);
@@ -299,7 +338,9 @@ int CMainFrame::OnCreate() {
 
   // The bars and panes; a bar that cannot be made fails the creation.
   const RECT none{0, 0, 0, 0};
+  RegisterProgramMenus();
   m_wndCaptionBar.SetFrame(this);
+  m_wndCaptionBar.SetOptions(CaptionOptions());
   m_wndCaptionBar.SetMenuTexts(kMenuTexts);
   m_wndCaptionBar.SetTerminalMode(g_TerminalMode != 0);
   if (!m_wndCaptionBar.Create("", WS_CHILD | WS_VISIBLE, none, this, CCaptionBar::kBarId)) return -1;
@@ -680,6 +721,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CHAR: FrameWizardChar(this, wParam); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+    case WM_EXITMENULOOP:
+      // A caption menu closed: the caption bar reopens the next one when the
+      // user moved on along the bar.
+      m_wndCaptionBar.OnFrameExitMenuLoop();
+      break;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessage(WM_CLOSE, 0, 0); break;

@@ -55,6 +55,14 @@ protected:
     g_UserComm = nullptr;
     FrameTest::TearDown();
   }
+  // The frame's own timers: the skinned buttons of the caption bar and the
+  // panes keep their 50 ms repeat timers besides.
+  std::vector<unsigned> FrameTimers() const {
+    std::vector<unsigned> v;
+    for (unsigned p : recording.periods)
+      if (p != 50) v.push_back(p);
+    return v;
+  }
   RecordingDispatcher recording;
 };
 
@@ -63,18 +71,14 @@ TEST_F(CreateTest, TimersStartInTheirOrderWithTheirPeriods) {
   CreateFrame();
   // 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 27, then 30 at the end of the creation.
   const std::vector<unsigned> expected = {8000, 4000, 3000, 100, 20000, 12000, 5000, 1000, 6000, 8000, 200, 5000};
-  // The panes' skinned close buttons keep their own 50 ms repeat timers.
-  std::vector<unsigned> frameTimers;
-  for (unsigned p : recording.periods)
-    if (p != 50) frameTimers.push_back(p);
-  EXPECT_EQ(expected, frameTimers);
+  EXPECT_EQ(expected, FrameTimers());
 }
 
 TEST_F(CreateTest, TheStatusRefreshTimeIsClampedToItsRange) {
   g_UserSettings.StatusRefreshTime = 1;
   CreateFrame();
-  ASSERT_FALSE(recording.periods.empty());
-  EXPECT_EQ(5000u, recording.periods[0]);
+  ASSERT_FALSE(FrameTimers().empty());
+  EXPECT_EQ(5000u, FrameTimers()[0]);
 }
 
 TEST_F(CreateTest, CaptionBarsPanesAndTheReadyFrame) {
