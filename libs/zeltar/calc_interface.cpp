@@ -97,6 +97,9 @@ struct CalcInterface::Impl {
   std::vector<Value> values;
   std::vector<std::string> typeNames;                // GBK
   std::string lastSaved;
+  // The user's library is there but could not be read: it is never written
+  // during this run (the formulas of the run are the built-ins).
+  bool keepFile = false;
 
   GroupData* Group(int g) { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
   const GroupData* Group(int g) const { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
@@ -243,7 +246,7 @@ CalcInterface::~CalcInterface() {
   if (m_impl->inited && !m_impl->userPath.empty()) {
     // Parameter values that hosts wrote into the records are kept for the next start.
     std::string data = ToGbk(WriteLibrary(m_impl->Snapshot()));
-    if (data != m_impl->lastSaved) WriteFileAtomic(m_impl->LibraryPath(), data);
+    if (data != m_impl->lastSaved && !m_impl->keepFile) WriteFileAtomic(m_impl->LibraryPath(), data);
   }
   for (auto& a : m_impl->allocs) delete[] a.first;
 }
@@ -255,6 +258,7 @@ void CalcInterface::SetSysLimited(long, long, long listDate, long, const char*, 
 long CalcInterface::Init(const char* homePath, const char* userPath, const char* iniPath, const char* extra) {
   if (!homePath || !userPath) return 0;
   Impl& d = *m_impl;
+  d.keepFile = false;
   d.homePath = homePath;
   d.userPath = userPath;
   d.inited = true;
@@ -277,6 +281,7 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
       entries = d.builtins;
     }
   } else {
+    d.keepFile = !path.empty() && (FileExists(path) || DirExists(path));
     entries = d.builtins;
   }
   d.Load(entries);
@@ -623,7 +628,7 @@ int CalcInterface::RestoreBuiltins(int group) {
 
 int CalcInterface::SaveFormulas() {
   Impl& d = *m_impl;
-  if (!d.inited || d.userPath.empty()) return 0;
+  if (!d.inited || d.userPath.empty() || d.keepFile) return 0;
   std::string data = ToGbk(WriteLibrary(d.Snapshot()));
   if (!WriteFileAtomic(d.LibraryPath(), data)) return 0;
   d.lastSaved = data;

@@ -4,9 +4,15 @@
 #include "tests/libs/zeltar/zeltar_test_util.h"
 #include "platform/core/gbk.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace {
 
@@ -472,6 +478,58 @@ TEST(ZeltarLibrary, AnUnreadableFileIsSetAside) {
   EXPECT_GE(e.GetIndexNo(0, "MACD"), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/zeltar.fml.bad"));
   EXPECT_EQ(e.Init(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// A library that is there but cannot be read (mode 000 for a user without
+// rights to it) is left as it is: the run has the built-ins and writes
+// nothing over the user's formulas, neither at exit nor on a save.
+TEST(ZeltarLibrary, AnUnreadableLibraryIsNeverWritten) {
+  TempDir dir;
+  const std::string file = dir.path() + "/zeltar.fml";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "the user's formulas";
+  }
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(file.c_str(), 0);
+  const std::string userPath = dir.withSlash();
+  auto run = [userPath]() -> std::string {
+    std::FILE* probe = std::fopen((userPath + "zeltar.fml").c_str(), "rb");
+    std::string r = probe ? "readable;" : "unreadable;";
+    if (probe) std::fclose(probe);
+    CalcInterface e;
+    r += e.Init("/", userPath.c_str(), "", "") == 1 ? "init;" : "no-init;";
+    r += e.GetIndexNo(0, "MACD") >= 0 ? "builtins;" : "";
+    r += "save=" + std::to_string(e.SaveFormulas()) + ";";
+    return r;
+  };
+  std::string result;
+  if (::geteuid() != 0) {
+    result = run();
+  } else {   // root reads anything: the run goes to a child that drops to nobody
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      std::string out = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? run() : std::string();
+      if (::write(fds[1], out.data(), out.size()) < 0) out.clear();
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, (std::size_t)n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  ::chmod(file.c_str(), 0644);
+  EXPECT_EQ(result, "unreadable;init;builtins;save=0;");
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_TRUE(kept.str() == "the user's formulas") << kept.str().size() << " bytes";
+  EXPECT_FALSE(std::filesystem::exists(file + ".bad"));
 }
 
 }  // namespace
