@@ -322,6 +322,15 @@ std::intptr_t CDialog::DoModal() {
   return m_result;
 }
 
+BOOL CDialog::CreateChild(CWnd* parent, const RECT& r) {
+  m_modal = false;
+  m_ended = false;
+  m_pParentWnd = parent;
+  if (!CWnd::Create(m_title.c_str(), WS_CHILD, r, parent, m_nIDTemplate)) return FALSE;
+  SendMessage(WM_INITDIALOG, 0, 0);
+  return TRUE;
+}
+
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
   m_nIDTemplate = templateId;
   return CreateWindowAndInit(parent, false);

@@ -33,6 +33,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/msgbox.h"
 #include "platform/gui/std_controls.h"
 #include "platform/gui/window.h"
 
@@ -109,6 +110,8 @@ public:
   BOOL CreateModeless(CWnd* parent = nullptr) { return Create(m_nIDTemplate, parent); }
   // Ends a modal dialog with the result (DoModal returns it); hides a modeless one.
   void EndDialog(int result);
+  // As a child window of parent at r (property pages, dialogs inside panes): created and initialised.
+  BOOL CreateChild(CWnd* parent, const RECT& r);
   BOOL IsModal() const { return m_modal; }
   UINT GetTemplateId() const { return m_nIDTemplate; }
 
