@@ -1,0 +1,91 @@
+// The snapshots' market, clock and colours.
+#include "tools/snap/snap_market.h"
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "common/draw_kit.h"
+#include "common/globals.h"
+#include "common/trading_time.h"
+#include "data/stock_table.h"
+#include "net/hq_protocol.h"
+#include "shell/services/look_settings.h"
+#include "tools/quote-sim/sim_market.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void FixedClock(SYSTEMTIME* t) {
+  *t = SYSTEMTIME{2024, 1, 5, 5, 10, 30, 0, 0};
+}
+
+}  // namespace
+
+void InstallSnapClock() { SetLocalClock(&FixedClock); }
+
+void InstallSnapScheme() {
+  const COLORREF colors[21] = {
+      RGB(0, 0, 0),       RGB(128, 0, 0),    RGB(96, 96, 96),   RGB(255, 50, 50),  RGB(0, 230, 230),
+      RGB(230, 230, 230), RGB(0, 230, 0),    RGB(255, 255, 0),  RGB(128, 128, 255), RGB(192, 192, 192),
+      RGB(255, 255, 255), RGB(255, 255, 0),  RGB(255, 255, 255), RGB(255, 255, 0), RGB(255, 0, 255),
+      RGB(0, 255, 0),     RGB(0, 128, 255),  RGB(255, 128, 0),  RGB(200, 200, 0),  0, 0};
+  for (int i = 0; i < 21; ++i) g_Colors[i] = colors[i];
+  g_DrawKit.DeleteSchemeObjects();
+  g_DrawKit.CreateSchemeObjects();
+}
+
+bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
+  std::error_code ec;
+  m_folder = (fs::temp_directory_path() / ("kivw-snap-" + std::to_string(seed))).string();
+  fs::remove_all(m_folder, ec);
+  fs::create_directories(m_folder + "/hq_cache", ec);
+  g_PrivatePath = m_folder + "\\";
+  SimMarket sim(seed, szCount, shCount);
+  for (int i = 0; i < 20; ++i) sim.Step();
+  for (int m = 0; m < 2; ++m) {
+    std::vector<security_record> recs;
+    for (const SimSecurity& s : sim.List(m)) {
+      std::vector<unsigned char> bytes;
+      sim.AppendListEntry(bytes, s);
+      security_list_entry e{};
+      std::memcpy(&e, bytes.data(), std::min(bytes.size(), sizeof e));
+      security_record r{};
+      DecodeSecurityEntry(&e, &r);
+      r.market = (std::int8_t)m;
+      r.position = (std::int16_t)recs.size();
+      recs.push_back(r);
+    }
+    tnf_header head{};
+    std::strncpy(head.server, "snap", sizeof head.server - 1);
+    head.list_date = 20240105;
+    if (!SaveSecurityListFile(m, head, recs.data(), (int)recs.size())) return false;
+  }
+  g_ListDate = 20240105;
+  m_table = std::make_unique<CStockTable>();
+  g_StockTable = m_table.get();
+  if (!m_table->Load(1)) return false;
+  for (int m = 0; m < 2; ++m) {
+    int pos = 0;
+    for (const SimSecurity& s : sim.List(m)) {
+      quote_record q{};
+      q.prev_close = (float)s.prevClose;
+      q.open = (float)s.open;
+      q.high = (float)s.high;
+      q.low = (float)s.low;
+      q.last = (float)s.last;
+      q.volume = (std::uint32_t)s.volume;
+      q.amount = (float)s.amount;
+      m_table->SetQuote(m, pos++, &q);
+    }
+  }
+  return true;
+}
+
+SnapMarket::~SnapMarket() {
+  if (g_StockTable == m_table.get()) g_StockTable = nullptr;
+  m_table.reset();
+  std::error_code ec;
+  if (!m_folder.empty()) fs::remove_all(m_folder, ec);
+}

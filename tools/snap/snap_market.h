@@ -1,0 +1,26 @@
+// The fixture market of the snapshots: the simulator's securities from a
+// fixed seed written as the cache files of a temporary per-user folder and
+// loaded into g_StockTable, their quotes after a fixed number of steps, a
+// fixed clock, and the dark standard colour scheme.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "data/stock_table.h"
+
+class SnapMarket {
+public:
+  // seed and counts of the simulator's market; false when the table did not load.
+  bool Build(unsigned seed, int szCount, int shCount);
+  ~SnapMarket();
+  const std::string& Folder() const { return m_folder; }
+
+private:
+  std::string m_folder;
+  std::unique_ptr<CStockTable> m_table;
+};
+
+// 2024-01-05 10:30:00, a Friday in the morning session.
+void InstallSnapClock();
+// The colours of the dark standard scheme and the draw kit's objects built from them.
+void InstallSnapScheme();
