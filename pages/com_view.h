@@ -123,6 +123,11 @@ public:
   BOOL OnPageCommand(UINT id);
   void OnKeyDown(UINT vk, LPARAM lParam);
   void OnKeyUp(UINT vk);
+  // The update state of a page command (enabled, checked); FALSE for an id that is not the page's.
+  BOOL OnUpdatePageCommand(UINT id, int* enabled, int* checked);
+  // The first list position that stockList holds (lists longer than 6,000 are paged).
+  int ListBase() const { return m_listBase; }
+  int ListLength() const { return (int)m_fullList.size(); }
   CSwitchEx* TabBar(int i) const { return i >= 0 && i < 3 ? m_tabBars[i].get() : nullptr; }
   // The export: picture or text file of the active security, then the offer to open it.
   void OnExport();
@@ -172,6 +177,11 @@ private:
   void PlaceChartPage(int mode);
   void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
 
+  // The whole list a caller handed over; stockList holds the 6,000 of it
+  // around the current position, from m_listBase on.
+  void SetListPosition(int absolute);
+  std::vector<std::int16_t> m_fullList;
+  int m_listBase = 0;
   int m_role[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::unique_ptr<CSwitchEx> m_tabBars[3];
   bool m_firstBuild = true;

@@ -42,47 +42,64 @@ constexpr index_page kIndexPages[] = {
 // ---- securities and lists ----
 
 int CComView::PositionCount() const {
-  if (stockListCount >= 0) return stockListCount;
+  if (stockListCount >= 0) return (int)m_fullList.size();
   if (!g_StockTable) return 0;
   if (mainStock >= 10000) return g_StockTable->DsCount();
   return g_StockTable->GetCount(10);
 }
 
 int CComView::CurrentPosition() const {
-  if (stockListCount >= 0) return stockListPos;
+  if (stockListCount >= 0) return m_listBase + stockListPos;
   return mainStock >= 10000 ? mainStock - 10000 : std::max<int>(0, mainStock);
 }
 
 int CComView::StockAtPosition(int pos) const {
-  if (stockListCount >= 0) return pos >= 0 && pos < stockListCount ? stockList[(std::size_t)pos] : -1;
+  if (stockListCount >= 0) return pos >= 0 && pos < (int)m_fullList.size() ? m_fullList[(std::size_t)pos] : -1;
   return mainStock >= 10000 ? 10000 + pos : pos;
+}
+
+void CComView::SetListPosition(int absolute) {
+  const int total = (int)m_fullList.size();
+  absolute = std::clamp(absolute, 0, std::max(0, total - 1));
+  const int base = absolute - absolute % 6000;
+  if (base != m_listBase || stockListCount < 0) {
+    m_listBase = base;
+    const int n = std::min(6000, total - base);
+    std::copy(m_fullList.begin() + base, m_fullList.begin() + base + std::max(0, n), stockList.begin());
+    stockListCount = std::max(0, n);
+  }
+  stockListPos = absolute - m_listBase;
 }
 
 void CComView::SetStockList(const std::int16_t* list, int count, int current, const void* state) {
   if (count == -1 || !list) {
     stockListCount = -1;
+    m_fullList.clear();
+    m_listBase = 0;
     return;
   }
-  count = std::clamp(count, 0, 6000);   // the rest of a longer list is paged in from the grid's state
-  std::copy(list, list + count, stockList.begin());
-  stockListCount = count;
+  // The page holds 6,000 of the list at a time and pages in the rest as it walks past them.
+  m_fullList.assign(list, list + std::max(0, count));
   if (state) std::memcpy(listState.data(), state, listState.size());
   else std::fill(listState.begin(), listState.end(), 0);
-  stockListPos = 0;
-  for (int i = 0; i < count; ++i)
-    if (stockList[(std::size_t)i] == current) {
-      stockListPos = i;
+  int at = 0;
+  for (int i = 0; i < (int)m_fullList.size(); ++i)
+    if (m_fullList[(std::size_t)i] == current) {
+      at = i;
       break;
     }
+  stockListCount = -1;   // reload the window
+  m_listBase = -1;
+  SetListPosition(at);
 }
 
 int CComView::SelectStockInList(int market, const char* code) {
   if (stockListCount < 0) return 1;
   const int n = g_StockTable && code ? g_StockTable->FindIndex(code, market) : -1;
   if (n < 0) return 0;
-  for (int i = 0; i < stockListCount; ++i)
-    if (stockList[(std::size_t)i] == n) {
-      stockListPos = i;
+  for (int i = 0; i < (int)m_fullList.size(); ++i)
+    if (m_fullList[(std::size_t)i] == n) {
+      SetListPosition(i);
       return 1;
     }
   return 0;
@@ -202,7 +219,7 @@ void CComView::StepStock(int n, bool forward) {
   const int count = PositionCount();
   if (count <= 0) return;
   const int pos = StepPosition(CurrentPosition(), n, count, forward);
-  if (stockListCount >= 0) stockListPos = pos;
+  if (stockListCount >= 0) SetListPosition(pos);
   mainStock = (std::int16_t)StockAtPosition(pos);
   if (IsMultiPage()) {
     multiCount = 0;
@@ -263,8 +280,12 @@ int CComView::PutStockInMultiPage(int market, const char* code, int cell) {
   if (cell < 0) return 0;
   multiStocks[cell] = (std::int16_t)n;
   if (stockListCount >= 0) {
-    const int at = (stockListPos - stockListPos % std::max(1, g_MultiNum)) + cell;
-    if (at >= 0 && at < stockListCount) stockList[(std::size_t)at] = (std::int16_t)n;
+    const int cur = CurrentPosition();
+    const int at = (cur - cur % std::max(1, g_MultiNum)) + cell;
+    if (at >= 0 && at < (int)m_fullList.size()) {
+      m_fullList[(std::size_t)at] = (std::int16_t)n;
+      if (at >= m_listBase && at - m_listBase < stockListCount) stockList[(std::size_t)(at - m_listBase)] = (std::int16_t)n;
+    }
   }
   SendToUnit(cell, UM_UNIT_SET_STOCK, (WPARAM)(std::uint16_t)n, 0);
   SendToUnit(cell, WM_PAINT, 1, 0);
@@ -286,7 +307,10 @@ void CComView::ZoomToggle(int cell, int chosen) {
     if (!multiPeriodPage) {
       if (cell < 0 || cell >= multiCount) return;
       mainStock = multiStocks[cell];
-      if (stockListCount >= 0) stockListPos = (stockListPos - stockListPos % std::max(1, g_MultiNum)) + cell;
+      if (stockListCount >= 0) {
+        const int cur = CurrentPosition();
+        SetListPosition((cur - cur % std::max(1, g_MultiNum)) + cell);
+      }
     } else {
       if (cell < 0 || cell >= 6) return;
       newChartPeriod = g_MultiPeriods[(cell + periodBase) % 8];
@@ -897,6 +921,33 @@ BOOL CComView::OnPageCommand(UINT id) {
     case 33233: OnExport(); return TRUE;
     default: return FALSE;
   }
+}
+
+BOOL CComView::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
+  const bool multiPeriodPage = pageMode == PAGE_MULTI_ANALYSIS && multiPeriod;
+  int en = 1, ck = 0;
+  switch (id) {
+    case 34019: en = history.size() >= 2 && historyPos >= 1 && !zoomedIn; break;
+    case 34020: en = history.size() >= 2 && historyPos + 1 < (int)history.size(); break;
+    case 33235: en = !multiPeriodPage; ck = IsMultiPage(); break;
+    case 33236: en = multiPeriodPage || pageMode == PAGE_ANALYSIS; ck = multiPeriodPage; break;
+    case 34050: ck = secondStock != -1; break;
+    case 4023: en = IsLevel2Enabled(); ck = g_L2OnIntraday; break;
+    case 4024: en = IsLevel2Enabled(); ck = g_L2OnAnalysis; break;
+    case 4025: ck = g_Tick2Priority; break;
+    case 33263: ck = panMirror; break;
+    case 33294: ck = pageMode == PAGE_INTRADAY && SendToUnit(0, UM_UNIT_GET_REPLAY) != 0; break;
+    case 4330: ck = pageMode == PAGE_ANALYSIS; break;
+    case 4331: ck = pageMode == PAGE_INTRADAY && zstStyle == 0 && !g_LightningMode; break;
+    case 4332: case 4333: case 4334: case 4335: ck = pageMode == PAGE_TICKS + (int)((id - 4332) << 16); break;
+    case 4336: ck = pageMode == PAGE_INTRADAY && zstStyle == 2; break;
+    case 4337: ck = pageMode == PAGE_INTRADAY && zstStyle == 3; break;
+    case 4338: ck = g_LightningMode; break;
+    default: return OnUpdateHostCommand(id, enabled, checked);
+  }
+  if (enabled) *enabled = en ? 1 : 0;
+  if (checked) *checked = ck ? 1 : 0;
+  return TRUE;
 }
 
 void CComView::OnExport() {

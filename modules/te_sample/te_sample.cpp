@@ -1,8 +1,9 @@
 // TE_Sample: the smallest complete chart-panel plug-in. Each module unit
 // that hosts it gets its own label inside the unit's window, showing the
 // plug-in's name, the panel size and the last message it was handed.
-// TE_SAMPLE_NAME renames it and TE_SAMPLE_INCOMPLETE leaves out TE_ProcMsg
-// (builds used by the terminal's tests).
+// TE_SAMPLE_NAME renames it, TE_SAMPLE_INCOMPLETE leaves out TE_ProcMsg and
+// TE_SAMPLE_UNTERMINATED fills its whole name field (builds used by the
+// terminal's tests).
 #include <QLabel>
 #include <QWidget>
 #include <cstdio>
@@ -45,7 +46,11 @@ TE_EXPORT void TE_GetModuleInfo(char* info) {
   if (!info) return;
   std::memset(info, 0, TE_INFO_SIZE);
   info[0] = 1;   // the block's version
+#ifdef TE_SAMPLE_UNTERMINATED
+  std::memset(info + TE_INFO_NAME_OFFSET, 'U', TE_INFO_SIZE - TE_INFO_NAME_OFFSET);   // a name without its end
+#else
   std::strncpy(info + TE_INFO_NAME_OFFSET, TE_SAMPLE_NAME, TE_INFO_SIZE - TE_INFO_NAME_OFFSET - 1);
+#endif
 }
 
 TE_EXPORT void TE_RegisterCallBack(KV_CALC_DATA_IO calc, KV_PLUGIN_COMMAND command) {

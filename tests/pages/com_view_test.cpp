@@ -7,6 +7,10 @@
 #include "common/global_objects.h"
 #include "pages/page_services.h"
 #include "pages/placeholder_unit.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/process.h"
+
+#include <filesystem>
 #include "shell/services/shell_state.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/pages/page_fixture_registry.h"
@@ -241,13 +245,30 @@ TEST_F(ComPage, StepsOverTheMarketAndItsBlocks) {
   EXPECT_EQ(view->multiStocks[0], list[9]);
 }
 
-TEST_F(ComPage, ListsClampAtSixThousand) {
+TEST_F(ComPage, ListsHoldSixThousandAndPageTheRest) {
   std::vector<std::int16_t> list(7000);
   for (int i = 0; i < 7000; ++i) list[(std::size_t)i] = (std::int16_t)(i % 100);
   view->SetStockList(list.data(), 7000, 5, nullptr);
   EXPECT_EQ(view->stockListCount, 6000);
+  EXPECT_EQ(view->ListLength(), 7000);
   std::vector<std::int16_t> out(6000);
   EXPECT_EQ(view->GetStockList(out.data()), 6000);
+  // Walking past the 6,000th entry brings in the rest, and the wrap goes back.
+  Page(0x20101);
+  view->stockListPos = 5999;
+  view->mainStock = list[5999];
+  view->OnKeyDown(VK_NEXT, 0);
+  EXPECT_EQ(view->ListBase(), 6000);
+  EXPECT_EQ(view->stockListCount, 1000);
+  EXPECT_EQ(view->stockListPos, 0);
+  EXPECT_EQ(view->mainStock, list[6000]);
+  view->stockListPos = 999;
+  view->OnKeyDown(VK_NEXT, 0);
+  EXPECT_EQ(view->ListBase(), 0);
+  EXPECT_EQ(view->mainStock, list[0]);
+  view->OnKeyDown(VK_PRIOR, 0);
+  EXPECT_EQ(view->ListBase(), 6000);
+  EXPECT_EQ(view->stockListPos, 999);
   view->SetStockList(nullptr, -1, 0, nullptr);
   EXPECT_EQ(view->GetStockList(out.data()), 0);
   EXPECT_EQ(view->SelectStockInList(1, "600000"), 1);   // no list: always
@@ -321,6 +342,45 @@ TEST_F(ComPage, ViewCommandsFormTheirPages) {
   EXPECT_EQ(view->mainStock, market.Stock("999999", 1));
   view->OnViewCommand(805);   // a period: to the analysis page
   EXPECT_EQ(view->pageMode, PAGE_ANALYSIS);
+}
+
+std::vector<std::string> g_launched;
+long RecordLaunch(const std::vector<std::string>& argv, const std::string&) {
+  g_launched = argv;
+  return 4242;
+}
+
+TEST_F(ComPage, ExportedPictureIsOpenedWithItsPathAsOneArgument) {
+  Page(0x20101);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kivw export \"$(touch x)\"; echo .bmp").string();
+  std::filesystem::remove(path);
+  PageServices().runExportDialog = [&](const std::string& suggested, int* kind, std::string* out) {
+    EXPECT_EQ(suggested, "PFYH");
+    *kind = 2;
+    *out = path;
+    return IDOK;
+  };
+  SetMessageBoxBackend([](const std::string&, const std::string&, UINT) { return IDOK; });
+  SetProcessLauncher(&RecordLaunch);
+  g_launched.clear();
+  view->OnPageCommand(33233);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  ASSERT_EQ(g_launched.size(), 2u);
+  EXPECT_EQ(g_launched[1], path);   // the name as it stands, no shell between
+  // A text export of a page whose units cannot write text says so and opens nothing.
+  PageServices().runExportDialog = [&](const std::string&, int* kind, std::string* out) {
+    *kind = 0;
+    *out = path + ".txt";
+    return IDOK;
+  };
+  g_launched.clear();
+  view->OnPageCommand(33233);
+  EXPECT_TRUE(g_launched.empty());
+  SetProcessLauncher(nullptr);
+  SetMessageBoxBackend(nullptr);
+  PageServices().runExportDialog = nullptr;
+  std::filesystem::remove(path);
 }
 
 }  // namespace

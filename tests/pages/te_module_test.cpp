@@ -53,6 +53,14 @@ TEST_F(TePlugins, RefusesAModuleOutsideTheProgramFolder) {
   FreeModule(r.library);
 }
 
+TEST_F(TePlugins, ANameWithoutItsEndStopsInsideTheBlock) {
+  g_TeModules.SetProgramFolder(TestDir() + "/te_unterminated");
+  ASSERT_EQ(g_TeModules.Load(), 1);
+  const te_module_record& r = g_TeModules.GetAt(0);
+  EXPECT_EQ(r.information[TE_INFO_SIZE - 1], 0);
+  EXPECT_EQ(r.Name(), std::string(TE_INFO_SIZE - TE_INFO_NAME_OFFSET - 1, 'U'));
+}
+
 TEST_F(TePlugins, AFolderWithoutPluginsKeepsTheList) {
   ASSERT_EQ(g_TeModules.Load(), 1);
   g_TeModules.SetProgramFolder(TestDir() + "/te_outside/..");   // holds folders only
