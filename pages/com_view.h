@@ -176,6 +176,7 @@ private:
   RECT MainArea(int w, bool cutExtBar) const;
   void PlaceChartPage(int mode);
   void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
+  void DrawDragLine(int x);
 
   // The whole list a caller handed over; stockList holds the 6,000 of it
   // around the current position, from m_listBase on.

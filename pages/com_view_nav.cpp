@@ -12,6 +12,7 @@
 #include "common/view_switch.h"
 #include "controls/switch_ex.h"
 #include "data/stock_table.h"
+#include "net/hq_connection.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
@@ -700,6 +701,17 @@ void CComView::SetL2WidthFromDrag(int distance) {
   Arrange(0, mainStock);
 }
 
+void CComView::DrawDragLine(int x) {
+  if (x < 0) return;
+  CClientDC dc(this);
+  dc.SetROP2(R2_NOT);
+  CPen pen(PS_SOLID, 1, 0);
+  CPen* old = dc.SelectObject(&pen);
+  dc.MoveTo(x, 0);
+  dc.LineTo(x, RectHeight(pageRect));
+  if (old) dc.SelectObject(old);
+}
+
 void CComView::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   const int W = RectWidth(pageRect);
@@ -712,20 +724,30 @@ void CComView::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!wideL2 && std::abs(p.x - sideEdge) <= 5) m_dragging = 1;
     else if (l2Shown && !wideL2 && std::abs(p.x - l2Edge) <= 5) m_dragging = 2;
     if (m_dragging) {
+      dragSide = m_dragging == 1;
+      dragL2 = m_dragging == 2;
       dragX = p.x;
+      DrawDragLine(dragX);
       SetCapture();
       return;
     }
   }
   if (m_dragging) {
-    if (message == WM_MOUSEMOVE) dragX = p.x;
+    if (message == WM_MOUSEMOVE && p.x != dragX) {
+      DrawDragLine(dragX);   // the XOR line moves: off at the old place, on at the new
+      dragX = p.x;
+      DrawDragLine(dragX);
+    }
     if (message == WM_LBUTTONUP) {
+      DrawDragLine(dragX);
       const int d = g_PanelsLeft ? p.x : W - p.x;
       if (m_dragging == 1) SetSideWidthFromDrag(d);
       else SetL2WidthFromDrag(d - SW);
       m_dragging = 0;
+      dragSide = dragL2 = 0;
       dragX = -10;
       ReleaseCapture();
+      Invalidate(FALSE);
     }
     return;
   }
@@ -1118,6 +1140,9 @@ LRESULT CComView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case UM_RECONNECTED:
+      // Both connections take their next requests as a full reload.
+      if (g_HqConnection) g_HqConnection->SetAnswered(1);
+      if (g_DsConnection) g_DsConnection->SetAnswered(1);
       if (PageServices().markFullReload) PageServices().markFullReload();
       NewRequestRound();
       if (IsMultiPage()) {

@@ -6,6 +6,7 @@
 #include "libs/pomrane/pomrane.h"
 #include "pages/page_services.h"
 #include "pages/te_module_list.h"
+#include "shell/frame_protocol.h"
 #include "shell/link_loss.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
@@ -39,6 +40,12 @@ void InstallPageWiring() {
   s.isDownloading = [] { return g_Downloading; };
   s.connectDsMarket = [](int mode) { return ConnectDsMarket(mode); };
   s.infoIsConnected = [] { return INFO_IsConnect(); };
+  s.parseDsQuotes = [](unsigned char* items, int max) {
+    return g_FrameProtocol.ParseDsQuotes ? g_FrameProtocol.ParseDsQuotes(reinterpret_cast<ds_key10*>(items), max) : 0;
+  };
+  s.reqDsQuotes = [](const unsigned char* items, int n) {
+    return g_FrameProtocol.ReqDsQuotes ? g_FrameProtocol.ReqDsQuotes(reinterpret_cast<const ds_key10*>(items), n) : 0;
+  };
 }
 
 int LoadChartPlugins() {

@@ -308,6 +308,18 @@ TEST_F(ComPage, EscapeZoomAndSplitters) {
   EXPECT_EQ(g_FixedWidth, 300);
   EXPECT_EQ(Role(1).left, 700);
   g_FixedWidth = 200;
+  Page(0x20101);
+  // The same with the mouse: a press on the column's inner edge, a drag and the release.
+  view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(801, 100));
+  EXPECT_EQ(view->dragSide, 1);
+  view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(760, 100));
+  EXPECT_EQ(view->dragX, 760);
+  view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(760, 100));
+  EXPECT_EQ(g_FixedWidth, 240);
+  EXPECT_EQ(view->dragX, -10);
+  EXPECT_EQ(Role(1), (RECT{760, 0, 1000, 399}));
+  g_FixedWidth = 200;
+  Page(0x20101);
   // Out to the multi-stock page and into a cell.
   view->ZoomOut();
   EXPECT_EQ(view->pageMode, PAGE_MULTI_ANALYSIS);
