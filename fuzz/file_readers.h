@@ -21,6 +21,8 @@
 #include "data/block.h"
 #include "data/gbbq_table.h"
 #include "data/history_file.h"
+#include "data/industry_table.h"
+#include "data/stock_table.h"
 #include "fuzz/fuzz_entries.h"
 #include "libs/brenlo/kiv_ini.h"
 #include "libs/garth/garth.h"
@@ -245,6 +247,66 @@ inline void RunKivIniReader(const std::uint8_t* data, std::size_t size) {
   }
   GetKIVProfileString("HQHOST", "HostNum", "0", out, sizeof out, h);
   CloseKivIni(h);
+}
+
+// The CSRC industry list incon.dat, the sector-index configuration
+// kivindex.cfg and the market rules hqrule.dat.
+inline void RunIndustryReaders(const std::uint8_t* data, std::size_t size) {
+  const ReaderWorld& world = ReaderWorld::Get();
+  PutFile("incon.dat", data, size);
+  PutFile("hq_cache/kivindex.cfg", data, size);
+  PutFile("hq_cache/hqrule.dat", data, size);
+  CIndustryTable table;
+  table.Load();
+  table.LoadRules();
+  for (float v : {0.f, 1001.f, 1237.4f, 9999.f, -5.f, 1e30f}) {
+    table.FindIndustry(v);
+    const int at = table.FindIndustryIndex(v);
+    table.GetIndustryName(at);
+    table.GetIndustryName(at + 1);
+  }
+  const security_record* s = world.Stock(1, "600000");
+  for (int i = 0; i < table.GetIndexCfgCount() && i < 32; ++i) table.MatchIndexCfg(s, table.GetIndexCfg(i));
+}
+
+// The cached securities lists (szex.tnf, shex.tnf), their quote files and
+// the extended-market code, market and time tables, loaded into a table of
+// their own in a folder of their own (the world's table stays as it is).
+inline void RunSecurityListReader(const std::uint8_t* data, std::size_t size) {
+  ReaderWorld::Get();
+  const std::string home = g_HomePath, priv = g_PrivatePath;
+  const int listDate = g_ListDate, notCurrent = g_ListNotCurrent;
+  g_HomePath = g_PrivatePath = priv + "lists/";
+  // The first byte splits the rest between the two exchanges.
+  const std::size_t cut = size ? 1 + std::min<std::size_t>(size - 1, (std::size_t)data[0] * 64) : 0;
+  PutFile("hq_cache/szex.tnf", data + std::min<std::size_t>(1, size), cut - std::min<std::size_t>(1, size));
+  PutFile("hq_cache/shex.tnf", data + cut, size - cut);
+  PutFile("hq_cache/sz.tcu", data, size);
+  PutFile("hq_cache/ds_code.dat", data, size);
+  PutFile("hq_cache/ds_mrk.dat", data, size);
+  PutFile("hq_cache/ds_time.dat", data, size);
+  {
+    CStockTable table;
+    if (table.Load(1)) {
+      for (int kind : {0, 3, 7, 20}) table.GetCount(kind);
+      for (int i = 0; i < 8; ++i)
+        if (security_record* r = table.GetStockByIndex(i)) {
+          quote_record q;
+          table.GetQuote(r, &q);
+          table.GetStockName(i);
+          table.FindIndexByKey(BuildBlockKey(r).c_str());
+        }
+      table.FindStock("000001", 0);
+      table.FindIndexAnyMarket("600000");
+      table.LoadDsCodes();
+      table.FindDsStock(31, "00700");
+      table.GetDsStock(0);
+    }
+  }
+  g_HomePath = home;
+  g_PrivatePath = priv;
+  g_ListDate = listDate;
+  g_ListNotCurrent = notCurrent;
 }
 
 }  // namespace fuzz

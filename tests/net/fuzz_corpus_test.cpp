@@ -76,7 +76,56 @@ INSTANTIATE_TEST_SUITE_P(Readers, FileReaderCorpus,
                                            ReaderCase{"gbbq_file", fuzz::RunGbbqReader},
                                            ReaderCase{"day_files", fuzz::RunDayFileReader},
                                            ReaderCase{"block_files", fuzz::RunBlockReaders},
-                                           ReaderCase{"kiv_ini", fuzz::RunKivIniReader}),
+                                           ReaderCase{"kiv_ini", fuzz::RunKivIniReader},
+                                           ReaderCase{"industry_config", fuzz::RunIndustryReaders},
+                                           ReaderCase{"security_lists", fuzz::RunSecurityListReader}),
                          [](const ::testing::TestParamInfo<ReaderCase>& i) { return std::string(i.param.corpus); });
+
+// The seeds are files the readers take, so the fuzzers start from inside the formats.
+TEST(FuzzCorpus, SeedsAreReadAsTheirFormats) {
+  const char* src = std::getenv("KIVW_SOURCE_DIR");
+  ASSERT_NE(src, nullptr);
+  const std::filesystem::path corpus = std::filesystem::path(src) / "fuzz" / "corpus";
+  auto run = [&](const char* sub, const char* file, void (*reader)(const std::uint8_t*, std::size_t)) {
+    const std::vector<std::uint8_t> d = Read(corpus / sub / file);
+    reader(d.data(), d.size());
+  };
+  run("gbbq_file", "records.bin", fuzz::RunGbbqReader);
+  EXPECT_EQ(CGbbqTable().Load(), 5);
+  run("block_files", "block_dat.bin", fuzz::RunBlockReaders);
+  EXPECT_EQ(g_SystemBlockCount, 2);
+  DBFINFO dbf;
+  const std::string base = (corpus / "dbf_reader" / "base_small.dbf").string();
+  ASSERT_EQ(OpenBase(&dbf, base.c_str(), DBF_MODE_BINARY), 0);
+  EXPECT_EQ(dbf.recordCount, 3);
+  CloseBase(&dbf);
+  const std::string kiv = (corpus / "kiv_ini" / "file.bin").string();
+  const std::vector<std::uint8_t> k = Read(kiv);
+  fuzz::PutFile("seed.kiv", k.data() + 1, k.size() - 1);
+  const KIVINI_HANDLE h = OpenKivIni((g_PrivatePath + "seed.kiv").c_str(), "fuzz");
+  EXPECT_EQ(GetKIVProfileInt("HQHOST", "HostNum", 0, h), 2);
+  CloseKivIni(h);
+  run("industry_config", "incon.txt", fuzz::RunIndustryReaders);
+  CIndustryTable industries;
+  industries.Load();
+  EXPECT_EQ(industries.industries.size(), 3u);
+  run("security_lists", "two_exchanges.bin", fuzz::RunSecurityListReader);
+  {
+    const std::string home = g_HomePath, priv = g_PrivatePath;
+    const int listDate = g_ListDate;
+    g_HomePath = g_PrivatePath = priv + "lists/";
+    {
+      CStockTable lists;
+      EXPECT_EQ(lists.Load(1), 1);
+      EXPECT_NE(lists.FindStock("600000", 1), nullptr);
+      EXPECT_NE(lists.FindStock("000001", 0), nullptr);
+    }
+    g_HomePath = home;
+    g_PrivatePath = priv;
+    g_ListDate = listDate;
+  }
+  const std::vector<std::uint8_t> day = Read(corpus / "day_files" / "six_days.day");
+  EXPECT_EQ(ReadBarFileAll(fuzz::PutFile("seed.day", day.data(), day.size())).size(), 6u);
+}
 
 }  // namespace
