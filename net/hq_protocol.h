@@ -12,6 +12,7 @@
 #include "net/hq_connection.h"
 #include "net/quote_decoders.h"
 #include "net/series_requests.h"
+#include "net/text_requests.h"
 #include "net/wire/answer_keys.h"
 
 // Request codes of the session, list, financial, capital-change and quote requests.
@@ -324,6 +325,34 @@ public:
   // 18-byte events (at most max); *next the next start position.
   int ParseMonitorEventsBasic(unsigned char* out, int max, int* next);
   int ParseOnlineCount(online_count_answer* out);
+
+  // Texts, F10, server files and after-hours downloads (net/text_requests.cpp).
+  int ReqNewsList(int category, int start);
+  int ReqNewsText(int category, int item);
+  int ReqNewsTextPart(int category, int item, int offset);
+  int ReqFileInfo(const char* name);                       // at most 39 characters are sent
+  int ReqFileChunk(const char* name, int offset);          // at most 99 characters are sent
+  int ReqF10Catalog(const char* code, int kind);
+  int ReqF10Text(const char* code, int length, int offset, int alternative);
+  int ReqF10Titles(const char* code, int kind);
+  int ReqF10Index(const char* code, int kind, int value);
+  int ReqF10Search(const security_record* s, int kind, int value, const char* text, int a, int b, int c);
+  int ReqDayData(const security_record* s, int from, int to, int n);
+  int ReqDayStats(int a, int b, int c, int d);
+  int ReqDownloadList(const stock_key7* items, int n);
+  // The 32-bit value at byte 0; status (1 byte) and text (33 bytes) when given.
+  int GetAnswerFlagText(char* status, char* text);
+  // The 16-bit (or 32-bit) value at byte 0; out (room for outSize bytes)
+  // receives the text that follows, cut to fit, always terminated.
+  int GetAnswerText(char* out, int outSize);
+  int GetAnswerTextAfterDword(char* out, int outSize);
+  int ParseF10Titles();                                    // the count, 0..40
+  int ParseF10Index();
+  // The text's length (1..30,720), 0 with out untouched otherwise.
+  int GetF10SearchText(char* out, int outSize);
+  int ParseDayData(const security_record* s);
+  int ParseDayStats(short* kind, int* value, int* length, void* out, int outSize);
+  int ParseDownloadList();                                 // the entries read
 
   // Settings of the builders that the shell fills in.
   void SetUserLevel(int level) { m_userLevel = level; }

@@ -1,8 +1,11 @@
 // quote-sim: a quote master server with synthetic data on 127.0.0.1.
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
-//             [--clock HH:MM] [--refuse-login] [--refuse-service] [--fault F]... [--bytewise]
-//   --clock sets the trading day's time (else the wall clock).
+//             [--clock HH:MM | --fixed-clock HH:MM] [--refuse-login] [--refuse-service]
+//             [--fault F]... [--bytewise]
+//   The quotes, trends, ticks and bars follow a simulated trading day whose
+//   clock starts at --clock and moves on, or stands at --fixed-clock (else
+//   the wall clock).
 //   --fault plays a fault on the N-th answer: cut:N (half of it, then hang up),
 //   stall:N:SECONDS, flip-zlib:N (a broken zlib stream), oversize:N (a frame
 //   too long for any buffer in front of it), junk:N (bytes without the magic
@@ -77,6 +80,7 @@ int Record(CQuoteSim& sim, const std::string& dir) {
 
 int main(int argc, char** argv) {
   SimOptions o;
+  o.dayQuotes = true;
   std::string portFile, recordDir, baseDbf;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -103,16 +107,18 @@ int main(int argc, char** argv) {
     if (a == "--bytewise") { o.bytewise = true; continue; }
     SimFault fault;
     if (a == "--fault" && v && ParseSimFault(v, &fault)) { o.faults.push_back(fault); ++i; continue; }
-    if (a == "--clock" && v) {
+    if ((a == "--clock" || a == "--fixed-clock") && v) {
       int h = -1, m = -1;
       if (std::sscanf(v, "%d:%d", &h, &m) == 2 && h >= 0 && h < 24 && m >= 0 && m < 60) {
         o.clockMinute = h * 60 + m;
+        o.clockRuns = a == "--clock";
         ++i;
         continue;
       }
     }
     std::fprintf(stderr, "usage: quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD] [--count N]\n"
-                         "                 [--list-chunk N] [--compress-above N] [--options BITS] [--clock HH:MM]\n"
+                         "                 [--list-chunk N] [--compress-above N] [--options BITS]\n"
+                         "                 [--clock HH:MM | --fixed-clock HH:MM]\n"
                          "                 [--refuse-login] [--refuse-service] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE\n");

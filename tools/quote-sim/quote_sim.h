@@ -61,6 +61,8 @@ struct SimOptions {
   std::vector<SimFault> faults;
   bool bytewise = false;           // send every answer one byte at a time
   int clockMinute = -1;            // the trading day's clock (minutes after midnight); -1 the wall clock
+  bool clockRuns = false;          // the clock moves on from clockMinute as time passes
+  bool dayQuotes = false;          // the quote answers follow the trading day too (else a random walk)
 };
 
 // One request as the server read it.

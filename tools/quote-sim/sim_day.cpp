@@ -96,7 +96,8 @@ std::vector<int> SimPastDates(int date, int n) {
   return out;
 }
 
-SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute) : m_seed(seed), m_date(date), m_clock(clockMinute) {
+SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs)
+    : m_seed(seed), m_date(date), m_clock(clockMinute), m_runs(runs), m_start(std::chrono::steady_clock::now()) {
   if (m_date <= 0) {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -106,7 +107,11 @@ SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute) : m_seed
 }
 
 int SimDayModel::ClockMinute() const {
-  if (m_clock >= 0) return m_clock;
+  if (m_clock >= 0 && !m_runs) return m_clock;
+  if (m_clock >= 0) {
+    const auto passed = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - m_start);
+    return (int)std::min<long long>(m_clock + passed.count(), 24 * 60 - 1);
+  }
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);

@@ -5,6 +5,7 @@
 // traded, and the bars of several years (each past day's close is the next
 // day's previous close, today's previous close the one of the securities list).
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,8 +62,9 @@ int SimWeekday(int date);   // 0 Sunday
 
 class SimDayModel {
 public:
-  // clockMinute: minutes after midnight, or -1 for the wall clock.
-  SimDayModel(std::uint32_t seed, int date, int clockMinute);
+  // clockMinute: minutes after midnight, or -1 for the wall clock; with
+  // runs the clock moves on from there as time passes, else it stands.
+  SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs = false);
   int Date() const { return m_date; }
   int ClockMinute() const;
   int Elapsed() const { return SimElapsedMinutes(ClockMinute()); }
@@ -100,6 +102,8 @@ private:
   std::uint32_t m_seed;
   int m_date;
   int m_clock;
+  bool m_runs;
+  std::chrono::steady_clock::time_point m_start;
   std::map<std::string, std::shared_ptr<SimTradingDay>> m_today;
   std::map<std::string, History> m_history;
 };

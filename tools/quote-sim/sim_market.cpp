@@ -117,7 +117,8 @@ void SimMarket::Step() {
   std::uniform_int_distribution<int> lot(1, 300);
   for (std::vector<SimSecurity>* list : {&m_sz, &m_sh}) {
     for (SimSecurity& s : *list) {
-      if (s.isIndex) continue;
+      if (m_dayStep) m_dayStep(s);
+      if (s.isIndex || m_dayStep) continue;
       double next = s.last * (1.0 + move(m_rng));
       const double limit = s.prevClose * 0.1;
       if (next > s.prevClose + limit) next = s.prevClose + limit;
@@ -161,17 +162,19 @@ void SimMarket::Step() {
         if (s.last < s.prevClose * 0.95) ++strongDown;
       }
       ++j;
-      const double next = RoundTo(x.prevClose * (1.0 + (n ? sumChange / n : 0)), x.decimals);
-      x.last = next;
-      if (next > x.high) x.high = next;
-      if (next < x.low) x.low = next;
-      x.lastVolume = lastVolume;
-      x.volume = volume;
-      x.amount = amount;
-      ++x.tradeCount;
-      for (int k = 0; k < 5; ++k) {
-        x.bid[k] = RoundTo(next - 0.01 * (k + 1), x.decimals);
-        x.ask[k] = RoundTo(next + 0.01 * (k + 1), x.decimals);
+      if (!m_dayStep) {   // the day step set the index's own quote
+        const double next = RoundTo(x.prevClose * (1.0 + (n ? sumChange / n : 0)), x.decimals);
+        x.last = next;
+        if (next > x.high) x.high = next;
+        if (next < x.low) x.low = next;
+        x.lastVolume = lastVolume;
+        x.volume = volume;
+        x.amount = amount;
+        ++x.tradeCount;
+        for (int k = 0; k < 5; ++k) {
+          x.bid[k] = RoundTo(next - 0.01 * (k + 1), x.decimals);
+          x.ask[k] = RoundTo(next + 0.01 * (k + 1), x.decimals);
+        }
       }
       x.bidVol[0] = up;
       x.askVol[0] = down;

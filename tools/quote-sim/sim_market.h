@@ -2,6 +2,7 @@
 // GBK names, deterministic from a seed, and quotes moving by a random walk.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ public:
   SimMarket(std::uint32_t seed, int szCount, int shCount);
   const std::vector<SimSecurity>& List(int market) const { return market == 0 ? m_sz : m_sh; }
   SimSecurity* Find(int market, const std::string& code);
-  // One step of the random walk for every security.
+  // One step of the random walk for every security; with a day step set,
+  // every security takes its quote from it instead and the indexes' books
+  // still carry the breadth of their stocks.
   void Step();
+  void SetDayStep(std::function<void(SimSecurity&)> step) { m_dayStep = std::move(step); }
   // The packed quote item of the full quote answers: market byte, code, then
   // the fields in the order the terminal's quote decoder reads them.
   void AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels, bool withTail) const;
@@ -42,6 +46,7 @@ public:
 private:
   void Build(int market, int count);
   std::mt19937 m_rng;
+  std::function<void(SimSecurity&)> m_dayStep;
   std::vector<SimSecurity> m_sz, m_sh;
 };
 

@@ -113,9 +113,18 @@ void AppendSnapshots(Body& b, const SimTradingDay& d, int from, int to) {
 }  // namespace
 
 std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
-  auto model = std::make_shared<SimDayModel>(sim.Options().seed, sim.Options().date, sim.Options().clockMinute);
+  const SimOptions& o = sim.Options();
+  auto model = std::make_shared<SimDayModel>(o.seed, o.date, o.clockMinute, o.clockRuns);
+  if (o.dayQuotes) {
+    sim.Market().SetDayStep([model](SimSecurity& s) {
+      const SimSecurity q = model->QuoteAtClock(s);
+      s = q;
+    });
+    sim.Market().Step();
+  }
   RegisterSeriesHandlers(sim, model);
   RegisterPremiumHandlers(sim, model);
+  RegisterTextHandlers(sim, model);
   return model;
 }
 

@@ -93,3 +93,34 @@ TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimDay, QuotesFollowTheDayWithTheBreadthOnTheIndexes) {
+  SimOptions o;
+  o.seed = 5;
+  o.date = kDate;
+  o.clockMinute = 14 * 60;
+  o.dayQuotes = true;
+  o.szCount = o.shCount = 100;
+  CQuoteSim sim(o);
+  SimDayModel model(5, kDate, 14 * 60);
+  const SimSecurity& s = sim.Market().List(1)[7];
+  const SimSecurity q = model.QuoteAtClock(s);
+  EXPECT_DOUBLE_EQ(q.last, s.last);
+  EXPECT_DOUBLE_EQ(q.volume, s.volume);
+  EXPECT_DOUBLE_EQ(q.high, s.high);
+  sim.Market().Step();   // a standing clock: the same quote
+  EXPECT_DOUBLE_EQ(q.last, s.last);
+  const SimSecurity& index = sim.Market().List(1)[0];
+  ASSERT_TRUE(index.isIndex);
+  EXPECT_DOUBLE_EQ(model.QuoteAtClock(index).last, index.last);
+  int up = 0;
+  for (const SimSecurity& x : sim.Market().List(1)) up += !x.isIndex && x.last > x.prevClose;
+  EXPECT_EQ(up, index.bidVol[0]);   // the advancing stocks
+
+  SimDayModel running(5, kDate, 600, true);
+  EXPECT_EQ(600, running.ClockMinute());   // moves on only as minutes pass
+}
+
+}  // namespace
