@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "controls/frame_bars.h"
@@ -13,13 +14,52 @@ CChildFrame::CChildFrame(QMdiArea* area, QWidget* view, const char* titleUtf8) {
   if (view) setWidget(view);
   setWindowTitle(QString::fromUtf8(titleUtf8 ? titleUtf8 : ""));
   if (area) area->addSubWindow(this);
+  ApplyMinMaxInfo();
   showMaximized();
 }
 
 CChildFrame::~CChildFrame() = default;
 
-LRESULT CChildFrame::WindowProc(UINT message, WPARAM wParam, LPARAM) {
+namespace {
+std::function<int(SIZE*)>& DockedBarSize() {
+  static std::function<int(SIZE*)> f;
+  return f;
+}
+std::function<bool()>& SimpleMode() {
+  static std::function<bool()> f;
+  return f;
+}
+}  // namespace
+
+void CChildFrame::SetDockedBarSizeSource(std::function<int(SIZE*)> source, std::function<bool()> simpleMode) {
+  DockedBarSize() = std::move(source);
+  SimpleMode() = std::move(simpleMode);
+}
+
+void CChildFrame::ApplyMinMaxInfo() {
+  MINMAXINFO mmi{};
+  WindowProc(WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+  if (mmi.ptMaxTrackSize.x > 0 && mmi.ptMaxTrackSize.y > 0)
+    setMaximumSize(mmi.ptMaxTrackSize.x, mmi.ptMaxTrackSize.y);
+}
+
+LRESULT CChildFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_GETMINMAXINFO: {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (!mmi) return 0;
+      // The default: the whole MDI area.
+      QSize area = mdiArea() ? mdiArea()->viewport()->size() : size();
+      mmi->ptMaxSize = POINT{area.width(), area.height()};
+      mmi->ptMaxTrackSize = POINT{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+      SIZE s{};
+      if (DockedBarSize() && DockedBarSize()(&s)) {
+        const int h = SimpleMode() && SimpleMode()() ? s.cy - 20 : s.cy;
+        mmi->ptMaxSize = POINT{s.cx, h};
+        mmi->ptMaxTrackSize = POINT{s.cx, h};
+      }
+      return 0;
+    }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_MINIMIZE:
@@ -48,6 +88,7 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
 
 void CChildFrame::changeEvent(QEvent* e) {
   QMdiSubWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) ApplyMinMaxInfo();
   if (e->type() == QEvent::WindowStateChange && !isMaximized() && isVisible())
     QTimer::singleShot(0, this, [this] { showMaximized(); });
 }

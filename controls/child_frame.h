@@ -5,10 +5,20 @@
 // and "close all windows" use it). UI thread only.
 #pragma once
 #include <QMdiSubWindow>
+#include <functional>
 
 #include "platform/core/message.h"
 
 class QMdiArea;
+
+// WM_GETMINMAXINFO's block (lParam).
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
 
 class CChildFrame : public QMdiSubWindow, public CMsgTarget {
 public:
@@ -19,13 +29,21 @@ public:
   void SetPermanent(bool on) { m_permanent = on; }
   bool IsPermanent() const { return m_permanent; }
 
+  // The size a maximised child may have (the main frame's GetDockedBarSize:
+  // 1 with the size, 0 for none) and the simple mode, which takes 20 pixels
+  // off the height. Set once by the main frame.
+  static void SetDockedBarSizeSource(std::function<int(SIZE*)> source, std::function<bool()> simpleMode);
+
   // WM_SYSCOMMAND: SC_MINIMIZE and SC_RESTORE are ignored, SC_CLOSE too for a
-  // permanent frame; WM_CLOSE closes the frame (deleting it).
+  // permanent frame; WM_CLOSE closes the frame (deleting it). WM_GETMINMAXINFO
+  // (lParam a MINMAXINFO*): the area's size, or the docked-bar size when the
+  // main frame gives one, as both the maximised and the largest tracking size.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
   void closeEvent(QCloseEvent* e) override;   // the user's close: SC_CLOSE
   void changeEvent(QEvent* e) override;       // stays maximised
+  void ApplyMinMaxInfo();
 
 private:
   bool m_permanent = false;

@@ -19,6 +19,8 @@
 #include "common/view_switch.h"
 #include "common/trading_time.h"
 #include "controls/child_frame.h"
+#include "controls/menu_tree_page.h"
+#include "controls/my_dock_bar.h"
 #include "controls/kbd_wizard_wnd.h"
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
@@ -243,27 +245,41 @@ void CMainFrame::ReapplyDsRule() {
   m_dsInFrame = (g_FrameConfig.useDs || g_RightH) ? 1 : 0;
 }
 
+// A page of the function-tree pane: the main menu's submenu at position as a
+// tree whose items send their commands to the frame.
+static QWidget* MakeMenuPage(int position, HWND frame) {
+  auto* page = new CMenuTreePage;
+  page->Create("", WS_CHILD, RECT{}, nullptr, 0);
+  CNewMenu menu;
+  if (menu.LoadMenu(IDR_MAINFRAME))
+    if (CMenu* sub = menu.GetSubMenu(position)) page->SetMenu(sub->GetSafeHmenu());
+  page->SetTarget(frame);
+  return page;
+}
+
 void CMainFrame::AddTreePages() {
   // Kinds: 0 functions, 1 stocks, 2 indicators, 4 market information, 6 and
-  // 7 the broker's own information tree (7 with the metadata tree).
+  // 7 the broker's own information tree (7 with the metadata tree). Each
+  // page shows the main menu's entries of its kind until the trees land.
   m_wndTreeBar.ClearTabTable();
+  const HWND self = GetSafeHwnd();
   const interface_options& o = g_InterfaceOptions;
   if (o.CustomQsZXTree) {
     const std::string name = o.CustomQsZxTreeName.empty() ? "研究资讯" : o.CustomQsZxTreeName;
     if (!o.CustomQsZxPosSecond) {
-      m_wndTreeBar.AddPage(name, nullptr, o.HasMetaCJZX ? 7 : 6);
-      m_wndTreeBar.AddPage("市场信息", nullptr, 4);
+      m_wndTreeBar.AddPage(name, MakeMenuPage(4, self), o.HasMetaCJZX ? 7 : 6);
+      m_wndTreeBar.AddPage("市场信息", MakeMenuPage(4, self), 4);
     } else {
-      m_wndTreeBar.AddPage("市场信息", nullptr, 4);
-      m_wndTreeBar.AddPage(name, nullptr, 6);
+      m_wndTreeBar.AddPage("市场信息", MakeMenuPage(4, self), 4);
+      m_wndTreeBar.AddPage(name, MakeMenuPage(4, self), 6);
     }
-    m_wndTreeBar.AddPage("技术指标", nullptr, 2);
+    m_wndTreeBar.AddPage("技术指标", MakeMenuPage(3, self), 2);
     return;
   }
-  m_wndTreeBar.AddPage("功能", nullptr, 0);
-  m_wndTreeBar.AddPage("资讯", nullptr, 4);
-  m_wndTreeBar.AddPage("股票", nullptr, 1);
-  m_wndTreeBar.AddPage("指标", nullptr, 2);
+  m_wndTreeBar.AddPage("功能", MakeMenuPage(1, self), 0);
+  m_wndTreeBar.AddPage("资讯", MakeMenuPage(4, self), 4);
+  m_wndTreeBar.AddPage("股票", MakeMenuPage(2, self), 1);
+  m_wndTreeBar.AddPage("指标", MakeMenuPage(3, self), 2);
 }
 
 void CMainFrame::AddAuxPages() {
@@ -274,7 +290,10 @@ void CMainFrame::AddAuxPages() {
     const int kind = p.kind >= 0 && p.kind < CTabControlBar::kKinds ? p.kind : -1;
     const bool flagged = p.kind == 0 || p.kind == 1 || p.kind == 8;
     started = started || flagged;
-    m_wndRestBar.AddPage(p.caption, nullptr, kind, flagged);
+    auto* page = new CTextPage;
+    page->Create("", WS_CHILD, RECT{}, nullptr, 0);
+    page->SetTexts(p.caption, kind == 9 ? "交易委托" : "辅助区页面");
+    m_wndRestBar.AddPage(p.caption, page, kind, flagged);
   }
   m_wndRestBar.SetStartFlag(started);
 }
@@ -485,10 +504,16 @@ void CMainFrame::RecalcLayout() {
       case 0: m_wndToolBar.MoveWindow(left, top, s.cx, bottom - top); left += s.cx; break;
       case 1: m_wndToolBar.MoveWindow(right - s.cx, top, s.cx, bottom - top); right -= s.cx; break;
       case 3: m_wndToolBar.MoveWindow(left, bottom - s.cy, right - left, s.cy); bottom -= s.cy; break;
-      default:
-        m_wndToolBar.MoveWindow(left, top, right - left, s.cy);
-        if (!g_UserSettings.AutoHideBar) top += s.cy;   // an auto-hiding bar lies over the views
+      default: {
+        // An auto-hiding bar lies over the views, below the caption bar.
+        CMyDockBar dock(CMyDockBar::kTop);
+        dock.SetAutoHide(g_UserSettings.AutoHideBar != 0);
+        RECT layout{left, top, right, bottom};
+        const RECT r = dock.LayoutBar(&layout, SIZE{right - left, s.cy}, true, c.top);
+        m_wndToolBar.MoveWindow(&r);
+        top = layout.top;
         break;
+      }
     }
   }
   if (BarShown(m_wndRestBar)) {

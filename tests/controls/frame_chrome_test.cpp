@@ -419,3 +419,32 @@ TEST(ChildFrame, StaysMaximisedAndPermanentFramesStayOpen) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ChildFrame, MaximisedSizeFromTheDockedBarSize) {
+  QMdiArea area;
+  area.resize(600, 400);
+  area.show();
+  QPointer<CChildFrame> page = new CChildFrame(&area, new QWidget, "行情图");
+  MINMAXINFO mmi{};
+  ::SendMessage(page->GetSafeHwnd(), WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+  EXPECT_GT(mmi.ptMaxSize.x, 0);   // without a docked size: the whole area
+  bool simple = false;
+  CChildFrame::SetDockedBarSizeSource(
+      [](SIZE* s) {
+        *s = SIZE{500, 300};
+        return 1;
+      },
+      [&] { return simple; });
+  ::SendMessage(page->GetSafeHwnd(), WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+  EXPECT_EQ(mmi.ptMaxSize.x, 500);
+  EXPECT_EQ(mmi.ptMaxSize.y, 300);
+  EXPECT_EQ(mmi.ptMaxTrackSize.y, 300);
+  simple = true;
+  ::SendMessage(page->GetSafeHwnd(), WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+  EXPECT_EQ(mmi.ptMaxSize.y, 280);
+  EXPECT_EQ(mmi.ptMaxTrackSize.x, 500);
+  CChildFrame::SetDockedBarSizeSource(nullptr, nullptr);
+  delete page;
+}
+}  // namespace
