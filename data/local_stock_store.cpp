@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/settings_file.h"
 #include "common/globals.h"
 #include "data/bar_record.h"
 #include "data/history_file.h"
@@ -110,7 +111,7 @@ void CLocalStockStore::ReadList(List<R>* list, const char* fileName) {
   const std::string path = g_PrivatePath + fileName;
   std::string bytes;
   const long long len = FileSize(path);
-  if (len <= 0 || len % (long long)sizeof(R) != 0 || !ReadWholeFile(path, &bytes, sizeof(R) * kLocalListMax)) {
+  if (len <= 0 || len % (long long)sizeof(R) != 0 || !ReadSettingsFile(path, &bytes, sizeof(R) * kLocalListMax)) {
     list->records.clear();
     return;
   }
@@ -125,7 +126,7 @@ template <class R>
 int CLocalStockStore::SaveList(const List<R>& list, const char* fileName) {
   if (!list.hasBuffer) return 0;
   std::string_view data((const char*)list.records.data(), list.records.size() * sizeof(R));
-  return WriteFileAtomic(g_PrivatePath + fileName, data) ? 1 : 0;
+  return WriteSettingsFile(g_PrivatePath + fileName, data) ? 1 : 0;   // never over a list that could not be read
 }
 
 int CLocalStockStore::Load(int markStale) {

@@ -7,6 +7,9 @@
 
 #include "data/bar_record.h"
 #include "tests/data/kit_test_util.h"
+#include "tests/support/unprivileged.h"
+#include "common/settings_file.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -300,6 +303,34 @@ TEST_F(LocalStore, ImportSortsByDateAndKeepsTheLastBarOfADate) {
     EXPECT_EQ(b[i].close, closes[i]) << i;
     EXPECT_EQ(b[i].volume, vols[i]) << i;
   }
+}
+
+// A list file that is there but cannot be read (mode 000 for a user without
+// rights) stays as it is: the store starts empty and a new instrument is not
+// saved over the list.
+TEST_F(LocalStore, UnreadableListIsNeverWritten) {
+  const std::string stored = kittest::Bytes(Extern("397001", "E1")) + kittest::Bytes(Extern("397002", "E2"));
+  Write("lc/lcext.lei", stored);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Path("")))
+    ::chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
+  ::chmod(Path("").c_str(), 0777);
+  ::chmod(Path("lc/lcext.lei").c_str(), 0);
+  const std::string result = RunUnprivileged([this] {
+    ResetSettingsGuard();
+    std::FILE* probe = std::fopen(Path("lc/lcext.lei").c_str(), "rb");
+    std::string r = probe ? "readable;" : "unreadable;";
+    if (probe) std::fclose(probe);
+    CLocalStockStore store;
+    store.Load(0);
+    r += "count=" + std::to_string(store.GetExternalCount()) + ";";
+    auto e = Extern("397003", "E3");
+    r += "add=" + std::to_string(store.AddExternal(&e)) + ";";
+    r += "all=" + std::to_string(store.SaveAll()) + ";";
+    return r;
+  });
+  ::chmod(Path("lc/lcext.lei").c_str(), 0644);
+  EXPECT_EQ(result, "unreadable;count=0;add=0;all=0;");
+  EXPECT_TRUE(Read("lc/lcext.lei") == stored);
 }
 
 TEST_F(LocalStore, ImportFailuresAreTold) {

@@ -38,6 +38,7 @@
 #include "shell/services/shell_state.h"
 #include "shell/terminal_app.h"
 #include "shell_fixture.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -364,31 +365,6 @@ TEST_F(StartupTest, EarlyStopKeepsTheOverlaySettings) {
   EXPECT_EQ(app.m_lastStep, 16);
   app.ExitInstance();
   EXPECT_EQ(ReadPrivate("overlap.dat"), stored);
-}
-
-// Runs fn as an unprivileged user (root reads files of mode 000): in a child
-// that drops to nobody when the tests run as root. The child's result
-// travels back as text through a pipe; "" when the child failed.
-std::string RunUnprivileged(const std::function<std::string()>& fn) {
-  if (::geteuid() != 0) return fn();
-  int fds[2];
-  if (::pipe(fds) != 0) return "";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string out = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? fn() : std::string();
-    if (::write(fds[1], out.data(), out.size()) < 0) out.clear();
-    ::close(fds[1]);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, (std::size_t)n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return out;
 }
 
 // A filled user.ini that cannot be read (mode 000) survives a start and an

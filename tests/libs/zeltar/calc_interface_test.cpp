@@ -3,6 +3,7 @@
 // user's library file.
 #include "tests/libs/zeltar/zeltar_test_util.h"
 #include "platform/core/gbk.h"
+#include "tests/support/unprivileged.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -503,26 +504,7 @@ TEST(ZeltarLibrary, AnUnreadableLibraryIsNeverWritten) {
     r += "save=" + std::to_string(e.SaveFormulas()) + ";";
     return r;
   };
-  std::string result;
-  if (::geteuid() != 0) {
-    result = run();
-  } else {   // root reads anything: the run goes to a child that drops to nobody
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      std::string out = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? run() : std::string();
-      if (::write(fds[1], out.data(), out.size()) < 0) out.clear();
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, (std::size_t)n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }
+  const std::string result = RunUnprivileged(run);
   ::chmod(file.c_str(), 0644);
   EXPECT_EQ(result, "unreadable;init;builtins;save=0;");
   std::ifstream in(file, std::ios::binary);
