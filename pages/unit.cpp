@@ -128,7 +128,8 @@ void CUnit::OnSetStock(int n) {
       s = table ? table->GetDsStock(0) : nullptr;
     }
     if (!s) {
-      // An empty extended table has no first record to fall back to.
+      // An empty extended table has no first record to fall back to: no security.
+      stockNo = -1;
       security = nullptr;
       market = 0;
       decimals = 2;

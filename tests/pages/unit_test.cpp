@@ -146,7 +146,7 @@ TEST(UnitStockEmptyDs, NoRecordZeroToFallBackOn) {
   u.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("600000", 1), 0);
   u.ProcessMsg(UM_UNIT_SET_STOCK, 10003, 0);
   EXPECT_EQ(u.security, nullptr);
-  EXPECT_EQ(u.stockNo, 10000);
+  EXPECT_EQ(u.stockNo, -1);
   EXPECT_EQ(u.market, 0);
   EXPECT_EQ(u.decimals, 2);
   EXPECT_EQ(u.isExtended, 0);
