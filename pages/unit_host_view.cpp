@@ -4,10 +4,6 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <cstring>
 
 #include "common/app_msgbox.h"
@@ -21,6 +17,7 @@
 #include "net/hq_protocol.h"
 #include "pages/module_unit.h"
 #include "pages/page_services.h"
+#include "platform/gui/printing.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 
@@ -337,6 +334,10 @@ LRESULT CUnitHostView::HostProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_COMMAND:
+      if (LOWORD(wParam) == 57607 || LOWORD(wParam) == 57609) {   // print, print preview
+        PrintPage(LOWORD(wParam) == 57609);
+        return 0;
+      }
       if (OnHostCommand(LOWORD(wParam))) return 0;
       break;
     default: break;
@@ -626,18 +627,33 @@ void CUnitHostView::OnBeginPrinting() {
   if (old) g_DrawKit.RestorePen(printDC.get(), old);
 }
 
+void CUnitHostView::OnPrint(CDC* dc, SIZE page) {
+  if (!dc || !printDC || !printBitmap || printBitmap->IsNull()) return;
+  // The snapshot stretched over the whole page, as the page's aspect gives it.
+  const SIZE snap = printBitmap->GetBitmapSize();
+  dc->StretchBlt(0, 0, page.cx, page.cy, printDC.get(), 0, 0, snap.cx, snap.cy, SRCCOPY);
+}
+
 int CUnitHostView::PrintToPdf(const std::string& pathUtf8) {
   if (!OnPreparePrinting()) return 0;
   OnBeginPrinting();
   if (!printBitmap || printBitmap->IsNull()) return 0;
-  QPdfWriter pdf(QString::fromStdString(pathUtf8));
-  pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
-  pdf.setResolution(150);
-  QPainter painter;
-  if (!painter.begin(&pdf)) return 0;
-  // The snapshot stretched over the whole page (the page's aspect, as the printer gives it).
-  const QRect page = painter.viewport();
-  painter.drawImage(page, printBitmap->GetImage());
-  painter.end();
-  return 1;
+  CPrintJob job;
+  if (!job.StartPdf(pathUtf8, "组合图", true)) return 0;
+  OnPrint(job.StartPage(), job.GetPageSize());
+  job.EndPage();
+  return job.EndDoc() ? 1 : 0;
+}
+
+int CUnitHostView::PrintPage(int preview) {
+  if (preview) UpdateWindow();
+  if (!OnPreparePrinting()) return 0;
+  OnBeginPrinting();
+  if (!printBitmap || printBitmap->IsNull()) return 0;
+  if (preview) return PrintPreview(this, "组合图", 1, [this](CDC* dc, int, SIZE page) { OnPrint(dc, page); }) == IDOK;
+  CPrintJob job;
+  if (!job.StartWithDialog(this, "组合图")) return 0;
+  OnPrint(job.StartPage(), job.GetPageSize());
+  job.EndPage();
+  return job.EndDoc() ? 1 : 0;
 }

@@ -97,6 +97,10 @@ public:
   virtual BOOL OnPreparePrinting();
   virtual void OnBeginPrinting();
   int PrintToPdf(const std::string& pathUtf8);
+  // The print command (preview 0, through the print dialog) and the preview (1); 1 when printed.
+  int PrintPage(int preview);
+  // Draws the snapshot over a printer page of the given size.
+  virtual void OnPrint(CDC* dc, SIZE page);
   const CBitmap* PrintSnapshot() const { return printBitmap.get(); }
 
   // IOpenView.

@@ -11,6 +11,7 @@
 #include "net/hq_protocol.h"
 #include "pages/placeholder_unit.h"
 #include "platform/core/msgbox.h"
+#include "platform/gui/printing.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 #include "tests/pages/page_fixture.h"
@@ -200,6 +201,18 @@ TEST_F(HostView, PrintsThePageToPdf) {
   ASSERT_NE(page.PrintSnapshot(), nullptr);
   EXPECT_EQ(page.PrintSnapshot()->GetBitmapSize().cx, 320);
   std::filesystem::remove(path);
+  {
+    // The print command goes through the print dialog, the preview through its window.
+    std::vector<std::string> asked;
+    CPrintDialogHook hook([&](const std::string& kind) {
+      asked.push_back(kind);
+      return kind == "preview" ? IDOK : IDCANCEL;
+    });
+    EXPECT_EQ(page.PrintPage(0), 0);
+    EXPECT_EQ(page.PrintPage(1), 1);
+    page.SendMessage(WM_COMMAND, 57609, 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"print", "preview", "preview"}));
+  }
   // On a dark background the question comes first; Cancel prints nothing.
   g_Colors[0] = RGB(0, 0, 0);
   SetMessageBoxBackend([](const std::string&, const std::string&, UINT) { return IDCANCEL; });
