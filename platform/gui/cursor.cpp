@@ -77,6 +77,16 @@ HCURSOR RegisterCursor(UINT id, const QImage& image, int hotX, int hotY) {
   return h;
 }
 
+HCURSOR RegisterCursorAlias(UINT id, UINT standardId) {
+  HCURSOR std = LoadCursor(standardId);
+  if (!std) return nullptr;
+  HCURSOR__*& h = Cursors()[id];
+  if (!h) h = new HCURSOR__;
+  h->id = id;
+  h->cursor = std->cursor;
+  return h;
+}
+
 UINT GetCursorId(HCURSOR h) { return h ? h->id : 0; }
 
 HCURSOR SetCursor(HCURSOR h) {

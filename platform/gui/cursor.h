@@ -33,6 +33,8 @@ HCURSOR LoadCursor(UINT id);
 // Registers a program cursor (drawing cursors, hand with a mark ...) under id:
 // the image's pixels of maskColor are transparent; hot spot in image pixels.
 HCURSOR RegisterCursor(UINT id, const QImage& image, int hotX, int hotY);
+// Registers a program id that shows a standard shape (IDC_ id); null for an unknown shape.
+HCURSOR RegisterCursorAlias(UINT id, UINT standardId);
 // The IDC_ id or program id of a handle, 0 for null.
 UINT GetCursorId(HCURSOR h);
 
