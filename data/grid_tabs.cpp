@@ -10,6 +10,8 @@
 #include "common/app_msgbox.h"
 #include "common/globals.h"
 #include "data/block.h"
+#include "data/local_stock_store.h"
+#include "data/stock_table.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
@@ -21,6 +23,7 @@ std::vector<grid_tab> g_GridTabs;
 std::vector<pad_page> g_PadPages;
 int g_DsTabFirst = 0;
 int g_HasHkMarket = 0;
+int g_ChiNextOffered = 1;
 
 namespace {
 
@@ -203,4 +206,14 @@ void LoadPadPages() {
     g_PadPages.insert(at, page);
   }
   for (std::size_t i = 0; i < g_PadPages.size(); ++i) g_PadPages[i].entry.command = 2000 + (int)i;
+}
+
+int IsCommandUnavailable(int command) {
+  switch (command) {
+    case 32865: return !g_LocalStockStore || g_LocalStockStore->GetTotalCount() <= 0 ? 1 : 0;
+    case 32863: return g_Has887Codes ? 0 : 1;
+    case 32864: return g_DsEnabled && g_HasHkMarket ? 0 : 1;
+    case 32859: return g_ChiNextOffered ? 0 : 1;
+    default: return 0;
+  }
 }

@@ -76,3 +76,11 @@ int FreePageSlot();
 int FindPadPage(const char* name);
 // n as three digits (7 gives "007"); "" for a number outside 0..999.
 void FormatCode3(char* out, int n);
+
+// Feature tests of the grid commands: 1 when the command's feature is off
+// (32865 without local instruments, 32863 without sector-index codes, 32864
+// without the extended markets or the Hong Kong market, 32859 while the
+// server offers no ChiNext board); 0 for any other command.
+int IsCommandUnavailable(int command);
+// The server's ChiNext option (set from the server information; 1 until then).
+extern int g_ChiNextOffered;

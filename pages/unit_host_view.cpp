@@ -11,6 +11,7 @@
 #include "common/global_objects.h"
 #include "common/draw_kit.h"
 #include "common/trading_time.h"
+#include "controls/my_scroll_bar.h"
 #include "controls/tool_tip_helper.h"
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
