@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controls/my_scroll_bar.h"
 #include "net/hq_protocol.h"
 #include "pages/placeholder_unit.h"
 #include "platform/core/msgbox.h"
