@@ -9,6 +9,7 @@
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "net/host_list.h"
+#include "net/hq_protocol.h"
 #include "net/proxy_settings.h"
 #include "platform/core/gbk.h"
 #include "platform/core/profile.h"
@@ -227,7 +228,7 @@ void ReadConnectConfig() {
   c.LoginModeText.clear();
   c.SavePass = 0;
   c.RegisteredUserMode = 0;
-  c.UrgentSerial = 0;
+  g_ServerOptions.notice_serial = 0;   // the urgent notices of the next login count from 0
   if (g_PremiumLoginMode) {
     c.HasUserHost = 1;
     c.EnableUserName = 1;

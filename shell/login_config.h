@@ -70,7 +70,6 @@ struct login_config {
   // Run-time values set by the reader without a key.
   std::string LoginModeText;       // the mode text handed to the user module ("kivlevel2")
   int RegisteredUserMode = 0;
-  int UrgentSerial = 0;
   int DayDataDownloadAllowed = 1;  // local day-data download
   int AutoWriteDayData = 1;
 };

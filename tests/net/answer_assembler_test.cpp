@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,33 @@ TEST(AnswerAssembler, LargestAnswerFits) {
   const std::vector<Answer> got = FeedInPieces(s, {1000, 20000});
   ASSERT_EQ(1u, got.size());
   EXPECT_EQ(body, got[0].body);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame announcing more than any buffer holds, then a real answer, read in
+// pieces of many sizes: the long one is dropped, the answer behind it comes.
+TEST(AnswerAssembler, AnOversizeFrameIsDroppedInAnyPieces) {
+  hq_answer_header h{};
+  h.magic = HQ_ANSWER_MAGIC;
+  h.tag = 147;
+  h.packed_len = h.unpacked_len = 40000;
+  Bytes big(sizeof h);
+  std::memcpy(big.data(), &h, sizeof h);
+  big.insert(big.end(), 40000, 0x20);
+  const Bytes body = {1, 2, 3, 4, 5, 6};
+  const Bytes stream = Cat({big, Frame(42, body)});
+  for (size_t piece : {1u, 7u, 100u, 1460u, 4096u, 32768u, 65536u}) {
+    SCOPED_TRACE(piece);
+    std::vector<size_t> cuts;
+    for (size_t at = piece; at < stream.size(); at += piece) cuts.push_back(at);
+    const std::vector<Answer> got = FeedInPieces(stream, cuts);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(42, got[0].tag);
+    EXPECT_EQ(body, got[0].body);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and record counts.
 #include <gtest/gtest.h>
 
+#include "net/hq_protocol.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,8 +49,10 @@ TEST_F(LoginConfigTest, DefaultsAndRangeRules) {
                                "[Integrity]\r\nChatAreaNum=25\r\n"
                                "[KIVPROXY]\r\nIP=r1\r\nIP2=r2\r\n");
   WritePrivate("usercomm.ini", "[KIVPROXY]\r\nPrimary=3\r\n[PROXY]\r\nSockType=5\r\n");
+  g_ServerOptions.notice_serial = 7;   // a serial of the last session
   ReadConnectConfig();
   const login_config& c = g_LoginConfig;
+  EXPECT_EQ(0, g_ServerOptions.notice_serial);
   EXPECT_EQ(c.LogoTimeOut, 8);
   EXPECT_EQ(c.Version_Title, "KivW");
   EXPECT_STREQ(g_AppTitle, "KivW");
