@@ -73,7 +73,9 @@ TEST(ProgramMenus, MainAccelerators) {
   EXPECT_EQ(t->Find('R', FCONTROL), 559);
   EXPECT_EQ(t->Find('Z', FALT), 32796);
   EXPECT_EQ(t->Find('Q', FCONTROL), 33758);
-  EXPECT_EQ(t->Find(VK_F12, 0), 33029);
+  // The function keys are the frame's own (its key pre-translation), not menu accelerators.
+  EXPECT_EQ(t->Find(VK_F12, 0), 0);
+  EXPECT_EQ(t->Find(VK_F6, 0), 0);
 }
 
 class Frame : public CWnd {
