@@ -18,6 +18,8 @@
 #include "net/series_decoders.h"
 #include "shell/services/shell_state.h"
 
+int g_DebugNameEdited = 0;
+
 int BarsPerRequest() { return g_BarsPerPage > 0 ? g_BarsPerPage : 140; }
 
 namespace {
@@ -399,7 +401,7 @@ void RefreshTodayBar(const security_record* s, bar_record* b) {
 }  // namespace
 
 int CHqProtocol::ReqBars(const security_record* s, int skip, int count, int period, int multiplier, bar_record* out) {
-  if (!s) return 0;
+  if (!s || g_DebugNameEdited) return 0;
   const bool external = IsSzPrefix394(s) != 0;
   if (external && !(g_ServerOptions.stamp_quotes && period == kPeriodDay)) return 0;
   if (out && count > 0) {

@@ -47,5 +47,9 @@ struct online_count_answer {
   std::string text;                                  // the closing text, GBK
 };
 
+// Set while the connection's debug mode (connect.cfg [Other] DebugMode) has
+// edited a security's name: bar requests are then refused. UI thread.
+extern int g_DebugNameEdited;
+
 // Bars a bar request asks for at a time: the day chart's page, 140 x (1 + NetCondition).
 int BarsPerRequest();

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/code_rules.h"
 #include "common/trading_time.h"
+#include "data/local_stock_store.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "tests/net/net_fixture.h"
@@ -161,7 +165,42 @@ TEST_F(QuietBuilderTest, PremiumOffNullSecurityAndMissingPeriodsSendNothing) {
   EXPECT_EQ(0, m_proto.ReqBars(nullptr, 0, 1, 4, 1, nullptr));
   EXPECT_EQ(0, m_proto.ReqBars(&kSz, 0, 1, kPeriodQuarter, 1, nullptr));   // no quarters without the extended fields
   EXPECT_EQ(0, m_proto.ReqBars(&kSz, 0, 1, kPeriodYear, 1, nullptr));
+  g_DebugNameEdited = 1;
+  EXPECT_EQ(0, m_proto.ReqBars(&kSz, 0, 1, kPeriodDay, 1, nullptr));
+  g_DebugNameEdited = 0;
   EXPECT_TRUE(Bodies().empty());
+}
+
+// A delisted local code asks for the bars of the instrument it stands for,
+// days only and only in the stamp mode.
+TEST_F(QuietBuilderTest, DelistedCodeAsksForItsFormerInstrument) {
+  local_delisted_record r{};
+  std::memcpy(r.code, "394001", 6);
+  std::memcpy(r.name, "OLD", 3);
+  r.former_market = 1;
+  std::memcpy(r.former_code, "600123", 6);
+  std::filesystem::create_directories(m_folder.Path() / "lc");
+  {
+    std::ofstream f(m_folder.Path() / "lc" / "lcpts.lpi", std::ios::binary);
+    f.write(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  CLocalStockStore store;
+  ASSERT_EQ(1, store.Load(0));
+  ASSERT_EQ(1, store.GetDelistedCount());
+  g_LocalStockStore = &store;
+  auto saved = CodeRuleData().localInstrumentCount;
+  CodeRuleData().localInstrumentCount = [] { return 1; };
+  const security_record delisted = Sec(0, "394001");
+  EXPECT_EQ(0, m_proto.ReqBars(&delisted, 0, 100, kPeriodDay, 1, nullptr));   // not in the stamp mode
+  g_ServerOptions.stamp_quotes = 1;
+  EXPECT_EQ(0, m_proto.ReqBars(&delisted, 0, 100, kPeriodWeek, 1, nullptr));   // days only
+  EXPECT_EQ(0, m_proto.ReqBars(&delisted, 20, 100, kPeriodDay, 1, nullptr));    // sent
+  g_ServerOptions.stamp_quotes = 0;
+  CodeRuleData().localInstrumentCount = saved;
+  g_LocalStockStore = nullptr;
+  const std::vector<Bytes> got = Bodies();
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(Cat({U16(1323), U16(1), Text("600123"), U16(20), U16(100)}), got[0]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // body and its caller's capacity; and the edge cases of the answers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -389,6 +390,124 @@ TEST_F(SeriesReaderTest, PopularityListsStopAtAnUnknownCode) {
   EXPECT_EQ(0, m_proto.ParseOnlineCount(&a));
   EXPECT_EQ(20, +a.counts[0]);
   EXPECT_EQ(0, +a.counts[1]);
+}
+
+TEST_F(SeriesReaderTest, PastDayTrendGoesIntoTheZstFileOncePerDate) {
+  security_record* s = Stock(1, "600002");
+  const int date = SimPastDates(kDate, 3)[2];
+  Bytes req(13, 0);
+  StoreU16(req.data(), 4020);
+  StoreU32(req.data() + 2, (std::uint32_t)date);
+  req[6] = 1;
+  std::memcpy(req.data() + 7, "600002", 6);
+  const Bytes answer = Ask(req);
+  SetAnswer(answer);
+  std::vector<trend_point> out(240);
+  int value = 0;
+  ASSERT_EQ(240, m_proto.ParseHistoryTrend(s, out.data(), &value, date));
+  const SimTradingDay* day = m_model.PastDay(Sim(1, "600002"), date);
+  ASSERT_NE(nullptr, day);
+  EXPECT_EQ((int)std::lround(day->prevClose * 10.0), value);   // the previous close in thousandths
+  EXPECT_NEAR(day->minutes[239].close / 100.0, out[239].price, 1e-4);
+  EXPECT_EQ(899, +out[239].minute);
+  const std::string file = g_PrivatePath + "zst_cache\\sh600002.zst";
+  std::string first, second;
+  ASSERT_TRUE(ReadWholeFile(file, &first));
+  EXPECT_EQ(6508u, first.size());
+  SetAnswer(answer);
+  ASSERT_EQ(240, m_proto.ParseHistoryTrend(s, out.data(), &value, date));
+  ASSERT_TRUE(ReadWholeFile(file, &second));
+  EXPECT_EQ(first, second);   // that date is there already
+  std::vector<trend_point> cached(240);
+  ASSERT_EQ(1, ReadTrendCache(s, cached.data(), date, &value));
+  EXPECT_EQ(0, std::memcmp(cached.data(), out.data(), (size_t)kTrendBlockSize));
+}
+
+TEST_F(SeriesReaderTest, PastTicksPriceLevelsAndBookSnapshots) {
+  security_record* s = Stock(0, "000003");
+  const SimSecurity& sim = Sim(0, "000003");
+  const int date = SimPastDates(kDate, 1)[0];
+  const SimTradingDay* day = m_model.PastDay(sim, date);
+  ASSERT_NE(nullptr, day);
+  Bytes req = Of(4021, s, {0, 0, 0, 0, 0, 0, 50, 0});   // market and code at 6 in this one
+  std::memmove(req.data() + 6, req.data() + 2, 8);
+  StoreU32(req.data() + 2, (std::uint32_t)date);
+  SetAnswer(Ask(req));
+  std::vector<tick_record> ticks(50);
+  int value = 0;
+  ASSERT_EQ(50, m_proto.ParseHistoryTicks(s, ticks.data(), 50, &value));
+  EXPECT_EQ((int)day->ticks.size(), value);
+  EXPECT_EQ(day->ticks.back().price * 10, +ticks[49].price);
+  EXPECT_EQ(0, +ticks[49].third);   // no third value but for funds
+
+  SetAnswer(Ask(Of(1306, s, {})));
+  std::vector<price_level> levels(300);
+  const int n = m_proto.ParsePriceVolume(s, levels.data(), 300);
+  ASSERT_GT(n, 1);
+  std::int64_t volume = 0;
+  for (int i = 0; i < n; ++i) {
+    volume += levels[(size_t)i].volume;
+    EXPECT_EQ(+levels[(size_t)i].volume, levels[(size_t)i].values[0] + levels[(size_t)i].values[1]);
+    if (i) {
+      EXPECT_GT(+levels[(size_t)i].price, +levels[(size_t)i - 1].price);
+    }
+  }
+  EXPECT_EQ((std::int64_t)m_model.QuoteAtClock(sim).volume, volume);
+
+  SetAnswer(Ask(Of(4013, s, {0, 0, 20, 0})));
+  std::vector<book_snapshot> book(20);
+  ASSERT_EQ(20, m_proto.ParseBidAskDetail(s, book.data(), 20));
+  EXPECT_EQ(629, +book[19].time);   // the newest minute at 10:30
+  EXPECT_NEAR(m_model.Today(sim).minutes[59].close / 100.0, book[19].price, 1e-4);
+  EXPECT_LT(+book[19].bid_price[0], +book[19].ask_price[0]);
+}
+
+TEST_F(SeriesReaderTest, PremiumExtraRecordsAreStoredWithTheirArrival) {
+  Bytes req = {0x6E, 0x05, 2, 0};
+  for (const char* code : {"000001", "000009"}) {
+    req.push_back(0);
+    req.insert(req.end(), code, code + 6);
+    for (int i = 0; i < 4; ++i) req.push_back(0);
+  }
+  SetAnswer(Ask(req));   // 1390, scrambled with its own key
+  short numbers[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(1, m_proto.ParseL2Quotes(1, numbers, 1));   // room for one number
+  EXPECT_EQ(m_table->FindIndex("000001", 0), numbers[0]);
+  EXPECT_EQ(-1, numbers[1]);
+  extra_brief_record brief;
+  extra_stat_record stat;
+  ASSERT_EQ(1, m_table->GetExtraRecords(Stock(0, "000009"), &brief, &stat));
+  EXPECT_EQ((std::uint32_t)kClock * 60, brief.stamp);
+}
+
+TEST_F(SeriesReaderTest, CachedDaysAreServedWithoutAskingAndOnlyTodaysBarFollowsTheQuote) {
+  security_record* s = Stock(0, "000004");
+  std::vector<bar_record> days(3);
+  for (int i = 0; i < 3; ++i) {
+    days[(size_t)i].date = 20251229 + i;
+    days[(size_t)i].open = days[(size_t)i].high = days[(size_t)i].low = days[(size_t)i].close = 5.f + (float)i;
+  }
+  WritePeriodCache(s, 0, days.data(), 3, 4, 1);
+  quote_record q{};
+  q.last = 0;
+  q.prev_close = 7.5f;
+  q.open = 7.f;
+  q.high = 8.f;
+  q.low = 0;
+  q.volume = 12;
+  m_table->SetQuote(0, s->position, &q);
+  const int saved = g_ListDate;
+  g_ListDate = 20260105;   // the cached days end before today: as they are
+  std::vector<bar_record> out(3);
+  ASSERT_EQ(3, m_proto.ReqBars(s, 0, 3, 4, 1, out.data()));
+  EXPECT_FLOAT_EQ(7.f, +out[2].close);
+  g_ListDate = 20251231;   // the last cached day is today: from the quote
+  ASSERT_EQ(3, m_proto.ReqBars(s, 0, 3, 4, 1, out.data()));
+  EXPECT_FLOAT_EQ(7.5f, +out[2].close);   // no last price: the previous close
+  EXPECT_FLOAT_EQ(7.5f, +out[2].low);     // no low: the close
+  EXPECT_FLOAT_EQ(8.f, +out[2].high);
+  EXPECT_EQ(1200, +out[2].volume);       // lots times the lot size
+  g_ListDate = saved;
 }
 
 }  // namespace
