@@ -18,6 +18,7 @@
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/core/gbk.h"
+#include "platform/gui/cursor.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 
@@ -349,6 +350,7 @@ void CComView::TellPageKind() {
 void CComView::SetPageCode(int code, int relayoutL2, int hasL2Data) {
   code = CompletePageCode(code);
   if (code == pageCode && !relayoutL2) return;
+  SetCursor(LoadCursor(IDC_ARROW));
   if (relayoutL2) {
     security_record* sec = StockRecord(mainStock);
     (void)hasL2Data;

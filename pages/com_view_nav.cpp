@@ -19,6 +19,7 @@
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/core/process.h"
+#include "platform/gui/cursor.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 
@@ -751,6 +752,19 @@ void CComView::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return;
   }
+  if (message == WM_MOUSEMOVE) {
+    // The cursor tells the splitters and the hot corners apart.
+    UINT shape = IDC_ARROW;
+    if (panelShown && !wideL2 && (std::abs(p.x - sideEdge) <= 5 || (l2Shown && std::abs(p.x - l2Edge) <= 5))) {
+      shape = IDC_SIZEWE;
+    } else if (p.y < 20) {
+      int R = W;
+      if (IsChartPage() && !g_PanelsLeft && panelShown) R = W - SW - (l2Shown ? LW : 0);
+      if (IsChartPage() && p.x >= R - 20 && p.x < R) shape = IDC_HAND;
+      else if (p.x < 20 && ((pageMode == PAGE_ANALYSIS && !g_PanelsLeft) || IsTablePage())) shape = IDC_UPARROW;
+    }
+    SetCursor(LoadCursor(shape));
+  }
   if (message == WM_LBUTTONDOWN) {
     // The hot corners.
     if (IsChartPage()) {
@@ -1081,6 +1095,7 @@ LRESULT CComView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       m_dragging = 0;
       dragSide = dragL2 = 0;
+      ClipCursor(nullptr);
       ReleaseCapture();
       PostMessage(5136, 1, 0);
       break;

@@ -29,8 +29,12 @@ const std::vector<doc_template> kTemplates = {
     {796, "CJJView", "Jj", "基金"},                 {797, "CTopFuncView", "TopFunc", "特色功能"},
 };
 
-std::map<std::string, ViewFactory>& Factories() {
-  static std::map<std::string, ViewFactory> m;
+struct view_factory {
+  ViewFactory make;
+  ViewInitialUpdate initialUpdate;
+};
+std::map<std::string, view_factory>& Factories() {
+  static std::map<std::string, view_factory> m;
   return m;
 }
 
@@ -53,9 +57,9 @@ CChildFrame* FrameOf(CWnd* view) {
 
 const std::vector<doc_template>& DocTemplates() { return kTemplates; }
 
-void SetViewFactory(const char* shortName, ViewFactory factory) {
+void SetViewFactory(const char* shortName, ViewFactory factory, ViewInitialUpdate initialUpdate) {
   if (!shortName) return;
-  if (factory) Factories()[shortName] = std::move(factory);
+  if (factory) Factories()[shortName] = view_factory{std::move(factory), std::move(initialUpdate)};
   else Factories().erase(shortName);
 }
 
@@ -63,11 +67,16 @@ CWnd* OpenTemplateView(const char* shortName) {
   const doc_template* t = Find(shortName);
   if (!t || !g_MainFrame) return nullptr;
   CWnd* view = nullptr;
+  ViewInitialUpdate initial;
   auto it = Factories().find(t->shortName);
-  if (it != Factories().end()) view = it->second();
+  if (it != Factories().end()) {
+    view = it->second.make ? it->second.make() : nullptr;
+    initial = it->second.initialUpdate;
+  }
   else if (std::strcmp(t->shortName, "Com") == 0) view = new CComView();
   else view = new CPlaceholderView(t->shortName, t->title);
-  if (!view) return nullptr;
+  if (!view && it == Factories().end()) return nullptr;
+  if (!view) view = new CPlaceholderView(t->shortName, t->title);
   if (!view->Create(t->title, WS_CHILD | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 59648)) {
     delete view;
     return nullptr;
@@ -78,7 +87,8 @@ CWnd* OpenTemplateView(const char* shortName) {
     return nullptr;
   }
   frame->show();
-  if (auto* page = dynamic_cast<CUnitHostView*>(view)) page->OnInitialUpdate();
+  if (initial) initial(view);
+  else if (auto* page = dynamic_cast<CUnitHostView*>(view)) page->OnInitialUpdate();
   else if (auto* p = dynamic_cast<CPlaceholderView*>(view)) p->OnInitialUpdate();
   return view;
 }

@@ -27,9 +27,13 @@ void RegisterDocTemplates();
 // none or no main frame. The view belongs to its child frame.
 CWnd* OpenTemplateView(const char* shortName);
 
-// The view a template makes, for a kind the terminal builds (null: a placeholder view).
+// The view a template makes, for a kind the terminal builds (null: a placeholder
+// view), and what runs once the view sits in its frame (its initial update:
+// registering in g_Views, building its content). The view must also be an
+// IOpenView; it belongs to its child frame.
 using ViewFactory = std::function<CWnd*()>;
-void SetViewFactory(const char* shortName, ViewFactory factory);
+using ViewInitialUpdate = std::function<void(CWnd* view)>;
+void SetViewFactory(const char* shortName, ViewFactory factory, ViewInitialUpdate initialUpdate = nullptr);
 
 // Steps 33 and 34: the home page, the user's start layout or the quote grid
 // by the rule; the first page's frame (and in simple mode the big-menu

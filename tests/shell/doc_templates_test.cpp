@@ -10,6 +10,7 @@
 #include "data/grid_tabs.h"
 #include "frame_test_util.h"
 #include "pages/com_view.h"
+#include "pages/placeholder_view.h"
 #include "shell/doc_templates.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
@@ -105,6 +106,21 @@ TEST_F(DocTemplates, SimpleModeAddsThePermanentMenuPage) {
   EXPECT_TRUE(g_Views.GetViewAt(1)->IsKindOf("BigMenu"));
   for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
     EXPECT_TRUE(dynamic_cast<CChildFrame*>(w)->IsPermanent());
+}
+
+TEST_F(DocTemplates, AViewKindBuiltLaterTakesItsTemplate) {
+  int updates = 0;
+  SetViewFactory(
+      "Grid", [] { return new CPlaceholderView("Grid", "我的报价"); },
+      [&](CWnd* v) {
+        ++updates;
+        static_cast<CPlaceholderView*>(v)->OnInitialUpdate();
+      });
+  IOpenView* v = OpenViewByName("Grid");
+  SetViewFactory("Grid", nullptr);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(g_Views.GetNameAt(g_Views.IndexOf(v)), "我的报价");
 }
 
 }  // namespace
