@@ -5,7 +5,7 @@
 
 #include "controls/static_ctrl.h"
 
-class CColorLabel : public CStatic {
+class CColorLabel : public CStaticText {
 public:
   CColorLabel();
 

@@ -233,5 +233,5 @@ LRESULT CHyperLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP: m_tip.RelayEvent(this, message, wParam, lParam); break;
     default: break;
   }
-  return CStatic::WindowProc(message, wParam, lParam);
+  return CStaticText::WindowProc(message, wParam, lParam);
 }

@@ -17,7 +17,7 @@ enum : int {
   SE_ERR_NOASSOC = 31, SE_ERR_DLLNOTFOUND = 32
 };
 
-class CHyperLink : public CStatic {
+class CHyperLink : public CStaticText {
 public:
   CHyperLink();
 

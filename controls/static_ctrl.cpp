@@ -3,18 +3,18 @@
 
 #include "controls/gdi_helper.h"
 
-CStatic::CStatic(QWidget* parent) : CWnd(parent) {
+CStaticText::CStaticText(QWidget* parent) : CWnd(parent) {
   setFocusPolicy(Qt::NoFocus);   // a text takes no keyboard focus
   SetBackgroundColor(kButtonFaceColor);
   SetFont(nullptr, FALSE);
 }
 
-BOOL CStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+BOOL CStaticText::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   m_style = style & 0xFFFF;
   return CWnd::Create(text, style & 0xFFFF0000u, rect, parent, id);
 }
 
-void CStatic::SetFont(const CFont* font, BOOL redraw) {
+void CStaticText::SetFont(const CFont* font, BOOL redraw) {
   LOGFONT lf;
   const CFont* from = font;
   if (!from || from->IsNull()) from = dynamic_cast<const CFont*>(GetStockObject(DEFAULT_GUI_FONT));
@@ -25,7 +25,7 @@ void CStatic::SetFont(const CFont* font, BOOL redraw) {
   if (redraw) Invalidate();
 }
 
-UINT CStatic::TextFormat() const {
+UINT CStaticText::TextFormat() const {
   UINT f = DT_NOPREFIX;
   if (m_style & SS_CENTER) f |= DT_CENTER;
   else if (m_style & SS_RIGHT) f |= DT_RIGHT;
@@ -34,14 +34,14 @@ UINT CStatic::TextFormat() const {
   return f;
 }
 
-CBrush* CStatic::CtlColor(CDC* dc) {
+CBrush* CStaticText::CtlColor(CDC* dc) {
   static CBrush face(kButtonFaceColor);
   dc->SetTextColor(RGB(0, 0, 0));
   dc->SetBkColor(kButtonFaceColor);
   return &face;
 }
 
-void CStatic::Paint() {
+void CStaticText::Paint() {
   CPaintDC dc(this);
   RECT rc;
   GetClientRect(&rc);
@@ -55,7 +55,7 @@ void CStatic::Paint() {
   if (oldFont) dc.SelectObject(oldFont);
 }
 
-LRESULT CStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CStaticText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: PreSubclassWindow(); return 0;
     case WM_ERASEBKGND: return 1;   // the paint fills everything

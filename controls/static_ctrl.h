@@ -1,4 +1,5 @@
-// CStatic: a static text window. It draws its window text in its font
+// CStaticText: the program's own static text window (the framework's plain
+// CStatic is platform/gui/std_controls.h). It draws its window text in its font
 // (the stock GUI font until one is set) over the brush its colour hook
 // returns, aligned by its SS_ styles, and with SS_NOTIFY tells its parent of
 // clicks (WM_COMMAND, STN_CLICKED) unless the control handles the click
@@ -13,9 +14,9 @@ enum : DWORD { SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_NOTIFY = 0x100
 // Static notifications (the high word of WM_COMMAND's wParam).
 enum : UINT { STN_CLICKED = 0, STN_DBLCLK = 1 };
 
-class CStatic : public CWnd {
+class CStaticText : public CWnd {
 public:
-  explicit CStatic(QWidget* parent = nullptr);
+  explicit CStaticText(QWidget* parent = nullptr);
 
   // Creates the window with its static styles (the window styles go to CWnd::Create).
   BOOL Create(const char* textUtf8, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
