@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/app_msgbox.h"
+#include "common/draw_helpers.h"
 #include "common/draw_kit.h"
 #include "common/format.h"
 #include "controls/my_scroll_bar.h"
@@ -668,9 +669,7 @@ void CGridBase::DrawCellNumber(CDC* dc, int row, int column, int vertical, float
 
 void CGridBase::DrawCellPrice(CDC* dc, int row, int column, int vertical, float value, float reference, int decimals,
                               int suffixKind) {
-  const COLORREF c = value - reference > 0.0001f ? SchemeColor(26) : reference - value > 0.0001f ? SchemeColor(27)
-                                                                                                  : SchemeColor(28);
-  DrawCellNumber(dc, row, column, vertical, value, decimals, c, suffixKind);
+  DrawCellNumber(dc, row, column, vertical, value, decimals, UpDownColor(value, reference), suffixKind);
 }
 
 void CGridBase::HideTabs() {
