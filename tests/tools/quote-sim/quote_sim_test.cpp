@@ -264,8 +264,20 @@ protected:
     Client client(m_sim->Port());
     EXPECT_TRUE(client.LogIn());
     EXPECT_TRUE(client.Send(Wire{HQ_KIND_QUOTE, 1, 0, Body(4059, 32)}));   // 2,224 bytes, compressed
+    // A list count behind it: its 18-byte answer ends what the test reads.
+    (void)client.Send(Wire{HQ_KIND_QUOTE, 1, 0, Body(1102, 8)});   // fails once the server hung up
     Bytes got;
-    *hungUp = client.Read(&got, SIZE_MAX, 400);
+    const std::size_t tail = HQ_ANSWER_HEADER_SIZE + 2;
+    for (;;) {
+      const std::size_t before = got.size();
+      *hungUp = client.Read(&got, got.size() + 1);
+      if (*hungUp || got.size() == before) break;
+      if (got.size() >= tail && IsAnswerMagic(&got[got.size() - tail]) && LoadU16(&got[got.size() - tail + 12]) == 2 &&
+          LoadU16(&got[got.size() - tail + 14]) == 2) {
+        got.resize(got.size() - tail);
+        break;
+      }
+    }
     return got;
   }
 };
