@@ -33,6 +33,17 @@ struct PackedCursor {
     at += n;
     return v;
   }
+  // The packed number as the integer it is on the wire.
+  std::int64_t I() {
+    std::int64_t v = 0;
+    const int n = at < len ? BufToInt64(&v, p + at, len - at) : 0;
+    if (n == 0) {
+      Stop();
+      return 0;
+    }
+    at += n;
+    return v;
+  }
   void Raw(void* out, int n) {
     if (n > len - at) return Stop();
     std::memcpy(out, p + at, (size_t)n);

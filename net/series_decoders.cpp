@@ -21,22 +21,24 @@ int DecodeTrendPoints(const unsigned char* body, int len, trend_point* out, int 
   PackedCursor c(body, len, *pos);
   const double div = PriceDivisorOf(decimals);
   const double avgDiv = div * 100.0;
-  double price = 0, average = 0, line = 0;
+  // Running sums in the wire's units: prices in 1/div, averages and the
+  // second line in 1/(100 div), the average starting at the first price.
+  std::int64_t price = 0, average = 0, line = 0;
   int i = 0;
   for (; i < n; ++i) {
-    price += c.P() / div;
-    average = (i == 0 ? price : average) + c.P() / avgDiv;
-    const double v = c.P();
-    const double l = secondLine ? c.P() : 0;
+    const std::int64_t p = price + c.I();
+    const std::int64_t a = (i == 0 ? p * 100 : average) + c.I();
+    const std::int64_t v = c.I();
+    const std::int64_t l = secondLine ? line + c.I() : 0;
     if (c.cut) break;
+    price = p;
+    average = a;
+    line = l;
     trend_point& t = out[i];
-    t.price = (float)price;
-    t.average = (float)average;
-    t.volume = (std::int32_t)PackedInt(isIndex ? v * 100.0 : v);
-    if (secondLine) {
-      line += l / avgDiv;
-      t.fund_value = (float)line;
-    }
+    t.price = (float)((double)price / div);
+    t.average = (float)((double)average / avgDiv);
+    t.volume = (std::int32_t)(isIndex ? v * 100 : v);
+    if (secondLine) t.fund_value = (float)((double)line / avgDiv);
   }
   return Done(c, pos, i);
 }
@@ -49,17 +51,16 @@ int DecodeTicks(const unsigned char* body, int len, tick_record* out, int n, int
   int i = 0;
   for (; i < n; ++i) {
     const std::int16_t time = c.I16();
-    price += (std::int64_t)PackedInt(c.P());
-    const double v = c.P();
-    const double third = thirdValue ? c.P() : 0;
+    price += c.I();
+    const std::int64_t v = c.I();
+    const std::int64_t third = thirdValue ? c.I() : 0;
     const std::int16_t value = c.I16();
     if (c.cut) break;
     tick_record& t = out[i];
     t.time = time;
     t.price = (std::int32_t)(price * scale);
-    if (isIndex) t.volume = v >= 1 ? (std::int32_t)PackedInt(v * 0.01) : 0;
-    else t.volume = (std::int32_t)PackedInt(v);
-    t.third = (std::int32_t)PackedInt(third);
+    t.volume = (std::int32_t)(isIndex ? (v >= 100 ? v / 100 : 0) : v);   // an index in lots of 100, 0 below one
+    t.third = (std::int32_t)third;
     t.value = value;
   }
   return Done(c, pos, i);

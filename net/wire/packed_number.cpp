@@ -5,19 +5,8 @@
 #include <cstdint>
 
 int BufToDouble(double* out, const unsigned char* in, int avail) {
-  std::uint64_t z = 0;
-  int n = 0;
-  for (;;) {
-    if (n >= avail) {
-      *out = 0;
-      return 0;
-    }
-    const unsigned char b = in[n];
-    z |= (std::uint64_t)(b & 0x7F) << (7 * n);
-    ++n;
-    if (!(b & 0x80) || n == kMaxPackedNumberBytes) break;
-  }
-  const std::int64_t v = (std::int64_t)(z >> 1) ^ -(std::int64_t)(z & 1);
+  std::int64_t v = 0;
+  const int n = BufToInt64(&v, in, avail);
   *out = (double)v;
   return n;
 }
