@@ -159,7 +159,10 @@ private:
   void OnSize(int cx, int cy);
   void OnDraw();
   void SetCodeParts(int code);
+public:
   bool IsChartPage() const { return pageMode == PAGE_INTRADAY || pageMode == PAGE_ANALYSIS; }
+
+private:
   bool IsMultiPage() const { return pageMode == PAGE_MULTI_INTRADAY || (pageMode == PAGE_MULTI_ANALYSIS && !multiPeriod); }
   bool IsTablePage() const { return pageMode >= PAGE_TICKS && pageMode <= PAGE_BIDASK; }
   int ChartType() const;
@@ -177,6 +180,7 @@ private:
   void PlaceChartPage(int mode);
   void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
   void DrawDragLine(int x);
+  bool OnContextMenu(int slot, POINT p);
 
   // The whole list a caller handed over; stockList holds the 6,000 of it
   // around the current position, from m_listBase on.

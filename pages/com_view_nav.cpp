@@ -18,6 +18,7 @@
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
+#include "platform/core/menu.h"
 #include "platform/core/process.h"
 #include "platform/gui/cursor.h"
 #include "shell/services/look_settings.h"
@@ -804,7 +805,41 @@ void CComView::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
       return;
     }
   }
+  if (message == WM_RBUTTONUP && slot >= 0 && OnContextMenu(slot, p)) return;
   if (slot >= 0) SendToUnit(slot, message, wParam, lParam);
+}
+
+bool CComView::OnContextMenu(int slot, POINT p) {
+  const bool tablePage = IsTablePage() && slot == 0;
+  const bool panel = IsChartPage() && (slot == m_role[1] || slot == m_role[2]) && slot > 0;
+  if (!tablePage && !panel) return false;
+  static const char* const kPanelTexts[8] = {"分时成交明细", "分价表",   "逐笔成交明细", "详细买卖盘",
+                                             "分时走势图",   "大盘走势", "相关数值",     "主力监控精灵"};
+  CNewMenu menu;
+  menu.CreatePopupMenu();
+  if (tablePage) {
+    menu.AppendMenu(MF_STRING, 6001, "向前翻页");
+    menu.AppendMenu(MF_STRING, 6002, "向后翻页");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, 33285, "缩小");
+  } else {
+    if (slot == m_role[2] && panelCode >= 0x100 && panelCode <= 0x400) {
+      menu.AppendMenu(MF_STRING, 33275, "放大");
+      menu.AppendMenu(MF_SEPARATOR);
+    }
+    // The small intraday charts drop their cursor before the menu covers them.
+    if (slot == m_role[2] && (panelCode == 0x500 || panelCode == 0x600)) {
+      SendToUnit(slot, WM_KEYDOWN, VK_ESCAPE, 0);
+      SendToUnit(slot, WM_PAINT, 0, 0);
+    }
+    for (int i = 0; i < 8; ++i)
+      menu.AppendMenu(MF_STRING, 23277 + (UINT)i,
+                      i == 7 && pageMode == PAGE_ANALYSIS ? "移动筹码分布" : kPanelTexts[i]);
+  }
+  POINT screen = p;
+  ClientToScreen(&screen);
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+  return true;
 }
 
 BOOL CComView::PreTranslateMessage(host_msg* m) {
@@ -979,6 +1014,15 @@ BOOL CComView::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
     case 4336: ck = pageMode == PAGE_INTRADAY && zstStyle == 2; break;
     case 4337: ck = pageMode == PAGE_INTRADAY && zstStyle == 3; break;
     case 4338: ck = g_LightningMode; break;
+    case 23277: case 23278: case 23279: case 23280: case 23281: case 23282: case 23283: case 23284: case 23285:
+      en = IsChartPage();
+      ck = IsChartPage() && panelTab == (int)(id - 23277);
+      break;
+    case 23291: case 23292: case 23293: case 23294: case 23295: case 23296: case 23297:
+      en = IsChartPage();
+      ck = l2Tab == (int)(id - 23291);
+      break;
+    case 33275: en = IsChartPage() && panelCode >= 0x100 && panelCode <= 0x400; break;
     default: return OnUpdateHostCommand(id, enabled, checked);
   }
   if (enabled) *enabled = en ? 1 : 0;
@@ -1102,6 +1146,14 @@ LRESULT CComView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (OnPageCommand(LOWORD(wParam))) return 0;
       break;
+    case WM_UPDATE_COMMAND_UI: {
+      auto* ui = reinterpret_cast<CCmdUI*>(lParam);
+      int en = 1, ck = 0;
+      if (!ui || !OnUpdatePageCommand((UINT)wParam, &en, &ck)) return 0;
+      ui->Enable(en);
+      ui->SetCheck(ck);
+      return 1;
+    }
     case UM_UNIT_RESET_LIST: SendToAllUnits(UM_UNIT_RESET_LIST); return 0;
     case UM_VIEW_COMMAND: OnViewCommand((int)wParam); return 0;
     case UM_COM_SHOW_CURRENT:

@@ -6,6 +6,7 @@
 #include "libs/pomrane/pomrane.h"
 #include "pages/page_services.h"
 #include "pages/te_module_list.h"
+#include "net/session_thread.h"
 #include "shell/frame_protocol.h"
 #include "shell/link_loss.h"
 #include "shell/main_frame.h"
@@ -31,6 +32,7 @@ void InstallPageWiring() {
   g_SolidUpCandles = u.RealUPK;
   g_AxisMode = u.MainAxis;
   g_InfoHostOn = g_FrameConfig.info;
+  g_HasRightE = g_RightE;
   g_DsAutoStopTicks = g_FrameConfig.dsAutoStopTicks;
   if (!u.OftenUseZb.empty()) {
     g_OftenUseZbCount = std::min<int>((int)u.OftenUseZb.size(), 22);

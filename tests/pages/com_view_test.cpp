@@ -9,6 +9,7 @@
 #include "pages/placeholder_unit.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
+#include "platform/gui/menu_track.h"
 
 #include <filesystem>
 #include "shell/services/shell_state.h"
@@ -354,6 +355,29 @@ TEST_F(ComPage, ViewCommandsFormTheirPages) {
   EXPECT_EQ(view->mainStock, market.Stock("999999", 1));
   view->OnViewCommand(805);   // a period: to the analysis page
   EXPECT_EQ(view->pageMode, PAGE_ANALYSIS);
+}
+
+TEST_F(ComPage, PanelMenuSwitchesThePanel) {
+  InstallQtMenuTracker();
+  Page(0x20101);
+  CMenuScript script;
+  script.Choose(23280);   // 详细买卖盘
+  const RECT r = Role(2);
+  view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(r.left + 10, r.top + 10));
+  ASSERT_EQ(script.Tracked().size(), 1u);
+  const tracked_menu_info& m = script.Tracked()[0];
+  EXPECT_TRUE(m.Has(33275));   // 放大 over the trade list
+  EXPECT_TRUE(m.IsChecked(23277));
+  EXPECT_FALSE(m.IsChecked(23280));
+  EXPECT_EQ(view->panelCode, 0x400);
+  // The full-page table's menu pages and zooms out.
+  Page(0x30000);
+  script.Choose(33285);
+  view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(50, 50));
+  ASSERT_EQ(script.Tracked().size(), 2u);
+  EXPECT_TRUE(script.Tracked()[1].Has(6001));
+  EXPECT_FALSE(script.Tracked()[1].Has(23277));
+  EXPECT_TRUE(view->IsChartPage());
 }
 
 std::vector<std::string> g_launched;
