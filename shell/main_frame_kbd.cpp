@@ -7,6 +7,7 @@
 #include "controls/tool_tip_helper.h"
 #include "data/kbd_choice.h"
 #include "data/kbd_wizard.h"
+#include "data/menu_titles.h"
 #include "data/stock_marks.h"
 #include "grid/services/sort_state.h"
 #include "shell/user_settings.h"
@@ -62,6 +63,11 @@ void InstallFrameKbdSpirit(CWnd* frame) {
   SetMarkTipAreaSink(frame ? &AddMarkTipArea : nullptr);
   SetStockMarkTextSource(frame ? &MarkText : nullptr);
   g_KbdOftenUseIndicators = g_UserSettings.nOftenUseZb;
+  if (frame) {   // the indicator and information titles of the menus
+    BuildIndicatorMenu();
+    BuildIndicatorTitles();
+    BuildInfoMenuTitles();
+  }
 }
 
 int FrameWizardChar(CWnd* frame, WPARAM wParam) {
