@@ -18,6 +18,7 @@
 #include "data/trend_cache.h"
 #include "net/answer_reader.h"
 #include "net/hq_protocol.h"
+#include "net/series_decoders.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "shell/services/shell_state.h"
@@ -521,6 +522,20 @@ TEST_F(SeriesReaderTest, CachedDaysAreServedWithoutAskingAndOnlyTodaysBarFollows
   EXPECT_FLOAT_EQ(8.f, +out[2].high);
   EXPECT_EQ(1200, +out[2].volume);       // lots times the lot size
   g_ListDate = saved;
+}
+
+TEST_F(SeriesReaderTest, FundTrendCarriesTheSecondLine) {
+  security_record* s = Stock(0, "000001");
+  const Bytes answer = Ask(Of(1326, s, {0, 0, 0, 0}));   // the fund form of the trend
+  std::vector<trend_point> out(240);
+  int pos = 4;
+  ASSERT_EQ(60, DecodeTrendPoints(answer.data(), (int)answer.size(), out.data(), 60, &pos, 2, 0, 1));
+  EXPECT_EQ((int)answer.size(), pos);
+  const SimTradingDay& day = m_model.Today(Sim(0, "000001"));
+  EXPECT_NEAR((day.minutes[30].average + 50) / 10000.0, out[30].fund_value, 1e-3);
+  pos = 4;   // read without it, the same bytes go wrong after the first point
+  DecodeTrendPoints(answer.data(), (int)answer.size(), out.data(), 60, &pos, 2, 0, 0);
+  EXPECT_NE((int)answer.size(), pos);
 }
 
 }  // namespace
