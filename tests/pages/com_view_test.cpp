@@ -380,6 +380,27 @@ TEST_F(ComPage, PanelMenuSwitchesThePanel) {
   EXPECT_TRUE(view->IsChartPage());
 }
 
+TEST_F(ComPage, AutomaticPagingStopsWhenAnotherViewIsActive) {
+  Page(0x20101);
+  PageServices().confirmAutoPage = [] { return 1; };
+  view->SendMessage(WM_COMMAND, 115, 0);
+  EXPECT_EQ(view->autoPage, 1);
+  registry.SetActive(1, view.get());
+  const int before = view->mainStock;
+  view->SendMessage(WM_TIMER, PAGE_TIMER_AUTOPAGE, 0);   // the page turns
+  EXPECT_EQ(view->mainStock, before + 1);
+  kvtest::TestRegistry* reg = &registry;
+  reg->active = nullptr;   // another view became the active one
+  view->SendMessage(WM_TIMER, PAGE_TIMER_AUTOPAGE, 0);
+  EXPECT_EQ(view->autoPage, 0);
+  EXPECT_EQ(view->mainStock, before + 1);
+  // Switching on asks; a refusal keeps it off.
+  PageServices().confirmAutoPage = [] { return 0; };
+  view->SendMessage(WM_COMMAND, 115, 0);
+  EXPECT_EQ(view->autoPage, 0);
+  PageServices().confirmAutoPage = nullptr;
+}
+
 std::vector<std::string> g_launched;
 long RecordLaunch(const std::vector<std::string>& argv, const std::string&) {
   g_launched = argv;
