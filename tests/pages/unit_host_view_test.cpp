@@ -223,3 +223,23 @@ TEST_F(HostView, PrintsThePageToPdf) {
 }
 
 }  // namespace
+
+#include "controls/tab_strip.h"
+#include "pages/page_bars.h"
+
+namespace {
+
+TEST(PageBars, LayoutStripIsMadeOnItsView) {
+  g_Colors[0] = RGB(0, 0, 0);
+  TestPage page;
+  page.Create("page", WS_CHILD, RECT{0, 0, 320, 200}, nullptr, 1);
+  CTabStrip strip;
+  ASSERT_TRUE(CreateLayoutTabStrip(&page, &strip, 4321));
+  EXPECT_EQ(strip.GetDlgCtrlID(), 4321u);
+  EXPECT_EQ(strip.GetParent(), &page);
+  EXPECT_TRUE(strip.AddTab(-1, 1, "版面一", "", 0));
+  EXPECT_EQ(strip.GetTabCount(), 1);
+  EXPECT_FALSE(CreateLayoutTabStrip(nullptr, &strip, 1));
+}
+
+}  // namespace
