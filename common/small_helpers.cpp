@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <string>
+
+#include "platform/core/menu.h"
 #include "platform/gui/window.h"
 
 wizard_input g_WizardInput;
@@ -47,4 +50,14 @@ int IsPointOnDlgItem(CWnd* dialog, int itemId, int x, int y) {
 RECT* ClearRect(RECT* r) {
   if (r) *r = RECT{0, 0, 0, 0};
   return r;
+}
+
+void MenuBarBreak(int position, CNewMenu* menu) {
+  if (!menu || position < 0) return;
+  const UINT state = menu->GetMenuState((UINT)position, MF_BYPOSITION);
+  if (state == (UINT)-1 || (state & MF_POPUP)) return;
+  const UINT id = menu->GetMenuItemID(position);
+  const std::string text = menu->GetMenuString((UINT)position, MF_BYPOSITION);
+  const UINT keep = state & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_DEFAULT | MFT_RADIOCHECK);
+  menu->ModifyMenu((UINT)position, MF_BYPOSITION | keep | MF_MENUBARBREAK, id, text.c_str());
 }

@@ -6,6 +6,7 @@
 #include "platform/core/win_types.h"
 
 class CWnd;
+class CNewMenu;
 
 // Compares length characters of a (a candidate's text) and b (the typed
 // text): '?' in either matches anything, and a's Z matches b's C, C Z, N L,
@@ -57,3 +58,6 @@ int PointInRectStrict(int l, int t, int r, int b, int x, int y);
 int IsPointOnDlgItem(CWnd* dialog, int itemId, int x, int y);
 // All four coordinates 0; returns r.
 RECT* ClearRect(RECT* r);
+// Starts a new menu column at the item of that position (MF_MENUBARBREAK);
+// nothing for a missing item or a sub-menu.
+void MenuBarBreak(int position, CNewMenu* menu);

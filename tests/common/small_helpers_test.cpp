@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/small_helpers.h"
+#include "platform/core/menu.h"
 
 namespace {
 
@@ -50,6 +51,21 @@ TEST(Geometry, DistancesAndRectangles) {
   EXPECT_EQ(ClearRect(&r), &r);
   EXPECT_EQ(r.left + r.top + r.right + r.bottom, 0);
   EXPECT_EQ(IsPointOnDlgItem(nullptr, 1, 0, 0), 0);
+}
+
+TEST(MenuBarBreak, NewColumnAtTheItem) {
+  CNewMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 100, "A");
+  menu.AppendMenu(MF_STRING | MF_GRAYED, 101, "B");
+  MenuBarBreak(1, &menu);
+  EXPECT_TRUE(menu.GetMenuState(1, MF_BYPOSITION) & MF_MENUBARBREAK);
+  EXPECT_TRUE(menu.GetMenuState(1, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_EQ(menu.GetMenuItemID(1), 101u);
+  EXPECT_EQ(menu.GetMenuString(1, MF_BYPOSITION), "B");
+  EXPECT_FALSE(menu.GetMenuState(0, MF_BYPOSITION) & MF_MENUBARBREAK);
+  MenuBarBreak(5, &menu);   // no such item
+  MenuBarBreak(0, nullptr);
 }
 
 }  // namespace
