@@ -426,6 +426,10 @@ void CCaptionBar::OnMenuKey(UINT vk) {
   if (n <= 0) return;
   const int cur = std::max(0, m_lastChecked);
   const int next = vk == VK_LEFT ? (cur + n - 1) % n : (cur + 1) % n;
+  // As in a menu bar, a cursor resting on another button does not take the
+  // menu back until the mouse moves.
+  m_keyCursor = cursorPos ? cursorPos() : POINT{};
+  m_keySwitched = true;
   OpenMenuAt(next);
 }
 
@@ -603,6 +607,10 @@ LRESULT CCaptionBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // menu button opens that button's menu.
       if (!m_openMenu) return 0;
       POINT s = cursorPos ? cursorPos() : POINT{};
+      if (m_keySwitched) {
+        if (s == m_keyCursor) return 0;
+        m_keySwitched = false;
+      }
       ScreenToClient(&s);
       const int checked = GetCheckedMenuButton();
       for (size_t i = 0; i < m_menuRects.size(); ++i) {

@@ -167,5 +167,7 @@ private:
   int m_insertedCount = 0;        // submenus inserted at position 5 and after
   std::vector<std::string> m_insertedTitles;
   QObject* m_keyFilter = nullptr;
+  POINT m_keyCursor{};        // where the cursor was at the last Left / Right
+  bool m_keySwitched = false;
   bool m_rebuildLayout = false;
 };

@@ -190,6 +190,33 @@ TEST_F(CaptionMenus, LeftAndRightMoveBetweenMenus) {
   EXPECT_EQ(wrap.Tracked().size(), 2u);
 }
 
+TEST_F(CaptionMenus, AfterAKeySwitchTheRestingCursorDoesNotTakeTheMenuBack) {
+  Build();
+  CMenuScript script;
+  POINT cursor = Over(1);
+  bar.cursorPos = [&] { return cursor; };
+  script
+      .Do([&](const tracked_menu_info&) -> UINT {
+        bar.OnMenuKey(VK_RIGHT);
+        return 0;
+      })
+      .Do([&](const tracked_menu_info& info) -> UINT {
+        EXPECT_TRUE(info.Has(33050));   // 报价, with the cursor still on 功能
+        bar.SendMessage(UM_SKINBUTTON_REPEAT, 0, CCaptionBar::kMenuButtonBase + 2);
+        EXPECT_EQ(bar.GetCheckedMenuButton(), 2);
+        cursor.x += 1;                  // the mouse moves: it takes over again
+        bar.SendMessage(UM_SKINBUTTON_REPEAT, 0, CCaptionBar::kMenuButtonBase + 2);
+        EXPECT_EQ(bar.GetCheckedMenuButton(), 1);
+        return 0;
+      })
+      .Do([&](const tracked_menu_info& info) -> UINT {
+        EXPECT_TRUE(info.Has(33039));   // 功能 again
+        return 0;
+      });
+  Click(1);
+  EXPECT_EQ(script.Tracked().size(), 3u);
+}
+
 TEST_F(CaptionMenus, InsertedSubmenusAndAdjustments) {
   caption_options o;
   o.level2Extras = true;
