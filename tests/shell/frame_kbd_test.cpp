@@ -1,5 +1,8 @@
 // Keys typed into the main frame open the keyboard spirit with the frame's
 // securities; the collected Chinese characters open it on timer 100.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,8 +21,8 @@ std::vector<std::string> g_lines;
 
 // Stands for the user: notes the text and the lines, picks nothing.
 int LookOnly(CKbdWizardWnd* w) {
-  g_typed = w->text;
   w->Start();
+  g_typed = w->text;   // as the edit shows it (upper case)
   g_lines.clear();
   for (int i = 0; i < w->count; ++i) {
     kbd_item item;
@@ -46,6 +49,18 @@ TEST_F(FrameKbdTest, TypingInTheFrameOpensTheSpirit) {
   SetKbdWizardRunner(nullptr);
   frame.reset();
   EXPECT_EQ(GetKbdChoiceHost(), nullptr);
+}
+
+TEST_F(FrameKbdTest, KeysTheWorkspaceLeavesReachTheFrame) {
+  CreateFrame();
+  SetKbdWizardRunner(&LookOnly);
+  g_typed.clear();
+  QMdiArea* area = frame->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p");
+  QApplication::sendEvent(area, &press);   // the workspace does not take letters: they go up to the frame
+  EXPECT_EQ(g_typed, "P");
+  SetKbdWizardRunner(nullptr);
 }
 
 }  // namespace
