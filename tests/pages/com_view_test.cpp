@@ -401,6 +401,35 @@ TEST_F(ComPage, AutomaticPagingStopsWhenAnotherViewIsActive) {
   PageServices().confirmAutoPage = nullptr;
 }
 
+TEST_F(ComPage, SecondSecurityAndMultiPageCells) {
+  Page(0x20101);
+  const int other = market.Stock("000001", 0);
+  PageServices().selectStock = [&](int active) {
+    EXPECT_EQ(active, market.Stock("600000", 1));
+    return other;
+  };
+  view->SendMessage(WM_COMMAND, 34050, 0);   // 双品种组合
+  EXPECT_EQ(view->secondStock, other);
+  ASSERT_GE(view->RoleSlot(8), 0);
+  int en = 0, ck = 0;
+  view->OnUpdatePageCommand(34050, &en, &ck);
+  EXPECT_EQ(ck, 1);
+  view->SendMessage(WM_COMMAND, 34050, 0);   // again: removed
+  EXPECT_EQ(view->secondStock, -1);
+  EXPECT_EQ(view->RoleSlot(8), -1);
+  PageServices().selectStock = nullptr;
+  // A multi-stock page takes a security into a cell; an unknown one is refused.
+  view->mainStock = 0;
+  view->FillMultiStocks();
+  Page(0x70000);
+  EXPECT_EQ(view->PutStockInMultiPage(1, "999999", 4), 1);
+  EXPECT_EQ(view->multiStocks[4], market.Stock("999999", 1));
+  EXPECT_EQ(view->table.units[4]->stockNo, market.Stock("999999", 1));
+  EXPECT_EQ(view->multiSel, 4);
+  EXPECT_EQ(view->PutStockInMultiPage(1, "123456", 4), 0);
+  EXPECT_EQ(view->GetActiveStock(), market.Stock("999999", 1));
+}
+
 std::vector<std::string> g_launched;
 long RecordLaunch(const std::vector<std::string>& argv, const std::string&) {
   g_launched = argv;

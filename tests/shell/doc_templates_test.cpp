@@ -108,6 +108,28 @@ TEST_F(DocTemplates, SimpleModeAddsThePermanentMenuPage) {
     EXPECT_TRUE(dynamic_cast<CChildFrame*>(w)->IsPermanent());
 }
 
+TEST_F(DocTemplates, ASecurityShownFromAListOpensTheQuotePage) {
+  // As the quote grid does on a double click: the security with the rows to page through.
+  const std::int16_t rows[3] = {(std::int16_t)table->FindIndex("000001", 0), (std::int16_t)table->FindIndex("600000", 1),
+                                (std::int16_t)table->FindIndex("000002", 0)};
+  ASSERT_GE(rows[0], 0);
+  ShowSecurityInChart(0, "000001", 0, 0, 0, rows, 3, rows[0], nullptr);
+  auto* com = dynamic_cast<CComView*>(FindViewByName("Com"));
+  ASSERT_NE(com, nullptr);
+  EXPECT_EQ(com->mainStock, rows[0]);
+  EXPECT_EQ(com->stockListCount, 3);
+  com->SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(com->mainStock, rows[1]);
+  EXPECT_EQ(com->table.units[0]->stockNo, rows[1]);
+  // A second security goes to the page already open; a view command switches its page.
+  ShowSecurityInChart(0, "600000", 1, 0, 0, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(com->mainStock, rows[1]);
+  EXPECT_EQ(com->stockListPos, 1);
+  ShowSecurityInChart(1, nullptr, 0, 501, 0, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(com->pageMode, PAGE_INTRADAY);
+  EXPECT_EQ(g_Views.GetViewCount(), 1);
+}
+
 TEST_F(DocTemplates, AViewKindBuiltLaterTakesItsTemplate) {
   int updates = 0;
   SetViewFactory(
