@@ -10,6 +10,7 @@
 #include "data/menu_titles.h"
 #include "data/stock_marks.h"
 #include "grid/services/sort_state.h"
+#include "shell/login_config.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -63,6 +64,10 @@ void InstallFrameKbdSpirit(CWnd* frame) {
   SetMarkTipAreaSink(frame ? &AddMarkTipArea : nullptr);
   SetStockMarkTextSource(frame ? &MarkText : nullptr);
   g_KbdOftenUseIndicators = g_UserSettings.nOftenUseZb;
+  g_KbdOnlyHk = g_LoginConfig.OnlyHK;
+  g_InfoMenuSwitches.infoHost = g_LoginConfig.InfoHostCount > 0;
+  g_InfoMenuSwitches.webInfo = g_LoginConfig.HasWebInfo || !g_LoginConfig.WebInfoURL.empty();
+  g_InfoMenuSwitches.externInfo = g_UserSettings.EXTERNINFO;
   if (frame) {   // the indicator and information titles of the menus
     BuildIndicatorMenu();
     BuildIndicatorTitles();

@@ -6,8 +6,10 @@
 
 class CWnd;
 
-// Installs the frame's choice host, the mark tip sink and text source and
-// the user's count of frequently used indicators. Null uninstalls.
+// Installs the frame's choice host, the mark tip sink and text source, the
+// settings the keyboard spirit and the menu titles follow (frequently used
+// indicators, Hong-Kong-only mode, information switches) and builds the
+// indicator and information titles. Null uninstalls.
 void InstallFrameKbdSpirit(CWnd* frame);
 // A WM_CHAR that reached the frame: the keyboard spirit's opener. 1 when it
 // took the key.
