@@ -205,6 +205,9 @@ TEST_F(GridBase, CellsAndTheHighlight) {
   EXPECT_TRUE(m.Not(RGB(0, 0, 0)).empty());
   grid.DrawCellText(&m.dc, 0, 2, 0, "5%%", RGB(255, 255, 255), 1, 0, nullptr);
   EXPECT_FALSE(m.Not(RGB(0, 0, 0)).empty());
+  // A formatted text longer than the 80-byte buffer is cut, never written past it.
+  const std::string longText(300, '9');
+  grid.DrawCellTextF(&m.dc, 1, 2, 0, RGB(255, 255, 255), "%s%s", longText.c_str(), longText.c_str());
   // The highlight band of row 2 lies between its lines; drawing it twice restores the picture.
   kvtest::MemDC h(800, 300, RGB(0, 0, 0));
   grid.curRow = 2;
