@@ -16,6 +16,8 @@ constexpr COLORREF kHighlight = RGB(255, 255, 255);
 constexpr COLORREF kShadow = RGB(160, 160, 160);
 constexpr UINT UM_BAR_RECALC = 0x0400 + 1224 + 7;   // private: the frame's layout at idle time
 constexpr UINT kButtonIds[8] = {1000, 1001, 1002, 1003, 1004, 1010, 1011, 1012};
+// The buttons' tool tips.
+const char* const kTips[8] = {"隐藏", "浮动", "1/3整屏", "2/3整屏", "整屏", "后退", "前进", "回到主页"};
 // Icons of the size and navigation buttons in the image list.
 constexpr int kSizeIcons[6] = {3, 4, 5, 6, 7, 8};
 
@@ -332,6 +334,7 @@ LRESULT CMyControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_iconButtons[i] = std::make_unique<CMyButton>();
         if (!m_iconButtons[i]->Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 13, 13}, this, kButtonIds[i])) return -1;
         m_iconButtons[i]->SetFlat(m_flat != 0 || i >= 2);
+        m_iconButtons[i]->setToolTip(QString::fromUtf8(kTips[i]));
       }
       m_iconButtons[0]->ShowWindow(SW_HIDE);
       const std::vector<QImage>& icons = m_icons ? *m_icons : DefaultIcons();

@@ -426,6 +426,13 @@ int CMainFrame::OnCreate() {
   if (!m_wndRestBar.Create("辅助区", WS_CHILD, none, this, 245)) return -1;
   m_wndRestBar.SetDockSide(CMyControlBar::kDockBottom);
   m_wndRestBar.onRecalcLayout = [this] { RecalcLayout(); };
+  // The panes' tab strips: the account-level look with the web profile's
+  // level shown at the top, the skinned look in the skinned edition.
+  const int stripLook = (g_InterfaceOptions.MetaUseWebProfile && g_InterfaceOptions.TopShowMetaRightInfo)
+                            ? CMySwitchBar2::kAccount
+                            : g_Switches.PelmVkVersion ? CMySwitchBar2::kSkinned : CMySwitchBar2::kPlain;
+  m_wndTreeBar.Strip().SetLook(stripLook);
+  m_wndRestBar.Strip().SetLook(stripLook);
   AddAuxPages();
   m_wndRestBar.SetActiveTab(g_UserSettings.LastRestSel);
   const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 0;
