@@ -8,7 +8,12 @@
 #include <string>
 
 #include "common/draw_kit.h"
+#include "controls/my_scroll_bar.h"
+#include "controls/switch_ex.h"
 #include "data/block.h"
+#include "data/grid_tabs.h"
+#include "platform/core/gbk.h"
+#include "platform/gui/window.h"
 #include "data/kbd_wizard.h"
 #include "data/stock_table.h"
 #include "grid_test_grid.h"
@@ -288,6 +293,51 @@ TEST_F(GridBase, ExportWritesEveryLineOrSaysWhy) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].substr(0, std::strlen("文件创建错误!\n")), "文件创建错误!\n");
   SetMessageBoxBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The children in a host window and the tab that belongs to a domain.
+TEST(GridChildren, CreateLayoutAndTabSelection) {
+  kvtest::SampleMarket market(50);
+  CWnd host;
+  ASSERT_TRUE(host.Create("host", WS_OVERLAPPED, RECT{0, 0, 900, 400}, nullptr));
+  TestGrid grid;
+  ASSERT_EQ(grid.Create(&host, 0, 0, 900, 400, 0, 7), 1);
+  ASSERT_NE(grid.TabBar(), nullptr);
+  EXPECT_EQ(host.GetDlgItem(kGridHScrollId), (CWnd*)grid.HScroll());
+  EXPECT_EQ(host.GetDlgItem(kGridVScrollId), (CWnd*)grid.VScroll());
+  EXPECT_EQ(host.GetDlgItem(kGridTabBarId), (CWnd*)grid.TabBar());
+  g_GridTabs.clear();
+  AddDefaultGridTabs(g_GridTabs, 0);
+  for (std::size_t i = 0; i < g_GridTabs.size(); ++i)
+    grid.TabBar()->InsertItem((int)i, GbkToUtf8(g_GridTabs[i].caption).c_str(), WM_COMMAND, g_GridTabs[i].command, 0, 0, 0);
+  grid.SetRect(RECT{0, 0, 900, 400}, 0);
+  RECT tab, hs, vs;
+  grid.TabBar()->GetWindowRect(&tab);
+  grid.HScroll()->GetWindowRect(&hs);
+  grid.VScroll()->GetWindowRect(&vs);
+  host.ScreenToClient(&tab);
+  host.ScreenToClient(&hs);
+  host.ScreenToClient(&vs);
+  EXPECT_EQ(tab.top, 400 - 17);
+  EXPECT_EQ(tab.bottom - tab.top, 17);
+  EXPECT_EQ(hs.left, tab.right);   // the horizontal bar takes the rest of the strip
+  EXPECT_EQ(hs.right, 900);
+  EXPECT_EQ(vs.right - vs.left, 0);   // paged: no vertical bar
+  grid.SetDomain(-1, 12);             // 中小
+  EXPECT_EQ(grid.TabBar()->GetCurSel(), 1);
+  g_ChiNextOffered = 0;               // 创业 unavailable: the later tabs move one place left
+  grid.SetDomain(-1, 7);              // Ｂ股, index 3
+  EXPECT_EQ(grid.TabBar()->GetCurSel(), 2);
+  g_ChiNextOffered = 1;
+  grid.SetDomain(-1, 7);
+  EXPECT_EQ(grid.TabBar()->GetCurSel(), 3);
+  grid.SetDomain(405, -1);            // a sector: the bar keeps its tab
+  EXPECT_EQ(grid.TabBar()->GetCurSel(), 3);
+  g_GridTabs.clear();
 }
 
 }  // namespace
