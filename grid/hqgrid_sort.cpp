@@ -100,7 +100,7 @@ void CHqgridModel::SortLocal() {
         else r.stock = 0;
       }
     }
-    std::qsort(rec.data(), n, sizeof(sort_text_record), CompareText);
+    if (n > 0) std::qsort(rec.data(), n, sizeof(sort_text_record), CompareText);
     for (int i = 0; i < n; ++i) {
       const sort_text_record& r = rec[m_SortDesc ? n - 1 - i : i];
       rows[i] = m_Unsorted[r.pos];
@@ -116,7 +116,7 @@ void CHqgridModel::SortLocal() {
       if (col >= kGridBuiltinColumns) r.value = def ? GetPageCellValue(dataRow(i), field) : REPORT_NO_VALUE;
       else r.value = r.stock < 0 ? REPORT_NO_VALUE : GetSortValue(r.stock);
     }
-    std::qsort(rec.data(), n, sizeof(sort_num_record), CompareNum);
+    if (n > 0) std::qsort(rec.data(), n, sizeof(sort_num_record), CompareNum);
     // Missing values go behind all others whatever the direction.
     std::vector<sort_num_record> ordered;
     ordered.reserve(n);

@@ -9,6 +9,7 @@
 #include "common/view_switch.h"
 #include "controls/child_frame.h"
 #include "data/grid_tabs.h"
+#include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "pages/placeholder_view.h"
 #include "shell/global_defaults.h"
@@ -74,6 +75,7 @@ CWnd* OpenTemplateView(const char* shortName) {
     initial = it->second.initialUpdate;
   }
   else if (std::strcmp(t->shortName, "Com") == 0) view = new CComView();
+  else if (std::strcmp(t->shortName, "Grid") == 0) view = new CHqgridView();
   else view = new CPlaceholderView(t->shortName, t->title);
   if (!view && it == Factories().end()) return nullptr;
   if (!view) view = new CPlaceholderView(t->shortName, t->title);
@@ -90,6 +92,7 @@ CWnd* OpenTemplateView(const char* shortName) {
   if (initial) initial(view);
   else if (auto* page = dynamic_cast<CUnitHostView*>(view)) page->OnInitialUpdate();
   else if (auto* p = dynamic_cast<CPlaceholderView*>(view)) p->OnInitialUpdate();
+  else if (auto* g = dynamic_cast<CHqgridView*>(view)) g->OnInitialUpdate();
   return view;
 }
 

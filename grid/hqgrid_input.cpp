@@ -1,0 +1,331 @@
+// The quote grid unit's messages, keys, mouse, context menus and tab bar.
+#include <algorithm>
+#include <cstring>
+
+#include "common/view_switch.h"
+#include "controls/my_scroll_bar.h"
+#include "controls/switch_ex.h"
+#include "data/block_list.h"
+#include "data/grid_tabs.h"
+#include "data/kbd_commands.h"
+#include "data/stock_table.h"
+#include "grid/hqgrid_unit.h"
+#include "net/services/server_state.h"
+#include "platform/core/gbk.h"
+#include "platform/core/menu.h"
+#include "platform/gui/window.h"
+#include "shell/services/main_window.h"
+
+namespace {
+
+// The ranking codes of view command 2229: column id and direction (1 down).
+struct ranking {
+  int code, column, desc;
+};
+const ranking kRankings[] = {{202, 15, 1}, {203, 14, 1}, {204, 14, 0}, {205, 9, 1},   {206, 10, 1},
+                             {207, 35, 1}, {208, 18, 1}, {209, 6, 1},  {210, 11, 1},  {211, 17, 0},
+                             {212, 36, 1}, {213, 67, 1}, {214, 59, 1}, {215, 83, 1},  {216, 81, 1},
+                             {217, 38, 1}, {218, 37, 1}, {219, 39, 1}, {220, 52, 1},  {221, 84, 1},
+                             {222, 47, 1}, {223, 48, 1}, {224, 49, 1}, {225, 85, 1},  {226, 70, 1}};
+
+struct tab_set {
+  int code;
+  const char* text;
+  int command;
+};
+const tab_set kTabSets[] = {{1, "Ａ股", 32851}, {2, "Ｂ股", 32852}, {3, "权证", 32858}, {4, "债券", 32853},
+                            {5, "基金", 32854}, {6, "三板", 32862}, {7, "板块指数", 32863}, {8, "自选", 32860},
+                            {17, "沪Ａ", 32845}, {18, "深Ａ", 32847}, {19, "中小", 32857}, {20, "创业", 32859}};
+
+}  // namespace
+
+void CHqgridUnit::BuildTabBar(int code) {
+  CSwitchEx* bar = TabBar();
+  if (!bar) return;
+  bar->DeleteAllItems();
+  if (m_ColumnKind == 8) return;   // a server page: the view's sub-page bar takes the place
+  // Tab-set codes 15 and 16 (and from 32) name extended-market groups; a
+  // code below 32 never becomes a (negative) group index.
+  if (code == 0) {
+    m_SingleCategory = 0;
+    bar->InsertItem(99, "分类", WM_COMMAND, kGridTabMenuCommand, 3, 1, 0);
+    for (const grid_tab& t : g_GridTabs) {
+      if (t.generated && !g_DsEnabled) continue;
+      if (IsCommandUnavailable(t.command)) continue;
+      const std::string text = GbkToUtf8(std::string(t.caption, strnlen(t.caption, sizeof t.caption)));
+      bar->InsertItem(99, text.c_str(), (UINT)t.message, t.command, t.param, t.dropdown, 0);
+      if (t.command == 32863) bar->SetItemColor(bar->GetItemCount() - 1, RGB(192, 0, 0));
+    }
+  } else {
+    m_SingleCategory = 1;
+    for (const tab_set& t : kTabSets)
+      if (t.code == code) bar->InsertItem(99, t.text, WM_COMMAND, t.command, 0, 0, 0);
+    if (code == 21) bar->InsertItem(99, "A+H对照", WM_COMMAND, 32864, 0, 0, 0);
+    if (code == 22) bar->InsertItem(99, "港股关联权证", WM_COMMAND, 0, 0, 0, 0);
+  }
+  SetRect(m_gridRect, 1);
+}
+
+void CHqgridUnit::PageLeft() {
+  if (firstColumn == 0) return;
+  const RECT d = GetDataRect();
+  const int width = d.right - d.left;
+  int total = numberColumnWidth;
+  for (int c = 0; c < frozenColumns; ++c) total += ColumnPixelWidth(ColumnIdAt(c));
+  int first = 0;
+  for (int k = firstColumn - 1; k >= 0; --k) {
+    total += ColumnPixelWidth(ColumnIdAt(frozenColumns + k));
+    if (total > width) {
+      first = k + 1;
+      break;
+    }
+    if (total == width) {
+      first = k;
+      break;
+    }
+  }
+  firstColumn = std::min(first, std::max(0, firstColumn - 1));
+  SetPaintState(2);
+}
+
+void CHqgridUnit::OnHeaderClick(int c) {
+  if (c < 0 || c >= (int)m_Columns.size()) return;
+  if (c == 0) {
+    if (m_SortIndex == 0) return;   // an unsorted list: nothing to undo
+    m_SortIndex = 0;
+    m_SortDesc = 0;
+    SwitchList(sectorId, listType, 0, 0, 0);
+    return;
+  }
+  if (c != m_SortIndex) {
+    m_SortIndex = c;
+    m_SortDesc = 1;
+  } else {
+    m_SortDesc = m_SortDesc ? 0 : 1;
+  }
+  SortNow();
+}
+
+void CHqgridUnit::OnLButtonDown(POINT p) {
+  const int y = p.y - m_gridRect.top;
+  const int captionHeight = headerHeight - rowHeight * StatRowsShown();
+  if (y >= 0 && y < captionHeight) {
+    const int c = ColumnAtX(p.x);
+    if (c >= 0) OnHeaderClick(c);
+    return;
+  }
+  if (y < headerHeight || rowHeight <= 0) return;
+  const int r = topRow + (y - headerHeight) / rowHeight;
+  if (r >= 0 && r < rowCount && r <= lastRow) MoveHighlight(r);
+}
+
+void CHqgridUnit::OnLButtonDblClk(POINT p) {
+  if (p.y - m_gridRect.top < headerHeight) return;
+  OnLButtonDown(p);
+  OpenCurrent(0);
+}
+
+void CHqgridUnit::OnRButtonUp(POINT p) {
+  if (p.y - m_gridRect.top < headerHeight) return;
+  CMenu menu;
+  if (!menu.LoadMenu(181)) return;
+  CMenu* sub = menu.GetSubMenu(0);
+  if (!sub) return;
+  HWND mainWnd = GetMainWindowHandle();
+  POINT screen = p;
+  if (owner) owner->ClientToScreen(&screen);
+  const UINT cmd = sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y,
+                                       owner ? owner->GetSafeHwnd() : mainWnd);
+  if (cmd && owner) owner->PostMessage(WM_COMMAND, cmd, 0);
+}
+
+void CHqgridUnit::ChooseColumn(UINT command) {
+  int id = -1;
+  if (command >= 32100 && command <= 32147) id = (int)command - 32100 + 2;
+  static const int futures[] = {14, 6, 25, 26, 11, 46, 35, 18, 23, 24, 9, 12, 17, 107, 89, 3, 4, 5, 90, 108, 109, 19, 20};
+  if (command >= 34070 && command <= 34092) id = futures[command - 34070];
+  const int clicked = subclassWord1;
+  auto it = std::find(m_Columns.begin(), m_Columns.end(), id);
+  if (id < 0 || it == m_Columns.end() || clicked < 2 || clicked >= (int)m_Columns.size()) return;
+  std::iter_swap(it, m_Columns.begin() + clicked);
+  m_Flash = 0;
+  if (m_SortIndex > 1 && !ListOnline()) SortLocalRows();
+  SetPaintState(1);
+}
+
+void CHqgridUnit::OnKey(UINT key, int ctrl, int shift) {
+  (void)shift;
+  switch (key) {
+    case VK_RETURN: OpenCurrent(0); return;
+    case VK_LEFT:
+      if (ctrl) {
+        PageLeft();
+        return;
+      }
+      break;
+    default: break;
+  }
+  CGridBase::OnKeyDown(key, ctrl, 0);
+}
+
+void CHqgridUnit::OnChar(UINT ch) {
+  switch (ch) {
+    case '[': StepListType(0); break;
+    case ']': StepListType(1); break;
+    case '-': m_AutoPage = !m_AutoPage; break;
+    case '\t':
+      if (listType < 50 && sectorId < 1000 && !m_StatMode) {
+        firstColumn = firstColumn < 48 ? 48 : 0;
+        m_Flash = 0;
+        SetPaintState(2);
+      }
+      break;
+    default: break;
+  }
+}
+
+void CHqgridUnit::OnCommand(UINT cmd) {
+  auto listChange = [&](int sector, int type, int setSort = 0, int col = 0, int dir = 0) {
+    ResetPosition();
+    SwitchList(sector, type, setSort, col, dir);
+  };
+  if (cmd >= 32845 && cmd <= 32865) return listChange(-1, (int)cmd - 32845);
+  if (cmd == 7090) {
+    m_DdeMode = m_SupMode = m_DkMode = 0;
+    return listChange(-1, listType >= 100 ? g_GridLastListType : listType);
+  }
+  if (cmd >= 7091 && cmd <= 7093) {
+    m_DdeMode = cmd == 7091;
+    m_SupMode = cmd == 7092;
+    m_DkMode = cmd == 7093;
+    return listChange(-1, listType >= 100 ? g_GridLastListType : listType, 1, cmd == 7091 ? 110 : cmd == 7092 ? 120 : 128,
+                      1);
+  }
+  // Server pages: pages beyond the group table are ignored.
+  auto page = [&](int p, int sub) {
+    grid_page_group g;
+    if (p < 0 || p >= 100 || !GetPageGroup(p, &g)) return;
+    m_DdeMode = m_SupMode = m_DkMode = 0;
+    listChange(sub, 100 + p);
+  };
+  if (cmd >= 7101 && cmd <= 7200) return page((int)cmd - 7101, 0);
+  if (cmd >= 7201 && cmd <= 9000) return page(((int)cmd - 7201) / 18, ((int)cmd - 7201) % 18);
+  if (cmd >= 12000 && cmd <= 17999) return page(((int)cmd - 12000) / 18, ((int)cmd - 12000) % 18);
+  if (cmd >= 34879 && cmd <= 35278) return listChange((int)cmd - 34879, -1);
+  if (cmd >= 9123 && cmd <= 9154) return listChange(400 + (int)cmd - 9123, -1);
+  if (cmd >= 9201 && cmd <= 9252) return listChange(500 + (int)cmd - 9201, -1);
+  if (cmd >= 33779 && cmd <= 33878) return listChange(600 + (int)cmd - 33779, -1);
+  if (cmd >= 34401 && cmd <= 34500) return listChange(700 + (int)cmd - 34401, -1);
+  if (cmd >= 34600 && cmd <= 34799) return listChange(800 + (int)cmd - 34600, -1);
+  if (cmd >= 30001 && cmd <= 30300) return listChange(1000 + (int)cmd - 30001, -1);
+  if ((cmd >= 32100 && cmd <= 32147) || (cmd >= 34070 && cmd <= 34092)) return ChooseColumn(cmd);
+  if (cmd >= 31977 && cmd <= 32002) {
+    ProcessMsg(UM_VIEW_COMMAND, cmd - 31776, 0);
+    return;
+  }
+  if (cmd == 32792 || cmd == 32793) return OpenCurrent(0);
+  if (cmd == 33066) return StepListType(1);
+  if (cmd == 115) m_AutoPage = !m_AutoPage;
+  if (cmd == 33092) OnChar('\t');
+}
+
+LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
+  const int wp = (int)(std::intptr_t)wParam;
+  switch (message) {
+    case WM_SIZE: {
+      CUnit::ProcessMsg(message, wParam, lParam);
+      const int oldHeight = m_gridRect.bottom - m_gridRect.top;
+      SetRect(rect, 0);
+      if (rect.bottom - rect.top > oldHeight && m_PaintState == 2) m_PaintState = 1;
+      return 1;
+    }
+    case WM_PAINT: {
+      CDC* dc = BeginPaintDC();
+      if (m_PaintState == 1) {
+        if (ListOnline() && m_HostActive && !IsExporting()) {
+          Draw(dc, 0);
+          RequestPage(0);
+        } else {
+          Draw(dc, 1);
+        }
+      } else if (m_PaintState == 0) {
+        Draw(dc, IsExporting() ? 1 : 0);
+      } else {
+        Draw(dc, wp == 1 || m_DrawMode == 2 || IsExporting() ? 1 : 0);
+      }
+      EndPaintDC(dc);
+      return 1;
+    }
+    case UM_HSCROLLBAR: OnHScroll(wp, 0); return 1;
+    case UM_VSCROLLBAR: OnVScroll(wp, 0); return 1;
+    case 2132:
+      m_AutoPage = 0;
+      m_DdeMode = m_SupMode = m_DkMode = 0;
+      ResetPosition();
+      SwitchList(sectorId, listType >= 50 ? 6 : listType, 0, 0, 0);
+      return 1;
+    case 2139:
+      std::copy(std::begin(g_GridColumnWidths), std::end(g_GridColumnWidths), m_Widths);
+      return ProcessMsg(2132, 0, 0);
+    case 2228: {
+      const int hi = (int)HIWORD((std::uintptr_t)lParam), lo = (int)LOWORD((std::uintptr_t)lParam);
+      ResetPosition();
+      if (hi == 0) SwitchList(-1, lo, 0, 0, 0);
+      else SwitchList(hi == 1 ? lo : hi == 2 ? 400 + lo : hi == 3 ? 500 + lo : 600 + lo, -1, 0, 0, 0);
+      return 1;
+    }
+    case UM_VIEW_COMMAND: {
+      if (wp >= 1 && wp <= 19) {
+        ResetPosition();
+        SwitchList(-1, wp - 1, 0, 0, 0);
+      } else if ((wp >= 61 && wp <= 69) || wp == 611 || wp == 612 || wp == 613) {
+        int t = wp == 69 ? 12 : wp == 611 ? 13 : wp == 612 ? 14 : wp - 61;
+        if (wp == 613) t = listType == 0 ? 2 : 0;
+        m_DdeMode = m_SupMode = m_DkMode = 0;
+        ResetPosition();
+        SwitchList(-1, t, 1, 14, 1);
+      } else if (wp == 201) {
+        if (m_SortIndex) SwitchList(sectorId, listType, 0, 0, 0);
+      } else if (wp >= 202 && wp <= 226 && listType < 100) {
+        for (const ranking& r : kRankings)
+          if (r.code == wp && std::find(m_Columns.begin(), m_Columns.end(), r.column) != m_Columns.end()) {
+            m_DdeMode = m_SupMode = m_DkMode = 0;
+            ResetView(1, r.column, r.desc);
+          }
+      }
+      return 1;
+    }
+    case UM_GRID_BATCH_SORT:
+      SortLocalRows();
+      SetPaintState(2);
+      return 1;
+    case UM_GRID_BATCH_DONE: return 1;
+    case UM_UNIT_GET_STOCK: return GetCurStock();
+    case 9001: {   // open a sector with a security in it
+      ResetPosition();
+      if (wp == -1) SwitchList(-1, 16, 0, 0, 0);
+      else if (wp == -2) SwitchList(-1, 15, 0, 0, 0);
+      else SwitchList(wp, -1, 0, 0, 0);
+      for (int i = 0; i < rowCount; ++i)
+        if (rows[i] == (std::int16_t)lParam) {
+          curRow = i;
+          topRow = visibleRows > 0 ? i - i % visibleRows : i;
+          SetPaintState(1);
+          break;
+        }
+      return 1;
+    }
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); return 1;
+    case WM_TIMER:
+      if (wp == 1) Refresh();
+      else if (wp == 2 && m_AutoPage) NextPage();
+      else if (wp == 3) ProcessMsg(WM_PAINT, 1, 0);
+      return 1;
+    case WM_KEYDOWN: OnKey((UINT)wp, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); return 1;
+    case WM_CHAR: OnChar((UINT)wp); return 1;
+    case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
+    case WM_RBUTTONUP: OnRButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
+    default: return CGridBase::ProcessMsg(message, wParam, lParam);
+  }
+}

@@ -1,0 +1,359 @@
+// The quote grid unit: lists and column sets, sorting and requests, answers.
+#include "grid/hqgrid_unit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/code_rules.h"
+#include "common/view_switch.h"
+#include "controls/my_scroll_bar.h"
+#include "controls/switch_ex.h"
+#include "data/block_list.h"
+#include "data/grid_tabs.h"
+#include "data/stock_table.h"
+#include "net/batch_requester.h"
+#include "net/hq_messages.h"
+#include "net/hq_protocol.h"
+#include "net/quote_decoders.h"
+#include "net/services/server_state.h"
+#include "platform/core/gbk.h"
+#include "shell/services/shell_state.h"
+
+float g_GridColumnWidths[kGridBuiltinColumns] = {};
+int g_GridLastListType = 6;
+int g_GridLastSector = -1;
+int g_GridStatRows[5] = {};
+int g_GridStatWeighting = 0;
+
+namespace {
+
+int g_lastKind = -1;
+int g_answerCount = 0;
+CHqgridUnit::Opener g_opener;
+
+const std::vector<int>& ColumnSet(int kind) {
+  static const std::vector<int> main = [] {
+    std::vector<int> v = {0,  1,  14, 6,  12, 7,  8,  9,  11, 46, 36, 3,  2,  4,  5,  17, 10,
+                          15, 37, 13, 35, 16, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 27,
+                          28, 31, 32, 33, 34, 38, 39, 40, 41, 42, 43, 44, 45, 47, 48, 49};
+    for (int i = 50; i <= 66; ++i) v.push_back(i);
+    v.push_back(84);
+    for (int i = 67; i <= 79; ++i) v.push_back(i);
+    for (int i : {85, 80, 81, 82, 83, 86}) v.push_back(i);
+    return v;
+  }();
+  static const std::vector<int> k2 = {0, 1, 14, 6, 25, 26, 11, 9, 46, 35, 3, 4, 5, 10,
+                                      15, 12, 2, 92, 98, 99, 50, 57, 59, 67, 68, 78, 100, 83};
+  static const std::vector<int> k3 = {0, 1, 14, 6, 25, 26, 11, 46, 35, 18, 23, 24, 9,
+                                      12, 17, 107, 89, 3, 4, 5, 90, 108, 109, 19, 20};
+  static const std::vector<int> k4 = {0, 1, 6, 12, 14, 15, 4, 5, 3, 2, 25, 26};
+  static const std::vector<int> k5 = {0, 1, 14, 6, 46, 12, 15, 4, 10, 5, 3, 2};
+  static const std::vector<int> k6 = {0, 1, 14, 6, 25, 26, 11, 9, 3, 4, 5, 10, 15, 12, 2, 13, 16, 18, 19, 20, 21, 22};
+  static const std::vector<int> k9 = {0, 1, 6, 14, 110, 111, 112, 113, 114, 115, 116, 117, 118, 120, 126, 127, 129};
+  static const std::vector<int> k10 = {0, 1, 6, 14, 119, 141, 120, 121, 122, 123, 124, 125};
+  static const std::vector<int> k11 = {0, 1, 6, 14, 36, 130, 131, 132, 133, 136, 137, 138};
+  static const std::vector<int> k12 = {0, 1, 6, 14, 128, 139, 140};
+  switch (kind) {
+    case 2: return k2;
+    case 3: return k3;
+    case 4: return k4;
+    case 5: return k5;
+    case 6: return k6;
+    case 9: return k9;
+    case 10: return k10;
+    case 11: return k11;
+    case 12: return k12;
+    default: return main;
+  }
+}
+
+struct widths_init {
+  widths_init() {
+    for (int i = 0; i < kGridBuiltinColumns; ++i) g_GridColumnWidths[i] = g_GridColumns[i].width;
+  }
+} g_widthsInit;
+
+}  // namespace
+
+void CHqgridUnit::SetOpener(Opener opener) { g_opener = std::move(opener); }
+
+CHqgridUnit::CHqgridUnit(const unit_create_info* info) : CGridBase(2, 1, info) {
+  std::copy(std::begin(g_GridColumnWidths), std::end(g_GridColumnWidths), m_Widths);
+  SetColumnSet(1);
+  std::fill(std::begin(rows), std::end(rows), (std::int16_t)-1);
+}
+
+CHqgridUnit::~CHqgridUnit() {
+  if (listType < 100) {
+    g_GridLastListType = listType;
+    g_GridLastSector = sectorId;
+  }
+}
+
+void CHqgridUnit::ShowPageError(const std::string& text) { CHqgridModel::ShowPageError(text); }
+
+bool CHqgridUnit::Special() const { return IsSpecialListType(listType) != 0; }
+
+bool CHqgridUnit::ListOnline() const {
+  if (listType >= 50 && listType <= 99) return g_DsOnline.load() != 0;
+  if (listType >= 100) return false;
+  return g_Online != 0 && g_HqProtocol != nullptr;
+}
+
+void CHqgridUnit::TakeRowsFromModel() {
+  rowCount = std::min((int)m_Rows.size(), kGridRows);
+  std::copy(m_Rows.begin(), m_Rows.begin() + rowCount, rows);
+  std::fill(rows + rowCount, rows + kGridRows, (std::int16_t)-1);
+}
+
+void CHqgridUnit::TakeRowsIntoModel() {
+  m_ListType = listType;
+  m_SectorId = sectorId;
+  SetRows(rows, rowCount);
+}
+
+void CHqgridUnit::SetColumnSet(int kind) {
+  m_ColumnKind = kind;
+  if (kind != 8) {
+    m_Columns = ColumnSet(kind);
+    m_Widths[0] = 7;
+    m_Widths[1] = 10;
+  }
+  columnCount = std::max(0, (int)m_Columns.size() - frozenColumns);
+}
+
+void CHqgridUnit::SetListType(int sector, int type) {
+  if (sector == -1 && type == -1) {
+    sector = g_GridLastSector;
+    type = g_GridLastListType;
+  }
+  SetDomain(sector, type);
+  m_PageLoaded = 0;
+  if (listType >= 100 && listType <= 199) {
+    m_ListType = listType;
+    m_SectorId = sectorId;
+    m_ColumnKind = 8;
+    LoadServerPage();
+    TakeRowsFromModel();
+    columnCount = std::max(0, (int)m_Columns.size() - frozenColumns);
+    if (TabBar()) TabBar()->DeleteAllItems();
+  } else {
+    int kind = 1;
+    if (m_DdeMode) kind = 9;
+    else if (m_SupMode) kind = 10;
+    else if (m_DkMode) kind = 12;
+    else if (listType == 19) { kind = 11; m_AhMode = 1; }
+    else if (!g_DsEnabled) kind = 1;
+    else if (sectorId != -1) kind = sectorId >= 1000 ? 2 : 0;
+    else if (listType == 21) kind = 2;
+    else if (Special()) kind = 0;
+    if (kind == 0) {
+      bool anyDs = false;
+      for (int i = 0; i < rowCount && !anyDs; ++i) anyDs = rows[i] >= 10000;
+      if (!anyDs) kind = 1;
+    }
+    if (listType != 19) m_AhMode = 0;
+    SetColumnSet(kind);
+    g_GridLastListType = listType;
+    g_GridLastSector = sectorId;
+    if (owner) owner->PostMessage(UM_GRID_MODE_CHANGED, m_DdeMode ? 1 : m_SupMode ? 2 : m_DkMode ? 3 : 0, 0);
+    TakeRowsIntoModel();
+  }
+  if (m_ColumnKind != g_lastKind) g_lastKind = m_ColumnKind;
+  if (owner) owner->PostMessage(UM_GRID_RIGHT_PANEL, listType == 20 ? 1 : 0, 0);
+  m_LastPrice.assign(kGridRows, 0);
+  m_LastBid.assign(kGridRows, 0);
+  m_LastAsk.assign(kGridRows, 0);
+  m_Flash = 0;
+  if (listType >= 100) m_title = "";
+  else if (sectorId >= 0) m_title = GetDomainName(sectorId);
+  if (owner) owner->SendMessage(UM_GRID_TITLE_CHANGED, 0, 0);
+}
+
+void CHqgridUnit::ResetPosition() {
+  curRow = 0;
+  topRow = 0;
+  firstColumn = 0;
+}
+
+void CHqgridUnit::ResetView(int setSort, int sortColumn, int direction) {
+  m_Flash = 0;
+  if (curRow >= rowCount) curRow = topRow = 0;
+  columnCount = std::max(0, (int)m_Columns.size() - frozenColumns);
+  if (setSort) {
+    m_SortIndex = 0;
+    for (int i = 1; i < (int)m_Columns.size(); ++i)
+      if (m_Columns[i] == sortColumn) m_SortIndex = i;
+    m_SortDesc = direction;
+  } else {
+    m_SortIndex = 0;
+  }
+  m_StatMode = m_DdeMode || m_SupMode || m_DkMode;
+  if (m_SortIndex > 0 && (!ListOnline() || listType >= 100 || m_StatMode)) SortLocalRows();
+  SetPaintState(1);
+}
+
+void CHqgridUnit::SwitchList(int sector, int type, int setSort, int sortColumn, int direction) {
+  SetListType(sector, type);
+  ResetView(setSort, sortColumn, direction);
+}
+
+void CHqgridUnit::SetPaintState(int state) {
+  m_PaintState = state;
+  m_Flash = 0;
+  ProcessMsg(WM_PAINT, 0, 0);
+  ApplyColors();
+}
+
+void CHqgridUnit::StepListType(int forward) {
+  if (m_SingleCategory) return;
+  int t = listType;
+  if (t == -1 || t >= 19) t = forward ? 0 : 18;
+  else if (forward) t = (t + 1) % 19;
+  else t = t == 0 ? 18 : (t - 1) % 19;
+  if (listType == -1) t = 0;
+  ResetPosition();
+  SwitchList(-1, t, 0, 0, 0);
+}
+
+void CHqgridUnit::SortLocalRows() {
+  if ((int)m_Unsorted.size() != rowCount && listType < 100) TakeRowsIntoModel();
+  m_ListType = listType;
+  SortLocal();
+  TakeRowsFromModel();
+  m_Flash = 0;
+}
+
+void CHqgridUnit::SortNow() {
+  const bool down = !ListOnline();
+  if ((down && listType < 100) || listType >= 100 || m_StatMode) {
+    SortLocalRows();
+  } else if (Special()) {
+    if (g_BatchRequester && owner &&
+        g_BatchRequester->AddJob(owner->GetSafeHwnd(), UM_GRID_BATCH_SORT, unitIndex, 0, 0,
+                                 reinterpret_cast<const short*>(m_Unsorted.data()), (int)m_Unsorted.size(), 0)) {
+      m_LastRequestKind = 3;
+      ++m_RequestsSent;
+    }
+    SortLocalRows();   // with the quotes held now; again when the job is done
+  }
+  curRow = 0;
+  topRow = 0;
+  SetPaintState(1);
+}
+
+int CHqgridUnit::RowsOnPage() const {
+  const RECT d = GetDataRect();
+  const int h = (int)(d.bottom - d.top) - headerHeight;
+  return rowHeight > 0 && h > 0 ? (h + rowHeight - 1) / rowHeight : 0;
+}
+
+void CHqgridUnit::RequestPage(int fromTimer) {
+  (void)fromTimer;
+  if (rowCount <= 0) return;
+  if (listType == 20) {
+    SortLocalRows();
+    return;
+  }
+  if (!ListOnline() || !g_HqProtocol) return;
+  const int col = SortColumnId();
+  const int order = m_SortIndex > 0 ? (m_SortDesc ? 1 : 2) : (listType >= 50 && listType <= 99 ? 1 : 0);
+  const bool serverList = listType >= 0 && listType <= 14 && !m_StatMode;
+  const bool serverColumn = m_SortIndex == 0 || col < 50 || (col >= 89 && col <= 99) || (col >= 107 && col <= 109);
+  int pageRows = std::min(RowsOnPage(), (int)kGridPageRowsMax);
+  if (pageRows <= 0) pageRows = 1;
+  if (serverList && serverColumn && m_SortIndex > 0) {
+    if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
+    m_LastRequestCount = pageRows;
+    m_LastRequestOrder = order;
+    m_LastRequestKind = 1;
+    ++m_RequestsSent;
+    g_HqProtocol->ReqSortedPage(listType, col, topRow, pageRows, order);
+    return;
+  }
+  if (serverList && m_SortIndex > 0 && !serverColumn) SortLocalRows();
+  std::vector<stock_key7> items;
+  for (int i = topRow; i < rowCount && (int)items.size() < pageRows; ++i) {
+    security_record* s = rows[i] >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(rows[i]) : nullptr;
+    if (!s || rows[i] >= 10000 || IsSzSpecialIndex(s)) continue;
+    stock_key7 k{};
+    k.market = (std::uint8_t)s->market;
+    std::memcpy(k.code, s->code, 6);
+    items.push_back(k);
+  }
+  if (items.empty()) return;
+  if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
+  m_LastRequestCount = (int)items.size();
+  m_LastRequestOrder = order;
+  m_LastRequestKind = 2;
+  ++m_RequestsSent;
+  g_HqProtocol->ReqGridQuotes(items.data(), (int)items.size());
+}
+
+int CHqgridUnit::OnHqAnswer(int requestId, int ds) {
+  const hq_answer_header& h = ds ? g_DsAnswerHeader : g_HqAnswerHeader;
+  if (ds) {
+    if (h.tag != 11 && h.tag != 41) return 0;
+  } else if (h.tag != 10) {
+    return 0;
+  }
+  if (!Special() && h.req_id != (unsigned short)requestId) return 0;
+  OnPageAnswer(ds);
+  return 1;
+}
+
+void CHqgridUnit::OnPageAnswer(int ds) {
+  if (ds || !g_HqProtocol) return;
+  std::vector<grid_quote_entry> entries(kGridPageRowsMax);
+  const int n = g_HqProtocol->ParseGridQuotes(entries.data(), kGridPageRowsMax);
+  if (!Special() && listType < 100) {
+    const int limit = std::min({n, RowsOnPage() > 0 ? RowsOnPage() : n, (int)kGridPageRowsMax});
+    for (int i = 0; i < limit && topRow + i < rowCount; ++i) {
+      char code[7] = {};
+      std::memcpy(code, entries[i].code, 6);
+      const int st = g_StockTable ? g_StockTable->FindIndex(code, entries[i].market) : -1;
+      rows[topRow + i] = (std::int16_t)st;
+    }
+  }
+  if (Special() && SortColumnId() > 1) {
+    SortLocalRows();
+    if (++g_answerCount % 30 == 0 && g_BatchRequester && owner)
+      g_BatchRequester->AddJob(owner->GetSafeHwnd(), UM_GRID_BATCH_DONE, unitIndex, 0, 0,
+                               reinterpret_cast<const short*>(m_Unsorted.data()), (int)m_Unsorted.size(), 1);
+  }
+  m_PaintState = 2;
+  m_DrawMode = 2;
+  ProcessMsg(WM_PAINT, 1, 0);
+}
+
+void CHqgridUnit::Refresh() {
+  if (listType >= 100 || !ListOnline()) return;
+  m_InRefresh = 1;
+  const unsigned char mode = g_ProtocolMode;
+  g_ProtocolMode = 2;
+  RequestPage(1);
+  g_ProtocolMode = mode;
+  m_InRefresh = 0;
+}
+
+grid_sort_state* CHqgridUnit::GetSortRequest() {
+  m_SortState.valid = 1;
+  m_SortState.listType = listType;
+  m_SortState.sortColumn = (std::int16_t)SortColumnId();
+  m_SortState.firstRow = topRow;
+  m_SortState.rowCount = rowCount;
+  m_SortState.pageRows = std::min(RowsOnPage(), (int)kGridPageRowsMax);
+  m_SortState.visibleRows = visibleRows;
+  m_SortState.direction = m_SortIndex > 0 ? (m_SortDesc ? 1 : 2) : 0;
+  return &m_SortState;
+}
+
+void CHqgridUnit::OpenCurrent(int hShare) {
+  if (hShare) return;   // no linked H share without the extended connection
+  if (curRow < 0 || curRow >= rowCount || rows[curRow] < 0 || !g_StockTable) return;
+  security_record* s = g_StockTable->GetStockByIndex(rows[curRow]);
+  if (!s) return;
+  grid_sort_state* st = GetSortRequest();
+  if (g_opener) g_opener(s->code, s->market, rows, rowCount, rows[curRow], st);
+  else OpenSecurityIfAllowed(s->code, s->market, rows, rowCount, rows[curRow], st);
+}

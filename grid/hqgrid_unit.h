@@ -1,0 +1,140 @@
+// CHqgridUnit, the quote grid (行情报价): one list of securities (a market
+// category, a sector, a user block, a server page) in rows with a column
+// set, sorted by the server page by page or locally, the visible rows' quotes
+// kept fresh by requests, drawn with its header, row numbers and statistics
+// rows, driven by keys, mouse, menus and its tab bar. Hosted by the grid view
+// (CHqgridView) or a layout page. UI thread only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grid/grid_base.h"
+#include "grid/hqgrid_model.h"
+
+#pragma pack(push, 1)
+// The sorted list as other pages page through it.
+struct grid_sort_state {
+  std::int32_t valid = 0;
+  std::int32_t listType = 0;
+  std::int16_t sortColumn = 0;   // column id, 0 unsorted
+  std::int32_t firstRow = 0;
+  std::int32_t rowCount = 0;
+  std::int32_t pageRows = 0;     // at most 80
+  std::int32_t visibleRows = 0;
+  std::int32_t direction = 0;    // 0 unsorted, 1 descending, 2 ascending
+};
+#pragma pack(pop)
+static_assert(sizeof(grid_sort_state) == 30);
+
+// The live column widths (characters) of the built-in columns; every grid
+// copies them at creation, a resized column writes back.
+extern float g_GridColumnWidths[kGridBuiltinColumns];
+// The last list shown (FirstGPType, FirstBlockFlag).
+extern int g_GridLastListType;
+extern int g_GridLastSector;
+// Statistics rows 平均值, 合计, 最大值, 最小值, 方差 and the weighting (GridHZType).
+extern int g_GridStatRows[5];
+extern int g_GridStatWeighting;
+
+enum : int { kGridPageRowsMax = 80 };
+enum : UINT {
+  UM_GRID_MODE_CHANGED = 4064, UM_GRID_RIGHT_PANEL = 4065, UM_GRID_TITLE_CHANGED = 2261,
+  UM_GRID_BATCH_DONE = 4075, UM_GRID_BATCH_SORT = 4076,
+};
+
+class CHqgridUnit : public CGridBase, public CHqgridModel {
+public:
+  explicit CHqgridUnit(const unit_create_info* info);
+  ~CHqgridUnit() override;
+
+  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
+  int GetColumnX(int column, int* width) override;
+  void PageLeft() override;
+  void BuildTabBar(int code) override;
+  void ShowPageError(const std::string& text) override;
+
+  // Lists.
+  void SetListType(int sector, int type);
+  void SwitchList(int sector, int type, int setSort, int sortColumn, int direction);
+  void ResetView(int setSort, int sortColumn, int direction);
+  void ResetPosition();
+  void StepListType(int forward);
+  void SetPaintState(int state);
+
+  // Sorting and requests.
+  void SortNow();
+  void SortLocalRows();                // SortLocal, then the grid's rows follow
+  void RequestPage(int fromTimer);
+  // UM_HQ_ANSWER of the host (its request id; ds 1 for the extended connection).
+  int OnHqAnswer(int requestId, int ds);
+  void OnPageAnswer(int ds);
+  void Refresh();
+  grid_sort_state* GetSortRequest();
+
+  // Drawing.
+  void Draw(CDC* dc, int full);
+  void DrawHeader(CDC* dc);
+  void DrawStatRows(CDC* dc);
+  int FirstDataRowY() const { return headerHeight; }
+  // Column id at an absolute column position; -1 outside.
+  int ColumnIdAt(int column) const;
+  int ColumnCount() const { return (int)m_Columns.size(); }
+
+  // Input.
+  void OnKey(UINT key, int ctrl, int shift);
+  void OnChar(UINT ch);
+  void OnLButtonDown(POINT p);
+  void OnLButtonDblClk(POINT p);
+  void OnRButtonUp(POINT p);
+  void OnHeaderClick(int columnPosition);
+  void OpenCurrent(int hShare);
+  void ChooseColumn(UINT command);
+  void OnCommand(UINT command);
+  // Absolute column position under x (host coordinates); -1 none.
+  int ColumnAtX(int x) const;
+
+  // The security opener (tests replace it): code, market, rows, count, current, state.
+  using Opener = std::function<void(const char*, int, const std::int16_t*, int, int, const grid_sort_state*)>;
+  static void SetOpener(Opener opener);
+
+  // State.
+  int m_ColumnKind = 1;
+  float m_Widths[kGridBuiltinColumns];
+  int m_PaintState = 0;
+  int m_DrawMode = 1;
+  int m_DdeMode = 0, m_SupMode = 0, m_DkMode = 0;
+  int m_SingleCategory = 0;
+  int m_AutoPage = 0;
+  int m_InRefresh = 0;
+  int m_Flash = 0;
+  int m_HostActive = 1;
+  int m_RequestsSent = 0;              // requests made (tests read it)
+  int m_LastRequestCount = 0;          // rows asked for by the last request
+  int m_LastRequestOrder = 0;
+  int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
+  grid_sort_state m_SortState;
+  std::vector<float> m_LastPrice, m_LastBid, m_LastAsk;
+  // Statistics of the painted columns (by absolute position): average,
+  // total, maximum, minimum, deviation.
+  struct stat_column {
+    double weighted = 0, sum = 0, sq = 0, weightAll = 0, weightTraded = 0;
+    float max = 0, min = 0;
+    int count = 0;
+    int values = 0;   // values accumulated
+  };
+  std::vector<stat_column> m_Stats;
+  int StatRowsShown() const;
+  void ComputeStats();
+
+private:
+  bool Special() const;
+  bool ListOnline() const;
+  void TakeRowsFromModel();
+  void TakeRowsIntoModel();
+  void SetColumnSet(int kind);
+  int ColumnPixelWidth(int id) const;
+  int RowsOnPage() const;
+  void DrawCell(CDC* dc, int row, int column, int id, const security_record* s, int stockIndex);
+};

@@ -1,0 +1,48 @@
+// CHqgridView, the quote table page ("Grid", 行情报价): one CHqgridUnit over
+// the whole client area, its window messages, timers, commands and quote
+// answers routed to the unit, and the services the rest of the program asks
+// of the grid view (current security, rows, list type). UI thread only.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "grid/hqgrid_unit.h"
+#include "platform/gui/window.h"
+#include "shell/services/view_registry.h"
+
+// The grid sort state in the form the view registry hands out (one record,
+// refreshed on every call).
+const sort_state* MakeGridSortState(int listType, int sortColumn, int direction);
+
+class CHqgridView : public CWnd, public IOpenView {
+public:
+  CHqgridView();
+  ~CHqgridView() override;
+
+  // Registers the view, shows the last list (FirstGPType, FirstBlockFlag).
+  void OnInitialUpdate();
+
+  bool IsKindOf(const char* shortName) const override;
+  HWND GetViewHwnd() const override { return GetSafeHwnd(); }
+  void ActivateFrame() override;
+  void CloseFrame() override;
+  int GetCurrentStock() override;
+  int GetStockList(std::int16_t* out) override;
+  const sort_state* GetSortRequest() override;
+  void GetListType(int* type, int* sector) const;
+  void SetTitleText(const std::string& text);
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  CHqgridUnit* Grid() const { return m_grid.get(); }
+  unsigned short RequestId() const { return m_requestId; }
+
+private:
+  void Layout();
+  std::unique_ptr<CHqgridUnit> m_grid;
+  short m_requestCounter = 0;
+  unsigned short m_requestId = 0;
+  bool m_created = false;
+  bool m_registered = false;
+  std::string m_title;
+};
