@@ -497,8 +497,19 @@ void CCaptionBar::Paint(CDC* dc, const RECT& c) {
   dc->SelectObject(old);
   CWnd* f = Frame();
   const bool maximised = f && f->isMaximized();
-  for (int k = 0; k < 3; ++k)
-    if (m_sys[k].right > m_sys[k].left) DrawGlyph(dc, m_sys[k], k, maximised, m_pressed == k);
+  // The system buttons in the skin's looks (normal, pressed), drawn in code without the skin.
+  CResourceScope skin(g_SkinModule);
+  for (int k = 0; k < 3; ++k) {
+    const RECT& r = m_sys[k];
+    if (r.right <= r.left) continue;
+    const char* kind = k == 0 ? "CLOSEBT" : k == 1 ? (maximised ? "STOREBT" : "MAXBT") : "MINBT";
+    const std::string name = std::string("IDB_CAPTIONBAR_SYS_") + kind + (m_pressed == k ? "_D" : "_N");
+    CBitmap face;
+    if (LoadSkinBitmap(name.c_str(), &face))
+      g_GdiHelper.DrawBitmapStretched(dc, &face, r.left, r.top, RectWidth(r), RectHeight(r));
+    else
+      DrawGlyph(dc, r, k, maximised, m_pressed == k);
+  }
 }
 
 void CCaptionBar::OnButton(UINT id) {
