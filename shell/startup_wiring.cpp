@@ -14,10 +14,12 @@
 #include "data/pkday_store.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
+#include "formula/calc_data_io.h"
 #include "libs/zeltar_ui/formula_editor_dlg.h"
 #include "platform/core/module.h"
 #include "platform/gui/gui_init.h"
 #include "shell/services/look_settings.h"
+#include "units/fxt/fxt_unit.h"
 
 namespace {
 
@@ -88,7 +90,9 @@ bool IsKnownSecurity(const char* code, int market) {
 }
 
 void StartFormulaEngine() {
+  InstallCalcDataIO();
   CreateCalcEngine();
+  RegisterFxtUnit();
   InstallFormulaEditor();
 }
 

@@ -1,0 +1,473 @@
+// The analysis chart on a fixture market: window and bar layout, ranges,
+// values to y in each scale, bars by time, periods, adjustment, titles,
+// axis ticks, the live bar, what it publishes, and where its candles and
+// MACD land in the picture.
+#include "units/fxt/fxt_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "common/calc_engine.h"
+#include "common/globals.h"
+#include "common/trading_time.h"
+#include "formula/calc_data_io.h"
+#include "pages/page_services.h"
+#include "shell/services/look_settings.h"
+#include "shell/services/shell_state.h"
+#include "tests/support/mem_dc.h"
+#include "tests/units/fxt/chart_market.h"
+#include "units/fxt/fxt_cursor_info.h"
+
+namespace {
+
+constexpr COLORREF kBg = RGB(0, 0, 0), kUp = RGB(255, 0, 0), kDown = RGB(0, 255, 0), kLine = RGB(128, 0, 0);
+
+class FxtChart : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_Online = 0;
+    g_AdjustMode = 0;
+    g_FixedAdjustMode = 0;
+    g_BarStyle = 0;
+    g_SolidUpCandles = 0;
+    g_FxtGridLines = 0;
+    g_Colors[0] = kBg;
+    g_Colors[1] = kLine;
+    g_Colors[3] = kUp;
+    g_Colors[6] = kDown;
+    g_Colors[9] = RGB(200, 200, 200);
+    for (int i = 12; i < 18; ++i) g_Colors[i] = RGB(0, 0, 250 - i);
+  }
+  std::unique_ptr<CFxtUnit> MakeChart(int w = 600, int h = 400, int period = 4) {
+    unit_create_info info;
+    info.unitType = FXT_UNIT;
+    info.unitIndex = 1;
+    auto c = std::make_unique<CFxtUnit>(&info);
+    c->ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+    c->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("600000", 1), 0);
+    c->SetPeriod(period, 0, 0, 1);
+    c->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    c->LayoutWindows();
+    c->LayoutBars(1, 0);
+    c->ComputeAllAxisTicks();
+    return c;
+  }
+  kvtest::ChartMarket market{300};
+};
+
+formula_instance* SlotNamed(CFxtUnit& c, const char* name) {
+  for (int w = 0; w < c.WindowCount(); ++w)
+    for (int s = 0; s < c.Window(w).slotCount; ++s)
+      if (c.Window(w).slot[s] && std::strcmp(c.Window(w).slot[s]->name, name) == 0) return c.Window(w).slot[s];
+  return nullptr;
+}
+
+TEST_F(FxtChart, StartsWithKlineVolumeAndMacdWindows) {
+  auto c = MakeChart();
+  ASSERT_EQ(c->WindowCount(), 3);
+  EXPECT_EQ(c->Window(0).slot[0], c->Head());
+  EXPECT_STREQ(c->Head()->name, "STANDK");
+  EXPECT_STREQ(c->Window(1).slot[0]->name, "VOL");
+  EXPECT_STREQ(c->Window(2).slot[0]->name, "MACD");
+  EXPECT_EQ(c->BarCount(), 300);
+  EXPECT_EQ(c->m_barsShown, 1);
+}
+
+TEST_F(FxtChart, WindowLayoutFollowsTheRatioTable) {
+  auto c = MakeChart(600, 400);
+  // 384 pixels over the time axis; row 3 of the table is 3/5, 4/5, 5/5.
+  EXPECT_EQ(c->Window(0).frame.top, 0);
+  EXPECT_EQ(c->Window(0).frame.bottom, 230);
+  EXPECT_EQ(c->Window(1).frame.bottom, 307);
+  EXPECT_EQ(c->Window(2).frame.bottom, 384);
+  EXPECT_EQ(c->Window(0).frame.right, 600 - kFxtPriceAxisWidth);
+  EXPECT_EQ(c->Window(0).plot.top, 20);
+  EXPECT_EQ(c->Window(0).plot.bottom, 218);
+  EXPECT_EQ(c->Window(1).plot.top, 250);
+  EXPECT_EQ(c->Window(1).plot.bottom, 305);
+}
+
+TEST_F(FxtChart, BarLayoutWidthsAndScrolling) {
+  auto c = MakeChart(600, 400);
+  const int W = 600 - kFxtPriceAxisWidth;
+  // 133 wanted, the newest bar shown: 130 bars and three empty slots at the right.
+  EXPECT_EQ(c->m_wantedBars, 133);
+  EXPECT_EQ(c->m_shownBars, 130);
+  EXPECT_EQ(c->m_lastShown, 299);
+  EXPECT_EQ(c->m_firstShown, 170);
+  const double slot = double(W) / 133;
+  EXPECT_NEAR(c->m_barGap, 2.0, 1e-9);
+  EXPECT_NEAR(c->m_barBody, slot - 2.0, 1e-9);
+  EXPECT_EQ(c->m_barX[170], (int)(c->m_barBody / 2));
+  EXPECT_EQ(c->m_barX[171], (int)(slot + c->m_barBody / 2));
+  EXPECT_LT(c->m_barX[169], 0);
+  // One bar older: the range grows back towards the wanted 133 slots.
+  ASSERT_EQ(c->ScrollBars(-1, 1), 1);
+  EXPECT_EQ(c->m_firstShown, 169);
+  EXPECT_EQ(c->m_lastShown, 299);
+  ASSERT_EQ(c->ScrollBars(-20, 1), 1);
+  EXPECT_EQ(c->m_firstShown, 149);
+  EXPECT_LT(c->m_lastShown, 299);
+  // Newest again.
+  EXPECT_EQ(c->ScrollBars(1000, 1), 1);
+  EXPECT_EQ(c->m_lastShown, 299);
+  EXPECT_EQ(c->ScrollBars(1, 1), 0);
+  // Narrow slots: bodies of one pixel, no minimum gap.
+  c->m_wantedBars = 300;
+  c->LayoutBars(1, 0);
+  EXPECT_NEAR(c->m_barBody, 1.0, 1e-9);
+  EXPECT_NEAR(c->m_barGap, double(W) / 300 - 1.0, 1e-9);
+}
+
+TEST_F(FxtChart, FewBarsStayAtTheLeftWithCappedSlots) {
+  auto c = MakeChart(600, 400);
+  c->m_barCount = 10;
+  c->m_lastShown = 9;
+  c->m_wantedBars = 100;
+  c->LayoutBars(1, 0);
+  EXPECT_EQ(c->m_firstShown, 0);
+  EXPECT_EQ(c->m_shownBars, 10);
+  EXPECT_NEAR(c->m_barBody + c->m_barGap, std::min(48.0, 555.0 / 100), 1e-9);
+}
+
+TEST_F(FxtChart, KeptCursorBarIsFoundAnywhereInTheBuffer) {
+  auto c = MakeChart(600, 400);
+  // A cursor bar far outside the first shown-bars entries.
+  c->m_cursorBar = 280;
+  c->m_cursorDate = c->Bars()[280].date;
+  c->m_lastShown = 150;
+  c->LayoutBars(1, 0);
+  EXPECT_EQ(c->m_cursorBar, 280);
+  EXPECT_LE(c->m_firstShown, 280);
+  EXPECT_GE(c->m_lastShown, 280);
+}
+
+TEST_F(FxtChart, FlatRangesGetAMargin) {
+  auto c = MakeChart(600, 400);
+  for (int i = 0; i < c->BarCount(); ++i) {
+    bar_record& b = c->Bars()[i];
+    b.open = b.high = b.low = b.close = 10.f;
+  }
+  for (formula_instance* f = c->Head(); f; f = f->next) c->ComputeFormulaRange(f, c->m_firstShown);
+  c->Head()->max = c->Head()->min = 10.0;
+  SlotNamed(*c, "MA")->max = SlotNamed(*c, "MA")->min = 10.0;
+  ASSERT_EQ(c->ComputeWindowRange(0), 1);
+  // The main-chart indicator lies on the bars too.
+  EXPECT_NEAR(c->Window(0).max, 10.01, 1e-6);
+  EXPECT_NEAR(c->Window(0).min, 9.995, 1e-6);
+  EXPECT_TRUE(std::isfinite(c->Window(0).scale));
+  // Near 1,500 with a range under 2: one either side of the middle.
+  for (int i = 0; i < c->BarCount(); ++i) {
+    bar_record& b = c->Bars()[i];
+    b.open = b.close = 1500.f;
+    b.high = 1500.5f;
+    b.low = 1500.f;
+  }
+  for (formula_instance* f = c->Head(); f; f = f->next) c->ComputeFormulaRange(f, c->m_firstShown);
+  SlotNamed(*c, "MA")->max = 1500.5;
+  SlotNamed(*c, "MA")->min = 1500.0;
+  c->ComputeWindowRange(0);
+  const double mn0 = 1500.0 - 0.5 * 0.02;
+  const double mx = (1500.5 + mn0) / 2 + 1;
+  EXPECT_NEAR(c->Window(0).max, mx, 1e-6);
+  EXPECT_NEAR(c->Window(0).min, (mx + mn0) / 2 - 1, 1e-6);
+}
+
+TEST_F(FxtChart, ValueToYInEachScale) {
+  auto c = MakeChart(600, 400);
+  const window_record& w = c->Window(0);
+  // Linear: the window's shown range maps onto the plot.
+  EXPECT_EQ(c->ValueToY(0, w.shownMin, 0), w.plot.bottom);
+  EXPECT_EQ(c->ValueToY(0, w.shownMax, 0), (int)(w.plot.bottom - (w.shownMax - w.shownMin) * w.shownScale + 0.5));
+  const double v = (w.shownMax + w.shownMin) / 2;
+  EXPECT_NEAR(c->YToValue(0, c->ValueToY(0, v, 0)), v, 1.0 / w.shownScale);
+  // Logarithmic: log10 of the value; 0 maps like 0.0001.
+  c->ProcessMsg(UM_FXT_SET_AXIS_MODE, 4, 0);
+  c->LayoutBars(1, 0);
+  const window_record& wl = c->Window(0);
+  EXPECT_EQ(c->ValueToY(0, 10.0, 0), (int)(wl.plot.bottom - (1.0 - wl.min) * wl.scale + 0.5));
+  EXPECT_EQ(c->ValueToY(0, 0.0, 0), c->ValueToY(0, 0.0001, 0));
+  EXPECT_NEAR(c->YToValue(0, c->ValueToY(0, 10.0, 0)), 10.0, 0.2);
+  // Percentage: the open of the first shown bar maps to the 0 % line.
+  c->ProcessMsg(UM_FXT_SET_AXIS_MODE, 3, 0);
+  c->LayoutBars(1, 0);
+  const double base = c->Bars()[c->m_firstShown].open;
+  EXPECT_EQ(c->ValueToY(0, base, 0), (int)(c->Window(0).plot.bottom - c->m_pctScale * (0 - c->m_lowPct) + 0.5));
+  // A base below 0.0001 has no percentages: the linear mapping is used.
+  c->Bars()[c->m_firstShown].open = 0.f;
+  const window_record& wp = c->Window(0);
+  EXPECT_EQ(c->PercentValueToY(0, wp.shownMin, 0), wp.plot.bottom);
+  // Far outside the range: y 0.
+  c->ProcessMsg(UM_FXT_SET_AXIS_MODE, 0, 0);
+  c->LayoutBars(1, 0);
+  EXPECT_EQ(c->ValueToY(0, 1e12, 0), 0);
+}
+
+TEST_F(FxtChart, FindBarByTime) {
+  auto c = MakeChart();
+  const auto& d = market.Dates();
+  EXPECT_EQ(c->FindBarByTime(d[0] - 1), -1);
+  EXPECT_EQ(c->FindBarByTime(d[0]), 0);
+  EXPECT_EQ(c->FindBarByTime(d[4] + 1), 4 + (d[5] == d[4] + 1 ? 1 : 0));
+  EXPECT_EQ(c->FindBarByTime(d[299] + 5), 299);
+  // Minute periods compare the packed date and time exactly.
+  c->m_period = 0;
+  c->Bars()[3].date = MakeMinuteDate(303, 635);
+  EXPECT_EQ(c->FindBarByTime(MakeMinuteDate(303, 635)), 3);
+  EXPECT_EQ(c->FindBarByTime(MakeMinuteDate(303, 636)), -1);
+}
+
+TEST_F(FxtChart, PeriodsFromTheHistory) {
+  auto c = MakeChart();
+  struct Case { int period; int bars; } cases[] = {{5, 60}, {6, 14}, {10, 5}, {11, 2}};
+  for (const Case& k : cases) {
+    ASSERT_EQ(c->SetPeriod(k.period, 1, 0, 1), 1);
+    EXPECT_EQ(c->BarCount(), k.bars) << k.period;
+  }
+  g_MultiDays = 45;
+  ASSERT_EQ(c->SetPeriod(kPeriodMultiDay, 1, 0, 1), 1);
+  EXPECT_EQ(c->BarCount(), (300 + 44) / 45);
+  ASSERT_EQ(c->SetPeriod(kPeriodDay, 1, 0, 1), 1);
+  EXPECT_EQ(c->BarCount(), 300);
+  // F8 moves along the cycle of periods.
+  const int before = c->m_periodCycleIndex;
+  c->ProcessMsg(WM_KEYDOWN, VK_F8, 0);
+  EXPECT_EQ(c->m_periodCycleIndex, (before + 1) % 12);
+  EXPECT_EQ(c->m_period, PeriodFromCommandIndex2((before + 1) % 12));
+}
+
+TEST_F(FxtChart, UpDownModeMergesByDirection) {
+  auto c = MakeChart();
+  const float closes[] = {10, 11, 12, 11, 11, 12};
+  for (int i = 0; i < 6; ++i) {
+    bar_record& b = c->Bars()[i];
+    b.open = b.high = b.low = b.close = closes[i];
+  }
+  c->m_barCount = 6;
+  c->m_barChartMode = 1;
+  c->MergeBars(1);
+  EXPECT_EQ(c->BarCount(), 3);
+  c->MergeBars(0);
+  EXPECT_EQ(c->BarCount(), 6);
+}
+
+TEST_F(FxtChart, AdjustmentModesAndTheFixedDateVariant) {
+  auto c = MakeChart();
+  EXPECT_EQ(c->SetAdjustMode(1), 1);
+  EXPECT_EQ(g_AdjustMode, 1);
+  EXPECT_EQ(c->SetAdjustMode(1), 1);   // the same choice again switches it off
+  EXPECT_EQ(g_AdjustMode, 0);
+  EXPECT_EQ(c->SetAdjustMode(2), 1);
+  EXPECT_EQ(g_AdjustMode, 2);
+  g_FixedAdjustMode = 1;
+  EXPECT_EQ(c->SetAdjustMode(3), 1);
+  EXPECT_EQ(g_AdjustMode, 3);
+  // The variant survives a reload.
+  c->SetPeriod(kPeriodDay, 1, 0, 1);
+  EXPECT_EQ(g_AdjustMode, 3);
+  EXPECT_EQ(g_FixedAdjustMode, 1);
+  // An unknown variant is refused.
+  g_AdjustMode = 0;
+  g_FixedAdjustMode = 7;
+  EXPECT_EQ(c->SetAdjustMode(3), 0);
+  EXPECT_EQ(g_AdjustMode, 0);
+  g_FixedAdjustMode = 0;
+}
+
+TEST_F(FxtChart, EngineMaEqualsTheMovingAverageOfTheBars) {
+  auto c = MakeChart();
+  formula_instance* ma = SlotNamed(*c, "MA");
+  ASSERT_TRUE(ma);
+  ASSERT_TRUE(ma->outputs[0]);
+  const bar_record* b = c->Bars();
+  for (int i = 0; i < c->BarCount(); ++i) {
+    if (i < 4) {
+      EXPECT_TRUE(IsZeltarMissing(ma->outputs[0][i])) << i;
+      continue;
+    }
+    double s = 0;
+    for (int k = i - 4; k <= i; ++k) s += b[k].close;
+    EXPECT_NEAR(ma->outputs[0][i], s / 5, 1e-3) << i;
+  }
+  // The same formula on the bars the engine pulls itself through the data callback.
+  std::vector<float*> out(6);
+  long n = g_CalcInterface->GetIndexNo(0, "MA");
+  ASSERT_GE(n, 0);
+  InstallCalcDataIO();
+  ASSERT_EQ(g_CalcInterface->InputDataInfo("600000", 1, 4, (short)-1, 0, 0), 300);
+  for (auto& p : out) p = g_CalcInterface->Allocfloat(300);
+  ASSERT_EQ(g_CalcInterface->Calc(0, n, out.data()), 0);
+  for (int i = 4; i < 300; ++i) EXPECT_FLOAT_EQ(out[0][i], ma->outputs[0][i]) << i;
+  for (auto& p : out) g_CalcInterface->Freefloat(p);
+  SetCalcDataIO(nullptr);
+}
+
+TEST_F(FxtChart, AxisTicksAndUnits) {
+  auto c = MakeChart(600, 400);
+  window_record& w = c->Window(1);
+  w.frame = RECT{0, 0, 555, 100};
+  w.plot = RECT{0, 20, 555, 98};
+  w.shownMax = 7.0;
+  w.shownMin = 0.0;
+  w.shownScale = (w.plot.bottom - w.plot.top) / 7.0;
+  c->ComputeAxisTicks(1);
+  EXPECT_EQ(w.axisValid, 1);
+  EXPECT_EQ(w.axisUnit, 0);
+  EXPECT_NEAR(w.tickStep, 2.5, 1e-9);
+  struct Case { double max; int unit; } cases[] = {{1500000, 100}, {2000000000, 100000}, {99999, 0}};
+  for (const Case& k : cases) {
+    w.shownMax = k.max;
+    w.shownMin = 0;
+    w.shownScale = 78 / k.max;
+    c->ComputeAxisTicks(1);
+    EXPECT_EQ(w.axisUnit, k.unit) << k.max;
+  }
+}
+
+TEST_F(FxtChart, TitlesNameLinesAndValues) {
+  auto c = MakeChart();
+  const std::string t0 = c->WindowTitleText(0, c->m_lastShown - c->m_firstShown);
+  EXPECT_NE(t0.find("(日线) "), std::string::npos) << t0;
+  EXPECT_NE(t0.find("MA5:"), std::string::npos) << t0;
+  EXPECT_NE(t0.find("MA10:"), std::string::npos) << t0;
+  EXPECT_EQ(t0.find("  MA("), std::string::npos) << t0;
+  const std::string t2 = c->WindowTitleText(2, c->m_lastShown - c->m_firstShown);
+  EXPECT_NE(t2.find("MACD(12,26,9)"), std::string::npos) << t2;
+  EXPECT_NE(t2.find("DIF:"), std::string::npos) << t2;
+  // A line without a value at the title bar.
+  formula_instance* macd = SlotNamed(*c, "MACD");
+  ASSERT_TRUE(macd);
+  macd->outputs[0][c->m_lastShown] = ZeltarMissing();
+  EXPECT_NE(c->WindowTitleText(2, c->m_lastShown - c->m_firstShown).find("DIF:-"), std::string::npos);
+  // The title items stop at their room.
+  EXPECT_LE(c->Window(0).titleCount, kFxtMaxTitleItems);
+  g_MultiMinutes = 10;
+  c->m_period = kPeriodMultiMin;
+  EXPECT_NE(c->WindowTitleText(0, 0).find("(10分钟) "), std::string::npos);
+  c->m_period = kPeriodDay;
+}
+
+TEST_F(FxtChart, PublishedBarsAreClearedBeforeTheyGo) {
+  auto c = MakeChart();
+  c->PublishChartData(10, c->m_lastShown);
+  EXPECT_EQ(g_FxtCursorInfo.bars, c->Bars());
+  EXPECT_EQ(g_FxtCursorInfo.count, 300);
+  // A reload replaces the buffer: the record is cleared first.
+  c->SetPeriod(kPeriodWeek, 1, 0, 1);
+  EXPECT_TRUE(g_FxtCursorInfo.bars == nullptr || g_FxtCursorInfo.bars == c->Bars());
+  c->PublishChartData(10, c->m_lastShown);
+  c.reset();
+  EXPECT_EQ(g_FxtCursorInfo.bars, nullptr);
+  EXPECT_EQ(g_FxtCursorInfo.count, 0);
+}
+
+TEST_F(FxtChart, LiveDayBarFollowsTheQuoteAndAppends) {
+  auto c = MakeChart();
+  const int n = c->BarCount();
+  c->m_quote = quote_record{};
+  c->m_quote.prev_close = 10.f;
+  c->m_quote.open = 10.1f;
+  c->m_quote.high = 10.5f;
+  c->m_quote.low = 9.9f;
+  c->m_quote.last = 10.3f;
+  c->m_quote.volume = 12345;
+  c->m_quote.amount = 5e6f;
+  c->UpdateLiveBar(0);
+  ASSERT_EQ(c->BarCount(), n + 1);
+  const bar_record& b = c->Bars()[n];
+  EXPECT_EQ(b.date, g_ListDate);
+  EXPECT_FLOAT_EQ(b.close, 10.3f);
+  EXPECT_FLOAT_EQ(b.high, 10.5f);
+  // Used-up spare room grows the buffers instead of writing past them.
+  const std::size_t cap = c->Head()->barBuffer.size();
+  for (std::size_t i = 0; i < cap + 5; ++i) {
+    c->Bars()[c->BarCount() - 1].date = g_ListDate - 1;
+    c->UpdateLiveBar(0);
+  }
+  EXPECT_GT(c->Head()->barBuffer.size(), cap);
+  EXPECT_EQ(c->BarCount(), n + 1 + (int)cap + 5);
+  // Backward adjustment: the last bar stays.
+  g_AdjustMode = 2;
+  const int count = c->BarCount();
+  c->Bars()[count - 1].date = g_ListDate - 1;
+  c->UpdateLiveBar(0);
+  EXPECT_EQ(c->BarCount(), count);
+  g_AdjustMode = 0;
+}
+
+TEST_F(FxtChart, PaintsCandlesAndTheMacdZeroLine) {
+  auto c = MakeChart(1200, 400);
+  kvtest::MemDC mem(1200, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  // A candle of the shown range: its wick and body on the rows of its prices.
+  const int i = c->m_lastShown - 2;
+  const bar_record& b = c->Bars()[i];
+  const int x = c->m_barX[i];
+  const bool rise = b.close > b.open + 0.0001f || (std::fabs(b.close - b.open) <= 0.0001f && b.close >= c->Bars()[i - 1].close);
+  const COLORREF col = rise ? kUp : kDown;
+  const int yh = c->ValueToY(0, b.high, 0), yl = c->ValueToY(0, b.low, 0);
+  const int top = std::min(c->ValueToY(0, b.open, 0), c->ValueToY(0, b.close, 0));
+  const int bottom = std::max(c->ValueToY(0, b.open, 0), c->ValueToY(0, b.close, 0));
+  ASSERT_LT(yh, top);
+  EXPECT_EQ(mem.at(x, yh), col);
+  EXPECT_EQ(mem.at(x, yl), col);
+  const int body = std::max(1, (int)c->m_barBody);
+  ASSERT_GE(body, 3);
+  const int left = x - body / 2;
+  EXPECT_EQ(mem.at(left, top), col);
+  EXPECT_EQ(mem.at(left, bottom), col);
+  EXPECT_EQ(mem.at(left + body - 1, (top + bottom) / 2), col);
+  // Above the wick: background.
+  EXPECT_EQ(mem.at(x, yh - 2), kBg);
+  // MACD: its sticks start on the zero row of window 2.
+  formula_instance* macd = SlotNamed(*c, "MACD");
+  ASSERT_TRUE(macd);
+  int slot = 0;
+  const int zero = c->ValueToY(2, 0.0, slot);
+  // The zero line: the formula's reference level, dotted every second pixel in the text colour.
+  int dots = 0;
+  for (int x = 2; x < 1100; ++x) dots += mem.at(x, zero) == g_Colors[9] ? 1 : 0;
+  EXPECT_GT(dots, 400);
+  // The sticks stand on it: up sticks above, down sticks below.
+  int found = 0;
+  for (int k = c->m_firstShown; k <= c->m_lastShown; ++k) {
+    const float v = macd->outputs[2][k];
+    if (IsZeltarMissing(v)) continue;
+    const int y = c->ValueToY(2, v, slot);
+    if (std::abs(y - zero) < 3) continue;
+    const COLORREF sc = v >= 0.0001f ? kUp : kDown;
+    EXPECT_EQ(mem.at(c->m_barX[k], v > 0 ? zero - 1 : zero + 1), sc) << k;
+    EXPECT_EQ(mem.at(c->m_barX[k], y), sc) << k;
+    ++found;
+  }
+  EXPECT_GT(found, 10);
+}
+
+TEST_F(FxtChart, ShortUnitPaintsNothing) {
+  auto c = MakeChart(600, 16);
+  kvtest::MemDC mem(600, 16, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  EXPECT_TRUE(mem.Not(RGB(9, 9, 9)).empty());
+}
+
+TEST_F(FxtChart, RemovingAWindowKeepsTheActiveOneInside) {
+  auto c = MakeChart();
+  c->m_activeWindow = 2;
+  formula_instance* macd = c->Window(2).slot[0];
+  c->RemoveFormula(2, macd, 0);
+  EXPECT_EQ(c->WindowCount(), 2);
+  EXPECT_EQ(c->m_activeWindow, 1);
+  // The head K-line is never released.
+  EXPECT_EQ(c->ReleaseFormula(c->Head()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,495 @@
+// The analysis chart's picture: the frame, each window with its instances,
+// the extreme marks, the title lines, the time axis and the price axis.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/draw_kit.h"
+#include "common/calc_engine.h"
+#include "common/trading_time.h"
+#include "pages/page_services.h"
+#include "platform/core/gbk.h"
+#include "platform/gui/dc.h"
+#include "shell/services/look_settings.h"
+#include "units/fxt/fxt_unit.h"
+
+namespace {
+
+bool Missing(float v) { return IsZeltarMissing(v) || !std::isfinite(v); }
+bool IsMinute(int p) { return (p >= 0 && p <= 3) || p == 7 || p == 8; }
+
+void Line(CDC* dc, int x1, int y1, int x2, int y2) {
+  dc->MoveTo(x1, y1);
+  dc->LineTo(x2, y2);
+}
+
+// A text of the C formatting rules (at most 255 bytes).
+template <typename... A>
+std::string Fmt(const char* f, A... a) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, f, a...);
+  return buf;
+}
+
+void Text(CDC* dc, int x, int y, COLORREF c, const std::string& s) {
+  dc->SetTextColor(c);
+  dc->TextOut(x, y, s);
+}
+
+std::string NameOf(const formula_instance* f) { return std::string(f->name, strnlen(f->name, sizeof f->name)); }
+
+}  // namespace
+
+std::string CFxtUnit::WindowTitleText(int wi, int barOffset) {
+  std::string out;
+  if (wi < 0 || wi >= m_windowCount) return out;
+  window_record& w = m_windows[wi];
+  w.titleCount = 0;
+  if (w.slotCount == 0 || !w.slot[0]) return out;
+  int start = 0;
+  if (w.slot[0]->kind == FXT_KIND_KLINE) {
+    if (security) out += GbkToUtf8(std::string(security->name, strnlen(security->name, sizeof security->name))) + " ";
+    const char* adj = g_AdjustMode == 1 ? "前复权" : g_AdjustMode == 2 ? "后复权" : g_AdjustMode == 3 ? "定点复权" : "";
+    if (m_period == kPeriodMultiDay) out += Fmt("(%d日线%s) ", g_MultiDays, adj);
+    else if (m_period == kPeriodMultiMin) out += Fmt("(%d分钟%s) ", g_MultiMinutes, adj);
+    else out += Fmt("(%s%s) ", PeriodName(m_period, "").c_str(), adj);
+    start = 1;
+  }
+  const int bar = m_cursorBar >= 0 ? m_cursorBar : m_firstShown + barOffset;
+  for (int s = start; s < w.slotCount; ++s) {
+    formula_instance* f = w.slot[s];
+    if (!f || (f->kind != FXT_KIND_INDEX && f->kind != FXT_KIND_SPECIAL)) continue;
+    const std::string name = NameOf(f);
+    tag_INDEXINFO* info = g_CalcInterface && f->kind == FXT_KIND_INDEX ? g_CalcInterface->GetIndexInfo(0, (long)f->number) : nullptr;
+    if (name != "MA" && name != "MA2" && name != "VOL") {
+      out += "  " + GbkToUtf8(name);
+      if (info && info->paramCount > 0) {
+        out += "(";
+        const int slot = ZeltarPeriodSlot(m_period);
+        for (int p = 0; p < info->paramCount && p < 16; ++p) {
+          const float v = info->params[p].value[slot];
+          out += Fmt(p + 1 < info->paramCount ? "%d," : "%d) ", (int)v);
+        }
+      }
+      out += " ";
+    }
+    if (!info) continue;
+    for (int l = 0; l < f->lines && l < 50 && l < info->lineCount; ++l) {
+      char lineName[17] = {};
+      std::memcpy(lineName, info->lines[l].name, 16);
+      std::string ln = GbkToUtf8(lineName);
+      if ((name == "MA" || name == "MA2") && l < info->paramCount) {
+        ln = Fmt("MA%.0f", info->params[l].value[ZeltarPeriodSlot(m_period)]);
+        std::memset(info->lines[l].name, 0, 16);
+        std::strncpy(info->lines[l].name, ln.c_str(), 15);
+      } else if (name == "VOL" && l >= 1 && l - 1 < info->paramCount) {
+        ln = Fmt("MA%.0f", info->params[l - 1].value[ZeltarPeriodSlot(m_period)]);
+        std::memset(info->lines[l].name, 0, 16);
+        std::strncpy(info->lines[l].name, ln.c_str(), 15);
+      }
+      const float* o = f->outputs[l];
+      if (o && !Missing(o[6 * m_barCount]) && o[6 * m_barCount] >= 0.9999f && o[6 * m_barCount] <= 5.0001f) continue;
+      std::string item;
+      if (!o || bar < 0 || bar >= m_barCount || Missing(o[bar])) item = Fmt("%s:-", ln.c_str());
+      else item = Fmt(m_threeDecimals ? "%s:%-8.3f" : "%s:%-8.2f", ln.c_str(), o[bar]);
+      if (w.titleCount < kFxtMaxTitleItems) w.titles[w.titleCount++] = fxt_title_item{s, l, 0, 0};
+      out += item + " ";
+    }
+  }
+  return out;
+}
+
+void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
+  window_record& w = m_windows[wi];
+  const std::string text = WindowTitleText(wi, barOffset);
+  if (text.empty()) return;
+  // Draw piece by piece: the name and period in the text colour, the values in the line colours.
+  int x = w.frame.left + 2;
+  const int y = w.frame.top + 2;
+  std::size_t pos = 0;
+  int item = 0, colour = 0;
+  const std::string head = text.substr(0, text.find("  ") == std::string::npos ? text.size() : text.find("  "));
+  auto put = [&](const std::string& s, COLORREF c) {
+    Text(dc, x, y, c, s);
+    x += dc->GetTextExtent(s).cx;
+  };
+  // Split at blanks: every "name:value" piece is one line's value.
+  while (pos < text.size()) {
+    std::size_t e = text.find(' ', pos);
+    if (e == std::string::npos) e = text.size();
+    const std::string piece = text.substr(pos, e - pos);
+    if (!piece.empty()) {
+      const bool value = piece.find(':') != std::string::npos;
+      COLORREF c = g_Colors[9];
+      if (value) {
+        c = g_Colors[12 + (colour % 6)];
+        ++colour;
+        if (item < w.titleCount) {
+          w.titles[item].left = x;
+          w.titles[item].right = x + dc->GetTextExtent(piece).cx;
+        }
+        ++item;
+      }
+      put(piece, c);
+    }
+    x += 4;
+    pos = e + 1;
+  }
+  (void)head;
+}
+
+void CFxtUnit::DrawTitles(CDC* dc, int x, int y) {
+  int off = m_lastShown - m_firstShown;
+  if (x >= 0) off = XToShownBar(x);
+  for (int w = 0; w < m_windowCount; ++w) {
+    if (m_windows[w].slotCount == 0) continue;
+    RECT strip{m_windows[w].frame.left + 1, m_windows[w].frame.top + 1, m_windows[w].frame.right,
+               m_windows[w].frame.top + 15};
+    dc->FillSolidRect(&strip, g_Colors[0]);
+    DrawWindowTitle(dc, w, off);
+  }
+}
+
+void CFxtUnit::DrawFrame(CDC* dc) {
+  CPen pen(PS_SOLID, 1, g_Colors[1]);
+  CPen* old = dc->SelectObject(&pen);
+  const int right = RectWidth(localRect);
+  for (int w = 0; w < m_windowCount; ++w) Line(dc, 0, m_windows[w].frame.bottom, right, m_windows[w].frame.bottom);
+  const int ax = right - kFxtPriceAxisWidth;
+  Line(dc, ax, 0, ax, RectHeight(localRect));
+  dc->SelectObject(old);
+}
+
+void CFxtUnit::DrawWindow(CDC* dc, int wi) {
+  window_record& w = m_windows[wi];
+  if (w.slotCount == 0 || m_barCount <= 0 || m_barX.empty()) return;
+  const int save = dc->SaveDC();
+  dc->IntersectClipRect(w.frame.left + 1, w.frame.top + 1, w.frame.right, w.frame.bottom);
+  // Grid lines at the price labels.
+  if (g_FxtGridLines)
+    for (int i = 0; i < w.labelCount; ++i)
+      g_DrawKit.DrawDottedLine(dc, w.frame.left, w.labelY[i], w.frame.right, w.labelY[i], g_Colors[1], 4);
+  const int last = std::min(m_lastShown, m_barCount - 1);
+  const COLORREF up = g_Colors[3], down = g_Colors[6];
+  int colour = 0;
+  bool volOverlay = false;
+  if (w.slot[0] && NameOf(w.slot[0]) == "VOL")
+    for (int s = 1; s < w.slotCount; ++s)
+      if (w.slot[s] && NameOf(w.slot[s]) == "VOL") volOverlay = true;
+  for (int s = 0; s < w.slotCount; ++s) {
+    formula_instance* f = w.slot[s];
+    if (!f) continue;
+    if (f->kind == FXT_KIND_KLINE) {
+      if (f->barBuffer.empty()) continue;
+      const int body = std::max(1, (int)m_barBody);
+      for (int i = m_firstShown; i <= last && i < (int)f->barBuffer.size(); ++i) {
+        const bar_record& b = f->barBuffer[i];
+        const int x = m_barX[i];
+        const int yo = ValueToY(wi, b.open, s), yc = ValueToY(wi, b.close, s);
+        const int yh = ValueToY(wi, b.high, s), yl = ValueToY(wi, b.low, s);
+        const bool rise = b.close > b.open + 0.0001f ||
+                          (std::fabs(b.close - b.open) <= 0.0001f && (i == 0 || b.close >= f->barBuffer[i - 1].close));
+        const COLORREF c = rise ? up : down;
+        CPen pen(PS_SOLID, 1, c);
+        CPen* old = dc->SelectObject(&pen);
+        const int left = x - body / 2, rightX = left + body - 1;
+        const int top = std::min(yo, yc), bottom = std::max(yo, yc);
+        if (g_BarStyle == 2) {
+          if (i > m_firstShown) Line(dc, m_barX[i - 1], ValueToY(wi, f->barBuffer[i - 1].close, s), x, yc);
+        } else if (g_BarStyle == 1 || body < 3) {
+          Line(dc, x, yh, x, yl + 1);
+          if (body >= 3) {
+            Line(dc, left, yo, x, yo);
+            Line(dc, x, yc, rightX + 1, yc);
+          }
+        } else {
+          // Wick above and below the body, then the body: hollow when rising, filled when falling.
+          Line(dc, x, yh, x, top);
+          Line(dc, x, bottom, x, yl + 1);
+          if (rise && !g_SolidUpCandles) {
+            CBrush frame(c);
+            RECT r{left, top, rightX + 1, bottom + 1};
+            dc->FrameRect(&r, &frame);
+          } else {
+            dc->FillSolidRect(left, top, rightX - left + 1, bottom - top + 1, c);
+          }
+        }
+        dc->SelectObject(old);
+      }
+      continue;
+    }
+    if (f->kind != FXT_KIND_INDEX || !f->outputs[0] || !g_CalcInterface) continue;
+    tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, (long)f->number);
+    if (!info) continue;
+    if (info->state & ZELTAR_STATE_DISABLED || info->state & ZELTAR_STATE_BADCOMPILE || info->state & ZELTAR_STATE_DELETED) {
+      const char* t = (info->state & ZELTAR_STATE_DISABLED) ? "公式:%s 已被禁用"
+                      : (info->state & ZELTAR_STATE_BADCOMPILE) ? "公式:%s 编译未通过"
+                                                                 : "公式:%s 已经删除";
+      Text(dc, (w.frame.left + w.frame.right) / 2 - 60, (w.frame.top + w.frame.bottom) / 2, g_Colors[9],
+           Fmt(t, GbkToUtf8(NameOf(f)).c_str()));
+      continue;
+    }
+    const bool flat = (std::fabs(w.shownMax) + std::fabs(w.shownMin)) / 2 <= 0.0001;
+    const int zeroY = ValueToY(wi, 0.0, s);
+    for (int l = 0; l < f->lines && l < info->lineCount; ++l) {
+      const float* o = f->outputs[l];
+      if (!o) continue;
+      const std::int32_t type = info->lines[l].type;
+      const bool own = (std::uint32_t)info->lines[l].color <= 0xFFFFFFu && info->lines[l].width >= 1;
+      COLORREF c = own ? (COLORREF)info->lines[l].color : g_Colors[12 + (colour % 6)];
+      const int width = own ? std::max(1, (int)info->lines[l].width) : 1;
+      if (type == ZELTAR_LINE_VOLSTICK) {
+        const int half = std::max(1, (int)m_barBody / 2);
+        for (int i = m_firstShown; i <= last; ++i) {
+          if (Missing(o[i])) continue;
+          const bar_record& b = Bars()[i];
+          const bool rise = b.close > b.open + 0.0001f ||
+                            (std::fabs(b.close - b.open) <= 0.0001f && (i == 0 || b.close >= Bars()[i - 1].close));
+          const int x = m_barX[i], y = ValueToY(wi, o[i], s);
+          const COLORREF sc = rise ? up : down;
+          if (half < 2) {
+            CPen pen(PS_SOLID, 1, sc);
+            CPen* old = dc->SelectObject(&pen);
+            Line(dc, x, zeroY, x, y);
+            dc->SelectObject(old);
+          } else if (rise) {
+            CBrush fr(sc);
+            RECT r{x - half, y, x + half + 1, zeroY + 1};
+            dc->FrameRect(&r, &fr);
+          } else {
+            dc->FillSolidRect(x - half, y, 2 * half + 1, zeroY - y + 1, sc);
+          }
+        }
+        continue;
+      }
+      if (type == ZELTAR_LINE_COLORSTICK) {
+        if (volOverlay) continue;
+        for (int i = m_firstShown; i <= last; ++i) {
+          if (Missing(o[i])) continue;
+          CPen pen(PS_SOLID, 1, o[i] >= 0.0001f ? up : down);
+          CPen* old = dc->SelectObject(&pen);
+          const int y = ValueToY(wi, o[i], s);
+          Line(dc, m_barX[i], zeroY, m_barX[i], y + (y < zeroY ? -1 : 1));   // the end pixel included
+          dc->SelectObject(old);
+        }
+        continue;
+      }
+      if (type == ZELTAR_LINE_STICK) {
+        ++colour;
+        if (volOverlay) continue;
+        CPen pen(PS_SOLID, width, c);
+        CPen* old = dc->SelectObject(&pen);
+        for (int i = m_firstShown; i <= last; ++i)
+          if (!Missing(o[i])) Line(dc, m_barX[i], zeroY, m_barX[i], ValueToY(wi, o[i], s));
+        dc->SelectObject(old);
+        continue;
+      }
+      if (type == ZELTAR_LINE_NODRAW) {
+        ++colour;
+        continue;
+      }
+      if (type != ZELTAR_LINE_PLAIN || volOverlay || flat) continue;
+      ++colour;
+      CPen pen(PS_SOLID, width, c);
+      CPen* old = dc->SelectObject(&pen);
+      bool drawing = false;
+      for (int i = m_firstShown; i <= last; ++i) {
+        if (Missing(o[i])) {
+          drawing = false;
+          continue;
+        }
+        const int x = m_barX[i], y = ValueToY(wi, o[i], s);
+        if (!drawing) dc->MoveTo(x, y);
+        else dc->LineTo(x, y);
+        drawing = true;
+      }
+      dc->SelectObject(old);
+    }
+    if (f->flags & 0x100) {
+      for (int r = 0; r < info->refLineCount && r < 4; ++r) {
+        const int y = ValueToY(wi, info->refLines[r], s);
+        g_DrawKit.DrawDottedLine(dc, w.frame.left, y, w.frame.right, y, g_Colors[9], 2);
+      }
+    }
+  }
+  dc->RestoreDC(save);
+}
+
+void CFxtUnit::DrawExtremeMarks(CDC* dc) {
+  if (m_barCount <= 0 || !m_barsShown || !m_head) return;
+  const window_record& w = m_windows[0];
+  if (w.frame.bottom - w.frame.top < 50 || m_barX.empty()) return;
+  if (std::fabs(m_head->max + 99999999.0) <= 1) return;
+  const int axis = RectWidth(localRect) - kFxtPriceAxisWidth;
+  const int dec = m_threeDecimals ? 3 : 2;
+  for (int which = 0; which < 2; ++which) {
+    const int i = m_firstShown + m_head->extremes[which ? 4 : 0];
+    if (i < 0 || i >= m_barCount) continue;
+    const double v = which ? m_head->min : m_head->max;
+    const int x = m_barX[i], y = ValueToY(0, v, 0);
+    char fmt[16];
+    std::snprintf(fmt, sizeof fmt, "%%.%df", dec);
+    const std::string t = Fmt(fmt, v);
+    const int tw = dc->GetTextExtent(t).cx;
+    const bool left = x + 60 > axis;
+    CPen pen(PS_SOLID, 1, g_Colors[9]);
+    CPen* old = dc->SelectObject(&pen);
+    const int ty = which ? y : y - 12;
+    if (left) {
+      Line(dc, x - 2, y, x - 12, y);
+      Text(dc, x - 14 - tw, ty, g_Colors[9], t);
+    } else {
+      Line(dc, x + 2, y, x + 12, y);
+      Text(dc, x + 14, ty, g_Colors[9], t);
+    }
+    dc->SelectObject(old);
+  }
+}
+
+void CFxtUnit::DrawTimeAxis(CDC* dc, int, int) {
+  const int top = RectHeight(localRect) - kFxtTimeAxisHeight;
+  const int width = RectWidth(localRect) - kFxtPriceAxisWidth;
+  dc->FillSolidRect(0, top, width, kFxtTimeAxisHeight, g_Colors[0]);
+  CPen pen(PS_SOLID, 1, g_Colors[1]);
+  CPen* old = dc->SelectObject(&pen);
+  Line(dc, 0, top, width, top);
+  Line(dc, 0, top, 0, top + kFxtTimeAxisHeight);
+  if (m_barCount > 0 && !m_barX.empty()) {
+    const bar_record* b = Bars();
+    int lastLabel = -1000;
+    const int last = std::min(m_lastShown, m_barCount - 1);
+    for (int i = m_firstShown; i <= last; ++i) {
+      const int x = m_barX[i];
+      if (IsMinute(m_period)) {
+        const int md = BarMonthDay(b[i].date), mi = BarMinute(b[i].date);
+        if (i == m_firstShown) {
+          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%02d月%02d日", md / 100, md % 100));
+          lastLabel = x + 60;
+          continue;
+        }
+        if (BarMonthDay(b[i - 1].date) != md && x > lastLabel + 40) {
+          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%02d:%02d", mi / 60, mi % 60));
+          Line(dc, x, top, x, top + 16);
+          lastLabel = x;
+        }
+      } else {
+        if (i == m_firstShown) {
+          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%04d年", b[i].date / 10000));
+          lastLabel = x + 40;
+          continue;
+        }
+        const int m = (b[i].date / 100) % 100, pm = (b[i - 1].date / 100) % 100;
+        if (m != pm && x > lastLabel + 15) {
+          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%d", m));
+          Line(dc, x, top, x, top + 16);
+          lastLabel = x + dc->GetTextExtent(Fmt("%d", m)).cx;
+        }
+      }
+    }
+  }
+  dc->SelectObject(old);
+}
+
+void CFxtUnit::DrawPriceAxisLabels(CDC* dc, int wi, int, int) {
+  window_record& w = m_windows[wi];
+  w.labelCount = 0;
+  if (!w.axisValid) return;
+  const int ax = RectWidth(localRect) - kFxtPriceAxisWidth;
+  const int half = 6;
+  CPen pen(PS_SOLID, 1, g_Colors[1]);
+  CPen* old = dc->SelectObject(&pen);
+  int prevY = 100000;
+  for (int k = 0;; ++k) {
+    const double v = w.firstTick + k * w.tickStep;
+    if (k * w.tickStep > w.tickRange || k > 200) break;
+    const int y = ValueToY(wi, v, 0);
+    if (!(y + 8 < w.frame.bottom && y - 14 > w.frame.top)) continue;
+    if (std::abs(prevY - y) <= 6) continue;
+    std::string t;
+    if (w.axisUnit) t = Fmt("%5ld", (long)std::lround(v / w.axisUnit));
+    else if (std::fabs(std::trunc(v)) >= 1000) t = Fmt("%5.0f", v);
+    else if (std::fabs(std::trunc(v)) >= 100) t = Fmt("%5.1f", v);
+    else t = Fmt(m_threeDecimals && std::fabs(v) < 10 ? "%5.3f" : "%5.2f", v);
+    const std::size_t a = t.find_first_not_of(' ');
+    t = a == std::string::npos ? t : t.substr(a);
+    const int tw = dc->GetTextExtent(t).cx;
+    Text(dc, RectWidth(localRect) - 2 - tw, y - half, g_Colors[9], t);
+    Line(dc, ax + 1, y, ax + 7, y);
+    if (w.labelCount < kFxtMaxLabels) w.labelY[w.labelCount++] = y;
+    prevY = y;
+  }
+  if (w.axisUnit) {
+    const std::string u = w.axisUnit == 1000000 ? "X100万" : w.axisUnit == 100000 ? "X10万" : w.axisUnit == 10000 ? "X1万"
+                                                                                                           : Fmt("X%d", w.axisUnit);
+    Text(dc, ax + 3, w.plot.bottom - 16, g_Colors[9], u);
+  }
+  dc->SelectObject(old);
+}
+
+void CFxtUnit::DrawPriceAxis(CDC* dc, int x, int y) {
+  if (RectHeight(localRect) <= 16) return;
+  const int ax = RectWidth(localRect) - kFxtPriceAxisWidth;
+  dc->FillSolidRect(ax, 0, kFxtPriceAxisWidth, RectHeight(localRect) - kFxtTimeAxisHeight, g_Colors[0]);
+  for (int w = 0; w < m_windowCount; ++w) {
+    if (m_barCount > 0) DrawPriceAxisLabels(dc, w, x, y);
+  }
+}
+
+void CFxtUnit::Paint(CDC* target) {
+  const int W = RectWidth(localRect), H = RectHeight(localRect);
+  if (H <= 16 || W <= kFxtPriceAxisWidth || !target) return;
+  CDC mem;
+  mem.CreateCompatibleDC(target);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(target, W, H);
+  CBitmap* oldBmp = mem.SelectObject(&bmp);
+  mem.FillSolidRect(0, 0, W, H, g_Colors[0]);
+  mem.SetBkMode(TRANSPARENT);
+  CFont* oldFont = g_DrawKit.SelectFont(&mem, 1);
+  if (security) {
+    if (m_layoutDirty) {
+      LayoutWindows();
+      m_rangesDirty = 1;
+    }
+    if (m_rangesDirty) {
+      LayoutBars(1, 0);
+      ComputeAllAxisTicks();
+      PublishChartData(RectHeight(localRect), m_lastShown);
+      m_rangesDirty = 0;
+      Notify(3);
+    }
+    DrawPriceAxis(&mem, -1, -1);
+    DrawFrame(&mem);
+    if (m_barCount > 0 && m_barsShown)
+      for (int w = 0; w < m_windowCount; ++w) DrawWindow(&mem, w);
+    std::string label = PeriodName(m_period, "");
+    if (m_period == kPeriodMultiDay) label = Fmt("%d日线", g_MultiDays);
+    else if (m_period == kPeriodMultiMin) label = Fmt("%d分钟", g_MultiMinutes);
+    Text(&mem, W - kFxtPriceAxisWidth + 4, H - 15, g_Colors[9], label);
+    DrawExtremeMarks(&mem);
+    DrawTimeAxis(&mem, -1, -1);
+    if (m_mouseOn && m_mouseX > 0) DrawTitles(&mem, m_mouseX, m_mouseY);
+    else if (m_keyCursor && m_barCount > 0 && !m_barX.empty()) DrawTitles(&mem, m_barX[std::min(m_keyBar, m_barCount - 1)], m_keyY);
+    else DrawTitles(&mem, -1, -1);
+    // The cross-hair.
+    int cx = -1, cy = -1;
+    if (m_mouseOn && m_mouseX > 0) {
+      cx = m_mouseX;
+      cy = m_mouseY;
+    } else if (m_keyCursor && (m_keyX > 0 || m_keyY > 0)) {
+      cx = m_keyX;
+      cy = m_keyY;
+    }
+    if (cx >= 0) {
+      CPen pen(PS_SOLID, 1, g_Colors[9]);
+      CPen* old = mem.SelectObject(&pen);
+      for (int w = 0; w < m_windowCount; ++w) Line(&mem, cx, m_windows[w].frame.top + 16, cx, m_windows[w].frame.bottom);
+      Line(&mem, 0, cy, W - kFxtPriceAxisWidth, cy);
+      mem.SelectObject(old);
+    }
+  }
+  if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
+  ShowMemory(target, &mem);
+  if (oldBmp) mem.SelectObject(oldBmp);
+}

@@ -1,0 +1,572 @@
+// The analysis chart: construction, the formula instances and slots, and the
+// message handling.
+#include "units/fxt/fxt_unit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/calc_engine.h"
+#include "common/code_rules.h"
+#include "common/globals.h"
+#include "common/trading_time.h"
+#include "data/history_options.h"
+#include "data/stock_table.h"
+#include "pages/page_services.h"
+#include "pages/unit_factory.h"
+#include "platform/core/gbk.h"
+#include "platform/gui/dc.h"
+#include "platform/gui/window.h"
+#include "shell/services/shell_state.h"
+#include "units/fxt/fxt_cursor_info.h"
+#include "units/fxt/services/draw_line_store.h"
+
+int& g_BarPageSize = g_BarsPerPage;
+int& g_MultiMinutes = g_MinNNum;
+int& g_MultiDays = g_DayNNum;
+int& g_FixedAdjustMode = g_FixedPointBackward;
+int g_FxtScreenBars = 130;
+int g_FxtPointInfo = 1;
+int g_FxtGridLines = 1;
+
+namespace {
+
+const char* kDefaultWindowFormula[kFxtMaxWindows] = {"MA", "VOL", "MACD", "KDJ", "RSI", "BOLL", "WR", "DMI",
+                                                     "CCI", "ROC", "OBV", "BIAS", "KDJ", "KDJ", "KDJ", "KDJ"};
+
+void CopyName(char (&dst)[14], const char* src) {
+  std::memset(dst, 0, sizeof dst);
+  std::strncpy(dst, src, sizeof dst - 1);
+}
+
+}  // namespace
+
+CFxtUnit::CFxtUnit(const unit_create_info* info) : CUnit(info) {
+  m_period = m_ownPeriod = IsValidPeriod(g_DefPeriod) && g_DefPeriod >= 0 ? g_DefPeriod : kPeriodDay;
+  m_periodIndex = PeriodToCommandIndex(m_period);
+  m_periodCycleIndex = PeriodToCommandIndex2(m_period);
+  for (int n = 1; n <= kFxtMaxWindows; ++n)
+    for (int i = 0; i < n; ++i) m_ratios[n][i] = double(i + 3) / double(n + 2);
+  m_screenBars = std::clamp(g_FxtScreenBars, 20, std::max(20, g_BarPageSize));
+  m_wantedBars = m_screenBars + 3;
+  m_shownBars = m_screenBars;
+  for (int i = 0; i < kFxtMaxWindows; ++i) m_windowFormula[i] = kDefaultWindowFormula[i];
+  m_windowCount = 3;
+  // Window 0: the K-line and the main-chart indicator; then the marker series.
+  formula_instance* k = AcquireFormula(FXT_KIND_KLINE, -1, -1);
+  AddToWindow(0, k);
+  if (formula_instance* ma = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[0].c_str(), -1)) AddToWindow(0, ma);
+  for (int kind : {FXT_KIND_GBBQ, FXT_KIND_GGBW, FXT_KIND_FC, FXT_KIND_THUNDER})
+    if (formula_instance* f = AcquireFormula((std::uint8_t)kind, 0, -1)) AddToWindow(0, f);
+  for (int w = 1; w < m_windowCount; ++w) {
+    formula_instance* f = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[w].c_str(), -1);
+    if (!f) f = GetFormulaByName(FXT_KIND_INDEX, "KDJ", -1);
+    if (f) AddToWindow(w, f);
+  }
+  m_activeWindow = m_windowCount - 1;
+}
+
+CFxtUnit::~CFxtUnit() {
+  // Companions must never read the bars freed below.
+  ClearFxtCursorInfo(this);
+  if (unitIndex == 0 && !inLayout)
+    g_FxtScreenBars = std::clamp(m_shownBars, 20, std::max(20, g_BarPageSize));
+  FreeAllFormulas();
+}
+
+// ---- formula instances --------------------------------------------------------
+
+formula_instance* CFxtUnit::FindFormula(int kind, int number, int stock) {
+  for (formula_instance* f = m_head; f; f = f->next)
+    if (f->kind == kind && f->number == number && f->stock == stock) return f;
+  return nullptr;
+}
+
+formula_instance* CFxtUnit::AcquireFormula(int kind, int number, int stock) {
+  if (stock == -1) stock = stockNo;
+  if (kind != FXT_KIND_KLINE && number == -1) return nullptr;
+  if (formula_instance* f = FindFormula(kind, number, stock)) {
+    if (f->uses < 255) ++f->uses;
+    return f;
+  }
+  auto* f = new formula_instance();
+  f->kind = (std::uint8_t)kind;
+  f->number = number;
+  f->stock = (std::int16_t)stock;
+  f->uses = 1;
+  f->period = (std::uint8_t)m_period;
+  switch (kind) {
+    case FXT_KIND_SPECIAL:
+      if (number >= 0 && number < g_SpecialChartCount) CopyName(f->name, g_SpecialCharts[number].name);
+      f->lines = 1;
+      break;
+    case FXT_KIND_GBBQ: CopyName(f->name, "GBBQ"); f->lines = 2; break;
+    case FXT_KIND_GGBW: CopyName(f->name, "GGBW"); f->lines = 2; break;
+    case FXT_KIND_FC: CopyName(f->name, "FC"); f->lines = 2; break;
+    case FXT_KIND_THUNDER: CopyName(f->name, "THUNDER"); f->lines = 3; break;
+    case FXT_KIND_KLINE:
+      f->flags |= 2;
+      CopyName(f->name, m_overlayCount > 0 && m_head ? "OVERLAPK" : "STANDK");
+      f->lines = 1;
+      break;
+    default:
+      if (g_CalcInterface) {
+        if (tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(kind, (long)number)) {
+          char nm[15] = {};
+          std::memcpy(nm, info->name, 14);
+          CopyName(f->name, nm);
+          const std::uint8_t fl = info->flags;
+          f->flags = fl;
+          f->lines = std::min<std::uint8_t>(info->lineCount, 50);
+          if (info->axisFixed) f->flags |= 0x200;
+          if (info->refLineCount) f->flags |= 0x100;
+          if (fl & 0x20) f->flags |= 0x400;
+          else if (fl & 0x40) f->flags |= 0x800;
+          else if (fl & 0x80) f->flags |= 0x1000;
+        }
+      }
+      break;
+  }
+  if (!m_head) {
+    f->kind = FXT_KIND_KLINE;
+    f->flags |= 2;
+    m_head = f;
+  } else {
+    formula_instance* t = m_head;
+    while (t->next) t = t->next;
+    t->next = f;
+  }
+  return f;
+}
+
+namespace {
+void FreeOutputs(formula_instance* f) {
+  for (float*& p : f->outputs) {
+    if (p) {
+      if (f->kind == FXT_KIND_INDEX || f->kind == FXT_KIND_SYSTEM || f->kind == FXT_KIND_COLORK) {
+        if (g_CalcInterface) g_CalcInterface->Freefloat(p);
+      } else {
+        delete[] p;
+      }
+    }
+    p = nullptr;
+  }
+  f->barBuffer.clear();
+  f->barBuffer.shrink_to_fit();
+}
+}  // namespace
+
+int CFxtUnit::ReleaseFormula(formula_instance* f) {
+  if (!f) return 1;
+  if (f == m_head) return 0;
+  if (f->uses > 0) --f->uses;
+  if (f->uses > 0) return 1;
+  formula_instance** p = &m_head;
+  while (*p && *p != f) p = &(*p)->next;
+  if (*p) *p = f->next;
+  if (std::strcmp(f->name, "OVERLAPK") == 0 && m_overlayCount > 0) --m_overlayCount;
+  FreeOutputs(f);
+  delete f;
+  return 1;
+}
+
+formula_instance* CFxtUnit::GetFormulaByName(int kind, const char* name, int stock) {
+  if (!name) return nullptr;
+  if (kind == FXT_KIND_KLINE && std::strcmp(name, "STANDK") == 0) return AcquireFormula(FXT_KIND_KLINE, -1, stock);
+  const std::string gbk = Utf8ToGbk(name);
+  long number = g_CalcInterface ? g_CalcInterface->GetIndexNo(kind, gbk.c_str()) : -1;
+  if (number < 0) {
+    for (int i = 0; i < g_SpecialChartCount; ++i)
+      if (std::strcmp(g_SpecialCharts[i].name, name) == 0) return AcquireFormula(FXT_KIND_SPECIAL, i, stock);
+    const bool main = m_windowFormula[0] == name;
+    if (main) m_windowFormula[0] = "MA";
+    number = g_CalcInterface ? g_CalcInterface->GetIndexNo(FXT_KIND_INDEX, main ? "MA" : "VOL") : -1;
+    if (number < 0) number = 0;
+    kind = FXT_KIND_INDEX;
+  }
+  return AcquireFormula(kind, (int)number, stock);
+}
+
+int CFxtUnit::AllocOutputs(formula_instance* f, int n) {
+  if (!f) return 0;
+  const int cap = std::max(0, n) + std::max(0, g_BarPageSize) + 250;
+  if (f->kind == FXT_KIND_KLINE || f->kind == FXT_KIND_SPECIAL) {
+    std::vector<bar_record> nb((std::size_t)cap);
+    std::memset(nb.data(), 0, nb.size() * sizeof(bar_record));
+    const int keep = std::min<int>((int)f->barBuffer.size(), cap);
+    if (keep > 0) std::memcpy(nb.data(), f->barBuffer.data(), (std::size_t)keep * sizeof(bar_record));
+    f->barBuffer.swap(nb);
+  } else if (f->kind == FXT_KIND_INDEX || f->kind == FXT_KIND_SYSTEM || f->kind == FXT_KIND_COLORK) {
+    FreeOutputs(f);
+    const int lines = std::max<int>(f->lines, 6);
+    const int engineCap = std::min(cap, 32767);
+    for (int i = 0; i < lines && i < 50; ++i) f->outputs[i] = g_CalcInterface ? g_CalcInterface->Allocfloat((short)engineCap) : nullptr;
+  } else {
+    FreeOutputs(f);
+    for (int i = 0; i < f->lines && i < 50; ++i) {
+      f->outputs[i] = new float[(std::size_t)cap];
+      std::fill(f->outputs[i], f->outputs[i] + cap, 0.f);
+    }
+  }
+  f->capacity = cap;
+  f->bars = n;
+  f->period = (std::uint8_t)m_period;
+  return n;
+}
+
+void CFxtUnit::ReallocAllOutputs(int n) {
+  m_barX.assign((std::size_t)std::max(0, n), 0);
+  for (formula_instance* f = m_head; f; f = f->next) AllocOutputs(f, n);
+}
+
+void CFxtUnit::FreeAllFormulas() {
+  formula_instance* f = m_head;
+  while (f) {
+    formula_instance* next = f->next;
+    FreeOutputs(f);
+    delete f;
+    f = next;
+  }
+  m_head = nullptr;
+  for (auto& w : m_windows) {
+    w.slotCount = 0;
+    std::fill(std::begin(w.slot), std::end(w.slot), nullptr);
+  }
+  m_barX.clear();
+}
+
+int CFxtUnit::ComputeFormula(formula_instance* f) {
+  if (!f) return 0;
+  if (f->kind == FXT_KIND_INDEX || f->kind == FXT_KIND_SYSTEM || f->kind == FXT_KIND_COLORK) {
+    if (!g_CalcInterface || m_barCount <= 0) return 0;
+    if (f->capacity < m_barCount + 1 || !f->outputs[0]) AllocOutputs(f, m_barCount);
+    f->bars = m_barCount;
+    if (g_CalcInterface->Calc(f->kind, f->number, f->outputs) < 0) return 0;
+    return 1;
+  }
+  if (f->kind == FXT_KIND_SPECIAL) {
+    if ((int)f->barBuffer.size() < m_barCount) AllocOutputs(f, m_barCount);
+    if (m_barCount > 0) std::memcpy(f->barBuffer.data(), Bars(), (std::size_t)m_barCount * sizeof(bar_record));
+    f->bars = m_barCount;
+  }
+  return 1;
+}
+
+int CFxtUnit::ComputeAllFormulas() {
+  if (!security || m_barCount <= 0 || m_engineBars.empty()) return 0;
+  if (g_CalcInterface) {
+    const std::string code(security->code, strnlen(security->code, sizeof security->code));
+    g_CalcInterface->InputData(code.c_str(), security->market, (short)m_period, m_engineBars.data(),
+                               (short)std::min(m_barCount, 32767), 0, 0);
+  }
+  for (formula_instance* f = m_head; f; f = f->next) ComputeFormula(f);
+  return 1;
+}
+
+int CFxtUnit::AddToWindow(int window, formula_instance* f) {
+  if (!f || window < 0 || window >= kFxtMaxWindows) return 0;
+  window_record& w = m_windows[window];
+  if (w.slotCount >= kFxtMaxSlots) {
+    ReleaseFormula(f);
+    return 0;
+  }
+  w.slot[w.slotCount++] = f;
+  return 1;
+}
+
+void CFxtUnit::SetWindowFormula(int window, int number, int kind, int compute) {
+  if (window < 0 || window >= m_windowCount || !g_CalcInterface) return;
+  tag_INDEXINFO* info = kind == FXT_KIND_INDEX ? g_CalcInterface->GetIndexInfo(kind, (long)number) : nullptr;
+  const bool main = info && (info->flags & ZELTAR_FLAG_MAIN);
+  if (kind == FXT_KIND_INDEX && window == 0 && !main) return;
+  m_mouseOn = m_keyCursor = 0;
+  m_cursorBar = -1;
+  window_record* w = &m_windows[window];
+  int slot = 0;
+  if (main) {
+    w = &m_windows[0];
+    window = 0;
+    bool same = false;
+    for (int i = w->slotCount - 1; i >= 1; --i) {
+      formula_instance* f = w->slot[i];
+      if (f && f->kind == FXT_KIND_INDEX && (f->flags & 1)) {
+        same = same || f->number == number;
+        RemoveFormula(0, f, 0);
+      }
+    }
+    if (same) {
+      m_windowFormula[0].clear();
+      m_rangesDirty = 1;
+      return;
+    }
+    slot = w->slotCount;
+    if (slot >= kFxtMaxSlots) return;
+  } else {
+    slot = 0;
+    if (w->slotCount > 0 && !ReleaseFormula(w->slot[0])) slot = w->slotCount;
+    if (slot >= kFxtMaxSlots) return;
+  }
+  formula_instance* f = AcquireFormula(kind, number, -1);
+  if (!f) return;
+  w->slot[slot] = f;
+  if (slot >= w->slotCount) w->slotCount = (std::uint16_t)(slot + 1);
+  m_windowFormula[window] = GbkToUtf8(f->name);
+  if (compute && m_barCount > 0) {
+    AllocOutputs(f, m_barCount);
+    ComputeAllFormulas();
+    ComputeFormulaRange(f, m_firstShown);
+    ComputeWindowRange(window);
+  }
+  m_rangesDirty = 1;
+}
+
+int CFxtUnit::RemoveFormula(int window, formula_instance* f, int force) {
+  if (window < 0 || window >= m_windowCount || !f) return 0;
+  window_record& w = m_windows[window];
+  for (int i = 0; i < w.slotCount;) {
+    if (w.slot[i] != f || (f == m_head && !force)) {
+      ++i;
+      continue;
+    }
+    if (!ReleaseFormula(f) && !force) return 0;
+    for (int j = i; j + 1 < w.slotCount; ++j) w.slot[j] = w.slot[j + 1];
+    w.slot[--w.slotCount] = nullptr;
+  }
+  if (w.slotCount == 0 && window > 0) {
+    for (int j = window; j + 1 < m_windowCount; ++j) {
+      m_windows[j] = m_windows[j + 1];
+      m_windowFormula[j] = m_windowFormula[j + 1];
+    }
+    m_windows[m_windowCount - 1] = window_record();
+    --m_windowCount;
+    if (m_activeWindow >= m_windowCount) m_activeWindow = m_windowCount - 1;
+    m_layoutDirty = 1;
+  }
+  return m_windows[0].slotCount;
+}
+
+// ---- messages ---------------------------------------------------------------
+
+void CFxtUnit::Notify(int code) {
+  if (owner) owner->SendMessage(UM_UNIT_NOTIFY, (WPARAM)code, (LPARAM)unitIndex);
+}
+
+void CFxtUnit::PublishChartData(int y, int bar) {
+  ClearFxtCursorInfo(g_FxtCursorInfo.owner == this ? this : nullptr);
+  g_FxtCursorInfo.owner = this;
+  g_FxtCursorInfo.bars = m_barCount > 0 ? Bars() : nullptr;
+  g_FxtCursorInfo.count = m_barCount;
+  g_FxtCursorInfo.period = m_period;
+  g_FxtCursorInfo.cursorBar = std::clamp(bar, -1, m_barCount - 1);
+  g_FxtCursorInfo.cursorY = y;
+  g_FxtCursorInfo.security = security;
+  const window_record& w = m_windows[0];
+  g_FxtCursorInfo.high = w.shownMax;
+  g_FxtCursorInfo.low = w.shownMin;
+  if (bar >= 0 && bar < m_barCount) g_FxtCursorInfo.closeY = ValueToY(0, Bars()[bar].close, 0);
+  g_FxtCursorInfo.highY = ValueToY(0, w.shownMax, 0);
+  g_FxtCursorInfo.lowY = ValueToY(0, w.shownMin, 0);
+  m_published = 1;
+}
+
+void CFxtUnit::Zoom(int in) {
+  const int page = std::max(20, g_BarPageSize);
+  int n = m_shownBars > 0 ? m_shownBars : m_screenBars;
+  if (in) n = std::max(10, n * 2 / 3);
+  else n = std::min(std::max(page, m_barCount), n * 3 / 2 + 1);
+  m_screenBars = n;
+  m_wantedBars = n + 3;
+  m_rangesDirty = 1;
+}
+
+void CFxtUnit::MoveCursor(int delta) {
+  if (m_barCount <= 0) return;
+  if (!m_keyCursor) {
+    m_keyCursor = 1;
+    m_keyBar = m_lastShown;
+  } else {
+    m_keyBar += delta;
+  }
+  if (m_keyBar < 0) m_keyBar = 0;
+  if (m_keyBar >= m_barCount) m_keyBar = m_barCount - 1;
+  if (m_keyBar < m_firstShown) {
+    ScrollBars(m_keyBar - m_firstShown, 1);
+    if (m_keyBar < m_firstShown && m_firstShown == 0 && !m_historyComplete && !m_requestPending && g_Online &&
+        !UsesLocalHistory())
+      LoadBars(0);
+  } else if (m_keyBar > m_lastShown) {
+    ScrollBars(m_keyBar - m_lastShown, 1);
+  }
+  m_cursorBar = m_keyBar;
+  m_cursorDate = Bars()[m_keyBar].date;
+  if (!m_barX.empty() && m_keyBar < (int)m_barX.size()) m_keyX = m_barX[m_keyBar];
+  m_keyY = ValueToY(0, Bars()[m_keyBar].close, 0);
+  PublishChartData(m_keyY, m_keyBar);
+  Notify(5);
+  Notify(6);
+}
+
+void CFxtUnit::PlaceCursorAt(int x, int y) {
+  m_mouseOn = 1;
+  m_mouseX = x;
+  m_mouseY = y;
+  const int k = XToShownBar(x);
+  const int bar = std::clamp(m_firstShown + k, 0, std::max(0, m_barCount - 1));
+  if (m_barCount > 0) {
+    m_cursorBar = bar;
+    m_cursorDate = Bars()[bar].date;
+    PublishChartData(y, bar);
+    Notify(5);
+    Notify(6);
+  }
+}
+
+int CFxtUnit::OnKeyDown(int key) {
+  switch (key) {
+    case VK_LEFT: MoveCursor(-1); return 1;
+    case VK_RIGHT: MoveCursor(1); return 1;
+    case VK_UP: Zoom(1); return 1;
+    case VK_DOWN: Zoom(0); return 1;
+    case VK_HOME:
+      if (m_barCount > 0) ScrollBars(-m_firstShown, 1);
+      return 1;
+    case VK_END:
+      if (m_barCount > 0) ScrollBars(m_barCount, 1);
+      return 1;
+    case VK_PRIOR: ScrollBars(-std::max(1, m_shownBars / 2), 1); return 1;
+    case VK_NEXT: ScrollBars(std::max(1, m_shownBars / 2), 1); return 1;
+    case VK_ESCAPE:
+      m_keyCursor = m_mouseOn = 0;
+      m_cursorBar = -1;
+      return 1;
+    case VK_F8: {
+      m_periodCycleIndex = (m_periodCycleIndex + 1) % 12;
+      SetPeriod(PeriodFromCommandIndex2(m_periodCycleIndex), 1, 0, 1);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (stockNo < 0 || !security) {
+    if (message == WM_PAINT) {
+      CDC* dc = BeginPaintDC();
+      if (dc) {
+        Paint(dc);
+        EndPaintDC(dc);
+      }
+      return 1;
+    }
+    if (message == UM_FXT_SET_PERIOD) return SetPeriod((int)wParam, 0, 0, 1);
+    const LRESULT r = CUnit::ProcessMsg(message, wParam, lParam);
+    if (message == UM_UNIT_SET_STOCK) {
+      ResetSeries();
+      m_liveStock = -1;
+    }
+    return r;
+  }
+  switch (message) {
+    case WM_SIZE:
+      m_layoutDirty = m_rangesDirty = 1;
+      return CUnit::ProcessMsg(message, wParam, lParam);
+    case WM_PAINT: {
+      CDC* dc = BeginPaintDC();
+      if (dc) {
+        Paint(dc);
+        EndPaintDC(dc);
+      }
+      return 1;
+    }
+    case WM_KEYDOWN:
+      if (m_barsShown && OnKeyDown((int)wParam)) return 1;
+      return CUnit::ProcessMsg(message, wParam, lParam);
+    case WM_CHAR:
+      if (m_barsShown && (wParam == '[' || wParam == ']')) {
+        m_periodCycleIndex = wParam == '[' ? (m_periodCycleIndex + 11) % 12 : (m_periodCycleIndex + 1) % 12;
+        SetPeriod(PeriodFromCommandIndex2(m_periodCycleIndex), 1, 1, 1);
+        return 1;
+      }
+      return CUnit::ProcessMsg(message, wParam, lParam);
+    case WM_TIMER:
+      if (m_requestPending && ++m_pendingTicks > 30) ExpirePendingRequest();
+      if (m_barsShown) ProcessMsg(UM_UNIT_QUOTE_CHANGED, 0, 0);
+      return 1;
+    case WM_MOUSEMOVE: {
+      if (!m_barsShown) return 1;
+      const int x = (short)LOWORD((std::uintptr_t)lParam) - rect.left;
+      const int y = (short)HIWORD((std::uintptr_t)lParam) - rect.top;
+      if (x >= 0 && y >= 0 && x < RectWidth(localRect) - kFxtPriceAxisWidth && y < RectHeight(localRect))
+        PlaceCursorAt(x, y);
+      return 1;
+    }
+    case WM_LBUTTONDBLCLK:
+      return 1;
+    case UM_FXT_SET_PERIOD: return SetPeriod((int)wParam, 1, 1, 1);
+    case 1124: return SetPeriod((int)wParam, 1, 1, 1);
+    case UM_FXT_SET_AXIS_MODE:
+      m_axisMode = std::clamp((int)wParam, 0, 5);
+      m_rangesDirty = 1;
+      return 1;
+    case 1133: SetWindowFormula(m_activeWindow, (int)wParam, FXT_KIND_INDEX, 1); return 1;
+    case 1134: SetWindowFormula(m_activeWindow, (int)wParam, FXT_KIND_SPECIAL, 1); return 1;
+    case 1149: return SetAdjustMode((int)wParam);
+    case UM_FXT_SET_INDEX: {
+      const int number = (int)wParam;
+      SetWindowFormula(m_activeWindow, number, FXT_KIND_INDEX, 1);
+      return 1;
+    }
+    case UM_UNIT_SET_STOCK: {
+      const LRESULT r = CUnit::ProcessMsg(message, wParam, lParam);
+      ResetSeries();
+      m_liveStock = -1;
+      return r;
+    }
+    case UM_UNIT_REQUEST: {
+      if (g_Online && !UsesLocalHistory()) {
+        m_requestPending = 1;
+        m_historyComplete = 0;
+        m_barsShown = 0;
+        if (wParam == 0) {
+          LoadBars(0);
+        } else {
+          ResetSeries();
+        }
+      } else {
+        m_barsShown = 1;
+        LoadBars(1);
+      }
+      return 1;
+    }
+    case UM_HQ_ANSWER: {
+      const int sub = (int)wParam;
+      if (sub == 100 || sub == 101 || sub == 106 || sub == 107) {
+        if (!m_requestPending && m_barCount > 0) {
+          m_requestPending = 1;
+          m_historyComplete = 0;
+          m_barsShown = 0;
+          m_barCount = 0;
+          m_wantedBars = m_screenBars + 3;
+        }
+        LoadBars(1);
+        m_barsShown = 1;
+        m_requestPending = 0;
+      }
+      return 1;
+    }
+    case UM_UNIT_QUOTE_CHANGED:
+    case UM_STOCK_PUSHED:
+      if (message == UM_STOCK_PUSHED && (std::int16_t)wParam != stockNo) return 1;
+      if (m_barsShown && g_StockTable) {
+        g_StockTable->GetQuote(security, &m_quote);
+        if (!g_ListNotCurrent) UpdateLiveBar(0);
+      }
+      return 1;
+    default: return CUnit::ProcessMsg(message, wParam, lParam);
+  }
+}
+
+namespace {
+CUnit* CreateFxtUnit(const unit_create_info* info) { return new CFxtUnit(info); }
+}  // namespace
+
+void RegisterFxtUnit() { RegisterUnitCreator(FXT_UNIT, &CreateFxtUnit); }

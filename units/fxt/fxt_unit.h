@@ -1,0 +1,210 @@
+// The analysis chart unit (FXT_UNIT): the bars of one security in one period
+// in a column of windows sharing one bar axis. Window 0 holds the K-line and
+// the main-chart indicators; every window below holds an indicator computed
+// by the formula engine. Every series is a formula instance kept in the
+// chart's list; a window holds its instances in slots.
+//
+// Bars come from the local history or page by page from the quote server;
+// the last bar follows the quote. UI thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/bar_record.h"
+#include "libs/zeltar/calc_interface.h"
+#include "pages/unit.h"
+
+class CDC;
+
+constexpr int kFxtMaxWindows = 16;
+constexpr int kFxtMaxSlots = 12;
+constexpr int kFxtMaxLabels = 64;        // price labels (grid lines) of one window
+constexpr int kFxtMaxTitleItems = 64;    // title texts of one window
+constexpr int kFxtSpareBars = 600;       // room kept for live bars and the next page
+constexpr int kFxtMaxBars = 30000;       // paging stops here (the engine counts bars in 16 bits)
+constexpr int kFxtPriceAxisWidth = 45;
+constexpr int kFxtTimeAxisHeight = 16;
+
+// The program-wide chart values.
+extern int& g_BarPageSize;        // bars per server page (140 x (NetCondition + 1))
+extern int& g_MultiMinutes;       // minutes of the multi-minute period
+extern int& g_MultiDays;          // days of the multi-day period
+extern int& g_FixedAdjustMode;    // variant of the fixed-date adjustment: 0 forward, 1 backward
+extern int g_FxtScreenBars;       // bars per screen of a new chart (130)
+extern int g_FxtPointInfo;        // the point-info option (a floating window; the chart keeps one title line)
+extern int g_FxtGridLines;       // the grid-line option: dotted lines at the price labels
+
+// Instance kinds.
+enum : std::uint8_t {
+  FXT_KIND_INDEX = 0, FXT_KIND_SYSTEM = 2, FXT_KIND_COLORK = 3, FXT_KIND_SPECIAL = 6, FXT_KIND_GBBQ = 31,
+  FXT_KIND_THUNDER = 32, FXT_KIND_GGBW = 33, FXT_KIND_FC = 34, FXT_KIND_KLINE = 35
+};
+
+struct formula_instance {
+  std::int16_t stock = -1;
+  std::uint8_t kind = 0;
+  std::int32_t number = -1;
+  char name[14] = {};
+  std::uint8_t period = 4;
+  std::uint8_t uses = 0;
+  std::int32_t bars = 0;
+  std::uint8_t lines = 0;
+  float* outputs[50] = {};            // engine buffers (kinds 0, 2, 3) or marker series (31..34)
+  std::vector<bar_record> barBuffer;  // kinds 35 and 6
+  std::int32_t capacity = 0;
+  std::int16_t highCount = 0, lowCount = 0;
+  std::int16_t extremes[8] = {};      // 0..3 shown-bar offsets of the highest highs, 4..7 of the lowest lows
+  double max = -99999999.0;
+  double min = 999999999999.0;
+  std::int32_t flags = 0;
+  formula_instance* next = nullptr;
+};
+
+struct fxt_title_item {
+  int slot, line, left, right;
+};
+
+struct window_record {
+  RECT frame{};
+  RECT plot{};
+  std::uint16_t slotCount = 0;
+  double max = 0, min = 0, scale = 0;
+  double shownMax = 0, shownMin = 0, shownScale = 0;
+  std::uint8_t axisValid = 0;
+  std::int32_t axisUnit = 0;
+  double firstTick = 0, tickStep = 0, tickRange = 0;
+  formula_instance* slot[kFxtMaxSlots] = {};
+  int labelCount = 0;
+  int labelY[kFxtMaxLabels] = {};
+  int titleCount = 0;
+  fxt_title_item titles[kFxtMaxTitleItems] = {};
+};
+
+class CFxtUnit : public CUnit {
+public:
+  explicit CFxtUnit(const unit_create_info* info);
+  ~CFxtUnit() override;
+  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Formula slots.
+  formula_instance* FindFormula(int kind, int number, int stock);
+  formula_instance* AcquireFormula(int kind, int number, int stock);
+  int ReleaseFormula(formula_instance* f);
+  formula_instance* GetFormulaByName(int kind, const char* name, int stock);
+  int AllocOutputs(formula_instance* f, int n);
+  void ReallocAllOutputs(int n);
+  void FreeAllFormulas();
+  int ComputeFormula(formula_instance* f);
+  int ComputeAllFormulas();
+  void SetWindowFormula(int window, int number, int kind, int compute);
+  int RemoveFormula(int window, formula_instance* f, int force);
+  int AddToWindow(int window, formula_instance* f);   // appends a slot; 0 when full
+
+  // Mapping.
+  void LayoutWindows();
+  int LayoutBars(int ranges, int keep);
+  int ScrollBars(int delta, int ranges);
+  int ComputeFormulaRange(formula_instance* f, int first);
+  int ComputeWindowRange(int w);
+  void ComputePercentRange(int w);
+  int ValueToY(int w, double v, int slot) const;
+  int PercentValueToY(int w, double v, int slot) const;
+  double YToValue(int w, int y) const;
+  int XToShownBar(int x) const;
+  int XToBar(int x) const;
+  int FindBarByTime(int t) const;
+  POINT ShownBarToPoint(int k) const;
+  void ComputeAxisTicks(int w);
+  void ComputeAllAxisTicks();
+  // Zoom: fewer (delta < 0) or more bars on the screen.
+  void Zoom(int in);
+
+  // Bars.
+  int LoadBars(int first);
+  void MergeBars(int apply);
+  int SetPeriod(int period, int reload, int redraw, int remember);
+  int SetAdjustMode(int kind);
+  int UsesLocalHistory() const;
+  void UpdateLiveBar(int force);
+  void ConvertEngineBars();
+  // The request of a page that never came back: pending cleared so that the chart can ask again.
+  void ExpirePendingRequest();
+
+  // Painting and titles.
+  void Paint(CDC* dc);
+  void DrawFrame(CDC* dc);
+  void DrawWindow(CDC* dc, int w);
+  void DrawTitles(CDC* dc, int x, int y);
+  void DrawWindowTitle(CDC* dc, int w, int barOffset);
+  void DrawTimeAxis(CDC* dc, int x, int y);
+  void DrawPriceAxis(CDC* dc, int x, int y);
+  void DrawPriceAxisLabels(CDC* dc, int w, int x, int y);
+  void DrawExtremeMarks(CDC* dc);
+  std::string WindowTitleText(int w, int barOffset);   // the window's title as one line (tests, exports)
+  void PublishChartData(int y, int bar);
+
+  // Accessors.
+  bar_record* Bars() const { return m_head ? const_cast<bar_record*>(m_head->barBuffer.data()) : nullptr; }
+  int BarCount() const { return m_barCount; }
+  const calc_bar_record* EngineBars() const { return m_engineBars.empty() ? nullptr : m_engineBars.data(); }
+  int WindowCount() const { return m_windowCount; }
+  window_record& Window(int w) { return m_windows[w]; }
+  const window_record& Window(int w) const { return m_windows[w]; }
+  formula_instance* Head() const { return m_head; }
+
+  // State (fields of the chart; public for the page and the tests).
+  int m_period = 4, m_periodIndex = 0, m_periodCycleIndex = 0, m_ownPeriod = 4;
+  int m_axisMode = 0;
+  int m_windowCount = 3;
+  int m_activeWindow = 2;
+  int m_barCount = 0;
+  int m_wantedBars = 0, m_shownBars = 0, m_screenBars = 130;
+  int m_firstShown = 0, m_lastShown = 0;
+  double m_barBody = 0, m_barGap = 0;
+  std::vector<int> m_barX;             // x of every bar
+  int m_cursorBar = -1;                // bar under the cursor
+  int m_cursorDate = 0;                // its date, kept over reloads
+  int m_keyCursor = 0, m_keyBar = 0, m_keyX = 0, m_keyY = 0;
+  int m_mouseOn = 0, m_mouseX = 0, m_mouseY = 0;
+  int m_percentFits = 0;
+  double m_highPct = 0, m_lowPct = 0, m_pctScale = 0;
+  int m_layoutDirty = 1, m_rangesDirty = 1;
+  int m_barsShown = 0, m_requestPending = 0, m_historyComplete = 0, m_droppedBars = 0, m_todayBars = 0;
+  int m_threeDecimals = 0;
+  int m_barChartMode = 0;
+  int m_pendingTicks = 0;              // timer ticks since the page request went out
+  double m_ratios[kFxtMaxWindows + 1][kFxtMaxWindows] = {};
+  std::string m_windowFormula[kFxtMaxWindows];
+  quote_record m_quote{};
+  unsigned m_liveVolume = 0;
+  float m_liveAmount = 0;
+  int m_liveStock = -1;
+  int m_overlayCount = 0;
+  int m_published = 0;
+
+private:
+  void Clear();
+  void ResetSeries();
+  void ComputeX();
+  void TakePage(const bar_record* page, int d);
+  void EnsureCapacity(int n);
+  int DoRequest();
+  int ApplyAdjust(bar_record* bars, int count) const;
+  void AfterLoad();
+  void MoveCursor(int delta);
+  void PlaceCursorAt(int x, int y);
+  int OnKeyDown(int key);
+  void Notify(int code);
+
+  formula_instance* m_head = nullptr;
+  window_record m_windows[kFxtMaxWindows];
+  std::vector<bar_record> m_rawBars;
+  std::vector<calc_bar_record> m_engineBars;
+  std::vector<bar_record> m_unmerged;
+  int m_unmergedCount = 0;
+  int m_savedFirst = 0, m_savedLast = 0;
+};
+
+// Registers the chart as the creator of unit type FXT_UNIT.
+void RegisterFxtUnit();
