@@ -1,6 +1,14 @@
 // The frame's keyboard-spirit host and hooks.
 #include "shell/main_frame_kbd.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 #include "common/global_objects.h"
 #include "common/view_switch.h"
 #include "controls/kbd_wizard_wnd.h"
@@ -47,6 +55,34 @@ public:
 
 CFrameKbdHost g_frameHost;
 
+// Keys typed into the frame's own windows (its views and bars, not its text
+// fields) open the keyboard spirit, as every view hands them on; the frame
+// watches them before they reach the window that has the focus.
+class CFrameKeyWatch : public QObject {
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !g_frame || g_spiritBusy) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != g_frame) return false;
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+        qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+        qobject_cast<QComboBox*>(widget))
+      return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QList<uint> text = key->text().toUcs4();
+    if (text.size() != 1) return false;
+    const char32_t c = text[0];
+    const bool opens = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+                       c == '?' || c >= 0x80;
+    if (!opens) return false;
+    CWnd* view = dynamic_cast<CWnd*>(widget);
+    HandleWizardKey(WM_CHAR, (WPARAM)c, view ? view : g_frame, &g_spiritBusy);
+    return true;
+  }
+};
+CFrameKeyWatch g_keyWatch;
+
 void AddMarkTipArea(const RECT& area, const security_record* s, CWnd* owner) {
   if (g_MarkTips) g_MarkTips->AddHotArea(area, s, owner);
 }
@@ -59,6 +95,10 @@ std::string MarkText(const security_record* s) {
 }  // namespace
 
 void InstallFrameKbdSpirit(CWnd* frame) {
+  if (qApp) {
+    if (frame && !g_frame) qApp->installEventFilter(&g_keyWatch);
+    if (!frame && g_frame) qApp->removeEventFilter(&g_keyWatch);
+  }
   g_frame = frame;
   SetKbdChoiceHost(frame ? &g_frameHost : nullptr);
   SetMarkTipAreaSink(frame ? &AddMarkTipArea : nullptr);
