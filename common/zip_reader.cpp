@@ -62,6 +62,22 @@ int IsZipFile(const char* name) {
   return n >= 4 && strcasecmp(name + n - 4, ".zip") == 0 ? 1 : 0;
 }
 
+int IsProgramFileName(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower.push_back((char)(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  const std::size_t slash = lower.find_last_of("/\\");
+  if (slash != std::string::npos) lower = lower.substr(slash + 1);
+  if (lower.find(".so.") != std::string::npos) return 1;   // versioned libraries
+  const std::size_t dot = lower.rfind('.');
+  if (dot == std::string::npos) return 0;
+  static const char* const kProgramEnds[] = {"exe", "dll", "so",  "dylib", "sh",  "bat", "cmd", "com", "scr", "ocx",
+                                             "sys", "msi", "cpl", "py",    "pl",  "vbs", "js",  "jar", "ps1", "app"};
+  const std::string ext = lower.substr(dot + 1);
+  for (const char* e : kProgramEnds)
+    if (ext == e) return 1;
+  return 0;
+}
+
 bool NormalizeZipEntryName(const std::string& raw, std::string* out) {
   if (raw.empty()) return false;
   for (unsigned char c : raw)
@@ -267,6 +283,7 @@ int ExtractZip(const char* zipPath, const char* destDir, const zip_limits& limit
       if (!MakeDirs(target)) result = 0;
       continue;
     }
+    if (limits.skipPrograms && IsProgramFileName(p.rel)) continue;
     const std::size_t slash = target.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirs(target.substr(0, slash))) {
       result = 0;

@@ -14,6 +14,8 @@ struct zip_limits {
   std::uint64_t maxEntryBytes = 64ull << 20;
   std::uint64_t maxTotalBytes = 256ull << 20;
   int maxEntries = 4096;
+  // Programs and libraries (IsProgramFileName) are left in the archive.
+  bool skipPrograms = true;
 };
 
 // The information of one entry.
@@ -33,6 +35,10 @@ struct zip_entry_info {
 // 1 when the last four characters of name are ".zip", without regard to case.
 int IsZipFile(const char* name);
 
+// 1 for names of programs, libraries and scripts (.exe, .dll, .so, .sh ...),
+// which an update never places.
+int IsProgramFileName(const std::string& name);
+
 // The entry name as a relative path of "/"-separated parts inside the
 // destination folder: "\" counts as a separator, "." and empty parts drop.
 // False for names that would leave the folder: a ".." part, an absolute
@@ -44,7 +50,7 @@ bool NormalizeZipEntryName(const std::string& raw, std::string* out);
 // "embwt.cfg" / "newhost.lst" were among the entries (any case). The archive
 // is checked whole before anything is written: a name leaving the folder, a
 // link entry, or sizes over the limits refuse it (result 0, nothing
-// written). Each file is written to a temporary and renamed into place only
+// written). Programs and libraries are skipped. Each file is written to a temporary and renamed into place only
 // when it inflated whole with its CRC; of the entry's attributes only the
 // read-only bit is applied. 1 when every entry was extracted, else 0.
 int ExtractZip(const char* zipPath, const char* destDir, int* gotEmbwtCfg, int* gotNewHostLst);

@@ -16,10 +16,23 @@
 #include "controls/hyperlink.h"
 #include "controls/safe_edit.h"
 #include "controls/skin_button.h"
+#include "data/file_download.h"
 #include "data/records.h"
 #include "net/hq_protocol.h"
 #include "platform/gui/window.h"
 #include "shell/frame_messages.h"
+
+// One file of the after-login update: its title, its name on the server and
+// its name under the per-user folder.
+#pragma pack(push, 1)
+struct update_file {
+  char title[40];
+  char remoteName[40];
+  char localName[40];
+};
+#pragma pack(pop)
+static_assert(sizeof(update_file) == 120);
+inline constexpr int kUpdateFileCount = 7;
 
 class QComboBox;
 class QCheckBox;
@@ -133,6 +146,35 @@ private:
   void FinishLogin();
   void FailLists(int market);
 
+  // ---- after-login update of the data files (after_login_update.cpp) ----
+public:
+  // The table of update files (connect.cfg's broker and cache file names).
+  void InitUpdateFileTable();
+  const update_file& UpdateFile(int index) const { return m_updateFiles[index]; }
+  // Entries that failed in this dialog, with the reason ("block.dat: ...").
+  const std::vector<std::string>& UpdateFailures() const { return m_updateFailures; }
+  // The home-folder files an updated broker archive may replace: data and
+  // configuration only, never a program.
+  static const std::vector<std::string>& HomeFolderUpdateFiles();
+  static const std::vector<std::string>& PluginTextUpdateFiles();
+
+private:
+  // Asks for the file information of entry index (tag 105).
+  void StartFileUpdate(int index);
+  // On tag 105: 1 when the entry is finished (current, or given up), 0
+  // when a download started, -1 for a negative index.
+  int CheckFileInfo(int index);
+  // On tag 106: 1 when the entry is finished, 0 when the next chunk was
+  // asked for, -1 for a negative index.
+  int StoreFileChunk(int index);
+  void PostProcessUpdatedFile(int index);
+  // The step after a finished entry, as the login goes on.
+  void NextUpdateStep(int finished);
+  // The financial data, then the capital changes, then the end.
+  void AfterUpdateSteps();
+  // The local path of entry index; empty when its name would leave the folder.
+  std::string UpdateLocalPath(int index) const;
+
   // ---- base table and change maps (login_base_update.cpp) ----
   // Rewrites hq_cache\base.dbf with the financial data of every security
   // whose financial-data number is above 0 (its row in place, else appended)
@@ -237,6 +279,10 @@ private:
   int m_hostPort = 0;
   std::string m_premiumUser, m_premiumPassword;
   int m_premiumKind = 2;
+  update_file m_updateFiles[kUpdateFileCount] = {};
+  int m_updateIndex = -1;
+  CFileDownload m_download;
+  std::vector<std::string> m_updateFailures;
 
   void (*m_previousDisconnectHandler)(int) = nullptr;
 

@@ -52,7 +52,7 @@ namespace {
 enum : unsigned short {
   kTagLogin = 116, kTagUserLogin = 123, kTagServerInfo = 147, kTagClientVersion = 153, kTagMessageConfig = 149,
   kTagUrgentNotice = 145, kTagStatusMessage = 111, kTagCountSz = 107, kTagCountSh = 108, kTagListSz = 109,
-  kTagListSh = 110, kTagFinance = 117, kTagCapital = 118
+  kTagListSh = 110, kTagFinance = 117, kTagCapital = 118, kTagFileInfo = 105, kTagFileChunk = 106
 };
 
 constexpr int kFinanceBatch = 100;
@@ -125,6 +125,8 @@ void CLoginDlg::ResetLoginState() {
   m_financePhase = m_financeCursor = m_capitalPhase = m_capitalCursor = 0;
   m_answerTimerOn = false;
   m_versionChecked = false;
+  m_updateFailures.clear();
+  InitUpdateFileTable();
 }
 
 void CLoginDlg::Send(unsigned short tag) {
@@ -385,12 +387,9 @@ void CLoginDlg::AfterListsStored() {
     FinishLogin();
     return;
   }
-  // The update steps after the lists belong to the after-login update; then
-  // the financial data and the capital changes.
-  m_financeDone = m_capitalDone = 0;
-  if (RequestFinanceBatch()) return;
-  if (RequestCapitalChangeBatch()) return;
-  FinishLogin();
+  // The sector, information and institution files; then the financial data
+  // and the capital changes.
+  StartFileUpdate(1);
 }
 
 int CLoginDlg::RequestFinanceBatch() {
@@ -494,7 +493,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
   const unsigned short tag = g_HqAnswerHeader.tag;
   const unsigned short tagsOfSequence[] = {kTagLogin, kTagUserLogin, kTagServerInfo, kTagClientVersion, kTagMessageConfig,
                                            kTagUrgentNotice, kTagStatusMessage, kTagCountSz, kTagCountSh, kTagListSz,
-                                           kTagListSh, kTagFinance, kTagCapital};
+                                           kTagListSh, kTagFinance, kTagCapital, kTagFileInfo, kTagFileChunk};
   if (std::find(std::begin(tagsOfSequence), std::end(tagsOfSequence), tag) == std::end(tagsOfSequence)) return;
   // Every request of the sequence is watched until its answer, not only the first.
   auto armed = [this] {
@@ -546,7 +545,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       if (g_LoginConfig.NoPassPort) {
         m_versionChecked = true;
         g_VersionChecked = 1;
-        RequestMessageConfig();
+        StartFileUpdate(0);
       } else {
         SetStatusText("提取通行证信息...");
         Send(kTagClientVersion);
@@ -567,8 +566,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       }
       m_versionChecked = true;
       g_VersionChecked = 1;
-      // The after-login update of the data files follows here in the full terminal.
-      RequestMessageConfig();
+      StartFileUpdate(0);
       break;
     }
     case kTagMessageConfig: {
@@ -594,6 +592,15 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
         return;
       }
       break;
+    case kTagFileInfo:
+    case kTagFileChunk: {
+      const int index = m_updateIndex;
+      const int r = tag == kTagFileInfo ? CheckFileInfo(index) : StoreFileChunk(index);
+      if (r < 0) return;   // no update step in progress: a stray answer
+      if (r == 1) NextUpdateStep(index);
+      if (m_ended) return;
+      break;
+    }
     case kTagCountSz: OnStockCount(0); break;
     case kTagCountSh: OnStockCount(1); break;
     case kTagListSz: OnStockList(0); break;

@@ -166,19 +166,32 @@ TEST_F(ZipReaderTest, TheReaderWalksTheEntries) {
   EXPECT_FALSE(r.Open((root / "missing.zip").string()));
 }
 
+TEST_F(ZipReaderTest, ProgramsAndLibrariesAreNotPlaced) {
+  for (const char* name : {"Tembrix.exe", "upgrade.EXE", "plug.dll", "libx.so", "libx.so.1", "run.sh", "go.bat"})
+    EXPECT_EQ(1, IsProgramFileName(name)) << name;
+  for (const char* name : {"block.dat", "zhb.zip", "tend_std.xml", "oem.cfg", "logo.jpg", "exe", "so.txt"})
+    EXPECT_EQ(0, IsProgramFileName(name)) << name;
+  Spit(src / "Tembrix.exe", "MZ");
+  Spit(src / "sub" / "libplug.so", "ELF");
+  Spit(src / "oem.cfg", "[oem]");
+  const fs::path archive = InfoZip("-r", ".");
+  ASSERT_EQ(1, ExtractZip(archive.c_str(), dest.c_str(), nullptr, nullptr));
+  EXPECT_EQ((std::map<std::string, std::string>{{"oem.cfg", "[oem]"}}), Tree(dest));
+}
+
 TEST_F(ZipReaderTest, OnlyTheReadOnlyBitIsApplied) {
   Spit(src / "ro.txt", "read only");
-  Spit(src / "tool.sh", "#!/bin/sh\n");
+  Spit(src / "tool.dat", "#!/bin/sh\n");
   fs::permissions(src / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
-  fs::permissions(src / "tool.sh", fs::perms::owner_all | fs::perms::set_uid);
-  const fs::path archive = InfoZip("", "ro.txt tool.sh");
+  fs::permissions(src / "tool.dat", fs::perms::owner_all | fs::perms::set_uid);
+  const fs::path archive = InfoZip("", "ro.txt tool.dat");
   // A read-only file already in the folder is replaced.
   Spit(dest / "ro.txt", "old");
   fs::permissions(dest / "ro.txt", fs::perms::owner_read);
   ASSERT_EQ(1, ExtractZip(archive.c_str(), dest.c_str(), nullptr, nullptr));
   EXPECT_EQ("read only", Slurp(dest / "ro.txt"));
   const auto ro = fs::status(dest / "ro.txt").permissions();
-  const auto tool = fs::status(dest / "tool.sh").permissions();
+  const auto tool = fs::status(dest / "tool.dat").permissions();
   EXPECT_EQ(fs::perms::none, ro & fs::perms::owner_write);
   EXPECT_EQ(fs::perms::none, tool & (fs::perms::owner_exec | fs::perms::set_uid));   // never made runnable
   EXPECT_NE(fs::perms::none, tool & fs::perms::owner_write);

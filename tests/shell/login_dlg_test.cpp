@@ -43,6 +43,7 @@
 #include "shell/user_settings.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_market.h"
 #include "libs/garth/garth.h"
 #include "platform/core/path.h"
 
@@ -68,7 +69,7 @@ struct Seen {
 class RecordingSim {
 public:
   explicit RecordingSim(const SimOptions& o) : m_back(o), m_front(o) {
-    for (unsigned short code : {12, 30, 13, 2, 5, 10, 4062, 4059, 1102, 1104, 16, 15})
+    for (unsigned short code : {12, 30, 13, 2, 5, 10, 4062, 4059, 1102, 1104, 16, 15, 709, 1721})
       m_front.SetHandler(code, [this](CQuoteSim&, const SimRequest& req, SimReply& reply) {
         {
           std::lock_guard<std::mutex> lock(m_lock);
@@ -128,6 +129,10 @@ protected:
     o.szCount = szCount;
     o.shCount = 300;
     o.listChunk = 150;
+    // The server's files: none unless a test puts them there.
+    served = m_root + "served";
+    std::filesystem::create_directories(served);
+    if (o.filesDir.empty()) o.filesDir = served;
     sim = std::make_unique<RecordingSim>(o);
     ASSERT_TRUE(sim->Start());
     WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nHostName01=" + Utf8ToGbk("模拟一") +
@@ -159,6 +164,7 @@ protected:
   std::unique_ptr<CHqConnection> conn;
   std::unique_ptr<CHqProtocol> protocol;
   std::unique_ptr<RecordingSim> sim;
+  std::string served;   // the simulator's files folder
 };
 
 TEST_F(LoginDlgTest, StaleListsRunTheWholeSequence) {
@@ -173,9 +179,10 @@ TEST_F(LoginDlgTest, StaleListsRunTheWholeSequence) {
 
   const std::vector<Seen> seen = sim->Seen_();
   // The fixed part of the sequence: code and tag of every request, in order.
-  const std::vector<std::pair<int, int>> head = {{30, 123},   {13, 147},   {4059, 153}, {2, 149},
-                                                 {10, 145},   {4062, 111}, {1102, 107}, {1104, 109},
-                                                 {1104, 109}, {1102, 108}, {1104, 110}, {1104, 110}};
+  const std::vector<std::pair<int, int>> head = {{30, 123},   {13, 147},   {4059, 153}, {709, 105},
+                                                 {2, 149},    {10, 145},   {4062, 111}, {1102, 107},
+                                                 {1104, 109}, {1104, 109}, {1102, 108}, {1104, 110},
+                                                 {1104, 110}, {709, 105},  {709, 105}};
   ASSERT_GE(seen.size(), head.size());
   for (std::size_t i = 0; i < head.size(); ++i) {
     EXPECT_EQ(seen[i].code, head[i].first) << i;
@@ -184,6 +191,7 @@ TEST_F(LoginDlgTest, StaleListsRunTheWholeSequence) {
   int finance = 0, capital = 0;
   for (std::size_t i = head.size(); i < seen.size(); ++i) {
     if (seen[i].code == 16 && seen[i].tag == 117) ++finance;
+    else if (seen[i].code == 709 && seen[i].tag == 105) ADD_FAILURE() << "file information after the lists' files";
     else if (seen[i].code == 15 && seen[i].tag == 118) ++capital;
     else ADD_FAILURE() << "unexpected request " << seen[i].code << " tag " << seen[i].tag;
     if (seen[i].code == 15) {
@@ -258,7 +266,7 @@ TEST_F(LoginDlgTest, CurrentListsEndAfterTheStatusMessage) {
   LoginToEnd(again);
   ASSERT_EQ(again.Result(), IDOK) << again.GetStatusText();
   const std::vector<Seen> seen = sim->Seen_();
-  ASSERT_EQ(seen.size() - already, 6u);
+  ASSERT_EQ(seen.size() - already, 7u);   // with the broker file's information
   EXPECT_EQ(seen.back().code, 4062);
   EXPECT_EQ(Tnf(0), before);
 }
@@ -274,7 +282,7 @@ TEST_F(LoginDlgTest, ALongHostNameKeepsItsListsCurrent) {
   EXPECT_EQ(host.substr(0, 40), std::string(h.server, sizeof h.server));
   EXPECT_EQ(host.substr(0, 40), g_ConnectedHostAddress);
   const std::string before = Tnf(0);
-  ASSERT_EQ(6u, LoginAgain(0));   // ends after the status message
+  ASSERT_EQ(7u, LoginAgain(0));   // ends after the status message
   EXPECT_EQ(sim->Seen_().back().code, 4062);
   EXPECT_EQ(Tnf(0), before);
 }
@@ -316,7 +324,7 @@ TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
   EXPECT_NE(std::string::npos, baseMap.find(line));
   EXPECT_EQ(600u * 14, baseMap.size());
   EXPECT_NE(std::string::npos, gbbqMap.find("\r\n"));
-  EXPECT_EQ(12u + 6 + 12, first);   // the lists, six finance and twelve capital-change batches
+  EXPECT_EQ(13u + 2 + 6 + 12, first);   // the lists, two files, six finance and twelve capital-change batches
 
   // The lists look stale again (another day's files), their numbers are
   // unchanged: the lists come again, and nothing else is asked for.
@@ -329,9 +337,132 @@ TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
     EXPECT_NE(16, seenAgain[i].code) << i;
     EXPECT_NE(15, seenAgain[i].code) << i;
   }
-  EXPECT_EQ(1104, seenAgain.back().code);
+  EXPECT_EQ(709, seenAgain.back().code);   // the information file, then the end
   EXPECT_EQ(tableBefore, ReadPrivate("hq_cache/base.dbf"));
   EXPECT_EQ(baseMap, ReadPrivate("hq_cache/base.map"));
+}
+
+namespace {
+// A name of the request body at off (at most n bytes).
+std::string BodyName(const SimRequest& req, std::size_t off, std::size_t n) {
+  std::string name;
+  for (std::size_t i = 0; i < n && req.U8(off + i); ++i) name.push_back((char)req.U8(off + i));
+  return name;
+}
+std::string Pattern(std::size_t n, int seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = (char)((i * 31 + (std::size_t)seed + i / 251) & 0xff);
+  return s;
+}
+}  // namespace
+
+// The server's broker archive, sector file and information archive are
+// fetched in whole chunks after the version check and after the lists, and
+// put where they belong; a second login with the same files asks only for
+// their information.
+TEST_F(LoginDlgTest, UpdatedFilesArriveAndUnchangedOnesAreNotFetched) {
+  StartSim();
+  namespace fs = std::filesystem;
+  const fs::path pack = fs::path(m_root) / "pack";
+  auto zipOf = [&](const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files) {
+    fs::remove_all(pack);
+    for (const auto& f : files) WriteFileBytes((pack / f.first).string(), f.second);
+    const std::string cmd = "cd '" + pack.string() + "' && zip -q -r '" + served + "/" + archive + "' .";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+  };
+  zipOf("customcfg_kiv.zip", {{"oem.cfg", "[oem]\r\nname=x\r\n"},
+                              {"embwt.cfg", "[embwt]\r\n"},
+                              {"jyfx.txt", "plug-in text"},
+                              {"Tembrix.exe", "MZ program"},
+                              {"logo.jpg", Pattern(40000, 1)}});
+  zipOf("zhb.zip", {{"tend_std.cfg", "[tend]\r\n"}, {"l2market.dat", "l2"}, {"f10/notes.txt", "notes"}});
+  const std::string block = Pattern(65000, 2);   // three chunks
+  WriteFileBytes(served + "/block.dat", block);
+  WriteHome("embwt.cfg", "old");
+
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  LoginToEnd(dlg);
+  ASSERT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
+  EXPECT_TRUE(dlg.UpdateFailures().empty()) << dlg.UpdateFailures().front();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  std::vector<std::pair<int, int>> order;
+  for (const Seen& s : sim->Seen_())
+    if (s.code != 16 && s.code != 15) order.push_back({s.code, s.tag});
+  const std::vector<std::pair<int, int>> expected = {
+      {30, 123},   {13, 147},   {4059, 153}, {709, 105},  {1721, 106}, {2, 149},
+      {10, 145},   {4062, 111}, {1102, 107}, {1104, 109}, {1104, 109}, {1102, 108}, {1104, 110},
+      {1104, 110}, {709, 105},  {1721, 106}, {1721, 106}, {1721, 106}, {709, 105},  {1721, 106}};
+  EXPECT_EQ(expected, order);
+
+  EXPECT_EQ(block, ReadPrivate("hq_cache/block.dat"));
+  EXPECT_EQ("[oem]\r\nname=x\r\n", ReadHome("oem.cfg"));
+  EXPECT_FALSE(ExistsPrivate("oem.cfg"));
+  EXPECT_EQ(Pattern(40000, 1), ReadHome("logo.jpg"));
+  EXPECT_EQ("[embwt]\r\n", ReadHome("embwt.cfg"));
+  EXPECT_EQ("plug-in text", ReadHome("Quarlin/jyfx.txt"));
+  EXPECT_FALSE(ExistsHome("Tembrix.exe"));   // no program is placed
+  EXPECT_FALSE(ExistsPrivate("Tembrix.exe"));
+  EXPECT_EQ("[tend]\r\n", ReadPrivate("tend_std.cfg"));
+  EXPECT_EQ("l2", ReadHome("l2market.dat"));
+  EXPECT_EQ("notes", ReadPrivate("hq_cache/f10/notes.txt"));
+
+  // The lists look stale again: every step runs, and no chunk is asked for.
+  g_HqConnection->Close();
+  WritePrivate("hq_cache/szex.tnf", "old");
+  const std::size_t before = sim->Seen_().size();
+  LoginAgain(0);
+  const std::vector<Seen> again = sim->Seen_();
+  int infos = 0;
+  for (std::size_t i = before; i < again.size(); ++i) {
+    EXPECT_NE(1721, again[i].code) << i;
+    if (again[i].code == 709) ++infos;
+  }
+  EXPECT_EQ(3, infos);
+  EXPECT_EQ(block, ReadPrivate("hq_cache/block.dat"));
+}
+
+// A chunk cut short, a chunk past the announced size and a wrong digest
+// each leave the old file as it was; the login goes on.
+TEST_F(LoginDlgTest, BrokenDownloadsKeepTheOldFile) {
+  StartSim();
+  const std::string block = Pattern(65000, 3);
+  WriteFileBytes(served + "/block.dat", block);
+  enum { cutShort, overLong, wrongDigest };
+  for (int fault : {cutShort, overLong, wrongDigest}) {
+    SCOPED_TRACE(fault);
+    WritePrivate("hq_cache/block.dat", "old block");
+    WritePrivate("hq_cache/szex.tnf", "stale");
+    sim->m_override = [fault, block](const SimRequest& req, SimReply& reply) {
+      if (req.code == 709 && fault == wrongDigest && BodyName(req, 2, 40) == "block.dat") {
+        std::vector<unsigned char> b;
+        PutI32(b, (std::int32_t)block.size());
+        PutU8(b, 1);
+        PutText(b, std::string(32, 'f'), 32);
+        reply.Add(b);
+        return true;
+      }
+      if (req.code != 1721 || BodyName(req, 10, 100) != "block.dat") return false;
+      const std::size_t at = (std::size_t)req.I32(2);
+      std::string piece = block.substr(std::min(at, block.size()), 30000);
+      if (fault == cutShort && at >= 30000) piece.resize(std::min<std::size_t>(piece.size(), 100));
+      if (fault == overLong && at >= 60000) piece = block.substr(30000, 30000);
+      std::vector<unsigned char> b;
+      PutI32(b, (std::int32_t)piece.size());
+      b.insert(b.end(), piece.begin(), piece.end());
+      reply.Add(b);
+      return true;
+    };
+    if (g_HqConnection) g_HqConnection->Close();
+    CLoginDlg dlg(1);
+    ASSERT_TRUE(dlg.Start());
+    LoginToEnd(dlg);
+    EXPECT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
+    EXPECT_EQ("old block", ReadPrivate("hq_cache/block.dat"));
+    ASSERT_EQ(1u, dlg.UpdateFailures().size());
+    EXPECT_EQ(0u, dlg.UpdateFailures()[0].rfind("block.dat: ", 0)) << dlg.UpdateFailures()[0];
+  }
+  sim->m_override = nullptr;
 }
 
 TEST_F(LoginDlgTest, ARefusingServerGivesItsReasons) {
@@ -355,7 +486,7 @@ TEST_F(LoginDlgTest, AFaultDuringTheListsLeavesTheCachedListsAlone) {
   for (SimFault::Kind kind : {SimFault::cut, SimFault::flipZlib}) {
     SCOPED_TRACE(kind);
     SimOptions o;
-    o.faults.push_back(SimFault{kind, 8, 0});   // the first list page, after the count
+    o.faults.push_back(SimFault{kind, 9, 0});   // the first list page, after the count
     StartSim(300, "127.0.0.1", &o);
     WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=" +
                                  std::to_string(sim->Port()) + "\r\n[Other]\r\nLogoTimeOut=1\r\n");

@@ -2,7 +2,7 @@
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
 //             [--clock HH:MM | --fixed-clock HH:MM] [--refuse-login] [--refuse-service]
-//             [--fault F]... [--bytewise]
+//             [--fault F]... [--bytewise] [--files DIR]
 //   The quotes, trends, ticks and bars follow a simulated trading day whose
 //   clock starts at --clock and moves on, or stands at --fixed-clock (else
 //   the wall clock).
@@ -10,6 +10,8 @@
 //   stall:N:SECONDS, flip-zlib:N (a broken zlib stream), oversize:N (a frame
 //   too long for any buffer in front of it), junk:N (bytes without the magic
 //   in front of it); --bytewise sends every answer one byte at a time.
+//   --files DIR serves the server files (file information with size and MD5,
+//   chunks) from DIR; names not there have size 0.
 //   quote-sim --record DIR   writes the answers of one login session to DIR:
 //             frames_<code>.bin (as sent) and body_<code>.bin (unpacked), and exits
 //   quote-sim --base-dbf FILE   writes the base table of the simulated stocks
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     if (a == "--refuse-login") { o.refuseLogin = 1; continue; }
     if (a == "--refuse-service") { o.refuseService = 1; continue; }
     if (a == "--bytewise") { o.bytewise = true; continue; }
+    if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
     SimFault fault;
     if (a == "--fault" && v && ParseSimFault(v, &fault)) { o.faults.push_back(fault); ++i; continue; }
     if ((a == "--clock" || a == "--fixed-clock") && v) {

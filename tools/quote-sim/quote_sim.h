@@ -63,6 +63,8 @@ struct SimOptions {
   int clockMinute = -1;            // the trading day's clock (minutes after midnight); -1 the wall clock
   bool clockRuns = false;          // the clock moves on from clockMinute as time passes
   bool dayQuotes = false;          // the quote answers follow the trading day too (else a random walk)
+  std::string filesDir;            // server files come from this folder (missing ones have size 0);
+                                   // empty: synthetic files for every name
 };
 
 // One request as the server read it.

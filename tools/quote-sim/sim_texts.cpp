@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_files.h"
 #include "tools/quote-sim/sim_series.h"
 
 namespace {
@@ -76,17 +77,31 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     r.Add(b);
     return true;
   });
-  // Server files: their size and a digest text, then chunks of at most 30,000 bytes.
-  sim.SetHandler(709, [](CQuoteSim&, const SimRequest& req, SimReply& r) {
+  // Server files: their size and MD5 text, then chunks of at most 30,000
+  // bytes; from the files folder when there is one, else synthetic.
+  auto served = [](const CQuoteSim& s, const std::string& name) {
+    std::string all;
+    if (s.Options().filesDir.empty()) return Text(name, FileSize(name));
+    if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();
+    return all;
+  };
+  sim.SetHandler(709, [served](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     const std::string name = NameAt(req, 2, 40);
+    const std::string all = served(s, name);
     Body b;
-    FlagText(b, (std::int32_t)FileSize(name), Text(name + "#", 32));
+    if (all.empty()) {
+      PutI32(b, 0);
+      PutU8(b, 0);
+      PutText(b, "", 32);
+    } else {
+      FlagText(b, (std::int32_t)all.size(), SimMd5Text(all));
+    }
     r.Add(b);
     return true;
   });
-  sim.SetHandler(1721, [](CQuoteSim&, const SimRequest& req, SimReply& r) {
+  sim.SetHandler(1721, [served](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     const std::string name = NameAt(req, 10, 100);
-    const std::string all = Text(name, FileSize(name));
+    const std::string all = served(s, name);
     const std::size_t at = std::min<std::size_t>((std::size_t)std::max(0, req.I32(2)), all.size());
     const std::size_t want = (std::size_t)std::clamp(req.I32(6), 0, 30000);
     const std::string part = all.substr(at, want);
