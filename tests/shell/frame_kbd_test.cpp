@@ -2,6 +2,7 @@
 // securities; the collected Chinese characters open it on timer 100.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,20 @@ TEST_F(FrameKbdTest, KeysTheWorkspaceLeavesReachTheFrame) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p");
   QApplication::sendEvent(area, &press);   // the workspace does not take letters: they go up to the frame
   EXPECT_EQ(g_typed, "P");
+  // A view of the frame hands its keys on; a text field of the frame keeps them.
+  CWnd view(frame.get());
+  g_typed.clear();
+  QKeyEvent digit(QEvent::KeyPress, Qt::Key_8, Qt::NoModifier, "8");
+  QApplication::sendEvent(&view, &digit);
+  EXPECT_EQ(g_typed, "8");
+  QLineEdit field(frame.get());
+  g_typed.clear();
+  QApplication::sendEvent(&field, &digit);
+  EXPECT_EQ(g_typed, "");
+  EXPECT_EQ(field.text().toStdString(), "8");
+  QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+  QApplication::sendEvent(&view, &ctrl);   // shortcuts are no codes
+  EXPECT_EQ(g_typed, "");
   SetKbdWizardRunner(nullptr);
 }
 
