@@ -396,6 +396,7 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     CellText(dc, x + 1, w - 1, top, rowHeight, dataWidth, text, style.colour, 0);
     return;
   }
+  if (text == kMissingValue) style.colour = ListColour(7);   // no value: the level colour
   CellText(dc, x, w, top, rowHeight, dataWidth, text, style.colour, style.halign, style.valign);
 }
 

@@ -12,6 +12,7 @@
 #include "data/grid_tabs.h"
 #include "data/stock_table.h"
 #include "net/batch_requester.h"
+#include "net/hq_connection.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
@@ -297,8 +298,14 @@ int CHqgridUnit::OnHqAnswer(int requestId, int ds) {
   } else if (h.tag != 10) {
     return 0;
   }
-  if (!Special() && h.req_id != (unsigned short)requestId) return 0;
-  OnPageAnswer(ds);
+  if (Special() || h.req_id == (unsigned short)requestId) OnPageAnswer(ds);
+  // One grid request is in flight at a time: the one held meanwhile goes now,
+  // unless the server says this request is not finished.
+  CHqConnection* c = ds ? g_DsConnection : g_HqConnection;
+  if (c) {
+    if (h.status != 2) c->ReleaseHeld();
+    else c->SetHoldState(0);
+  }
   return 1;
 }
 

@@ -61,7 +61,8 @@ void RegisterGridHandlers(CQuoteSim& sim) {
   sim.SetHandler(1315, page);
   sim.SetHandler(1342, page);
   // Category 0 Shenzhen, 1 Shanghai, any other both; column 0 sorts by code,
-  // any other by the change from the previous close; order 0 ascending.
+  // any other by the change from the previous close; order 1 descending,
+  // 0 (unsorted) and 2 ascending.
   const SimHandler sorted = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     s.Market().Step();
     const int category = req.U16(2), column = req.U16(4), start = req.U16(6), order = req.U16(10);
@@ -74,7 +75,7 @@ void RegisterGridHandlers(CQuoteSim& sim) {
     std::stable_sort(all.begin(), all.end(), [column](const SimSecurity* a, const SimSecurity* b) {
       return column == 0 ? a->code < b->code : Change(*a) < Change(*b);
     });
-    if (order) std::reverse(all.begin(), all.end());
+    if (order == 1) std::reverse(all.begin(), all.end());
     std::vector<const SimSecurity*> secs;
     for (int i = start; i < (int)all.size() && (int)secs.size() < count; ++i) secs.push_back(all[(std::size_t)i]);
     r.Add(GridAnswer(s.Market(), secs, (int)all.size()));

@@ -6,8 +6,10 @@
 
 #include "common/global_objects.h"
 #include "data/stock_table.h"
+#include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "pages/page_services.h"
+#include "shell/services/look_settings.h"
 
 namespace {
 
@@ -34,10 +36,32 @@ QImage ComPage(int code, int width, int height, int multiPeriod) {
   return view->grab().toImage();
 }
 
+// The quote grid page over 深沪Ａ股 (list type 6), sorted by 涨幅% when sorted.
+QImage GridPage(int width, int height, int sorted) {
+  // The list colours of the dark scheme: background, line, -, captions, sort
+  // arrow, rise, fall, level, code and name, volume, amount.
+  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
+                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
+                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  auto view = std::make_unique<CHqgridView>();
+  view->resize(width, height);
+  view->Create("行情报价", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->Grid()->SwitchList(-1, 6, sorted, 14, 1);
+  if (sorted) view->Grid()->SortLocalRows();
+  view->Grid()->m_PaintState = 2;
+  view->Grid()->m_DrawMode = 2;
+  view->Invalidate();
+  view->UpdateWindow();
+  return view->grab().toImage();
+}
+
 }  // namespace
 
 const std::vector<snap_page>& SnapPages() {
   static const std::vector<snap_page> pages = {
+      {"grid", "quote grid: 深沪Ａ股 in the main column set", [](int w, int h) { return GridPage(w, h, 0); }},
+      {"grid-sorted", "quote grid: 深沪Ａ股 sorted by 涨幅% descending", [](int w, int h) { return GridPage(w, h, 1); }},
       {"com-analysis", "standard quote page: analysis chart, quote panel and trade list",
        [](int w, int h) { return ComPage(0x20101, w, h, 0); }},
       {"com-intraday", "standard quote page: intraday chart with the index chart panel",
