@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScreen>
 #include <algorithm>
 
@@ -261,12 +262,30 @@ void CMyControlBar::BeginTrack(POINT p) {
   m_trackStart = IsHorizontal() ? (s.top + s.bottom) / 2 : (s.left + s.right) / 2;
   m_trackNow = m_trackStart;
   (void)p;
+  ShowTrackBand();
   Invalidate(FALSE);
+}
+
+void CMyControlBar::ShowTrackBand() {
+  QWidget* frame = parentWidget();
+  if (!frame) return;
+  if (!m_band) m_band = new QRubberBand(QRubberBand::Line, frame);
+  const RECT s = GetSplitterRect();
+  QRect r(s.left, s.top, RectWidth(s), RectHeight(s));
+  r.translate(mapTo(frame, QPoint(0, 0)));
+  if (IsHorizontal())
+    r.translate(0, m_trackNow - m_trackStart);
+  else
+    r.translate(m_trackNow - m_trackStart, 0);
+  m_band->setGeometry(r);
+  m_band->show();
+  m_band->raise();
 }
 
 void CMyControlBar::EndTrack(bool commit) {
   if (!m_tracking) return;
   m_tracking = 0;
+  if (m_band) m_band->hide();
   ReleaseCapture();
   Invalidate(FALSE);
   if (!commit) return;
@@ -409,6 +428,7 @@ LRESULT CMyControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: {
       if (m_tracking) {
         m_trackNow = Along(p);
+        ShowTrackBand();
         return 0;
       }
       const RECT s = GetSplitterRect();

@@ -7,6 +7,7 @@
 // onRecalcLayout. The base of CTabControlBar. UI thread only.
 #pragma once
 #include <QImage>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "controls/owner_buttons.h"
 #include "controls/skin_button.h"
+
+class QRubberBand;
 
 class CMyControlBar : public CWnd {
 public:
@@ -116,6 +119,8 @@ private:
   int m_dockedWidth = 200, m_dockedHeight = 200;
   int m_floatWidth = 900, m_floatHeight = 386;
   int m_trackStart = 0, m_trackNow = 0;
+  void ShowTrackBand();
+  QPointer<QRubberBand> m_band;   // where the splitter would go, on the frame
   std::unique_ptr<CMyButton> m_iconButtons[8];   // 1000, 1001, 1002, 1003, 1004, 1010, 1011, 1012
   CSkinButton m_close;
   const std::vector<QImage>* m_icons = nullptr;

@@ -22,11 +22,13 @@
 #include "controls/menu_tree_page.h"
 #include "controls/my_dock_bar.h"
 #include "controls/kbd_wizard_wnd.h"
+#include "data/grid_tabs.h"
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
+#include "platform/core/process.h"
 #include "platform/core/profile.h"
 #include "shell/column_files.h"
 #include "shell/link_loss.h"
@@ -360,6 +362,14 @@ int CMainFrame::OnCreate() {
   RegisterProgramMenus();
   m_wndCaptionBar.SetFrame(this);
   m_wndCaptionBar.SetOptions(CaptionOptions());
+  // The custom layout pages join the layout submenu, a new column every 28.
+  m_wndCaptionBar.appendLayoutItems = [](CMenu* menu) {
+    LoadPadPages();
+    for (size_t i = 0; i < g_PadPages.size(); ++i)
+      menu->AppendMenu((UINT)MF_STRING | (i > 0 && i % 28 == 0 ? (UINT)MF_MENUBARBREAK : 0u), 2100 + i, g_PadPages[i].name.c_str());
+  };
+  m_wndCaptionBar.openLink = [](const std::string& url, bool) { ShellOpen(url); };
+  m_wndCaptionBar.launchProgram = [](const std::string& program, const std::string&) { ShellOpen(ResolvePath(program)); };
   m_wndCaptionBar.SetMenuTexts(kMenuTexts);
   m_wndCaptionBar.SetTerminalMode(g_TerminalMode != 0);
   if (!m_wndCaptionBar.Create("", WS_CHILD | WS_VISIBLE, none, this, CCaptionBar::kBarId)) return -1;
