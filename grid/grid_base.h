@@ -25,6 +25,10 @@ constexpr int kGridBottomStrip = 17;   // tab bar and horizontal scroll bar
 constexpr int kGridVScrollWidth = 16;
 constexpr UINT kGridHScrollId = 191, kGridVScrollId = 192, kGridTabBarId = 193;
 
+// The user setting LongHighLine: the current row is marked by a line under
+// it instead of a band (the shell sets it from user.ini; 0 by default).
+extern int g_GridLongHighLine;
+
 // Makes a (list type, sector id) pair valid: list type 19 becomes 6, a list
 // type other than -1 drops its sector, a sector id is clamped to its table
 // (an id past a table's end to its last entry, an empty table or an id of
