@@ -64,6 +64,11 @@ void SetViewFactory(const char* shortName, ViewFactory factory, ViewInitialUpdat
   else Factories().erase(shortName);
 }
 
+bool IsViewKindBuilt(const char* shortName) {
+  if (!Find(shortName)) return false;
+  return std::strcmp(shortName, "Com") == 0 || Factories().count(shortName) != 0;
+}
+
 CWnd* OpenTemplateView(const char* shortName) {
   const doc_template* t = Find(shortName);
   if (!t || !g_MainFrame) return nullptr;

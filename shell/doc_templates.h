@@ -34,6 +34,9 @@ CWnd* OpenTemplateView(const char* shortName);
 using ViewFactory = std::function<CWnd*()>;
 using ViewInitialUpdate = std::function<void(CWnd* view)>;
 void SetViewFactory(const char* shortName, ViewFactory factory, ViewInitialUpdate initialUpdate = nullptr);
+// True when the view kind opens a real view (the standard chart page or a
+// kind with a factory), false when it would open a placeholder.
+bool IsViewKindBuilt(const char* shortName);
 
 // Steps 33 and 34: the home page, the user's start layout or the quote grid
 // by the rule; the first page's frame (and in simple mode the big-menu

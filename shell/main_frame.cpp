@@ -3,6 +3,7 @@
 // timers in frame_timers.cpp.
 #include "shell/main_frame.h"
 #include "shell/main_frame_kbd.h"
+#include "shell/frame_commands.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -45,6 +46,9 @@
 #include "shell/user_settings.h"
 #include "shell/startup_config.h"
 #include "res/menus.h"
+#include "net/batch_requester.h"
+#include "platform/gui/tray_icon.h"
+#include "pages/page_services.h"
 
 int g_SilentClose = 0;
 int g_MemoryErrorClose = 0;
@@ -85,8 +89,6 @@ const std::vector<UINT> kDrawTools = {4105, 4106, 4107, 4129, 4130, 4124, 4125, 
                                       4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4121, 4116,
                                       4117, 4119, 4122, 4123, 4118, 4126, 4150, 4149};
 
-// Tool bar button sets (UM_TOOLBAR_SET): the standard set 13 and the empty set.
-const std::vector<UINT> kButtonSet13 = {33297, 33298, 0, 501, 502, 503, 0, 33046};
 
 // The top-level menu entries of the caption bar.
 const std::vector<std::string> kMenuTexts = {"系统(&S)", "功能(&F)", "报价(&Q)", "分析(&A)", "资讯(&N)",
@@ -178,6 +180,8 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
 }
 
 CMainFrame::~CMainFrame() {
+  ReleaseBatchRequester();
+  UninstallFrameCommands(this);
   m_session.Stop();
   m_session.Join(5000);
   m_notice.Join();
@@ -493,6 +497,18 @@ int CMainFrame::OnCreate() {
     else m_markTips.reset();
   }
   InstallFrameKbdSpirit(this);   // codes, initials and commands typed anywhere open the keyboard spirit
+  // The background batch requests: their hidden window takes the answers of owner 11.
+  if (!g_BatchRequester) {
+    m_batchRequester = std::make_unique<CBatchRequester>();
+    if (m_batchRequester->Create(GetSafeHwnd()) && m_batchRequester->Dialog()) {
+      g_BatchRequester = m_batchRequester.get();
+      SetOwnerWindow(kBatchOwner, m_batchRequester->Dialog()->GetSafeHwnd());
+      PageServices().refreshAllQuotesIfStale = [](int maxAge) { return RefreshAllQuotesIfStale(maxAge); };
+    } else {
+      m_batchRequester.reset();
+    }
+  }
+  InstallFrameCommands(this);
   RecalcLayout();
   return 0;
 }
@@ -626,7 +642,7 @@ void CMainFrame::OnCommand(UINT id) {
     case ID_CONNECT_INFO:
       if (m_hooks.infoConnect) m_hooks.infoConnect(1);
       break;
-    default: break;
+    default: RunFrameCommand(id); break;
   }
 }
 
@@ -726,6 +742,8 @@ void CMainFrame::OnClose() {
     m_session.ClearPendingNotice();
   } catch (...) {
   }
+  ReleaseBatchRequester();
+  UninstallFrameCommands(this);
   // 11. The window goes; the application's event loop ends.
   Step(CLOSE_STEP_DESTROY);
   DestroyWindow();
@@ -786,29 +804,21 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_RECONNECT_LATER: return OnReconnectLater(wParam, lParam);
     case UM_SESSION_NOTICE: OnSessionNotice(wParam); return 0;
     case UM_TOOLBAR_SET:
-      m_wndToolBar.SetButtons(wParam == 13 ? kButtonSet13 : std::vector<UINT>());
-      for (tool_button& b : m_wndToolBar.Buttons()) {
-        switch (b.command) {
-          case 33297: b.text = "连接"; break;
-          case 33298: b.text = "断开"; break;
-          case 33046: b.text = "关闭"; break;
-          case 501: b.text = "分时"; break;
-          case 502: b.text = "K线"; break;
-          case 503: b.text = "报价"; break;
-          default: break;
-        }
-      }
-      m_wndToolBar.SetColumns(-1);   // RecalcLayout sets the wrap for the bar's side
-      RecalcLayout();
+      SetToolBarSet((int)wParam, (int)lParam);
       return 0;
+    case WM_UPDATE_COMMAND_UI: return FrameUpdateCommandUI(this, (CCmdUI*)lParam) ? 1 : 0;
     case UM_LOCAL_DATA_CHECK: return 0;
     case UM_NOTICE_READY:
     case UM_SAVE_LAST_TIME: return 0;
     case UM_MODELESS_CLOSED:
       for (HWND& w : m_ownerWnds)
         if (w == (HWND)wParam) w = nullptr;
-      return 0;
-    default: break;
+      return OnModelessClosed((HWND)wParam);
+    default: {
+      LRESULT r = 0;
+      if (FrameCommandMessage(this, message, wParam, lParam, &r)) return r;
+      break;
+    }
   }
   // A later copy in this folder asks the running one to close.
   if (message != 0 && message == g_CloseClientMessage) {

@@ -27,6 +27,8 @@
 
 class QMdiArea;
 class CChildFrame;
+class CBatchRequester;
+class CTrayIcon;
 
 // The flags other Parts of the program set and the frame reads (all 0 at start).
 extern int g_SilentClose;         // close without question or download offer
@@ -240,6 +242,38 @@ public:
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // ---- commands, pages and panes (frame_commands.cpp, frame_keys.cpp, frame_panes.cpp) ----
+  // The central dispatcher: kind 0 the frame code table, 1 the quote grid,
+  // 2 the chart pages, 3 the text view, 4 the news view, 5 the report view,
+  // 6 the premium view, 7 nothing, 8 the fund view. 1 when handled or sent.
+  int SendViewCommand(int kind, int code);
+  // Runs a command of the frame's command table; FALSE when the table has none.
+  BOOL RunFrameCommand(UINT id);
+  // The keyboard pre-translation: TRUE when the key was taken (swallowed).
+  // modifiers: FSHIFT | FCONTROL | FALT.
+  BOOL PreTranslateKey(UINT vk, BYTE modifiers);
+  void ShowFuncPage(int kind);
+  void ShowPane(int which, int show);   // 0 the function-tree pane, 1 the auxiliary pane
+  void ShowAuxPane(int index);
+  QWidget* GetAuxPage(int which);       // kinds 4, 5, 6 for which 1, 2, 3
+  void ShowInfoPage(int index, int selectTab);
+  void RefreshActivePane();
+  // UM_TOOLBAR_SET: the common buttons and button set `set`.
+  void SetToolBarSet(int set, int noLayout);
+  int GetToolBarSet() const { return m_toolBarSet; }
+  int m_toolBarLocked = 0;
+  int m_tabSwitchMode = 0;              // 5 while command 742 opens the options sheet
+  int m_topMost = 0;
+  void MinimizeFrame();
+  void RestoreOrMaximize();
+  bool HasTrayIcon() const { return m_trayIcon != nullptr; }
+  // The modeless feature windows of the frame (UM_MODELESS_CLOSED).
+  CWnd* m_modeless[24] = {};
+  int OnModelessClosed(HWND window);
+  // The window-switch menu: the views in the order of its items 6101 on.
+  std::vector<IOpenView*> WindowSwitchViews() const;
+  bool m_switchMenuOpen = false;
+
   // IStatusSource (the status window's view of the system).
   void GetIndexSlot(int i, std::string* name, int* market, std::string* code) override;
   bool GetQuote(const std::string& code, int market, quote_record* out, int* decimals) override;
@@ -317,6 +351,10 @@ private:
   bool m_closing = false;
   CSessionThread m_session;
   CNoticeThread m_notice;
+  std::unique_ptr<CBatchRequester> m_batchRequester;
+  void ReleaseBatchRequester();
+  int m_toolBarSet = -1;
+  std::unique_ptr<CTrayIcon> m_trayIcon;
   session_account m_sessionAccount;
 };
 

@@ -38,18 +38,8 @@ public:
     if (g_frame) g_frame->PostMessage(WM_COMMAND, (WPARAM)command, 0);
   }
   int SendViewCommand(int kind, int command) override {
-    switch (kind) {
-      case 0: FrameCommand(command); return 1;
-      case 1: {
-        IOpenView* grid = GetViewByName("Grid");
-        if (!grid) return 0;
-        return (int)SendMessage(grid->GetViewHwnd(), UM_VIEW_COMMAND, (WPARAM)command, 0);
-      }
-      case 2:
-        ShowSecurityInChart(1, g_CurrentCode.c_str(), g_CurrentMarket, command, 0, nullptr, 0, 0, nullptr);
-        return 1;
-      default: return 0;   // text pages, information titles, reports and the star chart have no views yet
-    }
+    // The frame's dispatcher: frame codes, the grid, the chart pages, texts and reports.
+    return g_frame ? FrameViewCommand(g_frame, kind, command) : 0;
   }
 };
 

@@ -14,3 +14,6 @@ void InstallFrameKbdSpirit(CWnd* frame);
 // A WM_CHAR that reached the frame: the keyboard spirit's opener. 1 when it
 // took the key.
 int FrameWizardChar(CWnd* frame, WPARAM wParam);
+// The frame's view command (CMainFrame::SendViewCommand) for the keyboard
+// spirit's choices; 0 when frame is not the main frame.
+int FrameViewCommand(CWnd* frame, int kind, int command);

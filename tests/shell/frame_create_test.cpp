@@ -69,8 +69,9 @@ protected:
 TEST_F(CreateTest, TimersStartInTheirOrderWithTheirPeriods) {
   g_UserSettings.StatusRefreshTime = 8;
   CreateFrame();
-  // 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 27, then 30 at the end of the creation.
-  const std::vector<unsigned> expected = {8000, 4000, 3000, 100, 20000, 12000, 5000, 1000, 6000, 8000, 200, 5000};
+  // 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 27, then 30 at the end of the creation,
+  // and last the batch requester's take timer.
+  const std::vector<unsigned> expected = {8000, 4000, 3000, 100, 20000, 12000, 5000, 1000, 6000, 8000, 200, 5000, 1000};
   EXPECT_EQ(expected, FrameTimers());
 }
 

@@ -1,0 +1,868 @@
+// The main frame's command table, the view dispatcher and its frame codes,
+// the tool bar's button sets and the modeless feature windows.
+#include "shell/frame_commands.h"
+
+#include <QCursor>
+#include <QMdiArea>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "common/app_msgbox.h"
+#include "common/code_rules.h"
+#include "common/global_objects.h"
+#include "common/globals.h"
+#include "common/view_switch.h"
+#include "controls/child_frame.h"
+#include "data/stock_table.h"
+#include "formula/services/formula_hooks.h"
+#include "net/batch_requester.h"
+#include "net/hq_protocol.h"
+#include "net/services/server_state.h"
+#include "pages/com_view.h"
+#include "platform/core/file_util.h"
+#include "platform/core/path.h"
+#include "pages/page_services.h"
+#include "platform/core/process.h"
+#include "platform/core/profile.h"
+#include "res/menus.h"
+#include "shell/doc_templates.h"
+#include "shell/interface_options.h"
+#include "shell/link_opener.h"
+#include "shell/main_frame.h"
+#include "shell/main_frame_kbd.h"
+#include "shell/outside_modules.h"
+#include "shell/services/shell_state.h"
+#include "shell/user_settings.h"
+
+int g_GridRequeryOnActivate = 1;
+std::function<int(HWND)> g_AlertEngineForgetWindow;
+std::function<int(CMainFrame&, int)> g_RunOptionsSheet;
+
+namespace {
+
+using Handler = std::function<void(CMainFrame&, UINT)>;
+using Updater = std::function<void(CMainFrame&, CCmdUI*)>;
+
+// Flags the commands toggle.
+int g_BigFontQuotes = 0;
+int g_LockQuotes = 0;
+
+IOpenView* Active() {
+  IViewRegistry* r = GetViewRegistry();
+  return r ? r->GetActiveView() : nullptr;
+}
+bool ActiveIs(const char* kind) {
+  IOpenView* v = Active();
+  return v && v->IsKindOf(kind);
+}
+LRESULT SendToView(IOpenView* v, UINT message, WPARAM wParam, LPARAM lParam = 0) {
+  return v ? ::SendMessage(v->GetViewHwnd(), message, wParam, lParam) : 0;
+}
+CComView* ActiveComView() { return dynamic_cast<CComView*>(Active()); }
+int ComPageKind(const CComView* v) { return v ? (int)(v->pageMode >> 16) : 0; }
+
+// The quote grid found or opened without asking it for its page on activation.
+IOpenView* GridQuietly() {
+  g_GridRequeryOnActivate = 0;
+  IOpenView* v = GetViewByName("Grid");
+  g_GridRequeryOnActivate = 1;
+  return v;
+}
+void ForwardToGrid(UINT id) {
+  if (IOpenView* g = GridQuietly()) SendToView(g, WM_COMMAND, id);
+}
+
+bool TradeBound() { return g_Wendal.TC_GetJyStatus != nullptr; }
+
+// "苇航交易系统尚未登录!不能使用此功能" and the other refusals of a trading command.
+int CheckTradeLogin(HWND owner) {
+  if (!g_Wendal.TC_GetJyStatus) return 0;
+  const int s = g_Wendal.TC_GetJyStatus(0, 0, 0);
+  if (!(s & 1)) {
+    AppMessageBox(owner, "苇航交易系统尚未登录!不能使用此功能", MB_ICONWARNING);
+    return 0;
+  }
+  return 1;
+}
+
+int NeedOnline(HWND owner, const char* text = "请先连接到行情主站!") {
+  if (g_Online) return 1;
+  AppMessageBox(owner, text, MB_ICONWARNING);
+  return 0;
+}
+
+std::string ConnectCfg() { return g_HomePath + "connect.cfg"; }
+std::string CfgString(const char* section, const char* key, const char* def = "") {
+  return ProfileGetString(section, key, def, ConnectCfg());
+}
+
+// ---- update rules ----
+
+Updater Grey() {
+  return [](CMainFrame&, CCmdUI* ui) { ui->Enable(FALSE); };
+}
+Updater When(std::function<bool()> on) {
+  return [on](CMainFrame&, CCmdUI* ui) { ui->Enable(on() ? TRUE : FALSE); };
+}
+Updater Check(std::function<bool()> checked, std::function<bool()> on = {}) {
+  return [checked, on](CMainFrame&, CCmdUI* ui) {
+    ui->Enable(!on || on() ? TRUE : FALSE);
+    ui->SetCheck(checked() ? 1 : 0);
+  };
+}
+// Enabled while the view kind opens a real view.
+Updater NeedsView(const char* kind) {
+  return [kind](CMainFrame&, CCmdUI* ui) { ui->Enable(IsViewKindBuilt(kind) ? TRUE : FALSE); };
+}
+
+// The window-switch menu's views: the active one first, then every other.
+}  // namespace
+
+std::vector<IOpenView*> CMainFrame::WindowSwitchViews() const {
+  std::vector<IOpenView*> out;
+  IOpenView* a = g_Views.GetActiveView();
+  if (a) out.push_back(a);
+  for (int i = 0; i < g_Views.GetViewCount(); ++i)
+    if (IOpenView* v = g_Views.GetViewAt(i); v && v != a) out.push_back(v);
+  return out;
+}
+
+namespace {
+
+// ---- the table ----
+
+struct table_builder {
+  std::vector<frame_command> rows;
+  frame_command& Add(UINT first, UINT last, const char* text, Handler h, Updater u = {}, const char* accel = "") {
+    frame_command c;
+    c.first = first;
+    c.last = last;
+    c.text = text;
+    c.accel = accel;
+    c.handler = std::move(h);
+    c.update = std::move(u);
+    rows.push_back(std::move(c));
+    return rows.back();
+  }
+  frame_command& Add(UINT id, const char* text, Handler h, Updater u = {}, const char* accel = "") {
+    return Add(id, id, text, std::move(h), std::move(u), accel);
+  }
+  // A command whose target is not in this build: greyed, and nothing when it arrives anyway.
+  frame_command& Later(UINT first, UINT last, const char* text, const char* missing) {
+    frame_command& c = Add(first, last, text, [](CMainFrame&, UINT) {}, Grey());
+    c.missing = missing;
+    return c;
+  }
+  frame_command& Later(UINT id, const char* text, const char* missing) { return Later(id, id, text, missing); }
+};
+
+void ToggleTreePane(CMainFrame& f) {
+  const bool shown = f.TreePane().IsWindowVisible();
+  f.ShowPane(0, shown ? 0 : 1);
+  if (shown)
+    if (IOpenView* v = Active()) ::SendMessage(v->GetViewHwnd(), WM_SETFOCUS, 0, 0);
+}
+
+void ToggleAuxPane(CMainFrame& f) {
+  const bool shown = f.AuxPane().IsWindowVisible();
+  if (!g_UserSettings.bRestShow) ::SendMessage(f.AuxPane().GetSafeHwnd(), 6432, 0, 0);
+  f.ShowPane(1, shown ? 0 : 1);
+}
+
+void F5Switch(CMainFrame& f) {
+  if (CComView* c = ActiveComView()) {
+    const int kind = ComPageKind(c);
+    if (kind == 1 || kind == 7) {
+      f.SendViewCommand(2, 300);
+      return;
+    }
+  }
+  f.SendViewCommand(2, 501);
+}
+
+void OpenWebWithScheme(CMainFrame& f, const std::string& host) {
+  if (host.empty()) return;
+  OpenLink(f.GetSafeHwnd(), "http://" + host, 0);
+}
+
+const std::vector<frame_command>& BuildTable() {
+  static table_builder t;
+  if (!t.rows.empty()) return t.rows;
+  const char* kReports = "the report views";
+  const char* kScreening = "the screening and test windows";
+  const char* kAlerts = "the alert engine's dialogs";
+  const char* kTrading = "the trading module";
+  const char* kInfo = "the information module";
+  const char* kPremium = "the premium-quote windows";
+  const char* kOutside = "an outside program";
+
+  // ---- connection (handled by the frame's connection code) ----
+  t.Add(33297, "连接行情主站", [](CMainFrame& f, UINT) { f.OnConnectHq(); }, When([] { return !g_Online; }));
+  t.Add(33298, "断开行情主站", [](CMainFrame& f, UINT) { f.OnDisconnectHq(); }, When([] { return g_Online != 0; }));
+  t.Add(33046, "关闭所有窗口", [](CMainFrame& f, UINT) { f.OnCloseAllWindows(); });
+
+  // ---- pages ----
+  t.Add(641, "初始版面", [](CMainFrame& f, UINT) {
+    if (g_UserSettings.UserDef_CudPad.empty()) {
+      AppMessageBox(f.GetSafeHwnd(), "没有设置某定制版面作为初始版面!", MB_ICONINFORMATION);
+      return;
+    }
+    f.RefreshActivePane();
+  });
+  t.Add(33039, "报价分析", [](CMainFrame&, UINT) {
+    if (!ActiveIs("Grid")) GetViewByName("Grid");
+  });
+  t.Add(33040, "即时分析", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 501); });
+  t.Add(33041, "技术分析", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 300); });
+  t.Add(33047, "首页", [](CMainFrame& f, UINT) {
+    f.ShowPane(0, 0);
+    FindViewByName("HomePage");
+  }, NeedsView("HomePage"));
+  t.Add(33068, "报表分析", [](CMainFrame&, UINT) {
+    if (!ActiveIs("His") && !FindViewByName("His")) OpenViewByName("His");
+  }, NeedsView("His")).missing = kReports;
+  t.Add(33092, "行情/财务栏目切换", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
+  t.Add(9300, 9364, "", [](CMainFrame& f, UINT id) {
+    if (!g_DsEnabled) {
+      AppMessageBox(f.GetSafeHwnd(), "目前的后台设置，您不能执行此功能!", MB_ICONERROR);
+      return;
+    }
+    ForwardToGrid(id);
+  });
+  t.Add(6001, 6002, "", [](CMainFrame&, UINT id) {
+    if (IOpenView* v = Active()) ::PostMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
+  });
+  t.Add(6101, 6120, "", [](CMainFrame& f, UINT id) {
+    const std::vector<IOpenView*> views = f.WindowSwitchViews();
+    const std::size_t n = id - 6101;
+    if (n > 0 && n < views.size()) views[n]->ActivateFrame();
+  });
+  t.Add(245, "辅助区", [](CMainFrame& f, UINT) { ToggleAuxPane(f); },
+        Check([] { return g_MainFrame && g_MainFrame->AuxPane().IsWindowVisible(); }));
+  t.Add(246, "功能树", [](CMainFrame& f, UINT) { ToggleTreePane(f); },
+        Check([] { return g_MainFrame && g_MainFrame->TreePane().IsWindowVisible(); }));
+  t.Add(59393, "状态栏", [](CMainFrame& f, UINT) {
+    const bool show = !f.StatusBar().IsWindowVisible();
+    f.StatusBar().ShowWindow(show ? SW_SHOW : SW_HIDE);
+    g_UserSettings.bStatusBarShow = show ? 1 : 0;
+    f.RecalcLayout();
+  }, Check([] { return g_MainFrame && g_MainFrame->StatusBar().IsWindowVisible(); }));
+  t.Add(33065, "最小化", [](CMainFrame& f, UINT) { f.MinimizeFrame(); });
+  t.Add(33166, "还原/最大化", [](CMainFrame& f, UINT) { f.RestoreOrMaximize(); });
+  t.Later(32800, "显隐版面切换区", "the custom layout page");
+  t.Later(33649, "新建空白版面", "the custom layout page");
+  t.Later(33650, "开始设置版面", "the custom layout page");
+  t.Later(33651, "删除当前版面", "the custom layout page");
+  t.Later(33625, "修改版面名称", "the custom layout page");
+  t.Later(32799, "设置初始版面", "the start-layout dialog");
+  t.Later(34393, "版面管理器", "the layout manager");
+  t.Later(2100, 2199, "", "the custom layout page");
+  t.Add(645, "系统主页", [](CMainFrame& f, UINT) {
+    f.ShowPane(0, 0);
+    f.ShowPane(1, 0);
+    if (g_Wendal.TC_BeforeHideWT) g_Wendal.TC_BeforeHideWT();
+    if (!FindViewByName("Com2")) f.PostMessage(WM_COMMAND, 2100, 0);
+  }, NeedsView("Com2"));
+
+  // ---- market lists, rankings and grid commands ----
+  t.Add(570, "自选股", [](CMainFrame& f, UINT) { f.SendViewCommand(1, 16); }, NeedsView("Grid"), "06");
+  t.Add(581, "", [](CMainFrame& f, UINT) {
+    f.SendViewCommand(1, 67);
+    f.SendViewCommand(0, 87);
+  }, NeedsView("Grid"));
+  t.Later(33103, 33114, "", "the comprehensive ranking window");
+  for (auto [a, b] : {std::pair<UINT, UINT>{7090, 9000}, {12000, 18000}, {20001, 20100}, {31977, 32002},
+                      {32845, 32865}, {34879, 35278}})
+    t.Add(a, b, "", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
+  t.Add(33311, 33329, "", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 900); }, Grey()).missing =
+      "the multi-stock page";
+  t.Add(33089, "大字报价", [](CMainFrame&, UINT) {
+    g_BigFontQuotes = !g_BigFontQuotes;
+    GetViewByName("Grid");
+  }, Check([] { return g_BigFontQuotes != 0; }));
+  t.Add(33090, "锁定行情等信息", [](CMainFrame&, UINT) { g_LockQuotes = !g_LockQuotes; },
+        Check([] { return g_LockQuotes != 0; }));
+  t.Later(33663, "ETF基金分析", "the configured fund list");
+  t.Later(33361, 33379, "", "the configured fund list");
+
+  // ---- charts ----
+  t.Add(4301, 4319, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(2, (int)id - 4200); });
+  t.Add(4330, 4338, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(2, id == 4330 ? 300 : (int)id - 3830); });
+  t.Add(33235, "多股同列", [](CMainFrame& f, UINT id) {
+    if (CComView* c = ActiveComView()) c->SendMessage(WM_COMMAND, id, 0);
+    else f.SendViewCommand(2, 900);
+  });
+  t.Add(33178, "移动筹码分布", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 901); });
+  t.Add(32980, "主力监控精灵", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 902); });
+
+  // ---- reports (view command kind 5) ----
+  t.Add(33082, 33088, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); }, NeedsView("His"))
+      .missing = kReports;
+  t.Later(33199, "区间分析报表", kReports);
+  t.Later(33061, "阶段排行", "the period ranking dialog");
+
+  // ---- information and texts ----
+  t.Add(622, "基本资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 801); }, NeedsView("Txt"), "10");
+  t.Add(33768, "权息资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 802); }, NeedsView("Txt"));
+  t.Add(32998, "公告消息", [](CMainFrame&, UINT) { GetViewByName("News"); }, NeedsView("News"));
+  t.Add(605, "财经资讯", [](CMainFrame& f, UINT) { f.ShowInfoPage(4, 1); }, NeedsView("Cjzx"));
+  t.Add(4400, 4406, "", [](CMainFrame& f, UINT id) {
+    static const int kFunc[] = {973, 974, 972, 971, 989, 100, 200};
+    f.ShowInfoPage(4, 0);
+    SendToView(Active(), UM_INFO_PAGE_FUNC, (WPARAM)kFunc[id - 4400]);
+  }, NeedsView("Cjzx"));
+  t.Later(2321, "F11资讯", "the program's web view");
+  t.Later(2322, "", kOutside);
+  t.Later(2300, 2320, "", "the broker's related sites");
+  t.Later(32970, "券商资讯", "a configured broker file");
+  t.Later(33308, "服务资讯", "the service-information page");
+  t.Add(33307, "服务器通告", [](CMainFrame& f, UINT) {
+    if (g_FrameConfig.noUrgent) {
+      AppMessageBox(f.GetSafeHwnd(), "无服务器通告信息!", MB_ICONINFORMATION);
+      return;
+    }
+    if (f.m_hooks.showUrgentNotice) f.m_hooks.showUrgentNotice();
+    else AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
+  });
+  t.Later(33174, "信息地雷", kInfo);
+  t.Later(33310, "外挂资讯", kOutside);
+  t.Later(33739, "财经视频", "the web window");
+  t.Later(182, "每日一帖", "the tip-of-the-day dialog");
+  t.Add(32977, "投资日记", [](CMainFrame& f, UINT) { f.ShowAuxPane(6); });
+  t.Later(33191, "", "the institution ratings");
+  t.Later(33621, 33622, "", "the research-report addresses");
+  t.Later(5326, "", "the user-centre address");
+  t.Later(5402, "", "the deep-query address");
+  t.Add(9280, "访问网站", [](CMainFrame& f, UINT) { OpenWebWithScheme(f, CfgString("Other", "CorpWeb")); },
+        When([] { return !CfgString("Other", "CorpWeb").empty(); }));
+  t.Add(9282, "用户论坛", [](CMainFrame& f, UINT) { OpenWebWithScheme(f, CfgString("Other", "ForumHost")); },
+        When([] { return !CfgString("Other", "ForumHost").empty(); }));
+  t.Later(34201, 34280, "", "the configured web-page menus");
+  t.Add(32968, "联系我们", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "EmailURL"), 0); },
+        When([] { return !CfgString("Other", "EmailURL").empty(); }));
+  t.Add(32969, "在线帮助", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "HelpWebURL"), 0); },
+        When([] { return !CfgString("Other", "HelpWebURL").empty(); }));
+  t.Add(32967, "", [](CMainFrame& f, UINT) { f.RunFrameCommand(57667); });
+  t.Add(57667, "帮助说明书", [](CMainFrame& f, UINT) {
+    const std::string help = CfgString("Other", "HelpURL");
+    if (!help.empty()) OpenLink(f.GetSafeHwnd(), "http://" + help, 0);
+    else ShellOpen(ResolvePath(g_HomePath + "kivw.chm"));
+  });
+  t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) {
+    AppMessageBox(f.GetSafeHwnd(), (f.GetCaptionText() + "\n\n版本 5.66").c_str(), MB_ICONINFORMATION);
+  });
+
+  // ---- settings and tools ----
+  t.Add(32958, "系统设置", [](CMainFrame& f, UINT) {
+    if (IsFeatureRestricted()) return;
+    const int start = f.m_tabSwitchMode == 5 ? 1 : 0;
+    if (g_RunOptionsSheet) g_RunOptionsSheet(f, start);
+  }, When([] { return (bool)g_RunOptionsSheet; }));
+  t.Add(742, "定制切换标签", [](CMainFrame& f, UINT) {
+    f.m_tabSwitchMode = 5;
+    f.RunFrameCommand(32958);
+    f.m_tabSwitchMode = 0;
+  }, When([] { return (bool)g_RunOptionsSheet; }));
+  t.Later(9102, "用户板块设置", "the sector settings pages");
+  t.Later(32929, "交易设置", kTrading);
+  t.Add(931, 933, "", [](CMainFrame& f, UINT id) { f.SendMessage(UM_OPEN_WEB_URL, 5, (LPARAM)(id + 70)); }, Grey())
+      .missing = "the messaging program";
+  t.Add(4000, "全屏显示", [](CMainFrame&, UINT) {}, [](CMainFrame& f, CCmdUI* ui) {
+    ui->Enable(f.MdiArea() && f.MdiArea()->activeSubWindow() ? TRUE : FALSE);
+    ui->SetCheck(0);
+  });
+  t.Add(4001, "最前端显示", [](CMainFrame& f, UINT) {
+    f.m_topMost = !f.m_topMost;
+    f.setWindowFlag(Qt::WindowStaysOnTopHint, f.m_topMost != 0);
+    if (f.isVisible()) f.show();
+  }, [](CMainFrame& f, CCmdUI* ui) { ui->SetCheck(f.m_topMost ? 1 : 0); });
+  t.Add(32976, "系统备忘录", [](CMainFrame&, UINT) {
+    if (IsFeatureRestricted()) return;
+    const std::string file = g_PrivatePath + "Coolinfo.Txt";
+    std::error_code ec;
+    if (!std::filesystem::exists(ResolvePath(file), ec)) WriteFileAtomic(file, std::string());
+    ShellOpen(ResolvePath(file));
+  });
+  t.Add(4439, "后退", [](CMainFrame& f, UINT) { f.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
+  t.Later(9272, "通讯设置", "the communication settings dialog");
+  t.Later(33302, "主站测速", "the server speed test");
+  t.Later(9278, "系统状态", "the system status dialog");
+  t.Later(33299, "系统状态", "the system status dialog");
+  t.Later(9281, "盘后数据下载", "the download dialog");
+  t.Add(541, "日线自动写盘", [](CMainFrame&, UINT) { g_UserSettings.Day_WriteDisk = !g_UserSettings.Day_WriteDisk; },
+        Check([] { return g_UserSettings.Day_WriteDisk != 0; }));
+  t.Later(540, "数据维护工具", kOutside);
+  t.Add(33303, "", [](CMainFrame& f, UINT) {
+    if (NeedOnline(f.GetSafeHwnd())) RefreshAllQuotesIfStale(0);
+  }, When([] { return g_Online != 0; }));
+  t.Later(33618, "", "the data update dialog");
+  t.Add(5324, "", [](CMainFrame&, UINT) {
+    RefreshAllQuotesIfStale(600);
+    GetViewByName("TopFunc");
+  }, NeedsView("TopFunc"));
+  t.Later(34051, 34052, "", "the user data synchronisation");
+  t.Later(34066, "", "the favourites ranking");
+  t.Later(6204, "", "the notice publishing dialog");
+  t.Later(34384, 34385, "", "the extended-market connection");
+  t.Later(34386, 34387, "", "the local instrument pages");
+  t.Later(34514, "退市品种管理", "the local instrument pages");
+  t.Add(33296, "自动升级", [](CMainFrame& f, UINT) {
+    // The upgrade program is a Windows program: it is not started on this platform.
+    AppMessageBox(f.GetSafeHwnd(), "无相关升级信息.请连接行情主站!", MB_ICONINFORMATION);
+  }, Grey()).missing = "the upgrade program (not started on this platform)";
+  t.Later(33662, "监控剪贴板", "the clipboard security parser");
+  t.Later(33305, "连接资讯主站", kInfo);
+  t.Later(33306, "断开资讯主站", kInfo);
+  t.Later(33252, "理财金算盘", "the calculator module");
+  t.Later(624, "个人理财", "the personal-finance module");
+  t.Add(33697, "", [](CMainFrame&, UINT) { OpenSecurity(".HSI", 27, 1); }, When([] { return g_DsEnabled != 0; }));
+  t.Add(33716, "", [](CMainFrame&, UINT) { OpenSecurity("000012", 1, 1); });
+  t.Later(646, "", "the broker's related sites");
+  t.Later(9299, "", "the options web page");
+  t.Later(34391, "", "the exchange calendar page");
+  t.Later(34039, "标记管理", "the mark manager dialog");
+
+  // ---- screening, formulas and alerts ----
+  t.Later(33031, "公式管理器", "the formula manager");
+  t.Later(33030, "条件选股", kScreening);
+  t.Later(9002, "综合选股", kScreening);
+  t.Later(33154, "定制选股", kScreening);
+  t.Later(33175, "智能选股", kScreening);
+  t.Later(9100, "插件选股", kScreening);
+  t.Later(33032, "条件选股测试", kScreening);
+  t.Later(33033, "交易系统测试", kScreening);
+  t.Later(33034, "探索最佳指标", kScreening);
+  t.Later(33188, "选股器", kScreening);
+  t.Later(33042, "选择品种", "the security selection dialog");
+  t.Later(33093, "市场雷达设置", kAlerts);
+  t.Add(33094, "市场雷达开关", [](CMainFrame& f, UINT) {
+    g_RadarOn = !g_RadarOn;
+    if (f.m_hooks.buildWatchList) f.m_hooks.buildWatchList(&f.m_watchList);
+  }, Check([] { return g_RadarOn != 0; }));
+  t.Later(33000, "市场雷达列表", kAlerts);
+  t.Later(33719, "条件预警设置", kAlerts);
+  t.Add(33717, "条件预警开关", [](CMainFrame& f, UINT) {
+    g_ConditionWarnOn = !g_ConditionWarnOn;
+    if (f.m_hooks.buildWatchList) f.m_hooks.buildWatchList(&f.m_watchList);
+  }, Check([] { return g_ConditionWarnOn != 0; }));
+  t.Later(33718, "条件预警列表", kAlerts);
+  t.Later(5350, "设置条件预警", kAlerts);
+  t.Add(32160, "在线人气", [](CMainFrame&, UINT) {}, Grey()).missing = "the online popularity window";
+  t.Later(32979, "股票组合计算", "the block calculation window");
+  t.Later(32921, "网络流量", "the traffic statistics window");
+  t.Later(33335, "滚动资讯", "the scrolling information window");
+  t.Later(3000, 3200, "", "the comprehensive ranking window");
+  t.Later(34392, "", "the broker seat window");
+  t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
+  t.Later(33619, 33620, "", kPremium);
+  t.Later(33701, 33708, "", kPremium);
+  t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;
+  t.Add(795, "基金分析平台", [](CMainFrame& f, UINT) { f.SendViewCommand(8, 0); }, NeedsView("Jj"));
+  t.Later(34068, "重仓持股基金", "the fund holdings dialog");
+  t.Later(1775, "江恩正方", "the Gann square dialog");
+
+  // ---- trading ----
+  t.Add(33029, "交易委托", [](CMainFrame& f, UINT) {
+    if (CheckTradeLogin(f.GetSafeHwnd())) f.ShowAuxPane(9);
+  }, When(TradeBound)).missing = kTrading;
+  t.Add(30447, "交易委托", [](CMainFrame& f, UINT) { f.RunFrameCommand(33029); }, When(TradeBound));
+  t.Add(33002, "", [](CMainFrame& f, UINT) {
+    if (CheckTradeLogin(f.GetSafeHwnd())) f.ShowAuxPane(9);
+  }, When(TradeBound));
+  t.Later(33003, 33004, "", kOutside);
+  t.Add(33027, "", [](CMainFrame&, UINT) {}, Grey()).missing = "the information-centre program";
+  t.Add(33028, "", [](CMainFrame&, UINT) {}, Grey()).missing = kOutside;
+  t.Add(372, "", [](CMainFrame& f, UINT) {
+    if (f.AuxPane().IsWindowVisible()) {
+      if (g_Wendal.TC_BeforeHideWT) g_Wendal.TC_BeforeHideWT();
+      f.ShowPane(1, 0);
+    }
+    f.ShowPane(0, 0);
+    if (ActiveIs("WebInfo") || ActiveIs("HomePage") || ActiveIs("Txt") || ActiveIs("News")) GetViewByName("Grid");
+    if (!g_Online) f.PostMessage(WM_COMMAND, 33297, 0);
+    f.SetFocus();
+  });
+  t.Add(611, "", [](CMainFrame& f, UINT) { f.RunFrameCommand(33029); }, When(TradeBound), "F9");
+  t.Add(5280, 5321, "", [](CMainFrame& f, UINT id) {
+    if (!CheckTradeLogin(f.GetSafeHwnd())) return;
+    f.ShowAuxPane(9);
+    const bool buy = id <= 5300;
+    ::PostMessage(f.AuxPane().GetSafeHwnd(), buy ? 6471 : 6472, buy ? id - 5280 : id - 5301,
+                  (LPARAM)GetActiveSecurityNo());
+  }, When(TradeBound));
+  t.Add(5080, 5121, "", [](CMainFrame& f, UINT id) {
+    if (!CheckTradeLogin(f.GetSafeHwnd())) return;
+    const bool buy = id <= 5100;
+    ::PostMessage(f.AuxPane().GetSafeHwnd(), buy ? 6471 : 6472, buy ? id - 5080 : id - 5101,
+                  (LPARAM)-GetActiveSecurityNo());
+  }, When(TradeBound));
+  t.Add(5322, "", [](CMainFrame& f, UINT) {
+    f.ShowAuxPane(9);
+    ::PostMessage(f.AuxPane().GetSafeHwnd(), 6473, 0, (LPARAM)GetActiveSecurityNo());
+  }, When(TradeBound));
+  t.Add(5323, "闪电委托", [](CMainFrame& f, UINT) {
+    if (!CheckTradeLogin(f.GetSafeHwnd())) return;
+    ::PostMessage(f.AuxPane().GetSafeHwnd(), 6480, 0, 0);
+  }, When(TradeBound));
+  t.Later(5325, "", kTrading);
+  t.Later(5403, 5404, "", kTrading);
+  t.Later(34056, 34057, "", kTrading);
+  return t.rows;
+}
+
+}  // namespace
+
+const std::vector<frame_command>& FrameCommandTable() { return BuildTable(); }
+
+const frame_command* FindFrameCommand(UINT id) {
+  for (const frame_command& c : FrameCommandTable())
+    if (id >= c.first && id <= c.last) return &c;
+  return nullptr;
+}
+
+void QueryFrameCommandState(CMainFrame& frame, UINT id, int* enabled, int* checked) {
+  struct probe : CCmdUI {
+    int on = 1, mark = 0;
+    void Enable(BOOL b) override { on = b ? 1 : 0; }
+    void SetCheck(int c) override { mark = c; }
+    void SetRadio(BOOL b) override { mark = b ? 1 : 0; }
+  } ui;
+  ui.m_nID = id;
+  const frame_command* c = FindFrameCommand(id);
+  if (!c) ui.on = 0;
+  else if (c->update) c->update(frame, &ui);
+  if (enabled) *enabled = ui.on;
+  if (checked) *checked = ui.mark;
+}
+
+BOOL FrameUpdateCommandUI(CMainFrame* frame, CCmdUI* ui) {
+  if (!frame || !ui) return FALSE;
+  const frame_command* c = FindFrameCommand(ui->m_nID);
+  if (!c) return FALSE;
+  if (c->update) c->update(*frame, ui);
+  else ui->Enable(TRUE);
+  return TRUE;
+}
+
+BOOL CMainFrame::RunFrameCommand(UINT id) {
+  const frame_command* c = FindFrameCommand(id);
+  if (!c || !c->handler) return FALSE;
+  // A greyed command does nothing, also when it arrives by another way than its menu.
+  int enabled = 1;
+  QueryFrameCommandState(*this, id, &enabled, nullptr);
+  if (!enabled) return TRUE;
+  c->handler(*this, id);
+  return TRUE;
+}
+
+// ---- the view dispatcher --------------------------------------------------------
+
+UINT FrameCodeCommand(int code) {
+  if (code >= 81 && code <= 88) return (UINT)(33103 + code - 81);
+  if (code >= 1011 && code <= 1015) return (UINT)(5091 + code - 1011);
+  if (code >= 1016 && code <= 1020) return (UINT)(5081 + code - 1016);
+  if (code >= 1021 && code <= 1025) return (UINT)(5102 + code - 1021);
+  if (code >= 1026 && code <= 1030) return (UINT)(5112 + code - 1026);
+  static const std::pair<int, UINT> kCodes[] = {
+      {89, 33112},   {811, 33113},  {812, 33114},  {901, 33031},  {902, 33032},  {903, 33033},  {904, 33034},
+      {905, 33030},  {906, 33154},  {907, 33175},  {908, 9100},   {909, 9002},   {910, 33093},  {911, 33000},
+      {912, 33252},  {913, 32979},  {914, 32160},  {915, 624},    {916, 33191},  {917, 32160},  {918, 33719},
+      {919, 33718},  {921, 1775},   {922, 34068},  {923, 795},    {924, 34393},  {925, 32800},  {930, 32958},
+      {931, 9102},   {932, 9272},   {933, 9281},   {934, 540},    {935, 33296},  {936, 57667},  {937, 9282},
+      {1000, 33029}, {1001, 5091},  {1003, 5102},  {1002, 5322},  {1005, 5323},  {1006, 5291},  {1007, 5302},
+      {1080, 33621}, {1100, 622},   {1101, 605},   {1102, 624},
+  };
+  for (const auto& [c, id] : kCodes)
+    if (c == code) return id;
+  return 0;
+}
+
+int CMainFrame::SendViewCommand(int kind, int code) {
+  IOpenView* active = Active();
+  switch (kind) {
+    case 0: {
+      if (code == 0) {
+        ToggleTreePane(*this);
+        return 1;
+      }
+      if (code == 5) {
+        F5Switch(*this);
+        return 1;
+      }
+      if (code == 920) {
+        if (active) ::PostMessage(active->GetViewHwnd(), WM_COMMAND, 33233, 0);
+        return 1;
+      }
+      if (code >= 2000) {
+        if (IOpenView* v = GetViewByName("Com2")) SendToView(v, UM_OPEN_LAYOUT, (WPARAM)(code - 2000));
+        return 1;
+      }
+      const UINT id = FrameCodeCommand(code);
+      if (!id) return 0;
+      OnCommand(id);
+      return 1;
+    }
+    case 1: {
+      IOpenView* v = active && active->IsKindOf("Com2") && active->HasStockUnit() ? active : GridQuietly();
+      if (!v) return 0;
+      SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
+      return 1;
+    }
+    case 2: {
+      if (code >= 150 && code <= 199) return 0;   // the fixed security entries are not configured
+      if (code == 350) return RunFrameCommand(33041);
+      CComView* com = ActiveComView();
+      if (code == 351) {
+        if (com && ComPageKind(com) == 2) com->SendMessage(WM_COMMAND, 33035, 0);
+        return 1;
+      }
+      const int stock = GetActiveSecurityNo();
+      if (stock >= 0 && !com && g_StockTable) {
+        if (code == 16 || code == 17 || code == 30) return 1;
+        if (code != 8 && !(code >= 801 && code <= 812))
+          if (const security_record* s = g_StockTable->GetStockByIndex(stock)) {
+            const std::string c(s->code, strnlen(s->code, sizeof s->code));
+            ShowSecurityInChart(2, c.c_str(), s->market, code, 0, nullptr, 0, 0, nullptr);
+            return 1;
+          }
+      }
+      ShowSecurityInChart(1, g_CurrentCode.c_str(), g_CurrentMarket, code, 0, nullptr, 0, 0, nullptr);
+      return 1;
+    }
+    case 3: {
+      if (code != 801 && code != 802) return 0;
+      IOpenView* v = GetViewByName("Txt");
+      if (!v) return 0;
+      SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
+      return 1;
+    }
+    case 4: {
+      IOpenView* v = FindViewByName("News");
+      if (!v) return 0;
+      SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
+      return 1;
+    }
+    case 5: {
+      if (IOpenView* v = FindViewByName("His")) {
+        SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
+        return 1;
+      }
+      return OpenViewByName("His") ? 1 : 0;
+    }
+    case 6: {
+      RefreshAllQuotesIfStale(600);
+      IOpenView* v = GetViewByName("AdvHq");
+      if (!v) return 0;
+      SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
+      return 1;
+    }
+    case 7: return 1;
+    case 8: {
+      if (IOpenView* v = FindViewByName("Jj")) {
+        SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
+        return 1;
+      }
+      return OpenViewByName("Jj") ? 1 : 0;
+    }
+    default: return 0;
+  }
+}
+
+// ---- the tool bar ---------------------------------------------------------------
+
+const std::vector<UINT>& ToolBarCommonButtons() {
+  static const std::vector<UINT> k = {641, 33039, 33040, 33041, 33068, 622, 605, 624, 33029, 33031, 33188, 33663, 0};
+  return k;
+}
+
+const std::vector<UINT>* ToolBarSetButtons(int set) {
+  static const std::vector<UINT> k[14] = {
+      {31701, 31702, 31703, 32795},
+      {33235, 33186, 5069, 33234, 4021, 4104, 6001, 6002},
+      {33235, 33274, 33292, 33295, 33293, 33182, 4021, 4104, 33263, 6001, 6002},
+      {33235, 33234, 6001, 6002},
+      {6001, 6002},
+      {33082, 33083, 33084, 33199},
+      {33082, 33083, 33084, 33199, 0, 31701, 33069, 33071, 33070, 33078},
+      {33082, 33083, 33084, 33199, 0, 31701, 33077},
+      {33082, 33083, 33084, 33199, 0, 31701, 33072},
+      {31700, 33768, 33228, 33229},
+      {32963, 33228, 33229},
+      {33768},
+      {9490, 33650},
+      {0},
+  };
+  return set >= 0 && set < 14 ? &k[set] : nullptr;
+}
+
+int ToolBarCommonImage(int position) {
+  const std::vector<UINT>& c = ToolBarCommonButtons();
+  int separators = 0;
+  for (int i = 0; i < position && i < (int)c.size(); ++i) separators += c[(size_t)i] == 0;
+  return position - separators;
+}
+
+int ToolBarSetImage(UINT id) {
+  static const UINT kList[40] = {33235, 4104,  33186, 4021,  33234, 6001,  6002,  33082, 33083, 33084,
+                                 33199, 32963, 31700, 33768, 33069, 33071, 33070, 33072, 33078, 33077,
+                                 31701, 31702, 31703, 32795, 33228, 33229, 5069,  33274, 33263, 33292,
+                                 33293, 33182, 33295, 33330, 33331, 33332, 33333, 9490,  33650, 641};
+  const std::vector<UINT>& c = ToolBarCommonButtons();
+  const int base = (int)c.size() - (int)std::count(c.begin(), c.end(), 0u);
+  int pos = 0;
+  for (int i = 0; i < 40; ++i)
+    if (kList[i] == id) {
+      pos = i;
+      break;
+    }
+  return base + pos;
+}
+
+int ToolBarDropDownMenu(UINT id) {
+  static const std::pair<UINT, int> k[] = {{33188, 0}, {33199, 1}, {31700, 2}, {31701, 3}, {31702, 4}, {31703, 5},
+                                           {5069, 18}, {33292, 12}, {33293, 13}, {33295, 14}, {582, 28}};
+  for (const auto& [c, m] : k)
+    if (c == id) return m;
+  return -1;
+}
+
+bool ToolBarHasArrow(UINT id) {
+  switch (id) {
+    case 5069: case 31701: case 31702: case 31703: case 33199: case 33292: case 33293: case 33295: case 33188:
+      return true;
+    default: return false;
+  }
+}
+
+void CMainFrame::SetToolBarSet(int set, int noLayout) {
+  if (m_toolBarLocked || set == m_toolBarSet || set == -1) return;
+  const std::vector<UINT>* page = ToolBarSetButtons(set);
+  if (!page) return;
+  m_toolBarSet = set;
+  std::vector<UINT> all = ToolBarCommonButtons();
+  all.insert(all.end(), page->begin(), page->end());
+  m_wndToolBar.SetButtons(all);
+  const std::size_t common = ToolBarCommonButtons().size();
+  for (std::size_t i = 0; i < m_wndToolBar.Buttons().size(); ++i) {
+    tool_button& b = m_wndToolBar.Buttons()[i];
+    if (!b.command) continue;
+    const frame_command* c = FindFrameCommand(b.command);
+    if (c && c->text && *c->text) b.text = c->text;
+    else b.text = "";
+    b.dropDown = i < common ? b.command == 33188 : ToolBarHasArrow(b.command);
+    int enabled = 1;
+    if (c) QueryFrameCommandState(*this, b.command, &enabled, nullptr);
+    b.enabled = enabled != 0;
+  }
+  m_wndToolBar.SetColumns(-1);
+  if (noLayout != 1) RecalcLayout();
+}
+
+// ---- modeless windows -----------------------------------------------------------
+
+const std::vector<modeless_window>& ModelessWindowTable() {
+  static const std::vector<modeless_window> k = {
+      {MODELESS_CONDITION_XG, 33030, "CConditionXgDlg", 299}, {MODELESS_COMPOSITE_XG, 9002, "CCompositeXgDlg", 9020},
+      {MODELESS_CUSTOM_XG, 33154, "CCustomXgDlg", 383},       {MODELESS_CLEVER_XG, 33175, "CCleverXgDlg", 426},
+      {MODELESS_PLUGIN_XG, 9100, "CPluginXgDlg", 458},        {MODELESS_FORMULA_TEST, 33032, "CSysTestDlg", 491},
+      {MODELESS_SYSTEM_TEST, 33033, "CSysTestDlg", 491},      {MODELESS_INDEX_TEST, 33034, "CIndexTestDlg", 493},
+      {MODELESS_ONLINE_COUNT, 32160, "COnlineCountDlg", 548}, {MODELESS_STOCK_BLOCKS, 6040, "CStockBlocksDlg", 568},
+      {MODELESS_CONTRIBUTION, 6043, "CContributionDlg", 11005}, {MODELESS_BLOCK_CALC, 32979, "CBlockCalcDlg", 575},
+      {MODELESS_TRAFFIC, 32921, "CTrafficStatsDlg", 11000},   {MODELESS_VIDEO, 33739, "CWebWindow", 11002},
+      {MODELESS_DEEP_QUERY, 2183, "CWebWindow", 11002},       {MODELESS_SCROLL_INFO, 33335, "CScrollInfoBar", 562},
+      {MODELESS_COMP_RANK, 3000, "CCompRankDlg", 379},        {MODELESS_BROKER_SEAT, 6044, "CBrokerSeatDlg", 830},
+      {MODELESS_MONITOR, 1948, "CMainForceMonitorDlg", 11008}, {MODELESS_KQS, 33620, "CKqsDlg", 11006},
+  };
+  return k;
+}
+
+int CMainFrame::OnModelessClosed(HWND window) {
+  if (!window) return 0;
+  for (CWnd*& w : m_modeless)
+    if (w && w->GetSafeHwnd() == window) {
+      CWnd* gone = w;
+      w = nullptr;
+      gone->DestroyWindow();
+      if (g_AlertEngineForgetWindow) g_AlertEngineForgetWindow(window);
+      delete gone;
+      return 1;
+    }
+  // A list window of the alert engine: the engine forgets it.
+  if (g_AlertEngineForgetWindow && g_AlertEngineForgetWindow(window)) return 1;
+  return 0;
+}
+
+// ---- the batch requester ----------------------------------------------------------
+
+void CMainFrame::ReleaseBatchRequester() {
+  if (!m_batchRequester) return;
+  SetOwnerWindow(kBatchOwner, nullptr);
+  if (g_BatchRequester == m_batchRequester.get()) g_BatchRequester = nullptr;
+  PageServices().refreshAllQuotesIfStale = nullptr;
+  m_batchRequester.reset();
+}
+
+// ---- the frame's messages ----------------------------------------------------------
+
+bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (!frame) return false;
+  CMainFrame& f = *frame;
+  *result = 0;
+  if (message == UM_TRAY_NOTIFY) {
+    if (lParam == 513 || lParam == 515) {
+      f.RunFrameCommand(33166);
+    } else if (lParam == 516) {
+      f.raise();
+      CNewMenu menu;
+      if (menu.LoadMenu(IDR_MENU_CONTEXT))
+        if (CMenu* tray = menu.FindPopupByText("<TRAY>")) {
+          const QPoint p = QCursor::pos();
+          tray->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x(), p.y(), f.GetSafeHwnd());
+        }
+    }
+    return true;
+  }
+  if (message != UM_OPEN_WEB_URL) return false;
+  const int hi = (int)((lParam >> 16) & 0xFFFF), lo = (int)(lParam & 0xFFFF);
+  switch (wParam) {
+    case 0: *result = f.SendViewCommand(hi, lo); break;
+    case 1:
+      if (lParam != 10000) {
+        IOpenView* v = ActiveIs("His") ? Active() : GridQuietly();
+        SendToView(v, 2228, 0, lParam);
+      }
+      break;
+    case 2:
+      if (lParam != 0xFFFF) {
+        if (hi >= 1 && hi <= 3 && (ActiveIs("Com") || ActiveIs("Com2"))) {
+          SendToView(Active(), 2230, hi == 1 ? 1 : hi == 2 ? 2 : 0, lo);
+        } else {
+          ShowSecurityInChart(1, g_CurrentCode.c_str(), g_CurrentMarket, lo + (hi ? 32000 : 20000), 0, nullptr, 0, 0,
+                              nullptr);
+        }
+      }
+      break;
+    case 3:
+      f.ShowInfoPage(3, 1);
+      SendToView(Active(), UM_JBFX_FUNC, 0, lParam);
+      break;
+    case 4: case 6: case 7:
+      f.ShowInfoPage((int)wParam, 1);
+      SendToView(Active(), UM_INFO_PAGE_FUNC, 0, lParam);
+      break;
+    case 5:
+      // The messaging program (lParam 1001) would take the account on its command line: not started.
+      if (lParam == 1001) break;
+      f.ShowInfoPage(5, lParam >= 0 ? 1 : 0);
+      SendToView(Active(), UM_IE_NAVIGATE, 0, 0);
+      break;
+    default: break;
+  }
+  return true;
+}
+
+int FrameViewCommand(CWnd* frame, int kind, int command) {
+  auto* f = dynamic_cast<CMainFrame*>(frame);
+  return f ? f->SendViewCommand(kind, command) : 0;
+}

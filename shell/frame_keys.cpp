@@ -1,0 +1,99 @@
+// The main frame's keyboard pre-translation: the Esc chain back to the first
+// page, the function keys, the Ctrl+Tab window-switch menu.
+#include <QCursor>
+
+#include "common/view_switch.h"
+#include "pages/com_view.h"
+#include "res/menus.h"
+#include "shell/frame_commands.h"
+#include "shell/main_frame.h"
+#include "shell/view_list.h"
+
+namespace {
+
+// The window-switch menu: the active view's frame first (6101), then the others.
+void TrackWindowSwitchMenu(CMainFrame& f) {
+  const std::vector<IOpenView*> views = f.WindowSwitchViews();
+  if (views.empty()) return;
+  CNewMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  for (std::size_t i = 0; i < views.size() && i < 20; ++i) {
+    const int index = g_Views.IndexOf(views[i]);
+    std::string name = index >= 0 ? g_Views.GetNameAt(index) : std::string();
+    if (name.empty()) name = "窗口";
+    const UINT id = (UINT)(6101 + i);
+    menu.AppendMenu(MF_STRING, id, name);
+    if (int icon = ViewIconId(views[i])) menu.SetItemIcon(id, (UINT)icon);
+  }
+  f.m_switchMenuOpen = true;
+  if (f.m_hooks.registerHotKey) f.m_hooks.registerHotKey(HOTKEY_WINDOW_SWITCH, HOTKEY_MOD_CONTROL, VK_TAB);
+  RECT r;
+  f.GetWindowRect(&r);
+  menu.TrackPopupMenu(TPM_CENTERALIGN | TPM_LEFTBUTTON, (r.left + r.right) / 2, (r.top + r.bottom) / 2 - 62,
+                      f.GetSafeHwnd());
+  if (f.m_hooks.unregisterHotKey) f.m_hooks.unregisterHotKey(HOTKEY_WINDOW_SWITCH);
+  f.m_switchMenuOpen = false;
+}
+
+}  // namespace
+
+BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
+  const bool ctrl = (mods & FCONTROL) != 0, shift = (mods & FSHIFT) != 0, alt = (mods & FALT) != 0;
+  IOpenView* active = g_Views.GetActiveView();
+  switch (vk) {
+    case VK_ESCAPE: {
+      if (!active || ctrl || alt) return FALSE;
+      if (active->IsKindOf("Cjzx")) return TRUE;
+      if (active->IsKindOf("BigMenu") || active->IsKindOf("HomePage")) return FALSE;
+      if (auto* com = dynamic_cast<CComView*>(active))
+        if (com->ProcessEscape()) return TRUE;
+      IOpenView* prev = g_Views.GetPreviousView();
+      if (prev && prev != active && g_Views.IndexOf(prev) >= 0) {
+        if (active->IsKindOf("Txt") || active->IsKindOf("WebInfo")) {
+          prev->ActivateFrame();
+          return TRUE;
+        }
+        if ((active->IsKindOf("Com") || active->IsKindOf("Com2")) && (prev->IsKindOf("AdvHq") || prev->IsKindOf("Jbfx"))) {
+          prev->ActivateFrame();
+          return TRUE;
+        }
+      }
+      IOpenView* ret = g_Views.GetReturnView();
+      if (ret && ret != active && g_Views.IndexOf(ret) >= 0) {
+        ret->ActivateFrame();
+        return TRUE;
+      }
+      RefreshActivePane();
+      return TRUE;
+    }
+    case VK_TAB:
+      if (!ctrl || alt) return FALSE;
+      if (!m_switchMenuOpen) TrackWindowSwitchMenu(*this);
+      return TRUE;
+    case VK_F1:
+      if (ctrl || alt) return FALSE;
+      SendViewCommand(2, 502);
+      return TRUE;
+    case VK_F2:
+      if (ctrl || alt) return FALSE;
+      SendViewCommand(2, 503);
+      return TRUE;
+    case VK_F3:
+    case VK_F4:
+      if (ctrl || alt) return FALSE;
+      SendViewCommand(2, vk == VK_F3 ? 102 : 108);
+      return TRUE;
+    case VK_F5:
+      SendViewCommand(0, 5);
+      return TRUE;
+    case VK_F6:
+      if (ctrl || shift || alt) return FALSE;
+      SendViewCommand(1, 16);
+      return TRUE;
+    case VK_F9:
+      if (ctrl || alt) return FALSE;
+      RunFrameCommand(611);
+      return TRUE;
+    default: return FALSE;
+  }
+}

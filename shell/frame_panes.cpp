@@ -1,0 +1,122 @@
+// The main frame's panes, information pages, the notification-area icon and
+// the keyboard filter that hands every key to the frame's pre-translation.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include "common/view_switch.h"
+#include "platform/gui/tray_icon.h"
+#include "shell/frame_commands.h"
+#include "shell/main_frame.h"
+#include "shell/outside_modules.h"
+#include "shell/user_settings.h"
+
+void CMainFrame::ShowPane(int which, int show) {
+  CTabControlBar& pane = which == 0 ? m_wndTreeBar : m_wndRestBar;
+  if (!pane.GetSafeHwnd()) return;
+  if ((pane.IsWindowVisible() != 0) == (show != 0)) return;
+  pane.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  RecalcLayout();
+}
+
+void CMainFrame::ShowFuncPage(int kind) {
+  const int tab = m_wndTreeBar.TabOfKind(kind);
+  if (tab >= 0) m_wndTreeBar.SetActiveTab(tab);
+  ShowPane(0, 1);
+}
+
+void CMainFrame::ShowAuxPane(int index) {
+  if (!g_UserSettings.bRestShow) {
+    if (index == 9) m_wndRestBar.PostMessage(6432, 0, 0);
+    else m_wndRestBar.SendMessage(6432, 0, 0);
+  }
+  ShowPane(1, 1);
+  const int tab = m_wndRestBar.TabOfKind(index);
+  if (tab >= 0) m_wndRestBar.SetActiveTab(tab);
+  if (index == 9 && g_Wendal.TC_ArrangeWnd) g_Wendal.TC_ArrangeWnd(0);
+}
+
+QWidget* CMainFrame::GetAuxPage(int which) {
+  if (which < 1 || which > 3) return nullptr;
+  const int tab = m_wndRestBar.TabOfKind(which + 3);
+  return tab >= 0 ? m_wndRestBar.GetPage(tab) : nullptr;
+}
+
+void CMainFrame::ShowInfoPage(int index, int selectTab) {
+  if (index < 3 || index > 7) return;
+  const char* name = index == 3 ? "Jbfx" : index == 5 ? "WebInfo" : "Cjzx";
+  // The page takes the current security when it opens (GetActiveSecurityNo before the switch).
+  GetViewByName(name);
+  if (selectTab) ShowFuncPage(index);
+}
+
+void CMainFrame::RefreshActivePane() {
+  if (m_firstPage) m_firstPage->ActivateFrame();
+}
+
+void CMainFrame::MinimizeFrame() {
+  if (g_UserSettings.Min2Tray && CTrayIcon::IsAvailable()) {
+    if (!m_trayIcon) m_trayIcon = std::make_unique<CTrayIcon>();
+    if (m_trayIcon->Add(GetSafeHwnd(), UM_TRAY_NOTIFY, m_caption)) {
+      hide();
+      if (g_Wendal.TC_AfterStatusChange) g_Wendal.TC_AfterStatusChange(0);
+      return;
+    }
+    m_trayIcon.reset();
+  }
+  showMinimized();
+  if (g_Wendal.TC_AfterStatusChange) g_Wendal.TC_AfterStatusChange(0);
+}
+
+void CMainFrame::RestoreOrMaximize() {
+  if (isMaximized()) showNormal();
+  else showMaximized();
+  if (m_trayIcon) {
+    raise();
+    activateWindow();
+    m_trayIcon.reset();
+  }
+  if (g_Wendal.TC_AfterStatusChange) g_Wendal.TC_AfterStatusChange(1);
+}
+
+namespace {
+
+// Every key pressed in a window of the frame goes to its pre-translation first.
+class CFrameKeyFilter : public QObject {
+public:
+  explicit CFrameKeyFilter(CMainFrame* frame) : m_frame(frame) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !m_frame) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->window() != m_frame->window() || QApplication::activeModalWidget()) return false;
+    if (QApplication::activePopupWidget()) return false;   // a menu or pop-up takes its own keys
+    auto* k = static_cast<QKeyEvent*>(e);
+    const UINT vk = QtKeyToVirtualKey(k->key(), k->modifiers());
+    if (!vk) return false;
+    BYTE mods = 0;
+    if (k->modifiers() & Qt::ShiftModifier) mods |= FSHIFT;
+    if (k->modifiers() & Qt::ControlModifier) mods |= FCONTROL;
+    if (k->modifiers() & Qt::AltModifier) mods |= FALT;
+    return m_frame->PreTranslateKey(vk, mods) != 0;
+  }
+  CMainFrame* m_frame;
+};
+
+CFrameKeyFilter* g_keyFilter = nullptr;
+
+}  // namespace
+
+void InstallFrameCommands(CMainFrame* frame) {
+  if (!frame || g_keyFilter || !qApp) return;
+  g_keyFilter = new CFrameKeyFilter(frame);
+  qApp->installEventFilter(g_keyFilter);
+}
+
+void UninstallFrameCommands(CMainFrame* frame) {
+  if (!g_keyFilter || g_keyFilter->m_frame != frame) return;
+  if (qApp) qApp->removeEventFilter(g_keyFilter);
+  delete g_keyFilter;
+  g_keyFilter = nullptr;
+}

@@ -1,0 +1,354 @@
+// The main frame's command table: routing to the views, update-UI states by
+// login mode and rights, the tool-bar button sets, the keyboard
+// pre-translation and the Esc chain, the modeless windows and the batch
+// requester the frame owns.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/view_switch.h"
+#include "data/kbd_choice.h"
+#include "frame_test_util.h"
+#include "net/batch_requester.h"
+#include "pages/page_services.h"
+#include "platform/core/menu.h"
+#include "res/menus.h"
+#include "shell/doc_templates.h"
+#include "shell/frame_commands.h"
+#include "shell/outside_modules.h"
+
+namespace {
+
+using namespace kvframe;
+
+// A view whose frame activation makes it the registry's active view.
+class ChainView : public FakeView {
+public:
+  using FakeView::FakeView;
+  void ActivateFrame() override {
+    ++activations;
+    g_Views.SetActive(1, this);
+  }
+  int activations = 0;
+};
+
+int g_jyStatus = 0;
+int FakeJyStatus(int, int, int) { return g_jyStatus; }
+
+class FrameCommandsTest : public FrameTest {
+protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    g_Wendal = wendal_module();
+    g_jyStatus = 0;
+  }
+  void TearDown() override {
+    for (const char* n : {"Grid", "News", "HomePage", "His", "Jj", "Txt", "Cjzx"}) SetViewFactory(n, nullptr);
+    g_Wendal = wendal_module();
+    frame.reset();
+    while (g_Views.GetViewCount() > 0) g_Views.Remove(g_Views.GetViewAt(0));
+    views.clear();
+    FrameTest::TearDown();
+  }
+  // Opens a fake view of that class and makes it the active one.
+  ChainView* Open(const char* kind, const char* name = nullptr) {
+    views.push_back(std::make_unique<ChainView>(std::set<std::string>{kind}));
+    ChainView* v = views.back().get();
+    g_Views.Add(name ? name : kind, v);
+    return v;
+  }
+  // Marks view kinds as built (their commands are enabled).
+  void Built(std::initializer_list<const char*> kinds) {
+    for (const char* k : kinds) SetViewFactory(k, [] { return nullptr; });
+  }
+  int Count(ChainView* v, UINT message, WPARAM wParam) {
+    int n = 0;
+    for (const Received& r : v->got) n += r.message == message && r.wParam == wParam;
+    return n;
+  }
+  std::vector<std::unique_ptr<ChainView>> views;
+};
+
+// ---- routing ----
+
+TEST_F(FrameCommandsTest, CommandsReachTheirViewsAsTheTableSays) {
+  struct row {
+    UINT command;
+    const char* active;   // the active view's class
+    const char* target;   // the view that must get the message
+    UINT message;
+    WPARAM wParam;
+  };
+  const row rows[] = {
+      {570, "Com", "Grid", UM_VIEW_COMMAND, 16},     {33040, "Grid", "Com", UM_VIEW_COMMAND, 501},
+      {33041, "Grid", "Com", UM_VIEW_COMMAND, 300},  {4302, "Grid", "Com", UM_VIEW_COMMAND, 102},
+      {4308, "Grid", "Com", UM_VIEW_COMMAND, 108},   {4330, "Grid", "Com", UM_VIEW_COMMAND, 300},
+      {4331, "Grid", "Com", UM_VIEW_COMMAND, 501},   {4338, "Grid", "Com", UM_VIEW_COMMAND, 508},
+      {33092, "Com", "Grid", WM_COMMAND, 33092},     {12000, "Com", "Grid", WM_COMMAND, 12000},
+      {34879, "Com", "Grid", WM_COMMAND, 34879},     {581, "Com", "Grid", UM_VIEW_COMMAND, 67},
+      {6001, "Com", "Com", WM_COMMAND, 6001},        {6002, "Grid", "Grid", WM_COMMAND, 6002},
+      {795, "Grid", "Jj", UM_VIEW_COMMAND, 0},       {33082, "Grid", "His", UM_VIEW_COMMAND, 400},
+      {33088, "Grid", "His", UM_VIEW_COMMAND, 406},  {622, "Grid", "Txt", UM_VIEW_COMMAND, 801},
+      {33768, "Grid", "Txt", UM_VIEW_COMMAND, 802},
+  };
+  CreateFrame();
+  Built({"Grid", "His", "Jj", "Txt"});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.command);
+    while (g_Views.GetViewCount() > 0) g_Views.Remove(g_Views.GetViewAt(0));
+    views.clear();
+    std::map<std::string, ChainView*> byKind;
+    for (const char* k : {"Grid", "Com", "Jj", "His", "Txt"})
+      if (std::strcmp(k, r.active) != 0) byKind[k] = Open(k);
+    byKind[r.active] = Open(r.active);   // opened last: the active view
+    frame->SendMessage(WM_COMMAND, r.command, 0);
+    ui.Pump();
+    EXPECT_EQ(1, Count(byKind[r.target], r.message, r.wParam));
+  }
+}
+
+TEST_F(FrameCommandsTest, RefusalsShowTheirTexts) {
+  CreateFrame();
+  g_DsEnabled = 0;
+  frame->SendMessage(WM_COMMAND, 9300, 0);
+  g_FrameConfig.noUrgent = 1;
+  frame->SendMessage(WM_COMMAND, 33307, 0);
+  g_UserSettings.UserDef_CudPad.clear();
+  frame->SendMessage(WM_COMMAND, 641, 0);
+  const std::vector<std::string> expected = {"目前的后台设置，您不能执行此功能!", "无服务器通告信息!",
+                                             "没有设置某定制版面作为初始版面!"};
+  EXPECT_EQ(expected, boxes);
+}
+
+TEST_F(FrameCommandsTest, FrameCodesRunTheirCommands) {
+  const std::pair<int, UINT> rows[] = {{81, 33103}, {88, 33110}, {89, 33112}, {811, 33113}, {812, 33114},
+                                       {901, 33031}, {920, 0},   {930, 32958}, {1000, 33029}, {1001, 5091},
+                                       {1003, 5102}, {1011, 5091}, {1016, 5081}, {1026, 5112}, {1100, 622},
+                                       {1102, 624},  {3, 0}};
+  for (const auto& [code, id] : rows) EXPECT_EQ(id, FrameCodeCommand(code)) << code;
+  CreateFrame();
+  EXPECT_EQ(1, frame->SendViewCommand(7, 0));
+  EXPECT_EQ(0, frame->SendViewCommand(9, 0));
+  ChainView* grid = Open("Grid");
+  frame->SendViewCommand(0, 920);   // the data export goes to the active view
+  ui.Pump();
+  EXPECT_EQ(1, Count(grid, WM_COMMAND, 33233));
+}
+
+TEST_F(FrameCommandsTest, WindowSwitchItemsCountPastTheActiveView) {
+  CreateFrame();
+  ChainView* a = Open("Grid");
+  ChainView* b = Open("Com");
+  ChainView* c = Open("Txt");
+  a->ActivateFrame();   // the active view at position 0
+  frame->SendMessage(WM_COMMAND, 6103, 0);
+  EXPECT_EQ(1, c->activations);
+  EXPECT_EQ(0, b->activations);
+  EXPECT_EQ(c, g_Views.GetActiveView());
+}
+
+// ---- update-UI ----
+
+TEST_F(FrameCommandsTest, UpdateStatesFollowTheLoginModeAndRights) {
+  struct row {
+    UINT command;
+    int online, trading, ds, radar;
+    int enabled, checked;
+  };
+  const row rows[] = {
+      {33297, 0, 0, 0, 0, 1, 0}, {33297, 1, 0, 0, 0, 0, 0}, {33298, 1, 0, 0, 0, 1, 0}, {33298, 0, 0, 0, 0, 0, 0},
+      {33029, 1, 0, 0, 0, 0, 0}, {33029, 1, 1, 0, 0, 1, 0}, {5323, 1, 1, 0, 0, 1, 0},  {5280, 0, 0, 0, 0, 0, 0},
+      {33303, 0, 0, 0, 0, 0, 0}, {33303, 1, 0, 0, 0, 1, 0}, {33697, 1, 0, 0, 0, 0, 0}, {33697, 1, 0, 1, 0, 1, 0},
+      {33094, 1, 0, 0, 0, 1, 0}, {33094, 1, 0, 0, 1, 1, 1}, {9281, 1, 0, 0, 0, 0, 0},  {33296, 1, 0, 0, 0, 0, 0},
+      {1948, 1, 0, 0, 0, 0, 0},  {4001, 1, 0, 0, 0, 1, 0},  {99999, 1, 0, 0, 0, 0, 0},
+  };
+  CreateFrame();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.command);
+    g_Online = r.online;
+    g_Wendal.TC_GetJyStatus = r.trading ? &FakeJyStatus : nullptr;
+    g_DsEnabled = r.ds;
+    g_RadarOn = r.radar;
+    int enabled = -1, checked = -1;
+    QueryFrameCommandState(*frame, r.command, &enabled, &checked);
+    EXPECT_EQ(r.enabled, enabled);
+    EXPECT_EQ(r.checked, checked);
+  }
+}
+
+TEST_F(FrameCommandsTest, ViewCommandsAreGreyedUntilTheirViewIsBuilt) {
+  CreateFrame();
+  int enabled = -1;
+  QueryFrameCommandState(*frame, 570, &enabled, nullptr);
+  EXPECT_EQ(0, enabled);
+  ChainView* grid = Open("Grid");
+  frame->SendMessage(WM_COMMAND, 570, 0);   // greyed: nothing runs
+  EXPECT_EQ(0, Count(grid, UM_VIEW_COMMAND, 16));
+  Built({"Grid"});
+  QueryFrameCommandState(*frame, 570, &enabled, nullptr);
+  EXPECT_EQ(1, enabled);
+}
+
+TEST_F(FrameCommandsTest, EveryMainMenuItemHasARowWithItsText) {
+  RegisterProgramMenus();
+  CNewMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
+  int items = 0;
+  for (const menu_item_info& i : FlattenMenu(menu.GetSafeHmenu())) {
+    if (i.id == 0 || i.id == (UINT)-1 || i.path.rfind("<", 0) == 0) continue;
+    ++items;
+    const frame_command* c = FindFrameCommand(i.id);
+    ASSERT_NE(c, nullptr) << i.id << " " << i.text;
+    if (c->first == c->last && *c->text) {
+      EXPECT_EQ(MenuTextStem(i.text), c->text) << i.id;
+    }
+  }
+  EXPECT_GT(items, 100);
+}
+
+TEST_F(FrameCommandsTest, TheMenuShowsTheTableStates) {
+  CreateFrame();
+  g_Online = 1;
+  RegisterProgramMenus();
+  CNewMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
+  UpdateMenuUI(menu.GetSafeHmenu(), 0, frame->GetSafeHwnd(), true);
+  EXPECT_TRUE(menu.GetMenuState(9281, MF_BYCOMMAND) & MF_GRAYED);   // the download dialog is not built
+  EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_CHECKED);   // the tree pane is hidden
+}
+
+// ---- tool bar ----
+
+TEST_F(FrameCommandsTest, ButtonSetsAndTheImageRule) {
+  CreateFrame();
+  const auto& common = ToolBarCommonButtons();
+  ASSERT_EQ(13u, common.size());
+  frame->SendMessage(UM_TOOLBAR_SET, 13, 0);
+  EXPECT_EQ(13, frame->GetToolBarSet());
+  const auto& b = frame->ToolBar().GetButtons();
+  ASSERT_EQ(14u, b.size());   // the common buttons and a separator only
+  EXPECT_EQ(0u, b.back().command);
+  EXPECT_EQ("报价分析", b[1].text);
+  EXPECT_TRUE(b[10].dropDown);   // 33188
+  frame->SendMessage(UM_TOOLBAR_SET, 0, 0);
+  ASSERT_EQ(17u, frame->ToolBar().GetButtons().size());
+  EXPECT_TRUE(frame->ToolBar().GetButtons()[13].dropDown);    // 31701
+  EXPECT_FALSE(frame->ToolBar().GetButtons()[16].dropDown);   // 32795
+  frame->SendMessage(UM_TOOLBAR_SET, 0, 0);   // the same set: nothing
+  frame->SendMessage(UM_TOOLBAR_SET, (WPARAM)-1, 0);
+  EXPECT_EQ(0, frame->GetToolBarSet());
+  frame->m_toolBarLocked = 1;
+  frame->SendMessage(UM_TOOLBAR_SET, 5, 0);
+  EXPECT_EQ(0, frame->GetToolBarSet());
+
+  EXPECT_EQ(1, ToolBarCommonImage(1));
+  EXPECT_EQ(11, ToolBarCommonImage(11));
+  EXPECT_EQ(12, ToolBarSetImage(33235));
+  EXPECT_EQ(13, ToolBarSetImage(4104));
+  EXPECT_EQ(51, ToolBarSetImage(641));
+  EXPECT_EQ(12, ToolBarSetImage(12345));   // not in the list: position 0
+  EXPECT_EQ(0, ToolBarDropDownMenu(33188));
+  EXPECT_EQ(28, ToolBarDropDownMenu(582));
+  EXPECT_EQ(-1, ToolBarDropDownMenu(33039));
+  for (int s = 0; s < 14; ++s) EXPECT_NE(ToolBarSetButtons(s), nullptr);
+  EXPECT_EQ(ToolBarSetButtons(14), nullptr);
+}
+
+// ---- keyboard ----
+
+TEST_F(FrameCommandsTest, PreTranslationTable) {
+  struct row {
+    UINT vk;
+    BYTE mods;
+    BOOL taken;
+    const char* target;   // "" none
+    UINT message;
+    WPARAM wParam;
+  };
+  const row rows[] = {
+      {VK_F1, 0, TRUE, "Com", UM_VIEW_COMMAND, 502},  {VK_F2, 0, TRUE, "Com", UM_VIEW_COMMAND, 503},
+      {VK_F3, 0, TRUE, "Com", UM_VIEW_COMMAND, 102},  {VK_F4, 0, TRUE, "Com", UM_VIEW_COMMAND, 108},
+      {VK_F3, FCONTROL, FALSE, "", 0, 0},             {VK_F5, 0, TRUE, "Com", UM_VIEW_COMMAND, 501},
+      {VK_F5, FCONTROL, TRUE, "Com", UM_VIEW_COMMAND, 501}, {VK_F6, 0, TRUE, "Grid", UM_VIEW_COMMAND, 16},
+      {VK_F6, FSHIFT, FALSE, "", 0, 0},               {VK_F7, 0, FALSE, "", 0, 0},
+      {VK_F9, 0, TRUE, "", 0, 0},                     {VK_F12, 0, FALSE, "", 0, 0},
+      {'A', 0, FALSE, "", 0, 0},
+  };
+  CreateFrame();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.vk);
+    while (g_Views.GetViewCount() > 0) g_Views.Remove(g_Views.GetViewAt(0));
+    views.clear();
+    ChainView* com = Open("Com");
+    ChainView* grid = Open("Grid");
+    EXPECT_EQ(r.taken, frame->PreTranslateKey(r.vk, r.mods));
+    ui.Pump();
+    if (*r.target) {
+      EXPECT_EQ(1, Count(std::strcmp(r.target, "Com") == 0 ? com : grid, r.message, r.wParam));
+    } else {
+      EXPECT_TRUE(com->got.empty() && grid->got.empty());
+    }
+  }
+}
+
+TEST_F(FrameCommandsTest, EscapeWalksBackFromANestedPageToTheFirstPage) {
+  CreateFrame();
+  ChainView* grid = Open("Grid");
+  frame->SetFirstPage(grid);
+  ChainView* com = Open("Com");    // a chart page opened from the grid
+  ChainView* txt = Open("Txt");    // a text page opened from the chart
+  ASSERT_EQ(txt, g_Views.GetActiveView());
+  EXPECT_TRUE(frame->PreTranslateKey(VK_ESCAPE, 0));   // the text page goes back to the chart
+  EXPECT_EQ(com, g_Views.GetActiveView());
+  EXPECT_TRUE(frame->PreTranslateKey(VK_ESCAPE, 0));   // the chart to the first page
+  EXPECT_EQ(grid, g_Views.GetActiveView());
+  EXPECT_EQ(1, grid->activations);
+  // The big menu leaves the key to the frame.
+  ChainView* menu = Open("BigMenu");
+  EXPECT_FALSE(frame->PreTranslateKey(VK_ESCAPE, 0));
+  EXPECT_EQ(menu, g_Views.GetActiveView());
+}
+
+TEST_F(FrameCommandsTest, TheKeyboardSpiritRunsFrameCodes) {
+  CreateFrame();
+  Built({"Grid"});
+  ChainView* grid = Open("Grid");
+  ASSERT_NE(GetKbdChoiceHost(), nullptr);
+  EXPECT_EQ(1, GetKbdChoiceHost()->SendViewCommand(1, 67));   // "60"
+  EXPECT_EQ(1, Count(grid, UM_VIEW_COMMAND, 67));
+}
+
+// ---- modeless windows and owned helpers ----
+
+TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
+  CreateFrame();
+  CWnd stranger(nullptr);
+  EXPECT_EQ(0, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)stranger.GetSafeHwnd(), 0));
+  auto* w = new CWnd(nullptr);
+  frame->m_modeless[MODELESS_COMPOSITE_XG] = w;
+  HWND alerted = nullptr;
+  g_AlertEngineForgetWindow = [&](HWND h) {
+    alerted = h;
+    return 0;
+  };
+  const HWND h = w->GetSafeHwnd();
+  EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)h, 0));
+  EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_COMPOSITE_XG]);
+  EXPECT_EQ(h, alerted);
+  g_AlertEngineForgetWindow = nullptr;
+  EXPECT_EQ(20u, ModelessWindowTable().size());
+}
+
+TEST_F(FrameCommandsTest, TheFrameOwnsTheBatchRequester) {
+  CreateFrame();
+  ASSERT_NE(g_BatchRequester, nullptr);
+  ASSERT_NE(g_BatchRequester->Dialog(), nullptr);
+  EXPECT_EQ(g_BatchRequester->Dialog()->GetSafeHwnd(), frame->GetOwnerWindow(kBatchOwner));
+  EXPECT_TRUE((bool)PageServices().refreshAllQuotesIfStale);
+  frame.reset();
+  EXPECT_EQ(g_BatchRequester, nullptr);
+  EXPECT_FALSE((bool)PageServices().refreshAllQuotesIfStale);
+}
+
+}  // namespace

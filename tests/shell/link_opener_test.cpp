@@ -1,0 +1,310 @@
+// Links: which addresses are opened and how, the password hosts, the address
+// templates with every placeholder, the link commands and their origins.
+#include <gtest/gtest.h>
+
+#include "common/view_switch.h"
+#include "frame_test_util.h"
+#include "platform/core/process.h"
+#include "libs/brenlo/base64.h"
+#include "libs/brenlo/md5.h"
+#include "shell/doc_templates.h"
+#include "shell/link_opener.h"
+#include "shell/outside_modules.h"
+
+namespace {
+
+using namespace kvframe;
+
+class LinkTest : public FrameTest {
+protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    g_LinkSettings = link_settings();
+    g_OpenWebAddress = [this](const std::string& a) {
+      opened.push_back(a);
+      return true;
+    };
+  }
+  void TearDown() override {
+    g_OpenWebAddress = nullptr;
+    g_LinkSettings = link_settings();
+    g_Wendal = wendal_module();
+    g_TerminalMode = 0;
+    for (const char* n : {"Grid", "HomePage"}) SetViewFactory(n, nullptr);
+    frame.reset();
+    while (g_Views.GetViewCount() > 0) g_Views.Remove(g_Views.GetViewAt(0));
+    views.clear();
+    FrameTest::TearDown();
+  }
+  FakeView* Open(const char* kind) {
+    views.push_back(std::make_unique<FakeView>(std::set<std::string>{kind}));
+    g_Views.Add(kind, views.back().get());
+    return views.back().get();
+  }
+  std::vector<std::string> opened;
+  std::vector<std::unique_ptr<FakeView>> views;
+};
+
+TEST_F(LinkTest, OnlyHttpAndHttpsAddressesAreOpened) {
+  struct row {
+    const char* link;
+    const char* opened;   // "" refused
+  };
+  const row rows[] = {
+      {"https://example.com/a?q=1", "https://example.com/a?q=1"},
+      {"HTTP://Example.COM/x", "http://example.com/x"},
+      {"http://example.com/%E4%B8%AD", "http://example.com/%E4%B8%AD"},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"ftp://example.com/", ""},
+      {"www.example.com", ""},
+      {"C:\\kivw\\tool.exe", ""},
+      {"-oProxyCommand=evil", ""},
+      {"http://", ""},
+      {"http://example.com/a b", ""},
+      {"http://user:pw@example.com/", ""},
+      {"http://example.com/\n--arg", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.link);
+    opened.clear();
+    boxes.clear();
+    const int taken = OpenLink(nullptr, r.link, 0);
+    if (*r.opened) {
+      EXPECT_EQ(1, taken);
+      ASSERT_EQ(1u, opened.size());
+      EXPECT_EQ(r.opened, opened[0]);
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      EXPECT_EQ(0, taken);
+      EXPECT_TRUE(opened.empty());
+      ASSERT_EQ(1u, boxes.size());
+      EXPECT_NE(std::string::npos, boxes[0].find("There is no application associated"));
+    }
+  }
+}
+
+TEST_F(LinkTest, TheDesktopOpenerGetsTheAddressAsOneArgument) {
+  g_OpenWebAddress = nullptr;
+  static std::vector<std::string> argv;
+  SetProcessLauncher([](const std::vector<std::string>& a, const std::string&) -> long {
+    argv = a;
+    return 42;
+  });
+  EXPECT_EQ(1, OpenLink(nullptr, "https://example.com/?a=1&b=2;rm", 0));
+  SetProcessLauncher(nullptr);
+  const std::vector<std::string> expected = {"xdg-open", "https://example.com/?a=1&b=2;rm"};
+  EXPECT_EQ(expected, argv);
+}
+
+TEST_F(LinkTest, TerminalModeRefusesOutsideLinks) {
+  g_TerminalMode = 1;
+  EXPECT_EQ(0, OpenLink(nullptr, "https://example.com/", 0));
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("此功能使用被限制!", boxes[0]);
+}
+
+TEST_F(LinkTest, ProgramViewLinksGoToTheOwner) {
+  RecorderWnd owner;
+  EXPECT_EQ(1, OpenLink(owner.GetSafeHwnd(), "https://example.com/p", 1));
+  EXPECT_EQ(1, owner.Count(6400));
+  EXPECT_EQ("https://example.com/p", g_LinkUrl);
+  EXPECT_TRUE(opened.empty());
+}
+
+// ---- templates ----
+
+url_template_values Values() {
+  url_template_values v;
+  v.userName = "zhang";
+  v.password = "s3cret";
+  v.homePath = "C:\\kivw\\";
+  v.privatePath = "C:\\kivw\\T0002\\";
+  v.darkBackground = true;
+  v.hasSecurity = true;
+  v.code = "000001";
+  v.market = 0;
+  v.favouriteCodes = {"600000", "", "000002"};
+  v.cachedAccount = "12345678";
+  v.branch = 7;
+  v.accountType = 3;
+  v.tradeCache = {"r1", "r2"};
+  return v;
+}
+
+TEST_F(LinkTest, EveryPlaceholderIsFilled) {
+  struct row {
+    const char* in;
+    const char* out;
+  };
+  const row rows[] = {
+      {"http://h/?u=kiv_username", "http://h/?u=zhang"},
+      {"http://h/?p=kiv_password", "http://h/?p="},   // no password host
+      {"http://h/?m=kiv_md5password", "http://h/?m="},
+      {"http://h/##homepath##|##privatepath##", "http://h/C:\\kivw\\|C:\\kivw\\T0002\\"},
+      {"http://h/?bk=##kivbk##", "http://h/?bk=0"},
+      {"http://h/?c=xxxxxx&m=!!", "http://h/?c=000001&m=sz"},
+      {"http://h/?z=zzzzzz", "http://h/?z=600000,,000002"},
+      {"http://h/?y=yyyyyy", "http://h/?y=r1,r2"},
+      {"http://h/?a=@@@@@@@@&b=$$$$&t=###", "http://h/?a=12345678&b=0007&t=3"},
+      {"http://h/plain", "http://h/plain"},
+  };
+  for (const row& r : rows) {
+    std::string url = r.in;
+    ASSERT_TRUE(ExpandUrlTemplate(url, Values()));
+    EXPECT_EQ(r.out, url) << r.in;
+  }
+  url_template_values ext = Values();
+  ext.market = 27;
+  std::string url = "http://h/!!";
+  ExpandUrlTemplate(url, ext);
+  EXPECT_EQ("http://h/!!", url);   // an extended market keeps it
+  url_template_values none = Values();
+  none.hasSecurity = false;
+  url = "http://h/xxxxxx";
+  ExpandUrlTemplate(url, none);
+  EXPECT_EQ("http://h/xxxxxx", url);
+}
+
+TEST_F(LinkTest, FilledInValuesAreNeverExpandedAgain) {
+  url_template_values v = Values();
+  v.userName = "xxxxxx##homepath##kiv_password";
+  v.cachedAccount = "$$$$";
+  std::string url = "http://h/?u=kiv_username&a=@@@@@@@@&c=xxxxxx";
+  ASSERT_TRUE(ExpandUrlTemplate(url, v));
+  EXPECT_EQ("http://h/?u=xxxxxx##homepath##kiv_password&a=$$$$&c=000001", url);
+}
+
+TEST_F(LinkTest, PasswordsGoOnlyToHttpsOnAPasswordHost) {
+  g_LinkSettings.passwordHosts = {"bank.example.com"};
+  struct row {
+    const char* in;
+    const char* out;
+  };
+  const row rows[] = {
+      {"https://bank.example.com/l?p=kiv_password", "https://bank.example.com/l?p=s3cret"},
+      {"https://BANK.example.com:8443/l?p=kiv_password", "https://BANK.example.com:8443/l?p=s3cret"},
+      {"http://bank.example.com/l?p=kiv_password", "http://bank.example.com/l?p="},
+      {"https://bank.example.com.evil.net/l?p=kiv_password", "https://bank.example.com.evil.net/l?p="},
+      {"https://evil.net/bank.example.com?p=kiv_password", "https://evil.net/bank.example.com?p="},
+      {"https://evil.net?bank.example.com/p=kiv_password", "https://evil.net?bank.example.com/p="},
+  };
+  for (const row& r : rows) {
+    std::string url = r.in;
+    ExpandUrlTemplate(url, Values());
+    EXPECT_EQ(r.out, url) << r.in;
+  }
+  // Both forms: the digest for the first, the second stays as written.
+  std::string url = "https://bank.example.com/?m=kiv_md5password&p=kiv_password";
+  ExpandUrlTemplate(url, Values());
+  EXPECT_EQ("https://bank.example.com/?m=" + MD5_String("s3cret") + "&p=kiv_password", url);
+}
+
+TEST_F(LinkTest, BrokerTokensUseTheirSettings) {
+  std::string url = "http://h/?t=kiv_mabecode";
+  ASSERT_TRUE(ExpandUrlTemplate(url, Values()));
+  const std::string plain = "12345678|0000|000000";
+  EXPECT_EQ("http://h/?t=" + Base64Encode(plain.data(), plain.size()).substr(0, 32), url);
+  url_template_values empty = Values();
+  empty.cachedAccount.clear();
+  url = "http://h/?t=kiv_rimocode";
+  g_LinkSettings.rimoPrefix = "9876";
+  ASSERT_TRUE(ExpandUrlTemplate(url, empty));
+  const std::string rimo = "9876000000000000";
+  EXPECT_EQ("http://h/?t=" + Base64Encode(rimo.data(), rimo.size()).substr(0, 32), url);
+}
+
+TEST_F(LinkTest, TheAccountPlaceholderFollowsTheTradingSwitch) {
+  url_template_values v = Values();
+  v.tradeAccountSwitch = true;
+  v.tradeAccount = "T9";
+  std::string url = "http://h/@@@@@@@@";
+  ExpandUrlTemplate(url, v);
+  EXPECT_EQ("http://h/", url);   // no trading login
+  v.tradeLoggedIn = true;
+  url = "http://h/@@@@@@@@";
+  ExpandUrlTemplate(url, v);
+  EXPECT_EQ("http://h/T9", url);
+}
+
+TEST_F(LinkTest, Escapes) {
+  char out[64];
+  ASSERT_EQ(1, UrlEscape("a b.c/=%\xE9", out));
+  EXPECT_STREQ("a+b%2ec%2f%3d%25%e9", out);
+  EXPECT_EQ(0, UrlEscape(nullptr, out));
+  CUrlEncoder e;
+  EXPECT_EQ("a%20b%E9%7E%26x", e.UrlEncode("a b\xE9~&x"));
+  char s[4] = {};
+  ScrambleText("ab1", s);
+  for (char c : s) EXPECT_TRUE(c >= '<' && c <= '}');
+}
+
+// ---- link commands ----
+
+TEST_F(LinkTest, LinkCommandsMatchTheirNamesInAnyCase) {
+  CreateFrame();
+  FakeView* com = Open("Com");
+  FakeView* grid = Open("Grid");
+  SetViewFactory("Grid", [] { return nullptr; });
+  for (const char* link : {"http://treeid/F3", "http://www.treeid/f3", "HTTP://TREEID/F3"}) OpenLink(nullptr, link, 0);
+  int n = 0;
+  for (const Received& r : com->got) n += r.message == UM_VIEW_COMMAND && r.wParam == 102;
+  EXPECT_EQ(3, n);
+  DispatchLinkCommand("ZXG");
+  DispatchLinkCommand("ZXGX");   // a name with a further character matches no row
+  n = 0;
+  for (const Received& r : grid->got) n += r.message == UM_VIEW_COMMAND;
+  EXPECT_EQ(1, n);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(LinkTest, PagesOfAnotherOriginCannotRunLinkCommands) {
+  CreateFrame();
+  FakeView* grid = Open("Grid");
+  const link_source web{LINK_FROM_WEB_PAGE, true};
+  EXPECT_EQ(0, OpenLink(nullptr, "http://treeid/ZXG", 0, web));
+  EXPECT_EQ(0, OpenLink(nullptr, "qeinfo", 0, web));
+  DispatchLinkCommand("ZXG", web);
+  EXPECT_TRUE(grid->got.empty());
+  // Web addresses still open.
+  EXPECT_EQ(1, OpenLink(nullptr, "https://example.com/", 0, web));
+  EXPECT_EQ(1u, opened.size());
+}
+
+int TradeStatus(int, int, int) { return 1; }
+std::vector<int> g_dialogs;
+void* GetDlg(int kind) {
+  g_dialogs.push_back(kind);
+  return nullptr;
+}
+
+TEST_F(LinkTest, TradingCommandsNeedAUserAction) {
+  CreateFrame();
+  g_Wendal.TC_GetDlg = &GetDlg;
+  g_Wendal.TC_GetJyStatus = &TradeStatus;
+  g_dialogs.clear();
+  DispatchLinkCommand("FEEDBACK", link_source{LINK_FROM_LOCAL_PAGE, false});
+  EXPECT_TRUE(g_dialogs.empty());
+  DispatchLinkCommand("FEEDBACK", link_source{LINK_FROM_LOCAL_PAGE, true});
+  DispatchLinkCommand("leaveword");
+  EXPECT_EQ((std::vector<int>{8, 6}), g_dialogs);
+  g_Wendal.TC_GetJyStatus = nullptr;
+  DispatchLinkCommand("LEAVEWORD");
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("交易未登录，无法取留言信息!", boxes[0]);
+}
+
+TEST_F(LinkTest, NewsFunctionsGoToTheNewsView) {
+  CreateFrame();
+  FakeView* news = Open("Cjzx");
+  DispatchLinkCommand("info_5_3_7");
+  DispatchLinkCommand("info_3");
+  DispatchLinkCommand("info_x_1_2");
+  std::vector<WPARAM> got;
+  for (const Received& r : news->got)
+    if (r.message == 6403) got.push_back(r.wParam);
+  EXPECT_EQ((std::vector<WPARAM>{305, 3, 100}), got);
+}
+
+}  // namespace
