@@ -172,6 +172,10 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
       g_DrawKit.DrawDottedLine(dc, w.frame.left, w.labelY[i], w.frame.right, w.labelY[i], g_Colors[1], 4);
   const int last = std::min(m_lastShown, m_barCount - 1);
   const COLORREF up = g_Colors[3], down = g_Colors[6];
+  // One pen and brush per direction for the whole window.
+  CPen upPen(PS_SOLID, 1, up), downPen(PS_SOLID, 1, down);
+  CBrush upBrush(up);
+  CPen* const savedPen = dc->SelectObject(&upPen);
   int colour = 0;
   bool volOverlay = false;
   if (w.slot[0] && NameOf(w.slot[0]) == "VOL")
@@ -191,8 +195,7 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
         const bool rise = b.close > b.open + 0.0001f ||
                           (std::fabs(b.close - b.open) <= 0.0001f && (i == 0 || b.close >= f->barBuffer[i - 1].close));
         const COLORREF c = rise ? up : down;
-        CPen pen(PS_SOLID, 1, c);
-        CPen* old = dc->SelectObject(&pen);
+        dc->SelectObject(rise ? &upPen : &downPen);
         const int left = x - body / 2, rightX = left + body - 1;
         const int top = std::min(yo, yc), bottom = std::max(yo, yc);
         if (g_BarStyle == 2) {
@@ -208,14 +211,12 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
           Line(dc, x, yh, x, top);
           Line(dc, x, bottom, x, yl + 1);
           if (rise && !g_SolidUpCandles) {
-            CBrush frame(c);
             RECT r{left, top, rightX + 1, bottom + 1};
-            dc->FrameRect(&r, &frame);
+            dc->FrameRect(&r, &upBrush);
           } else {
             dc->FillSolidRect(left, top, rightX - left + 1, bottom - top + 1, c);
           }
         }
-        dc->SelectObject(old);
       }
       continue;
     }
@@ -249,14 +250,11 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
           const int x = m_barX[i], y = ValueToY(wi, o[i], s);
           const COLORREF sc = rise ? up : down;
           if (half < 2) {
-            CPen pen(PS_SOLID, 1, sc);
-            CPen* old = dc->SelectObject(&pen);
+            dc->SelectObject(rise ? &upPen : &downPen);
             Line(dc, x, zeroY, x, y);
-            dc->SelectObject(old);
           } else if (rise) {
-            CBrush fr(sc);
             RECT r{x - half, y, x + half + 1, zeroY + 1};
-            dc->FrameRect(&r, &fr);
+            dc->FrameRect(&r, &upBrush);
           } else {
             dc->FillSolidRect(x - half, y, 2 * half + 1, zeroY - y + 1, sc);
           }
@@ -267,11 +265,9 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
         if (volOverlay) continue;
         for (int i = m_firstShown; i <= last; ++i) {
           if (Missing(o[i])) continue;
-          CPen pen(PS_SOLID, 1, o[i] >= 0.0001f ? up : down);
-          CPen* old = dc->SelectObject(&pen);
+          dc->SelectObject(o[i] >= 0.0001f ? &upPen : &downPen);
           const int y = ValueToY(wi, o[i], s);
           Line(dc, m_barX[i], zeroY, m_barX[i], y + (y < zeroY ? -1 : 1));   // the end pixel included
-          dc->SelectObject(old);
         }
         continue;
       }
@@ -313,6 +309,7 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
       }
     }
   }
+  dc->SelectObject(savedPen);
   dc->RestoreDC(save);
 }
 
@@ -335,7 +332,7 @@ void CFxtUnit::DrawExtremeMarks(CDC* dc) {
     const bool left = x + 60 > axis;
     CPen pen(PS_SOLID, 1, g_Colors[9]);
     CPen* old = dc->SelectObject(&pen);
-    const int ty = which ? y : y - 12;
+    const int ty = which ? y : std::max(y - 12, w.frame.top + 16);   // clear of the title line
     if (left) {
       Line(dc, x - 2, y, x - 12, y);
       Text(dc, x - 14 - tw, ty, g_Colors[9], t);

@@ -68,7 +68,8 @@ CFxtUnit::CFxtUnit(const unit_create_info* info) : CUnit(info) {
 CFxtUnit::~CFxtUnit() {
   // Companions must never read the bars freed below.
   ClearFxtCursorInfo(this);
-  if (unitIndex == 0 && !inLayout)
+  // A chart that never showed bars leaves the setting alone.
+  if (unitIndex == 0 && !inLayout && m_barsShown && m_shownBars > 0)
     g_FxtScreenBars = std::clamp(m_shownBars, 20, std::max(20, g_BarPageSize));
   FreeAllFormulas();
 }
@@ -369,12 +370,21 @@ void CFxtUnit::PublishChartData(int y, int bar) {
 }
 
 void CFxtUnit::Zoom(int in) {
-  const int page = std::max(20, g_BarPageSize);
-  int n = m_shownBars > 0 ? m_shownBars : m_screenBars;
-  if (in) n = std::max(10, n * 2 / 3);
-  else n = std::min(std::max(page, m_barCount), n * 3 / 2 + 1);
-  m_screenBars = n;
-  m_wantedBars = n + 3;
+  // Steps by the wanted bar count: {at least, zoom-in step, zoom-out step}.
+  static const int kSteps[][3] = {{1700, 500, 1000}, {1200, 400, 500}, {800, 300, 400}, {500, 200, 300},
+                                  {300, 100, 200},   {200, 50, 100},   {100, 40, 50},   {60, 20, 40},
+                                  {40, 20, 20},      {20, 10, 20},     {10, 5, 10},     {0, 5, 5}};
+  int n = m_wantedBars > 0 ? m_wantedBars : m_screenBars + 3;
+  int step = 5;
+  for (const auto& row : kSteps)
+    if (n >= row[0]) {
+      step = in ? row[1] : row[2];
+      break;
+    }
+  if (in) n = std::max(10, n - step);
+  else n = std::min(std::max(n, std::min(m_barCount + 3, kFxtMaxBars)), n + step);
+  m_wantedBars = n;
+  m_screenBars = std::max(1, n - 3);
   m_rangesDirty = 1;
 }
 
@@ -470,6 +480,8 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       m_layoutDirty = m_rangesDirty = 1;
       return CUnit::ProcessMsg(message, wParam, lParam);
     case WM_PAINT: {
+      // The first paint of a page asks for the bars first.
+      if (wParam == 1) ProcessMsg(UM_UNIT_REQUEST, (WPARAM)lParam, 0);
       CDC* dc = BeginPaintDC();
       if (dc) {
         Paint(dc);

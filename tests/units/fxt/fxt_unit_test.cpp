@@ -459,6 +459,49 @@ TEST_F(FxtChart, ShortUnitPaintsNothing) {
   EXPECT_TRUE(mem.Not(RGB(9, 9, 9)).empty());
 }
 
+TEST_F(FxtChart, ScreenBarsAreStoredOnlyByAChartThatShowedBars) {
+  g_FxtScreenBars = 130;
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  info.unitIndex = 0;
+  { CFxtUnit empty(&info); }
+  EXPECT_EQ(g_FxtScreenBars, 130);
+  {
+    CFxtUnit c(&info);
+    c.ProcessMsg(WM_SIZE, 0, MAKELPARAM(600, 400));
+    c.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("600000", 1), 0);
+    c.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    c.LayoutBars(1, 0);
+    c.m_shownBars = 10;
+  }
+  EXPECT_EQ(g_FxtScreenBars, 20);
+  g_FxtScreenBars = 130;
+}
+
+TEST_F(FxtChart, ZoomStepsByTheWantedCount) {
+  auto c = MakeChart();
+  c->m_wantedBars = 133;
+  c->Zoom(1);
+  EXPECT_EQ(c->m_wantedBars, 93);
+  c->Zoom(0);
+  EXPECT_EQ(c->m_wantedBars, 133);
+  c->m_wantedBars = 12;
+  c->Zoom(1);
+  EXPECT_EQ(c->m_wantedBars, 10);
+}
+
+TEST_F(FxtChart, FirstPaintOfAPageAsksForTheBars) {
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  CFxtUnit c(&info);
+  c.ProcessMsg(WM_SIZE, 0, MAKELPARAM(600, 400));
+  c.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("600000", 1), 0);
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  CUnitPaintScope scope(&mem.dc);
+  c.ProcessMsg(WM_PAINT, 1, 0);
+  EXPECT_EQ(c.BarCount(), 300);
+}
+
 TEST_F(FxtChart, RemovingAWindowKeepsTheActiveOneInside) {
   auto c = MakeChart();
   c->m_activeWindow = 2;
