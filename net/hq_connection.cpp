@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "net/proxy_handshake.h"
 #include "net/req_thread.h"
 
 unsigned short g_ReqId = 0;
@@ -74,10 +75,19 @@ int CHqConnection::Connect() {
     return 0;
   }
   m_socket.SetReady(0);
-  // Direct connection to the connection's own host (the proxy and the fast
-  // channel come with their handshakes).
-  m_socket.SetReady(1);
-  if (!m_socket.StartConnect(m_host, m_port, m_connectTimeoutMs)) {
+  // The settings of this connect: the proxy when it is on (the handshake
+  // then sets the ready flag), else the chosen relay or the host itself.
+  m_proxy = g_ProxySettings;
+  std::string target;
+  int targetPort = 0;
+  if (m_proxy.hasProxy) {
+    target.assign(m_proxy.ip, strnlen(m_proxy.ip, sizeof m_proxy.ip));
+    targetPort = m_proxy.port;
+  } else {
+    m_socket.SetReady(1);
+    ProxyTarget(m_proxy, m_host, m_port, &target, &targetPort);
+  }
+  if (!m_socket.StartConnect(target, targetPort, m_connectTimeoutMs)) {
     Abort();
     return 0;
   }
@@ -85,13 +95,27 @@ int CHqConnection::Connect() {
 }
 
 int CHqConnection::ProxyHandshake() {
-  SetStatus("不能连接到代理服务器!");
-  return 0;
+  m_socket.SetReady(0);
+  std::string status;
+  if (!RunProxyHandshake(m_socket.Handle(), m_proxy, m_host, m_port, &status)) {
+    SetStatus(status.c_str());
+    Abort();
+    return 0;
+  }
+  m_socket.SetReady(1);
+  return 1;
 }
 
 int CHqConnection::FastChannelHandshake() {
-  SetStatus("不能连接到绿色通道!");
-  return 0;
+  m_socket.SetReady(0);
+  std::string status;
+  if (!RunFastChannelHandshake(m_socket.Handle(), m_host, m_port, &status)) {
+    SetStatus(status.c_str());
+    Abort();
+    return 0;
+  }
+  m_socket.SetReady(1);
+  return 1;
 }
 
 int CHqConnection::StartSendThread() {
@@ -279,6 +303,7 @@ int OnHqConnectResult(int isDs, unsigned code) {
     c->SetStatusForResult();
     return 0;
   }
+  if (c->ProxyUsed().fastChannelOn && !c->FastChannelHandshake()) return 0;
   return 1;
 }
 

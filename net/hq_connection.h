@@ -10,6 +10,7 @@
 #include "common/blowfish.h"
 #include "net/hq_messages.h"
 #include "net/hq_socket.h"
+#include "net/proxy_settings.h"
 #include "net/wire/hq_frame.h"
 
 class CReqThread;
@@ -43,10 +44,14 @@ public:
   int Connect();
   // Starts both threads and marks the connection connected; 1 on success.
   int StartSendThread();
-  // The proxy and fast-channel handshakes; this build connects directly, so
-  // both report failure with a status text.
+  // The proxy and fast-channel handshakes on the connected socket, run by
+  // OnHqConnectResult before the threads start (the proxy's first). 1 when
+  // the tunnel is open (ready flag 1); 0 with the status text set and the
+  // socket closed.
   int ProxyHandshake();
   int FastChannelHandshake();
+  // The copy of g_ProxySettings that the last Connect used.
+  const proxy_settings& ProxyUsed() const { return m_proxy; }
   void Abort();
   // Stops both threads and closes the socket; always 1. The queue, counters,
   // flags and hold state stay as they are.
@@ -91,8 +96,9 @@ public:
   // Receive thread: an answer (announced, or dropped as unreadable) has come.
   void NoteAnswer(int tagClass);
   CHqSocket& Socket() { return m_socket; }
-  // The status text of a connect that failed ("不能连接到主站!").
-  void SetStatusForResult() { SetStatus("不能连接到主站!"); }
+  // The status text of a connect that failed ("不能连接到主站!", or
+  // "不能连接到绿色通道!" when the fast channel is on).
+  void SetStatusForResult() { SetStatus(m_proxy.fastChannelOn ? "不能连接到绿色通道!" : "不能连接到主站!"); }
 
 private:
   friend class CHqSocket;
@@ -122,6 +128,7 @@ private:
   CHqEvent m_closing;   // set while Close runs: ends blocked sends at once
   int m_connectTimeoutMs = 10000;
   int m_sendTimeoutMs = 5000;
+  proxy_settings m_proxy;
 };
 
 // The two connections, created at start-up and deleted at exit.

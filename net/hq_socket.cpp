@@ -133,9 +133,14 @@ void CHqSocket::OnConnect(int error) {
   if ((m_index == 0 && g_HqReconnectState.load() == 1) || (m_index != 0 && g_DsReconnectState.load() == 1))
     receiver = g_AnswerWnd.load();
   if (!receiver) return;
-  // This build connects directly (no proxy), so the ready flag is set.
-  if (m_ready) PostMessage(receiver, UM_HQ_CONNECT_RESULT, error == 0 ? 1 : 0, m_index);
-  else PostMessage(receiver, UM_HQ_CONNECT_RESULT, error ? 10 : 11, m_index);
+  // The ready flag is set for a direct or relay target; a proxy's reports
+  // its type so that the handshake follows.
+  if (m_ready) {
+    PostMessage(receiver, UM_HQ_CONNECT_RESULT, error == 0 ? 1 : 0, m_index);
+  } else {
+    const int type = m_owner ? m_owner->ProxyUsed().sockType : 2;
+    PostMessage(receiver, UM_HQ_CONNECT_RESULT, error ? 10 : (type == 0 ? 11 : type == 1 ? 12 : 13), m_index);
+  }
 }
 
 void CHqSocket::OnClose(int) {
