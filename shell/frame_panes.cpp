@@ -10,6 +10,7 @@
 #include "platform/gui/tray_icon.h"
 #include "shell/frame_commands.h"
 #include "shell/main_frame.h"
+#include "shell/options_sheet.h"
 #include "shell/outside_modules.h"
 #include "shell/user_settings.h"
 
@@ -109,6 +110,7 @@ CFrameKeyFilter* g_keyFilter = nullptr;
 }  // namespace
 
 void InstallFrameCommands(CMainFrame* frame) {
+  if (!g_RunOptionsSheet) g_RunOptionsSheet = RunOptionsSheet;
   if (!frame || g_keyFilter || !qApp) return;
   g_keyFilter = new CFrameKeyFilter(frame);
   qApp->installEventFilter(g_keyFilter);

@@ -4,6 +4,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_frame_kbd.h"
 #include "shell/frame_commands.h"
+#include "shell/link_opener.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -372,7 +373,7 @@ int CMainFrame::OnCreate() {
     for (size_t i = 0; i < g_PadPages.size(); ++i)
       menu->AppendMenu((UINT)MF_STRING | (i > 0 && i % 28 == 0 ? (UINT)MF_MENUBARBREAK : 0u), 2100 + i, g_PadPages[i].name.c_str());
   };
-  m_wndCaptionBar.openLink = [](const std::string& url, bool) { ShellOpen(url); };
+  m_wndCaptionBar.openLink = [this](const std::string& url, bool inside) { ::OpenLink(GetSafeHwnd(), url, inside ? 1 : 0); };
   m_wndCaptionBar.launchProgram = [](const std::string& program, const std::string&) { ShellOpen(ResolvePath(program)); };
   m_wndCaptionBar.SetMenuTexts(kMenuTexts);
   m_wndCaptionBar.SetTerminalMode(g_TerminalMode != 0);
@@ -508,6 +509,7 @@ int CMainFrame::OnCreate() {
       m_batchRequester.reset();
     }
   }
+  LoadLinkSettings();
   InstallFrameCommands(this);
   RecalcLayout();
   return 0;

@@ -15,7 +15,9 @@
 #include "res/menus.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
+#include "shell/options_sheet.h"
 #include "shell/outside_modules.h"
+#include "platform/gui/property_sheet.h"
 
 namespace {
 
@@ -349,6 +351,27 @@ TEST_F(FrameCommandsTest, TheFrameOwnsTheBatchRequester) {
   frame.reset();
   EXPECT_EQ(g_BatchRequester, nullptr);
   EXPECT_FALSE((bool)PageServices().refreshAllQuotesIfStale);
+}
+
+TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
+  other_options o = ReadOtherOptions();
+  o.AutoPageTime = 500;
+  o.HasPopTip = 0;
+  EXPECT_EQ(1, ApplyOtherOptions(o));
+  EXPECT_EQ(120, g_UserSettings.AutoPageTime);
+  EXPECT_EQ(0, g_UserSettings.HasPopTip);
+  CreateFrame();
+  g_UserSettings.Min2Tray = 0;
+  CModalDialogHook hook([](CDialog& d) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(&d);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ("其他选项", sheet->GetPage(0)->GetCaption());
+    sheet->GetPage(0)->CheckDlgButton(1003, BST_CHECKED);   // minimise to the notification area
+    sheet->PressButton(IDOK);
+  });
+  frame->SendMessage(WM_COMMAND, 32958, 0);
+  EXPECT_EQ(1, hook.Count());
+  EXPECT_EQ(1, g_UserSettings.Min2Tray);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The options sheet and its other-options page.
+#include "shell/options_sheet.h"
+
+#include <algorithm>
+
+#include "platform/gui/std_controls.h"
+#include "shell/main_frame.h"
+#include "shell/user_settings.h"
+
+namespace {
+enum : UINT { IDC_POP_TIP = 1001, IDC_NOTIFY_DOWNLOAD, IDC_MIN_TO_TRAY, IDC_BIG_STATUS, IDC_PAGE_TIME, IDC_PAGE_LABEL };
+}
+
+other_options ReadOtherOptions() {
+  other_options o;
+  o.HasPopTip = g_UserSettings.HasPopTip;
+  o.NotifyDownLoad = g_UserSettings.NotifyDownLoad;
+  o.Min2Tray = g_UserSettings.Min2Tray;
+  o.BigStatusBar = g_UserSettings.BigStatusBar;
+  o.AutoPageTime = g_UserSettings.AutoPageTime;
+  return o;
+}
+
+int ApplyOtherOptions(const other_options& o) {
+  const int changed = o.AutoPageTime != g_UserSettings.AutoPageTime;
+  g_UserSettings.HasPopTip = o.HasPopTip ? 1 : 0;
+  g_UserSettings.NotifyDownLoad = o.NotifyDownLoad ? 1 : 0;
+  g_UserSettings.Min2Tray = o.Min2Tray ? 1 : 0;
+  g_UserSettings.BigStatusBar = o.BigStatusBar ? 1 : 0;
+  g_UserSettings.AutoPageTime = std::clamp(o.AutoPageTime, 3, 120);
+  return changed;
+}
+
+COtherOptionsPage::COtherOptionsPage() : CPropertyPage(0, "其他选项") { SetInitialSize(360, 200); }
+
+BOOL COtherOptionsPage::OnInitDialog() {
+  struct box {
+    UINT id;
+    const char* text;
+  };
+  const box boxes[] = {{IDC_POP_TIP, "退出系统时提示"},
+                       {IDC_NOTIFY_DOWNLOAD, "退出时提示下载日线数据"},
+                       {IDC_MIN_TO_TRAY, "最小化到系统托盘"},
+                       {IDC_BIG_STATUS, "大字状态栏"}};
+  int y = 12;
+  for (const box& b : boxes) {
+    auto* c = new CButton;
+    c->Create(b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, RECT{16, y, 330, y + 20}, this, b.id);
+    y += 26;
+  }
+  auto* label = new CStatic;
+  label->Create("自动翻页间隔(秒):", WS_CHILD | WS_VISIBLE, RECT{16, y + 3, 150, y + 21}, this, IDC_PAGE_LABEL);
+  auto* edit = new CEdit;
+  edit->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, RECT{156, y, 216, y + 22}, this, IDC_PAGE_TIME);
+  return CPropertyPage::OnInitDialog();
+}
+
+void COtherOptionsPage::DoDataExchange(CDataExchange* dx) {
+  DDX_Check(dx, IDC_POP_TIP, m_values.HasPopTip);
+  DDX_Check(dx, IDC_NOTIFY_DOWNLOAD, m_values.NotifyDownLoad);
+  DDX_Check(dx, IDC_MIN_TO_TRAY, m_values.Min2Tray);
+  DDX_Check(dx, IDC_BIG_STATUS, m_values.BigStatusBar);
+  DDX_Text(dx, IDC_PAGE_TIME, m_values.AutoPageTime);
+  DDV_MinMaxInt(dx, m_values.AutoPageTime, 3, 120);
+}
+
+int RunOptionsSheet(CMainFrame& frame, int startPage) {
+  COtherOptionsPage other;   // the pages outlive the sheet
+  other.m_values = ReadOtherOptions();
+  CPropertySheet sheet("系统设置", &frame);
+  sheet.AddPage(&other);
+  if (startPage >= 0 && startPage < sheet.GetPageCount()) sheet.SetActivePage(startPage);
+  if (sheet.DoModal() != IDOK) return IDCANCEL;
+  ApplyOtherOptions(other.m_values);
+  frame.RecalcLayout();
+  return IDOK;
+}
