@@ -5,6 +5,7 @@
 
 #include "libs/pomrane/pomrane.h"
 #include "pages/page_services.h"
+#include "pages/unit_factory.h"
 #include "pages/te_module_list.h"
 #include "net/session_thread.h"
 #include "shell/frame_protocol.h"
@@ -12,6 +13,12 @@
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
 #include "shell/user_settings.h"
+#include "shell/global_defaults.h"
+#include "shell/interface_options.h"
+#include "net/services/server_state.h"
+#include "units/panels/cdp_unit.h"
+#include "units/panels/hq_unit.h"
+#include "units/panels/panel_settings.h"
 
 void InstallPageWiring() {
   const user_settings& u = g_UserSettings;
@@ -48,6 +55,19 @@ void InstallPageWiring() {
   s.reqDsQuotes = [](const unsigned char* items, int n) {
     return g_FrameProtocol.ReqDsQuotes ? g_FrameProtocol.ReqDsQuotes(reinterpret_cast<const ds_key10*>(items), n) : 0;
   };
+  // The quote panels and the market statistics unit.
+  g_HqBigLayout = u.BigHQ;
+  g_HqShowJunj = u.ShowJUNJ;
+  g_HqPillarBook = u.PillarBSChart;
+  g_HqShowBookChanges = u.ShowMmpChg;
+  g_HqPanelsLeft = u.LeftHQInfo ? 1 : 0;
+  g_HqTradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
+  g_HqHasGridTrade = g_Switches.HasGridJy;
+  g_HqHasTopView = g_Switches.HasTopView;
+  g_HqHkLevel2Right = g_HkL2Perm ? 1 : 0;
+  RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
+  RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
+  RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
 }
 
 int LoadChartPlugins() {
