@@ -3,23 +3,29 @@
 #include "tools/snap/snap_pages.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "common/calc_engine.h"
+#include "common/code_rules.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "pages/page_services.h"
+#include "pages/unit_factory.h"
 #include "platform/core/path.h"
 #include "platform/gui/dc.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 #include "tools/quote-sim/sim_day.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/panels/cdp_unit.h"
+#include "units/panels/hq_unit.h"
+#include "units/panels/panel_settings.h"
 
 namespace {
 
@@ -55,6 +61,9 @@ void PrepareCharts() {
           .write(reinterpret_cast<const char*>(days.data()), (std::streamsize)(days.size() * sizeof(day_file_record)));
     }
   RegisterFxtUnit();
+  RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
+  RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
+  RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -136,6 +145,74 @@ QImage GridPage(int width, int height, int sorted) {
   return view->grab().toImage();
 }
 
+// A quote panel (variant 0 full, 1 low) of a security drawn alone; big selects
+// the big layout. The market statistics unit when cdp is set.
+QImage PanelPage(const char* code, int market, int variant, int big, int cdp, int width, int height) {
+  const int w = std::min(width, 260), h = std::min(height, variant ? 260 : 460);
+  int n = g_StockTable ? g_StockTable->FindIndex(code, market) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(market, 0));
+  // The fixture's quotes carry no book and its records no capital: give the
+  // shown security a book around its price and some capital, and the
+  // Shanghai composite its market statistics.
+  if (security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(n) : nullptr) {
+    quote_record q{};
+    quote_aux_record aux{};
+    g_StockTable->GetQuote(s, &q, &aux);
+    const bool index = IsIndexSecurity(s);
+    if (!index && q.bid_price[0] < 0.0001f && q.last > 0.0001f) {
+      const float tick = s->price_decimals == 3 ? 0.001f : 0.01f;
+      for (int i = 0; i < 5; ++i) {
+        q.bid_price[i] = q.last - tick * (float)(i + 1);
+        q.ask_price[i] = q.last + tick * (float)i;
+        q.bid_volume[i] = 120u + 37u * (unsigned)i;
+        q.ask_volume[i] = 90u + 53u * (unsigned)i;
+      }
+      q.last_volume = 35;
+      q.outer_volume = q.volume / 2;
+      q.ext1 = q.volume / 7;
+      s->finance[0] = 280000.f;
+      s->float_shares = 200000.f;
+      s->finance[15] = 1500000.f;
+      s->finance[26] = 240000.f;
+      s->report_months = 9;
+      g_StockTable->SetQuote(s->market, s->position, &q, &aux);
+    } else if (index && q.bid_volume[0] == 0) {
+      q.bid_volume[0] = 612;
+      q.ask_volume[0] = 318;
+      q.bid_price[0] = 52000.f;
+      q.bid_price[1] = 8100.f;
+      q.bid_price[2] = 3300.f;
+      q.ask_price[0] = 1200.f;
+      g_StockTable->SetQuote(s->market, s->position, &q, &aux);
+    }
+  }
+  // The second rise, fall and level colours of the scheme's grid part.
+  if (!g_ColorsExt[5] && !g_ColorsExt[6] && !g_ColorsExt[7]) {
+    g_ColorsExt[5] = g_Colors[3];
+    g_ColorsExt[6] = g_Colors[6];
+    g_ColorsExt[7] = g_Colors[5];
+  }
+  g_HqBigLayout = big;
+  std::unique_ptr<CUnit> unit;
+  unit_create_info info;
+  if (cdp) unit = std::make_unique<CCdpUnit>(&info);
+  else unit = std::make_unique<CHqUnit>(&info, variant);
+  unit->ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  unit->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  unit->ProcessMsg(UM_UNIT_REQUEST, 1, 0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    unit->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  g_HqBigLayout = 0;
+  return bmp.GetImage().copy();
+}
+
 }  // namespace
 
 const std::vector<snap_page>& SnapPages() {
@@ -154,6 +231,18 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return ComPage(0x70000, w, h, 0); }},
       {"com-periods", "standard quote page: one security in six periods",
        [](int w, int h) { return ComPage(0x80000, w, h, 1); }},
+      {"panel-stock", "quote panel: a Shanghai share, standard layout",
+       [](int w, int h) { return PanelPage("600000", 1, 0, 0, 0, w, h); }},
+      {"panel-low", "quote panel: the low variant without the book",
+       [](int w, int h) { return PanelPage("600000", 1, 1, 0, 0, w, h); }},
+      {"panel-big", "quote panel: the big layout",
+       [](int w, int h) { return PanelPage("600000", 1, 0, 1, 0, w, h); }},
+      {"panel-index", "quote panel: 上证指数 with the category rows",
+       [](int w, int h) { return PanelPage("999999", 1, 0, 0, 0, w, h); }},
+      {"panel-index-big", "quote panel: 上证指数 in the big layout",
+       [](int w, int h) { return PanelPage("999999", 1, 0, 1, 0, w, h); }},
+      {"panel-cdp", "market statistics unit: limits, market values and CDP levels",
+       [](int w, int h) { return PanelPage("600000", 1, 0, 0, 1, w, h); }},
   };
   return pages;
 }
