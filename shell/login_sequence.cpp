@@ -21,6 +21,7 @@
 #include "common/trading_time.h"
 #include "data/stock_table.h"
 #include "net/host_list.h"
+#include "net/host_probe.h"
 #include "net/hq_connection.h"
 #include "net/hq_protocol.h"
 #include "net/session_thread.h"
@@ -153,8 +154,17 @@ void CLoginDlg::FailAttempt(const std::string& status) {
 void CLoginDlg::Connect() {
   const bool ordinary = !m_premiumConnection && !m_vipConnection;
   if (ordinary && m_retryCount == 0 && m_startup && m_fastestOnce && g_UserSettings.NLB && g_HqHostList.count > 1) {
-    // The speed test is not part of this build: the chosen host stays.
     m_fastestOnce = 0;
+    SetStatusText("正在查找最快的主站...");
+    UpdateWindow();
+    const int best = SpeedTestHosts(0);
+    if (best < 0) {
+      SetStatusText("查找最快的主站失败,请重试,或检查通讯设置!");
+      EnableLoginControls(1);
+      return;
+    }
+    g_HqHostList.primary = best;
+    if (m_hostCombo && best < m_hostCombo->count()) m_hostCombo->setCurrentIndex(best);
   }
   ResetLoginState();
   if (g_UserComm) g_UserComm->EndSession();

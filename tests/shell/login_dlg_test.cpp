@@ -626,6 +626,37 @@ TEST_F(LoginDlgTest, NoServerAtTheAddress) {
   EXPECT_FALSE(dlg.Ended());
 }
 
+// Find the fastest host: the speed test probes both hosts and the one that
+// answers becomes the current host; with none answering the login stops.
+TEST_F(LoginDlgTest, FindFastestPicksTheHostThatAnswers) {
+  StartSim();
+  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nHostName01=A\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n"
+                           "HostName02=B\r\nIPAddress02=127.0.0.1\r\nPort02=" + std::to_string(sim->Port()) +
+                           "\r\n[Other]\r\nLogoTimeOut=5\r\nHintSwitch=0\r\n");
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  ASSERT_EQ(0, g_HqHostList.primary);
+  g_UserSettings.NLB = 1;
+  LoginToEnd(dlg);
+  g_UserSettings.NLB = 0;
+  EXPECT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
+  EXPECT_EQ(1, g_HqHostList.primary);
+}
+
+TEST_F(LoginDlgTest, FindFastestWithoutAnAnsweringHost) {
+  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n"
+                           "IPAddress02=127.0.0.1\r\nPort02=1\r\n[Other]\r\nLogoTimeOut=2\r\n");
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  g_UserSettings.NLB = 1;
+  Login(dlg);
+  const bool shown = WaitForStatus(dlg, "查找最快的主站失败,请重试,或检查通讯设置!");
+  g_UserSettings.NLB = 0;
+  EXPECT_TRUE(shown) << dlg.GetStatusText();
+  EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
+  EXPECT_FALSE(dlg.Ended());
+}
+
 // ---- the window ----
 
 int g_loginCalls = 0;

@@ -137,6 +137,7 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   RegisterQuoteHandlers(*this);
   RegisterIncrementalHandlers(*this);
   RegisterGridHandlers(*this);
+  RegisterProbeHandlers(*this);
   for (const SimBodyRule& r : SimRequestRules()) m_rules[r.code] = r;
   RegisterDayHandlers(*this);
 }
@@ -181,7 +182,9 @@ void CQuoteSim::Serve(int c) {
     if (h.len != h.len2 || h.len < 2 || h.len > HQ_MAX_REQUEST_BODY) break;
     if (kind < 0) kind = h.kind;
     if (h.kind != kind || (kind != HQ_KIND_QUOTE && kind != HQ_KIND_DS && kind != 0)) break;
-    if (kind == 0 ? h.mode != 0 : (h.mode != 1 && h.mode != 2)) break;
+    // Mode 0 on a quote or extended-market connection is a speed-test probe.
+    const bool probe = kind != 0 && h.mode == 0;
+    if (kind == 0 ? h.mode != 0 : (h.mode != 1 && h.mode != 2 && !probe)) break;
     SimRequest req;
     req.reqId = h.req_id;
     req.tag = h.tag;
@@ -192,7 +195,8 @@ void CQuoteSim::Serve(int c) {
     req.code = (unsigned short)req.U16(0);
     const SimBodyRule* rule = Rule(req.code);
     if (!rule || (rule->link == 'D') != (kind == HQ_KIND_DS) || !rule->Accepts(req.body)) break;
-    if (kind == 0 ? rule->gate != 'N' : !loggedIn && rule->gate != 'L') break;
+    if (probe != (rule->gate == 'P')) break;
+    if (kind == 0 ? rule->gate != 'N' : !loggedIn && rule->gate != 'L' && rule->gate != 'P') break;
     SimReply reply;
     const bool answered = Answer(req, &reply);
     if (reply.hangUp) break;

@@ -33,7 +33,8 @@ bool ParseSimFault(const std::string& text, SimFault* out);
 // of its body: `head` bytes, or with item > 0 a 16-bit count n at head - 2
 // followed by n items of `item` bytes (minItems <= n, n <= maxItems when
 // that is set, never more than a request holds). gate: 'L' a login, taken before any login; 'N' also taken on a
-// notice connection (header kind 0, mode 0, no login); 0 needs a login.
+// notice connection (header kind 0, mode 0, no login); 'P' a speed-test probe, taken only on a
+// connection of its own (header mode 0, no login); 0 needs a login.
 struct SimBodyRule {
   unsigned short code = 0;
   char link = 'Q';
@@ -65,6 +66,9 @@ struct SimOptions {
   bool dayQuotes = false;          // the quote answers follow the trading day too (else a random walk)
   std::string filesDir;            // server files come from this folder (missing ones have size 0);
                                    // empty: synthetic files for every name
+  std::int32_t probeLoad = 30;     // the probe answer: the server's load and capacity
+  std::int32_t probeCapacity = 100;
+  int probeDelayMs = 0;            // a pause before the probe answer
 };
 
 // One request as the server read it.
@@ -149,5 +153,6 @@ void RegisterListHandlers(CQuoteSim& sim);
 void RegisterQuoteHandlers(CQuoteSim& sim);
 void RegisterIncrementalHandlers(CQuoteSim& sim);   // 1318, 1349, 1319
 void RegisterGridHandlers(CQuoteSim& sim);          // 1315, 1342, 1316, 1341
+void RegisterProbeHandlers(CQuoteSim& sim);         // 21, 9301
 // The series, premium, ranking, monitor and popularity codes (sim_series.h).
 std::shared_ptr<class SimDayModel> RegisterDayHandlers(CQuoteSim& sim);

@@ -24,6 +24,8 @@ const SimBodyRule kRules[] = {
     // Session: the logins, then what a logged-in terminal asks.
     Fixed(12, 38, 'L'), Fixed(30, 32, 'L'), Fixed(13, 3), Fixed(2, 2), Fixed(4, 2), Fixed(4062, 2),
     Fixed(5, 2), Fixed(10, 56, 'N'), Fixed(4059, 32, 'N'),
+    // The speed-test probes, each on a connection of its own.
+    Fixed(21, 2, 'P'), DsFixed(9301, 2, 'P'),
     // Securities lists, financial data, capital changes.
     Fixed(1102, 8), Fixed(1104, 6), Items(16, 4, 7, 0, 100), Items(15, 4, 7, 0, 100),
     // Quotes.

@@ -1,0 +1,293 @@
+// Host probes and the server speed test.
+#include "net/host_probe.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net/hq_event.h"
+#include "net/host_list.h"
+#include "net/proxy_handshake.h"
+#include "net/proxy_settings.h"
+#include "net/wire/hq_frame.h"
+
+host_probe_result g_ProbeResults[kProbeSlots];
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex g_textLock;
+std::string g_probeText;
+std::mutex g_slotLock;
+std::shared_ptr<CHqEvent> g_slotStop[kProbeSlots];
+
+void SetProbeText(const std::string& t) {
+  std::lock_guard<std::mutex> lk(g_textLock);
+  g_probeText = t;
+}
+
+// A fresh cancel event for the probe of a position.
+std::shared_ptr<CHqEvent> NewSlotStop(int index) {
+  auto ev = std::make_shared<CHqEvent>();
+  std::lock_guard<std::mutex> lk(g_slotLock);
+  g_slotStop[index] = ev;
+  return ev;
+}
+
+std::shared_ptr<CHqEvent> SlotStop(int index) {
+  if (index < 0 || index >= kProbeSlots) return nullptr;
+  std::lock_guard<std::mutex> lk(g_slotLock);
+  return g_slotStop[index];
+}
+
+int ElapsedMs(Clock::time_point since) {
+  return (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// One answer: each wait at most waitMs, all of it within totalMs (< 0: no
+// overall limit); ends at once when stop is set.
+int RecvFrame(SOCKET s, char* buf, int waitMs, int totalMs, const CHqEvent* stop) {
+  if (s == INVALID_SOCKET || !buf) return 0;
+  const Clock::time_point start = Clock::now();
+  int have = 0;
+  for (;;) {
+    if (have >= HQ_ANSWER_HEADER_SIZE) {
+      const int packed = LoadU16(buf + 12);
+      if (HQ_ANSWER_HEADER_SIZE + packed > HQ_PACKET_BUF_SIZE) return 0;
+      if (have >= HQ_ANSWER_HEADER_SIZE + packed) break;
+    }
+    int wait = waitMs;
+    if (totalMs >= 0) {
+      const int left = totalMs - ElapsedMs(start);
+      if (left <= 0) return 0;
+      if (left < wait) wait = left;
+    }
+    if (WaitSocketOrStop(s, POLLIN, stop, wait) != 1) return 0;
+    const ssize_t n = recv(s, buf + have, (size_t)(HQ_PACKET_BUF_SIZE - have), MSG_DONTWAIT);
+    if (n <= 0) return 0;
+    have += (int)n;
+  }
+  hq_answer_header h;
+  std::memcpy(&h, buf, sizeof h);
+  const int packed = h.packed_len;
+  std::memmove(buf, buf + HQ_ANSWER_HEADER_SIZE, (size_t)packed);
+  if (h.flags & HQ_FLAG_COMPRESSED) {
+    const int unpacked = h.unpacked_len;
+    if (unpacked <= 0 || unpacked > HQ_PACKET_BUF_SIZE) return 0;
+    std::vector<unsigned char> out((size_t)unpacked);
+    uLongf outLen = (uLongf)unpacked;
+    if (uncompress(out.data(), &outLen, reinterpret_cast<const Bytef*>(buf), (uLong)packed) != Z_OK ||
+        outLen != (uLongf)unpacked)
+      return 0;
+    std::memcpy(buf, out.data(), (size_t)unpacked);
+    return unpacked;
+  }
+  return h.unpacked_len < packed ? h.unpacked_len : packed;
+}
+
+// kind, code, bytes sent, accepted answer length, whether the read is timed.
+struct ProbeKind {
+  unsigned char kind;
+  unsigned short code;
+  int sent;
+  int answer;
+  bool timed;
+};
+constexpr ProbeKind kQuoteProbe{HQ_KIND_QUOTE, 21, 12, 427, false};
+constexpr ProbeKind kDsProbe{HQ_KIND_DS, 9301, 12, 362, false};
+constexpr ProbeKind kTradeProbe{0x0E, 3000, 14, 12, true};
+
+int Probe(const proxy_settings& ps, const ProbeKind& k, const char* address, int port, host_probe_result* out,
+          int index) {
+  if (index < 0 || index >= kProbeSlots || !address || !out) return 0;
+  const std::shared_ptr<CHqEvent> stop = NewSlotStop(index);
+  std::string status;
+  const SOCKET s = DirectConnect(ps, address, port, 5000, &status);
+  if (s == INVALID_SOCKET) {
+    SetProbeText(status.empty() ? "不能连接到主站!" : status);
+    return 0;
+  }
+  const Clock::time_point start = Clock::now();
+  unsigned char req[14] = {};
+  hq_request_header h{k.kind, 0, 0, 0, 2, 2};
+  std::memcpy(req, &h, sizeof h);
+  req[10] = (unsigned char)(k.code & 0xFF);
+  req[11] = (unsigned char)(k.code >> 8);
+  if (SendAll(s, req, k.sent, 5000, stop.get()) != 0) {
+    SetProbeText("发送数据失败!");
+    CloseSocket(s);
+    return 0;
+  }
+  std::unique_ptr<char[]> buf(new char[HQ_PACKET_BUF_SIZE]);
+  const int len = RecvFrame(s, buf.get(), 5000, k.timed ? 10000 : -1, stop.get());
+  CloseSocket(s);
+  if (len == k.answer) {
+    std::int32_t v[2];
+    std::memcpy(v, buf.get(), sizeof v);
+    out->load = v[0];
+    out->capacity = v[1];
+    out->delay = ElapsedMs(start);
+    SetProbeText("处理成功!");
+    return 1;
+  }
+  SetProbeText("接收数据失败!");
+  stop->Wait(1000);   // a pause before the caller tries again; cancelling ends it
+  return 0;
+}
+
+const host_list* ListOfKind(int kind, int* ds) {
+  *ds = 0;
+  switch (kind) {
+    case 1: return &g_L2HostList;
+    case 2: *ds = 1; return &g_DsHostList;
+    case 3: return &g_VipHostList;
+    case 4: *ds = 1; return &g_DsProtectedHostList;
+    default: return &g_HqHostList;
+  }
+}
+
+struct ProbeJob {
+  std::mutex lock;
+  std::atomic<bool> done{false};
+  int code = 0;
+  host_probe_result result;
+};
+
+}  // namespace
+
+std::string GetProbeText() {
+  std::lock_guard<std::mutex> lk(g_textLock);
+  return g_probeText;
+}
+
+int ProbeHost(const char* address, int port, host_probe_result* out, int index, int ds) {
+  const proxy_settings ps = g_ProxySettings;
+  return Probe(ps, ds ? kDsProbe : kQuoteProbe, address, port, out, index);
+}
+
+int ProbeTradeHost(const char* address, int port, host_probe_result* out, int index) {
+  const proxy_settings ps = g_ProxySettings;
+  return Probe(ps, kTradeProbe, address, port, out, index);
+}
+
+void CloseProbeSocket(int index) {
+  if (const std::shared_ptr<CHqEvent> ev = SlotStop(index)) ev->Set();
+}
+
+int ProbeRecvFrame(SOCKET s, char* buf, int index) {
+  const std::shared_ptr<CHqEvent> stop = SlotStop(index);
+  return RecvFrame(s, buf, 5000, -1, stop.get());
+}
+
+int ProbeRecvFrameTimed(SOCKET s, char* buf, int index) {
+  const std::shared_ptr<CHqEvent> stop = SlotStop(index);
+  return RecvFrame(s, buf, 5000, 10000, stop.get());
+}
+
+int RateProbe(int load, int capacity, int delay, int weight) {
+  if (capacity <= 0) return 0;
+  const long long pct = (long long)load * 100 / capacity;
+  double value;
+  if (pct > 90) value = delay * 0.7 + (double)pct * 3;
+  else if (pct > 80) value = delay * 0.8 + (double)pct * 2;
+  else value = delay * 0.9 + (double)pct;
+  const long long v = (long long)value;
+  return (int)((double)((100 - weight) * v) * 0.01);
+}
+
+int SpeedTestList(const host_list& list, int ds) {
+  const int count = list.count < 0 ? 0 : list.count > kProbeSlots ? kProbeSlots : list.count;
+  if (count == 0) return -1;
+  const proxy_settings ps = g_ProxySettings;
+  // Shared with the threads so that one left behind never touches freed state.
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable cv;
+    int finished = 0;
+    int answered = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::vector<std::shared_ptr<ProbeJob>> jobs((size_t)count);
+  std::vector<std::thread> threads((size_t)count);
+  for (int i = 0; i < count; ++i) {
+    g_ProbeResults[i].load = -1;
+    auto job = std::make_shared<ProbeJob>();
+    jobs[(size_t)i] = job;
+    const std::string address(list.address[i], strnlen(list.address[i], sizeof list.address[i]));
+    const int port = list.port[i];
+    const ProbeKind kind = ds ? kDsProbe : kQuoteProbe;
+    threads[(size_t)i] = std::thread([job, shared, ps, kind, address, port, i] {
+      host_probe_result r;
+      const int code = Probe(ps, kind, address.c_str(), port, &r, i);
+      {
+        std::lock_guard<std::mutex> lk(job->lock);
+        job->result = r;
+        job->code = code;
+      }
+      job->done = true;
+      std::lock_guard<std::mutex> lk(shared->lock);
+      ++shared->finished;
+      if (code == 1 && r.load >= 0) ++shared->answered;
+      shared->cv.notify_all();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The first hosts that answer, each wait at most 6 s. A probe that failed
+  // does not end the waiting (a refused connect fails at once), but when
+  // every probe has ended there is nothing more to wait for.
+  const int want = std::min(5, (count + 1) / 2);
+  {
+    std::unique_lock<std::mutex> lk(shared->lock);
+    for (int w = 1; w <= want; ++w) {
+      const bool more = shared->cv.wait_for(lk, std::chrono::milliseconds(6000), [&] {
+        return shared->answered >= w || shared->finished == count;
+      });
+      if (!more || shared->finished == count) break;
+    }
+  }
+  // Every probe still running is cancelled and given 300 ms more.
+  for (int i = 0; i < count; ++i) CloseProbeSocket(i);
+  int best = -1;
+  int bound = 99999999;
+  for (int i = 0; i < count; ++i) {
+    ProbeJob& job = *jobs[(size_t)i];
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(300);
+    while (!job.done && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!job.done) {
+      // Still in a name look-up or a connect: it ends by its own time-outs
+      // and touches only what it shares.
+      threads[(size_t)i].detach();
+      continue;
+    }
+    threads[(size_t)i].join();
+    std::lock_guard<std::mutex> lk(job.lock);
+    if (job.code != 1 || job.result.load < 0) continue;
+    g_ProbeResults[i].load = job.result.load;
+    g_ProbeResults[i].capacity = job.result.capacity;
+    g_ProbeResults[i].delay = job.result.delay;
+    const int rating = RateProbe(job.result.load, job.result.capacity, job.result.delay, list.weight[i]);
+    if (rating < bound) {
+      bound = rating;
+      best = i;
+    }
+  }
+  return best;
+}
+
+int SpeedTestHosts(int listKind) {
+  int ds = 0;
+  const host_list* list = ListOfKind(listKind, &ds);
+  return SpeedTestList(*list, ds);
+}

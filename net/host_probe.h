@@ -1,0 +1,57 @@
+// Host probes and the server speed test: each probe opens a short blocking
+// connection of its own (through the proxy and relay of g_ProxySettings),
+// sends one small request and notes the server's load, its capacity and the
+// time the answer took; SpeedTestHosts probes a whole host list at once and
+// returns the best host by rating.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "net/hq_socket.h"
+
+struct host_list;
+
+constexpr int kProbeSlots = 150;
+constexpr int kProbeNoDelay = 2147483647;
+
+struct host_probe_result {
+  std::int32_t tested = 0;     // 1 once a probe was started (the dialog)
+  std::int32_t load = -1;      // first 32-bit value of the answer; -1 until a probe succeeded
+  std::int32_t capacity = 0;   // second 32-bit value of the answer
+  std::int32_t delay = kProbeNoDelay;   // ms from the end of the connect to the end of the answer
+};
+
+// One entry per host position; each probe writes only its own.
+extern host_probe_result g_ProbeResults[kProbeSlots];
+// The outcome text of the last probe ("处理成功!", "发送数据失败!",
+// "接收数据失败!" or the connect's error text). Any thread.
+std::string GetProbeText();
+
+// Probes a quote host (ds 0: kind 0x0C, code 21, a 427-byte answer) or an
+// extended-market host (ds 1: kind 0x01, code 9301, a 362-byte answer).
+// 1 when the host answered as expected (out filled). index 0..149. Blocks
+// for at most the connect and answer time-outs; ends early when the probe
+// of that position is cancelled (CloseProbeSocket). Any thread.
+int ProbeHost(const char* address, int port, host_probe_result* out, int index, int ds);
+// The same for a trading centre (kind 0x0E, code 3000, a 12-byte answer).
+int ProbeTradeHost(const char* address, int port, host_probe_result* out, int index);
+// Cancels the probe of a position: its waits end and it closes its socket.
+void CloseProbeSocket(int index);
+
+// One answer read blocking: each wait at most 5 s (Timed: and 10 s in all);
+// the body length at buf's start as RecvAnswerFrame, 0 on any shortfall.
+int ProbeRecvFrame(SOCKET s, char* buf, int index = -1);
+int ProbeRecvFrameTimed(SOCKET s, char* buf, int index = -1);
+
+// The rating of a probed host (smaller is better). A capacity of 0 or less
+// rates 0.
+int RateProbe(int load, int capacity, int delay, int weight);
+
+// Probes every host of the list of kind (0 quote, 1 premium, 2 extended
+// markets, 3 VIP, 4 protected extended markets; others as 0) in parallel and
+// returns the position of the best host, or -1 when none answered. Probe
+// threads are stopped cooperatively and joined; one that is still blocked
+// (a name look-up) after the bound is left to end on its own. UI thread.
+int SpeedTestHosts(int listKind);
+// The same over a list of the caller's (tests); ds picks the probe.
+int SpeedTestList(const host_list& list, int ds);
