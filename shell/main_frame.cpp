@@ -2,6 +2,7 @@
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
 #include "shell/main_frame.h"
+#include "shell/local_data_questions.h"
 #include "shell/main_frame_kbd.h"
 #include "shell/frame_commands.h"
 #include "shell/link_opener.h"
@@ -170,7 +171,7 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.askReconnect = [](const char* text, const char*, int*) {
     return AppMessageBox(nullptr, text, MB_OKCANCEL | MB_ICONQUESTION);
   };
-  m_hooks.askDownloadData = [](const char*) { return 0; };
+  m_hooks.askDownloadData = [this](const char* question) { return AskDownloadData(this, question); };
   m_hooks.runDsConnectDialog = [](int) { return (int)IDCANCEL; };
   m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
   m_hooks.writeColumnFiles = WriteColumnFiles;

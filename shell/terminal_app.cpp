@@ -3,6 +3,7 @@
 #include "shell/doc_templates.h"
 #include "shell/page_wiring.h"
 #include "shell/terminal_app.h"
+#include "shell/local_data_questions.h"
 
 #include <unistd.h>
 
@@ -153,6 +154,8 @@ CTerminalApp::CTerminalApp() {
     g_mainFrameObject = CreateMainFrame(false);
     if (!g_mainFrameObject) return FALSE;
     ShowMainFrameWindow(g_mainFrameObject.get(), g_UserSettings.SimpleMode, g_Switches.EmbedTabSel);
+    // The close offers the after-hours download when the local day data are behind.
+    g_mainFrameObject->m_hooks.dayDataBehind = [] { return LocalDayDataBehind() != 0; };
     // The frame's close ends the event loop and hands over the restart choice.
     g_mainFrameObject->onDestroyed = [] {
       if (g_RestartAfterExit) g_TheApp.m_restart = 1;

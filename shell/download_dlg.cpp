@@ -1,0 +1,513 @@
+#include "shell/download_dlg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/app_msgbox.h"
+#include "common/globals.h"
+#include "common/trading_time.h"
+#include "data/history.h"
+#include "data/stock_table.h"
+#include "formula/services/formula_hooks.h"
+#include "net/answer_reader.h"
+#include "net/hq_messages.h"
+#include "net/hq_protocol.h"
+#include "net/services/server_state.h"
+#include "platform/core/file_util.h"
+#include "platform/core/path.h"
+#include "shell/main_frame.h"
+#include "shell/services/shell_state.h"
+
+CDownloadDlg* g_DownloadDlg = nullptr;
+int g_ConvertingDayData = 0;
+
+namespace {
+
+enum : unsigned short { kTagQuotes = 133, kTagDayBars = 135, kTagMin5 = 142, kTagF10Catalog = 138, kTagF10Text = 139 };
+constexpr int kQuoteBatch = 250;
+constexpr int kF10Part = 2048;
+constexpr long kF10MaxLength = 10485759;
+
+bool IsShComposite(const security_record* s) { return s && s->market == 1 && std::strncmp(s->code, "000001", 6) == 0; }
+
+// The month before date, as YYYYMMDD (January gives December of the year before).
+long MonthBefore(long date) {
+  long y = date / 10000, m = date / 100 % 100;
+  const long d = date % 100;
+  if (--m < 1) {
+    m = 12;
+    --y;
+  }
+  return y * 10000 + m * 100 + d;
+}
+
+// The weekday before date (YYYYMMDD).
+int PrevWeekday(int date) {
+  std::tm t{};
+  t.tm_year = date / 10000 - 1900;
+  t.tm_mon = date / 100 % 100 - 1;
+  t.tm_mday = date % 100;
+  t.tm_hour = 12;
+  do {
+    --t.tm_mday;
+    std::mktime(&t);
+  } while (t.tm_wday == 0 || t.tm_wday == 6);
+  return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+}  // namespace
+
+CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(IDD_DOWNLOAD, parent) {
+  SetInitialSize(420, 250);
+  SetWindowText("盘后数据下载");
+}
+
+CDownloadDlg::~CDownloadDlg() {
+  if (m_running) g_Downloading = 0;
+  if (g_MainFrame) g_MainFrame->SetOwnerWindow(14, nullptr);
+  if (g_DownloadDlg == this) g_DownloadDlg = nullptr;
+}
+
+void CDownloadDlg::SetList(int tab, const std::vector<int>& stockNumbers) {
+  if (tab < 0 || tab > 3) return;
+  m_lists[tab].assign(stockNumbers.begin(), stockNumbers.begin() + std::min<std::size_t>(stockNumbers.size(), 6000));
+}
+
+void CDownloadDlg::FillAllStocks() {
+  std::vector<int> all;
+  if (g_StockTable) {
+    const int count = g_StockTable->GetCount(10);
+    for (int i = 0; i < count && (int)all.size() < 6000; ++i)
+      if (g_StockTable->GetStockByIndex(i)) all.push_back(i);
+  }
+  m_lists[0] = m_lists[1] = all;
+}
+
+BOOL CDownloadDlg::OnInitDialog() {
+  const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  m_info.Create("下载的数据保存在本机,供脱机分析使用", WS_CHILD | WS_VISIBLE, RECT{10, 8, 410, 26}, this, IDC_DL_INFO);
+  m_dayLines.Create("日线和实时行情数据", child | BS_AUTOCHECKBOX, RECT{10, 32, 210, 52}, this, IDC_DL_DAYLINES);
+  m_min5.Create("5分钟分析数据", child | BS_AUTOCHECKBOX, RECT{10, 56, 210, 76}, this, IDC_DL_MIN5);
+  m_trend.Create("当日分时图数据(仅供当天脱机分析使用)", child | BS_AUTOCHECKBOX, RECT{10, 80, 300, 100}, this,
+                 IDC_DL_TREND);
+  m_f10.Create("基本资料", child | BS_AUTOCHECKBOX, RECT{10, 104, 210, 124}, this, IDC_DL_F10);
+  m_from.Create(child, RECT{10, 130, 130, 152}, this, IDC_DL_FROM);
+  m_tilde.Create("～", WS_CHILD | WS_VISIBLE, RECT{134, 132, 150, 150}, this);
+  m_to.Create(child, RECT{154, 130, 274, 152}, this, IDC_DL_TO);
+  m_allStocks.Create("下载所有股票的数据", child | BS_AUTOCHECKBOX, RECT{10, 156, 250, 176}, this, IDC_DL_ALLSTOCKS);
+  m_status.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 182, 410, 200}, this, IDC_DL_STATUS);
+  m_progress.Create(WS_CHILD | WS_VISIBLE, RECT{10, 204, 410, 218}, this, IDC_DL_PROGRESS);
+  m_start.Create("开始下载", child | BS_DEFPUSHBUTTON, RECT{240, 222, 320, 246}, this, IDOK);
+  m_close.Create("关闭", child, RECT{330, 222, 410, 246}, this, IDCANCEL);
+  m_from.SetFormat("yyyy-MM-dd");
+  m_to.SetFormat("yyyy-MM-dd");
+  const long listDate = g_ListDate > 0 ? g_ListDate : TodayDate();
+  if (!m_dayTo) m_dayTo = listDate;
+  if (!m_dayFrom) m_dayFrom = std::min<long>(listDate, NextTradeDay(GetLastDayFileDate()));
+  if (!m_min5To) m_min5To = listDate;
+  if (!m_min5From) {
+    int incomplete = 0;
+    m_min5From = std::min<long>(listDate, GetLastMin5FileDate(&incomplete));
+  }
+  if (m_bAllStocks) FillAllStocks();
+  g_DownloadDlg = this;
+  if (g_MainFrame) g_MainFrame->SetOwnerWindow(14, GetSafeHwnd());
+  const BOOL r = CDialog::OnInitDialog();
+  if (m_autoStart) {
+    m_dayLines.SetCheck(1);
+    m_bDayLines = 1;
+    PostMessage(WM_COMMAND, IDOK, 0);
+  }
+  return r;
+}
+
+void CDownloadDlg::DoDataExchange(CDataExchange* dx) {
+  DDX_Check(dx, IDC_DL_DAYLINES, m_bDayLines);
+  DDX_Check(dx, IDC_DL_MIN5, m_bMin5);
+  DDX_Check(dx, IDC_DL_TREND, m_bTrend);
+  DDX_Check(dx, IDC_DL_F10, m_bF10);
+  DDX_Check(dx, IDC_DL_ALLSTOCKS, m_bAllStocks);
+  if (dx->m_bSaveAndValidate) {
+    m_dayFrom = m_from.GetDate();
+    m_dayTo = m_to.GetDate();
+  } else {
+    m_from.SetDate(m_dayFrom);
+    m_to.SetDate(m_dayTo);
+  }
+}
+
+LRESULT CDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == UM_HQ_ANSWER) {
+    OnHqAnswer();
+    return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDownloadDlg::SetStatus(const std::string& text) {
+  m_statusText = text;
+  m_status.SetWindowText(text);
+}
+
+void CDownloadDlg::Send(unsigned short tag) {
+  g_ReqId = MakeRequestId(&m_lastReqId, 14);
+  m_lastReqId = (short)g_ReqId;
+  g_ReqTag = tag;
+  m_step = tag;
+}
+
+void CDownloadDlg::EnableInputs(BOOL enable) {
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_close, &m_dayLines, &m_min5, &m_trend, &m_f10, &m_from, &m_to,
+                                              &m_allStocks})
+    w->EnableWindow(enable);
+}
+
+void CDownloadDlg::OnOK() {
+  if (m_running) {
+    if (AppMessageBox(GetSafeHwnd(), "您确定取消下载吗？", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    Stop("下载被取消.");
+    if (m_autoStart) EndDialog(IDCANCEL);
+    return;
+  }
+  if (!g_Online) return;
+  StartDownload();
+}
+
+void CDownloadDlg::OnCancel() {
+  if (m_running && g_Online) return;   // the download is cancelled through its own button
+  if (m_running) Stop("下载被取消.");
+  CDialog::OnCancel();
+}
+
+bool CDownloadDlg::StartDownload() {
+  m_pos = 0;
+  m_extra000001 = false;
+  UpdateData(TRUE);
+  const bool chosen[4] = {m_bDayLines != 0, m_bMin5 != 0, m_bTrend != 0, m_bF10 != 0};
+  if (!chosen[0] && !chosen[1] && !chosen[2] && !chosen[3]) {
+    SetStatus("请选择下载项!");
+    return false;
+  }
+  if (std::all_of(std::begin(m_lists), std::end(m_lists), [](const std::vector<int>& l) { return l.empty(); })) {
+    SetStatus("请添加下载的股票!");
+    return false;
+  }
+  bool any = false;
+  for (int i = 0; i < 4; ++i) any = any || (chosen[i] && !m_lists[i].empty());
+  if (!any) {
+    SetStatus("请选择下载项并添加下载股票!");
+    return false;
+  }
+  const long today = g_ServerDate > 0 ? g_ServerDate : TodayDate();
+  if (m_bDayLines) {
+    if (m_dayFrom < 19901201 || m_dayTo > today) {
+      SetStatus("日期应在19901201和今天之间!");
+      return false;
+    }
+    if (m_dayFrom > m_dayTo) {
+      SetStatus("日期选取不合理!必要时请确认您本机的时间是否正确!");
+      return false;
+    }
+  }
+  if (m_bMin5) {
+    if (m_min5From < MonthBefore(today) || m_min5To > today) {
+      SetStatus("日期应在最近一个月之内!");
+      return false;
+    }
+    if (m_min5From > m_min5To) {
+      SetStatus("日期选取不合理!必要时请确认您本机的时间是否正确!");
+      return false;
+    }
+  }
+  m_toToday = m_dayTo == g_ListDate;
+  // Before 15:40 on the day of a current list, today's bars are not final.
+  SYSTEMTIME t;
+  GetLocalTimeAdjusted(&t);
+  if (m_toToday && !g_ListNotCurrent && t.wHour * 60 + t.wMinute < 940) {
+    m_dayTo = PrevWeekday((int)m_dayTo);
+    if (m_dayFrom > m_dayTo) m_dayFrom = m_dayTo;
+  }
+  m_chunkFrom = (int)m_dayFrom;
+  m_chunkTo = (int)std::min<long>(m_dayTo, m_dayFrom + 40000);
+  m_start.SetWindowText("取消下载");
+  EnableInputs(FALSE);
+  m_needF10.assign(m_lists[3].size(), 1);
+  m_f10Texts = false;
+  m_running = true;
+  g_Downloading = 1;
+  if (m_bDayLines && !m_lists[0].empty()) {
+    RequestQuoteList();
+  } else {
+    NextStep(kTagDayBars);
+  }
+  return true;
+}
+
+void CDownloadDlg::NextStep(int after) {
+  m_pos = 0;
+  if (after == kTagQuotes) {
+    g_DayDownloadStarted = 1;
+    RequestBars(0);
+    return;
+  }
+  if ((after == kTagQuotes || after == kTagDayBars) && m_bMin5 && !m_lists[1].empty()) {
+    RequestBars(1);
+    return;
+  }
+  if (after != kTagF10Catalog && after != kTagF10Text && m_bF10 && !m_lists[3].empty()) {
+    RequestF10Catalog();
+    return;
+  }
+  FinishDownload();
+}
+
+void CDownloadDlg::RequestQuoteList() {
+  const std::vector<int>& list = m_lists[0];
+  if (m_pos == 0) {
+    SetStatus("正在下载当天行情数据..");
+    m_progress.SetRange32(0, (int)list.size());
+  }
+  std::vector<stock_key7> items;
+  while (m_pos < (int)list.size() && (int)items.size() < kQuoteBatch) {
+    const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
+    ++m_pos;
+    if (!s) continue;
+    stock_key7 k{};
+    k.market = (std::uint8_t)s->market;
+    std::memcpy(k.code, s->code, 6);
+    items.push_back(k);
+  }
+  m_progress.SetPos(m_pos);
+  if (items.empty()) {
+    NextStep(kTagQuotes);
+    return;
+  }
+  Send(kTagQuotes);
+  if (!g_HqProtocol || !g_HqProtocol->ReqDownloadList(items.data(), (int)items.size())) Fail();
+}
+
+void CDownloadDlg::RequestBars(int min5) {
+  const std::vector<int>& list = m_lists[min5 ? 1 : 0];
+  const int from = min5 ? (int)m_min5From : m_chunkFrom, to = min5 ? (int)m_min5To : m_chunkTo;
+  if (m_pos == 0) m_progress.SetRange32(0, (int)list.size());
+  const security_record* s = nullptr;
+  // Every security from the current position that has a record; the
+  // Shanghai composite comes last (again, with the whole list).
+  while (m_pos < (int)list.size()) {
+    s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
+    if (s && !(IsShComposite(s) && m_pos + 1 < (int)list.size())) break;
+    s = nullptr;
+    ++m_pos;
+  }
+  m_extra000001 = false;
+  if (!s && m_pos >= (int)list.size() && m_bAllStocks && m_pos == (int)list.size() && g_StockTable) {
+    s = g_StockTable->FindStock("000001", 1);
+    m_extra000001 = s != nullptr;
+  }
+  if (!s) {
+    // The list is through: the next chunk, or the next step.
+    if (!min5 && m_chunkTo < m_dayTo) {
+      m_chunkFrom = NextTradeDay(m_chunkTo);
+      if (m_chunkFrom > m_dayTo) m_chunkFrom = (int)m_dayTo;
+      m_chunkTo = (int)std::min<long>(m_dayTo, m_chunkFrom + 40000);
+      m_pos = 0;
+      RequestBars(0);
+      return;
+    }
+    NextStep(min5 ? kTagMin5 : kTagDayBars);
+    return;
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, min5 ? "正在下载5分钟数据..[%d-%d] %d/%d" : "正在下载日线数据..[%d-%d] %d/%d", from,
+                to, m_pos, (int)list.size());
+  SetStatus(text);
+  m_progress.SetPos(m_pos);
+  Send(min5 ? kTagMin5 : kTagDayBars);
+  if (!g_HqProtocol->ReqDayData(s, from, to, min5 ? 0 : 4)) Fail();
+}
+
+std::string CDownloadDlg::F10FilePath(int market, const char* code) {
+  if (!code || !*code) return std::string();
+  const std::size_t n = strnlen(code, 6);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isalnum((unsigned char)code[i])) return std::string();
+  return g_HomePath + (market ? "RemoteSH\\" : "RemoteSZ\\") + std::string(code, n) + ".Txt";
+}
+
+void CDownloadDlg::RequestF10Catalog() {
+  const std::vector<int>& list = m_lists[3];
+  if (m_pos == 0) m_progress.SetRange32(0, (int)list.size());
+  const security_record* s = nullptr;
+  while (m_pos < (int)list.size()) {
+    s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
+    if (s && !F10FilePath(s->market, s->code).empty()) break;
+    m_needF10[(std::size_t)m_pos] = 0;
+    s = nullptr;
+    ++m_pos;
+  }
+  if (!s) {
+    m_f10Texts = true;
+    m_pos = 0;
+    m_f10Offset = 0;
+    RequestF10Text();
+    return;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "正在搜索个股资料.. %d/%d", m_pos + 1, (int)list.size());
+  SetStatus(text);
+  m_progress.SetPos(m_pos);
+  Send(kTagF10Catalog);
+  if (!g_HqProtocol->ReqF10Catalog(s->code, s->market)) Fail();
+}
+
+void CDownloadDlg::RequestF10Text() {
+  const std::vector<int>& list = m_lists[3];
+  const security_record* s = nullptr;
+  while (m_pos < (int)list.size()) {
+    s = m_needF10[(std::size_t)m_pos] && g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos])
+                                                      : nullptr;
+    if (s) break;
+    ++m_pos;
+  }
+  if (!s) {
+    NextStep(kTagF10Text);
+    return;
+  }
+  if (m_f10Offset == 0) m_f10Path = F10FilePath(s->market, s->code);
+  char text[96];
+  std::snprintf(text, sizeof text, "正在下载个股资料.. %d/%d", m_pos + 1, (int)list.size());
+  SetStatus(text);
+  m_progress.SetPos(m_pos);
+  Send(kTagF10Text);
+  if (!g_HqProtocol->ReqF10Text(s->code, kF10Part, (int)m_f10Offset, 0)) Fail();
+}
+
+void CDownloadDlg::OnHqAnswer() {
+  if (!m_running || g_HqAnswerHeader.req_id != (std::uint16_t)m_lastReqId) return;
+  switch (g_HqAnswerHeader.tag) {
+    case kTagQuotes:
+      g_HqProtocol->ParseDownloadList();
+      if (m_pos < (int)m_lists[0].size()) RequestQuoteList();
+      else NextStep(kTagQuotes);
+      return;
+    case kTagDayBars:
+    case kTagMin5: {
+      const int min5 = g_HqAnswerHeader.tag == kTagMin5;
+      const std::vector<int>& list = m_lists[min5 ? 1 : 0];
+      const security_record* s = nullptr;
+      if (m_extra000001) s = g_StockTable->FindStock("000001", 1);
+      else if (m_pos < (int)list.size()) s = g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]);
+      if (s && !g_HqProtocol->ParseDayData(s)) {
+        Fail();
+        return;
+      }
+      ++m_pos;   // after the composite's extra request the position is past the list
+      if (m_extra000001) m_pos = (int)list.size() + 1;
+      RequestBars(min5);
+      return;
+    }
+    case kTagF10Catalog: {
+      const int length = g_HqProtocol->GetAnswerFlagText(nullptr, nullptr);
+      const security_record* s = g_StockTable->GetStockByIndex(m_lists[3][(std::size_t)m_pos]);
+      const std::string path = s ? F10FilePath(s->market, s->code) : std::string();
+      if (length < 1 || length > kF10MaxLength || path.empty() || FileSize(path) == length)
+        m_needF10[(std::size_t)m_pos] = 0;
+      ++m_pos;
+      RequestF10Catalog();
+      return;
+    }
+    case kTagF10Text: {
+      const CAnswerReader a = CAnswerReader::Quote();
+      const int part = std::min(a.U16(0), std::max(0, a.Length() - 2));
+      if (!m_f10Path.empty()) {
+        // Each security's text is written whole to a temporary and put in
+        // place after its last part.
+        std::string sofar;
+        const std::string temp = m_f10Path + ".part";
+        if (m_f10Offset > 0) ReadWholeFile(temp, &sofar, (std::size_t)kF10MaxLength);
+        sofar.append(reinterpret_cast<const char*>(a.Data()) + 2, (std::size_t)part);
+        WriteFileAtomic(temp, sofar);
+      }
+      m_f10Offset += part;
+      if (part == kF10Part && m_f10Offset < kF10MaxLength) {
+        RequestF10Text();
+        return;
+      }
+      if (!m_f10Path.empty()) RenameFile(m_f10Path + ".part", m_f10Path);
+      m_f10Offset = 0;
+      ++m_pos;
+      RequestF10Text();
+      return;
+    }
+    default: return;
+  }
+}
+
+void CDownloadDlg::Stop(const std::string& status) {
+  m_running = false;
+  g_Downloading = 0;
+  m_start.SetWindowText("开始下载");
+  EnableInputs(TRUE);
+  SetStatus(status);
+  m_progress.SetPos(0);
+}
+
+void CDownloadDlg::Fail() { Stop("下载失败."); }
+
+void CDownloadDlg::FinishDownload() {
+  Stop("下载完毕.");
+  if (m_toToday && m_bDayLines) g_TodayBarsDownloaded = 1;
+  PlayBeep(0);
+  if (m_autoStart) EndDialog(IDOK);
+}
+
+// ---- local-data questions --------------------------------------------------
+
+int AskDownloadData(CWnd* owner, const char* question) {
+  if (!g_Online) return 0;
+  HWND h = owner ? owner->GetSafeHwnd() : nullptr;
+  if (AppMessageBox(h, question, MB_YESNO | MB_ICONINFORMATION) != IDYES) return 0;
+  CDownloadDlg dlg(owner);
+  dlg.m_autoStart = 1;
+  dlg.DoModal();
+  return 1;
+}
+
+int ConfirmLocalDataComplete(CWnd* owner, int fiveMinute) {
+  HWND h = owner ? owner->GetSafeHwnd() : nullptr;
+  auto upToDate = [](int last) { return last >= g_ListDate || NextTradeDay(last) >= g_ListDate; };
+  if (fiveMinute) {
+    int incomplete = 0;
+    const int last = GetLastMin5FileDate(&incomplete);
+    if ((!incomplete && upToDate(last)) || g_TodayBarsDownloaded) return 1;
+    return AppMessageBox(h,
+                         "本地5分钟线数据不全,请先用[盘后数据下载]功能补充5分钟线数据,\n否则可能会导致结果不准确,\n仍旧继续吗?",
+                         MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL
+               ? 0
+               : 1;
+  }
+  if (upToDate(GetLastDayFileDate()) || g_TodayBarsDownloaded) return 1;
+  if (g_Online) {
+    if (!AskDownloadData(owner, "本地日线数据可能不全,本功能需要使用完整的日线数据,\n\n是否下载?(若不下载补全,可能会导致结果不准确)"))
+      return 1;
+    return g_TodayBarsDownloaded ? 1 : 0;
+  }
+  return AppMessageBox(h, "本地日线数据不全,请先用[盘后数据下载]功能补充日线数据,\n否则可能会导致结果不准确,\n仍旧继续吗?",
+                       MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL
+             ? 0
+             : 1;
+}
+
+int LocalDayDataBehind() {
+  const int last = GetLastDayFileDate();
+  return g_ListDate > 0 && last < g_ListDate && NextTradeDay(last) < g_ListDate ? 1 : 0;
+}
+
+int ConfirmAutoPage(CWnd* owner) {
+  return AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "您确认自动换页吗?", MB_OKCANCEL | MB_ICONWARNING) == IDOK
+             ? 1
+             : 0;
+}

@@ -1,0 +1,88 @@
+// CDownloadDlg: the after-hours data download. It fills the local history
+// from the quote master server, one request at a time on the UI thread:
+// the day's quotes of the listed securities, their day bars in chunks of
+// at most four years, 5-minute bars, and the F10 texts of chosen
+// securities. Answers of owner 14 reach it through the main frame.
+// Also the local-data questions asked before computations over local
+// history. UI thread only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/gui/common_ctrls.h"
+#include "platform/gui/dialog.h"
+#include "shell/local_data_questions.h"
+
+enum : UINT {
+  IDD_DOWNLOAD = 532, IDC_DL_INFO = 1726, IDC_DL_STATUS = 1224, IDC_DL_PROGRESS = 501, IDC_DL_DAYLINES = 1414,
+  IDC_DL_MIN5 = 1418, IDC_DL_TREND = 1413, IDC_DL_F10 = 1412, IDC_DL_FROM = 1237, IDC_DL_TO = 1238,
+  IDC_DL_ALLSTOCKS = 1415
+};
+
+class CDownloadDlg : public CDialog {
+public:
+  explicit CDownloadDlg(CWnd* parent = nullptr);
+  ~CDownloadDlg() override;
+
+  // The choices (the check boxes read them when the dialog opens and write
+  // them back at the start).
+  int m_bDayLines = 0, m_bMin5 = 0, m_bTrend = 0, m_bF10 = 0, m_bAllStocks = 1;
+  int m_autoStart = 0;   // start a day-bar download at once, close at its end
+  // The day and 5-minute ranges (YYYYMMDD); 0 takes the defaults.
+  long m_dayFrom = 0, m_dayTo = 0, m_min5From = 0, m_min5To = 0;
+  // The stock numbers of a list: 0 day lines, 1 five-minute, 2 trend, 3 F10.
+  void SetList(int tab, const std::vector<int>& stockNumbers);
+  const std::vector<int>& List(int tab) const { return m_lists[tab]; }
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;       // start, or (asked) cancel
+  void OnCancel() override;   // closes while idle
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  bool Running() const { return m_running; }
+  std::string StatusText() const { return m_statusText; }
+  // The answer of the last request (UM_HQ_ANSWER).
+  void OnHqAnswer();
+  // The F10 file of a security: "RemoteSZ" or "RemoteSH" of the home
+  // folder with the code; empty for a code that is not letters and digits.
+  static std::string F10FilePath(int market, const char* code);
+
+private:
+  void SetStatus(const std::string& text);
+  void Send(unsigned short tag);
+  bool StartDownload();
+  void NextStep(int after);
+  void RequestQuoteList();
+  void RequestBars(int min5);
+  void RequestF10Catalog();
+  void RequestF10Text();
+  void FinishDownload();
+  void Fail();
+  void Stop(const std::string& status);
+  void EnableInputs(BOOL enable);
+  void FillAllStocks();
+
+  CStatic m_info, m_status, m_tilde;
+  CProgressCtrl m_progress;
+  CButton m_dayLines, m_min5, m_trend, m_f10, m_allStocks, m_start, m_close;
+  CDateTimeCtrl m_from, m_to;
+
+  std::vector<int> m_lists[4];
+  std::vector<unsigned char> m_needF10;
+  bool m_running = false;
+  std::string m_statusText;
+  short m_lastReqId = 0;
+  int m_pos = 0;
+  int m_step = 0;                       // the tag of the step in hand
+  int m_chunkFrom = 0, m_chunkTo = 0;   // the day chunk
+  bool m_extra000001 = false;           // the last bar request was the composite's extra one
+  bool m_toToday = false;
+  bool m_f10Texts = false;              // the catalogue is done, the texts are fetched
+  long m_f10Offset = 0;
+  std::string m_f10Path;
+};
+
+// The dialog while it is open (the frame routes owner 14 to it).
+extern CDownloadDlg* g_DownloadDlg;
+extern int g_ConvertingDayData;

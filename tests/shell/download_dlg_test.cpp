@@ -1,0 +1,214 @@
+// The after-hours download against the quote simulator: the day's quotes,
+// day bars and F10 texts of chosen securities arrive through the frame's
+// owner routing, one request at a time, until "下载完毕."; a cancel stops
+// it; the local-data questions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "common/globals.h"
+#include "common/trading_time.h"
+#include "frame_test_util.h"
+#include "net/hq_protocol.h"
+#include "platform/core/file_util.h"
+#include "platform/core/path.h"
+#include "shell/download_dlg.h"
+#include "tools/quote-sim/quote_sim.h"
+
+namespace {
+
+using namespace kvframe;
+
+bool PumpUntil(ManualDispatcher& d, const std::function<bool()>& done, int seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    d.PumpFor(10);
+  }
+  return true;
+}
+
+class LoginStandIn : public CMsgTarget {
+public:
+  LRESULT WindowProc(UINT m, WPARAM wp, LPARAM) override {
+    if (m == UM_HQ_CONNECT_RESULT) results.push_back((int)wp);
+    if (m == UM_HQ_ANSWER && g_HqAnswerHeader.tag == 116) {
+      accepted = g_HqProtocol->IsLoginAccepted();
+      answered = true;
+    }
+    return 0;
+  }
+  bool Run(ManualDispatcher& ui, int port) {
+    const HWND previous = g_AnswerWnd.load();
+    g_ConnectDlg = GetSafeHwnd();
+    g_AnswerWnd = GetSafeHwnd();
+    g_HqConnection->SetHost("127.0.0.1", port);
+    bool ok = g_HqConnection->Connect() && PumpUntil(ui, [&] { return !results.empty(); }) &&
+              OnHqConnectResult(0, (unsigned)results.back()) && g_HqConnection->StartSendThread() == 1;
+    if (ok) {
+      g_ReqId = MakeRequestId(&counter, 6);
+      g_ReqTag = 116;
+      ok = g_HqProtocol->ReqLogin("guest", "") == 1 && PumpUntil(ui, [&] { return answered; }) && accepted == 1;
+    }
+    g_ConnectDlg = nullptr;
+    g_AnswerWnd = previous;
+    if (ok) g_Online = 1;
+    return ok;
+  }
+  std::vector<int> results;
+  bool answered = false;
+  int accepted = 0;
+  short counter = 0;
+};
+
+class DownloadDlgTest : public FrameEnvTest {
+protected:
+  void SetUp() override {
+    FrameEnvTest::SetUp();
+    g_FrameConfig.netErrorReLogin = 0;
+    SimOptions o;
+    o.seed = 11;
+    o.szCount = 40;
+    o.shCount = 40;
+    sim = std::make_unique<CQuoteSim>(o);
+    ASSERT_TRUE(sim->Start());
+    std::vector<security_record> lists[2];
+    for (int m = 0; m < 2; ++m)
+      for (const SimSecurity& s : sim->Market().List(m)) {
+        security_record r = Security(m, s.code.c_str(), (float)s.prevClose);
+        r.price_decimals = (std::uint8_t)s.decimals;
+        lists[m].push_back(r);
+      }
+    WriteMarket(lists[0], lists[1]);
+    g_StockTable = new CStockTable();
+    ASSERT_EQ(1, g_StockTable->Load(0));
+    g_HqConnection = new CHqConnection(0);
+    g_HqConnection->SetTimeouts(2000, 2000);
+    g_HqProtocol = new CHqProtocol();
+    ASSERT_TRUE(login.Run(ui, sim->Port()));
+    frame = std::make_unique<CMainFrame>();
+    frame->onDestroyed = [] {};
+    ASSERT_TRUE(frame->LoadFrame(false));
+  }
+  void TearDown() override {
+    frame.reset();
+    if (g_HqConnection) g_HqConnection->Close();
+    ui.Pump();
+    delete g_HqConnection;
+    g_HqConnection = nullptr;
+    delete g_HqProtocol;
+    g_HqProtocol = nullptr;
+    delete g_StockTable;
+    g_StockTable = nullptr;
+    if (sim) sim->Stop();
+    FrameEnvTest::TearDown();
+  }
+  int Number(int market, const char* code) {
+    return g_StockTable->StockNumberOf(g_StockTable->FindStock(code, market));
+  }
+  std::string F10Text(int market, const char* code) {
+    std::string bytes;
+    ReadWholeFile(CDownloadDlg::F10FilePath(market, code), &bytes);
+    return bytes;
+  }
+
+  std::unique_ptr<CQuoteSim> sim;
+  std::unique_ptr<CMainFrame> frame;
+  LoginStandIn login;
+};
+
+TEST_F(DownloadDlgTest, DayBarsAndF10TextsArrive) {
+  const SimSecurity& first = sim->Market().List(0).front();
+  const int a = Number(0, first.code.c_str());
+  ASSERT_GE(a, 0);
+  const int b = Number(1, sim->Market().List(1).back().code.c_str());
+  ASSERT_GE(b, 0);
+  CDownloadDlg dlg(frame.get());
+  dlg.m_bDayLines = 1;
+  dlg.m_bF10 = 1;
+  dlg.m_bAllStocks = 0;
+  dlg.m_dayTo = TodayDate();
+  dlg.m_dayFrom = dlg.m_dayTo - 10000;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.SetList(0, {a, b});
+  dlg.SetList(3, {a});
+  dlg.OnOK();
+  ASSERT_TRUE(dlg.Running()) << dlg.StatusText();
+  EXPECT_EQ(1, g_Downloading);
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+  EXPECT_EQ("下载完毕.", dlg.StatusText());
+  EXPECT_EQ(0, g_Downloading);
+  // The simulator's F10 text of a security: 9,000 characters in parts of 2,048.
+  EXPECT_EQ(9000u, F10Text(0, first.code.c_str()).size());
+  EXPECT_FALSE(FileExists(CDownloadDlg::F10FilePath(0, first.code.c_str()) + ".part"));
+  // Day files of both securities.
+  int dayFiles = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(ResolvePath(g_HomePath)))
+    if (e.path().extension() == ".day" && e.file_size() >= 32) ++dayFiles;
+  EXPECT_EQ(dayFiles, 2);
+}
+
+TEST_F(DownloadDlgTest, ChoicesAreCheckedAndACancelStops) {
+  CDownloadDlg dlg(frame.get());
+  dlg.m_bAllStocks = 0;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.OnOK();
+  EXPECT_EQ("请选择下载项!", dlg.StatusText());
+  dlg.m_bDayLines = 1;
+  dlg.UpdateData(FALSE);
+  dlg.OnOK();
+  EXPECT_EQ("请添加下载的股票!", dlg.StatusText());
+  dlg.SetList(0, {Number(0, sim->Market().List(0).front().code.c_str())});
+  dlg.m_dayFrom = 19800101;
+  dlg.m_dayTo = TodayDate();
+  dlg.UpdateData(FALSE);
+  dlg.OnOK();
+  EXPECT_FALSE(dlg.Running());
+  dlg.m_dayFrom = TodayDate();
+  dlg.m_dayTo = TodayDate() - 10000;
+  dlg.UpdateData(FALSE);
+  dlg.OnOK();
+  EXPECT_EQ("日期选取不合理!必要时请确认您本机的时间是否正确!", dlg.StatusText());
+  dlg.m_dayFrom = TodayDate() - 10000;
+  dlg.m_dayTo = TodayDate();
+  dlg.UpdateData(FALSE);
+  dlg.OnOK();
+  ASSERT_TRUE(dlg.Running());
+  boxAnswer = IDCANCEL;   // "您确定取消下载吗？" answered Cancel: it goes on
+  dlg.OnOK();
+  EXPECT_TRUE(dlg.Running());
+  boxAnswer = IDOK;
+  dlg.OnOK();
+  EXPECT_FALSE(dlg.Running());
+  EXPECT_EQ("下载被取消.", dlg.StatusText());
+  EXPECT_EQ(0, g_Downloading);
+  ui.PumpFor(50);   // late answers of the cancelled download change nothing
+  EXPECT_EQ("下载被取消.", dlg.StatusText());
+}
+
+TEST(DownloadNames, F10FilesTakeOnlyLettersAndDigits) {
+  EXPECT_NE("", CDownloadDlg::F10FilePath(0, "000001"));
+  EXPECT_NE(std::string::npos, CDownloadDlg::F10FilePath(1, "600000").find("RemoteSH\\600000.Txt"));
+  for (const char* bad : {"../x", "..", "a/b", "a\\b", "", "60 00"})
+    EXPECT_EQ("", CDownloadDlg::F10FilePath(0, bad)) << bad;
+}
+
+TEST_F(DownloadDlgTest, OfflineNothingIsOffered) {
+  g_Online = 0;
+  EXPECT_EQ(0, AskDownloadData(frame.get(), "?"));
+  EXPECT_TRUE(boxes.empty());
+  g_TodayBarsDownloaded = 1;
+  EXPECT_EQ(1, ConfirmLocalDataComplete(frame.get(), 1));   // today's bars are there
+  EXPECT_TRUE(boxes.empty());
+  g_TodayBarsDownloaded = 0;
+  boxAnswer = IDNO;
+  g_Online = 1;
+  EXPECT_EQ(0, AskDownloadData(frame.get(), "下载?"));   // declined
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("下载?", boxes[0]);
+}
+
+}  // namespace
