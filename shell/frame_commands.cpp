@@ -1,6 +1,8 @@
 // The main frame's command table, the view dispatcher and its frame codes,
 // the tool bar's button sets and the modeless feature windows.
 #include "shell/frame_commands.h"
+#include "shell/download_dlg.h"
+#include "shell/update_data_dlg.h"
 
 #include <QCursor>
 #include <QMdiArea>
@@ -389,14 +391,20 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33302, "主站测速", "the server speed test");
   t.Later(9278, "系统状态", "the system status dialog");
   t.Later(33299, "系统状态", "the system status dialog");
-  t.Later(9281, "盘后数据下载", "the download dialog");
+  t.Add(9281, "盘后数据下载", [](CMainFrame& f, UINT) {
+    if (!NeedOnline(f.GetSafeHwnd())) return;
+    CDownloadDlg dlg(&f);
+    dlg.DoModal();
+  });
   t.Add(541, "日线自动写盘", [](CMainFrame&, UINT) { g_UserSettings.Day_WriteDisk = !g_UserSettings.Day_WriteDisk; },
         Check([] { return g_UserSettings.Day_WriteDisk != 0; }));
   t.Later(540, "数据维护工具", kOutside);
   t.Add(33303, "", [](CMainFrame& f, UINT) {
     if (NeedOnline(f.GetSafeHwnd())) RefreshAllQuotesIfStale(0);
   }, When([] { return g_Online != 0; }));
-  t.Later(33618, "", "the data update dialog");
+  t.Add(33618, "", [](CMainFrame& f, UINT) {
+    if (g_Online) RunUpdateDataDialog(&f);
+  });
   t.Add(5324, "", [](CMainFrame&, UINT) {
     RefreshAllQuotesIfStale(600);
     GetViewByName("TopFunc");

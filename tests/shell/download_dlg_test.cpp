@@ -16,6 +16,8 @@
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
 #include "shell/download_dlg.h"
+#include "shell/update_data_dlg.h"
+#include "tools/quote-sim/sim_market.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
@@ -73,6 +75,9 @@ protected:
     o.seed = 11;
     o.szCount = 40;
     o.shCount = 40;
+    served = m_root + "served";
+    std::filesystem::create_directories(served + "/xml");
+    o.filesDir = served;
     sim = std::make_unique<CQuoteSim>(o);
     ASSERT_TRUE(sim->Start());
     std::vector<security_record> lists[2];
@@ -115,9 +120,19 @@ protected:
     return bytes;
   }
 
+  // Runs the data update dialog of kind on the names until it closes itself.
+  void RunUpdate(CUpdateDataDlg& dlg, int kind, const std::string& remote, const std::string& local) {
+    dlg.m_kind = kind;
+    dlg.m_remote = remote;
+    dlg.m_local = local;
+    ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+    ASSERT_TRUE(PumpUntil(ui, [&] { return dlg.Finished(); })) << dlg.StatusText();
+  }
+
   std::unique_ptr<CQuoteSim> sim;
   std::unique_ptr<CMainFrame> frame;
   LoginStandIn login;
+  std::string served;
 };
 
 TEST_F(DownloadDlgTest, DayBarsAndF10TextsArrive) {
@@ -187,6 +202,60 @@ TEST_F(DownloadDlgTest, ChoicesAreCheckedAndACancelStops) {
   EXPECT_EQ(0, g_Downloading);
   ui.PumpFor(50);   // late answers of the cancelled download change nothing
   EXPECT_EQ("下载被取消.", dlg.StatusText());
+}
+
+TEST_F(DownloadDlgTest, DataPackagesAreFetchedWholeAndUnpacked) {
+  WriteFileBytes(served + "/pack/page1.cfg", "[page]\r\nrows=3\r\n");
+  ASSERT_EQ(0, std::system(("cd '" + served + "/pack' && zip -q '" + served + "/xml/page1.zip' page1.cfg").c_str()));
+  std::string big(70000, 'x');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = (char)('a' + i % 23);
+  WriteFileBytes(served + "/xml/notes.zip", big);   // kind 3: stored as it is
+  {
+    CUpdateDataDlg dlg(frame.get());
+    RunUpdate(dlg, 4, "xml/page1.zip", "hq_cache\\page1.zip");
+    EXPECT_TRUE(dlg.Error().empty()) << dlg.Error();
+    EXPECT_EQ("[page]\r\nrows=3\r\n", ReadPrivate("hq_cache/page1.cfg"));
+  }
+  {
+    CUpdateDataDlg dlg(frame.get());
+    RunUpdate(dlg, 3, "xml/notes.zip", "hq_cache\\notes.zip");
+    EXPECT_TRUE(dlg.Stored()) << dlg.Error();
+    EXPECT_EQ(big, ReadPrivate("hq_cache/notes.zip"));
+  }
+  {
+    CUpdateDataDlg dlg(frame.get());   // current now: nothing is fetched
+    RunUpdate(dlg, 3, "xml/notes.zip", "hq_cache\\notes.zip");
+    EXPECT_FALSE(dlg.Stored());
+    EXPECT_TRUE(dlg.Error().empty());
+  }
+  // A wrong digest keeps the old file.
+  WritePrivate("hq_cache/notes.zip", "old");
+  sim->SetHandler(709, [&big](CQuoteSim&, const SimRequest&, SimReply& r) {
+    std::vector<unsigned char> b;
+    PutI32(b, (std::int32_t)big.size());
+    PutU8(b, 1);
+    PutText(b, std::string(32, '0'), 32);
+    r.Add(b);
+    return true;
+  });
+  {
+    CUpdateDataDlg dlg(frame.get());
+    RunUpdate(dlg, 3, "xml/notes.zip", "hq_cache\\notes.zip");
+    EXPECT_FALSE(dlg.Stored());
+    EXPECT_FALSE(dlg.Error().empty());
+    EXPECT_EQ("old", ReadPrivate("hq_cache/notes.zip"));
+  }
+}
+
+TEST_F(DownloadDlgTest, DataFileNamesStayInTheirFolders) {
+  for (const char* bad : {"../x.zip", "/abs.zip", "xml/../../x", "a b.zip", "xml/run.sh", "c:x"}) {
+    EXPECT_EQ("", CUpdateDataDlg::SafeDataName(bad)) << bad;
+    CUpdateDataDlg dlg(frame.get());
+    RunUpdate(dlg, 4, bad, "hq_cache\\x.zip");
+    EXPECT_EQ("文件名无效", dlg.Error()) << bad;
+  }
+  EXPECT_EQ("xml/sz#page.zip", CUpdateDataDlg::SafeDataName("xml/sz#page.zip"));
+  EXPECT_EQ("hq_cache/a.dat", CUpdateDataDlg::SafeDataName("hq_cache\\a.dat"));
 }
 
 TEST(DownloadNames, F10FilesTakeOnlyLettersAndDigits) {

@@ -161,7 +161,7 @@ TEST_F(FrameCommandsTest, UpdateStatesFollowTheLoginModeAndRights) {
       {33297, 0, 0, 0, 0, 1, 0}, {33297, 1, 0, 0, 0, 0, 0}, {33298, 1, 0, 0, 0, 1, 0}, {33298, 0, 0, 0, 0, 0, 0},
       {33029, 1, 0, 0, 0, 0, 0}, {33029, 1, 1, 0, 0, 1, 0}, {5323, 1, 1, 0, 0, 1, 0},  {5280, 0, 0, 0, 0, 0, 0},
       {33303, 0, 0, 0, 0, 0, 0}, {33303, 1, 0, 0, 0, 1, 0}, {33697, 1, 0, 0, 0, 0, 0}, {33697, 1, 0, 1, 0, 1, 0},
-      {33094, 1, 0, 0, 0, 1, 0}, {33094, 1, 0, 0, 1, 1, 1}, {9281, 1, 0, 0, 0, 0, 0},  {33296, 1, 0, 0, 0, 0, 0},
+      {33094, 1, 0, 0, 0, 1, 0}, {33094, 1, 0, 0, 1, 1, 1}, {9281, 1, 0, 0, 0, 1, 0},  {33296, 1, 0, 0, 0, 0, 0},
       {1948, 1, 0, 0, 0, 0, 0},  {4001, 1, 0, 0, 0, 1, 0},  {99999, 1, 0, 0, 0, 0, 0},
   };
   CreateFrame();
@@ -215,7 +215,8 @@ TEST_F(FrameCommandsTest, TheMenuShowsTheTableStates) {
   CNewMenu menu;
   ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
   UpdateMenuUI(menu.GetSafeHmenu(), 0, frame->GetSafeHwnd(), true);
-  EXPECT_TRUE(menu.GetMenuState(9281, MF_BYCOMMAND) & MF_GRAYED);   // the download dialog is not built
+  EXPECT_TRUE(menu.GetMenuState(9272, MF_BYCOMMAND) & MF_GRAYED);   // the communication settings are not built
+  EXPECT_FALSE(menu.GetMenuState(9281, MF_BYCOMMAND) & MF_GRAYED);  // the download dialog
   EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_CHECKED);   // the tree pane is hidden
 }
