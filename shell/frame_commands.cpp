@@ -23,6 +23,7 @@
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
 #include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/core/path.h"
 #include "pages/page_services.h"
 #include "platform/core/process.h"
@@ -183,6 +184,34 @@ void F5Switch(CMainFrame& f) {
   f.SendViewCommand(2, 501);
 }
 
+// The drop-down menu of a tool-bar button: its sub-menu of menu 455, right of the button.
+void ShowToolBarDropDown(CMainFrame& f, UINT id) {
+  const int sub = ToolBarDropDownMenu(id);
+  if (sub < 0) return;
+  CNewMenu menu;
+  if (!menu.LoadMenu(IDR_MENU_SHARED)) return;
+  CMenu* popup = menu.GetSubMenu(sub);
+  if (!popup) return;
+  if (id == 31700) {
+    // One item per configured fundamental-data source (33769 on).
+    while (popup->GetMenuItemCount() > 0) popup->DeleteMenu(0, MF_BYPOSITION);
+    const int n = std::clamp(g_ServerOptions.f10_provider_count, 1, 3);
+    for (int i = 0; i < n; ++i) {
+      std::string name(g_ServerOptions.f10_providers[i], strnlen(g_ServerOptions.f10_providers[i], 10));
+      popup->AppendMenu(MF_STRING, (UINT)(33769 + i), name.empty() ? "基本资料" : GbkToUtf8(name));
+    }
+  }
+  if (popup->GetMenuItemCount() <= 0) return;
+  const std::vector<tool_button>& buttons = f.ToolBar().GetButtons();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i].command == id) {
+      RECT r = f.ToolBar().GetButtonRect((int)i);
+      f.ToolBar().ClientToScreen(&r);
+      popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, r.right, r.top, f.GetSafeHwnd());
+      return;
+    }
+}
+
 void OpenWebWithScheme(CMainFrame& f, const std::string& host) {
   if (host.empty()) return;
   OpenLink(f.GetSafeHwnd(), "http://" + host, 0);
@@ -297,6 +326,22 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Add(33178, "移动筹码分布", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 901); });
   t.Add(32980, "主力监控精灵", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 902); });
+
+  // ---- the page-specific tool-bar buttons: the active page's own commands ----
+  for (UINT id : {33186u, 33234u, 4021u, 33274u, 33182u, 33263u, 33228u, 33229u, 32963u, 9490u, 33069u, 33070u,
+                  33071u, 33072u, 33077u, 33078u})
+    t.Add(id, "", [](CMainFrame&, UINT id) {
+      if (IOpenView* v = Active()) SendToView(v, WM_COMMAND, id);
+    }, When([] { return Active() != nullptr; }));
+  for (UINT id : {5069u, 33292u, 33293u, 33295u})
+    t.Add(id, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, When([] { return Active() != nullptr; }));
+  t.Add(31700, "基本资料", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Txt"));
+  t.Add(31701, 31703, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Grid"));
+  t.Add(32795, "加入到板块股", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
+  t.Add(4104, "画线工具", [](CMainFrame& f, UINT) {
+    const bool show = !f.DrawToolBar().IsWindowVisible();
+    f.DrawToolBar().ShowWindow(show ? SW_SHOW : SW_HIDE);
+  }, Check([] { return g_MainFrame && g_MainFrame->DrawToolBar().IsWindowVisible(); }, [] { return ActiveComView() != nullptr; }));
 
   // ---- reports (view command kind 5) ----
   t.Add(33082, 33088, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); }, NeedsView("His"))
@@ -765,6 +810,20 @@ void CMainFrame::SetToolBarSet(int set, int noLayout) {
   }
   m_wndToolBar.SetColumns(-1);
   if (noLayout != 1) RecalcLayout();
+}
+
+void CMainFrame::RefreshToolBarStates() {
+  bool changed = false;
+  for (tool_button& b : m_wndToolBar.Buttons()) {
+    if (!b.command || !FindFrameCommand(b.command)) continue;
+    int enabled = 1;
+    QueryFrameCommandState(*this, b.command, &enabled, nullptr);
+    if (b.enabled != (enabled != 0)) {
+      b.enabled = enabled != 0;
+      changed = true;
+    }
+  }
+  if (changed) m_wndToolBar.Invalidate();
 }
 
 // ---- modeless windows -----------------------------------------------------------

@@ -283,6 +283,7 @@ void CMainFrame::TimerWatchList() {
 
 // Timer 8: a connection without an answer for about 50 seconds is dropped.
 void CMainFrame::TimerIdle() {
+  RefreshToolBarStates();   // the buttons follow their commands' update rules
   if (g_Online && !g_Downloading && g_HqConnection) {
     const int ticks = g_HqConnection->GetIdleTicks();
     if (ticks > 50) {

@@ -261,6 +261,8 @@ public:
   // UM_TOOLBAR_SET: the common buttons and button set `set`.
   void SetToolBarSet(int set, int noLayout);
   int GetToolBarSet() const { return m_toolBarSet; }
+  // Enables the tool-bar buttons by their commands' update rules; repaints on a change.
+  void RefreshToolBarStates();
   int m_toolBarLocked = 0;
   int m_tabSwitchMode = 0;              // 5 while command 742 opens the options sheet
   int m_topMost = 0;

@@ -375,4 +375,35 @@ TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   EXPECT_EQ(1, g_UserSettings.Min2Tray);
 }
 
+// Notes the menus shown and chooses nothing.
+class NoteTracker : public IMenuTracker {
+public:
+  UINT Track(HMENU h, UINT, int x, int, HWND, const RECT*) override {
+    CMenu* m = CMenu::FromHandle(h);
+    if (m && m->GetMenuItemCount() > 0) first.push_back(m->GetMenuItemID(0));
+    lastX = x;
+    return 0;
+  }
+  void EndMenu() override {}
+  bool IsTracking() const override { return false; }
+  std::vector<UINT> first;
+  int lastX = 0;
+};
+
+TEST_F(FrameCommandsTest, DropDownButtonsOpenTheirMenusRightOfTheButton) {
+  CreateFrame();
+  Built({"Txt"});
+  NoteTracker tracker;
+  IMenuTracker* before = GetMenuTracker();
+  SetMenuTracker(&tracker);
+  frame->SendMessage(UM_TOOLBAR_SET, 9, 0);
+  frame->SendMessage(WM_COMMAND, 31700, 0);
+  SetMenuTracker(before);
+  ASSERT_EQ(1u, tracker.first.size());
+  EXPECT_EQ(33769u, tracker.first[0]);   // the first fundamental-data source
+  RECT r = frame->ToolBar().GetButtonRect(13);
+  frame->ToolBar().ClientToScreen(&r);
+  EXPECT_EQ(r.right, tracker.lastX);
+}
+
 }  // namespace
