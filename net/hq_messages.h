@@ -33,8 +33,8 @@ extern unsigned char g_DsAnswerBuf[HQ_ANSWER_BUF_SIZE];
 extern hq_answer_header g_DsAnswerHeader;
 
 // Byte counters of the whole process (both connections).
-extern std::atomic<std::uint32_t> g_BytesIn;
-extern std::atomic<std::uint32_t> g_BytesOut;
+extern std::atomic<std::uint64_t> g_BytesIn;
+extern std::atomic<std::uint64_t> g_BytesOut;
 
 // Receivers of connection messages: g_AnswerWnd gets UM_HQ_ANSWER (the login
 // dialog while it runs, then the main frame; null from the frame's close on);

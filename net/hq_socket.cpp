@@ -226,7 +226,7 @@ int RecvAnswerFrame(SOCKET s, char* buf) {
     if (WaitSocketOrStop(s, POLLIN, nullptr, 7000) != 1) return 0;
     const ssize_t n = recv(s, buf + have, (size_t)(HQ_PACKET_BUF_SIZE - have), 0);
     if (n <= 0) return 0;
-    g_BytesIn += (std::uint32_t)n;
+    g_BytesIn += (std::uint64_t)n;
     have += (int)n;
   }
   hq_answer_header h;

@@ -110,7 +110,7 @@ int CReceiveThread::Run() {
       m_stop.Wait(-1);
       return 0;
     }
-    g_BytesIn += (std::uint32_t)n;
+    g_BytesIn += (std::uint64_t)n;
     FeedBytes(m_read, (int)n);
   }
 }

@@ -1,4 +1,5 @@
 // KivW.Ini [TIME], the broker file and the web-page menus.
+#include "common/shortcut_file.h"
 #include "shell/startup_config.h"
 
 #include <cstdio>
@@ -61,7 +62,7 @@ int ReadSessionAndUserSettings() {
     g_RemoteDataFolders[i] = {names[i], g_HomePath + "RemoteSZ\\", g_HomePath + "RemoteSH\\"};
 
   ReadUserSettings();
-  // The shortcut list (shortcut.dat) is loaded by its own reader once it is part of the terminal.
+  LoadShortcuts();
   return 1;
 }
 

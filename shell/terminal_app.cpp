@@ -27,7 +27,10 @@
 #include "net/session_thread.h"
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/desktop_shortcut.h"
 #include "platform/core/path.h"
+#include "platform/core/profile.h"
+#include "platform/core/gbk.h"
 #include "platform/core/process.h"
 #include "shell/color_schemes.h"
 #include "shell/column_files.h"
@@ -184,6 +187,20 @@ void CTerminalApp::OnCloseClientRequest() {
   }
 }
 
+void MaintainDesktopShortcuts(const std::string& connectCfg) {
+  const std::string make = GbkToUtf8(ProfileGetString("Other", "AutoupMakeLinkName", "", connectCfg).substr(0, 258));
+  if (!make.empty()) {
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string link = DesktopShortcutPath(make);
+    if (n > 0 && !link.empty()) CreateDesktopShortcut(std::string(self, (size_t)n), link);
+  }
+  for (const char* key : {"AutoupDeleteLinkName1", "AutoupDeleteLinkName2"}) {
+    const std::string name = GbkToUtf8(ProfileGetString("Other", key, "", connectCfg));
+    if (!name.empty()) DeleteDesktopShortcut(name);
+  }
+}
+
 BOOL CTerminalApp::InitInstance() {
   ResetSettingsGuard();   // a new run: no settings file found unreadable yet
   m_exited = false;
@@ -225,8 +242,9 @@ BOOL CTerminalApp::InitInstance() {
   if (m_instanceLock.IsHeld() && QCoreApplication::instance())
     m_instanceLock.Listen([this] { OnCloseClientRequest(); });
 
-  // 5. and 6. The framework needs no set-up here; the desktop shortcuts of
-  // "connect" are kept by the shortcut helpers once they are part of the terminal.
+  // 5. The framework needs no set-up here. 6. "connect": the desktop
+  // shortcuts named in connect.cfg.
+  if (m_commandLine == "connect") MaintainDesktopShortcuts(g_HomePath + "connect.cfg");
   m_lastStep = 7;
   if (!InitGlobalDefaults()) return FALSE;
 

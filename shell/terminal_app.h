@@ -44,6 +44,11 @@ struct startup_hooks {
   std::function<void()> freeSubsystems;
 };
 
+// The "connect" start: creates the desktop shortcut connect.cfg [Other]
+// AutoupMakeLinkName names (to this program) and deletes the ones of
+// AutoupDeleteLinkName1 and 2. Names that are no plain file names are ignored.
+void MaintainDesktopShortcuts(const std::string& connectCfg);
+
 class CTerminalApp {
 public:
   CTerminalApp();

@@ -64,7 +64,7 @@ TEST_F(ConnectionTest, QueueFullDropsSilently) {
   const Bytes body = {9, 9};
   for (int i = 0; i < CHqConnection::kQueueSlots; ++i) ASSERT_EQ(0, SendTagged(MakeUnitTag(1, i % 256), body));
   EXPECT_EQ(CHqConnection::kQueueSlots, m_conn->GetQueueCount());
-  const std::uint32_t out = g_BytesOut.load();
+  const std::uint64_t out = g_BytesOut.load();
   EXPECT_EQ(0, SendTagged(MakeUnitTag(1, 0), body));
   EXPECT_EQ(out, g_BytesOut.load());
   EXPECT_TRUE(m_peer.Take(50).empty());   // nothing leaves until the sender is woken

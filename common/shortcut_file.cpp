@@ -1,0 +1,75 @@
+// Shortcut file and remembered passwords.
+#include "common/shortcut_file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "common/global_objects.h"
+#include "common/globals.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
+#include "platform/core/secret_store.h"
+
+namespace {
+
+std::string ShortcutPath() { return g_PrivatePath + "shortcut.dat"; }
+
+std::string PasswordKey(const std::string& prefix) { return prefix + g_PreName + ":" + g_HomePath; }
+
+}  // namespace
+
+void LoadShortcuts() {
+  std::string text;
+  if (!ReadWholeFile(ShortcutPath(), &text, (std::size_t)16 << 20)) return;
+  g_Shortcuts.clear();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 255) line.resize(255);
+    if (line.size() <= 4) continue;
+    // Up to 4 fields split at "," or "|".
+    std::string fields[4];
+    int n = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size() && n < 4; ++i) {
+      if (i == line.size() || line[i] == ',' || line[i] == '|') {
+        fields[n++] = line.substr(start, i - start);
+        start = i + 1;
+      }
+    }
+    shortcut_value v;
+    v.market = (std::uint8_t)std::atoi(fields[1].c_str());
+    std::strncpy(v.code, fields[2].c_str(), 6);
+    v.code[6] = 0;
+    g_Shortcuts[GbkToUtf8(fields[0])] = v;
+  }
+}
+
+bool SaveShortcuts() {
+  std::string out;
+  for (const auto& [key, v] : g_Shortcuts) {
+    out += Utf8ToGbk(key);
+    out += ',';
+    out += std::to_string((int)v.market);
+    out += ',';
+    out.append(v.code, strnlen(v.code, sizeof v.code));
+    out += "\r\n";
+  }
+  return WriteFileAtomic(ShortcutPath(), out);
+}
+
+void ReadSavedPassword(const std::string& prefix, std::string* out) {
+  if (!out) return;
+  std::string secret;
+  if (ReadSecret(PasswordKey(prefix), &secret)) *out = secret;
+  SecureWipe(&secret);
+}
+
+bool WriteSavedPassword(const std::string& prefix, const std::string& text) {
+  return WriteSecret(PasswordKey(prefix), text);
+}
