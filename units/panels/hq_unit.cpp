@@ -7,14 +7,18 @@
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
 #include "common/view_switch.h"
+#include "controls/tip_ctrl.h"
+#include "controls/tool_tip_helper.h"
 #include "data/stock_table.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/wire/hq_frame.h"
 #include "platform/core/gbk.h"
 #include "platform/core/menu.h"
+#include "platform/gui/cursor.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
+#include "pages/page_services.h"
 #include "res/menus.h"
 #include "shell/services/main_window.h"
 #include "shell/services/shell_state.h"
@@ -29,9 +33,14 @@ bool IsBondClass(int c) { return c == 2 || c == 3 || c == 13 || c == 14; }
 
 }  // namespace
 
-CHqUnit::CHqUnit(const unit_create_info* info, int v) : CUnit(info), variant(v) {}
+CHqUnit::CHqUnit(const unit_create_info* info, int v) : CUnit(info), variant(v) {
+  m_tip = std::make_unique<CTipCtrl>();
+  if (owner) m_tip->Create(owner, 1);
+}
 
-CHqUnit::~CHqUnit() = default;
+CHqUnit::~CHqUnit() {
+  if (m_tip && m_tip->IsCreated() && owner) m_tip->RemoveTool(owner);
+}
 
 CUnit* CreateHqUnit(const unit_create_info* info) { return new CHqUnit(info, 0); }
 CUnit* CreateLowHqUnit(const unit_create_info* info) { return new CHqUnit(info, 1); }
@@ -72,6 +81,13 @@ void CHqUnit::LoadQuote() {
   else g_StockTable->GetQuote(s, &quote, &auxQuote, &dsQuote);
 }
 
+void CHqUnit::ParseDsAnswer() {
+  // The reader stores the extended quote into the table; the panel copies it back.
+  unsigned char keys[10 * 4] = {};
+  if (PageServices().parseDsQuotes) PageServices().parseDsQuotes(keys, 4);
+  LoadQuote();
+}
+
 void CHqUnit::RequestQuote(int fromAnswer, int send) {
   security_record* s = Current();
   if (!s) return;
@@ -81,11 +97,24 @@ void CHqUnit::RequestQuote(int fromAnswer, int send) {
     MarketTotals(g_StockTable, choice, &marketStats);
   }
   if (fromAnswer) {
-    if (!m_isDs && g_HqProtocol) g_HqProtocol->ParseStockQuote(s, &quote, &auxQuote);
-  } else if (g_Online && !isSz393 && !isSz397 && !isSz394 && send && !m_isDs && g_HqProtocol) {
-    if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
-    g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 0);
-    if (g_HqProtocol->ReqStockQuote(s)) ++requestsSent;
+    if (m_isDs) ParseDsAnswer();
+    else if (g_HqProtocol) g_HqProtocol->ParseStockQuote(s, &quote, &auxQuote);
+  } else if (g_Online && !isSz393 && !isSz397 && !isSz394 && send) {
+    if (m_isDs) {
+      // One market byte and the code (up to 8 characters), as the extended connection takes them.
+      unsigned char key[10] = {};
+      key[0] = (unsigned char)m_market;
+      std::memcpy(key + 1, m_code, 8);
+      if (PageServices().reqDsQuotes) {
+        if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
+        g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 2);
+        if (PageServices().reqDsQuotes(key, 1)) ++requestsSent;
+      }
+    } else if (g_HqProtocol) {
+      if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
+      g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 0);
+      if (g_HqProtocol->ReqStockQuote(s)) ++requestsSent;
+    }
   }
   ComputeValues();
   hasRating = g_HqRatingFeature && !isIndex ? (I_HasJGData(m_code, m_market, 0) ? 1 : 0) : 0;
@@ -193,6 +222,30 @@ std::string CHqUnit::TooltipAt(POINT p) const {
     }
   }
   return {};
+}
+
+void CHqUnit::OnHover(POINT p, LPARAM hostPoint) {
+  if (g_MarkTips && owner)
+    g_MarkTips->OnMouseMove(POINT{(short)LOWORD((std::uintptr_t)hostPoint), (short)HIWORD((std::uintptr_t)hostPoint)}, owner);
+  if (In(topViewRect, p) || PriceChoiceAt(p) >= 0) {
+    handCursor = 1;
+    SetCursor(LoadCursor(IDC_HAND));
+    return;
+  }
+  handCursor = 0;
+  SetCursor(LoadCursor(IDC_ARROW));
+  const std::string tip = TooltipAt(p);
+  if (tip.empty() || tip == shownTip) return;
+  shownTip = tip;
+  if (!owner || !m_tip || !m_tip->IsCreated()) return;
+  RECT area{};
+  if (In(relatedIconRect, p)) area = relatedIconRect;
+  else if (In(contributionIconRect, p)) area = contributionIconRect;
+  else if (In(ratingIconRect, p)) area = ratingIconRect;
+  else if (In(longShortRect, p)) area = longShortRect;
+  else area = CapitalArea();
+  OffsetRect(&area, rect.left, rect.top);
+  m_tip->AddToolAndActivate(owner, tip.c_str(), &area, 206);
 }
 
 void CHqUnit::TrackTradeMenu(POINT p, int choice) {
@@ -314,10 +367,11 @@ LRESULT CHqUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (message) {
     case WM_PAINT:
+      if (g_MarkTips && owner && !inLayout) g_MarkTips->RemoveHotAreas(owner);
       if (wParam == 1) ProcessMsg(UM_UNIT_REQUEST, (WPARAM)lParam, 0);
       Paint();
       return 1;
-    case WM_MOUSEMOVE: return 1;
+    case WM_MOUSEMOVE: OnHover(ToUnit(lParam), lParam); return 1;
     case WM_LBUTTONDOWN: OnLeftDown(ToUnit(lParam)); return 1;
     case WM_LBUTTONDBLCLK: OnDoubleClick(ToUnit(lParam)); return 1;
     case WM_RBUTTONUP: OnRightUp(ToUnit(lParam)); return 1;
@@ -344,7 +398,7 @@ LRESULT CHqUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_UNIT_NEXT_RELATED: NextRelated(); return 1;
     case UM_HQ_ANSWER:
       if (wParam == 0) RequestQuote(1, 1);
-      else if (wParam == 2) LoadQuote();
+      else if (wParam == 2) ParseDsAnswer();
       Paint();
       return 1;
     case UM_UNIT_REQUEST: RequestQuote(0, wParam == 0 ? 1 : 0); return 1;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "common/draw_helpers.h"
 #include "data/gbbq_table.h"
 #include "pages/unit.h"
@@ -19,6 +21,7 @@
 #include "units/panels/market_totals.h"
 
 class CMenu;
+class CTipCtrl;
 
 // Messages of the panel besides the unit messages.
 enum : UINT {
@@ -101,13 +104,18 @@ public:
   std::vector<hq_drawn_text> drawn;
   // Counters of what the unit sent.
   int requestsSent = 0;
+  // The tooltip text registered last (empty: none) and the cursor set last.
+  std::string shownTip;
+  int handCursor = 0;
 
 private:
   void OnSetStockKeep(WPARAM wParam);
   void Paint();
   void ClearCells();
   void LoadQuote();
+  void ParseDsAnswer();
   void OnLeftDown(POINT p);
+  void OnHover(POINT p, LPARAM hostPoint);
   void OnDoubleClick(POINT p);
   void OnRightUp(POINT p);
   void NextRelated();
@@ -130,6 +138,7 @@ private:
   int m_market = -1;
   int m_isDs = 0;
   security_record m_sec{};   // the copy the drawing works on
+  std::unique_ptr<CTipCtrl> m_tip;
 };
 
 CUnit* CreateHqUnit(const unit_create_info* info);

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
 #include "data/stock_table.h"
 #include "platform/gui/menu_track.h"
+#include "platform/core/message.h"
+#include "platform/gui/window.h"
 #include "res/menus.h"
+#include "shell/services/main_window.h"
 #include "shell/services/look_settings.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
@@ -18,6 +23,15 @@
 #include "units/panels/panel_settings.h"
 
 namespace {
+
+class CommandCatcher : public CWnd {
+public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back((UINT)wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<UINT> commands;
+};
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kFlat = RGB(255, 255, 255);
 
@@ -408,6 +422,75 @@ TEST_F(HqUnitTest, MarketTotalsCountSharesAndSkipEmptyReports) {
   EXPECT_LT(sh.totalCapital, m.totalCapital + 1.f);
   MarketTotals(nullptr, 2, &sh);
   EXPECT_FLOAT_EQ(sh.totalCapital, 0.f);
+}
+
+TEST_F(HqUnitTest, DoubleClickWithTheQuickOrderSwitchPostsLightningOrders) {
+  auto u = Panel("000001", 0, Traded(10.5f, 11.f));
+  kvtest::MemDC mem(240, 420);
+  Draw(*u, mem);
+  CommandCatcher main;
+  ASSERT_TRUE(main.Create("main", WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100}, nullptr));
+  SetMainWindowHandle(main.GetSafeHwnd());
+  g_HqQuickOrder = 1;
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 166 + 8));   // bid 2
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 126 + 8));   // ask 1
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(200, 10));       // elsewhere
+  g_HqQuickOrder = 0;
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 166 + 8));   // switch off: nothing
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  SetMainWindowHandle(nullptr);
+  EXPECT_EQ(main.commands, (std::vector<UINT>{5103, 5091}));
+}
+
+TEST_F(HqUnitTest, HoverTipsAndCapitalArea) {
+  auto u = Panel("000001", 0, Traded(10.5f, 11.f));
+  kvtest::MemDC mem(240, 420);
+  Draw(*u, mem);
+  EXPECT_EQ(u->TooltipAt(POINT{100, 350}).find("免责条款"), 0u);
+  EXPECT_NE(u->TooltipAt(POINT{100, 350}).find("点击查看详细内容"), std::string::npos);
+  u->inLayout = 1;   // a custom layout never offers the details
+  EXPECT_EQ(u->TooltipAt(POINT{100, 350}).find("点击查看详细内容"), std::string::npos);
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(10, 96));
+  EXPECT_EQ(u->handCursor, 1);
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(100, 350));
+  EXPECT_EQ(u->handCursor, 0);
+  EXPECT_EQ(u->shownTip.find("免责条款"), 0u);
+  // A warrant-free index panel has no capital area.
+  auto i = Panel("999999", 1, Traded(3000.f, 3030.f));
+  Draw(*i, mem);
+  EXPECT_TRUE(i->TooltipAt(POINT{100, 350}).empty());
+}
+
+TEST_F(HqUnitTest, ReplayTimeSwitchesToReplayAndBlanksTheDay) {
+  auto u = Panel("000001", 0, Traded(10.5f, 11.f));
+  EXPECT_EQ(u->ProcessMsg(UM_UNIT_GET_REPLAY, 0, 0), 0);
+  kvtest::MemDC mem(240, 420);
+  {
+    CUnitPaintScope scope(&mem.dc);
+    u->ProcessMsg(UM_UNIT_REPLAY_TIME, 10 * 60 + 5, 0);
+  }
+  EXPECT_EQ(u->ProcessMsg(UM_UNIT_GET_REPLAY, 0, 0), 1);
+  EXPECT_EQ(u->valuesBlank, 1);
+  ASSERT_FALSE(u->drawn.empty());
+  EXPECT_NE(u->drawn[0].text.find("[10:05]"), std::string::npos);
+  EXPECT_TRUE(IsRectEmpty(&u->lastPriceRect));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    u->ProcessMsg(UM_UNIT_SET_REPLAY, 0, 0);
+  }
+  EXPECT_EQ(u->ProcessMsg(UM_UNIT_GET_REPLAY, 0, 0), 0);
+  EXPECT_EQ(u->valuesBlank, 0);
+}
+
+TEST_F(HqUnitTest, SecurityChangeResetsTheBookSnapshots) {
+  auto u = Panel("000001", 0, Traded(10.5f, 11.f));
+  EXPECT_EQ(u->securityChanged, 1);
+  u->ComputeValues();
+  EXPECT_EQ(u->securityChanged, 0);
+  u->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market_.Number("600000", 1), 0);
+  u->ProcessMsg(UM_UNIT_REQUEST, 1, 0);
+  EXPECT_EQ(u->securityChanged, 1);
+  EXPECT_EQ(std::memcmp(&u->prevValues, &u->values, sizeof u->values), 0);
 }
 
 }  // namespace
