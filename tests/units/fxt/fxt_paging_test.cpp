@@ -1,0 +1,203 @@
+// The analysis chart against the simulator: the first page of day bars and
+// every older page asked for as the chart scrolls past its first bar, until a
+// short page ends the history; the series is the simulator's, without gaps.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/globals.h"
+#include "data/history_options.h"
+#include "data/stock_table.h"
+#include "net/hq_protocol.h"
+#include "net/services/server_state.h"
+#include "net/wire/hq_frame.h"
+#include "shell/services/shell_state.h"
+#include "tests/net/net_fixture.h"
+#include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_day.h"
+#include "units/fxt/fxt_unit.h"
+
+namespace {
+
+constexpr int kDate = 20260105;
+constexpr int kClock = 10 * 60 + 30;
+
+class FxtPagingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetUiDispatcher(&m_ui);
+    SimOptions o;
+    o.date = kDate;
+    o.seed = 11;
+    o.clockMinute = kClock;
+    o.szCount = o.shCount = 20;
+    m_sim = std::make_unique<CQuoteSim>(o);
+    ASSERT_TRUE(m_sim->Start());
+    m_conn = std::make_unique<CHqConnection>(0);
+    g_HqConnection = m_conn.get();
+    ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_sim->Port()));
+    int accepted = -1;
+    g_ReqId = MakeRequestId(&m_counter, 6);
+    g_ReqTag = 116;
+    bool seen = false;
+    m_wnd.onAnswer = [&](const AnswerSeen& a) {
+      if (a.tag != 116) return;
+      accepted = m_proto.IsLoginAccepted();
+      seen = true;
+    };
+    ASSERT_EQ(1, m_proto.ReqLogin("newjy", ""));
+    m_conn->WakeSender();
+    ASSERT_TRUE(PumpUntil(m_ui, [&] { return seen; }));
+    ASSERT_EQ(1, accepted);
+    std::vector<security_record> lists[2];
+    for (int m = 0; m < 2; ++m)
+      for (const SimSecurity& s : m_sim->Market().List(m)) {
+        security_record r = CTestStockTable::Stock(s.code.c_str(), s.decimals, (float)s.prevClose);
+        r.volume_unit = (float)s.volumeUnit;
+        lists[m].push_back(r);
+      }
+    ASSERT_TRUE(m_table.Load(lists[0], lists[1]));
+    m_saved = {g_Online, g_ListDate, g_ServerDate, g_BarsPerPage};
+    g_Online = 1;
+    g_ListDate = g_ServerDate = kDate;
+    g_BarsPerPage = 280;
+    g_HqProtocol = &m_proto;
+  }
+  void TearDown() override {
+    g_HqProtocol = nullptr;
+    g_Online = m_saved[0];
+    g_ListDate = m_saved[1];
+    g_ServerDate = m_saved[2];
+    g_BarsPerPage = m_saved[3];
+    m_conn->Close();
+    g_HqConnection = nullptr;
+    m_conn.reset();
+    m_sim->Stop();
+    g_AnswerWnd = nullptr;
+    g_ConnectDlg = nullptr;
+    SetUiDispatcher(nullptr);
+  }
+  // Sends what the chart asks for and hands it the answer, as its page does.
+  bool Serve(CFxtUnit& chart, const std::function<void()>& ask) {
+    g_ReqId = MakeRequestId(&m_counter, 6);
+    bool seen = false;
+    m_wnd.onAnswer = [&](const AnswerSeen& a) {
+      short slot = 0, sub = 0;
+      SplitUnitTag((short)a.tag, &slot, &sub);
+      if (slot != 1) return;
+      chart.ProcessMsg(UM_HQ_ANSWER, (WPARAM)sub, 0);
+      seen = true;
+    };
+    ask();
+    if (!chart.m_requestPending) {
+      m_wnd.onAnswer = nullptr;
+      return false;
+    }
+    m_conn->WakeSender();
+    const bool ok = PumpUntil(m_ui, [&] { return seen; });
+    m_wnd.onAnswer = nullptr;
+    return ok;
+  }
+
+  CTempDataFolder m_folder;
+  ManualDispatcher m_ui;
+  CRecorderWnd m_wnd;
+  std::unique_ptr<CQuoteSim> m_sim;
+  std::unique_ptr<CHqConnection> m_conn;
+  CHqProtocol m_proto;
+  CTestStockTable m_table;
+  std::array<int, 4> m_saved{};
+  short m_counter = 0;
+};
+
+TEST_F(FxtPagingTest, OlderPagesFollowWithoutGapsUntilTheHistoryEnds) {
+  const int no = g_StockTable->FindIndex("600001", 1);
+  ASSERT_GE(no, 0);
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  info.unitIndex = 1;
+  CFxtUnit chart(&info);
+  chart.ProcessMsg(WM_SIZE, 0, MAKELPARAM(800, 500));
+  chart.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
+  ASSERT_TRUE(Serve(chart, [&] { chart.ProcessMsg(UM_UNIT_REQUEST, 0, 0); }));
+  EXPECT_EQ(chart.m_requestPending, 0);
+  EXPECT_EQ(chart.m_barsShown, 1);
+  EXPECT_EQ(chart.BarCount() + chart.m_droppedBars, 280);
+  int pages = 1;
+  while (!chart.m_historyComplete && pages < 10) {
+    const int before = chart.BarCount();
+    ASSERT_TRUE(Serve(chart, [&] { chart.LoadBars(0); })) << pages;
+    ++pages;
+    EXPECT_GT(chart.BarCount(), before);
+  }
+  EXPECT_EQ(chart.m_historyComplete, 1);
+  EXPECT_GE(pages, 3);
+  SimDayModel model(11, kDate, kClock);
+  const std::vector<SimBar> days = model.DayBars(*m_sim->Market().Find(1, "600001"));
+  ASSERT_EQ(chart.BarCount(), (int)days.size());
+  const bar_record* b = chart.Bars();
+  for (int i = 0; i < chart.BarCount(); ++i) {
+    EXPECT_EQ(b[i].date, days[(size_t)i].date) << i;
+    if (i > 0) {
+      EXPECT_LT(b[i - 1].date, b[i].date) << i;
+    }
+  }
+  // Nothing more is asked for once the history is complete.
+  EXPECT_EQ(chart.LoadBars(0), 0);
+
+  // A second chart finds the pages in the page cache: served at once, the
+  // older bars directly in front of the newer ones, no gap of a page.
+  CFxtUnit again(&info);
+  again.ProcessMsg(WM_SIZE, 0, MAKELPARAM(800, 500));
+  again.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
+  again.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  for (int i = 0; i < 10 && !again.m_historyComplete && !again.m_requestPending; ++i) again.LoadBars(0);
+  if (again.m_requestPending) {
+    ASSERT_TRUE(Serve(again, [] {}));
+  }
+  ASSERT_GT(again.BarCount(), 0);
+  const int offset = chart.BarCount() - again.BarCount();
+  ASSERT_GE(offset, 0);
+  for (int i = 0; i < again.BarCount(); ++i) EXPECT_EQ(again.Bars()[i].date, b[i + offset].date) << i;
+}
+
+TEST_F(FxtPagingTest, PagingStopsAtTheCapOnTotalBars) {
+  const int no = g_StockTable->FindIndex("600001", 1);
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  info.unitIndex = 1;
+  CFxtUnit chart(&info);
+  chart.ProcessMsg(WM_SIZE, 0, MAKELPARAM(800, 500));
+  chart.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
+  ASSERT_TRUE(Serve(chart, [&] { chart.ProcessMsg(UM_UNIT_REQUEST, 0, 0); }));
+  const int have = chart.BarCount();
+  chart.m_droppedBars = kFxtMaxBars - have;   // the next page would pass the cap
+  EXPECT_EQ(chart.LoadBars(0), 0);
+  EXPECT_EQ(chart.m_historyComplete, 1);
+  EXPECT_EQ(chart.m_requestPending, 0);
+  EXPECT_EQ(chart.BarCount(), have);
+}
+
+TEST_F(FxtPagingTest, ALostPageIsForgottenAfterItsTimeOut) {
+  const int no = g_StockTable->FindIndex("600001", 1);
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  info.unitIndex = 1;
+  CFxtUnit chart(&info);
+  chart.ProcessMsg(WM_SIZE, 0, MAKELPARAM(800, 500));
+  chart.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
+  g_ReqId = MakeRequestId(&m_counter, 6);
+  chart.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  ASSERT_EQ(chart.m_requestPending, 1);
+  // The period cannot change while the page is out ...
+  EXPECT_EQ(chart.SetPeriod(kPeriodWeek, 1, 0, 1), 0);
+  // ... until the page is given up.
+  for (int i = 0; i < 40; ++i) chart.ProcessMsg(WM_TIMER, 1, 0);
+  EXPECT_EQ(chart.m_requestPending, 0);
+  m_wnd.onAnswer = nullptr;
+}
+
+}  // namespace
