@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/draw_kit.h"
 #include "common/calc_engine.h"
+#include "common/draw_kit.h"
 #include "common/trading_time.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "shell/services/look_settings.h"
+#include "units/fxt/fxt_cursor_info.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
@@ -344,7 +345,7 @@ void CFxtUnit::DrawExtremeMarks(CDC* dc) {
   }
 }
 
-void CFxtUnit::DrawTimeAxis(CDC* dc, int, int) {
+void CFxtUnit::DrawTimeAxis(CDC* dc, int cx, int cy) {
   const int top = RectHeight(localRect) - kFxtTimeAxisHeight;
   const int width = RectWidth(localRect) - kFxtPriceAxisWidth;
   dc->FillSolidRect(0, top, width, kFxtTimeAxisHeight, g_Colors[0]);
@@ -385,12 +386,135 @@ void CFxtUnit::DrawTimeAxis(CDC* dc, int, int) {
       }
     }
   }
+  // The cursor's bar under the cross-hair.
+  if (cx >= 0 && cy >= 0 && cx < width && cy < top) {
+    std::string t = "--- ";
+    const int bar = m_keyCursor ? m_keyBar : m_firstShown + XToShownBar(cx);
+    if (m_barCount > 0 && bar >= 0 && bar < m_barCount) {
+      const int d = Bars()[bar].date;
+      if (IsMinute(m_period)) {
+        const int md = BarMonthDay(d), mi = BarMinute(d);
+        t = Fmt("%02d/%02u %2u:%02u", md / 100, (unsigned)(md % 100), (unsigned)(mi / 60), (unsigned)(mi % 60));
+      } else {
+        static const char* kWeek[7] = {"日", "一", "二", "三", "四", "五", "六"};
+        const int y = d / 10000, mo = (d / 100) % 100, da = d % 100;
+        // Day of the week (Sakamoto's rule).
+        static const int kT[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+        const int yy = mo < 3 ? y - 1 : y;
+        const int wd = ((yy + yy / 4 - yy / 100 + yy / 400 + kT[(mo + 11) % 12] + da) % 7 + 7) % 7;
+        t = Fmt("%4u/%02u/%02u/%s", (unsigned)y, (unsigned)mo, (unsigned)da, kWeek[wd]);
+      }
+    }
+    const int tw = dc->GetTextExtent(t).cx + 1;
+    int bx = cx;
+    if (bx + tw > width) bx = cx - tw;
+    RECT box{bx, top + 1, bx + tw + 1, top + kFxtTimeAxisHeight};
+    dc->FillSolidRect(&box, g_Colors[0]);
+    CBrush frame(g_Colors[1]);
+    dc->FrameRect(&box, &frame);
+    Text(dc, bx + 1, top + 1, g_Colors[9], t);
+  }
+  dc->SelectObject(old);
+}
+
+void CFxtUnit::DrawRelativeLabels(CDC* dc) {
+  window_record& w = m_windows[0];
+  if (m_barCount <= 0) return;
+  const int ax = RectWidth(localRect) - kFxtPriceAxisWidth;
+  const int half = 6;
+  const int mode = m_axisMode;
+  const bar_record* bars = Bars();
+  double B = 0;
+  if (mode == 1 || mode == 4) B = bars[std::max(0, m_lastShown - 1)].close;
+  else if (mode == 2 || mode == 5) B = w.shownMin;
+  else B = bars[m_firstShown].open;
+  B = std::max(B, 0.0001);
+  const double mx = w.shownMax, mn = w.shownMin;
+  double step = 0.01 * std::max(1, g_FxtIntervalCount);
+  if (mode == 2) step = (mx - mn) / (std::max(1, g_FxtEqualDivisions) * B);
+  else if (mode == 4 || mode == 5) step = 0.1;
+  else if (mode == 3)
+    while ((mx - mn) / (step * B) > 20) step *= 2;
+  static const double kGolden[7] = {0, 19.1, 38.2, 50, 61.8, 80.9, 100};
+  const int m = mode == 4 ? 8 : 0;
+  auto above = [&](double v) { return mode == 4 ? std::log10(std::max(v, 0.0001)) < w.max - 0.0001 : v < mx - 0.0001; };
+  auto belowOk = [&](double v) {
+    return (mode == 4 ? std::log10(std::max(v, 0.0001)) > w.min + 0.0001 : v > mn + 0.0001) && v > 0.01 * B;
+  };
+  CPen pen(PS_SOLID, 1, g_Colors[1]);
+  CPen* old = dc->SelectObject(&pen);
+  for (int dir = 1; dir >= -1; dir -= 2) {
+    if (dir < 0 && (mode == 2 || mode == 5)) break;
+    int lastText = -100000, lastTick = -100000;
+    double v = mode == 5 ? (mx - mn) * kGolden[0] * 0.01 + B - 0.0002 : B;
+    for (int k = 0; k < 200; ++k) {
+      const int y = ValueToY(0, v, 0);
+      if (y + m + 8 < w.frame.bottom && y - m - 20 > w.frame.top) {
+        if (std::abs(y - lastText) > 2 * m + 10) {
+          std::string t;
+          if (mode != 3) {
+            if (std::fabs(std::trunc(v)) >= 1000) t = Fmt("%5.0f", v);
+            else if (std::fabs(std::trunc(v)) >= 100) t = Fmt("%5.1f", v);
+            else t = Fmt(m_threeDecimals && v < 10 ? "%5.3f" : "%5.2f", v);
+          }
+          double p = 0;
+          bool pct = false;
+          if (mode == 3) {
+            p = (v - B) * 100 / B;
+            pct = true;
+          } else if (mode == 5 && k >= 1 && k <= 5 && k != 3) {
+            p = (v - B) * 100 / std::max(mx - mn, 0.0001);
+            pct = true;
+          } else if (mode == 4 && k > 0) {
+            p = 10.0 * k * dir;
+            pct = true;
+          }
+          std::string ps;
+          if (pct) ps = (mode == 5 || ((mode == 3 || mode == 4) && m_percentFits)) ? Fmt("%4.1f%%", p) : Fmt("%5d%%", (int)std::lround(p));
+          auto trim = [](std::string x) {
+            const std::size_t a = x.find_first_not_of(' ');
+            return a == std::string::npos ? x : x.substr(a);
+          };
+          if (!t.empty()) {
+            t = trim(t);
+            Text(dc, RectWidth(localRect) - 2 - dc->GetTextExtent(t).cx, y - half, g_Colors[9], t);
+          }
+          if (!ps.empty()) {
+            ps = trim(ps);
+            const int py = mode == 3 ? y - half : y + half - 3;
+            Text(dc, RectWidth(localRect) - 2 - dc->GetTextExtent(ps).cx, py, g_Colors[9], ps);
+          }
+          lastText = y;
+        }
+        if (std::abs(y - lastTick) > 8) {
+          Line(dc, ax + 1, y, ax + 7, y);
+          if (w.labelCount < kFxtMaxLabels) w.labelY[w.labelCount++] = y;
+          lastTick = y;
+        }
+      }
+      double next;
+      if (mode == 5) {
+        if (k + 1 >= 7) break;
+        next = (mx - mn) * kGolden[k + 1] * 0.01 + B - 0.0002;
+      } else if (dir > 0) {
+        next = (mode == 1 || mode == 4) ? v * (1 + step) : v + step * B;
+      } else {
+        next = (mode == 1 || mode == 4) ? v - step * v : v - step * B;
+      }
+      if (dir > 0 ? !above(next) : !belowOk(next)) break;
+      v = next;
+    }
+  }
   dc->SelectObject(old);
 }
 
 void CFxtUnit::DrawPriceAxisLabels(CDC* dc, int wi, int, int) {
   window_record& w = m_windows[wi];
   w.labelCount = 0;
+  if (wi == 0 && m_axisMode >= 1 && m_axisMode <= 5) {
+    DrawRelativeLabels(dc);
+    return;
+  }
   if (!w.axisValid) return;
   const int ax = RectWidth(localRect) - kFxtPriceAxisWidth;
   const int half = 6;
@@ -431,6 +555,25 @@ void CFxtUnit::DrawPriceAxis(CDC* dc, int x, int y) {
   for (int w = 0; w < m_windowCount; ++w) {
     if (m_barCount > 0) DrawPriceAxisLabels(dc, w, x, y);
   }
+  // The value at the cross-hair's height.
+  for (int w = 0; w < m_windowCount && x >= 0 && y >= 0; ++w) {
+    const window_record& win = m_windows[w];
+    if (y < win.frame.top || y >= win.frame.bottom || win.slotCount == 0) continue;
+    const double v = YToValue(w, y);
+    std::string t;
+    if (win.axisUnit) t = Fmt("%d", (int)(v / win.axisUnit));
+    else if (m_threeDecimals) t = Fmt("%6.3f", v);
+    else if (security && security->prev_close >= 900) t = Fmt("%6.1f", v);
+    else t = Fmt("%6.2f", v);
+    if (w == 0) g_FxtCursorInfo.mousePrice = (float)v;
+    RECT box{ax + 1, std::max(0, y - 16), RectWidth(localRect), y};
+    dc->FillSolidRect(&box, g_Colors[0]);
+    CBrush frame(g_Colors[1]);
+    dc->FrameRect(&box, &frame);
+    const std::size_t a = t.find_first_not_of(' ');
+    if (a != std::string::npos) t = t.substr(a);
+    Text(dc, RectWidth(localRect) - 2 - dc->GetTextExtent(t).cx, box.top + 1, g_Colors[9], t);
+  }
 }
 
 void CFxtUnit::Paint(CDC* target) {
@@ -456,20 +599,6 @@ void CFxtUnit::Paint(CDC* target) {
       m_rangesDirty = 0;
       Notify(3);
     }
-    DrawPriceAxis(&mem, -1, -1);
-    DrawFrame(&mem);
-    if (m_barCount > 0 && m_barsShown)
-      for (int w = 0; w < m_windowCount; ++w) DrawWindow(&mem, w);
-    std::string label = PeriodName(m_period, "");
-    if (m_period == kPeriodMultiDay) label = Fmt("%d日线", g_MultiDays);
-    else if (m_period == kPeriodMultiMin) label = Fmt("%d分钟", g_MultiMinutes);
-    Text(&mem, W - kFxtPriceAxisWidth + 4, H - 15, g_Colors[9], label);
-    DrawExtremeMarks(&mem);
-    DrawTimeAxis(&mem, -1, -1);
-    if (m_mouseOn && m_mouseX > 0) DrawTitles(&mem, m_mouseX, m_mouseY);
-    else if (m_keyCursor && m_barCount > 0 && !m_barX.empty()) DrawTitles(&mem, m_barX[std::min(m_keyBar, m_barCount - 1)], m_keyY);
-    else DrawTitles(&mem, -1, -1);
-    // The cross-hair.
     int cx = -1, cy = -1;
     if (m_mouseOn && m_mouseX > 0) {
       cx = m_mouseX;
@@ -478,6 +607,20 @@ void CFxtUnit::Paint(CDC* target) {
       cx = m_keyX;
       cy = m_keyY;
     }
+    DrawPriceAxis(&mem, cx, cy);
+    DrawFrame(&mem);
+    if (m_barCount > 0 && m_barsShown)
+      for (int w = 0; w < m_windowCount; ++w) DrawWindow(&mem, w);
+    std::string label = PeriodName(m_period, "");
+    if (m_period == kPeriodMultiDay) label = Fmt("%d日线", g_MultiDays);
+    else if (m_period == kPeriodMultiMin) label = Fmt("%d分钟", g_MultiMinutes);
+    Text(&mem, W - kFxtPriceAxisWidth + 4, H - 15, g_Colors[9], label);
+    DrawExtremeMarks(&mem);
+    DrawTimeAxis(&mem, cx, cy);
+    if (m_mouseOn && m_mouseX > 0) DrawTitles(&mem, m_mouseX, m_mouseY);
+    else if (m_keyCursor && m_barCount > 0 && !m_barX.empty()) DrawTitles(&mem, m_barX[std::min(m_keyBar, m_barCount - 1)], m_keyY);
+    else DrawTitles(&mem, -1, -1);
+    // The cross-hair.
     if (cx >= 0) {
       CPen pen(PS_SOLID, 1, g_Colors[9]);
       CPen* old = mem.SelectObject(&pen);

@@ -27,6 +27,8 @@ int& g_FixedAdjustMode = g_FixedPointBackward;
 int g_FxtScreenBars = 130;
 int g_FxtPointInfo = 1;
 int g_FxtGridLines = 1;
+int g_FxtIntervalCount = 1;
+int g_FxtEqualDivisions = 8;
 
 namespace {
 

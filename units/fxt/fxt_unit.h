@@ -33,6 +33,8 @@ extern int& g_MultiDays;          // days of the multi-day period
 extern int& g_FixedAdjustMode;    // variant of the fixed-date adjustment: 0 forward, 1 backward
 extern int g_FxtScreenBars;       // bars per screen of a new chart (130)
 extern int g_FxtPointInfo;        // the point-info option (a floating window; the chart keeps one title line)
+extern int g_FxtIntervalCount;   // percent steps of the proportional axis (1)
+extern int g_FxtEqualDivisions;  // parts of the equal-division axis (8)
 extern int g_FxtGridLines;       // the grid-line option: dotted lines at the price labels
 
 // Instance kinds.
@@ -140,6 +142,7 @@ public:
   void DrawTimeAxis(CDC* dc, int x, int y);
   void DrawPriceAxis(CDC* dc, int x, int y);
   void DrawPriceAxisLabels(CDC* dc, int w, int x, int y);
+  void DrawRelativeLabels(CDC* dc);   // the main window's labels in axis modes 1 to 5
   void DrawExtremeMarks(CDC* dc);
   std::string WindowTitleText(int w, int barOffset);   // the window's title as one line (tests, exports)
   void PublishChartData(int y, int bar);

@@ -449,6 +449,40 @@ TEST_F(FxtChart, PaintsCandlesAndTheMacdZeroLine) {
   EXPECT_GT(found, 10);
 }
 
+TEST_F(FxtChart, RelativeAxisLabelsInEveryMainWindowMode) {
+  auto c = MakeChart(600, 400);
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  for (int mode = 0; mode <= 5; ++mode) {
+    c->ProcessMsg(UM_FXT_SET_AXIS_MODE, (WPARAM)mode, 0);
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+    EXPECT_GT(c->Window(0).labelCount, 1) << mode;
+    EXPECT_LE(c->Window(0).labelCount, kFxtMaxLabels) << mode;
+    for (int i = 0; i < c->Window(0).labelCount; ++i) {
+      EXPECT_GE(c->Window(0).labelY[i], c->Window(0).frame.top) << mode;
+      EXPECT_LE(c->Window(0).labelY[i], c->Window(0).frame.bottom) << mode;
+    }
+  }
+}
+
+TEST_F(FxtChart, CursorLabelsOnBothAxes) {
+  auto c = MakeChart(600, 400);
+  const int x = c->m_barX[c->m_firstShown + 10];
+  c->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
+  EXPECT_EQ(c->m_cursorBar, c->m_firstShown + 10);
+  EXPECT_EQ(g_FxtCursorInfo.cursorBar, c->m_firstShown + 10);
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  // The date box on the time axis starts at the cursor's x, framed in the line colour.
+  EXPECT_EQ(mem.at(x, 400 - kFxtTimeAxisHeight + 1), kLine);
+  // The value box on the price axis ends at the cursor's height.
+  EXPECT_EQ(mem.at(600 - kFxtPriceAxisWidth + 1, 99), kLine);
+  EXPECT_NEAR(g_FxtCursorInfo.mousePrice, c->YToValue(0, 100), 1e-3);
+}
+
 TEST_F(FxtChart, ShortUnitPaintsNothing) {
   auto c = MakeChart(600, 16);
   kvtest::MemDC mem(600, 16, RGB(9, 9, 9));
