@@ -19,6 +19,7 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/zst/zst_unit.h"
 
 void InstallPageWiring() {
   const user_settings& u = g_UserSettings;
@@ -45,6 +46,12 @@ void InstallPageWiring() {
     g_OftenUseZbCount = std::min<int>((int)u.OftenUseZb.size(), 22);
     for (int i = 0; i < g_OftenUseZbCount; ++i) g_OftenUseZb[i] = u.OftenUseZb[(std::size_t)i];
   }
+  zst_settings& z = ZstSettings();
+  z.denseAxis = u.DenseZSTAxis;
+  z.diffVolColor = u.DiffVolColor;
+  z.showIndexBars = u.ZsShowLX;
+  if (!u.ZstZb.empty()) z.indicator = u.ZstZb.substr(0, 13);
+  RegisterZstUnits();
   page_services& s = PageServices();
   s.isDownloading = [] { return g_Downloading; };
   s.connectDsMarket = [](int mode) { return ConnectDsMarket(mode); };

@@ -14,6 +14,7 @@
 #include "platform/core/msgbox.h"
 #include "tools/snap/snap_market.h"
 #include "tools/snap/snap_pages.h"
+#include "units/zst/zst_unit.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   });
   InstallSnapClock();
   InstallSnapScheme();
+  RegisterZstUnits();
   SnapMarket market;
   if (!market.Build(seed, 60, 60)) {
     std::fprintf(stderr, "snap: the fixture market did not load\n");

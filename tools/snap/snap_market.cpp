@@ -11,6 +11,8 @@
 #include "data/stock_table.h"
 #include "net/hq_protocol.h"
 #include "shell/services/look_settings.h"
+#include "data/trend_cache.h"
+#include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_market.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +45,9 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
   fs::create_directories(m_folder + "/hq_cache", ec);
   g_PrivatePath = m_folder + "\\";
   SimMarket sim(seed, szCount, shCount);
+  // The quotes and the minutes of the simulated day at the snapshot clock.
+  SimDayModel day(seed, 20240105, 10 * 60 + 30);
+  sim.SetDayStep([&day](SimSecurity& s) { s = day.QuoteAtClock(s); });
   for (int i = 0; i < 20; ++i) sim.Step();
   for (int m = 0; m < 2; ++m) {
     std::vector<security_record> recs;
@@ -66,6 +71,8 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
   m_table = std::make_unique<CStockTable>();
   g_StockTable = m_table.get();
   if (!m_table->Load(1)) return false;
+  CreateTodayCaches((int)sim.List(0).size(), (int)sim.List(1).size());
+  g_ListNotCurrent = 0;   // the list is of the snapshot day: the day runs
   for (int m = 0; m < 2; ++m) {
     int pos = 0;
     for (const SimSecurity& s : sim.List(m)) {
@@ -77,7 +84,35 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
       q.last = (float)s.last;
       q.volume = (std::uint32_t)s.volume;
       q.amount = (float)s.amount;
+      for (int k = 0; k < 5; ++k) {
+        q.bid_price[k] = (float)s.bid[k];
+        q.ask_price[k] = (float)s.ask[k];
+        q.bid_volume[k] = (std::uint32_t)s.bidVol[k];
+        q.ask_volume[k] = (std::uint32_t)s.askVol[k];
+      }
       m_table->SetQuote(m, pos++, &q);
+      // Today's minutes so far and the past days' in the trend caches.
+      security_record* rec = m_table->FindStock(s.code.c_str(), m);
+      if (!rec) continue;
+      const double div = PriceDivisor(s);
+      auto block = [&](const SimTradingDay& d, int count) {
+        std::vector<minute_record> b(kTrendBlockMinutes);
+        std::int32_t last = d.prevClose;
+        for (int k = 0; k < count && k < (int)d.minutes.size(); ++k) {
+          const SimMinute& mm = d.minutes[(size_t)k];
+          if (mm.tickCount) last = mm.close;
+          minute_record& r = b[(size_t)k];
+          r.minute = (std::int16_t)SimMinuteLabel(k);
+          r.price = (float)(last / div);
+          r.average = (float)(mm.average / (div * 100.0));
+          r.volume = (std::int32_t)mm.volume;
+        }
+        return b;
+      };
+      WriteTrendCache(rec, block(day.Today(s), day.Elapsed()).data());
+      for (int past : SimPastDates(20240105, 10))
+        if (const SimTradingDay* d = day.PastDay(s, past))
+          WriteHistTrendCache(rec, past, (int)std::llround(d->prevClose * 1000.0 / div), block(*d, kSimDayMinutes).data());
     }
   }
   return true;

@@ -26,6 +26,7 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/zst/zst_unit.h"
 
 namespace {
 
@@ -213,6 +214,42 @@ QImage PanelPage(const char* code, int market, int variant, int big, int cdp, in
   return bmp.GetImage().copy();
 }
 
+// One intraday chart over the whole picture: the security, its style, the
+// multi-day view with its earlier days, overlays by code.
+QImage ZstPage(int width, int height, const char* code, int market, int style, int days,
+               std::vector<std::pair<const char*, int>> overlays = {}) {
+  EngineScope engine;
+  RegisterZstUnits();
+  security_record* s = g_StockTable ? g_StockTable->FindStock(code, market) : nullptr;
+  if (!s && g_StockTable) s = g_StockTable->GetStock(market, 0);
+  zst_settings& cfg = ZstSettings();
+  cfg.multiDayOn = days > 1 ? 1 : 0;
+  cfg.multiDayCount = days;
+  unit_create_info info{};
+  info.unitType = ZST_UNIT;
+  info.style = style;
+  CZstUnit unit(&info);
+  unit.ClearOverlays();   // no overlays carried over from the page before
+  unit.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)(g_StockTable ? g_StockTable->StockNumberOf(s) : -1), 0);
+  for (auto& [oc, om] : overlays)
+    if (g_StockTable) unit.AddOverlay(g_StockTable->FindStock(oc, om));
+  unit.ProcessMsg(WM_SIZE, 0, (LPARAM)((height << 16) | width));
+  unit.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  CDC mem;
+  mem.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateBitmap(width, height);
+  CBitmap* old = mem.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&mem);
+    unit.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  mem.SelectObject(old);
+  cfg.multiDayOn = 0;
+  cfg.multiDayCount = 1;
+  return bmp.GetImage().copy();
+}
+
 }  // namespace
 
 const std::vector<snap_page>& SnapPages() {
@@ -243,6 +280,24 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return PanelPage("999999", 1, 0, 1, 0, w, h); }},
       {"panel-cdp", "market statistics unit: limits, market values and CDP levels",
        [](int w, int h) { return PanelPage("600000", 1, 0, 0, 1, w, h); }},
+      {"zst-volume", "intraday chart: price, average and volume panes",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 0, 1); }},
+      {"zst-indicator", "intraday chart: the indicator pane (MACD)",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 1, 1); }},
+      {"zst-ratio", "intraday chart: the volume-ratio pane",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 2, 1); }},
+      {"zst-force", "intraday chart: bid and ask force",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 3, 1); }},
+      {"zst-auction", "intraday chart: the call-auction column",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 4, 1); }},
+      {"zst-overlay", "intraday chart: two overlaid securities",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 0, 1, {{"999999", 1}, {"000001", 0}}); }},
+      {"zst-multiday", "intraday chart: today and three earlier days",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 0, 4); }},
+      {"zst-index", "intraday chart of the Shanghai composite",
+       [](int w, int h) { return ZstPage(w, h, "999999", 1, 0, 1); }},
+      {"zst-small", "intraday chart: the compact form",
+       [](int w, int h) { return ZstPage(w / 3, h / 3, "600000", 1, 51, 1); }},
   };
   return pages;
 }

@@ -1,0 +1,219 @@
+// CZstUnit, the intraday (trend) chart of one security for today or a past
+// date: the price pane with the average and fund-value lines and up to three
+// overlaid securities, the volume pane, and a third pane chosen by the unit's
+// style (volume ratio, bid/ask force, call auction, indicator, premium
+// statistics). Up to nine earlier days can stand beside today. The data come
+// from the trend caches and the quote server; pushed quotes move the current
+// minute. UI thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libs/zeltar/calc_interface.h"
+#include "net/series_records.h"
+#include "libs/pomrane/pomrane.h"
+#include "pages/unit.h"
+#include "units/zst/chart_layer.h"
+#include "units/zst/l2_layers.h"
+
+class CSwitchEx;
+
+inline constexpr int kZstMaxMinutes = 1500;
+inline constexpr int kZstMaxOverlays = 3;
+inline constexpr int kZstMaxDays = 10;
+inline constexpr int kZstMaxAuction = 500;
+inline constexpr int kZstMaxCalc = 15000;
+inline constexpr int kZstMaxSegments = 40;
+inline constexpr int kZstMaxMines = 1500;
+
+// Small styles: no third pane, no tab bar.
+enum : int { ZST_BIG = 0, ZST_LB = 2, ZST_MMLD = 3, ZST_MULTI = 50, ZST_SMALL = 51, ZST_GPZS = 52, ZST_SHDP = 53,
+             ZST_SZDP = 54 };
+
+#pragma pack(push, 1)
+// One information-mine mark on the time axis.
+struct mine_mark {
+  std::int16_t minute;     // clock minute
+  std::int16_t count;      // titles at that minute
+  std::int16_t first;      // index of the first title
+  std::int16_t flag;
+  std::int16_t kind;       // icon kind 0..5
+};
+// One call-auction record as the answer carries it (16 bytes).
+struct auction_point {
+  std::int16_t minute;
+  float price;
+  std::uint32_t volume;
+  std::int32_t direction;  // >= 1 up, 0 flat, < 0 down
+  std::uint8_t unused;
+  std::uint8_t seconds;
+};
+#pragma pack(pop)
+static_assert(sizeof(mine_mark) == 10 && sizeof(auction_point) == 16);
+
+// Settings the chart reads (user.ini [Other]; the shell copies them in).
+struct zst_settings {
+  int denseAxis = 0;       // DenseZSTAxis
+  int diffVolColor = 0;    // DiffVolColor
+  int diffVolMode = 0;     // DiffVolMode
+  int showIndexBars = 1;   // ZsShowLX
+  int indexAvgLocal = 0;   // the lead indexes' average from the minute prices
+  int showOrderMarks = 1;
+  int hideFilledOrders = 0;
+  int multiDayOn = 0, multiDayCount = 1;         // today's charts
+  int histMultiDayOn = 0, histMultiDayCount = 1; // the history-day window
+  std::string indicator = "MACD";                // ZstZb
+};
+zst_settings& ZstSettings();
+
+// An order of the trading module as the chart places it.
+struct zst_order {
+  int side = -1;           // 0 buy, 1 sell, -1 not drawn
+  int seconds = 0;         // order time, seconds after midnight
+  float price = 0;
+  int filled = 0, ordered = 0;
+};
+// The trading module's orders of a security (null: no module or offline).
+using ZstOrderSource = int (*)(const security_record* s, zst_order* out, int max);
+void SetZstOrderSource(ZstOrderSource source);
+
+// The one creator of the intraday chart, registered with the unit factory.
+void RegisterZstUnits();
+
+class CZstUnit : public CUnit {
+public:
+  explicit CZstUnit(const unit_create_info* info);
+  ~CZstUnit() override;
+
+  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Loading and the live minute.
+  void LoadData(int onAnswer, int sendRequests);
+  void OnAnswer(int sub);
+  void UpdateLiveMinute();
+  void OnNewMinuteCheck();
+  void OnQuoteChanged();
+  void RecalcRanges();
+  void RecomputeIndexAverage();
+  void UpdateAxisMiddle();
+  void BuildCalcRecords();
+  // Overlays: adds one (at most three, not the security itself); drops
+  // entries whose security is unknown and closes the gaps.
+  int AddOverlay(security_record* s);
+  void CompactOverlays();
+  void ClearOverlays();
+
+  // Painting: the whole chart into dc (unit coordinates).
+  void DrawChart(CDC* dc);
+  void DrawFrameAndTitle(CDC* dc);
+  void Layout();   // geometry only (the first half of DrawFrameAndTitle)
+  void DrawTitle(CDC* dc);
+  void DrawAxisLabels(CDC* dc, int axis, int x, int y);
+
+  // Mappings (valid after a paint or Layout).
+  int MinuteToX(int minute, int day) const;
+  int XToMinute(int x) const;
+  int PriceToY(double price) const;
+  int VolumeToY(double v, int volume) const;
+  int RatioToY(double v) const;
+  int BidAskToY(int v) const;
+  int SignedBidAskToY(int v) const;
+  int RatioBarToY(double v) const;
+  int AuctionX(int i) const;
+  int CanMap() const { return m_plotRight - m_plotLeft > 0 && m_priceBottom - m_chartTop > 0; }
+
+  // Information mines: titles from the cache or the information module, and
+  // their marks on the time axis.
+  void LoadMineTitles();
+  int OnMineTitles(int code, int ignore);
+  void BuildMineMarks();
+
+  // Order icons (the trading module's orders on the price pane).
+  void LayoutOrderIcons();
+  int GetOrderState(int i) const;
+  void LoadTradeRecords();
+
+  int ThirdKind() const { return style < 50 ? style : 0; }
+  int HasThirdPane() const;
+
+  // State (the names of the chart's fields).
+  int m_replayOn = 0, m_shownCount = 0, m_dayMinutes = 0, m_minuteCount = 0, m_fullDayAxis = 1;
+  int m_chartTop = 0, m_priceMiddleY = 0, m_priceBottom = 0, m_volumeBottom = 0, m_thirdTop = 0,
+      m_chartBottom = 0, m_labelLeft = 0, m_plotLeft = 0, m_plotRight = 0, m_priceDivs = 1, m_volumeDivs = 1,
+      m_thirdDivs = 1;
+  double m_slotWidth = 0;
+  double m_axisMiddle = 0, m_halfRange = 0, m_drawHalfRange = 0, m_ratioAbsMax = 3;
+  int m_maxVolume = 30, m_drawMaxVolume = 30, m_maxExtra = 30, m_minExtra = 0;
+  double m_ratioMax = 0.01, m_ratioMin = -0.01;
+  int m_maxBidAsk = 4;
+  double m_auctionMaxDev = 0;
+  int m_auctionMaxVolume = 0, m_maxOrderStick = 4, m_orderFlowRange = 4;
+  double m_cancelSumRange = 4;
+  int m_causeRange10 = 4, m_causeRange11 = 4;
+  double m_activeRange8 = 4, m_activeRange9 = 4;
+  quote_record m_quote{};
+  ds_quote_record m_quoteAux{};
+  std::vector<minute_record> m_today;     // kZstMaxMinutes
+  std::vector<float> m_ratioSeries;       // kZstMaxMinutes
+  std::int16_t m_ratioCount = 0;
+  int m_ratioFromServer = 0;
+  std::vector<minute_flow_record> m_orderFlow;   // kZstMaxMinutes
+  std::int16_t m_orderFlowCount = 0;
+  std::vector<minute_order_record> m_l2Stats;    // kZstMaxMinutes
+  std::int16_t m_l2StatCount = 0;
+  std::vector<auction_point> m_auction;          // kZstMaxAuction
+  std::int16_t m_auctionCount = 0;
+  int m_axisSegments[kZstMaxSegments][2] = {};
+  int m_axisSegmentCount = 1, m_axisSessionIndex = 0, m_slotCount = 1;
+  int m_isLeadIndex = 0;
+  int m_cursorOn = 0, m_cursorShown = 0, m_cursorX = 0, m_cursorY = 0;
+  std::uint32_t m_volumeBeforeLast = 0;
+  int m_lastTradeMinute = -1, m_lastAuctionRefresh = -1, m_todayLoaded = 0;
+  std::vector<ext_info_title> m_mineTitles;
+  std::vector<mine_mark> m_mineMarks;
+  int m_mineMarkCount = 0, m_hotMark = -1;
+  std::int16_t m_overlayCount = 0;
+  security_record* m_overlaySec[kZstMaxOverlays] = {};
+  quote_record m_overlayQuote[kZstMaxOverlays] = {};
+  std::vector<minute_record> m_overlay[kZstMaxOverlays];
+  int m_multiDay = 0, m_dayCount = 1;
+  std::vector<minute_record> m_earlier[kZstMaxDays];
+  float m_earlierPrevClose[kZstMaxDays] = {};
+  int m_earlierDate[kZstMaxDays] = {};
+  std::vector<calc_bar_record> m_calcRecords;   // kZstMaxCalc
+  int m_calcCount = 0;
+  double m_indMax = 1, m_indMin = -1;
+  float m_alertHigh = -0.0001f, m_alertLow = -0.0001f;
+  int m_selStart = -1, m_selEnd = -1;
+  RECT m_buttonRects[26] = {};
+  int m_menuCaptionShown = 0, m_switchBarShown = 0, m_quotePanelShown = 0;
+  int m_isActiveUnit = 0, m_quoteIsOld = 0, m_centreOnOpen = 0;
+  std::vector<zst_order> m_orders;   // up to 3000
+  std::vector<RECT> m_orderMarkRects;
+  int m_orderCount = 0, m_hotOrder = -1, m_position = 0;
+  std::vector<std::string> m_tabTexts;   // the tab bar's kinds
+  std::unique_ptr<CSwitchEx> m_switchBar;   // a child of the host, under the unit
+
+  CStickLayer m_stickLayer;
+  CZstTocCsLayer m_tocCsLayer;
+  CZstTnLtnLayer m_tnLtnLayer;
+  CZstIovLvolLayer m_iovLvolLayer;
+  CIndicatorLayer m_indLayer;
+
+private:
+  void Paint();
+  void SendRequest(int sub);   // sets the request id and the answer tag
+  void RequestThirdPane(int kind);
+  void FillTodayMinutes(int n);
+  void BuildTabs();
+  void DrawGrid(CDC* dc);
+  void DrawDayLines(CDC* dc, const minute_record* recs, int count, int day, float prevClose, bool today);
+  void DrawTabs(CDC* dc);
+  void DrawOrderIcons(CDC* dc);
+  int m_paintStyle = 0;
+};
+
+// Rounding up to a multiple of 4 (v not divisible by 4 becomes v / 4 x 4 + 4).
+inline int RoundUp4(int v) { return v % 4 ? v / 4 * 4 + 4 : v; }
