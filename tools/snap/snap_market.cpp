@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 #include "common/draw_kit.h"
@@ -40,7 +41,8 @@ void InstallSnapScheme() {
 
 bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
   std::error_code ec;
-  m_folder = (fs::temp_directory_path() / ("kivw-snap-" + std::to_string(seed))).string();
+  // One folder per run: snaps of several worktrees may run at once.
+  m_folder = (fs::temp_directory_path() / ("kivw-snap-" + std::to_string(seed) + "-" + std::to_string(getpid()))).string();
   fs::remove_all(m_folder, ec);
   fs::create_directories(m_folder + "/hq_cache", ec);
   g_PrivatePath = m_folder + "\\";

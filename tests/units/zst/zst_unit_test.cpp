@@ -105,7 +105,7 @@ TEST_F(ZstUnitTest, OfflineLoadTakesTheCacheAndTheLiveMinuteFromTheQuote) {
   ASSERT_EQ(61, u->m_minuteCount);   // 10:30 is the 61st trade minute
   for (int i = 0; i < 60; ++i) EXPECT_EQ(BarEndMinute(i, 1, u->sessions), +u->m_today[(size_t)i].minute) << i;
   const minute_record& live = u->m_today[60];
-  EXPECT_NEAR(10.60, live.price, 1e-4);
+  EXPECT_NEAR(10.60, +live.price, 1e-4);
   EXPECT_EQ(500, +live.volume);   // the quote's volume less the earlier minutes
   EXPECT_DOUBLE_EQ(10.0, u->m_axisMiddle);
 }
@@ -122,7 +122,7 @@ TEST_F(ZstUnitTest, NewMinuteAppendsAndPushesUpdateTheCurrentMinute) {
   m_table->SetQuote(1, s->position, &q);
   u->ProcessMsg(UM_STOCK_PUSHED, (WPARAM)u->stockNo, 0);
   EXPECT_EQ(61, u->m_minuteCount);
-  EXPECT_NEAR(10.70, u->m_today[60].price, 1e-4);
+  EXPECT_NEAR(10.70, +u->m_today[60].price, 1e-4);
   EXPECT_EQ(540, +u->m_today[60].volume);
   // 10:31: a new minute, whose volume starts from the quote's volume then.
   g_clock = 10 * 60 + 31;
@@ -130,7 +130,7 @@ TEST_F(ZstUnitTest, NewMinuteAppendsAndPushesUpdateTheCurrentMinute) {
   m_table->SetQuote(1, s->position, &q);
   u->ProcessMsg(WM_TIMER, 1, 0);
   EXPECT_EQ(62, u->m_minuteCount);
-  EXPECT_NEAR(10.75, u->m_today[61].price, 1e-4);
+  EXPECT_NEAR(10.75, +u->m_today[61].price, 1e-4);
   EXPECT_EQ(0, +u->m_today[61].volume);
   q.volume += 25;
   m_table->SetQuote(1, s->position, &q);
@@ -148,7 +148,7 @@ TEST_F(ZstUnitTest, TheLiveMinuteIsSkippedWithoutMinutes) {
   EXPECT_EQ(0.0f, +u->m_today[0].price);
   u->m_minuteCount = 5000;   // never beyond the arrays
   u->UpdateLiveMinute();
-  EXPECT_NEAR(10.60, u->m_today[kZstMaxMinutes - 1].price, 1e-4);
+  EXPECT_NEAR(10.60, +u->m_today[kZstMaxMinutes - 1].price, 1e-4);
 }
 
 TEST_F(ZstUnitTest, MinuteToXAndBackAcrossTheMiddayBreak) {
@@ -288,7 +288,7 @@ TEST_F(ZstUnitTest, UnknownOverlaysAreDroppedAndTheListClosesUp) {
   EXPECT_EQ(a, u->m_overlaySec[0]);
   EXPECT_EQ(b, u->m_overlaySec[1]);
   EXPECT_EQ(nullptr, u->m_overlaySec[2]);
-  EXPECT_FLOAT_EQ(20.0f, u->m_overlay[0][0].price);
+  EXPECT_FLOAT_EQ(20.0f, +u->m_overlay[0][0].price);
   EXPECT_EQ(0, u->AddOverlay(u->security));   // never the security itself
   EXPECT_EQ(0, u->AddOverlay(a));              // nor twice
   EXPECT_EQ(0, u->AddOverlay(nullptr));
@@ -311,7 +311,7 @@ TEST_F(ZstUnitTest, OrderIconsAlwaysFindAPlaceOrNone) {
     const RECT& r = u->m_orderMarkRects[(size_t)i];
     if (r.right <= r.left) continue;
     ++placed;
-    EXPECT_GT(r.top, u->m_chartTop);
+    EXPECT_GT(+r.top, u->m_chartTop);
     EXPECT_LT(r.top, u->m_priceBottom);
     for (int j = 0; j < i; ++j) {
       const RECT& o = u->m_orderMarkRects[(size_t)j];
@@ -351,8 +351,8 @@ TEST_F(ZstUnitTest, PaintPutsTheLinesAndBarsOnTheirRows) {
   const int lastY = u->PriceToY(u->m_today[60].price);
   EXPECT_EQ(u->m_chartTop, lastY);
   const int x59 = u->MinuteToX(u->m_today[59].minute, -1);
-  EXPECT_EQ(g_Colors[12], mem.at(x59, u->PriceToY(u->m_today[59].price)));
-  EXPECT_EQ(g_Colors[12], mem.at(x59 + 1, u->PriceToY(u->m_today[59].price) - 1));
+  EXPECT_EQ(g_Colors[12], mem.at(x59, u->PriceToY(+u->m_today[59].price)));
+  EXPECT_EQ(g_Colors[12], mem.at(x59 + 1, u->PriceToY(+u->m_today[59].price) - 1));
   // Minute 10's volume bar: from its row down to the volume pane's bottom,
   // in the volume pen's colour, and nothing above it.
   const int bx = u->MinuteToX(u->m_today[10].minute, -1);
