@@ -4,15 +4,19 @@
 
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
+#include "common/app_msgbox.h"
 #include "controls/switch_ex.h"
 #include "data/block_list.h"
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
+#include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
 #include "platform/core/menu.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/process.h"
 #include "platform/gui/window.h"
 #include "shell/services/main_window.h"
 
@@ -62,6 +66,14 @@ void CHqgridUnit::BuildTabBar(int code) {
       if (t.code == code) bar->InsertItem(99, t.text, WM_COMMAND, t.command, 0, 0, 0);
     if (code == 21) bar->InsertItem(99, "A+H对照", WM_COMMAND, 32864, 0, 0, 0);
     if (code == 22) bar->InsertItem(99, "港股关联权证", WM_COMMAND, 0, 0, 0, 0);
+    // Codes 32 and up name extended-market group code - 32; 15 and 16 would
+    // give a negative group and show nothing.
+    const int group = code - 32;
+    if (code >= 32 && group < g_GuiMarketCount && group < kMaxGuiMarketGroups) {
+      const gui_market_group& g = g_GuiMarkets[group];
+      const std::string name = GbkToUtf8(std::string(g.name, strnlen(g.name, sizeof g.name)));
+      bar->InsertItem(99, name.c_str(), WM_COMMAND, kDsTabCommand + g.marketId[0], 0, 0, 0);
+    }
   }
   SetRect(m_gridRect, 1);
 }
@@ -153,6 +165,45 @@ void CHqgridUnit::ChooseColumn(UINT command) {
   SetPaintState(1);
 }
 
+UINT CHqgridUnit::RankingCheckedCommand() const {
+  if (m_SortIndex == 0) return 31977;
+  // 每股公积 (84) checks 31997; the capital reserve column 66 checks nothing,
+  // so that the check and the sort agree.
+  static const int map[][2] = {{6, 31985},  {9, 31981},  {10, 31982}, {11, 31986}, {15, 31978}, {17, 31987},
+                               {18, 31984}, {35, 31983}, {36, 31988}, {37, 31994}, {38, 31993}, {39, 31995},
+                               {47, 31998}, {48, 31999}, {49, 32000}, {52, 31996}, {59, 31990}, {84, 31997},
+                               {67, 31989}, {70, 32002}, {81, 31992}, {83, 31991}, {85, 32001}};
+  const int col = SortColumnId();
+  if (col == 14) return m_SortDesc ? 31979 : 31980;
+  for (const auto& m : map)
+    if (m[0] == col) return (UINT)m[1];
+  return 0;
+}
+
+void CHqgridUnit::ShowStatMenu() {
+  CMenu menu;
+  if (!menu.LoadMenu(455)) return;
+  CMenu* sub = menu.GetSubMenu(20);
+  if (!sub) return;
+  POINT p{m_gridRect.left, m_gridRect.top + headerHeight};
+  if (owner) owner->ClientToScreen(&p);
+  for (int k = 0; k < 5; ++k) sub->CheckMenuItem(33744 + k, MF_BYCOMMAND | (g_GridStatRows[k] ? MF_CHECKED : MF_UNCHECKED));
+  const UINT cmd = sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, p.x, p.y, owner ? owner->GetSafeHwnd() : nullptr);
+  if (cmd && owner) owner->PostMessage(WM_COMMAND, cmd, 0);
+}
+
+int CHqgridUnit::Export(const std::string& path) {
+  if (listType >= 100 && !g_GridDebugMode) {
+    AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "当前画面不支持导出!", MB_ICONINFORMATION);
+    return 0;
+  }
+  if (!ExportToFile(path.c_str(), 0)) return 0;   // "文件创建错误!" told by the export
+  if (AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "导出成功,是否打开此文件?", MB_OKCANCEL | MB_ICONQUESTION) ==
+      IDOK)
+    ShellOpen(path);   // an argument vector, no shell command line
+  return 1;
+}
+
 void CHqgridUnit::OnKey(UINT key, int ctrl, int shift) {
   (void)shift;
   switch (key) {
@@ -173,6 +224,7 @@ void CHqgridUnit::OnChar(UINT ch) {
     case '[': StepListType(0); break;
     case ']': StepListType(1); break;
     case '-': m_AutoPage = !m_AutoPage; break;
+    case ' ': ShowStatMenu(); break;
     case '\t':
       if (listType < 50 && sectorId < 1000 && !m_StatMode) {
         firstColumn = firstColumn < 48 ? 48 : 0;
@@ -227,6 +279,10 @@ void CHqgridUnit::OnCommand(UINT cmd) {
   if (cmd == 33066) return StepListType(1);
   if (cmd == 115) m_AutoPage = !m_AutoPage;
   if (cmd == 33092) OnChar('\t');
+  if (cmd >= 33744 && cmd <= 33748) {
+    g_GridStatRows[cmd - 33744] = !g_GridStatRows[cmd - 33744];
+    SetPaintState(2);
+  }
 }
 
 LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {

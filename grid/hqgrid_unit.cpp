@@ -25,6 +25,7 @@ int g_GridLastListType = 6;
 int g_GridLastSector = -1;
 int g_GridStatRows[5] = {};
 int g_GridStatWeighting = 0;
+int g_GridDebugMode = 0;
 
 namespace {
 

@@ -37,6 +37,8 @@ extern int g_GridLastSector;
 // Statistics rows 平均值, 合计, 最大值, 最小值, 方差 and the weighting (GridHZType).
 extern int g_GridStatRows[5];
 extern int g_GridStatWeighting;
+// connect.cfg [Other] DebugMode as the shell read it: server pages may be exported.
+extern int g_GridDebugMode;
 
 enum : int { kGridPageRowsMax = 80 };
 enum : UINT {
@@ -92,6 +94,13 @@ public:
   void OpenCurrent(int hShare);
   void ChooseColumn(UINT command);
   void OnCommand(UINT command);
+  // The ranking command (31977..32002) the current sort checks in the 股票排名 menu.
+  UINT RankingCheckedCommand() const;
+  // Writes the grid (all rows) to path; server pages only in debug mode
+  // ("当前画面不支持导出!"). 1 when written; then asks whether to open it.
+  int Export(const std::string& path);
+  // The statistics menu under the number column's header.
+  void ShowStatMenu();
   // Absolute column position under x (host coordinates); -1 none.
   int ColumnAtX(int x) const;
 

@@ -8,6 +8,7 @@
 #include "controls/my_scroll_bar.h"
 #include "data/block_list.h"
 #include "net/hq_messages.h"
+#include "platform/gui/common_dialogs.h"
 #include "net/wire/hq_frame.h"
 #include "pages/unit.h"
 #include "shell/services/look_settings.h"
@@ -128,6 +129,11 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_grid->ProcessMsg(WM_TIMER, wParam, lParam);
       return 0;
     case WM_COMMAND:
+      if (LOWORD(wParam) == 33233) {
+        CFileDialog dlg(FALSE, "txt", "行情报价.txt", OFN_OVERWRITEPROMPT, "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||", this);
+        if (dlg.DoModal() == IDOK) m_grid->Export(dlg.GetPathName());
+        return 0;
+      }
       m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
       return 0;
     case WM_SETFOCUS:
