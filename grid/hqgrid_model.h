@@ -71,6 +71,9 @@ struct grid_page_group {
 
 // The key of the enciphered page files; a setting, with this default.
 extern std::string g_GridPageKey;
+// Reads the key from connect.cfg [Other] GridPageKey (default "mox_pe_dl";
+// an empty value keeps the default).
+void LoadGridPageKey(const std::string& connectCfg);
 
 class CHqgridModel {
 public:

@@ -12,9 +12,15 @@
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/profile.h"
 
 // The page files' key: the nine characters and their terminating zero.
 std::string g_GridPageKey = "mox_pe_dl";
+
+void LoadGridPageKey(const std::string& connectCfg) {
+  g_GridPageKey = ProfileGetString("Other", "GridPageKey", "mox_pe_dl", connectCfg);
+  if (g_GridPageKey.empty()) g_GridPageKey = "mox_pe_dl";
+}
 
 namespace {
 

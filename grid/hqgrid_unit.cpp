@@ -362,6 +362,13 @@ void CHqgridUnit::OpenCurrent(int hShare) {
   security_record* s = g_StockTable->GetStockByIndex(rows[curRow]);
   if (!s) return;
   grid_sort_state* st = GetSortRequest();
-  if (g_opener) g_opener(s->code, s->market, rows, rowCount, rows[curRow], st);
-  else OpenSecurityIfAllowed(s->code, s->market, rows, rowCount, rows[curRow], st);
+  if (g_opener) {
+    g_opener(s->code, s->market, rows, rowCount, rows[curRow], st);
+    return;
+  }
+  // The chart page keeps a paging state of 12,032 bytes: the sort state leads it.
+  static std::vector<unsigned char> pagingState(12032);
+  std::fill(pagingState.begin(), pagingState.end(), 0);
+  std::memcpy(pagingState.data(), st, sizeof *st);
+  OpenSecurityIfAllowed(s->code, s->market, rows, rowCount, rows[curRow], pagingState.data());
 }

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "common/globals.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "data/block_list.h"
@@ -32,6 +33,7 @@ void CHqgridView::OnInitialUpdate() {
     reg->AddView("行情图", this);
     m_registered = true;
   }
+  LoadGridPageKey(g_HomePath + "connect.cfg");
   int type = 6, sector = -1;
   ClampDomain(&type, &sector, g_GridLastListType, g_GridLastSector);
   m_grid->SwitchList(sector, type, 0, 0, 0);

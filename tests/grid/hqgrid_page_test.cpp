@@ -132,4 +132,15 @@ TEST(GridPage, EncipheredFilesAreReadInMemory) {
   EXPECT_EQ(m.m_PageRows.size(), 1u);
 }
 
+TEST(GridPage, KeyFromTheSettingWithItsDefault) {
+  kvtest::MarketCacheDir dir;
+  const std::string cfg = dir.Dir() + "/connect.cfg";
+  LoadGridPageKey(cfg);
+  EXPECT_EQ(g_GridPageKey, "mox_pe_dl");
+  dir.Write("connect.cfg", "[Other]\r\nGridPageKey=other_key\r\n");
+  LoadGridPageKey(cfg);
+  EXPECT_EQ(g_GridPageKey, "other_key");
+  g_GridPageKey = "mox_pe_dl";
+}
+
 }  // namespace
