@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "libs/brenlo/pinyin.h"
 #include "libs/garth/garth.h"
 #include "platform/core/gbk.h"
 #include "tools/quote-sim/sim_market.h"
@@ -69,6 +70,33 @@ TEST(SimMarket, IndexesFollowTheirStocksAndCarryTheBreadth) {
       EXPECT_EQ(40, x.tradeCount);
     }
   }
+}
+
+TEST(SimMarket, WellKnownStocksCarryTheirRealNames) {
+  // 2000 in Shanghai list 601398 as well; the default 300 reach 600000..600296.
+  SimMarket big(1, 300, 2000), small(1, 300, 300);
+  struct Case {
+    int market;
+    const char* code;
+    const char* name;
+    const char* initials;
+  };
+  const Case cases[] = {{1, "600000", "浦发银行", "PFYH"}, {0, "000001", "平安银行", "PAYH"},
+                        {1, "600036", "招商银行", "ZSYH"}, {1, "601398", "工商银行", "GSYH"},
+                        {0, "000002", "万科A", "WKA"},     {1, "600519", "贵州茅台", "GZMT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const SimSecurity* s = big.Find(c.market, c.code);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(c.name, GbkToUtf8(s->nameGbk));
+    EXPECT_EQ(c.initials, GetPYStr(s->nameGbk.c_str(), 8));
+    if (const SimSecurity* t = small.Find(c.market, c.code)) {
+      EXPECT_EQ(s->nameGbk, t->nameGbk);
+    }
+  }
+  EXPECT_EQ(nullptr, small.Find(1, "600519"));
+  // Only the names differ: a stock's price comes from the same draw in both lists.
+  EXPECT_EQ(big.Find(1, "600036")->prevClose, small.Find(1, "600036")->prevClose);
 }
 
 TEST(SimMarket, TheWalkRepeatsForASeed) {

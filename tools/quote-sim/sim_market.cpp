@@ -60,6 +60,29 @@ struct SimIndex {
 const SimIndex kSzIndexes[] = {{"399001", "深证成指", 10500.0}, {"399005", "中小板指", 6500.0}, {"399006", "创业板指", 2100.0}};
 const SimIndex kShIndexes[] = {{"999999", "上证指数", 3200.0}, {"000300", "沪深300", 4000.0}};
 
+// Well-known stocks keep their real names, so a user finds them by their
+// initials (PFYH for 浦发银行) as on a live server; every other stock gets a
+// synthetic name.
+struct SimKnownName {
+  int market;
+  const char* code;
+  const char* name;
+};
+const SimKnownName kKnownNames[] = {
+    {0, "000001", "平安银行"}, {0, "000002", "万科A"},    {0, "000063", "中兴通讯"}, {0, "000333", "美的集团"},
+    {0, "000651", "格力电器"}, {0, "000858", "五粮液"},   {0, "002415", "海康威视"}, {0, "002594", "比亚迪"},
+    {1, "600000", "浦发银行"}, {1, "600009", "上海机场"}, {1, "600016", "民生银行"}, {1, "600028", "中国石化"},
+    {1, "600030", "中信证券"}, {1, "600036", "招商银行"}, {1, "600048", "保利发展"}, {1, "600050", "中国联通"},
+    {1, "600104", "上汽集团"}, {1, "600276", "恒瑞医药"}, {1, "600519", "贵州茅台"}, {1, "600900", "长江电力"},
+    {1, "601318", "中国平安"}, {1, "601398", "工商银行"}, {1, "601857", "中国石油"}, {1, "601988", "中国银行"},
+};
+
+const char* KnownName(int market, const std::string& code) {
+  for (const SimKnownName& k : kKnownNames)
+    if (k.market == market && code == k.code) return k.name;
+  return nullptr;
+}
+
 }  // namespace
 
 SimMarket::SimMarket(std::uint32_t seed, int szCount, int shCount) : m_rng(seed) {
@@ -93,7 +116,10 @@ void SimMarket::Build(int market, int count) {
       if (market == 0) std::snprintf(code, sizeof code, "%06d", n < 150 ? 1 + n : 2001 + (n - 150));
       else std::snprintf(code, sizeof code, "%06d", 600000 + n);
       s.code = code;
+      // The synthetic name is drawn even for a known stock, so that the walk
+      // of every seed stays what it was.
       std::string utf8 = std::string(kFirst[pick(m_rng)]) + kSecond[pick(m_rng)] + kSuffix[suffix(m_rng)];
+      if (const char* known = KnownName(market, s.code)) utf8 = known;
       s.nameGbk = Utf8ToGbk(utf8).substr(0, 8);
       s.prevClose = RoundTo(price(m_rng), 2);
     }
