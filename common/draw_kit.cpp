@@ -21,6 +21,11 @@ constexpr int kTextBuffer = 800;
 std::string Format(const char* format, va_list ap) {
   char buf[kTextBuffer];
   if (!format) return std::string();
+  if (format[0] == '%' && format[1] == 's' && format[2] == 0) {   // the cells' texts: no formatting pass
+    const char* text = va_arg(ap, const char*);
+    if (!text) text = "(null)";
+    return std::string(text, strnlen(text, kTextBuffer - 1));
+  }
   std::vsnprintf(buf, sizeof buf, format, ap);
   return buf;
 }

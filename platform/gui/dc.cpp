@@ -18,18 +18,18 @@
 #include <mutex>
 #include <numbers>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QHash>
+#include <QTextLayout>
+#include <optional>
 
 // ---------------------------------------------------------------------------
 // Shared data behind the objects
 
-struct BitmapData {
-  QImage img;
-  bool mono = false;
-};
-
 struct FontData {
   LOGFONT lf;
   QFont font;
+  std::optional<QFontMetrics> fm;   // made once with the font
   int ascent = 0;
   int descent = 0;
   int height = 0;
@@ -37,6 +37,101 @@ struct FontData {
   int aveWidth = 0;
   int maxWidth = 0;
   std::string family;
+  // Widths of the texts measured lately (number cells repeat from one paint
+  // to the next); dropped whole when it grows past kMaxWidths.
+  static constexpr int kMaxWidths = 4096;
+  mutable QHash<QString, int> widths;
+  // The laid-out glyphs of the texts drawn lately, for the same reason; null
+  // for a text the painter has to lay out itself.
+  struct Glyphs {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;   // the baseline's place in the runs
+  };
+  mutable QHash<QString, std::shared_ptr<const Glyphs>> glyphs;
+
+  // Texts of plain left-to-right characters without tabs keep the glyphs the
+  // painter would lay out for them, at the same places.
+  static bool Plain(const QString& s) {
+    for (QChar c : s) {
+      const char16_t u = c.unicode();
+      if (u < 0x20 || (u >= 0x0590 && u < 0x2E80) || (u >= 0xD800 && u < 0xE000) || (u >= 0xFB1D && u < 0xFE00)) return false;
+    }
+    return true;
+  }
+  const Glyphs* GlyphsOf(const QString& s, const QPaintDevice* device) const {
+    auto it = glyphs.constFind(s);
+    if (it != glyphs.constEnd()) return it->get();
+    if (glyphs.size() >= kMaxWidths) glyphs.clear();
+    std::shared_ptr<Glyphs> g;
+    if (!font.underline() && !font.strikeOut() && !font.overline() && Plain(s)) {
+      QTextLayout layout(s, font, device);
+      QTextOption opt;
+      opt.setWrapMode(QTextOption::NoWrap);
+      opt.setTextDirection(Qt::LeftToRight);
+      layout.setTextOption(opt);
+      layout.beginLayout();
+      QTextLine line = layout.createLine();
+      if (line.isValid()) {
+        line.setLineWidth(1e7);
+        line.setPosition(QPointF(0, 0));
+      }
+      layout.endLayout();
+      if (line.isValid()) {
+        g = std::make_shared<Glyphs>();
+        g->runs = layout.glyphRuns();
+        g->ascent = line.ascent();
+      }
+    }
+    glyphs.insert(s, g);
+    return g.get();
+  }
+
+  int Width(const QString& s) const {
+    if (s.isEmpty()) return 0;
+    auto it = widths.constFind(s);
+    if (it != widths.constEnd()) return *it;
+    if (widths.size() >= kMaxWidths) widths.clear();
+    const int w = fm->horizontalAdvance(s);
+    widths.insert(s, w);
+    return w;
+  }
+};
+
+// A bitmap's pixels, and the painter its texts are drawn with. The painter
+// stays open between drawing calls (opening one costs more than the text it
+// draws) and is ended before the image is handed out, copied, reselected or
+// freed; what was last set on it is remembered so that only changes are set.
+struct BitmapData {
+  QImage img;
+  bool mono = false;
+  std::unique_ptr<QPainter> painter;   // after img: ends before the pixels go
+  std::shared_ptr<const FontData> painterFont;
+  QRgb painterColor = 0;
+  bool painterHasColor = false;
+  bool painterRectClip = false;   // the clip set is painterClip (else a region, set every time)
+  QRect painterClip;
+
+  ~BitmapData() { EndPainter(); }
+  void EndPainter() {
+    if (!painter) return;
+    painter->end();
+    painter.reset();
+    painterFont.reset();
+    painterHasColor = false;
+    painterRectClip = false;
+  }
+  // The open painter, begun on first use. Null when the image cannot be painted.
+  QPainter* Painter() {
+    if (painter && !img.isDetached()) EndPainter();   // a copy shares the pixels: begin again on our own
+    if (!painter) {
+      painter = std::make_unique<QPainter>();
+      if (!painter->begin(&img)) {
+        painter.reset();
+        return nullptr;
+      }
+    }
+    return painter.get();
+  }
 };
 
 namespace {
@@ -222,7 +317,8 @@ std::shared_ptr<const FontData> ResolveFont(const LOGFONT& lf) {
       while (px > 1 && QFontMetrics(f).height() > cell) f.setPixelSize(--px);
     }
   }
-  QFontMetrics fm(f);
+  fd->fm.emplace(f);
+  const QFontMetrics& fm = *fd->fm;
   fd->font = f;
   fd->ascent = fm.ascent();
   fd->descent = fm.descent();
@@ -414,7 +510,9 @@ SIZE CBitmap::GetBitmapSize() const {
 bool CBitmap::IsMonochrome() const { return m_data && m_data->mono; }
 const QImage& CBitmap::GetImage() const {
   static const QImage empty;
-  return m_data ? m_data->img : empty;
+  if (!m_data) return empty;
+  m_data->EndPainter();
+  return m_data->img;
 }
 
 struct CRgn::Impl {
@@ -570,6 +668,11 @@ struct CDC::Impl {
   bool simple = true;   // the clip is exactly `bound`
   std::vector<QRect> rects;
 
+  // Ends the text painter of the bitmap drawn into, when it is left.
+  void Leave() {
+    if (st.bitmap) st.bitmap->EndPainter();
+  }
+
   int ox() const { return st.vp.x - st.wo.x; }
   int oy() const { return st.vp.y - st.wo.y; }
   // Logical to device, held within +-2^27 as the drawing calls accept.
@@ -608,6 +711,8 @@ struct CDC::Impl {
   void Clip() {
     if (clipDirty) Recompute();
     if (st.bitmap) {
+      // Writing detaches a shared image; the painter must not keep the old pixels.
+      if (st.bitmap->painter && !st.bitmap->img.isDetached()) st.bitmap->EndPainter();
       base = reinterpret_cast<std::uint32_t*>(st.bitmap->img.bits());
       stride = st.bitmap->img.bytesPerLine() / 4;
     } else {
@@ -893,7 +998,7 @@ struct CDC::Impl {
     else clip = clipTo ? ClipRegion().intersected(*clipTo) : ClipRegion();
     if (clip.isEmpty()) return;
     // The width is only needed for the background and the monochrome pass.
-    int w = (s.isEmpty() || !(opaque || mono())) ? 0 : QFontMetrics(fd.font).horizontalAdvance(s);
+    int w = (s.isEmpty() || !(opaque || mono())) ? 0 : fd.Width(s);
     if (opaque) {
       QRect r = opaqueRect ? *opaqueRect : QRect(x, y, w, fd.height);
       r = r.intersected(clipTo ? *clipTo : r);
@@ -910,15 +1015,39 @@ struct CDC::Impl {
     }
     if (s.isEmpty()) return;
     {
-      QPainter p(&st.bitmap->img);
-      if (clip.rectCount() == 1) p.setClipRect(clip.boundingRect());
-      else p.setClipRegion(clip);
-      p.setFont(fd.font);
-      std::uint32_t tp = Px(st.text);
-      p.setPen(QColor::fromRgb(tp));
-      p.drawText(QPoint(x, y + fd.ascent), s);
+      BitmapData& b = *st.bitmap;
+      QPainter* p = b.Painter();
+      if (!p) return;
+      if (clip.rectCount() == 1) {
+        const QRect cr = clip.boundingRect();
+        if (!b.painterRectClip || b.painterClip != cr) {
+          p->setClipRect(cr);
+          b.painterClip = cr;
+          b.painterRectClip = true;
+        }
+      } else {
+        p->setClipRegion(clip);
+        b.painterRectClip = false;
+      }
+      if (b.painterFont.get() != &fd) {
+        p->setFont(fd.font);
+        b.painterFont = Font();   // keeps the font alive while it is set
+        if (b.painterFont.get() != &fd) b.painterFont.reset();
+      }
+      const QRgb tp = Px(st.text);
+      if (!b.painterHasColor || b.painterColor != tp) {
+        p->setPen(QColor::fromRgb(tp));
+        b.painterColor = tp;
+        b.painterHasColor = true;
+      }
+      if (const FontData::Glyphs* g = fd.GlyphsOf(s, &b.img)) {
+        const QPointF at(x, y + fd.ascent - g->ascent);
+        for (const QGlyphRun& run : g->runs) p->drawGlyphRun(at, run);
+      } else {
+        p->drawText(QPoint(x, y + fd.ascent), s);
+      }
     }
-    Clip();   // the painter may have detached the pixels
+    Clip();   // the row pointers stay valid: the painter draws into the same pixels
     if (mono()) {
       QRect r = QRect(x, y, w, fd.height).intersected(bound);
       for (int yy = r.top(); yy <= r.bottom(); ++yy) {
@@ -944,11 +1073,15 @@ struct CDC::Impl {
 };
 
 CDC::CDC() : m_impl(new Impl) {}
-CDC::~CDC() { delete m_impl; }
+CDC::~CDC() {
+  m_impl->Leave();
+  delete m_impl;
+}
 
 BOOL CDC::CreateCompatibleDC(CDC*) {
   if (m_impl->window) return FALSE;
   Impl& m = *m_impl;
+  m.Leave();
   m.st = DcState();
   m.saved.clear();
   m.defaultBitmap.CreateBitmap(1, 1, 1, 1);
@@ -959,6 +1092,7 @@ BOOL CDC::CreateCompatibleDC(CDC*) {
 
 BOOL CDC::DeleteDC() {
   if (m_impl->window) return FALSE;
+  m_impl->Leave();
   m_impl->st = DcState();
   m_impl->saved.clear();
   m_impl->clipDirty = true;
@@ -967,6 +1101,7 @@ BOOL CDC::DeleteDC() {
 
 void CDC::AttachWindowSurface(const std::shared_ptr<BitmapData>& surface, const std::vector<RECT>* sysClip) {
   Impl& m = *m_impl;
+  m.Leave();
   m.st = DcState();
   m.saved.clear();
   m.window = true;
@@ -1003,6 +1138,7 @@ CFont* CDC::SelectObject(CFont* font) {
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   if (!bitmap || bitmap->IsNull() || m_impl->window) return nullptr;
   CBitmap* prev = GetCurrentBitmap();
+  if (m_impl->st.bitmap != bitmap->m_data) m_impl->Leave();
   m_impl->st.bitmapObj = bitmap;
   m_impl->st.bitmap = bitmap->m_data;
   m_impl->clipDirty = true;
@@ -1170,6 +1306,7 @@ BOOL CDC::RestoreDC(int level) {
   int n = (int)m.saved.size();
   if (level < 0) level = n + 1 + level;
   if (level < 1 || level > n) return FALSE;
+  if (m.st.bitmap != m.saved[level - 1].bitmap) m.Leave();
   m.st = m.saved[level - 1];
   m.saved.resize(level - 1);
   m.clipDirty = true;
@@ -1657,7 +1794,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text
     y = m.st.cur.y;
   }
   bool needWidth = (align & TA_CENTER) != TA_LEFT || (align & TA_UPDATECP);
-  int w = (s.isEmpty() || !needWidth) ? 0 : QFontMetrics(fd->font).horizontalAdvance(s);
+  int w = (s.isEmpty() || !needWidth) ? 0 : fd->Width(s);
   int px = m.DX(x), py = m.DY(y);
   switch (align & TA_CENTER) {
     case TA_RIGHT: px -= w; break;
@@ -1745,7 +1882,7 @@ int CDC::DrawText(const char* text, int len, RECT* r, UINT format) {
   Impl& m = *m_impl;
   if (!r) return 0;
   auto fd = m.Font();
-  QFontMetrics fm(fd->font);
+  const QFontMetrics& fm = *fd->fm;
   QString s = Utf8(text, len);
   if (!(format & DT_NOPREFIX)) {
     QString t;
@@ -1796,7 +1933,7 @@ int CDC::DrawText(const char* text, int len, RECT* r, UINT format) {
   int total = lh * (int)lines.size();
   if (format & DT_CALCRECT) {
     int maxw = 0;
-    for (const QString& l : lines) maxw = std::max(maxw, (int)fm.horizontalAdvance(l));
+    for (const QString& l : lines) maxw = std::max(maxw, fd->Width(l));
     if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) maxw = std::max(maxw, 0);
     r->right = r->left + maxw;
     r->bottom = r->top + total;
@@ -1813,7 +1950,7 @@ int CDC::DrawText(const char* text, int len, RECT* r, UINT format) {
   bool opaque = m.st.bkMode == OPAQUE;
   for (QString line : lines) {
     if (format & DT_END_ELLIPSIS) line = Elide(line, fm, width);
-    int lw = fm.horizontalAdvance(line);
+    int lw = fd->Width(line);
     int x = r->left;
     if (format & DT_CENTER) x = r->left + (width - lw) / 2;
     else if (format & DT_RIGHT) x = r->right - lw;
@@ -1827,7 +1964,7 @@ SIZE CDC::GetTextExtent(const char* text, int len) const {
   auto fd = m_impl->Font();
   QString s = Utf8(text, len);
   SIZE sz;
-  sz.cx = s.isEmpty() ? 0 : QFontMetrics(fd->font).horizontalAdvance(s);
+  sz.cx = fd->Width(s);
   sz.cy = fd->height;
   return sz;
 }
@@ -1846,6 +1983,10 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
   return TRUE;
 }
 
-QImage* CDC::GetSurface() const { return m_impl->st.bitmap ? &m_impl->st.bitmap->img : nullptr; }
+QImage* CDC::GetSurface() const {
+  if (!m_impl->st.bitmap) return nullptr;
+  m_impl->st.bitmap->EndPainter();   // the caller may paint, copy or read it
+  return &m_impl->st.bitmap->img;
+}
 
 bool CDC::IsMonochrome() const { return m_impl->mono(); }

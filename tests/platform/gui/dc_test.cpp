@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -289,6 +292,138 @@ TEST(DcTest, OpaqueTextFillsItsCellWithTheBackgroundColour) {
   EXPECT_EQ(r.at(50, 5), RGB(0, 0, 0));
   EXPECT_EQ(r.at(50 - s.cx, 5), kBlue);
   EXPECT_EQ(r.at(49 - s.cx, 5), RGB(0, 0, 0));
+}
+
+// Ink of one colour inside a box, and outside it.
+int CountOf(const MemDC& m, COLORREF c, const RECT& box, bool inside) {
+  int n = 0;
+  for (int y = 0; y < m.h(); ++y)
+    for (int x = 0; x < m.w(); ++x)
+      if (m.at(x, y) == c && (PtInRect(&box, POINT{x, y}) != 0) == inside) ++n;
+  return n;
+}
+
+TEST(DcTest, TextsRepeatTheirPixelsWhateverWasDrawnBefore) {
+  // The same texts in a fresh context and in one that drew others first (in
+  // other fonts, colours and clips) come out pixel for pixel the same.
+  const char* const texts[] = {"10.52", "-3.07%", "浦发银行", "万科A 12", "Vol 3456", "a\tb", ""};
+  CFont arial, song, under;
+  arial.CreateSimple("Arial", -12);
+  song.CreateSimple("宋体", 16, FW_BOLD);
+  under.CreateSimple("Arial", 15, FW_NORMAL, false, true);
+  auto paint = [&](MemDC& m) {
+    for (CFont* f : {&arial, &song, &under}) {
+      m.dc.SelectObject(f);
+      int y = 2;
+      for (const char* t : texts) {
+        m.dc.SetTextColor(y % 3 ? RGB(255, 255, 0) : RGB(0, 255, 255));
+        RECT cell{0, y, 70, y + 18};
+        m.dc.DrawText(t, -1, &cell, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+        m.dc.TextOut(80, y, t);
+        y += 20;
+      }
+      m.dc.OffsetViewportOrg(160, 0);
+    }
+    m.dc.SetViewportOrg(0, 0);
+  };
+  MemDC fresh(480, 150, RGB(0, 0, 0)), used(480, 150, RGB(0, 0, 0));
+  used.dc.SetTextColor(kRed);
+  used.dc.SelectObject(&song);
+  used.dc.IntersectClipRect(3, 3, 40, 40);
+  for (int i = 0; i < 3; ++i) used.dc.TextOut(i, i, "88.88 上证");
+  used.dc.SelectClipRgn(nullptr);
+  used.dc.FillSolidRect(0, 0, 480, 150, RGB(0, 0, 0));
+  paint(fresh);
+  paint(used);
+  paint(used);   // drawn again over itself: the glyphs kept from the first pass
+  MemDC again(480, 150, RGB(0, 0, 0));
+  paint(again);
+  int ink = 0, diff = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 480; ++x) {
+      ink += fresh.at(x, y) != RGB(0, 0, 0);
+      diff += fresh.at(x, y) != again.at(x, y);
+    }
+  EXPECT_GT(ink, 500);
+  EXPECT_EQ(0, diff);
+  // Over itself in TRANSPARENT mode the antialiased edges darken nothing:
+  // every inked pixel of the fresh one is inked in the other.
+  int lost = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 480; ++x) lost += fresh.at(x, y) != RGB(0, 0, 0) && used.at(x, y) == RGB(0, 0, 0);
+  EXPECT_EQ(0, lost);
+}
+
+TEST(DcTest, TextFollowsEachChangeOfColourFontAndClip) {
+  MemDC m(200, 40, RGB(0, 0, 0));
+  CFont f;
+  f.CreateSimple("Arial", -14, FW_BOLD);
+  m.dc.SelectObject(&f);
+  m.dc.SetBkMode(TRANSPARENT);
+  const RECT left{0, 0, 100, 40}, right{100, 0, 200, 40};
+  m.dc.SetTextColor(kRed);
+  m.dc.IntersectClipRect(&left);
+  m.dc.TextOut(60, 10, "8888888");   // runs over the clip's edge
+  m.dc.SelectClipRgn(nullptr);
+  m.dc.IntersectClipRect(&right);
+  m.dc.SetTextColor(kBlue);
+  m.dc.TextOut(60, 10, "8888888");
+  EXPECT_GT(CountOf(m, kRed, left, true), 10);
+  EXPECT_EQ(0, CountOf(m, kRed, left, false));
+  EXPECT_GT(CountOf(m, kBlue, right, true), 10);
+  EXPECT_EQ(0, CountOf(m, kBlue, right, false));
+}
+
+TEST(DcTest, ImagesHandedOutKeepWhatTheyHeld) {
+  MemDC m(120, 30, RGB(0, 0, 0));
+  CFont f;
+  f.CreateSimple("Arial", -14, FW_BOLD);
+  m.dc.SelectObject(&f);
+  m.dc.SetBkMode(TRANSPARENT);
+  m.dc.SetTextColor(kWhite);
+  m.dc.TextOut(2, 5, "88");
+  const QImage before = m.bmp.GetImage();   // shares the pixels until the next drawing
+  m.dc.TextOut(60, 5, "88");
+  int leftInk = 0, rightInk = 0, rightInkBefore = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const bool inked = m.at(x, y) != RGB(0, 0, 0);
+      const bool inkedBefore = (before.pixel(x, y) & 0xFFFFFF) != 0;
+      (x < 60 ? leftInk : rightInk) += inked;
+      if (x >= 60) rightInkBefore += inkedBefore;
+    }
+  EXPECT_GT(leftInk, 10);
+  EXPECT_GT(rightInk, 10);
+  EXPECT_EQ(0, rightInkBefore);
+  // A painter of the caller's own on the surface, between two texts.
+  QImage* surface = m.dc.GetSurface();
+  ASSERT_NE(nullptr, surface);
+  {
+    QPainter p(surface);
+    p.fillRect(0, 0, 120, 30, Qt::black);
+  }
+  m.dc.TextOut(30, 5, "88");
+  int ink = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) ink += m.at(x, y) != RGB(0, 0, 0) ? (x >= 30 && x < 60 ? 1 : -1000) : 0;
+  EXPECT_GT(ink, 10);
+  // One bitmap drawn by two contexts in turn.
+  CDC other;
+  other.CreateCompatibleDC(nullptr);
+  m.dc.SelectObject(&f);
+  m.dc.TextOut(2, 5, "1");
+  CBitmap spare;
+  spare.CreateCompatibleBitmap(nullptr, 4, 4);
+  m.dc.SelectObject(&spare);
+  other.SelectObject(&m.bmp);
+  other.SelectObject(&f);
+  other.SetBkMode(TRANSPARENT);
+  other.SetTextColor(kRed);
+  other.TextOut(90, 5, "1");
+  int red = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 88; x < 120; ++x) red += other.GetPixel(x, y) == kRed;
+  EXPECT_GT(red, 3);
 }
 
 TEST(DcTest, ClippingLimitsEveryDrawingAndSaveRestoreBringsItBack) {
