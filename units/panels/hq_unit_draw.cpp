@@ -640,7 +640,8 @@ void CHqUnit::DrawIndexPanel(CDC* dc) {
   int y = d + 3;
   if (longShortShown) {
     CFont* old = g_DrawKit.SelectFont(dc, 1);
-    const float larger = std::max(v.buyAmount5, v.sellAmount5);
+    const float buy5 = v.buyAmount5, sell5 = v.sellAmount5;   // packed fields: copies, not references
+    const float larger = buy5 > sell5 ? buy5 : sell5;
     const auto bar = [&](int top, float a5, float a1, COLORREF c, int textY, int dir) {
       const int right = (int)((w - 59) * (double)a5 / larger);
       FillSolid(dc, 3, top, std::max(3, right), top + 6, c);

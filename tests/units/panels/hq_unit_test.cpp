@@ -493,4 +493,39 @@ TEST_F(HqUnitTest, SecurityChangeResetsTheBookSnapshots) {
   EXPECT_EQ(std::memcmp(&u->prevValues, &u->values, sizeof u->values), 0);
 }
 
+TEST_F(HqUnitTest, LongShortBlockOfTheComposite) {
+  auto u = Panel("999999", 1, Traded(3000.f, 3030.f));
+  // The market's amounts on the five levels as the composite's figures hold them.
+  u->indexValues.buyAmount1 = 20;
+  u->indexValues.sellAmount1 = 30;
+  u->indexValues.buyAmount5 = 200;
+  u->indexValues.sellAmount5 = 300;
+  kvtest::MemDC mem(240, 420);
+  u->DrawAll(&mem.dc);
+  EXPECT_EQ(u->longShortShown, 1);
+  EXPECT_EQ(Find(*u, "债券成交"), nullptr);
+  EXPECT_EQ(Find(*u, "指数笔涨 "), nullptr);
+  EXPECT_EQ(u->longShortRect, (RECT{0, 37, 240 - 56, 63}));
+  EXPECT_NE(u->TooltipAt(POINT{20, 40}).find("大盘多空阵线"), std::string::npos);
+}
+
+TEST_F(HqUnitTest, HongKongFinanceSummaryRows) {
+  CStockTable* t = market_.Table();
+  security_record* hk = t->FindDsStock(31, "00700");
+  ASSERT_NE(hk, nullptr);
+  unit_create_info info;
+  CCdpUnit u(&info);
+  u.ProcessMsg(WM_SIZE, 0, MAKELPARAM(220, 400));
+  u.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)t->StockNumberOf(hk), 0);
+  u.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  kvtest::MemDC mem(220, 400);
+  {
+    CUnitPaintScope scope(&mem.dc);
+    u.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  EXPECT_EQ(u.drawnLabels.size(), 11u);
+  EXPECT_EQ(u.drawnLabels.front(), "买卖差价");
+  EXPECT_EQ(u.drawnLabels.back(), "每股派息(元)");
+}
+
 }  // namespace
