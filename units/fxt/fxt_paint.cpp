@@ -581,9 +581,14 @@ void CFxtUnit::Paint(CDC* target) {
   if (H <= 16 || W <= kFxtPriceAxisWidth || !target) return;
   CDC mem;
   mem.CreateCompatibleDC(target);
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(target, W, H);
-  CBitmap* oldBmp = mem.SelectObject(&bmp);
+  // The picture's bitmap is kept from one paint to the next while the size stays.
+  if (!m_canvas || m_canvasW != W || m_canvasH != H) {
+    m_canvas = std::make_unique<CBitmap>();
+    m_canvas->CreateCompatibleBitmap(target, W, H);
+    m_canvasW = W;
+    m_canvasH = H;
+  }
+  CBitmap* oldBmp = mem.SelectObject(m_canvas.get());
   mem.FillSolidRect(0, 0, W, H, g_Colors[0]);
   mem.SetBkMode(TRANSPARENT);
   CFont* oldFont = g_DrawKit.SelectFont(&mem, 1);

@@ -8,6 +8,7 @@
 // the last bar follows the quote. UI thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "libs/zeltar/calc_interface.h"
 #include "pages/unit.h"
 
+class CBitmap;
 class CDC;
 
 constexpr int kFxtMaxWindows = 16;
@@ -207,6 +209,8 @@ private:
   std::vector<bar_record> m_unmerged;
   int m_unmergedCount = 0;
   int m_savedFirst = 0, m_savedLast = 0;
+  std::unique_ptr<CBitmap> m_canvas;
+  int m_canvasW = 0, m_canvasH = 0;
 };
 
 // Registers the chart as the creator of unit type FXT_UNIT.
