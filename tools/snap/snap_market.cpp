@@ -107,7 +107,8 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
           r.minute = (std::int16_t)SimMinuteLabel(k);
           r.price = (float)(last / div);
           r.average = (float)(mm.average / (div * 100.0));
-          r.volume = (std::int32_t)mm.volume;
+          // Indexes carry the amount in 100s of 10,000 yuan, as the server sends it.
+          r.volume = s.isIndex ? (std::int32_t)(mm.amount / 100.0) : (std::int32_t)mm.volume;
         }
         return b;
       };

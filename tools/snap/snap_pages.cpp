@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <memory>
 
 #include "common/calc_engine.h"
@@ -218,11 +219,12 @@ QImage PanelPage(const char* code, int market, int variant, int big, int cdp, in
 // multi-day view with its earlier days, overlays by code.
 QImage ZstPage(int width, int height, const char* code, int market, int style, int days,
                std::vector<std::pair<const char*, int>> overlays = {}) {
-  EngineScope engine;
+  if (!g_CalcInterface) CreateCalcEngine();
   RegisterZstUnits();
   security_record* s = g_StockTable ? g_StockTable->FindStock(code, market) : nullptr;
   if (!s && g_StockTable) s = g_StockTable->GetStock(market, 0);
   zst_settings& cfg = ZstSettings();
+  cfg.auctionTab = 1;
   cfg.multiDayOn = days > 1 ? 1 : 0;
   cfg.multiDayCount = days;
   unit_create_info info{};
@@ -235,6 +237,22 @@ QImage ZstPage(int width, int height, const char* code, int market, int style, i
     if (g_StockTable) unit.AddOverlay(g_StockTable->FindStock(oc, om));
   unit.ProcessMsg(WM_SIZE, 0, (LPARAM)((height << 16) | width));
   unit.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  if (style == 4) {
+    // The call auction is asked of the server: a fixture of 40 matches
+    // around the previous close between 09:15 and 09:25.
+    const float pc = unit.m_quote.prev_close;
+    for (int j = 0; j < 40; ++j) {
+      auction_point& a = unit.m_auction[(size_t)j];
+      const int s15 = j * 15;
+      a.minute = (std::int16_t)(555 + s15 / 60);
+      a.seconds = (std::uint8_t)(s15 % 60);
+      a.price = pc * (1.0f + 0.004f * (float)std::sin(j * 0.4));
+      a.volume = (std::uint32_t)(200 + (j * 53) % 400);
+      a.direction = j % 3 == 0 ? -1 : 1;
+    }
+    unit.m_auctionCount = 40;
+    unit.RecalcRanges();
+  }
   CDC mem;
   mem.CreateCompatibleDC(nullptr);
   CBitmap bmp;
@@ -247,6 +265,7 @@ QImage ZstPage(int width, int height, const char* code, int market, int style, i
   mem.SelectObject(old);
   cfg.multiDayOn = 0;
   cfg.multiDayCount = 1;
+  cfg.auctionTab = 0;
   return bmp.GetImage().copy();
 }
 

@@ -62,6 +62,7 @@ struct zst_settings {
   int indexAvgLocal = 0;   // the lead indexes' average from the minute prices
   int showOrderMarks = 1;
   int hideFilledOrders = 0;
+  int auctionTab = 0;      // the server grants the call-auction series: the fifth tab
   int multiDayOn = 0, multiDayCount = 1;         // today's charts
   int histMultiDayOn = 0, histMultiDayCount = 1; // the history-day window
   std::string indicator = "MACD";                // ZstZb

@@ -189,7 +189,7 @@ void CZstUnit::BuildTabs() {
     return;
   }
   const char* const* list = kOrdinaryTabs;
-  int n = 4;
+  int n = ZstSettings().auctionTab ? 5 : 4;
   if (isIndex) { list = kIndexTabs; n = 4; }
   else if (isExtended) { list = kExtendedTabs; n = 2; }
   else if (hasLevel2) { list = kLevel2Tabs; n = 12; }
