@@ -19,22 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/std_controls.h"
 #include "platform/gui/window.h"
 
-enum : UINT { EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300 };
-// The edit messages the edit answers (Win32 values).
-enum : UINT {
-  WM_GETTEXTLENGTH = 0x000E, WM_GETDLGCODE = 0x0087, EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1,
-  EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7, EM_GETLIMITTEXT = 0x00D5,
-  WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303,
-  CB_GETEDITSEL = 0x0140, CB_LIMITTEXT = 0x0141, CB_SETEDITSEL = 0x0142
-};
-enum : UINT { DLGC_WANTARROWS = 0x01, DLGC_HASSETSEL = 0x08, DLGC_WANTCHARS = 0x80 };
-// The standard edit commands (WM_COMMAND ids) of the context menu.
-enum : UINT {
-  ID_EDIT_CLEAR = 57632, ID_EDIT_CLEAR_ALL = 57633, ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635,
-  ID_EDIT_PASTE = 57637, ID_EDIT_SELECT_ALL = 57642
-};
+// The edit's notifications, messages, dialog codes and edit commands are the
+// standard controls' (platform/gui/std_controls.h).
 
 // One key stroke as the edit applies it.
 struct safe_key_event {
@@ -144,7 +133,6 @@ private:
 // EN_SETFOCUS / EN_KILLFOCUS under the combo's id. CB_GETEDITSEL,
 // CB_SETEDITSEL and CB_LIMITTEXT act on the edit (as EM_GETSEL, EM_SETSEL
 // and EM_LIMITTEXT); key messages sent to the combo itself do nothing.
-enum : UINT { CBN_SELCHANGE = 1 };
 
 class CSafeCombo : public CWnd {
 public:

@@ -7,12 +7,10 @@
 #pragma once
 #include <string>
 
+#include "platform/gui/std_controls.h"
 #include "platform/gui/window.h"
 
-// Static styles (the ones this window looks at).
-enum : DWORD { SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_NOTIFY = 0x100, SS_CENTERIMAGE = 0x200 };
-// Static notifications (the high word of WM_COMMAND's wParam).
-enum : UINT { STN_CLICKED = 0, STN_DBLCLK = 1 };
+// The static styles (SS_) and notifications (STN_) are the standard controls'.
 
 class CStaticText : public CWnd {
 public:
