@@ -103,6 +103,13 @@ CWnd* OpenTemplateView(const char* shortName) {
 
 void RegisterDocTemplates() {
   g_registered = true;
+  // The quote grid is built in: its kind opens a real view, so its commands are enabled.
+  if (!Factories().count("Grid"))
+    SetViewFactory(
+        "Grid", []() -> CWnd* { return new CHqgridView(); },
+        [](CWnd* v) {
+          if (auto* g = dynamic_cast<CHqgridView*>(v)) g->OnInitialUpdate();
+        });
   g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
 }
 

@@ -20,7 +20,8 @@ const std::vector<doc_template>& DocTemplates();
 
 // Step 30: keeps the templates and installs the opener of g_Views, which
 // makes the view of a template, puts it into a child frame of g_MainFrame
-// and runs its initial update. Without a main frame nothing opens.
+// and runs its initial update. Without a main frame nothing opens. Registers
+// the factory of the built-in quote grid ("Grid") unless one is set already.
 void RegisterDocTemplates();
 
 // Opens a new view of the template with that short name; null when there is

@@ -9,6 +9,7 @@
 #include "controls/child_frame.h"
 #include "data/grid_tabs.h"
 #include "frame_test_util.h"
+#include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "pages/placeholder_view.h"
 #include "shell/doc_templates.h"
@@ -128,6 +129,16 @@ TEST_F(DocTemplates, ASecurityShownFromAListOpensTheQuotePage) {
   ShowSecurityInChart(1, nullptr, 0, 501, 0, nullptr, 0, 0, nullptr);
   EXPECT_EQ(com->pageMode, PAGE_INTRADAY);
   EXPECT_EQ(g_Views.GetViewCount(), 1);
+}
+
+TEST_F(DocTemplates, TheQuoteGridIsABuiltViewKindOnceRegistered) {
+  SetViewFactory("Grid", nullptr);
+  EXPECT_FALSE(IsViewKindBuilt("Grid"));
+  RegisterDocTemplates();
+  EXPECT_TRUE(IsViewKindBuilt("Grid"));
+  IOpenView* v = OpenViewByName("Grid");
+  ASSERT_NE(v, nullptr);
+  EXPECT_NE(dynamic_cast<CHqgridView*>(v), nullptr);
 }
 
 TEST_F(DocTemplates, AViewKindBuiltLaterTakesItsTemplate) {
