@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "common/app_msgbox.h"
+#include "common/calc_engine.h"
 #include "common/code_rules.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
@@ -477,7 +478,13 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(34039, "标记管理", "the mark manager dialog");
 
   // ---- screening, formulas and alerts ----
-  t.Later(33031, "公式管理器", "the formula manager");
+  t.Add(33031, "公式管理器", [](CMainFrame&, UINT) {
+    if (!g_CalcInterface || IsFeatureRestricted()) return;
+    if (g_CalcInterface->PopupDlg(5) == 0) return;
+    // The formulas changed: every chart page computes and draws with them again.
+    for (int i = 0; i < g_Views.GetViewCount(); ++i)
+      if (IOpenView* v = g_Views.GetViewAt(i); v && (v->IsKindOf("Com") || v->IsKindOf("Com2"))) SendToView(v, 2136, 0);
+  }, When([] { return g_CalcInterface && CalcInterface::GetEditorHook(); }));
   t.Later(33030, "条件选股", kScreening);
   t.Later(9002, "综合选股", kScreening);
   t.Later(33154, "定制选股", kScreening);

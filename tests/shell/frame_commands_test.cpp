@@ -6,9 +6,11 @@
 
 #include <map>
 
+#include "common/calc_engine.h"
 #include "common/view_switch.h"
 #include "data/kbd_choice.h"
 #include "frame_test_util.h"
+#include "libs/zeltar/calc_interface.h"
 #include "net/batch_requester.h"
 #include "pages/page_services.h"
 #include "platform/core/menu.h"
@@ -36,6 +38,15 @@ public:
 
 int g_jyStatus = 0;
 int FakeJyStatus(int, int, int) { return g_jyStatus; }
+
+int g_managerCalls = 0;
+int g_managerGroup = -1;
+int g_managerChanged = 0;
+int FakeFormulaManager(CalcInterface*, int group, int, int) {
+  ++g_managerCalls;
+  g_managerGroup = group;
+  return g_managerChanged;
+}
 
 class FrameCommandsTest : public FrameTest {
 protected:
@@ -176,6 +187,34 @@ TEST_F(FrameCommandsTest, UpdateStatesFollowTheLoginModeAndRights) {
     EXPECT_EQ(r.enabled, enabled);
     EXPECT_EQ(r.checked, checked);
   }
+}
+
+TEST_F(FrameCommandsTest, TheFormulaManagerTellsTheChartPagesWhenFormulasChanged) {
+  CreateFrame();
+  CalcInterface engine;
+  CalcInterface* const previous = g_CalcInterface;
+  const ZeltarEditorHook hook = CalcInterface::GetEditorHook();
+  CalcInterface::SetEditorHook(nullptr);
+  g_CalcInterface = &engine;
+  int enabled = -1;
+  QueryFrameCommandState(*frame, 33031, &enabled, nullptr);
+  EXPECT_EQ(0, enabled);   // no dialog to open
+  CalcInterface::SetEditorHook(&FakeFormulaManager);
+  QueryFrameCommandState(*frame, 33031, &enabled, nullptr);
+  EXPECT_EQ(1, enabled);
+  ChainView* com = Open("Com");
+  ChainView* grid = Open("Grid");
+  g_managerCalls = 0;
+  for (int changed : {0, 1}) {
+    g_managerChanged = changed;
+    frame->SendMessage(WM_COMMAND, 33031, 0);
+  }
+  EXPECT_EQ(2, g_managerCalls);
+  EXPECT_EQ(5, g_managerGroup);   // the manager over every group
+  EXPECT_EQ(1, Count(com, 2136, 0));
+  EXPECT_EQ(0, Count(grid, 2136, 0));
+  g_CalcInterface = previous;
+  CalcInterface::SetEditorHook(hook);
 }
 
 TEST_F(FrameCommandsTest, ViewCommandsAreGreyedUntilTheirViewIsBuilt) {
