@@ -3,6 +3,7 @@
 #include "shell/frame_commands.h"
 #include "shell/download_dlg.h"
 #include "shell/update_data_dlg.h"
+#include "shell/traffic_stats_dlg.h"
 
 #include <QCursor>
 #include <QMdiArea>
@@ -510,7 +511,19 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(5350, "设置条件预警", kAlerts);
   t.Add(32160, "在线人气", [](CMainFrame&, UINT) {}, Grey()).missing = "the online popularity window";
   t.Later(32979, "股票组合计算", "the block calculation window");
-  t.Later(32921, "网络流量", "the traffic statistics window");
+  t.Add(32921, "网络流量", [](CMainFrame& f, UINT) {
+    // Made on first use; afterwards the same window (it keeps measuring while hidden).
+    CWnd*& w = f.m_modeless[MODELESS_TRAFFIC];
+    if (!w) {
+      auto* d = new CTrafficStatsDlg(&f);
+      if (!d->CreateModeless(&f)) {
+        delete d;
+        return;
+      }
+      w = d;
+    }
+    w->ShowWindow(SW_SHOW);
+  });
   t.Later(33335, "滚动资讯", "the scrolling information window");
   t.Later(3000, 3200, "", "the comprehensive ranking window");
   t.Later(34392, "", "the broker seat window");

@@ -19,6 +19,7 @@
 #include "shell/frame_commands.h"
 #include "shell/options_sheet.h"
 #include "shell/outside_modules.h"
+#include "shell/traffic_stats_dlg.h"
 #include "platform/gui/property_sheet.h"
 
 namespace {
@@ -362,6 +363,20 @@ TEST_F(FrameCommandsTest, TheKeyboardSpiritRunsFrameCodes) {
 }
 
 // ---- modeless windows and owned helpers ----
+
+TEST_F(FrameCommandsTest, TheTrafficCommandOpensOneStatisticsWindow) {
+  CreateFrame();
+  frame->SendMessage(WM_COMMAND, 32921, 0);
+  CWnd* first = frame->m_modeless[MODELESS_TRAFFIC];
+  ASSERT_NE(nullptr, dynamic_cast<CTrafficStatsDlg*>(first));
+  EXPECT_TRUE(first->IsWindowVisible());
+  first->ShowWindow(SW_HIDE);
+  frame->SendMessage(WM_COMMAND, 32921, 0);
+  EXPECT_EQ(first, frame->m_modeless[MODELESS_TRAFFIC]);
+  EXPECT_TRUE(first->IsWindowVisible());
+  EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
+  EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_TRAFFIC]);
+}
 
 TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
   CreateFrame();
