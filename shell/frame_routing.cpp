@@ -48,6 +48,20 @@ stock_key7 Key7(int market, const char* code) {
   return k;
 }
 
+// The link is up again: the status window, the open connection prompts, the
+// information server when it connects by itself, and the active page asks
+// again for what it shows.
+void BackOnline(CMainFrame& f) {
+  g_Online = 1;
+  f.RefreshStatusWnd();
+  f.CloseConnectionPrompts();
+  if (g_FrameConfig.infoAutoConnect && f.m_hooks.infoIsConnected && !f.m_hooks.infoIsConnected() && f.isVisible() &&
+      f.m_hooks.infoConnect)
+    f.m_hooks.infoConnect(1);
+  IOpenView* v = g_Views.GetActiveView();
+  if (IsPage(v)) ::PostMessage(v->GetViewHwnd(), UM_PAGE_REQUERY, 0, 0);
+}
+
 }  // namespace
 
 void CMainFrame::Prepare(unsigned short tag) {
@@ -136,14 +150,7 @@ void CMainFrame::OnReconnectLogin() {
   // The server's clock, sessions and switches are read again (tag 147).
   Prepare(147);
   g_HqProtocol->ReqServerInfo();
-  g_Online = 1;
-  RefreshStatusWnd();
-  CloseConnectionPrompts();
-  if (g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() && isVisible() &&
-      m_hooks.infoConnect)
-    m_hooks.infoConnect(1);
-  IOpenView* v = g_Views.GetActiveView();
-  if (IsPage(v)) ::PostMessage(v->GetViewHwnd(), UM_PAGE_REQUERY, 0, 0);
+  BackOnline(*this);
 }
 
 void CMainFrame::OwnQuoteAnswer(unsigned short tag) {
@@ -412,14 +419,7 @@ LRESULT CMainFrame::OnConnectResult(WPARAM code, LPARAM index) {
     }
     return 0;
   }
-  g_Online = 1;
-  RefreshStatusWnd();
-  CloseConnectionPrompts();
-  if (g_FrameConfig.infoAutoConnect && m_hooks.infoIsConnected && !m_hooks.infoIsConnected() && isVisible() &&
-      m_hooks.infoConnect)
-    m_hooks.infoConnect(1);
-  IOpenView* v = g_Views.GetActiveView();
-  if (IsPage(v)) ::PostMessage(v->GetViewHwnd(), UM_PAGE_REQUERY, 0, 0);
+  BackOnline(*this);
   return 0;
 }
 
