@@ -13,6 +13,7 @@
 #include "net/services/server_state.h"
 #include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
+#include "tests/net/sim_stock_table.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
@@ -34,14 +35,7 @@ protected:
     int accepted = -1;
     ASSERT_TRUE(Ask(116, [&] { return m_proto.ReqLogin("newjy", ""); }, [&] { accepted = m_proto.IsLoginAccepted(); }));
     ASSERT_EQ(1, accepted);
-    std::vector<security_record> lists[2];
-    for (int m = 0; m < 2; ++m)
-      for (const SimSecurity& s : m_sim->Market().List(m)) {
-        security_record r = CTestStockTable::Stock(s.code.c_str(), s.decimals, (float)s.prevClose);
-        r.volume_unit = (float)s.volumeUnit;
-        lists[m].push_back(r);
-      }
-    ASSERT_TRUE(m_table.Load(lists[0], lists[1]));
+    ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
     m_online = g_Online;
     g_Online = 1;
     m_savedProto = g_HqProtocol;

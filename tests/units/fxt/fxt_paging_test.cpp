@@ -16,6 +16,7 @@
 #include "net/wire/hq_frame.h"
 #include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
+#include "tests/net/sim_stock_table.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "units/fxt/fxt_unit.h"
@@ -52,14 +53,7 @@ protected:
     m_conn->WakeSender();
     ASSERT_TRUE(PumpUntil(m_ui, [&] { return seen; }));
     ASSERT_EQ(1, accepted);
-    std::vector<security_record> lists[2];
-    for (int m = 0; m < 2; ++m)
-      for (const SimSecurity& s : m_sim->Market().List(m)) {
-        security_record r = CTestStockTable::Stock(s.code.c_str(), s.decimals, (float)s.prevClose);
-        r.volume_unit = (float)s.volumeUnit;
-        lists[m].push_back(r);
-      }
-    ASSERT_TRUE(m_table.Load(lists[0], lists[1]));
+    ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
     m_saved = {g_Online, g_ListDate, g_ServerDate, g_BarsPerPage};
     g_Online = 1;
     g_ListDate = g_ServerDate = kDate;

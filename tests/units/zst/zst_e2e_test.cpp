@@ -17,6 +17,7 @@
 #include "net/services/server_state.h"
 #include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
+#include "tests/net/sim_stock_table.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_series.h"
 #include "units/zst/zst_unit.h"
@@ -64,15 +65,8 @@ protected:
     ASSERT_TRUE(PumpUntil(m_ui, [&] { return seen; }));
     m_wnd.onAnswer = nullptr;
     ASSERT_EQ(1, accepted);
-    std::vector<security_record> lists[2];
-    for (int m = 0; m < 2; ++m)
-      for (const SimSecurity& s : m_sim->Market().List(m)) {
-        security_record r = CTestStockTable::Stock(s.code.c_str(), s.decimals, (float)s.prevClose);
-        r.volume_unit = (float)s.volumeUnit;
-        lists[m].push_back(r);
-      }
-    ASSERT_TRUE(m_table.Load(lists[0], lists[1]));
-    ASSERT_EQ(1, CreateTodayCaches((int)lists[0].size(), (int)lists[1].size()));
+    ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
+    ASSERT_EQ(1, CreateTodayCaches((int)m_sim->Market().List(0).size(), (int)m_sim->Market().List(1).size()));
     m_saved = {g_Online, g_ListDate, g_ServerDate, g_ListNotCurrent};
     g_Online = 1;
     g_ListDate = g_ServerDate = kDate;
