@@ -79,22 +79,7 @@ int RecvFrame(SOCKET s, char* buf, int waitMs, int totalMs, const CHqEvent* stop
     if (n <= 0) return 0;
     have += (int)n;
   }
-  hq_answer_header h;
-  std::memcpy(&h, buf, sizeof h);
-  const int packed = h.packed_len;
-  std::memmove(buf, buf + HQ_ANSWER_HEADER_SIZE, (size_t)packed);
-  if (h.flags & HQ_FLAG_COMPRESSED) {
-    const int unpacked = h.unpacked_len;
-    if (unpacked <= 0 || unpacked > HQ_PACKET_BUF_SIZE) return 0;
-    std::vector<unsigned char> out((size_t)unpacked);
-    uLongf outLen = (uLongf)unpacked;
-    if (uncompress(out.data(), &outLen, reinterpret_cast<const Bytef*>(buf), (uLong)packed) != Z_OK ||
-        outLen != (uLongf)unpacked)
-      return 0;
-    std::memcpy(buf, out.data(), (size_t)unpacked);
-    return unpacked;
-  }
-  return h.unpacked_len < packed ? h.unpacked_len : packed;
+  return UnpackAnswerFrame(buf);
 }
 
 // kind, code, bytes sent, accepted answer length, whether the read is timed.

@@ -229,6 +229,10 @@ int RecvAnswerFrame(SOCKET s, char* buf) {
     g_BytesIn += (std::uint64_t)n;
     have += (int)n;
   }
+  return UnpackAnswerFrame(buf);
+}
+
+int UnpackAnswerFrame(char* buf) {
   hq_answer_header h;
   std::memcpy(&h, buf, sizeof h);
   const int packed = h.packed_len;

@@ -92,3 +92,8 @@ void CloseSocket(SOCKET s);
 // not searched for the magic and not de-stuffed; bytes after the first answer
 // are lost. Any thread.
 int RecvAnswerFrame(SOCKET s, char* buf);
+// The second half of RecvAnswerFrame, for readers of their own: buf holds a
+// whole answer (header and packed body, the body within HQ_PACKET_BUF_SIZE);
+// the body is moved to offset 0 and inflated when it is compressed. Returns
+// the body length, or 0 when it does not inflate to its stated size.
+int UnpackAnswerFrame(char* buf);
