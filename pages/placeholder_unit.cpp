@@ -25,26 +25,17 @@ std::string CPlaceholderUnit::Title() const {
 
 void CPlaceholderUnit::Paint() {
   ++paints;
-  const int w = RectWidth(rect), h = RectHeight(rect);
-  if (w <= 0 || h <= 0) return;
-  CDC* target = BeginPaintDC();
-  if (!target) return;
-  CDC mem;
-  mem.CreateCompatibleDC(target);
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(target, w, h);
-  CBitmap* oldBmp = mem.SelectObject(&bmp);
-  mem.FillSolidRect(0, 0, w, h, g_Colors[0]);
-  CBrush frame(selected ? g_Colors[7] : g_Colors[1]);
-  RECT r{0, 0, w, h};
-  mem.FrameRect(&r, &frame);
-  mem.SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(&mem, 1);
-  g_DrawKit.TextOutF(nullptr, &mem, 4, 3, g_Colors[9], "%s", Title().c_str());
-  if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
-  ShowMemory(target, &mem);
-  if (oldBmp) mem.SelectObject(oldBmp);
-  EndPaintDC(target);
+  PaintInMemory([this](CDC* mem) {
+    const int w = RectWidth(rect), h = RectHeight(rect);
+    mem->FillSolidRect(0, 0, w, h, g_Colors[0]);
+    CBrush frame(selected ? g_Colors[7] : g_Colors[1]);
+    RECT r{0, 0, w, h};
+    mem->FrameRect(&r, &frame);
+    mem->SetBkMode(TRANSPARENT);
+    CFont* oldFont = g_DrawKit.SelectFont(mem, 1);
+    g_DrawKit.TextOutF(nullptr, mem, 4, 3, g_Colors[9], "%s", Title().c_str());
+    if (oldFont) g_DrawKit.RestoreFont(mem, oldFont);
+  });
 }
 
 LRESULT CPlaceholderUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {

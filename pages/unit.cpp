@@ -85,6 +85,22 @@ void CUnit::ShowMemory(CDC* target, CDC* memory) {
   target->BitBlt(rect.left, rect.top, RectWidth(rect), RectHeight(rect), memory, 0, 0, SRCCOPY);
 }
 
+void CUnit::PaintInMemory(const std::function<void(CDC*)>& draw) {
+  const int w = RectWidth(rect), h = RectHeight(rect);
+  if (w <= 0 || h <= 0) return;
+  CDC* target = BeginPaintDC();
+  if (!target) return;
+  CDC mem;
+  mem.CreateCompatibleDC(target);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(target, w, h);
+  CBitmap* oldBmp = mem.SelectObject(&bmp);
+  draw(&mem);
+  ShowMemory(target, &mem);
+  if (oldBmp) mem.SelectObject(oldBmp);
+  EndPaintDC(target);
+}
+
 LRESULT CUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE: OnSize(wParam, lParam); return 1;

@@ -10,6 +10,7 @@
 // messages, and the drawing context a unit paints into. UI thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "common/trading_time.h"
 #include "data/records.h"
@@ -95,6 +96,10 @@ public:
   void EndPaintDC(CDC* dc);
   // Copies a memory context of the unit's size to the unit's rectangle of the host.
   void ShowMemory(CDC* target, CDC* memory);
+  // Paints through a memory bitmap of the unit's size: draw gets the memory
+  // context, which is then copied to the unit's rectangle. Nothing happens
+  // while the unit has no size or there is no context to paint into.
+  void PaintInMemory(const std::function<void(CDC*)>& draw);
 
   // Shared state (field names of the unit protocol).
   RECT rect{};

@@ -115,19 +115,7 @@ LRESULT CCdpUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CCdpUnit::Paint() {
-  const int w = RectWidth(rect), h = RectHeight(rect);
-  if (w <= 0 || h <= 0) return;
-  CDC* target = BeginPaintDC();
-  if (!target) return;
-  CDC mem;
-  mem.CreateCompatibleDC(target);
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(target, w, h);
-  CBitmap* oldBmp = mem.SelectObject(&bmp);
-  DrawAll(&mem);
-  ShowMemory(target, &mem);
-  if (oldBmp) mem.SelectObject(oldBmp);
-  EndPaintDC(target);
+  PaintInMemory([this](CDC* mem) { DrawAll(mem); });
 }
 
 void CCdpUnit::Label(CDC* dc, int x, int y, COLORREF c, const std::string& t) {

@@ -418,17 +418,5 @@ LRESULT CHqUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CHqUnit::Paint() {
-  const int w = RectWidth(rect), h = RectHeight(rect);
-  if (w <= 0 || h <= 0) return;
-  CDC* target = BeginPaintDC();
-  if (!target) return;
-  CDC mem;
-  mem.CreateCompatibleDC(target);
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(target, w, h);
-  CBitmap* oldBmp = mem.SelectObject(&bmp);
-  DrawAll(&mem);
-  ShowMemory(target, &mem);
-  if (oldBmp) mem.SelectObject(oldBmp);
-  EndPaintDC(target);
+  PaintInMemory([this](CDC* mem) { DrawAll(mem); });
 }
