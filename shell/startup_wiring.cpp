@@ -15,6 +15,7 @@
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
 #include "formula/calc_data_io.h"
+#include "formula/pri_pack.h"
 #include "libs/zeltar_ui/formula_editor_dlg.h"
 #include "platform/core/module.h"
 #include "platform/gui/gui_init.h"
@@ -92,6 +93,9 @@ bool IsKnownSecurity(const char* code, int market) {
 void StartFormulaEngine() {
   InstallCalcDataIO();
   CreateCalcEngine();
+  // The indicator templates check their formulas against the engine.
+  ReadPriPack();
+  ReadPriBand();
   RegisterFxtUnit();
   InstallFormulaEditor();
 }
