@@ -16,6 +16,11 @@ CChildFrame::CChildFrame(QMdiArea* area, QWidget* view, const char* titleUtf8) {
   if (area) area->addSubWindow(this);
   ApplyMinMaxInfo();
   showMaximized();
+  // A child left restored in the background (see changeEvent) is maximized
+  // again when it comes to the front, also when the one before it closed.
+  connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
+    if (!isMaximized()) MaximizeLaterIfActive();
+  });
 }
 
 CChildFrame::~CChildFrame() = default;
@@ -89,6 +94,15 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
 void CChildFrame::changeEvent(QEvent* e) {
   QMdiSubWindow::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange) ApplyMinMaxInfo();
-  if (e->type() == QEvent::WindowStateChange && !isMaximized() && isVisible())
-    QTimer::singleShot(0, this, [this] { showMaximized(); });
+  // Children stay maximized. The area restores the one it leaves when another
+  // is activated and maximizes the newcomer itself, so only the active child
+  // is put back: maximizing a child in the background would activate it again
+  // and take the front from the page just opened.
+  if (e->type() == QEvent::WindowStateChange && !isMaximized() && isVisible()) MaximizeLaterIfActive();
+}
+
+void CChildFrame::MaximizeLaterIfActive() {
+  QTimer::singleShot(0, this, [this] {
+    if (!isMaximized() && isVisible() && (!mdiArea() || mdiArea()->activeSubWindow() == this)) showMaximized();
+  });
 }

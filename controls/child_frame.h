@@ -46,6 +46,7 @@ protected:
   void ApplyMinMaxInfo();
 
 private:
+  void MaximizeLaterIfActive();
   bool m_permanent = false;
   bool m_forceClose = false;
 };

@@ -443,9 +443,12 @@ void CWnd::showEvent(QShowEvent*) {
 void CWnd::hideEvent(QHideEvent*) { Deliver(WM_SHOWWINDOW, FALSE, 0); }
 
 void CWnd::closeEvent(QCloseEvent* e) {
-  // The window decides: the default WM_CLOSE handling destroys (hides) it.
+  // The window decides: the default WM_CLOSE handling destroys (hides) it,
+  // and a destroyed window is closed for its container too (a child frame
+  // then closes and deletes itself with its view).
   e->ignore();
   Deliver(WM_CLOSE, 0, 0);
+  if (!m_created) e->accept();
 }
 
 namespace {

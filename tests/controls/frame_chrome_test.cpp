@@ -401,6 +401,13 @@ TEST(ChildFrame, StaysMaximisedAndPermanentFramesStayOpen) {
   QPointer<CChildFrame> other = new CChildFrame(&area, new QWidget, "报价");
   page->SetPermanent(true);
   QApplication::processEvents();
+  // The one in front is maximized; the one behind it is again when it comes
+  // back to the front, and it does not take the front back by itself.
+  EXPECT_EQ(area.activeSubWindow(), other.data());
+  EXPECT_TRUE(other->windowState() & Qt::WindowMaximized) << (int)other->windowState();
+  area.setActiveSubWindow(page);
+  QApplication::processEvents();
+  EXPECT_EQ(area.activeSubWindow(), page.data());
   EXPECT_TRUE(page->windowState() & Qt::WindowMaximized) << (int)page->windowState();
   ::SendMessage(page->GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ::SendMessage(page->GetSafeHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);

@@ -2,6 +2,8 @@
 // a child frame, and the first page by its rule.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -157,3 +159,52 @@ TEST_F(DocTemplates, AViewKindBuiltLaterTakesItsTemplate) {
 }
 
 }  // namespace
+
+TEST_F(DocTemplates, EnterOnTheGridBringsTheChartPageToTheFront) {
+  frame->show();
+  IOpenView* grid = OpenViewByName("Grid");
+  ASSERT_NE(grid, nullptr);
+  auto* gridWidget = dynamic_cast<QWidget*>(grid);
+  ASSERT_NE(gridWidget, nullptr);
+  QApplication::processEvents();
+  gridWidget->setFocus();
+  QApplication::processEvents();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : gridWidget, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : gridWidget, &release);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  IOpenView* com = nullptr;
+  for (int i = 0; i < g_Views.GetViewCount(); ++i)
+    if (g_Views.GetViewAt(i)->IsKindOf("Com")) com = g_Views.GetViewAt(i);
+  ASSERT_NE(com, nullptr);
+  QMdiArea* area = frame->MdiArea();
+  QMdiSubWindow* active = area->activeSubWindow();
+  ASSERT_NE(active, nullptr);
+  EXPECT_TRUE(active->isAncestorOf(dynamic_cast<QWidget*>(com)));
+  const auto stack = area->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_FALSE(stack.isEmpty());
+  EXPECT_TRUE(stack.back()->isAncestorOf(dynamic_cast<QWidget*>(com)));
+  EXPECT_EQ(g_Views.GetActiveView(), com);
+}
+
+TEST_F(DocTemplates, ClosingTheChartPageLeavesTheGridInFrontAndMaximized) {
+  frame->show();
+  IOpenView* grid = OpenViewByName("Grid");
+  IOpenView* com = OpenViewByName("Com");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(com, nullptr);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QMdiSubWindow* comFrame = frame->MdiArea()->activeSubWindow();
+  ASSERT_NE(comFrame, nullptr);
+  ASSERT_TRUE(comFrame->isAncestorOf(dynamic_cast<QWidget*>(com)));
+  comFrame->close();   // the user's close
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(g_Views.GetViewCount(), 1);
+  QMdiSubWindow* active = frame->MdiArea()->activeSubWindow();
+  ASSERT_NE(active, nullptr);
+  EXPECT_TRUE(active->isAncestorOf(dynamic_cast<QWidget*>(grid)));
+  EXPECT_TRUE(active->isMaximized());
+}
