@@ -19,6 +19,8 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/zst/interval_stats.h"
+#include "units/zst/replay_dlg.h"
 #include "units/zst/zst_unit.h"
 
 void InstallPageWiring() {
@@ -52,7 +54,9 @@ void InstallPageWiring() {
   z.showIndexBars = u.ZsShowLX;
   if (!u.ZstZb.empty()) z.indicator = u.ZstZb.substr(0, 13);
   RegisterZstUnits();
+  g_BigVol = u.BigVol;
   page_services& s = PageServices();
+  s.runReplayDialog = [](HWND page) { RunReplayDialog(page); };
   s.isDownloading = [] { return g_Downloading; };
   s.connectDsMarket = [](int mode) { return ConnectDsMarket(mode); };
   s.infoIsConnected = [] { return INFO_IsConnect(); };

@@ -18,6 +18,7 @@
 #include "platform/gui/window.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
+#include "units/zst/replay_dlg.h"
 #include "units/zst/zst_unit.h"
 
 namespace {
@@ -135,20 +136,9 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         Paint();
       }
       return 1;
-    case UM_UNIT_SET_REPLAY:
-      if (wParam == 1 && m_minuteCount <= 0) return 0;
-      m_shownCount = wParam == 1 ? 1 : m_minuteCount;
-      m_replayOn = wParam == 1 ? 1 : 0;
-      RecalcRanges();
-      Paint();
-      return 1;
-    case UM_REPLAY_STEP:
-      if (m_replayOn) {
-        m_shownCount = std::clamp(m_shownCount + 1, 1, std::max(1, m_minuteCount));
-        RecalcRanges();
-        Paint();
-      }
-      return 1;
+    case UM_UNIT_SET_REPLAY: return ZstSetReplay(*this, (int)wParam);
+    case UM_UNIT_GET_REPLAY: return m_replayOn != 0 ? 1 : 0;
+    case UM_REPLAY_STEP: return ZstReplayStep(*this, (int)wParam);
     case UM_ZST_SWITCH_MODE: {
       if (date || style >= 50) return 1;
       const int tabs = (int)m_tabTexts.size();
