@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/records.h"
+#include "net/ds_records.h"
 #include "net/hq_connection.h"
 #include "net/quote_decoders.h"
 #include "net/series_requests.h"
@@ -354,6 +356,79 @@ public:
   int ParseDayStats(short* kind, int* value, int* length, void* out, int outSize);
   int ParseDownloadList();                                 // the entries read
 
+  // The extended-market server (net/ds_requests.cpp): builders of codes
+  // 9200-9420 go to g_DsConnection, readers read g_DsAnswerBuf. Every reader
+  // takes the capacity of the caller's array and never reads a count beyond
+  // what the answer's body holds.
+  int ReqDsLogin(const char* user, const char* password, int a = 0, int b = 0);
+  int ReqDsServerInfo();
+  int ReqDsMarkets();
+  int ReqDsCodes(int start, int count);
+  int ReqDsTimes(int start, int count);
+  int ReqDsQuote(const security_record* s);
+  int ReqDsQuotes(const ds_key10* items, int n);       // at most what one request holds
+  int ReqDsSortedPage(int category, int column, int start, int count, int order);
+  int ReqDsTicks(const security_record* s, int start, int count);
+  int ReqDsHistoryTicks(const security_record* s, int date, int start, int count);
+  int ReqDsTickChart(const security_record* s, int date, int start, int count);
+  int ReqDsTrend(const security_record* s);
+  int ReqDsHistoryTrend(const security_record* s, int date);
+  int ReqDsBars(const security_record* s, int period, int multiplier, int skip, int count);   // 0 sent, -1 not
+  int ReqDsPriceVolume(const security_record* s);
+  int ReqDsBrokerQueue(const security_record* s, int a, int b);
+  int ReqDsBrokerTrack(int a);
+  int ReqDsF10Titles(const char* code, int kind, int value);
+  int ReqDsF10Search(const security_record* s, int kind, int value, const char* text, int a, int b, int c);
+  int ReqDsRanking(int category, int count);
+  int ReqDsFileInfo(const char* name);
+  int ReqDsFileChunk(const char* name, int length, int offset);
+  int ReqDsInfoList(const char* text1, const char* text2, int a, int b, int c, int d);
+  int ReqDsInfoText(const ds_info_entry& item, int value);
+  // 1 accepted (clock offset and session key set), 0 refused: message (room
+  // for messageSize bytes) gets the server's text.
+  int ParseDsLogin(char* message, int messageSize);
+  // 1 with the 32-byte server record copied (g_DsServerInfo and
+  // g_DsTableHeader too); 0 for an answer too short to hold it.
+  int ParseDsServerInfo(ds_server_info* out);
+  // Writes the market list (at most 64 records) to hq_cache\ds_mrk.dat; 0
+  // for a count of 0 or less, or when the file cannot be written.
+  int ParseDsMarkets();
+  int ParseDsCodes(ds_code_record* out, int max);
+  int ParseDsTimes(ds_time_record* out, int max);
+  // One entry from byte 0; 1 when whole. out2 (when given) gets the extended part.
+  int ParseDsQuote(quote_record* out, ds_quote_record* out2);
+  // Stores every whole entry; keys of the first max go to keys. Returns the keys written.
+  int ParseDsQuotes(ds_key10* keys, int max);
+  int ParseDsTicks(tick_record* out, int max);
+  int ParseDsTickChart(tick_record* out, int max, short* a, int* b);
+  int ParseDsTrend(trend_point* out, int max);
+  int ParseDsHistoryTrend(trend_point* out, int max, short* value);
+  // flags: bits 0-14 the skip of the request, bit 15 set keeps the bars out of the period cache.
+  int ParseDsBars(const security_record* s, bar_record* out, int max, int period, int flags);
+  int ParseDsPriceVolume(price_level* out, int max);
+  int ParseDsBrokerQueue(ds_broker_item* out1, ds_broker_item* out2, int max);
+  int ParseDsBrokerTrack(unsigned char* out, int max);   // 18-byte records
+  int ParseDsF10Titles();                                 // into g_F10Index, 0..40
+  int ParseDsF10Search(char* out, int outSize);
+  int ParseDsRanking(ranking_block* out, int maxBlocks = 9);
+  // The server's size; status the check flag, text (33 bytes) the MD5 text.
+  int ParseDsFileInfo(char* status, char* text);
+  // The chunk's length as announced (0..30,000; -1 for more than that);
+  // out (room for outSize) gets what came of it; *value the offset echoed.
+  int ParseDsFileChunk(unsigned char* out, int outSize, int* have, int* value);
+  // Appends at most max whole items; returns the number appended.
+  int ParseDsInfoList(std::vector<ds_info_entry>* items, int max);
+  int ParseDsInfoText(char* out, int outSize, std::int32_t* value);
+  // The login block's extras: the trading-login flag and the premium user level.
+  void SetDsLoginExtras(int tradingLogin, int userLevel) {
+    m_dsTradingLogin = tradingLogin ? 1 : 0;
+    m_dsUserLevel = userLevel;
+  }
+  // The key the login block is enciphered with (at most 56 characters); an
+  // empty text keeps the agreed one.
+  void SetDsLoginKey(const std::string& key);
+  const std::string& DsLoginKey() const { return m_dsLoginKey; }
+
   // Settings of the builders that the shell fills in.
   void SetUserLevel(int level) { m_userLevel = level; }
   void SetBrokerNumber(int number) { m_brokerNumber = number; }   // -1: off
@@ -386,6 +461,9 @@ private:
   int m_premiumEngine = 0;
   unsigned char m_premiumLevel[2] = {};
   char m_premiumUpgradeId[11] = {};
+  int m_dsTradingLogin = 0;
+  int m_dsUserLevel = 0;
+  std::string m_dsLoginKey = kDsDefaultLoginKey;
   int m_userHostCount = 0;
   std::unique_ptr<user_host_entry[]> m_userHosts;
 };

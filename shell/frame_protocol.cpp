@@ -7,7 +7,6 @@
 #include "net/batch_requester.h"
 
 FrameProtocol g_FrameProtocol;
-std::atomic<int> g_DsIdleCounter{0};
 quote_entry g_StatusIndexQuotes[kStatusIndexQuotes];
 int g_StatusIndexQuoteCount = 0;
 std::int16_t g_L2Changed[50];

@@ -19,11 +19,6 @@
 #include "net/quote_decoders.h"
 
 #pragma pack(push, 1)
-// An item of the extended-market quote requests: market byte and 9 code bytes.
-struct ds_key10 {
-  std::uint8_t market;
-  char code[9];
-};
 // One main-force monitor event (32 bytes), as the incremental answers carry it.
 struct monitor_event {
   std::int16_t market;         // 0 Shenzhen, 1 Shanghai
@@ -38,7 +33,7 @@ struct monitor_event {
   std::int16_t minute;         // +30: minute times 100
 };
 #pragma pack(pop)
-static_assert(sizeof(ds_key10) == 10 && sizeof(monitor_event) == 32);
+static_assert(sizeof(monitor_event) == 32);   // ds_key10: net/ds_records.h
 static_assert(offsetof(monitor_event, kind) == 9 && offsetof(monitor_event, position) == 11);
 static_assert(offsetof(monitor_event, volume) == 20 && offsetof(monitor_event, hour) == 29);
 static_assert(offsetof(monitor_event, minute) == 30);
@@ -81,8 +76,7 @@ extern FrameProtocol g_FrameProtocol;
 void ResetFrameProtocol();
 
 // Timer 5's count of 20-second ticks without an extended-market quote
-// request; every extended-market quote builder resets it to 0.
-extern std::atomic<int> g_DsIdleCounter;
+// request, g_DsIdleCounter, is the protocol's (net/ds_records.h).
 
 // Stores written by the frame's own answers.
 inline constexpr int kStatusIndexQuotes = 10;

@@ -12,6 +12,11 @@
 //   in front of it); --bytewise sends every answer one byte at a time.
 //   --files DIR serves the server files (file information with size and MD5,
 //   chunks) from DIR; names not there have size 0.
+//   --ds-port N / --ds-port-file F start a second server for the extended
+//   markets on its own port (0: the system picks one), which takes only the
+//   extended-market connection; its port is printed on a second line and
+//   written to F. --ds-codes N sizes its code table, --ds-refuse-login
+//   refuses its login.
 //   quote-sim --record DIR   writes the answers of one login session to DIR:
 //             frames_<code>.bin (as sent) and body_<code>.bin (unpacked), and exits
 //   quote-sim --base-dbf FILE   writes the base table of the simulated stocks
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +89,8 @@ int Record(CQuoteSim& sim, const std::string& dir) {
 int main(int argc, char** argv) {
   SimOptions o;
   o.dayQuotes = true;
-  std::string portFile, recordDir, baseDbf;
+  std::string portFile, recordDir, baseDbf, dsPortFile;
+  int dsPort = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -96,6 +103,10 @@ int main(int argc, char** argv) {
     int n = 0;
     if (a == "--port" && num(&o.port)) continue;
     if (a == "--port-file" && v) { portFile = v; ++i; continue; }
+    if (a == "--ds-port" && num(&dsPort)) continue;
+    if (a == "--ds-port-file" && v) { dsPortFile = v; ++i; if (dsPort < 0) dsPort = 0; continue; }
+    if (a == "--ds-codes" && num(&o.dsCodeCount)) continue;
+    if (a == "--ds-refuse-login") { o.dsRefuseLogin = 1; continue; }
     if (a == "--record" && v) { recordDir = v; ++i; continue; }
     if (a == "--base-dbf" && v) { baseDbf = v; ++i; continue; }
     if (a == "--seed" && num(&n)) { o.seed = (std::uint32_t)n; continue; }
@@ -124,6 +135,7 @@ int main(int argc, char** argv) {
                          "                 [--clock HH:MM | --fixed-clock HH:MM]\n"
                          "                 [--refuse-login] [--refuse-service] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
+                         "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE\n");
     return 2;
   }
@@ -138,19 +150,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quote-sim: cannot listen on port %d\n", o.port);
     return 1;
   }
-  std::printf("%d\n", sim.Port());
-  std::fflush(stdout);
-  if (!portFile.empty()) {
-    const std::string tmp = portFile + ".tmp";
-    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-      std::fprintf(f, "%d\n", sim.Port());
-      std::fclose(f);
-      std::rename(tmp.c_str(), portFile.c_str());
+  std::unique_ptr<CQuoteSim> dsSim;
+  if (dsPort >= 0) {
+    SimOptions d = o;
+    d.port = dsPort;
+    d.serves = 'D';
+    d.faults.clear();
+    dsSim = std::make_unique<CQuoteSim>(d);
+    if (!dsSim->Start()) {
+      std::fprintf(stderr, "quote-sim: cannot listen on port %d for the extended markets\n", dsPort);
+      return 1;
     }
   }
+  auto writePort = [](const std::string& file, int port) {
+    if (file.empty()) return;
+    const std::string tmp = file + ".tmp";
+    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+      std::fprintf(f, "%d\n", port);
+      std::fclose(f);
+      std::rename(tmp.c_str(), file.c_str());
+    }
+  };
+  std::printf("%d\n", sim.Port());
+  if (dsSim) std::printf("%d\n", dsSim->Port());
+  std::fflush(stdout);
+  if (dsSim) writePort(dsPortFile, dsSim->Port());
+  writePort(portFile, sim.Port());
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   while (!g_stop) pause();
+  if (dsSim) dsSim->Stop();
   sim.Stop();
   return 0;
 }

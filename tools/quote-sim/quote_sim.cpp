@@ -139,7 +139,7 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   RegisterGridHandlers(*this);
   RegisterProbeHandlers(*this);
   for (const SimBodyRule& r : SimRequestRules()) m_rules[r.code] = r;
-  RegisterDayHandlers(*this);
+  RegisterDsHandlers(*this, RegisterDayHandlers(*this));
 }
 
 CQuoteSim::~CQuoteSim() { Stop(); }
@@ -182,6 +182,9 @@ void CQuoteSim::Serve(int c) {
     if (h.len != h.len2 || h.len < 2 || h.len > HQ_MAX_REQUEST_BODY) break;
     if (kind < 0) kind = h.kind;
     if (h.kind != kind || (kind != HQ_KIND_QUOTE && kind != HQ_KIND_DS && kind != 0)) break;
+    // A server of one connection hangs up on the other's (and on notice readers).
+    if (m_options.serves == 'D' && kind != HQ_KIND_DS) break;
+    if (m_options.serves == 'Q' && kind == HQ_KIND_DS) break;
     // Mode 0 on a quote or extended-market connection is a speed-test probe.
     const bool probe = kind != 0 && h.mode == 0;
     if (kind == 0 ? h.mode != 0 : (h.mode != 1 && h.mode != 2 && !probe)) break;

@@ -69,6 +69,13 @@ struct SimOptions {
   std::int32_t probeLoad = 30;     // the probe answer: the server's load and capacity
   std::int32_t probeCapacity = 100;
   int probeDelayMs = 0;            // a pause before the probe answer
+  // The connections this server takes: 0 both, 'Q' the quote connection
+  // only, 'D' the extended-market connection only (the second server).
+  char serves = 0;
+  int dsCodeCount = 120;           // records of the extended-market code table
+  std::int32_t dsTableVersion = 1; // the code and time versions of the server record
+  int dsRefuseLogin = 0;           // refuse the extended-market login
+  std::string dsLoginKey = "VORTEX58274916_MNQLB";   // the login block's key
 };
 
 // One request as the server read it.
@@ -156,3 +163,5 @@ void RegisterGridHandlers(CQuoteSim& sim);          // 1315, 1342, 1316, 1341
 void RegisterProbeHandlers(CQuoteSim& sim);         // 21, 9301
 // The series, premium, ranking, monitor and popularity codes (sim_series.h).
 std::shared_ptr<class SimDayModel> RegisterDayHandlers(CQuoteSim& sim);
+// The extended markets (tools/quote-sim/sim_ds.h).
+void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<class SimDayModel>& model);
