@@ -1,6 +1,7 @@
 // Number, amount and time texts (see format.h).
 #include "common/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -144,4 +145,38 @@ std::string FormatMonthDay(int d) { return Printf("%02d/%02d", (d / 100) % 100, 
 std::string FormatDateWeekday(int d) {
   static const char* const kDays[7] = {"日", "一", "二", "三", "四", "五", "六"};
   return Printf("%04d-%02d-%02d,%s", d / 10000, (d / 100) % 100, d % 100, kDays[Weekday(d)]);
+}
+
+int FormatFloatFixed(char* out, int size, float value, int decimals, int width) {
+  if (!out || size <= 0) return 0;
+  // A float times 10^decimals (decimals <= 5) is exact in a double, so the
+  // rounding below is the one of printf: to the nearest, ties to even.
+  static const double kScale[] = {1, 10, 100, 1000, 10000, 100000};
+  const double v = (double)value;
+  if (decimals < 0 || decimals > 5 || width < 0 || width >= 64 || !std::isfinite(v) || std::fabs(v) >= 1e12) {
+    const int n = std::snprintf(out, (std::size_t)size, "%*.*f", std::max(width, 0), std::max(decimals, 0), v);
+    return n < 0 ? 0 : std::min(n, size - 1);
+  }
+  const double scaled = std::nearbyint(std::fabs(v) * kScale[decimals]);
+  std::uint64_t units = (std::uint64_t)scaled;
+  char digits[40];
+  int n = 0;
+  for (int i = 0; i < decimals; ++i) {
+    digits[n++] = (char)('0' + units % 10);
+    units /= 10;
+  }
+  if (decimals > 0) digits[n++] = '.';
+  do {
+    digits[n++] = (char)('0' + units % 10);
+    units /= 10;
+  } while (units);
+  if (std::signbit(v)) digits[n++] = '-';
+  char text[72];
+  int len = 0;
+  for (int pad = width - n; pad > 0; --pad) text[len++] = ' ';
+  while (n > 0) text[len++] = digits[--n];
+  const int copy = std::min(len, size - 1);
+  std::memcpy(out, text, (std::size_t)copy);
+  out[copy] = 0;
+  return copy;
 }

@@ -30,6 +30,11 @@ std::string FormatFixed(float value, int kind, int suffixKind);
 // set puts a '+' in front (the text is cut to fit).
 void FormatValueSuffix(int suffixKind, int positive, char* text, int size);
 
+// The text snprintf gives for "%<width>.<decimals>f" of the float, without
+// its cost for the usual cases (decimals 0..5, width below 64); the result
+// is cut to size - 1 bytes. Returns the length written.
+int FormatFloatFixed(char* out, int size, float value, int decimals, int width);
+
 // 0 when |a - b| < 0.00001, else 1 (a > b) or -1.
 int CompareFloat(float a, float b);
 

@@ -651,17 +651,10 @@ void CGridBase::DrawCellTextF(CDC* dc, int row, int column, int vertical, COLORR
 
 void CGridBase::DrawCellNumber(CDC* dc, int row, int column, int vertical, float value, int decimals, COLORREF colour,
                                int suffixKind) {
-  const char* format = "%20.2f";
-  switch (decimals) {
-    case 0: format = "%20.f"; break;
-    case 1: format = "%20.1f"; break;
-    case 3: format = "%20.3f"; break;
-    case 4: format = "%20.4f"; break;
-    case 5: format = "%20.5f"; break;
-    default: break;
-  }
+  // Decimals 0, 1, 3, 4 and 5 as they are; any other count shows 2.
+  const int shown = decimals == 0 || decimals == 1 || (decimals >= 3 && decimals <= 5) ? decimals : 2;
   char text[96];
-  std::snprintf(text, sizeof text, format, (double)value);
+  FormatFloatFixed(text, sizeof text, value, shown, 20);
   text[20] = 0;
   FormatValueSuffix(suffixKind, value > 0.0001f, text, 80);
   DrawCellText(dc, row, column, vertical, text, colour, 0, 0, nullptr);

@@ -19,12 +19,18 @@
 #include <numbers>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QTextLayout>
 #include <optional>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Shared data behind the objects
+
+// Texts are blended from cached glyph coverage where they can be (see
+// BlendGlyphs); off, every text goes through the painter.
+static bool g_directGlyphs = true;
 
 struct FontData {
   LOGFONT lf;
@@ -48,6 +54,70 @@ struct FontData {
     qreal ascent = 0;   // the baseline's place in the runs
   };
   mutable QHash<QString, std::shared_ptr<const Glyphs>> glyphs;
+
+  // The coverage of one glyph drawn at a whole-pixel place, as the painter
+  // draws it: rows of w bytes, the box at (dx, dy) from the pen's point.
+  struct GlyphMask {
+    int dx = 0, dy = 0, w = 0, h = 0;
+    std::vector<std::uint8_t> a;
+  };
+  struct FaceMasks {
+    QRawFont face;
+    QHash<quint32, std::shared_ptr<const GlyphMask>> masks;
+  };
+  mutable std::vector<FaceMasks> faces;   // few: the font and its fallbacks
+  static constexpr int kMaxMasks = 2048;
+
+  const GlyphMask* MaskOf(const QRawFont& face, quint32 glyph) const {
+    FaceMasks* fm = nullptr;
+    for (FaceMasks& f : faces)
+      if (f.face == face) fm = &f;
+    if (!fm) {
+      if (faces.size() >= 8) faces.clear();
+      faces.push_back(FaceMasks{face, {}});
+      fm = &faces.back();
+    }
+    auto it = fm->masks.constFind(glyph);
+    if (it != fm->masks.constEnd()) return it->get();
+    if (fm->masks.size() >= kMaxMasks) fm->masks.clear();
+    auto m = std::make_shared<GlyphMask>();
+    const QRectF box = face.boundingRect(glyph);
+    const int pad = 3;
+    const int ox = pad - (int)std::floor(box.left()), oy = pad - (int)std::floor(box.top());
+    const int cw = (int)std::ceil(box.width()) + 2 * pad + 1, ch = (int)std::ceil(box.height()) + 2 * pad + 1;
+    if (cw > 0 && ch > 0 && cw < 1024 && ch < 1024) {
+      QImage canvas(cw, ch, QImage::Format_ARGB32_Premultiplied);
+      canvas.fill(Qt::transparent);
+      {
+        QPainter cp(&canvas);
+        cp.setPen(QColor(255, 255, 255));
+        QGlyphRun one;
+        one.setRawFont(face);
+        one.setGlyphIndexes({glyph});
+        one.setPositions({QPointF(0, 0)});
+        cp.drawGlyphRun(QPointF(ox, oy), one);
+      }
+      int x0 = cw, y0 = ch, x1 = -1, y1 = -1;
+      for (int y = 0; y < ch; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < cw; ++x)
+          if (qAlpha(row[x])) {
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+            y0 = std::min(y0, y), y1 = std::max(y1, y);
+          }
+      }
+      if (x1 >= 0) {
+        m->dx = x0 - ox, m->dy = y0 - oy, m->w = x1 - x0 + 1, m->h = y1 - y0 + 1;
+        m->a.resize((std::size_t)m->w * (std::size_t)m->h);
+        for (int y = 0; y < m->h; ++y) {
+          const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y0 + y));
+          for (int x = 0; x < m->w; ++x) m->a[(std::size_t)(y * m->w + x)] = (std::uint8_t)qAlpha(row[x0 + x]);
+        }
+      }
+    }
+    fm->masks.insert(glyph, m);
+    return m.get();
+  }
 
   // Texts of plain left-to-right characters without tabs keep the glyphs the
   // painter would lay out for them, at the same places.
@@ -1042,7 +1112,8 @@ struct CDC::Impl {
       }
       if (const FontData::Glyphs* g = fd.GlyphsOf(s, &b.img)) {
         const QPointF at(x, y + fd.ascent - g->ascent);
-        for (const QGlyphRun& run : g->runs) p->drawGlyphRun(at, run);
+        if (!g_directGlyphs || clip.rectCount() != 1 || (Clip(), !BlendGlyphs(*g, at, fd, clip.boundingRect(), tp)))
+          for (const QGlyphRun& run : g->runs) p->drawGlyphRun(at, run);
       } else {
         p->drawText(QPoint(x, y + fd.ascent), s);
       }
@@ -1055,6 +1126,60 @@ struct CDC::Impl {
         for (int xx = r.left(); xx <= r.right(); ++xx) row[xx] = ToMonoPx(row[xx]);
       }
     }
+  }
+
+  // Draws laid-out glyphs from their cached coverage straight into the
+  // pixels, as the painter would: only when every glyph sits on a whole
+  // pixel (else false, and nothing is drawn).
+  bool BlendGlyphs(const FontData::Glyphs& g, QPointF at, const FontData& fd, const QRect& clip, QRgb color) {
+    auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    for (const QGlyphRun& run : g.runs)
+      for (const QPointF& q : run.positions())
+        if (!whole(at.x() + q.x())) return false;
+    if (!whole(at.x())) return false;
+    const std::uint32_t c = color | 0xFF000000u;
+    for (const QGlyphRun& run : g.runs) {
+      const QRawFont face = run.rawFont();
+      const QList<quint32> ids = run.glyphIndexes();
+      const QList<QPointF> at2 = run.positions();
+      for (qsizetype i = 0; i < ids.size() && i < at2.size(); ++i) {
+        const FontData::GlyphMask* m = fd.MaskOf(face, ids[i]);
+        if (!m || m->w == 0) continue;
+        const int gx = (int)std::lround(at.x() + at2[i].x()) + m->dx;
+        const int gy = (int)std::floor(at.y() + at2[i].y() + 0.5) + m->dy;
+        const int x0 = std::max(gx, clip.left()), x1 = std::min(gx + m->w - 1, clip.right());
+        const int y0 = std::max(gy, clip.top()), y1 = std::min(gy + m->h - 1, clip.bottom());
+        for (int yy = y0; yy <= y1; ++yy) {
+          std::uint32_t* row = Row(yy);
+          const std::uint8_t* cov = m->a.data() + (std::size_t)(yy - gy) * (std::size_t)m->w - gx;
+          for (int xx = x0; xx <= x1; ++xx) {
+            const std::uint32_t a = cov[xx];
+            if (a == 0) continue;
+            if (a == 255) {
+              row[xx] = c;
+              continue;
+            }
+            row[xx] = BlendCoverage(c, a, row[xx]);
+          }
+        }
+      }
+    }
+    return true;
+  }
+  // The colour at coverage a over the pixel, rounded as the raster painter
+  // blends: s = colour x a, then s + pixel x (255 - alpha of s).
+  static std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+  }
+  static std::uint32_t BlendCoverage(std::uint32_t colour, std::uint32_t a, std::uint32_t pixel) {
+    const std::uint32_t s = ByteMul(colour, a);
+    return s + ByteMul(pixel, (~s) >> 24);
   }
 
   // Pixel fetch from a source context for blits, converted to this context's kind.
@@ -1071,6 +1196,8 @@ struct CDC::Impl {
     }
   };
 };
+
+void CDC::SetDirectGlyphBlending(bool on) { g_directGlyphs = on; }
 
 CDC::CDC() : m_impl(new Impl) {}
 CDC::~CDC() {

@@ -388,6 +388,10 @@ public:
   // Text with the current font and text colour; OPAQUE mode fills behind it
   // in the background colour. len < 0: up to the terminating zero.
   BOOL TextOut(int x, int y, const char* text, int len = -1);
+  // Texts on whole pixels are blended from cached glyph coverage, pixel for
+  // pixel as the painter draws them; off sends every text to the painter
+  // (for comparing the two).
+  static void SetDirectGlyphBlending(bool on);
   BOOL TextOut(int x, int y, const std::string& text) { return TextOut(x, y, text.data(), (int)text.size()); }
   BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text, int len = -1);
   // Draws (or with DT_CALCRECT measures, updating r->right and r->bottom) and

@@ -1,7 +1,11 @@
 // Number, amount, volume and time texts: the thresholds, the widths and the
 // missing-value mark.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <vector>
 #include <string>
 #include "common/format.h"
 
@@ -85,3 +89,35 @@ TEST(Format, TimesAndDates) {
 }
 
 }  // namespace
+
+TEST(FormatFloatFixed, SameTextAsPrintf) {
+  std::vector<float> values = {0.f, -0.f, 1.f, -1.f, 0.005f, 0.015f, 0.025f, 2.675f, 1.005f, -2.345f, 0.5f, 1.5f, 2.5f,
+                               -0.5f, -0.0001f, 99999.995f, 123456.789f, 1e-7f, 3.4e38f, -1e11f, 9.99e11f, 1e12f,
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const int magnitude = (int)(seed >> 28) - 4;   // 1e-4 .. 1e11
+    seed = seed * 1664525u + 1013904223u;
+    float v = (float)((seed >> 8) / 16777216.0 * std::pow(10.0, magnitude));
+    if (seed & 1) v = -v;
+    values.push_back(v);
+    // Ties at the last decimal: n + 0.5 units of 10^-d where a float holds them.
+    values.push_back((float)((int)(seed % 100000) + 0.5) / 100.f);
+    values.push_back((float)((int)(seed % 1000) + 0.5) / 2.f);
+  }
+  for (float v : values)
+    for (int decimals : {0, 1, 2, 3, 4, 5})
+      for (int width : {0, 8, 20}) {
+        char expected[512], got[96];
+        std::snprintf(expected, sizeof expected, "%*.*f", width, decimals, (double)v);
+        expected[sizeof got - 1] = 0;
+        const int n = FormatFloatFixed(got, sizeof got, v, decimals, width);
+        ASSERT_STREQ(got, expected) << v << " " << decimals << " " << width;
+        ASSERT_EQ(n, (int)std::strlen(got));
+      }
+  char small[6];
+  EXPECT_EQ(FormatFloatFixed(small, sizeof small, 1234.5678f, 2, 0), 5);
+  EXPECT_STREQ(small, "1234.");
+}

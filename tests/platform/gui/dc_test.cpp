@@ -709,3 +709,60 @@ TEST(DcTest, HugeCoordinatesAreHarmless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DcTextBlend, CachedGlyphsDrawWhatThePainterDraws) {
+  // Texts blended from the cached glyph coverage against the same texts sent
+  // through the painter: fonts, sizes, colours over colours, alignments,
+  // clips and opaque cells, pixel for pixel.
+  const char* const texts[] = {"10.52", "-3.07%", "浦发银行", "万科A 12", "Vol 3456", "1,234,567", "↑0.15"};
+  std::vector<CFont> fonts(7);
+  fonts[0].CreateSimple("Arial", -12);
+  fonts[1].CreateSimple("宋体", 16, FW_BOLD);
+  fonts[2].CreateSimple("Arial", 15);
+  fonts[3].CreateSimple("Tahoma", -9);
+  fonts[4].CreateSimple("宋体", -14);
+  fonts[5].CreateSimple("Arial", 22, FW_BOLD);
+  fonts[6].CreateSimple("System", 13);
+  auto paint = [&](kvtest::MemDC& m) {
+    int x = 0;
+    for (CFont& f : fonts) {
+      m.dc.SelectObject(&f);
+      int y = 1;
+      for (const char* t : texts) {
+        m.dc.SetBkMode(y % 4 ? TRANSPARENT : OPAQUE);
+        m.dc.SetBkColor(RGB(30, 40, 60));
+        m.dc.SetTextColor(y % 3 ? RGB(255, 255, 0) : RGB(200, 30, 90));
+        m.dc.SetTextAlign(y % 2 ? TA_RIGHT : TA_LEFT);
+        m.dc.TextOut(x + (y % 2 ? 95 : 2), y, t);
+        RECT cell{x + 5, y + 3, x + 60, y + 14};
+        m.dc.SetTextAlign(TA_LEFT);
+        m.dc.ExtTextOut(x + 3, y + 1, ETO_CLIPPED, &cell, t);
+        RECT box{x, y, x + 98, y + 24};
+        m.dc.DrawText(t, -1, &box, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+        y += 26;
+      }
+      x += 100;
+    }
+  };
+  kvtest::MemDC direct(700, 190, RGB(0, 0, 0)), painter(700, 190, RGB(0, 0, 0));
+  for (int x = 0; x < 700; x += 7) {
+    direct.dc.FillSolidRect(x, 0, 3, 190, RGB(x % 256, 90, 150));
+    painter.dc.FillSolidRect(x, 0, 3, 190, RGB(x % 256, 90, 150));
+  }
+  paint(direct);
+  CDC::SetDirectGlyphBlending(false);
+  paint(painter);
+  CDC::SetDirectGlyphBlending(true);
+  int diff = 0, first = -1;
+  for (int y = 0; y < 190; ++y)
+    for (int x = 0; x < 700; ++x)
+      if (direct.at(x, y) != painter.at(x, y)) {
+        if (first < 0) first = y * 1000 + x;
+        ++diff;
+      }
+  EXPECT_EQ(0, diff) << "first at x " << first % 1000 << " y " << first / 1000;
+}
+
+}  // namespace
