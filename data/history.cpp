@@ -469,13 +469,18 @@ int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max
 int CStockTable::ReadBars(const security_record* s, bar_record* out, int max, int kind, quote_record* quote, int* flag,
                           int multiplier) {
   if (!s || !out || max < 1 || kind == 7 || kind == 8) return 0;
-  int n = ReadBarFile(s, out, max, kind, multiplier);
   if (flag && kind >= 4) *flag = 0;
   quote_record q{};
   GetQuote(s, &q);
   if (quote) *quote = q;
-  if (g_ListNotCurrent || IsMin5Kind(kind)) return n;
-  const int today = ServerToday();
+  return ReadBarsWithQuote(s, out, max, kind, q, ServerToday(), g_ListNotCurrent ? 1 : 0, multiplier);
+}
+
+int CStockTable::ReadBarsWithQuote(const security_record* s, bar_record* out, int max, int kind, const quote_record& q,
+                                   int today, int listNotCurrent, int multiplier) {
+  if (!s || !out || max < 1 || kind == 7 || kind == 8) return 0;
+  int n = ReadBarFile(s, out, max, kind, multiplier);
+  if (listNotCurrent || IsMin5Kind(kind)) return n;
   const bool index = IsIndexRec(s);
   auto append = [&](const bar_record& b) {
     if (n == max) {

@@ -157,6 +157,12 @@ public:
   int ReadBarFile(const security_record* s, bar_record* out, int max, int kind, int multiplier);
   int ReadBars(const security_record* s, bar_record* out, int max, int kind, quote_record* quote, int* flag,
                int multiplier);
+  // ReadBars with the quote, today's date and the list-not-current switch
+  // given instead of read from the table and the globals: it reads only the
+  // bar files and the code index, so worker threads may call it on copies of
+  // the records while the table stays unchanged (no load or reload).
+  int ReadBarsWithQuote(const security_record* s, bar_record* out, int max, int kind, const quote_record& quote,
+                        int today, int listNotCurrent, int multiplier);
   int MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
                      int market, int multiplier);
   int GetHistoryBarCount(const security_record* s, int kind, int multiplier);

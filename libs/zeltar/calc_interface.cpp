@@ -242,6 +242,10 @@ CalcInterface::CalcInterface() : m_impl(std::make_unique<Impl>()) {
   for (int i = 0; i < count; ++i) m_impl->typeNames.push_back(ToGbk(names[i]));
 }
 
+CalcInterface::CalcInterface(std::nullptr_t) : m_impl(std::make_unique<Impl>()) {
+  for (GroupData& g : m_impl->groups) g.rec.reserve(kMaxFormulasPerGroup);
+}
+
 CalcInterface::~CalcInterface() {
   if (m_impl->inited && !m_impl->userPath.empty()) {
     // Parameter values that hosts wrote into the records are kept for the next start.
@@ -249,6 +253,33 @@ CalcInterface::~CalcInterface() {
     if (data != m_impl->lastSaved && !m_impl->keepFile) WriteFileAtomic(m_impl->LibraryPath(), data);
   }
   for (auto& a : m_impl->allocs) delete[] a.first;
+}
+
+std::unique_ptr<CalcInterface> CalcInterface::CloneForWorker(CalcDataIOFunc io) const {
+  std::unique_ptr<CalcInterface> copy(new CalcInterface(nullptr));
+  Impl& d = *copy->m_impl;
+  const Impl& src = *m_impl;
+  for (int gi = 0; gi < ZELTAR_GROUP_COUNT; ++gi) {
+    GroupData& g = d.groups[gi];
+    const GroupData& sg = src.groups[gi];
+    g.rec.clear();
+    g.slots.clear();
+    for (std::size_t i = 0; i < sg.slots.size(); ++i) {
+      auto slot = std::make_unique<FormulaSlot>(*sg.slots[i]);   // the compiled program is shared, never changed
+      g.rec.push_back(sg.rec[i]);
+      tag_INDEXINFO& r = g.rec.back();
+      r.paramText = slot->paramTextGbk.c_str();
+      r.note = slot->noteGbk.empty() ? nullptr : slot->noteGbk.c_str();
+      g.slots.push_back(std::move(slot));
+    }
+  }
+  d.builtins = src.builtins;
+  d.typeNames = src.typeNames;
+  d.listDate = src.listDate;
+  d.inited = false;   // a worker's copy never stores the library
+  d.io = io ? io : src.io;
+  d.ctx.SetDataIO(d.io);
+  return copy;
 }
 
 void CalcInterface::SetSysLimited(long, long, long listDate, long, const char*, const char*) {

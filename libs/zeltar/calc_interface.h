@@ -226,6 +226,14 @@ public:
   // Registers the data callback; returns 1.
   long RegisterDataIO(CalcDataIOFunc func);
 
+  // A separate engine for a worker thread: the same formulas (compiled code
+  // shared, records copied with their parameter values of this moment), the
+  // same list date, and the given data callback (null: this engine's). It
+  // has its own input, buffers and evaluation state, never reads or writes
+  // this engine afterwards, and never writes the formula file. Copy it on
+  // the thread that owns this engine; use the copy on one thread at a time.
+  std::unique_ptr<CalcInterface> CloneForWorker(CalcDataIOFunc io = nullptr) const;
+
   // Formula types of group 0 (the chooser's folders).
   long GetTypeNum() const;
   const char* GetTypeName(int type) const;   // GBK; "" outside 0 .. GetTypeNum() - 1
@@ -293,6 +301,7 @@ public:
   struct Impl;
 
 private:
+  explicit CalcInterface(std::nullptr_t);   // empty, for CloneForWorker
   long InputDataInfoImpl(const char* code, short market, short period, short count, tag_NTime from, tag_NTime to,
                          unsigned char adjust, std::uintptr_t extra);
   int m_dataCount = 0;

@@ -1,0 +1,188 @@
+// The screening workers' copy of the market and their data callback.
+#include "formula/screen_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/code_rules.h"
+#include "common/globals.h"
+#include "data/gbbq_table.h"
+#include "data/history_options.h"
+#include "data/stock_table.h"
+#include "formula/calc_data_io.h"
+#include "net/hq_protocol.h"
+#include "net/services/server_state.h"
+
+namespace {
+
+thread_local const CScreenSnapshot* t_snapshot = nullptr;
+
+bool IsMinutePeriod(int p) { return (p >= 0 && p <= 3) || p == 7 || p == 8; }
+bool IsDayPeriod(int p) { return p == 4 || p == 5 || p == 6 || p == 9 || p == 10 || p == 11; }
+
+bool IsUnset(const tag_NTime& t) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(&t);
+  for (int i = 0; i < 7; ++i)
+    if (b[i]) return false;
+  return true;
+}
+int DateOf(const tag_NTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
+
+std::uint64_t CodeKey(const char* code, int market) {
+  std::uint64_t k = (std::uint64_t)(std::uint8_t)market;
+  for (int i = 0; i < 6 && code[i]; ++i) {
+    unsigned char c = (unsigned char)code[i];
+    if (c >= 'a' && c <= 'z') c = (unsigned char)(c - 32);
+    k |= (std::uint64_t)c << (8 * (i + 1));
+  }
+  return k;
+}
+
+}  // namespace
+
+void SetThreadScreenSnapshot(const CScreenSnapshot* snapshot) { t_snapshot = snapshot; }
+const CScreenSnapshot* ThreadScreenSnapshot() { return t_snapshot; }
+
+int CScreenSnapshot::Take(const std::int16_t* stocks, int count) {
+  m_items.clear();
+  m_byNumber.clear();
+  m_byCode.clear();
+  m_today = g_ServerDate;
+  m_listDate = g_ListDate;
+  m_listNotCurrent = g_ListNotCurrent;
+  m_serverTime = (std::int64_t)g_ServerTime;
+  if (!g_StockTable) return 0;
+  g_StockTable->Gbbq();   // loaded here: the workers only read it
+  auto add = [&](int number) {
+    if (number < 0 || m_byNumber.count(number)) return;
+    security_record* s = g_StockTable->GetStockByIndex(number);
+    if (!s) return;
+    screen_security it;
+    it.stockNumber = number;
+    g_StockTable->GetQuote(s, &it.quote);
+    it.sec = *s;
+    m_byNumber[number] = (int)m_items.size();
+    m_byCode.emplace(CodeKey(it.sec.code, it.sec.market), (int)m_items.size());
+    m_items.push_back(it);
+  };
+  if (stocks)
+    for (int i = 0; i < count; ++i) add(stocks[i]);
+  add(g_StockTable->FindIndex("999999", 1));
+  return (int)m_items.size();
+}
+
+const screen_security* CScreenSnapshot::Find(int stockNumber) const {
+  auto it = m_byNumber.find(stockNumber);
+  return it == m_byNumber.end() ? nullptr : &m_items[(std::size_t)it->second];
+}
+
+const screen_security* CScreenSnapshot::FindCode(const char* code, int market) const {
+  if (!code) return nullptr;
+  auto it = m_byCode.find(CodeKey(code, market));
+  return it == m_byCode.end() ? nullptr : &m_items[(std::size_t)it->second];
+}
+
+int CScreenSnapshot::ReadBars(const screen_security& s, bar_record* out, int max, int kind, int multiplier) const {
+  if (!g_StockTable) return 0;
+  return g_StockTable->ReadBarsWithQuote(&s.sec, out, max, kind, s.quote, m_today, m_listNotCurrent, multiplier);
+}
+
+int CScreenSnapshot::DayBars(const screen_security& s, bar_record* out, int max, int adjust) const {
+  if (!out || max < 1 || !g_StockTable) return 0;
+  int n = std::clamp(ReadBars(s, out, max, 4, 1), 0, max);
+  if (n > 0 && adjust && !IsIndexSecurity(&s.sec))
+    g_StockTable->Gbbq()->AdjustBars(&s.sec, out, 0, n - 1, n, adjust, 4);
+  return n;
+}
+
+std::int32_t CScreenSnapshot::Bars(const screen_security& s, int period, void* buffer, int count, tag_NTime from,
+                                   tag_NTime to, std::uint8_t adjust, std::uintptr_t extra) const {
+  if (!g_StockTable) return 0;
+  const int mult = GetPeriodMultiplier(period);
+  if (count == -1) {
+    const int n = g_StockTable->GetHistoryBarCount(&s.sec, period, mult);
+    return CalcBarSizeQuery(n, period, from, to, m_serverTime);
+  }
+  if (count < 0 || !buffer || period == 7 || period == 8) return 0;
+  const int cap = std::max(g_StockTable->GetHistoryBarCount(&s.sec, period, mult), 0) + 1;
+  std::vector<bar_record> all((std::size_t)cap);
+  int t = 0;
+  if (IsDayPeriod(period) && adjust && !IsIndexSecurity(&s.sec)) {
+    // Adjusted periods are built from the adjusted days.
+    const int capDays = std::max(g_StockTable->GetHistoryBarCount(&s.sec, 4, 1), 0) + 1;
+    std::vector<bar_record> days((std::size_t)capDays);
+    const int nd = DayBars(s, days.data(), capDays, 1);
+    if (period == 4) {
+      all.assign(days.begin(), days.begin() + nd);
+      t = nd;
+    } else {
+      t = g_StockTable->MakePeriodBars(days.data(), all.data(), cap, nd, period, s.sec.code, s.sec.market, mult);
+    }
+  } else {
+    t = std::clamp(ReadBars(s, all.data(), cap, period, mult), 0, cap);
+  }
+  std::vector<bar_record> area((std::size_t)count + 1);
+  int n = 0;
+  if (IsMinutePeriod(period)) {
+    const int k = std::min(count, t);
+    std::copy(all.begin() + (t - k), all.begin() + t, area.begin());
+    n = k;
+  } else {
+    const int fromDate = IsUnset(from) ? 0 : DateOf(from);
+    const int toDate = IsUnset(to) ? 99991231 : DateOf(to);
+    int i = 0;
+    while (i < t && all[(std::size_t)i].date < fromDate) ++i;
+    if (i < t) {
+      int j = i;
+      while (j < t && all[(std::size_t)j].date < toDate) ++j;
+      if (j >= t) j = t - 1;
+      const int start = std::max(i, j - count + 1);
+      std::copy(all.begin() + start, all.begin() + j + 1, area.begin());
+      n = j - start + 1;
+    }
+  }
+  n = std::clamp(n, 0, count);
+  if (extra == 100) n = MergeSameDirectionBars(n, area.data());
+  if (n <= 0) return 0;
+  return ConvertToCalcRecords(s.sec.code, s.sec.market, (std::int16_t)period, area.data(), buffer, (std::int16_t)n)
+             ? n
+             : 0;
+}
+
+std::int32_t ScreenDataIO(char* code, std::int16_t market, std::int16_t dataType, void* buffer, std::int16_t count,
+                          tag_NTime from, tag_NTime to, std::uint8_t adjust, std::uintptr_t extra) {
+  const CScreenSnapshot* snap = t_snapshot;
+  if (!snap || !code) return -1;
+  char code6[7] = {};
+  std::memcpy(code6, code, strnlen(code, 6));
+  const screen_security* s = snap->FindCode(code6, market);
+  if (!s) return -1;
+  if (from.year != 0 && from.year < 1990) from.year = 1990;
+  if (to.year != 0 && to.year < 1990) to.year = 1990;
+  if (dataType >= 0 && dataType <= 11) return snap->Bars(*s, dataType, buffer, count, from, to, adjust, extra);
+  switch (dataType) {
+    case CALC_QUOTE:
+    case CALC_BRIEF_QUOTE: {
+      if (!buffer) return 0;
+      return ConvertToCalcRecords(s->sec.code, s->sec.market, dataType, &s->quote, buffer, 1);
+    }
+    case CALC_FINANCE:
+      if (!buffer) return 0;
+      return ConvertToCalcRecords(s->sec.code, s->sec.market, dataType, &s->sec, buffer, 1);
+    case CALC_CAPITAL: {
+      if (!buffer || !g_StockTable || count < 1) return 0;
+      auto* items = static_cast<calc_capital_item*>(buffer);
+      const float ltag = s->sec.float_shares, zgb = s->sec.finance[0];
+      const auto* dates = reinterpret_cast<const std::int32_t*>(extra);
+      const int n = extra == 0 ? 1 : (int)count;
+      for (int k = 0; k < n; ++k) {
+        float a = ltag, b = zgb;
+        const int date = extra == 0 ? (IsUnset(from) ? snap->ListDate() : DateOf(from)) : dates[k];
+        g_StockTable->GetShareCapital(&s->sec, date, &a, &b, ltag, zgb);
+        items[k] = {b * 10000.f, a * 10000.f};
+      }
+      return 1;
+    }
+    default: return 0;
+  }
+}
