@@ -186,18 +186,31 @@ int ReadHistTickCache(const security_record* s, int date, void* ticks, int max) 
   int stock = StockNumber(s);
   if (stock < 0) return -1;
   const HistTickEntry* e = FindHistTicks(stock, date);
-  if (!ticks) return e ? e->count : -1;
-  if (max < 1 || !e) return 0;
-  int n = e->count < max ? e->count : max;
-  if (n <= 0) return 0;
+  if (!e) return ticks ? 0 : -1;
+  // The entry must name a block that lies wholly in the file; anything else
+  // is a damaged cache and counts as no cache (the day is asked again).
+  if (e->count <= 0 || e->count > kHistTickMaxCount || e->offset < 0) return ticks ? 0 : -1;
   FilePtr f = Open(HistTickFile(), "rb");
-  if (!f) return 0;
-  long long size = SizeOf(f.get());
-  long long avail = (size - e->offset) / (long long)sizeof(tick_record);
-  if (e->offset < 0 || avail <= 0) return 0;
-  if (n > avail) n = (int)avail;
+  if (!f) return ticks ? 0 : -1;
+  const long long size = SizeOf(f.get());
+  const long long end = (long long)e->offset + (long long)e->count * (long long)sizeof(tick_record);
+  if (size < 0 || end > size) return ticks ? 0 : -1;
+  if (!ticks) return e->count;
+  if (max < 1) return 0;
+  const int n = e->count < max ? e->count : max;
   if (fseeko(f.get(), e->offset, SEEK_SET) != 0) return 0;
-  return (int)std::fread(ticks, sizeof(tick_record), (std::size_t)n, f.get());
+  if ((int)std::fread(ticks, sizeof(tick_record), (std::size_t)n, f.get()) != n) return 0;
+  // Every tick of the block must be one a day can hold.
+  const unsigned char* p = static_cast<const unsigned char*>(ticks);
+  for (int i = 0; i < n; ++i) {
+    tick_record t;
+    std::memcpy(&t, p + (std::size_t)i * sizeof(tick_record), sizeof t);
+    if (t.time < 0 || t.time >= 24 * 60 || t.price < 0 || t.volume < 0) {
+      std::memset(ticks, 0, (std::size_t)n * sizeof(tick_record));
+      return 0;
+    }
+  }
+  return n;
 }
 
 int WriteTrendCache(const security_record* s, const void* block) {

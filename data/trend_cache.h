@@ -18,6 +18,7 @@
 constexpr int kTrendIndexEntry = 5;
 constexpr int kHistTrendRecord = 6508;   // date, reference value, block, 260 zero bytes
 constexpr int kHistTickIndexSize = 1000;
+constexpr int kHistTickMaxCount = 60000;   // more ticks than any day holds: a damaged entry
 
 // Readers. ReadTrendCache: date 0 reads today's block from the .tfz file,
 // another date the first .zst record of that date (reference value to
@@ -28,7 +29,10 @@ int ReadTrendCache(const security_record* s, void* block, int date, int* refValu
 int ReadTickCache(const security_record* s, void* ticks);
 // A past day's ticks: -1 when the security has no stock number. With a
 // buffer and max >= 1: min(count, max) ticks, 0 when not cached. Without a
-// buffer: the cached count, or -1 when the day is not cached.
+// buffer: the cached count, or -1 when the day is not cached. An index entry
+// whose block does not lie wholly in the file, or a block holding a tick no
+// day can hold (time outside the day, negative price or volume), counts as
+// not cached.
 int ReadHistTickCache(const security_record* s, int date, void* ticks, int max);
 // Marks the securities whose capital changes (gbbq.map) or base data
 // (base.map) are current: their version is made negative.

@@ -21,6 +21,7 @@
 #include "units/panels/panel_settings.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
+#include "units/zst/zst_interval_stat_dlg.h"
 #include "units/zst/zst_unit.h"
 
 void InstallPageWiring() {
@@ -57,6 +58,9 @@ void InstallPageWiring() {
   g_BigVol = u.BigVol;
   page_services& s = PageServices();
   s.runReplayDialog = [](HWND page) { RunReplayDialog(page); };
+  g_IntervalStatWindowHook = [](HWND w) {
+    if (g_MainFrame) g_MainFrame->SetOwnerWindow(kIntervalStatOwner, w);
+  };
   s.isDownloading = [] { return g_Downloading; };
   s.connectDsMarket = [](int mode) { return ConnectDsMarket(mode); };
   s.infoIsConnected = [] { return INFO_IsConnect(); };
