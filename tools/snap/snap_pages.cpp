@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cmath>
 #include <memory>
 
@@ -74,8 +75,9 @@ struct EngineScope {
   ~EngineScope() { DeleteCalcEngine(); }
 };
 
-// The analysis chart alone: candles with MA, VOL and MACD.
-QImage AnalysisChart(int width, int height) {
+// The analysis chart alone: candles with MA, VOL and MACD; setup (may be
+// empty) changes the chart before it paints.
+QImage AnalysisChart(int width, int height, const std::function<void(CFxtUnit&)>& setup = {}) {
   g_CurrentCode = "600000";
   if (g_StockTable && g_StockTable->FindIndex("600000", 1) < 0) {
     if (security_record* s = g_StockTable->GetStock(1, 0)) g_CurrentCode = s->code;
@@ -88,6 +90,7 @@ QImage AnalysisChart(int width, int height) {
   chart.ProcessMsg(WM_SIZE, 0, MAKELPARAM(width, height));
   chart.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)(g_StockTable ? g_StockTable->FindIndex(g_CurrentCode.c_str(), 1) : -1), 0);
   chart.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  if (setup) setup(chart);
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap bmp;
@@ -100,6 +103,28 @@ QImage AnalysisChart(int width, int height) {
   QImage img = bmp.GetImage().copy();
   dc.SelectObject(old);
   return img;
+}
+
+// The analysis chart in one bar style (0..4; solid 1 fills the rising candles).
+QImage BarStyleChart(int width, int height, int style, int solid) {
+  const int oldStyle = g_BarStyle, oldSolid = g_SolidUpCandles;
+  g_BarStyle = style;
+  g_SolidUpCandles = solid;
+  QImage img = AnalysisChart(width, height, [](CFxtUnit& c) { c.m_wantedBars = 90; });
+  g_BarStyle = oldStyle;
+  g_SolidUpCandles = oldSolid;
+  return img;
+}
+
+// Special chart `number` in the volume window, the main-chart mode in window 0.
+QImage SpecialChartPage(int width, int height, int number) {
+  return AnalysisChart(width, height, [number](CFxtUnit& c) {
+    c.m_wantedBars = number == 5 ? 60 : 90;
+    c.SetWindowFormula(1, number, FXT_KIND_SPECIAL, 1);
+    c.m_ratios[3][0] = 0.45;
+    c.m_ratios[3][1] = 0.85;
+    c.m_layoutDirty = 1;
+  });
 }
 
 // The standard quote page of the first Shanghai share with a page code.
@@ -277,6 +302,29 @@ const std::vector<snap_page>& SnapPages() {
       {"grid-sorted", "quote grid: 深沪Ａ股 sorted by 涨幅% descending", [](int w, int h) { return GridPage(w, h, 1); }},
       {"fxt-analysis", "analysis chart: day candles with MA, the VOL and MACD windows",
        [](int w, int h) { return AnalysisChart(w, h); }},
+      {"fxt-candles-solid", "analysis chart: candles with filled rising bodies",
+       [](int w, int h) { return BarStyleChart(w, h, 0, 1); }},
+      {"fxt-candles-hollow", "analysis chart: candles with hollow rising bodies",
+       [](int w, int h) { return BarStyleChart(w, h, 0, 0); }},
+      {"fxt-us-bars", "analysis chart: US bars with open and close ticks",
+       [](int w, int h) { return BarStyleChart(w, h, 1, 0); }},
+      {"fxt-close-line", "analysis chart: the close line",
+       [](int w, int h) { return BarStyleChart(w, h, 2, 0); }},
+      {"fxt-close-dots", "analysis chart: the close line with a dot on each close",
+       [](int w, int h) { return BarStyleChart(w, h, 3, 0); }},
+      {"fxt-tower", "analysis chart: the tower line",
+       [](int w, int h) { return BarStyleChart(w, h, 4, 0); }},
+      {"fxt-point-figure", "analysis chart: the main chart as crosses and circles (圈叉图)",
+       [](int w, int h) { return AnalysisChart(w, h, [](CFxtUnit& c) { c.SetBarChartMode(2); }); }},
+      {"fxt-equvol", "analysis chart: 等量图 (EQUVOL) in the second window",
+       [](int w, int h) { return SpecialChartPage(w, h, 0); }},
+      {"fxt-equk", "analysis chart: 等量Ｋ线 (EQUK)", [](int w, int h) { return SpecialChartPage(w, h, 1); }},
+      {"fxt-can", "analysis chart: 压缩图 (CAN)", [](int w, int h) { return SpecialChartPage(w, h, 2); }},
+      {"fxt-ox", "analysis chart: 圈叉图 (OX)", [](int w, int h) { return SpecialChartPage(w, h, 3); }},
+      {"fxt-oxhl", "analysis chart: 高低圈叉图 (OXHL)", [](int w, int h) { return SpecialChartPage(w, h, 4); }},
+      {"fxt-tpo", "analysis chart: 四度空间 (TPO)", [](int w, int h) { return SpecialChartPage(w, h, 5); }},
+      {"fxt-tbl", "analysis chart: 新三价线 (TBL)", [](int w, int h) { return SpecialChartPage(w, h, 6); }},
+      {"fxt-tow", "analysis chart: 宝塔线 (TOW)", [](int w, int h) { return SpecialChartPage(w, h, 7); }},
       {"com-analysis", "standard quote page: analysis chart, quote panel and trade list",
        [](int w, int h) { return ComPage(0x20101, w, h, 0); }},
       {"com-intraday", "standard quote page: intraday chart with the index chart panel",

@@ -171,54 +171,18 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
   if (g_FxtGridLines)
     for (int i = 0; i < w.labelCount; ++i)
       g_DrawKit.DrawDottedLine(dc, w.frame.left, w.labelY[i], w.frame.right, w.labelY[i], g_Colors[1], 4);
-  const int last = std::min(m_lastShown, m_barCount - 1);
-  const COLORREF up = g_Colors[3], down = g_Colors[6];
-  // One pen and brush per direction for the whole window.
-  CPen upPen(PS_SOLID, 1, up), downPen(PS_SOLID, 1, down);
-  CBrush upBrush(up);
-  CPen* const savedPen = dc->SelectObject(&upPen);
+  // The default colours of the outputs rotate afresh in each window.
   int colour = 0;
-  bool volOverlay = false;
-  if (w.slot[0] && NameOf(w.slot[0]) == "VOL")
-    for (int s = 1; s < w.slotCount; ++s)
-      if (w.slot[s] && NameOf(w.slot[s]) == "VOL") volOverlay = true;
+  const auto penLimit = (std::uint8_t)(29 + m_overlayCount), brushLimit = (std::uint8_t)(18 + m_overlayCount);
   for (int s = 0; s < w.slotCount; ++s) {
     formula_instance* f = w.slot[s];
     if (!f) continue;
     if (f->kind == FXT_KIND_KLINE) {
-      if (f->barBuffer.empty()) continue;
-      const int body = std::max(1, (int)m_barBody);
-      for (int i = m_firstShown; i <= last && i < (int)f->barBuffer.size(); ++i) {
-        const bar_record& b = f->barBuffer[i];
-        const int x = m_barX[i];
-        const int yo = ValueToY(wi, b.open, s), yc = ValueToY(wi, b.close, s);
-        const int yh = ValueToY(wi, b.high, s), yl = ValueToY(wi, b.low, s);
-        const bool rise = b.close > b.open + 0.0001f ||
-                          (std::fabs(b.close - b.open) <= 0.0001f && (i == 0 || b.close >= f->barBuffer[i - 1].close));
-        const COLORREF c = rise ? up : down;
-        dc->SelectObject(rise ? &upPen : &downPen);
-        const int left = x - body / 2, rightX = left + body - 1;
-        const int top = std::min(yo, yc), bottom = std::max(yo, yc);
-        if (g_BarStyle == 2) {
-          if (i > m_firstShown) Line(dc, m_barX[i - 1], ValueToY(wi, f->barBuffer[i - 1].close, s), x, yc);
-        } else if (g_BarStyle == 1 || body < 3) {
-          Line(dc, x, yh, x, yl + 1);
-          if (body >= 3) {
-            Line(dc, left, yo, x, yo);
-            Line(dc, x, yc, rightX + 1, yc);
-          }
-        } else {
-          // Wick above and below the body, then the body: hollow when rising, filled when falling.
-          Line(dc, x, yh, x, top);
-          Line(dc, x, bottom, x, yl + 1);
-          if (rise && !g_SolidUpCandles) {
-            RECT r{left, top, rightX + 1, bottom + 1};
-            dc->FrameRect(&r, &upBrush);
-          } else {
-            dc->FillSolidRect(left, top, rightX - left + 1, bottom - top + 1, c);
-          }
-        }
-      }
+      DrawBars(dc, wi, s, g_BarStyle, -1, penLimit, brushLimit);
+      continue;
+    }
+    if (f->kind == FXT_KIND_SPECIAL) {
+      DrawSpecialChart(dc, wi, s);
       continue;
     }
     if (f->kind != FXT_KIND_INDEX || !f->outputs[0] || !g_CalcInterface) continue;
@@ -232,77 +196,15 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
            Fmt(t, GbkToUtf8(NameOf(f)).c_str()));
       continue;
     }
-    const bool flat = (std::fabs(w.shownMax) + std::fabs(w.shownMin)) / 2 <= 0.0001;
-    const int zeroY = ValueToY(wi, 0.0, s);
-    for (int l = 0; l < f->lines && l < info->lineCount; ++l) {
-      const float* o = f->outputs[l];
-      if (!o) continue;
-      const std::int32_t type = info->lines[l].type;
-      const bool own = (std::uint32_t)info->lines[l].color <= 0xFFFFFFu && info->lines[l].width >= 1;
-      COLORREF c = own ? (COLORREF)info->lines[l].color : g_Colors[12 + (colour % 6)];
-      const int width = own ? std::max(1, (int)info->lines[l].width) : 1;
-      if (type == ZELTAR_LINE_VOLSTICK) {
-        const int half = std::max(1, (int)m_barBody / 2);
-        for (int i = m_firstShown; i <= last; ++i) {
-          if (Missing(o[i])) continue;
-          const bar_record& b = Bars()[i];
-          const bool rise = b.close > b.open + 0.0001f ||
-                            (std::fabs(b.close - b.open) <= 0.0001f && (i == 0 || b.close >= Bars()[i - 1].close));
-          const int x = m_barX[i], y = ValueToY(wi, o[i], s);
-          const COLORREF sc = rise ? up : down;
-          if (half < 2) {
-            dc->SelectObject(rise ? &upPen : &downPen);
-            Line(dc, x, zeroY, x, y);
-          } else if (rise) {
-            RECT r{x - half, y, x + half + 1, zeroY + 1};
-            dc->FrameRect(&r, &upBrush);
-          } else {
-            dc->FillSolidRect(x - half, y, 2 * half + 1, zeroY - y + 1, sc);
-          }
-        }
-        continue;
-      }
-      if (type == ZELTAR_LINE_COLORSTICK) {
-        if (volOverlay) continue;
-        for (int i = m_firstShown; i <= last; ++i) {
-          if (Missing(o[i])) continue;
-          dc->SelectObject(o[i] >= 0.0001f ? &upPen : &downPen);
-          const int y = ValueToY(wi, o[i], s);
-          Line(dc, m_barX[i], zeroY, m_barX[i], y + (y < zeroY ? -1 : 1));   // the end pixel included
-        }
-        continue;
-      }
-      if (type == ZELTAR_LINE_STICK) {
-        ++colour;
-        if (volOverlay) continue;
-        CPen pen(PS_SOLID, width, c);
-        CPen* old = dc->SelectObject(&pen);
-        for (int i = m_firstShown; i <= last; ++i)
-          if (!Missing(o[i])) Line(dc, m_barX[i], zeroY, m_barX[i], ValueToY(wi, o[i], s));
-        dc->SelectObject(old);
-        continue;
-      }
-      if (type == ZELTAR_LINE_NODRAW) {
-        ++colour;
-        continue;
-      }
-      if (type != ZELTAR_LINE_PLAIN || volOverlay || flat) continue;
-      ++colour;
-      CPen pen(PS_SOLID, width, c);
-      CPen* old = dc->SelectObject(&pen);
-      bool drawing = false;
-      for (int i = m_firstShown; i <= last; ++i) {
-        if (Missing(o[i])) {
-          drawing = false;
-          continue;
-        }
-        const int x = m_barX[i], y = ValueToY(wi, o[i], s);
-        if (!drawing) dc->MoveTo(x, y);
-        else dc->LineTo(x, y);
-        drawing = true;
-      }
-      dc->SelectObject(old);
+    if (info->state & ZELTAR_STATE_FUTURE)
+      Text(dc, w.frame.left + 2, w.frame.bottom - 16, g_Colors[9], "可能用到未来数据,供参考");
+    // The formula asks for the price bars under its lines.
+    if (wi != 0) {
+      if (info->flags & ZELTAR_FLAG_CANDLES) DrawBars(dc, 0, 0, 0, wi, penLimit, brushLimit);
+      else if (info->flags & ZELTAR_FLAG_OHLC) DrawBars(dc, 0, 0, 1, wi, penLimit, brushLimit);
+      else if (info->flags & ZELTAR_FLAG_BARS3) DrawBars(dc, 0, 0, 3, wi, penLimit, brushLimit);
     }
+    DrawFormulaOutputs(dc, wi, s, &colour);
     if (f->flags & 0x100) {
       for (int r = 0; r < info->refLineCount && r < 4; ++r) {
         const int y = ValueToY(wi, info->refLines[r], s);
@@ -310,7 +212,6 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
       }
     }
   }
-  dc->SelectObject(savedPen);
   dc->RestoreDC(save);
 }
 

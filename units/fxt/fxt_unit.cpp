@@ -515,6 +515,9 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDBLCLK:
       return 1;
+    case WM_COMMAND:
+      if (wParam >= 4220 && wParam <= 4222) return SetBarChartMode((int)wParam - 4220);
+      return CUnit::ProcessMsg(message, wParam, lParam);
     case UM_FXT_SET_PERIOD: return SetPeriod((int)wParam, 1, 1, 1);
     case 1124: return SetPeriod((int)wParam, 1, 1, 1);
     case UM_FXT_SET_AXIS_MODE:

@@ -65,6 +65,16 @@ struct formula_instance {
   formula_instance* next = nullptr;
 };
 
+// The series or curve the user picked: drawn with small marks along it.
+struct fxt_selection {
+  int active = 0;
+  int window = 0;
+  int slot = 0;
+  int kind = 0;        // 35 a K-line slot, 3 the colour-K-line formula, 0 a formula output
+  int output = 0;
+  int marksDrawn = 0;  // set by the drawing when marks were put down
+};
+
 struct fxt_title_item {
   int slot, line, left, right;
 };
@@ -146,6 +156,47 @@ public:
   void DrawPriceAxisLabels(CDC* dc, int w, int x, int y);
   void DrawRelativeLabels(CDC* dc);   // the main window's labels in axis modes 1 to 5
   void DrawExtremeMarks(CDC* dc);
+
+  // Bars (fxt_bars.cpp): one K-line slot in bar style 0..4, the point-and-
+  // figure columns of the main chart mode 2 and the colour K-lines.
+  // targetWindow -1 draws in window (and moves the overlay counters on);
+  // otherwise the main series (window 0, slot 0) is drawn into targetWindow.
+  void DrawBars(CDC* dc, int window, int slot, int style, int targetWindow, std::uint8_t penLimit,
+                std::uint8_t brushLimit);
+  // The window's colour-K-line formula (the first kind-3 slot of window 0), or null.
+  formula_instance* ColorKFormula() const;
+  // The main-chart mode of commands 4220-4222: 0 常规周期图, 1 涨跌周期图, 2 圈叉图.
+  int SetBarChartMode(int mode);
+
+  // Indicator curves (fxt_curves.cpp): every output of the formula in the
+  // window's slot by its style and drawing code; *rotation is the window's
+  // default-colour counter.
+  void DrawFormulaOutputs(CDC* dc, int window, int slot, int* rotation);
+  void DrawCurveLine(CDC* dc, int window, int slot, int output, COLORREF c, int width);
+  void DrawVolumeSticks(CDC* dc, int window, int slot, int output);
+  void DrawColorSticks(CDC* dc, int window, int slot, int output);
+  void DrawSticks(CDC* dc, int window, int slot, int output, COLORREF c, int width);
+  void DrawLineSticks(CDC* dc, int window, int slot, int output, COLORREF c, int width);
+  void DrawDots(CDC* dc, int window, int slot, int output, COLORREF c, int width);
+  void DrawCrosses(CDC* dc, int window, int slot, int output, COLORREF c, int width);
+  void DrawCircles(CDC* dc, int window, int slot, int output, COLORREF c, int width);
+  void DrawFormulaCandles(CDC* dc, int window, int slot, int output, int width);
+  void DrawConditionalBars(CDC* dc, int window, int slot, int output, COLORREF c, int width);
+  void DrawFormulaIcons(CDC* dc, int window, int slot, int output);
+  void DrawTextMarks(CDC* dc, int window, int slot, int output, COLORREF c);
+  void DrawBand(CDC* dc, int window, int slot, int output);
+  void DrawPriceDots(CDC* dc, int window, int slot);
+  void DrawTrajectory(CDC* dc, int window, int slot);
+
+  // The tower line over the visible closes of bars (from the third visible
+  // bar on), y in the window's first-slot scale, red and green fills.
+  void DrawTowerLine(CDC* dc, const bar_record* bars, int count, int window);
+
+  // Special charts (fxt_special.cpp): the chart whose number the kind-6 slot holds.
+  void DrawSpecialChart(CDC* dc, int window, int slot);
+  COLORREF BarDirection(const bar_record* b, int* brush) const;
+  double SumVolumes(int count) const;
+  void DrawCellColumn(CDC* dc, int column, float a, float b, std::int16_t direction, double scale);
   std::string WindowTitleText(int w, int barOffset);   // the window's title as one line (tests, exports)
   void PublishChartData(int y, int bar);
 
@@ -186,6 +237,9 @@ public:
   float m_liveAmount = 0;
   int m_liveStock = -1;
   int m_overlayCount = 0;
+  int m_overlayPen = 29, m_overlayBrush = 18;   // palette pen and brush of the next overlay
+  fxt_selection m_selection;
+  int m_cellWindow = 0;   // the window the point-and-figure cells go into
   int m_published = 0;
 
 private:

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/calc_engine.h"
+#include "common/draw_kit.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "formula/calc_data_io.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr COLORREF kBg = RGB(0, 0, 0), kUp = RGB(255, 0, 0), kDown = RGB(0, 255, 0), kLine = RGB(128, 0, 0);
+constexpr COLORREF kBg = RGB(0, 0, 0), kUp = RGB(255, 0, 0), kDown = RGB(0, 255, 0), kLine = RGB(128, 0, 0),
+                   kFlat = RGB(255, 255, 255);
 
 class FxtChart : public ::testing::Test {
 protected:
@@ -37,9 +39,12 @@ protected:
     g_Colors[0] = kBg;
     g_Colors[1] = kLine;
     g_Colors[3] = kUp;
+    g_Colors[4] = kDown;
+    g_Colors[5] = kFlat;
     g_Colors[6] = kDown;
     g_Colors[9] = RGB(200, 200, 200);
     for (int i = 12; i < 18; ++i) g_Colors[i] = RGB(0, 0, 250 - i);
+    g_DrawKit.RebuildSchemeObjects();
   }
   std::unique_ptr<CFxtUnit> MakeChart(int w = 600, int h = 400, int period = 4) {
     unit_create_info info;
@@ -409,8 +414,7 @@ TEST_F(FxtChart, PaintsCandlesAndTheMacdZeroLine) {
   const int i = c->m_lastShown - 2;
   const bar_record& b = c->Bars()[i];
   const int x = c->m_barX[i];
-  const bool rise = b.close > b.open + 0.0001f || (std::fabs(b.close - b.open) <= 0.0001f && b.close >= c->Bars()[i - 1].close);
-  const COLORREF col = rise ? kUp : kDown;
+  const COLORREF col = b.close > b.open + 0.0001f ? kUp : b.close + 0.0001f < b.open ? kDown : kFlat;
   const int yh = c->ValueToY(0, b.high, 0), yl = c->ValueToY(0, b.low, 0);
   const int top = std::min(c->ValueToY(0, b.open, 0), c->ValueToY(0, b.close, 0));
   const int bottom = std::max(c->ValueToY(0, b.open, 0), c->ValueToY(0, b.close, 0));
@@ -443,7 +447,8 @@ TEST_F(FxtChart, PaintsCandlesAndTheMacdZeroLine) {
     if (std::abs(y - zero) < 3) continue;
     const COLORREF sc = v >= 0.0001f ? kUp : kDown;
     EXPECT_EQ(mem.at(c->m_barX[k], v > 0 ? zero - 1 : zero + 1), sc) << k;
-    EXPECT_EQ(mem.at(c->m_barX[k], y), sc) << k;
+    // The stick ends one pixel short of its value (the end pixel of a line is not drawn).
+    EXPECT_EQ(mem.at(c->m_barX[k], v > 0 ? y + 1 : y - 1), sc) << k;
     ++found;
   }
   EXPECT_GT(found, 10);
