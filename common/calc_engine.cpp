@@ -5,6 +5,15 @@
 #include "common/globals.h"
 
 CalcInterface* g_CalcInterface = nullptr;
+int g_CalcBusy = 0;
+
+CCalcBusyGuard::CCalcBusyGuard() { ++g_CalcBusy; }
+CCalcBusyGuard::~CCalcBusyGuard() { Release(); }
+void CCalcBusyGuard::Release() {
+  if (!m_held) return;
+  m_held = false;
+  if (g_CalcBusy > 0) --g_CalcBusy;
+}
 
 namespace {
 CalcDataIOFunc g_dataIO = &NoCalcData;

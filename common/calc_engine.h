@@ -18,6 +18,28 @@ int CreateCalcEngine();
 // sets it to null.
 void DeleteCalcEngine();
 
+// The number of long formula computations (reports, screening runs, tests,
+// the signal engine) that hold the engine right now; 0 when none. Such a run
+// pumps the message queue between its steps, so anything else that would
+// load input into the engine or compute with it (the alert pass of the watch
+// list) must wait while this is above 0. Never written directly: hold a
+// CCalcBusyGuard for the span of the run.
+extern int g_CalcBusy;
+// Counts one user of g_CalcBusy for its own life and takes back only its own
+// count, so nested and overlapping runs leave the flag set until the last one
+// ends. Release() ends the hold early (once). UI thread only.
+class CCalcBusyGuard {
+public:
+  CCalcBusyGuard();
+  ~CCalcBusyGuard();
+  CCalcBusyGuard(const CCalcBusyGuard&) = delete;
+  CCalcBusyGuard& operator=(const CCalcBusyGuard&) = delete;
+  void Release();
+
+private:
+  bool m_held = true;
+};
+
 // The data callback registered by CreateCalcEngine until the formula bridge
 // installs its own with SetCalcDataIO: it answers every request with no data
 // (0 bars, also for the size query).

@@ -8,6 +8,7 @@
 #include "platform/core/file_util.h"
 #include "common/settings_file.h"
 #include "common/globals.h"
+#include "shell/frame_alerts.h"
 
 column_settings g_ColumnSettings;
 
@@ -196,9 +197,11 @@ void ReadColumnFiles() {
     CReader r(g_PrivatePath + "user_fx.dat");
     if (r.ok()) r.ReadOver(c.userAnalysis, sizeof c.userAnalysis);
   }
+  TakeWarnSettingsFromColumns();
 }
 
 void WriteColumnFiles() {
+  PutWarnSettingsIntoColumns();
   const column_settings& c = g_ColumnSettings;
   std::string out;
   for (int t = 0; t < kStoredTables; ++t) {

@@ -31,6 +31,7 @@
 #include "platform/core/process.h"
 #include "platform/core/profile.h"
 #include "res/menus.h"
+#include "formula/warn_engine.h"
 #include "shell/doc_templates.h"
 #include "shell/interface_options.h"
 #include "shell/link_opener.h"
@@ -501,13 +502,17 @@ const std::vector<frame_command>& BuildTable() {
     g_RadarOn = !g_RadarOn;
     if (f.m_hooks.buildWatchList) f.m_hooks.buildWatchList(&f.m_watchList);
   }, Check([] { return g_RadarOn != 0; }));
-  t.Later(33000, "市场雷达列表", kAlerts);
+  t.Add(33000, "市场雷达列表", [](CMainFrame&, UINT) {
+    if (g_WarnEngine) g_WarnEngine->ShowRadarList();
+  }, When([] { return g_WarnEngine != nullptr; }));
   t.Later(33719, "条件预警设置", kAlerts);
   t.Add(33717, "条件预警开关", [](CMainFrame& f, UINT) {
     g_ConditionWarnOn = !g_ConditionWarnOn;
     if (f.m_hooks.buildWatchList) f.m_hooks.buildWatchList(&f.m_watchList);
   }, Check([] { return g_ConditionWarnOn != 0; }));
-  t.Later(33718, "条件预警列表", kAlerts);
+  t.Add(33718, "条件预警列表", [](CMainFrame&, UINT) {
+    if (g_WarnEngine) g_WarnEngine->ShowConditionList();
+  }, When([] { return g_WarnEngine != nullptr; }));
   t.Later(5350, "设置条件预警", kAlerts);
   t.Add(32160, "在线人气", [](CMainFrame&, UINT) {}, Grey()).missing = "the online popularity window";
   t.Later(32979, "股票组合计算", "the block calculation window");

@@ -9,6 +9,7 @@
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
+#include "shell/frame_alerts.h"
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
 #include "formula/services/formula_hooks.h"
@@ -510,6 +511,7 @@ void CMainFrame::Reconnect(int mode) {
   g_CurrentCode = "600839";
   g_CurrentMarket = 1;
   ResetMonitorEvents();
+  ResetWarnEngineData();
   // 12. The old session thread is joined before another starts.
   const bool ended = m_session.Join(5000);
   g_MainFrameReady = 1;

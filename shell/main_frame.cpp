@@ -34,6 +34,8 @@
 #include "platform/core/process.h"
 #include "platform/core/profile.h"
 #include "shell/column_files.h"
+#include "shell/frame_alerts.h"
+#include "common/calc_engine.h"
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
@@ -176,12 +178,14 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
   m_hooks.writeColumnFiles = WriteColumnFiles;
   m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
+  InstallWarnEngine(this);
   onDestroyed = [] {
     if (QCoreApplication::instance()) QCoreApplication::quit();
   };
 }
 
 CMainFrame::~CMainFrame() {
+  UninstallWarnEngine(this);
   ReleaseBatchRequester();
   UninstallFrameCommands(this);
   m_session.Stop();
@@ -654,7 +658,7 @@ void CMainFrame::OnCommand(UINT id) {
 void CMainFrame::OnClose() {
   if (m_closing) return;
   // 1. A long computation keeps the window.
-  if (g_BusyComputing) {
+  if (g_BusyComputing || g_CalcBusy > 0) {
     g_MemoryErrorClose = 0;
     return;
   }

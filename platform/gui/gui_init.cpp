@@ -3,10 +3,12 @@
 
 #include "platform/gui/menu_track.h"
 #include "platform/gui/msgbox_qt.h"
+#include "platform/gui/sound_qt.h"
 #include "platform/gui/ui_dispatcher.h"
 
 void PlatformGuiInit() {
   InstallQtDispatcher();
   InstallQtMessageBox();
   InstallQtMenuTracker();
+  InstallQtSound();
 }

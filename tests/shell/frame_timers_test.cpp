@@ -247,6 +247,7 @@ TEST_F(TimerTest, TheExtendedConnectionStopsAfterItsIdleLimit) {
 TEST_F(TimerTest, TheWatchListGoesOutInChunksOfEighty) {
   g_Online = 1;
   g_RadarOn = 1;
+  frame->m_hooks.buildWatchList = [](std::vector<int>* out) { out->clear(); };
   Tick(TIMER_WATCH_LIST);   // an empty list sends nothing
   EXPECT_TRUE(chunks.empty());
   std::vector<int> list;

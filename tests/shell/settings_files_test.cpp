@@ -13,6 +13,7 @@
 #include "common/trading_time.h"
 #include "net/services/server_state.h"
 #include "shell/column_files.h"
+#include "formula/warn_engine.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "shell/overlap_config.h"
@@ -50,11 +51,12 @@ TEST_F(SettingsFilesTest, ColumnFilesDefaultsAndRoundTrip) {
   EXPECT_EQ(c.radarOptions[0], 1);
   g_ColumnSettings.tables[1][0] = 77;
   g_ColumnSettings.widths[5] = 9.5f;
-  warn_stock_item item{};
-  std::memcpy(item.code, "600000", 6);
-  item.market = 1;
-  g_ColumnSettings.warnStocks.push_back(item);
-  g_ColumnSettings.selfWarns.resize(3);
+  // The alert settings live in the alert engine's records while the program runs.
+  std::memset(&g_ConditionStocks[0], 0, sizeof g_ConditionStocks[0]);
+  std::memcpy(g_ConditionStocks[0].code, "600000", 6);
+  g_ConditionStocks[0].market = 1;
+  g_ConditionStockCount = 1;
+  g_RadarCustomList.resize(3);
   g_ColumnSettings.userAnalysis[575] = 9;
   WriteColumnFiles();
   EXPECT_EQ(fs::file_size(m_private + "col_other.dat"), 4u * (5 + 28 + 22 + 12 + 25 + 12));

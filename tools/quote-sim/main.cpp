@@ -10,6 +10,10 @@
 //   stall:N:SECONDS, flip-zlib:N (a broken zlib stream), oversize:N (a frame
 //   too long for any buffer in front of it), junk:N (bytes without the magic
 //   in front of it); --bytewise sends every answer one byte at a time.
+//   --move MARKET:CODE:PERCENT[:AFTER[:LOTS]] scripts a quote move: after the
+//   security was served AFTER times in quote-grid answers (the alert watch
+//   list), it trades at previous close x (1 + PERCENT / 100) with one bought
+//   trade of LOTS lots (default 3000); may be given more than once.
 //   --files DIR serves the server files (file information with size and MD5,
 //   chunks) from DIR; names not there have size 0.
 //   --ds-port N / --ds-port-file F start a second server for the extended
@@ -119,6 +123,8 @@ int main(int argc, char** argv) {
     if (a == "--refuse-service") { o.refuseService = 1; continue; }
     if (a == "--bytewise") { o.bytewise = true; continue; }
     if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
+    SimMove move;
+    if (a == "--move" && v && ParseSimMove(v, &move)) { o.moves.push_back(move); ++i; continue; }
     SimFault fault;
     if (a == "--fault" && v && ParseSimFault(v, &fault)) { o.faults.push_back(fault); ++i; continue; }
     if ((a == "--clock" || a == "--fixed-clock") && v) {
@@ -136,6 +142,7 @@ int main(int argc, char** argv) {
                          "                 [--refuse-login] [--refuse-service] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
+                         "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]...\n"
                          "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE\n");
     return 2;
   }

@@ -76,6 +76,7 @@ struct SimOptions {
   std::int32_t dsTableVersion = 1; // the code and time versions of the server record
   int dsRefuseLogin = 0;           // refuse the extended-market login
   std::string dsLoginKey = "VORTEX58274916_MNQLB";   // the login block's key
+  std::vector<SimMove> moves;      // scripted quote moves (SimMove)
 };
 
 // One request as the server read it.

@@ -52,7 +52,10 @@ void RegisterGridHandlers(CQuoteSim& sim) {
       const std::size_t at = first + 7 * (std::size_t)i;
       std::string code;
       for (std::size_t c = 0; c < 6; ++c) code.push_back((char)req.U8(at + 1 + c));
-      if (const SimSecurity* sec = s.Market().Find(req.U8(at), code)) secs.push_back(sec);
+      if (const SimSecurity* sec = s.Market().Find(req.U8(at), code)) {
+        secs.push_back(sec);
+        s.Market().NoteServed(*sec);
+      }
       if ((int)secs.size() == kMaxGridItems) break;
     }
     r.Add(GridAnswer(s.Market(), secs, n));

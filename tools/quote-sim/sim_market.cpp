@@ -2,6 +2,7 @@
 #include "tools/quote-sim/sim_market.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -138,13 +139,72 @@ SimSecurity* SimMarket::Find(int market, const std::string& code) {
   return nullptr;
 }
 
+bool ParseSimMove(const std::string& text, SimMove* out) {
+  SimMove m;
+  char code[16] = {};
+  int market = -1, after = 0, lots = 3000;
+  double percent = 0;
+  const int n = std::sscanf(text.c_str(), "%d:%15[0-9A-Za-z]:%lf:%d:%d", &market, code, &percent, &after, &lots);
+  if (n < 3 || market < 0 || market > 1 || std::strlen(code) != 6 || after < 0 || lots < 1) return false;
+  if (percent < -50 || percent > 50) return false;
+  m.market = market;
+  m.code = code;
+  m.percent = percent;
+  m.after = after;
+  m.lots = lots;
+  *out = m;
+  return true;
+}
+
+void SimMarket::AddMove(const SimMove& move) {
+  std::lock_guard<std::mutex> lock(m_moveLock);
+  m_moves.push_back(MoveState{move, 0});
+}
+
+void SimMarket::NoteServed(const SimSecurity& s) {
+  std::lock_guard<std::mutex> lock(m_moveLock);
+  for (MoveState& m : m_moves)
+    if (m.move.market == s.market && m.move.code == s.code) ++m.served;
+}
+
+int SimMarket::ServedCount(int market, const std::string& code) const {
+  std::lock_guard<std::mutex> lock(m_moveLock);
+  for (const MoveState& m : m_moves)
+    if (m.move.market == market && m.move.code == code) return m.served;
+  return 0;
+}
+
+void SimMarket::ApplyMoves(SimSecurity& s) {
+  std::lock_guard<std::mutex> lock(m_moveLock);
+  for (const MoveState& m : m_moves) {
+    if (m.move.market != s.market || m.move.code != s.code || m.served < m.move.after) continue;
+    const double price = RoundTo(s.prevClose * (1.0 + m.move.percent / 100.0), s.decimals);
+    const double tick = 1.0 / Pow10(s.decimals);
+    s.last = price;
+    if (s.open <= 0) s.open = s.prevClose;
+    if (price > s.high || s.high <= 0) s.high = price;
+    if (price < s.low || s.low <= 0) s.low = price;
+    s.lastVolume = m.move.lots;
+    if (s.volume < m.move.lots) s.volume = m.move.lots;
+    if (s.tradeCount < 2) s.tradeCount = 2;
+    for (int k = 0; k < 5; ++k) {
+      s.bid[k] = RoundTo(price - tick * (k + 1), s.decimals);
+      s.ask[k] = RoundTo(price + tick * (k + 1), s.decimals);
+      s.bidVol[k] = s.askVol[k] = 50;
+    }
+  }
+}
+
 void SimMarket::Step() {
   std::normal_distribution<double> move(0.0, 0.002);
   std::uniform_int_distribution<int> lot(1, 300);
   for (std::vector<SimSecurity>* list : {&m_sz, &m_sh}) {
     for (SimSecurity& s : *list) {
       if (m_dayStep) m_dayStep(s);
-      if (s.isIndex || m_dayStep) continue;
+      if (s.isIndex || m_dayStep) {
+        if (!s.isIndex) ApplyMoves(s);
+        continue;
+      }
       double next = s.last * (1.0 + move(m_rng));
       const double limit = s.prevClose * 0.1;
       if (next > s.prevClose + limit) next = s.prevClose + limit;
@@ -165,6 +225,7 @@ void SimMarket::Step() {
         s.bidVol[k] = lot(m_rng);
         s.askVol[k] = lot(m_rng);
       }
+      ApplyMoves(s);
     }
     // Index j of the exchange follows the mean change of every (j + 1)-th
     // stock, and trades what they trade. Its book carries the breadth: the

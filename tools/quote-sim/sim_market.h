@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,23 @@ struct SimSecurity {
   double bidVol[5] = {}, askVol[5] = {};
 };
 
+// A scripted quote move: once the security has been served `after` times in
+// quote-grid answers (the watch-list quotes of the alerts), every later
+// quote trades at previous close x (1 + percent / 100) with one bought trade
+// of `lots` lots at that price, the book one tick around it with even
+// volumes. So a test or the demo raises a band break and a break-price alert
+// on cue.
+struct SimMove {
+  int market = 0;
+  std::string code;
+  double percent = 0;
+  int after = 0;
+  int lots = 3000;
+};
+// Reads "MARKET:CODE:PERCENT[:AFTER[:LOTS]]" (e.g. "1:600000:6.5:2"); false
+// on any other text.
+bool ParseSimMove(const std::string& text, SimMove* out);
+
 class SimMarket {
 public:
   SimMarket(std::uint32_t seed, int szCount, int shCount);
@@ -33,6 +51,11 @@ public:
   // still carry the breadth of their stocks.
   void Step();
   void SetDayStep(std::function<void(SimSecurity&)> step) { m_dayStep = std::move(step); }
+  // Scripted moves (any thread); Step applies the ones that are due.
+  void AddMove(const SimMove& move);
+  // Counts one quote-grid answer that carried the security (server thread).
+  void NoteServed(const SimSecurity& s);
+  int ServedCount(int market, const std::string& code) const;
   // The packed quote item of the full quote answers: market byte, code, then
   // the fields in the order the terminal's quote decoder reads them.
   void AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels, bool withTail) const;
@@ -45,6 +68,13 @@ public:
 
 private:
   void Build(int market, int count);
+  void ApplyMoves(SimSecurity& s);
+  struct MoveState {
+    SimMove move;
+    int served = 0;
+  };
+  mutable std::mutex m_moveLock;
+  std::vector<MoveState> m_moves;
   std::mt19937 m_rng;
   std::function<void(SimSecurity&)> m_dayStep;
   std::vector<SimSecurity> m_sz, m_sh;

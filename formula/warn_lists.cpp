@@ -1,0 +1,383 @@
+// The radar and condition alert lists.
+#include "formula/warn_lists.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "common/app_msgbox.h"
+#include "common/code_rules.h"
+#include "common/globals.h"
+#include "common/view_switch.h"
+#include "controls/ini_file.h"
+#include "data/block.h"
+#include "data/stock_table.h"
+#include "formula/services/formula_hooks.h"
+#include "formula/warn_engine.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
+#include "platform/core/menu.h"
+#include "platform/core/path.h"
+#include "platform/core/process.h"
+#include "platform/gui/common_dialogs.h"
+#include "shell/services/look_settings.h"
+
+std::function<void(UINT, WPARAM, LPARAM)> CWarnGPDlg::postQuickOrder;
+std::function<int(CWnd*)> CWarnGPDlg::chooseBlock;
+std::function<bool()> CWarnGPDlg::foregroundIsOther = [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; };
+SIZE CWarnGPDlg::s_sizes[2] = {};
+
+namespace {
+
+constexpr int kColumnWeights[5] = {70, 42, 54, 42, 78};
+const char* const kColumnTitles[5] = {"股票名称", "时", "价", "量", "描述"};
+
+// The six row images: rise, fall, neutral, other, buy prompt, sell prompt.
+QImage RowPicture(int i) {
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  const QColor colours[6] = {QColor(220, 0, 0), QColor(0, 150, 0), QColor(128, 128, 128),
+                             QColor(0, 90, 200), QColor(230, 120, 0), QColor(0, 160, 160)};
+  p.setBrush(colours[i]);
+  p.setPen(Qt::NoPen);
+  if (i == 0) p.drawPolygon(QPolygon({QPoint(8, 2), QPoint(14, 13), QPoint(2, 13)}));
+  else if (i == 1) p.drawPolygon(QPolygon({QPoint(2, 3), QPoint(14, 3), QPoint(8, 14)}));
+  else p.drawEllipse(3, 3, 10, 10);
+  return img;
+}
+
+std::string IniPath() { return g_PrivatePath + "user.ini"; }
+const char* Section(int mode) { return mode == 0 ? "WarnGPDlg" : "TJWarnGPDlg"; }
+
+int ScreenWidth() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 1024;
+}
+int ScreenHeight() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 768;
+}
+
+// A block chooser of the user's lists: 自选股, 条件股 and the user sectors.
+class CWarnBlockDlg : public CDialog {
+public:
+  explicit CWarnBlockDlg(CWnd* parent) : CDialog(378, parent) {
+    SetTitle("选择板块");
+    SetInitialSize(260, 110);
+  }
+  BOOL OnInitDialog() override {
+    m_combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, RECT{12, 14, 248, 200}, this, 1001);
+    m_combo.AddString(GbkToUtf8(GetBlockName(0)));
+    m_combo.AddString(GbkToUtf8(GetBlockName(1)));
+    for (int i = 0; i < g_UserBlockCount; ++i) m_combo.AddString(GbkToUtf8(GetBlockName(i + 2)));
+    m_combo.SetCurSel(0);
+    m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{60, 66, 130, 92}, this, IDOK);
+    m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{140, 66, 210, 92}, this, IDCANCEL);
+    return CDialog::OnInitDialog();
+  }
+  void OnOK() override {
+    m_choice = m_combo.GetCurSel();
+    CDialog::OnOK();
+  }
+  int m_choice = -3;
+  CComboBox m_combo;
+  CButton m_ok, m_cancel;
+};
+
+int DefaultChooseBlock(CWnd* parent) {
+  CWarnBlockDlg dlg(parent);
+  if (dlg.DoModal() != IDOK || dlg.m_choice < 0) return -3;
+  return dlg.m_choice;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> CollectEventStocks(const warn_event* log, int count) {
+  std::vector<std::int16_t> out;
+  std::vector<char> seen(65536, 0);
+  for (int i = 0; i < count && (int)out.size() < kMaxListStocks; ++i) {
+    const std::uint16_t n = (std::uint16_t)log[i].stock;
+    if (log[i].stock < 0 || seen[n]) continue;
+    seen[n] = 1;
+    out.push_back(log[i].stock);
+  }
+  return out;
+}
+
+CWarnGPDlg::CWarnGPDlg(CWnd* parent, int mode) : CDialog(IDD, parent), m_mode(mode ? 1 : 0) {
+  SetTitle(m_mode == 0 ? "市场雷达列表" : "条件预警列表");
+  const SIZE remembered = s_sizes[m_mode];
+  if (remembered.cx > 0 && remembered.cy > 0) SetInitialSize(remembered.cx, remembered.cy);
+  else SetInitialSize(412, 270);
+  setWindowFlag(Qt::Window, true);
+}
+
+CWarnGPDlg::~CWarnGPDlg() {
+  if (g_WarnEngine) g_WarnEngine->OnListClosed(this);
+}
+
+const warn_event* CWarnGPDlg::Log() const { return m_mode == 0 ? g_RadarEventLog : g_ConditionEventLog; }
+int CWarnGPDlg::LogCount() const {
+  return std::clamp(m_mode == 0 ? g_RadarEventCount : g_ConditionEventCount, 0, kWarnLogSize);
+}
+
+BOOL CWarnGPDlg::OnInitDialog() {
+  m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS,
+                RECT{0, 0, 400, 220}, this, IDC_LIST);
+  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  m_switch.Create("启动", button, RECT{0, 224, 56, 245}, this, IDC_SWITCH);
+  m_save.Create("存盘", button, RECT{242, 224, 298, 245}, this, IDC_SAVE);
+  m_analyse.Create("分析", button | BS_DEFPUSHBUTTON, RECT{303, 224, 351, 245}, this, IDC_ANALYSE);
+  m_settings.Create("设置", button, RECT{356, 224, 404, 245}, this, IDC_SETTINGS);
+  SetDefID(IDC_ANALYSE);
+  setMinimumSize(320, 150);
+
+  // Position from user.ini, else the lower right corner of the screen.
+  RECT client;
+  GetClientRect(&client);
+  const int cw = client.right > 0 ? client.right : 412, ch = client.bottom > 0 ? client.bottom : 270;
+  CIniFile ini;
+  ini.SetFileName(IniPath());
+  ini.SetSection(Section(m_mode));
+  const int defLeft = ScreenWidth() - cw - 8;
+  const int defTop = m_mode == 0 ? ScreenHeight() - ch - 80 : ScreenHeight() - 2 * ch - 105;
+  const int left = ini.GetInt("left", defLeft), top = ini.GetInt("top", defTop);
+  if (left >= -179 && left < ScreenWidth() - 30 && top >= -79 && top < ScreenHeight() - 30) move(left, top);
+
+  m_imageList.Create(16, 16, 0, 2, 1);
+  for (int i = 0; i < 6; ++i) m_imageList.Add(RowPicture(i), RGB(255, 0, 255));
+  m_list.SetImageList(&m_imageList, LVSIL_SMALL);
+  for (int c = 0; c < 5; ++c) m_list.InsertColumn(c, kColumnTitles[c], LVCFMT_LEFT, 60);
+  Layout();
+  UpdateSwitchTexts();
+  RefillList();
+  SetTimer(kTimerRefresh, 1000);
+  return CDialog::OnInitDialog();
+}
+
+void CWarnGPDlg::Layout() {
+  if (!m_list.GetSafeHwnd()) return;
+  RECT r;
+  GetClientRect(&r);
+  const int W = r.right, H = r.bottom;
+  m_list.MoveWindow(0, 0, std::max(0, W), std::max(0, H - 26));
+  m_switch.MoveWindow(0, H - 24, 56, 21);
+  m_save.MoveWindow(W - 162, H - 24, 56, 21);
+  m_analyse.MoveWindow(W - 101, H - 24, 48, 21);
+  m_settings.MoveWindow(W - 50, H - 24, 48, 21);
+  for (int c = 0; c < 5; ++c) m_list.SetColumnWidth(c, std::max(10, (W - 20) * kColumnWeights[c] / 288));
+}
+
+void CWarnGPDlg::RefillList() {
+  if (!m_list.GetSafeHwnd()) return;
+  const warn_event* log = Log();
+  const int count = LogCount();
+  m_list.DeleteAllItems();
+  m_images.clear();
+  m_list.SetBkColor(g_Colors[0]);
+  m_list.SetTextColor(g_Colors[9]);
+  if (!g_StockTable) return;
+  for (int k = 0; k < count; ++k) {
+    const warn_event& e = log[k];
+    if (m_mode == 0 && e.kind == 5 && !g_RadarOptions.bigVolumeOn) continue;
+    security_record* s = g_StockTable->GetStockByIndex(e.stock);
+    if (!s) continue;
+    int image;
+    if (m_mode == 1) {
+      if (e.subKind == 2 || e.subKind == 4) image = 4;
+      else if (e.subKind == 3 || e.subKind == 5) image = 5;
+      else if (e.kind == 13 || e.kind == 24 || e.kind == 26 || e.kind == 30) image = 0;
+      else if (e.kind == 14 || e.kind == 25 || e.kind == 27 || e.kind == 31) image = 1;
+      else image = 3;
+    } else {
+      image = GetWarnKindDirection(e.kind, e.direction);
+    }
+    char name[18] = {};
+    std::memcpy(name, s->name, 17);
+    char buf[64];
+    const int row = m_list.InsertItem(0, GbkToUtf8(name), image);
+    if (row < 0) continue;
+    m_images.insert(m_images.begin(), image);
+    std::snprintf(buf, sizeof buf, "%02d:%02d", e.time.wHour, e.time.wMinute);
+    m_list.SetItemText(row, 1, buf);
+    std::snprintf(buf, sizeof buf, GetPriceDecimals(s) == 2 ? "%5.2f" : "%5.3f", e.price);
+    m_list.SetItemText(row, 2, buf);
+    std::snprintf(buf, sizeof buf, "%-5ld", (long)e.volume);
+    m_list.SetItemText(row, 3, buf);
+    std::string text = WarnEventText(e.kind);
+    if (m_mode == 0 && g_WarnScope != 1 && IsFavouriteStock(e.stock)) text += "-自";
+    m_list.SetItemText(row, 4, text);
+    m_list.SetItemData(row, (std::uintptr_t)((std::uint32_t)(std::uint16_t)e.subKind << 16 | (std::uint16_t)e.stock));
+  }
+}
+
+void CWarnGPDlg::OnListChanged() {
+  m_dirty = 1;
+  const int popup = m_mode == 0 ? g_RadarOptions.popup : g_ConditionAlertOptions.popup;
+  if (popup && foregroundIsOther && foregroundIsOther()) {
+    if (CWnd* frame = GetParent()) QApplication::alert(frame, 700);
+  }
+}
+
+void CWarnGPDlg::OnTimer() {
+  if (!m_dirty) return;
+  RefillList();
+  UpdateSwitchTexts();
+  m_dirty = 0;
+}
+
+void CWarnGPDlg::UpdateSwitchTexts() {
+  if (m_mode == 0) {
+    m_switch.SetWindowText(g_RadarOn ? "关闭雷达" : "启动雷达");
+    SetWindowText(g_RadarOn ? "市场雷达[运行中]" : "市场雷达[已关闭]");
+  } else {
+    m_switch.SetWindowText(g_ConditionWarnOn ? "关闭预警" : "启动预警");
+    SetWindowText(g_ConditionWarnOn ? "条件预警[运行中]" : "条件预警[已关闭]");
+  }
+}
+
+void CWarnGPDlg::ToggleSwitch() {
+  if (m_mode == 0) {
+    g_RadarOn = !g_RadarOn;
+  } else {
+    g_ConditionWarnOn = !g_ConditionWarnOn;
+    if (g_ConditionWarnOn && g_ConditionStockCount <= 0) {
+      AppMessageBox(GetSafeHwnd(), "你没有指定预警股票,不能启动条件预警!", MB_ICONINFORMATION);
+      g_ConditionWarnOn = 0;
+    }
+  }
+  UpdateSwitchTexts();
+}
+
+void CWarnGPDlg::OnAnalyse() {
+  const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+  if (row < 0 || !g_StockTable) return;
+  const std::uint32_t data = (std::uint32_t)m_list.GetItemData(row);
+  const int stock = (std::int16_t)(data & 0xFFFF);
+  const int sub = (int)(data >> 16);
+  security_record* s = g_StockTable->GetStockByIndex(stock);
+  if (!s) return;
+  OpenSecurity(s->code, s->market, 0);
+  if (!postQuickOrder) return;
+  if (sub == 2 || sub == 4) postQuickOrder(UM_QUICK_BUY, 11, (LPARAM)-stock);
+  else if (sub == 3 || sub == 5) postQuickOrder(UM_QUICK_SELL, 1, (LPARAM)-stock);
+}
+
+void CWarnGPDlg::OnSettings() {
+  CWnd* main = g_WarnEngine && g_WarnEngine->MainFrame() ? g_WarnEngine->MainFrame() : GetParent();
+  if (main) main->SendMessage(WM_COMMAND, m_mode == 0 ? 33093 : 33719, 0);
+}
+
+void CWarnGPDlg::ShowSaveMenu() {
+  CNewMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  menu.AppendMenu(MF_STRING, ID_SAVE_BLOCK, "将股票存为板块");
+  menu.AppendMenu(MF_STRING, ID_EXPORT_TEXT, "将内容导为文件");
+  RECT r;
+  m_save.GetWindowRect(&r);
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, r.left, r.bottom + 2, this);
+}
+
+void CWarnGPDlg::SaveAsBlock() {
+  const int count = LogCount();
+  if (count <= 0) return;
+  const int block = chooseBlock ? chooseBlock(this) : DefaultChooseBlock(this);
+  if (block < -2 || block < 0) return;
+  std::vector<std::int16_t> stocks = CollectEventStocks(Log(), count);
+  // The chosen list keeps its stocks unless the user empties it first.
+  if (AppMessageBox(GetSafeHwnd(), "是否清空该板块中原有的股票?", MB_ICONQUESTION | MB_YESNO) != IDYES) {
+    std::vector<std::int16_t> old(kMaxListStocks);
+    const int n = ReadBlockFile(block, old.data());
+    old.resize((size_t)std::max(0, n));
+    for (std::int16_t s : stocks)
+      if (std::find(old.begin(), old.end(), s) == old.end() && (int)old.size() < kMaxListStocks) old.push_back(s);
+    stocks.swap(old);
+  }
+  if (!WriteBlockFile(block, stocks.data(), (int)stocks.size()))
+    AppMessageBox(GetSafeHwnd(), "不能保存板块文件!", MB_ICONWARNING);
+}
+
+int CWarnGPDlg::WriteListText(const std::string& pathUtf8) const {
+  std::string out;
+  for (int c = 0; c < 5; ++c) out += std::string(c ? "\t" : "") + kColumnTitles[c];
+  out += "\r\n";
+  for (int r = 0; r < m_list.GetItemCount(); ++r) {
+    for (int c = 0; c < 5; ++c) out += std::string(c ? "\t" : "") + m_list.GetItemText(r, c);
+    out += "\r\n";
+  }
+  return WriteFileAtomic(pathUtf8, Utf8ToGbk(out)) ? 1 : 0;
+}
+
+void CWarnGPDlg::ExportToText() {
+  CFileDialog dlg(FALSE, "*.txt", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||",
+                  this);
+  if (dlg.DoModal() != IDOK) return;
+  const std::string path = dlg.GetPathName();
+  if (path.empty() || !WriteListText(path)) return;
+  if (AppMessageBox(GetSafeHwnd(), "导出成功,是否打开此文件?", MB_ICONQUESTION | MB_OKCANCEL) == IDOK)
+    ShellOpen(ResolvePath(path));
+}
+
+void CWarnGPDlg::SavePosition() {
+  if (isMinimized()) return;
+  RECT r;
+  GetWindowRect(&r);
+  CIniFile ini;
+  ini.SetFileName(IniPath());
+  ini.SetSection(Section(m_mode));
+  ini.WriteInt(r.left, "left");
+  ini.WriteInt(r.top, "top");
+  s_sizes[m_mode] = SIZE{width(), height()};
+}
+
+void CWarnGPDlg::OnCancel() {
+  SavePosition();
+  KillTimer(kTimerRefresh);
+  if (CWnd* p = GetParent()) p->PostMessage(UM_CLOSED, (WPARAM)GetSafeHwnd(), 0);
+}
+
+void CWarnGPDlg::OnOK() {
+  KillTimer(kTimerRefresh);
+  if (CWnd* p = GetParent()) p->PostMessage(UM_CLOSED, (WPARAM)GetSafeHwnd(), 0);
+}
+
+LRESULT CWarnGPDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_SWITCH: ToggleSwitch(); return 0;
+        case IDC_ANALYSE: OnAnalyse(); return 0;
+        case IDC_SETTINGS: OnSettings(); return 0;
+        case IDC_SAVE: ShowSaveMenu(); return 0;
+        case ID_SAVE_BLOCK: SaveAsBlock(); return 0;
+        case ID_EXPORT_TEXT: ExportToText(); return 0;
+        default: break;
+      }
+      break;
+    case WM_NOTIFY: {
+      const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
+      if (h && h->idFrom == IDC_LIST && h->code == NM_DBLCLK) {
+        OnAnalyse();
+        return 0;
+      }
+      break;
+    }
+    case WM_TIMER:
+      if (wParam == kTimerRefresh) {
+        OnTimer();
+        return 0;
+      }
+      break;
+    case WM_SIZE: Layout(); break;
+    case UM_LIST_CHANGED: OnListChanged(); return 0;
+    default: break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
