@@ -215,7 +215,8 @@ int DateOfBar(const calc_bar_record& b) { return b.year * 10000 + b.month * 100 
 // Writes a condition's values into the slot of a period list index of its formula.
 void WriteParams(tag_INDEXINFO* info, const xg_cos_record& r, int slot) {
   if (!info || slot < 0 || slot > 11) return;
-  const int k = std::min<int>(std::min(r.paramCount, 16), info->paramCount);
+  const int own = r.paramCount, theirs = info->paramCount;
+  const int k = std::min(std::min(own, 16), theirs);
   for (int i = 0; i < k; ++i) {
     tag_INDEXPARAM p;
     std::memcpy(&p, &info->params[i], sizeof p);
