@@ -449,6 +449,17 @@ ZXNH:IF(TOP OR BOTTOM,REF(D,1),0);
 #TEXT
 #END
 
+#FORMULA 0 PUCU
+#DESC 价量轨迹
+#TYPE 6
+#FLAGS 32
+#PARAM N 1 100 5
+#NOTE 1.价格与成交量的移动平均组成轨迹,价升量增为强势.\n2.价升量缩或价跌量增时注意转向.
+#TEXT
+PRICE:MA(CLOSE,N);
+VOLUME:MA(VOL,N);
+#END
+
 ; ---------------- group 1: condition formulas ----------------
 #FORMULA 1 MACD买入
 #DESC MACD金叉

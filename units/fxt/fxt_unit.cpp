@@ -175,11 +175,12 @@ int CFxtUnit::ReleaseFormula(formula_instance* f) {
 formula_instance* CFxtUnit::GetFormulaByName(int kind, const char* name, int stock) {
   if (!name) return nullptr;
   if (kind == FXT_KIND_KLINE && std::strcmp(name, "STANDK") == 0) return AcquireFormula(FXT_KIND_KLINE, -1, stock);
+  // The special charts are the chart's own, whatever the engine's library holds under their names.
+  for (int i = 0; i < g_SpecialChartCount; ++i)
+    if (std::strcmp(g_SpecialCharts[i].name, name) == 0) return AcquireFormula(FXT_KIND_SPECIAL, i, stock);
   const std::string gbk = Utf8ToGbk(name);
   long number = g_CalcInterface ? g_CalcInterface->GetIndexNo(kind, gbk.c_str()) : -1;
   if (number < 0) {
-    for (int i = 0; i < g_SpecialChartCount; ++i)
-      if (std::strcmp(g_SpecialCharts[i].name, name) == 0) return AcquireFormula(FXT_KIND_SPECIAL, i, stock);
     const bool main = m_windowFormula[0] == name;
     if (main) m_windowFormula[0] = "MA";
     number = g_CalcInterface ? g_CalcInterface->GetIndexNo(FXT_KIND_INDEX, main ? "MA" : "VOL") : -1;
@@ -279,6 +280,17 @@ int CFxtUnit::AddToWindow(int window, formula_instance* f) {
 void CFxtUnit::SetWindowFormula(int window, int number, int kind, int compute) {
   if (window < 0 || window >= m_windowCount || !g_CalcInterface) return;
   tag_INDEXINFO* info = kind == FXT_KIND_INDEX ? g_CalcInterface->GetIndexInfo(kind, (long)number) : nullptr;
+  if (info && (info->flags & ZELTAR_FLAG_SPECIAL)) {
+    // A special chart listed among the indicators: the chart draws it itself.
+    char nm[15] = {};
+    std::memcpy(nm, info->name, 14);
+    for (int i = 0; i < g_SpecialChartCount; ++i)
+      if (std::strcmp(g_SpecialCharts[i].name, nm) == 0) {
+        kind = FXT_KIND_SPECIAL;
+        number = i;
+        info = nullptr;
+      }
+  }
   const bool main = info && (info->flags & ZELTAR_FLAG_MAIN);
   if (kind == FXT_KIND_INDEX && window == 0 && !main) return;
   m_mouseOn = m_keyCursor = 0;

@@ -267,7 +267,13 @@ TEST_F(FxtCurves, PriceDotsAgainstTheClose) {
 
 TEST_F(FxtCurves, TrajectoryPathAndItsEndTicks) {
   auto c = Chart();
-  ASSERT_GE(AddFormula(*c, 1, "PUCUT", "Y:MA(CLOSE,3);X:MA(VOL,3);", ZELTAR_FLAG_TRAJECTORY), 0);
+  const long pucu = g_CalcInterface->GetIndexNo(0, "PUCU");   // the built-in price-volume trajectory
+  ASSERT_GE(pucu, 0);
+  const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, pucu);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->flags & ZELTAR_FLAG_TRAJECTORY, ZELTAR_FLAG_TRAJECTORY);
+  c->SetWindowFormula(1, (int)pucu, FXT_KIND_INDEX, 1);
+  Relayout(*c);
   kvtest::Pic m = Paint(*c, 1);
   const COLORREF colours[] = {0x54FCFC, 0xA8A800, 0xA80000, 0x0000A8, 0xC0C0C0};
   int ink = 0;
@@ -279,6 +285,37 @@ TEST_F(FxtCurves, TrajectoryPathAndItsEndTicks) {
     EXPECT_EQ(CountColour(m, 0, 0, p.left - 12, 499, col), 0);
     EXPECT_EQ(CountColour(m, p.right + 1, 0, 799, 499, col), 0);
   }
+}
+
+TEST_F(FxtCurves, TrajectoryWithOneXRunsDownThePlotsRightEdge) {
+  auto c = Chart();
+  ASSERT_GE(AddFormula(*c, 1, "PUCUX", "Y:CLOSE;X:CLOSE*0+7;", ZELTAR_FLAG_TRAJECTORY), 0);
+  kvtest::Pic m(kPaintBg);   // unclipped: the path lies on the plot's right edge
+  c->DrawTrajectory(m.dc(), 1, 0);
+  const RECT p = c->Window(1).plot;
+  // Up and down moves with x staying: 0xA8A800 and 0xC0C0C0, all on the plot's right edge.
+  const int on = CountColour(m, p.right, 0, p.right, 499, 0xA8A800) + CountColour(m, p.right, 0, p.right, 499, 0xC0C0C0);
+  EXPECT_GT(on, 20);
+  EXPECT_EQ(CountColour(m, 0, 0, p.right - 1, 499, 0xC0C0C0), 0);
+}
+
+TEST_F(FxtCurves, SmallVolumeOnTheBaseLineStaysVisible) {
+  auto c = Chart();
+  ASSERT_GE(AddFormula(*c, 1, "VSMALL",
+                       "V:IF(BARPOS=TOTALBARSCOUNT-3,0.2,IF(BARPOS=TOTALBARSCOUNT-2,0.05,VOL)),VOLSTICK;"),
+            0);
+  kvtest::Pic m = Paint(*c, 1);
+  const int y0 = Y(*c, 1, 0.0);
+  const int last = c->m_lastShown - c->m_firstShown;
+  ASSERT_EQ(Y(*c, 1, 0.2), y0);
+  const int d = (int)(c->m_barBody / 2);
+  const int x2 = X(*c, last - 3), x1 = X(*c, last - 2);   // BARPOS counts from 1
+  // 0.2: from the base line to one pixel below it.
+  EXPECT_NE(m.at(x2 - d, y0 + 1), kPaintBg);
+  // 0.05: no height, only the base line's row.
+  EXPECT_NE(m.at(x1 - d, y0), kPaintBg);
+  EXPECT_EQ(m.at(x1 - d, y0 + 1), kPaintBg);
+  EXPECT_EQ(m.at(x1 - d, y0 - 1), kPaintBg);
 }
 
 TEST_F(FxtCurves, SelectedCurveGetsMarks) {

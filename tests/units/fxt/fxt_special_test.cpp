@@ -210,6 +210,32 @@ TEST_F(FxtSpecial, PointAndFigureColumnsStopBeforeTheRightEdge) {
   EXPECT_EQ(CountColour(m, 0, 0, 799, w.frame.top - 1, kPaintUp) + CountColour(m, 0, 0, 799, w.frame.top - 1, kPaintDown), 0);
 }
 
+TEST_F(FxtSpecial, FlatCloseStartsACircleColumn) {
+  auto c = Chart();
+  SetBar(*c, 0, 10.0f, 10.4f, 9.6f, 10.0f);
+  SetBar(*c, 1, 10.0f, 10.4f, 9.6f, 10.0f);   // the same close: counts as falling
+  Relayout(*c);
+  c->m_lastShown = c->m_firstShown + 1;   // only these two bars
+  kvtest::Pic m = Draw(*c, 3);
+  const window_record& w = c->Window(1);
+  EXPECT_GT(CountColour(m, w.frame.left, w.frame.top, w.frame.left + 8, w.frame.bottom, kPaintUp), 0);   // circles
+  EXPECT_EQ(CountColour(m, 0, 0, 799, 499, kPaintDown), 0);                                              // no crosses
+}
+
+TEST_F(FxtSpecial, SpecialChartsFoundByNameOrAmongTheIndicatorsAreTheChartsOwn) {
+  auto c = Chart();
+  formula_instance* f = c->GetFormulaByName(FXT_KIND_INDEX, "OXHL", -1);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->kind, FXT_KIND_SPECIAL);
+  EXPECT_EQ(f->number, 4);
+  const long eq = g_CalcInterface->GetIndexNo(0, "TBL");
+  if (eq >= 0) {   // the engine's library lists it with the indicators
+    c->SetWindowFormula(2, (int)eq, FXT_KIND_INDEX, 1);
+    EXPECT_EQ(c->Window(2).slot[0]->kind, FXT_KIND_SPECIAL);
+    EXPECT_EQ(c->Window(2).slot[0]->number, 6);
+  }
+}
+
 TEST_F(FxtSpecial, HighLowPointAndFigureNeedsOneRow) {
   auto c = Chart();
   kvtest::Pic m = Draw(*c, 4);
