@@ -1053,8 +1053,9 @@ void CComView::OnExport() {
     if (old) g_DrawKit.RestorePen(&dc, old);
     if (!bmp.GetImage().save(QString::fromStdString(path), "BMP")) return;
   } else {
-    const bool done = PageServices().exportUnitText && PageServices().exportUnitText(table.units[0], table.unitTypes[0], pageMode, path, kind);
-    if (!done) {
+    const int done = PageServices().exportUnitText ? PageServices().exportUnitText(table.units[0], table.unitTypes[0], pageMode, path, kind) : 0;
+    if (done < 0) return;   // the unit reported the failure
+    if (done == 0) {
       AppMessageBox(GetSafeHwnd(), "仅仅行情、分时成交明细、报表和分析版面能导出文本数据!", MB_ICONWARNING);
       return;
     }

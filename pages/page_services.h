@@ -75,8 +75,9 @@ struct page_services {
   // CWebUnit::SetUrl on a web unit (address template, navigate, per stock) (default: nothing).
   std::function<void(class CUnit* web, const char* url, int perStock)> setWebUnitUrl;
   // The text export of a page's first unit (analysis chart, full trade list):
-  // true when written (default: none can).
-  std::function<bool(class CUnit* unit, int type, int pageMode, const std::string& path, int kind)> exportUnitText;
+  // 1 when written, 0 when the unit has no text export, -1 when the writing
+  // failed and the user was told (default: none can).
+  std::function<int(class CUnit* unit, int type, int pageMode, const std::string& path, int kind)> exportUnitText;
   // Marks both connections for a full reload after a reconnect (default: nothing).
   std::function<void()> markFullReload;
   // 1 while the after-hours download runs (default 0).

@@ -474,14 +474,34 @@ POPUP "<右键框>"
   ITEM 33256 "区间统计"
 END
 POPUP "<坐标>"
+  ITEM 22211 "普通坐标"
+  ITEM 22212 "等比坐标"
+  ITEM 22213 "等分坐标"
+  ITEM 22214 "百分比坐标"
+  ITEM 22215 "对数坐标"
+  ITEM 22216 "黄金分割坐标"
 END
 POPUP "<周期>"
+  ITEM 4200 "1分钟"
+  ITEM 4201 "5分钟"
+  ITEM 4202 "15分钟"
+  ITEM 4203 "30分钟"
+  ITEM 4204 "60分钟"
+  ITEM 4205 "多分钟"
+  ITEM 4206 "日线"
+  ITEM 4207 "周线"
+  ITEM 4208 "月线"
+  ITEM 4209 "多日线"
+  ITEM 4210 "季线"
+  ITEM 4211 "年线"
 END
 POPUP "<画线工具>"
   ITEM 4151 "编辑画线"
   ITEM 4126 "删除画线"
 END
 POPUP "<删除叠加画线>"
+  ITEM 33179 "叠加指定品种"
+  ITEM 571 "删除叠加品种"
 END
 )MENU";
 

@@ -19,6 +19,7 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/fxt/fxt_unit.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
@@ -56,7 +57,16 @@ void InstallPageWiring() {
   if (!u.ZstZb.empty()) z.indicator = u.ZstZb.substr(0, 13);
   RegisterZstUnits();
   g_BigVol = u.BigVol;
+  // The analysis chart's switches.
+  g_FxtShowInfoDlg = u.FxtShowInfoDlg;
+  g_FxtShowTab = u.FxtShowTab;
+  g_FxtActTogether = u.ActTogether;
+  g_FxtLocalData = u.LocalData;
   page_services& s = PageServices();
+  s.exportUnitText = [](CUnit* unit, int type, int, const std::string& path, int kind) {
+    if (!unit || type != FXT_UNIT || (kind != 0 && kind != 1)) return 0;
+    return static_cast<CFxtUnit*>(unit)->ExportText(path.c_str()) ? 1 : -1;
+  };
   s.runReplayDialog = [](HWND page) { RunReplayDialog(page); };
   g_IntervalStatWindowHook = [](HWND w) {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kIntervalStatOwner, w);

@@ -13,6 +13,7 @@ struct fxt_cursor_info {
   std::int32_t count = 0;
   std::int32_t period = 4;
   std::int32_t cursorBar = -1;
+  std::int32_t cursorX = 0;           // the cursor's x, unit coordinates
   std::int32_t cursorY = 0;           // the cross-hair's height, host coordinates
   std::int32_t closeY = 0;            // the cursor bar's close in the main window
   std::int32_t highY = 0, lowY = 0;

@@ -243,6 +243,7 @@ void CFxtUnit::AfterLoad() {
   if (m_keyBar >= m_barCount || m_keyBar < m_lastShown - m_shownBars) m_keyBar = std::max(m_barCount - 1, 0);
   ComputeAllFormulas();
   m_rangesDirty = 1;
+  OnBarsLoaded();
 }
 
 void CFxtUnit::MergeBars(int apply) {

@@ -512,6 +512,10 @@ void CFxtUnit::Paint(CDC* target) {
     } else if (m_keyCursor && (m_keyX > 0 || m_keyY > 0)) {
       cx = m_keyX;
       cy = m_keyY;
+    } else if (m_ms.pointerX > 0) {
+      // No cross-hair: the axis read-outs follow the pointer.
+      cx = m_ms.pointerX;
+      cy = m_ms.pointerY;
     }
     DrawPriceAxis(&mem, cx, cy);
     DrawFrame(&mem);
@@ -527,7 +531,7 @@ void CFxtUnit::Paint(CDC* target) {
     else if (m_keyCursor && m_barCount > 0 && !m_barX.empty()) DrawTitles(&mem, m_barX[std::min(m_keyBar, m_barCount - 1)], m_keyY);
     else DrawTitles(&mem, -1, -1);
     // The cross-hair.
-    if (cx >= 0) {
+    if (cx >= 0 && (m_mouseOn || m_keyCursor)) {
       CPen pen(PS_SOLID, 1, g_Colors[9]);
       CPen* old = mem.SelectObject(&pen);
       for (int w = 0; w < m_windowCount; ++w) Line(&mem, cx, m_windows[w].frame.top + 16, cx, m_windows[w].frame.bottom);
@@ -538,4 +542,5 @@ void CFxtUnit::Paint(CDC* target) {
   if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
   ShowMemory(target, &mem);
   if (oldBmp) mem.SelectObject(oldBmp);
+  DrawIntervalMarks(target);
 }

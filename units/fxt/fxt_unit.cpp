@@ -48,6 +48,7 @@ CFxtUnit::CFxtUnit(const unit_create_info* info) : CUnit(info) {
   m_periodCycleIndex = PeriodToCommandIndex2(m_period);
   for (int n = 1; n <= kFxtMaxWindows; ++n)
     for (int i = 0; i < n; ++i) m_ratios[n][i] = double(i + 3) / double(n + 2);
+  LoadSharedSettings();
   m_screenBars = std::clamp(g_FxtScreenBars, 20, std::max(20, g_BarPageSize));
   m_wantedBars = m_screenBars + 3;
   m_shownBars = m_screenBars;
@@ -64,15 +65,14 @@ CFxtUnit::CFxtUnit(const unit_create_info* info) : CUnit(info) {
     if (!f) f = GetFormulaByName(FXT_KIND_INDEX, "KDJ", -1);
     if (f) AddToWindow(w, f);
   }
-  m_activeWindow = m_windowCount - 1;
+  m_activeWindow = m_secondActiveWindow = m_windowCount - 1;
 }
 
 CFxtUnit::~CFxtUnit() {
   // Companions must never read the bars freed below.
   ClearFxtCursorInfo(this);
+  ReleaseInteract();
   // A chart that never showed bars leaves the setting alone.
-  if (unitIndex == 0 && !inLayout && m_barsShown && m_shownBars > 0)
-    g_FxtScreenBars = std::clamp(m_shownBars, 20, std::max(20, g_BarPageSize));
   FreeAllFormulas();
 }
 
@@ -489,6 +489,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return r;
   }
+  if (LRESULT r = 0; HandleInteractMessage(message, wParam, lParam, &r)) return r;
   switch (message) {
     case WM_SIZE:
       m_layoutDirty = m_rangesDirty = 1;
@@ -516,16 +517,6 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (m_requestPending && ++m_pendingTicks > 30) ExpirePendingRequest();
       if (m_barsShown) ProcessMsg(UM_UNIT_QUOTE_CHANGED, 0, 0);
-      return 1;
-    case WM_MOUSEMOVE: {
-      if (!m_barsShown) return 1;
-      const int x = (short)LOWORD((std::uintptr_t)lParam) - rect.left;
-      const int y = (short)HIWORD((std::uintptr_t)lParam) - rect.top;
-      if (x >= 0 && y >= 0 && x < RectWidth(localRect) - kFxtPriceAxisWidth && y < RectHeight(localRect))
-        PlaceCursorAt(x, y);
-      return 1;
-    }
-    case WM_LBUTTONDBLCLK:
       return 1;
     case WM_COMMAND:
       if (wParam >= 4220 && wParam <= 4222) return SetBarChartMode((int)wParam - 4220);

@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "data/bar_record.h"
+#include "libs/pomrane/pomrane.h"
 #include "libs/zeltar/calc_interface.h"
 #include "pages/unit.h"
+#include "units/fxt/fxt_interact.h"
 
 class CBitmap;
 class CDC;
+class CPointInfoDlg;
+class CSwitchEx;
 
 constexpr int kFxtMaxWindows = 16;
 constexpr int kFxtMaxSlots = 12;
@@ -200,6 +204,73 @@ public:
   std::string WindowTitleText(int w, int barOffset);   // the window's title as one line (tests, exports)
   void PublishChartData(int y, int bar);
 
+  // Overlays (fxt_overlay.cpp): other securities' bars in window 0.
+  int OverlaysAllowed() const;                           // day, week, month, quarter, year
+  int AddOverlay();                                      // "叠加指定品种" after the limit check
+  int AddOverlaySlot(security_record* s);                // 1 when a K-line slot was added
+  int ApplyOverlays(int interactive);
+  int GetOverlayCandidates(security_record** out, int max);
+  void RemoveOverlays();
+  int LoadOverlayBars(formula_instance* f);              // bars aligned by date; their count
+  void RememberOverlays();                               // into g_FxtOverlays (destruction)
+  int OnAddOverlayMessage();                             // UM_FXT_ADD_OVERLAY
+
+  // Data window, export, tab bar and shared settings (fxt_data_window.cpp).
+  void FillDataWindow(int bar);
+  void PublishCursor(int x, int bar);
+  CPointInfoDlg* OpenDataWindow();
+  void CloseDataWindow();
+  void RefreshDataWindow();
+  int ExportText(const char* path);                      // 1 written; 0 reported to the user
+  std::vector<fxt_tab_item> TabItems(int mode);
+  void ArrangeTabBar();
+  void FillIndicatorTabs();
+  void FillTemplateTabs();
+  void SelectCurrentTab();
+  // Destruction: the overlays remembered, the data window closed, the tab
+  // bars deleted, and (first unit of a page) the shared settings saved.
+  void ReleaseInteract();
+  void LoadSharedSettings();
+  void SaveSharedSettings();
+  int LoadWindowRatios();
+  void SaveWindowRatios();
+  void RestoreSignalFormulas();
+  void RememberSignalFormulas();
+  int UsesLocalDataOnly() const;
+  double ReferencePrice(int bar) const;
+
+  // Markers and tips (fxt_markers.cpp).
+  void LoadEventMarks();                                 // capital changes, renames, diary
+  void RequestMineTitles();
+  int OnMineTitles(int code, int kind);
+  void BuildMineMarks();
+  void ShowMinePane(int showTitles, int showMemo, int titleIndex);
+  int GetTipText(int x, int y);
+  void DrawIntervalMarks(CDC* screenDc);
+
+  // Mouse (fxt_mouse.cpp); points in host coordinates.
+  // The mouse, the overlay, mine and window-count messages; 0 when the message is not one of them.
+  int HandleInteractMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  int OnMouseMove(CDC* dc, int x, int y, int flags);
+  int OnLButtonDown(CDC* dc, int x, int y, int flags);
+  int OnLButtonUp(CDC* dc, int x, int y, int flags);
+  int OnLButtonDblClk(CDC* dc, int x, int y);
+  int OnRButtonDown(CDC* dc, int x, int y);
+  int OnContextMenu(POINT p);
+  int HitTestObject(int x, int y);
+  int HitTestSignal(int window, int slot, int bar, int x, int y);
+  int ClassifyPoint(int x, int y);
+  int HitTestSplitter(int x, int y);
+  void EndSplitterDrag();
+  void SetPanMode(int on);
+  int DropPick(int x, int y);                            // a dragged formula released at (x, y)
+  int WindowAt(int x, int y, int extendUp = 0) const;    // unit-local point; -1 none
+  void SetOneWindowMode(int on, int window);
+  // Message 1145: n windows; fromDoubleClick keeps one-window mode.
+  void SetWindowCount(int n, int fromDoubleClick);
+  // After every load of bars: overlays, markers, mine titles, signal formulas.
+  void OnBarsLoaded();
+
   // Accessors.
   bar_record* Bars() const { return m_head ? const_cast<bar_record*>(m_head->barBuffer.data()) : nullptr; }
   int BarCount() const { return m_barCount; }
@@ -240,6 +311,31 @@ public:
   int m_overlayPen = 29, m_overlayBrush = 18;   // palette pen and brush of the next overlay
   fxt_selection m_selection;
   int m_cellWindow = 0;   // the window the point-and-figure cells go into
+  // Overlays, markers, tips and the mouse.
+  int m_hasOverlay = 0, m_adding = 0;
+  int m_overlayStock = -1;                 // the main security the overlay slots were made for
+  std::vector<gbbq_record> m_gbbq;         // the security's capital changes
+  std::vector<fxt_rename_record> m_renames;
+  std::vector<ext_info_title> m_mineTitles;   // newest first
+  std::vector<ext_ggbw_title> m_diary;
+  std::string m_tipText;
+  int m_intervalMark[2] = {-1, -1};
+  float m_cursorValue = 0;                 // the value under the cursor
+  int m_tabMode = 0, m_tabSelected = 0;
+  std::vector<fxt_tab_item> m_tabs;
+  CSwitchEx* m_tabBar = nullptr;
+  CSwitchEx* m_tabSwitch = nullptr;
+  CPointInfoDlg* m_dataWindow = nullptr;
+  fxt_pick m_pick;
+  fxt_mouse_state m_ms;
+  int m_oneWindow = 0, m_zoomedWindow = -1, m_windowCountSaved = 0;
+  std::string m_zoomFormula;
+  int m_removedRing[16] = {};
+  int m_removedCount = 0, m_removedPos = 0;
+  int m_secondActiveWindow = 2;
+  int m_drawingTool = 0;                   // a drawing tool is armed (the drawn lines set it)
+  int m_customCursor = 0;                  // the drawn-line code set its own cursor
+  int m_lastMenu = -2;                     // the sub-menu the last context menu showed
   int m_published = 0;
 
 private:
@@ -266,6 +362,13 @@ private:
   std::unique_ptr<CBitmap> m_canvas;
   int m_canvasW = 0, m_canvasH = 0;
 };
+
+// The rotation position of the window formulas new windows take (0..10).
+extern int g_FxtRotation;
+// The reason a command of the chart's menus is greyed (it reaches nothing
+// built yet), or null; FxtMarkMenuCommandBuilt lifts it once its work exists.
+const char* FxtMenuGreyReason(UINT id);
+void FxtMarkMenuCommandBuilt(UINT id);
 
 // Registers the chart as the creator of unit type FXT_UNIT.
 void RegisterFxtUnit();
