@@ -10,11 +10,34 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "data/gbbq_table.h"
+#include "data/grid_tabs.h"
 #include "data/stock_table.h"
 #include "net/ds_records.h"
 #include "net/services/ds_tables.h"
 #include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
+#include "platform/core/profile.h"
 #include "platform/core/path.h"
+
+std::string g_DsOemName = "扩展行情";
+int g_HasHkResearch = 0;
+std::string g_DsLoginKey = kDsDefaultLoginKey;
+
+void ReadDsMarketConfig(const std::string& file) {
+  char name[49] = {};
+  GetPrivateProfileString("OEM", "DSOEMName", "\xC0\xA9\xD5\xB9\xD0\xD0\xC7\xE9", name, sizeof name, file.c_str());
+  g_DsOemName = name[0] ? GbkToUtf8(name) : std::string("扩展行情");
+  g_DsTabFirst = (int)GetPrivateProfileInt("OEM", "DSTabFirst", 0, file.c_str());
+  g_HasHkMarket = (int)GetPrivateProfileInt("OEM", "HasHKMarket", 0, file.c_str());
+  g_HasHkResearch = (int)GetPrivateProfileInt("OEM", "HasHKYSInfo", 0, file.c_str());
+  g_DsMustInGui = (int)GetPrivateProfileInt("OEM", "MustInGUI", 0, file.c_str());
+}
+
+void ReadDsLoginKey(const std::string& connectCfg) {
+  char key[57] = {};
+  GetPrivateProfileString("Other", "DsLoginKey", kDsDefaultLoginKey, key, sizeof key, connectCfg.c_str());
+  g_DsLoginKey = key[0] ? std::string(key) : std::string(kDsDefaultLoginKey);
+}
 
 int g_DsCodesChanged = 0;
 int g_DsTimesChanged = 0;

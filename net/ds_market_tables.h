@@ -12,6 +12,18 @@
 
 struct trading_sessions;
 
+// Extended-market options of dsmarket.dat [OEM]: the display name
+// (DSOEMName, UTF-8, default "扩展行情") and the switches DSTabFirst,
+// HasHKMarket, HasHKYSInfo and MustInGUI (g_DsTabFirst, g_HasHkMarket,
+// g_HasHkResearch, g_DsMustInGui). A missing file gives the defaults.
+extern std::string g_DsOemName;
+extern int g_HasHkResearch;
+void ReadDsMarketConfig(const std::string& file);
+// connect.cfg [Other] DsLoginKey: the key the extended-market login block is
+// enciphered with (the agreed key when the setting is absent or empty).
+extern std::string g_DsLoginKey;
+void ReadDsLoginKey(const std::string& connectCfg);
+
 // Set by LoadDsCaches when the cached code or time table is not the server's.
 extern int g_DsCodesChanged;
 extern int g_DsTimesChanged;

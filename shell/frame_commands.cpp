@@ -2,6 +2,7 @@
 // the tool bar's button sets and the modeless feature windows.
 #include "shell/frame_commands.h"
 #include "shell/download_dlg.h"
+#include "shell/link_loss.h"
 #include "shell/update_data_dlg.h"
 #include "shell/traffic_stats_dlg.h"
 
@@ -21,6 +22,7 @@
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
 #include "net/batch_requester.h"
+#include "net/ds_market_tables.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
@@ -460,7 +462,19 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(34051, 34052, "", "the user data synchronisation");
   t.Later(34066, "", "the favourites ranking");
   t.Later(6204, "", "the notice publishing dialog");
-  t.Later(34384, 34385, "", "the extended-market connection");
+  t.Add(34384, "", [](CMainFrame& f, UINT) {
+    if (!g_Online) {
+      AppMessageBox(f.GetSafeHwnd(), "请先连接到行情主站!", MB_ICONWARNING);
+      return;
+    }
+    ConnectDsMarket(0);
+  }, When([] { return g_DsEnabled && !g_DsOnline.load(); }));
+  t.Add(34385, "", [](CMainFrame& f, UINT) {
+    if (g_DsConnection) g_DsConnection->Close();
+    g_DsOnline = 0;
+    g_DsReconnectState = 0;
+    AppMessageBox(f.GetSafeHwnd(), (g_DsOemName + "连接被断开!").c_str(), MB_ICONINFORMATION);
+  }, When([] { return g_DsEnabled && g_DsOnline.load(); }));
   t.Later(34386, 34387, "", "the local instrument pages");
   t.Later(34514, "退市品种管理", "the local instrument pages");
   t.Add(33296, "自动升级", [](CMainFrame& f, UINT) {

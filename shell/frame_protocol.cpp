@@ -5,6 +5,7 @@
 #include <new>
 
 #include "net/batch_requester.h"
+#include "net/ds_market_tables.h"
 
 FrameProtocol g_FrameProtocol;
 quote_entry g_StatusIndexQuotes[kStatusIndexQuotes];
@@ -49,14 +50,18 @@ void ResetFrameProtocol() {
   p.ReqL2QuotesForIndexes = [](const std::int16_t* list, int n, int flag) {
     return ReqL2QuotesForIndexes(list, n, flag);
   };
-  // Not offered by the protocol object of this build: nothing is sent or read.
-  p.ReqDsQuotes = [](const ds_key10*, int) { return 0; };
-  p.ParseDsQuotes = [](ds_key10*, int) { return 0; };
-  p.ReqDsServerInfo = [] { return 0; };
-  p.ParseDsServerInfo = [] { return 0; };
-  p.DsTablesOutOfDate = [] { return 0; };
-  p.ReqDsLogin = [](const char*, const char*) { return 0; };
-  p.ParseDsLogin = [] { return 0; };
+  p.ReqDsQuotes = [](const ds_key10* items, int n) { return g_HqProtocol ? g_HqProtocol->ReqDsQuotes(items, n) : 0; };
+  p.ParseDsQuotes = [](ds_key10* out, int max) { return g_HqProtocol ? g_HqProtocol->ParseDsQuotes(out, max) : 0; };
+  p.ReqDsServerInfo = [] { return g_HqProtocol ? g_HqProtocol->ReqDsServerInfo() : 0; };
+  p.ParseDsServerInfo = [] { return g_HqProtocol ? g_HqProtocol->ParseDsServerInfo(nullptr) : 0; };
+  p.DsTablesOutOfDate = [] { return LoadDsCaches() ? 0 : 1; };
+  p.ReqDsLogin = [](const char* name, const char* password) {
+    return g_HqProtocol ? g_HqProtocol->ReqDsLogin(name, password) : 0;
+  };
+  p.ParseDsLogin = [] {
+    char message[256];
+    return g_HqProtocol ? g_HqProtocol->ParseDsLogin(message, sizeof message) : 0;
+  };
   g_FrameProtocol = std::move(p);
 }
 

@@ -4,9 +4,8 @@
 // change list and the monitor-event store.
 //
 // Each entry of g_FrameProtocol starts with the protocol object's operation
-// (g_HqProtocol) where the protocol object offers it, and otherwise (the
-// extended-market requests) with a stand-in that sends and reads nothing
-// (returns 0) until the protocol object offers the request. Tests replace entries to feed synthetic answers.
+// (g_HqProtocol); the extended-market table check is LoadDsCaches. Tests
+// replace entries to feed synthetic answers.
 // UI thread only.
 #pragma once
 #include <atomic>

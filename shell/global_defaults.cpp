@@ -14,6 +14,7 @@
 #include "shell/ini_document.h"
 #include "shell/interface_options.h"
 #include "shell/outside_modules.h"
+#include "net/ds_market_tables.h"
 #include "net/host_list.h"
 #include "net/services/server_state.h"
 
@@ -136,6 +137,8 @@ void ReadStartupSwitches() {
   s.SaveEmbedTabSel = ini.GetInt("Other", "SaveEmbedTabSel", 0);
   s.EnableClassXP = ini.GetInt("Other", "EnableClassXP", 1);
   g_DsEnabled = ini.GetInt("Other", "HasDS", 0);
+  ReadDsLoginKey(ConnectCfg());
+  ReadDsMarketConfig(g_HomePath + "dsmarket.dat");
   int stopMinutes = ini.GetInt("Other", "DSAutoStopMinute", 0);
   if (stopMinutes < 0 || stopMinutes > 24 * 60) stopMinutes = 0;
   s.DSAutoStopTicks = stopMinutes * 3;

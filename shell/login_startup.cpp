@@ -12,6 +12,8 @@
 #include "net/hq_protocol.h"
 #include "net/proxy_settings.h"
 #include "platform/core/msgbox.h"
+#include "net/ds_market_tables.h"
+#include "shell/ds_connect_dlg.h"
 #include "shell/login_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/secret_store_qt.h"
@@ -22,6 +24,7 @@ int CreateQuoteConnections() {
   if (!g_HqConnection) g_HqConnection = new CHqConnection(0);
   if (!g_DsConnection) g_DsConnection = new CHqConnection(1);
   if (!g_HqProtocol) g_HqProtocol = new CHqProtocol();
+  g_HqProtocol->SetDsLoginKey(g_DsLoginKey);
   return g_HqProtocol->Init();
 }
 
@@ -66,7 +69,10 @@ void InstallLoginHooks(startup_hooks* hooks) {
   auto createFrame = hooks->createMainFrame;
   hooks->createMainFrame = [createFrame]() -> BOOL {
     if (!createFrame || !createFrame()) return FALSE;
-    if (g_MainFrame) g_MainFrame->m_hooks.runReconnectLogin = [](int mode) { return ReconnectLogin(mode); };
+    if (g_MainFrame) {
+      g_MainFrame->m_hooks.runReconnectLogin = [](int mode) { return ReconnectLogin(mode); };
+      g_MainFrame->m_hooks.runDsConnectDialog = [](int mode) { return RunDsConnectDialog(mode); };
+    }
     return TRUE;
   };
   auto previous = hooks->freeSubsystems;
