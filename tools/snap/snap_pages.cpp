@@ -116,6 +116,29 @@ QImage BarStyleChart(int width, int height, int style, int solid) {
   return img;
 }
 
+// The drawing functions of the formula language: SAR dots over the candles,
+// stick lines and icons in the second window, a band in the third.
+QImage DrawingFunctionsChart(int width, int height) {
+  return AnalysisChart(width, height, [](CFxtUnit& c) {
+    c.m_wantedBars = 90;
+    if (!g_CalcInterface) return;
+    const long sar = g_CalcInterface->GetIndexNo(0, "SAR");
+    if (sar >= 0) c.SetWindowFormula(0, (int)sar, FXT_KIND_INDEX, 1);
+    auto add = [&](int window, const char* name, const char* text) {
+      ZeltarFormula f;
+      f.name = name;
+      f.text = text;
+      std::string err;
+      const long n = g_CalcInterface->SetFormula(0, -1, f, &err);
+      if (n >= 0) c.SetWindowFormula(window, (int)n, FXT_KIND_INDEX, 1);
+    };
+    add(1, "SNAPSTICK",
+        "STICKLINE(C>O,C,O,0.6,0),COLORRED;STICKLINE(C<=O,C,O,0.6,-1),COLORCYAN;"
+        "DRAWICON(CROSS(MA(C,5),MA(C,10)),L*0.99,1);DRAWICON(CROSS(MA(C,10),MA(C,5)),H*1.01,11);");
+    add(2, "SNAPBAND", "DRAWBAND(MA(C,5),COLORRED,MA(C,20),COLORGREEN);M5:MA(C,5);M20:MA(C,20);");
+  });
+}
+
 // Special chart `number` in the volume window, the main-chart mode in window 0.
 QImage SpecialChartPage(int width, int height, int number) {
   return AnalysisChart(width, height, [number](CFxtUnit& c) {
@@ -316,6 +339,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return BarStyleChart(w, h, 4, 0); }},
       {"fxt-point-figure", "analysis chart: the main chart as crosses and circles (圈叉图)",
        [](int w, int h) { return AnalysisChart(w, h, [](CFxtUnit& c) { c.SetBarChartMode(2); }); }},
+      {"fxt-drawing", "analysis chart: SAR dots, stick lines, icons and a band from formulas",
+       [](int w, int h) { return DrawingFunctionsChart(w, h); }},
       {"fxt-equvol", "analysis chart: 等量图 (EQUVOL) in the second window",
        [](int w, int h) { return SpecialChartPage(w, h, 0); }},
       {"fxt-equk", "analysis chart: 等量Ｋ线 (EQUK)", [](int w, int h) { return SpecialChartPage(w, h, 1); }},
