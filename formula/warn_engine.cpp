@@ -190,25 +190,14 @@ int GetWarnKindDirection(int kind, int direction) {
 std::string WarnEventText(int kind) {
   if (kind < kFormulaKindBase) return GetWarnKindName(kind);
   const int number = kind - kFormulaKindBase;
-  if (!g_CalcInterface) return "";
-  const tag_INDEXINFO* info = nullptr;
-  // The number as the engine knows it; a group shorter than the number falls
-  // back to the slot that carries this number (its name names the formula).
-  if (number < g_CalcInterface->GetIndexNum(1)) {
-    if (tag_INDEXINFO* all = (*g_CalcInterface)[1]) info = &all[number];
-  } else {
-    for (const formula_condition_slot& slot : g_FormulaConditions) {
-      if (slot.number != number || !slot.name[0]) continue;
-      char name[51] = {};
-      std::memcpy(name, slot.name, 50);
-      info = g_CalcInterface->GetIndexInfo(1, name);
-      if (info) break;
-    }
-  }
-  if (!info) return "";
+  // Only numbers the engine's condition group holds index its table; any
+  // other (a formula removed since the alert) shows as its number.
+  tag_INDEXINFO* all = g_CalcInterface && number < g_CalcInterface->GetIndexNum(1) ? (*g_CalcInterface)[1] : nullptr;
+  if (!all) return std::to_string(number);
+  const tag_INDEXINFO& info = all[number];
   char desc[51] = {}, name[15] = {};
-  std::memcpy(desc, info->desc, 50);
-  std::memcpy(name, info->name, 14);
+  std::memcpy(desc, info.desc, 50);
+  std::memcpy(name, info.name, 14);
   std::string text = std::strlen(desc) < 2 ? GbkToUtf8(name) : GbkToUtf8(desc);
   TrimCString(text);
   return text;

@@ -155,9 +155,8 @@ const char* GetWarnKindName(int kind);
 int GetWarnKindDirection(int kind, int direction);
 // The text of column 4 of the alert lists: the kind's name, or for kinds from
 // 100 the condition formula's description (its name when the description is
-// shorter than 2 characters), UTF-8. The formula is looked up by the number
-// first and by the slot that carries that number when the engine's group is
-// shorter; "" when neither names one.
+// shorter than 2 characters), UTF-8; a formula number beyond the engine's
+// condition group shows as the number.
 std::string WarnEventText(int kind);
 // The first condition stock with this market byte and the same six code
 // characters; -1 when none.
