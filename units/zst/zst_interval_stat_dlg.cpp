@@ -514,11 +514,8 @@ void DrawIntervalPriceVolume(CDC* dc, int width, int height, const std::map<std:
     if (oldFont) dc->SelectObject(oldFont);
     return;
   }
-  std::int32_t maxPrice = 0, minPrice = INT32_MAX;
   double maxVol = 0, maxBuy = 0, maxSell = 0;
   for (const auto& [p, l] : levels) {
-    maxPrice = std::max(maxPrice, p);
-    minPrice = std::min(minPrice, p);
     maxVol = std::max(maxVol, l.volume);
     maxBuy = std::max(maxBuy, l.buyVolume);
     maxSell = std::max(maxSell, l.sellVolume);
@@ -562,29 +559,41 @@ void DrawIntervalPriceVolume(CDC* dc, int width, int height, const std::map<std:
     prevTop = y;
     ++k;
   }
-  if (maxPrice != minPrice) {
-    const double range = (maxPrice - minPrice) * 0.001;
-    int labels = (int)plotH / 10;
-    if (labels >= 1) {
-      double step = range / (labels - 1 + 0.001);
-      const double unit = decimals3 ? 0.001 : 0.01;
-      if (step < unit) {
-        step = unit;
-        labels = (int)(range / unit + 1.5);
-      }
-      if (labels > n) {
-        labels = n;
-        step = range / (labels - 1 + 0.001);
-      }
-      for (int j = 0; j < labels; ++j) {
-        const double v = maxPrice * 0.001 - j * step;
-        char buf[32];
-        std::snprintf(buf, sizeof buf, decimals3 ? "%5.3f" : "%5.2f", v);
-        const int top = labels > 1 ? plot.top + (int)((plotH - 10) * j / (labels - 1)) : plot.top;
-        RECT r{3, top, 44, top + 10};
-        dc->DrawText(buf, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-      }
-    }
+  const std::vector<std::string> labels = IntervalPriceLabels(levels, (int)plotH, decimals3);
+  const int nl = (int)labels.size();
+  for (int j = 0; j < nl; ++j) {
+    const int top = nl > 1 ? plot.top + (int)((plotH - 10) * j / (nl - 1)) : plot.top;
+    RECT r{3, top, 44, top + 10};
+    dc->DrawText(labels[(size_t)j], &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
   }
   if (oldFont) dc->SelectObject(oldFont);
+}
+
+std::vector<std::string> IntervalPriceLabels(const std::map<std::int32_t, interval_price_level>& levels, int plotHeight,
+                                             int decimals3) {
+  std::vector<std::string> out;
+  if (levels.empty()) return out;
+  // The extremes come from the levels themselves: a fixed starting minimum
+  // would cut every price above it.
+  const std::int32_t minPrice = levels.begin()->first, maxPrice = levels.rbegin()->first;
+  if (maxPrice == minPrice) return out;
+  const double range = (maxPrice - minPrice) * 0.001;
+  int n = plotHeight / 10;
+  if (n < 1) return out;
+  double step = range / (n - 1 + 0.001);
+  const double unit = decimals3 ? 0.001 : 0.01;
+  if (step < unit) {
+    step = unit;
+    n = (int)(range / unit + 1.5);
+  }
+  if (n > (int)levels.size()) {
+    n = (int)levels.size();
+    step = range / (n - 1 + 0.001);
+  }
+  for (int j = 0; j < n; ++j) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, decimals3 ? "%5.3f" : "%5.2f", maxPrice * 0.001 - j * step);
+    out.emplace_back(buf);
+  }
+  return out;
 }

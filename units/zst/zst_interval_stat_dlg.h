@@ -96,6 +96,11 @@ extern std::function<void(HWND)> g_IntervalStatWindowHook;
 // bars right of the zero line; price labels on the left.
 void DrawIntervalPriceVolume(CDC* dc, int width, int height, const std::map<std::int32_t, interval_price_level>& levels,
                              int isIndex, int decimals3);
+// The price labels of that chart, top first, for a plot of plotHeight rows:
+// one every 10 rows, no finer than a cent (a tenth of a cent with 3
+// decimals), no more than the levels; none when all levels share one price.
+std::vector<std::string> IntervalPriceLabels(const std::map<std::int32_t, interval_price_level>& levels, int plotHeight,
+                                             int decimals3);
 // The previous date with data before date in bars (oldest first); the
 // previous weekday when date is the first bar, is not in the list or there are no bars.
 int PrevDateInList(const bar_record* bars, int count, int date);

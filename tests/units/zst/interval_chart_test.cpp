@@ -63,4 +63,27 @@ TEST(IntervalChart, MoreLevelsThanRowsDrawAtMostOneBandPerRow) {
   for (int y = 0; y < 4; ++y) EXPECT_FALSE(Reddish(m.at(100, y)) || Greenish(m.at(130, y))) << y;
 }
 
+TEST(IntervalChart, PriceLabelsSpanTheLevelsAtAnyPrice) {
+  struct c {
+    int first, step, count, height, dec3;
+    std::vector<std::string> want;
+  } cases[] = {
+      // 10.00 .. 10.04: a label per cent, five of them.
+      {10000, 10, 5, 200, 0, {"10.04", "10.03", "10.02", "10.01", "10.00"}},
+      // Above 65.535 yuan the lowest label is the lowest level's price.
+      {120000, 500, 3, 30, 0, {"121.00", "120.50", "120.00"}},
+      // More levels than label rows: one label every 10 rows.
+      {10000, 10, 100, 40, 0, {"10.99", "10.66", "10.33", "10.00"}},
+      {5000, 1, 3, 100, 1, {"5.002", "5.001", "5.000"}},
+      {10000, 10, 1, 200, 0, {}},
+  };
+  for (const c& k : cases) {
+    std::map<std::int32_t, interval_price_level> m;
+    for (int i = 0; i < k.count; ++i) m[k.first + i * k.step].price = k.first + i * k.step;
+    std::vector<std::string> got = IntervalPriceLabels(m, k.height, k.dec3);
+    for (auto& t : got) t.erase(0, t.find_first_not_of(' '));
+    EXPECT_EQ(k.want, got) << k.first;
+  }
+}
+
 }  // namespace

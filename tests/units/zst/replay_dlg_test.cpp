@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "common/draw_kit.h"
+#include "common/global_objects.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
+#include "pages/com_view.h"
+#include "pages/page_services.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/ui_dispatcher.h"
 #include "shell/services/shell_state.h"
@@ -252,6 +255,55 @@ TEST_F(ReplayTest, ChartStepsStopAtBothEndsAndTellTheReplayedMinute) {
   EXPECT_EQ(9 * 60 + 31, page.notified.back().second);
   EXPECT_EQ(1, chart->ProcessMsg(UM_UNIT_SET_REPLAY, 0, 0));
   EXPECT_EQ(240, chart->m_shownCount);
+}
+
+TEST_F(ReplayTest, ThePageRunsOneDialogAndEnterNeverOpensASecond) {
+  MakeChart();   // today's minutes cached and the quote set
+  page.chart = nullptr;
+  RegisterZstUnits();
+  const std::string savedCode = g_CurrentCode;
+  const int savedMarket = g_CurrentMarket;
+  g_CurrentCode = "600000";
+  g_CurrentMarket = 1;
+  auto view = std::make_unique<CComView>();
+  view->Create("组合图", WS_CHILD, RECT{0, 0, 1000, 600}, nullptr, 1);
+  SetRect(&view->pageRect, 0, 0, 1000, 600);
+  view->SetPageCode(0x10101, 0, 0);
+  view->BuildPage(0);
+  ASSERT_EQ(ZST_UNIT, view->table.unitTypes[0]);
+  auto* chart = dynamic_cast<CZstUnit*>(view->table.units[0]);
+  ASSERT_NE(nullptr, chart);
+  ASSERT_EQ(240, chart->m_minuteCount);
+  const auto savedHook = PageServices().runReplayDialog;
+  PageServices().runReplayDialog = [](HWND p) { RunReplayDialog(p); };
+  int opened = 0, shownAfterTicks = 0, replayingAfterEnter = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    if (++opened > 1) {   // a nested dialog: end it at once
+      d.EndDialog(IDCANCEL);
+      return;
+    }
+    EXPECT_EQ(1, chart->ProcessMsg(UM_UNIT_GET_REPLAY, 0, 0));
+    EXPECT_EQ(1, chart->m_shownCount);
+    Button(d, CReplayDlg::IDC_PLAY)->Click();   // speed 120: one step every 5 ticks
+    for (int t = 0; t < 25; ++t) d.SendMessage(WM_TIMER, CReplayDlg::kTimerId, 0);
+    shownAfterTicks = chart->m_shownCount;
+    for (int k = 0; k < 2; ++k) {
+      Key(&d, Qt::Key_Return);
+      d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    replayingAfterEnter = (int)chart->ProcessMsg(UM_UNIT_GET_REPLAY, 0, 0);
+    Button(d, IDCANCEL)->Click();
+  });
+  view->OnPageCommand(CReplayDlg::kReplayCommand);
+  EXPECT_EQ(1, opened);
+  EXPECT_EQ(6, shownAfterTicks);
+  EXPECT_EQ(1, replayingAfterEnter);
+  EXPECT_EQ(0, chart->ProcessMsg(UM_UNIT_GET_REPLAY, 0, 0));   // Close ended it
+  EXPECT_EQ(240, chart->m_shownCount);
+  PageServices().runReplayDialog = savedHook;
+  view.reset();
+  g_CurrentCode = savedCode;
+  g_CurrentMarket = savedMarket;
 }
 
 TEST_F(ReplayTest, ReplayWithoutMinutesIsRefused) {
