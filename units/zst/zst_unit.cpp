@@ -18,6 +18,7 @@
 #include "platform/gui/window.h"
 #include "shell/services/shell_state.h"
 #include "controls/switch_ex.h"
+#include "controls/tip_ctrl.h"
 #include "units/zst/mine_cache.h"
 
 namespace {
@@ -47,6 +48,19 @@ zst_settings& ZstSettings() {
 }
 
 void SetZstOrderSource(ZstOrderSource source) { g_orderSource = source; }
+
+int ZstSavedOverlayCount() { return g_overlayMemory.count; }
+
+void ZstSaveOverlay(const security_record* s) {
+  const int i = g_overlayMemory.count;
+  if (!s || i < 0 || i >= kZstMaxOverlays) return;
+  g_overlayMemory.market[i] = s->market;
+  std::memcpy(g_overlayMemory.code[i], s->code, 6);
+  g_overlayMemory.code[i][6] = 0;
+  g_overlayMemory.count = (std::int16_t)(i + 1);
+}
+
+void ZstClearOverlayMemory() { g_overlayMemory = overlay_memory{}; }
 
 void RegisterZstUnits() { RegisterUnitCreator(ZST_UNIT, &CreateZst); }
 

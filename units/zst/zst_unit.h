@@ -19,6 +19,7 @@
 #include "units/zst/l2_layers.h"
 
 class CSwitchEx;
+class CTipCtrl;
 
 inline constexpr int kZstMaxMinutes = 1500;
 inline constexpr int kZstMaxOverlays = 3;
@@ -66,6 +67,8 @@ struct zst_settings {
   int multiDayOn = 0, multiDayCount = 1;         // today's charts
   int histMultiDayOn = 0, histMultiDayCount = 1; // the history-day window
   std::string indicator = "MACD";                // ZstZb
+  int confirmChartOrders = 1;  // sending or cancelling an order from the chart asks first
+  int tradingMenu = 1, tradeQueryOnly = 0, relatedInfoMenu = 0;   // the chart menu's trading items
 };
 zst_settings& ZstSettings();
 
@@ -73,12 +76,27 @@ zst_settings& ZstSettings();
 struct zst_order {
   int side = -1;           // 0 buy, 1 sell, -1 not drawn
   int seconds = 0;         // order time, seconds after midnight
-  float price = 0;
+  float price = 0;         // order price
   int filled = 0, ordered = 0;
+  float fillPrice = 0;
+  char account[24] = {};   // the fund account (shown masked)
+  char contract[24] = {};  // the contract number
+};
+// A pre-set order of the trading module.
+struct zst_preset {
+  int side = 0;            // 0 buy, else sell
+  float price = 0;
+  int quantity = 0;
 };
 // The trading module's orders of a security (null: no module or offline).
 using ZstOrderSource = int (*)(const security_record* s, zst_order* out, int max);
 void SetZstOrderSource(ZstOrderSource source);
+
+// The manual overlays carried from one main chart to the next: the count
+// saved, one more appended, all cleared.
+int ZstSavedOverlayCount();
+void ZstSaveOverlay(const security_record* s);
+void ZstClearOverlayMemory();
 
 // The one creator of the intraday chart, registered with the unit factory.
 void RegisterZstUnits();
@@ -130,6 +148,34 @@ public:
   void LoadMineTitles();
   int OnMineTitles(int code, int ignore);
   void BuildMineMarks();
+
+  // Keys, mouse, commands, cursor and data window (zst_input.cpp,
+  // zst_mouse.cpp, zst_cursor.cpp, zst_data_window.cpp).
+  LRESULT OnKeyDown(WPARAM vk, LPARAM lParam);
+  LRESULT OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSwitchMode(WPARAM wParam);
+  LRESULT OnAddOverlay();
+  LRESULT OnSelectIndicator();
+  void OnIntervalStat(WPARAM wParam);
+  void OnKeyboardSelection();
+  int ShowCursorAt(CDC* dc, int x, int y, int hostCoordinates);
+  void HideCursor(CDC* dc);
+  void MoveCursorByKey(int kind, int step);
+  void DrawStatStrip(CDC* dc, int x, int noCursor);
+  void DrawDataWindow(CDC* dc, int x, int hostCoordinates);
+  void RedrawAxis(CDC* dc, int axis, int boxFlag, int cursor);
+  void DrawCursorBox(CDC* dc, int axis, int x, int y, int cursor);
+  void DrawSelectionMarks(CDC* dc);
+  void PaintCursor(CDC* dc);   // the paint's last step: the cross again, or the strip
+  int PriceYAtX(int x) const;
+  void XToDayMinute(int x, std::uint8_t* day, short* minute) const;
+  int GetDayDate(int day) const;
+  int DataReady() const;       // offline, or today's data complete
+  int ShowMineTip(int mark);
+  void ShowMinePanel();
+  void RemoveTips();
+  void LoadPresetOrders();
 
   // Order icons (the trading module's orders on the price pane).
   void LayoutOrderIcons();
@@ -196,6 +242,16 @@ public:
   int m_orderCount = 0, m_hotOrder = -1, m_position = 0;
   std::vector<std::string> m_tabTexts;   // the tab bar's kinds
   std::unique_ptr<CSwitchEx> m_switchBar;   // a child of the host, under the unit
+  // Cursor, mouse and orders.
+  int m_cursorSlot = 0, m_cursorSlotSet = 0, m_boxesShown = 0;
+  POINT m_lastMouse{0, 0}, m_dragOrigin{0, 0}, m_dragCur{0, 0};
+  int m_rightDrag = 0, m_mineByUser = 0, m_hotPreset = -1, m_copiedOrder = -1, m_presetCount = 0;
+  std::vector<zst_preset> m_presetOrders;   // up to 200
+  std::vector<RECT> m_presetMarkRects;
+  char m_indNames[22][14] = {};
+  int m_indNameCount = 0;
+  RECT m_brokerButtonRect{};
+  std::unique_ptr<CTipCtrl> m_tip, m_tip2;   // tool ids 208 and 205
 
   CStickLayer m_stickLayer;
   CZstTocCsLayer m_tocCsLayer;

@@ -18,7 +18,6 @@
 #include "platform/gui/window.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
-#include "units/zst/replay_dlg.h"
 #include "units/zst/zst_unit.h"
 
 namespace {
@@ -51,125 +50,7 @@ int SessionClose(const trading_sessions& s, int i) { return (&s.open1)[2 * i + 1
 
 }  // namespace
 
-// ---- messages ----
-
-LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (UM_SEND_MINE != 0 && message == UM_SEND_MINE) return OnMineTitles((int)wParam, (int)lParam);
-  switch (message) {
-    case WM_SIZE: {
-      if (style >= 50) return CUnit::ProcessMsg(message, wParam, lParam);
-      const int x = (int)(std::int16_t)LOWORD(wParam), y = (int)(std::int16_t)HIWORD(wParam);
-      const int w = (int)LOWORD(lParam), h = (int)HIWORD(lParam);
-      BuildTabs();
-      if (m_switchBarShown) {
-        rect = RECT{x, y, x + w, y + std::max(0, h - 18)};
-        if (m_switchBar) {
-          m_switchBar->SetWindowPos(nullptr, rect.left, rect.bottom, w + 1, 18, 0);
-          m_switchBar->ShowWindow(SW_SHOW);
-        }
-      } else {
-        if (m_switchBar) m_switchBar->ShowWindow(SW_HIDE);
-        rect = RECT{x, y, x + w, y + h};
-      }
-      localRect = RECT{0, 0, RectWidth(rect), RectHeight(rect)};
-      return 1;
-    }
-    case WM_PAINT:
-      if (wParam == 1) ProcessMsg(UM_UNIT_REQUEST, (WPARAM)lParam, 0);
-      Paint();
-      return 1;
-    case UM_UNIT_REQUEST:
-      m_todayLoaded = 0;
-      BuildTabs();
-      LoadData(0, wParam == 0 ? 1 : 0);
-      return 1;
-    case UM_HQ_ANSWER:
-      OnAnswer((int)wParam);
-      Paint();
-      return 1;
-    case UM_STOCK_PUSHED:
-      if ((std::int16_t)wParam != stockNo || stockNo < 0) return 1;
-      OnNewMinuteCheck();
-      OnQuoteChanged();
-      Paint();
-      return 1;
-    case UM_UNIT_QUOTE_CHANGED:
-      OnQuoteChanged();
-      Paint();
-      return 1;
-    case WM_TIMER: {
-      if (wParam == 17476) {
-        if (!date && style < 50 && m_todayLoaded && INFO_IsConnect()) LoadMineTitles();
-        return 1;
-      }
-      if (wParam == 17477 || m_lastTradeMinute == -1 || date) return 1;
-      const int t = NowHhmmss();
-      const int m = CurrentTradeMinute(sessions);
-      bool refresh = false;
-      if (m > m_lastTradeMinute) {
-        OnNewMinuteCheck();
-        refresh = true;
-      } else if (style == 4 && t - m_lastAuctionRefresh > 15) {
-        m_lastAuctionRefresh = t;
-        refresh = true;
-        RequestThirdPane(4);
-      }
-      if (refresh) {
-        OnQuoteChanged();
-        Paint();
-      }
-      return 1;
-    }
-    case UM_UNIT_SETTINGS_CHANGED:
-      if (style == 1) {
-        BuildCalcRecords();
-        m_indLayer.SetData(m_calcRecords.data(), m_calcCount, security);
-      }
-      RecalcRanges();
-      Paint();
-      return 1;
-    case UM_UNIT_SET_SELECTED: m_isActiveUnit = (int)wParam; return 1;
-    case UM_UNIT_CLEAR_OVERLAYS:
-      if (m_overlayCount) {
-        ClearOverlays();
-        RecalcRanges();
-        Paint();
-      }
-      return 1;
-    case UM_UNIT_SET_REPLAY: return ZstSetReplay(*this, (int)wParam);
-    case UM_UNIT_GET_REPLAY: return m_replayOn != 0 ? 1 : 0;
-    case UM_REPLAY_STEP: return ZstReplayStep(*this, (int)wParam);
-    case UM_ZST_SWITCH_MODE: {
-      if (date || style >= 50) return 1;
-      const int tabs = (int)m_tabTexts.size();
-      int kind = style;
-      if (!m_switchBarShown || tabs == 0) {
-        kind = wParam == 1 ? (kind - 1 < 0 ? 3 : kind - 1) : (kind + 1) % 4;
-      } else {
-        int k = -1;
-        if (m_switchBar) k = m_switchBar->GetCurSel();
-        if (k >= 0 && k <= 11 && k < tabs && k != kind) kind = k;
-        else kind = wParam == 1 ? (kind - 1 < 0 ? tabs - 1 : kind - 1) : (kind + 1) % tabs;
-      }
-      style = std::max(0, kind);
-      if (style == 4 && m_multiDay) m_multiDay = 0;
-      if (style == 1) {
-        BuildCalcRecords();
-        m_indLayer.SetData(m_calcRecords.data(), m_calcCount, security);
-      }
-      RequestThirdPane(style);
-      RecalcRanges();
-      Paint();
-      return 1;
-    }
-    case WM_CHAR:
-      if (style >= 50) return 1;
-      if (wParam == '/') return ProcessMsg(UM_ZST_SWITCH_MODE, 0, 0);
-      if (wParam == '*') return ProcessMsg(UM_ZST_SWITCH_MODE, 1, 0);
-      return CUnit::ProcessMsg(message, wParam, lParam);
-    default: return CUnit::ProcessMsg(message, wParam, lParam);
-  }
-}
+// ---- the tab bar ----
 
 void CZstUnit::BuildTabs() {
   m_tabTexts.clear();
@@ -224,7 +105,11 @@ void CZstUnit::Paint() {
     RECT r{0, 0, w, h};
     mem.FrameRect(&r, &frame);
   }
-  if (stockNo >= 0 && security) DrawChart(&mem);
+  if (stockNo >= 0 && security) {
+    DrawChart(&mem);
+    DrawSelectionMarks(&mem);
+    PaintCursor(&mem);
+  }
   if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
   ShowMemory(target, &mem);
   if (oldBmp) mem.SelectObject(oldBmp);

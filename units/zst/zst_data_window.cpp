@@ -1,0 +1,119 @@
+// The data window of the intraday chart: the 55-pixel column over the left
+// axis with the figures of the minute under the cursor (date in the
+// multi-day view, time, price, average, change, change in percent, volume,
+// amount, and the fund value of ETF and LOF funds).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/code_rules.h"
+#include "common/draw_kit.h"
+#include "common/format.h"
+#include "common/globals.h"
+#include "common/trading_time.h"
+#include "platform/gui/dc.h"
+#include "shell/services/look_settings.h"
+#include "units/zst/zst_unit.h"
+
+void CZstUnit::DrawDataWindow(CDC* given, int x, int hostCoordinates) {
+  if (m_axisMiddle < 0.0001 || !DataReady()) return;
+  const int H = RectHeight(rect) - 18;
+  if (H <= 0) return;
+  CDC* dc = given ? given : BeginPaintDC();
+  if (!dc) return;
+  const int ox = hostCoordinates || !given ? rect.left : 0, oy = hostCoordinates || !given ? rect.top : 0;
+
+  // The record under the column: today's, or an earlier day's in the multi-day view.
+  const int m = XToMinute(x);
+  const int k = std::clamp(TradeMinuteIndex(m, sessions) - 1, 0, kZstMaxMinutes - 1);
+  const minute_record* rec = &m_today[(size_t)k];
+  float ref = m_quote.prev_close;
+  int day = date ? date : g_ListDate;
+  bool earlier = false;
+  const int w = std::max(1, m_plotRight - m_plotLeft);
+  if (m_multiDay && m_dayMinutes > 0 && x < m_dayCount * m_dayMinutes * w / std::max(1, m_slotCount) + m_plotLeft) {
+    const int d = std::min(m_dayCount - 1, std::max(0, (int)((double)m_slotCount * (x - m_plotLeft - 1) / ((double)m_dayMinutes * w))));
+    rec = &m_earlier[(size_t)d][(size_t)k];
+    ref = m_earlierPrevClose[d];
+    day = m_earlierDate[d];
+    earlier = true;
+  }
+  if (!earlier && k >= std::clamp(m_shownCount, 0, kZstMaxMinutes)) rec = nullptr;   // not traded yet
+  const float price = rec ? rec->price : 0.0f, avg = rec ? rec->average : 0.0f;
+  int dec = decimals;
+  if (std::max(price, avg) >= 10000.0f) dec = 1;
+  if (std::max(price, avg) >= 100000.0f) dec = 0;
+
+  CDC mem;
+  mem.CreateCompatibleDC(dc);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(dc, 55, H);
+  CBitmap* oldBmp = mem.SelectObject(&bmp);
+  mem.FillSolidRect(0, 0, 55, H, g_Colors[0]);
+  mem.SetBkMode(TRANSPARENT);
+  CFont* oldFont = g_DrawKit.SelectFont(&mem, 3);
+  CPen* oldPen = g_DrawKit.SelectPen(&mem, 0);
+  int row = 2;
+  SIZE sz{};
+  auto label = [&](const char* text) {
+    g_DrawKit.TextOutF(&sz, &mem, 2, row, g_Colors[9], "%s", text);
+    row += std::max<int>(sz.cy, 12) + 2;
+  };
+  auto advance = [&]() { row += std::max<int>(sz.cy, 12) + 2; };
+  auto text = [&](COLORREF c, int width, const std::string& t) {
+    g_DrawKit.TextOutRightF(&sz, &mem, 0, row, c, width, "%s", t.c_str());
+    advance();
+  };
+  auto number = [&](float v, float against, int d, int suffix) {
+    g_DrawKit.DrawPrice(&sz, &mem, 0, row, v, against, d, 53, suffix);
+    advance();
+  };
+  auto blank = [&]() {
+    sz.cy = 12;
+    advance();
+  };
+  if (m_multiDay) {
+    label("日期");
+    text(g_Colors[5], 53, FormatMonthDay(day));
+  }
+  label("时间");
+  text(g_Colors[5], 53, FormatClockMinutes(m));
+  label("价位");
+  if (rec) number(price, ref, dec, 0); else blank();
+  label("均价");
+  if (rec) number(avg, ref, dec, 0); else blank();
+  label("涨跌");
+  if (rec) number(price > 0.0001f ? price - ref : 0.0f, 0, decimals, 0); else blank();
+  label("涨幅");
+  if (rec && price > 0.0001f && ref > 0.0001f) number((price - ref) * 100 / ref, 0, 2, 1); else blank();
+  const bool amountLabel = isIndex || isFhMarket;
+  label(amountLabel ? "成交额" : "成交量");
+  const double vol = rec ? (double)(std::uint32_t)rec->volume * (isFhMarket ? 0.01 : 1.0) : 0.0;
+  if (rec) text(g_Colors[18], 53, FormatVolumeText((std::int32_t)std::min(vol, 2.0e9))); else blank();
+  if (!isIndex && !isFhMarket && security && IsIndexOrStockType(market, security->code)) {
+    label("成交额");
+    const double amount = rec ? (double)price * security->volume_unit * (std::uint32_t)rec->volume : 0.0;
+    if (rec) text(g_Colors[18], 55, FormatVolumeText((std::int32_t)std::min(amount, 2.0e9))); else blank();
+  }
+  if (isEtfOrLof && rec) {
+    const float iopv = rec->fund_value;
+    if (isEtf) {
+      label("IOPV");
+      if (iopv > 0.0001f) number(iopv, ref, 3, 0); else blank();
+      label("溢折价");
+      if (iopv > 0.0001f && price > 0.0001f) number(price - iopv, 0, 3, 0); else blank();
+      label("溢折率");
+      if (iopv > 0.0001f && price > 0.0001f) number((price - iopv) * 100 / iopv, 0, 2, 1); else blank();
+    } else {
+      label("时净值");
+      if (iopv > 0.0001f) number(iopv, ref, 4, 0); else blank();
+    }
+  }
+  const int used = std::min(H, row);
+  g_DrawKit.DrawFrame(&mem, 0, 0, 54, used - 1);
+  if (oldPen) g_DrawKit.RestorePen(&mem, oldPen);
+  if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
+  dc->BitBlt(ox, oy, 55, used, &mem, 0, 0, SRCCOPY);
+  if (oldBmp) mem.SelectObject(oldBmp);
+  if (!given) EndPaintDC(dc);
+}
