@@ -23,6 +23,8 @@
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
+#include "common/app_msgbox.h"
+#include "units/zst/zst_hooks.h"
 #include "units/zst/zst_unit.h"
 
 void InstallPageWiring() {
@@ -55,6 +57,8 @@ void InstallPageWiring() {
   z.diffVolColor = u.DiffVolColor;
   z.showIndexBars = u.ZsShowLX;
   if (!u.ZstZb.empty()) z.indicator = u.ZstZb.substr(0, 13);
+  z.confirmChartOrders = u.ZstOrderConfirm ? 1 : 0;
+  z.tradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
   RegisterZstUnits();
   g_BigVol = u.BigVol;
   // The analysis chart's switches.
@@ -62,6 +66,26 @@ void InstallPageWiring() {
   g_FxtShowTab = u.FxtShowTab;
   g_FxtActTogether = u.ActTogether;
   g_FxtLocalData = u.LocalData;
+  // The chart's orders reach the trading module; without a broker it
+  // reports no login and every trading command is refused.
+  zst_hooks& zh = ZstHooks();
+  zh.tradingStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
+  zh.tradingHasData = [] { return g_Wendal.handle && g_Wendal.VI_DiZazavIz ? 1 : 0; };
+  zh.chartOrder = [](int action, int second, int market, security_record* s, const char* name, const char* price,
+                     const char* quantity, int mode) {
+    return g_Wendal.VI_DiZazavIz ? g_Wendal.VI_DiZazavIz(action, second, market, s, name, price, quantity, mode) : 0;
+  };
+  zh.checkLogin = [](HWND owner) {
+    if (!g_Wendal.TC_GetJyStatus || !(g_Wendal.TC_GetJyStatus(0, 0, 0) & 1)) {
+      AppMessageBox(owner, "苇航交易系统尚未登录!不能使用此功能", MB_ICONWARNING);
+      return 0;
+    }
+    if (g_InterfaceOptions.JyOnlyCX) {
+      AppMessageBox(owner, "交易查询版不支持此功能!", MB_ICONWARNING);
+      return 0;
+    }
+    return 1;
+  };
   page_services& s = PageServices();
   s.exportUnitText = [](CUnit* unit, int type, int, const std::string& path, int kind) {
     if (!unit || type != FXT_UNIT || (kind != 0 && kind != 1)) return 0;

@@ -142,6 +142,7 @@ const int_key kIntKeys[] = {
     {K(ZsShowLX), kAny, 0, 0, 0, true},
     {K(DenseZSTAxis), kAny, 0, 0, 0, true},
     {K(Hq10Bottom), kAny, 0, 0, 0, true},
+    {K(ZstOrderConfirm), kAny, 0, 0, 0, true},
     {K(DefPeriod), kRangeElse, 0, 11, 4, true},   // a period code
     {K(Hlight_HighLow), kAny, 0, 0, 0, true},
     {K(CheckRisk), kAny, 0, 0, 0, true},

@@ -102,6 +102,7 @@ struct user_settings {
   int StatusBarShowZCJ = 0, DiffVolColor = 0, EmptyZSTRight = 0, ZsShowAverage = 0;
   int ZsShowLX = 1;
   int DenseZSTAxis = 0, Hq10Bottom = 0;
+  int ZstOrderConfirm = 1;   // orders sent or cancelled from the intraday chart are confirmed first
   int DefPeriod = 4;
   int Hlight_HighLow = 0, CheckRisk = 0;
   int KQS_Use10 = 1;
