@@ -72,6 +72,16 @@ int CFxtUnit::SetBarChartMode(int mode) {
   return 1;
 }
 
+void CFxtUnit::SyncSelectionFromPick() {
+  const fxt_pick& p = m_pick;
+  const bool marked = p.kind == FXT_KIND_KLINE || p.kind == FXT_KIND_COLORK || p.kind == FXT_KIND_INDEX;
+  m_selection.active = p.active && marked && p.window >= 0 && p.window < m_windowCount ? 1 : 0;
+  m_selection.window = p.window;
+  m_selection.slot = p.slot;
+  m_selection.kind = p.kind;
+  m_selection.output = p.number;
+}
+
 formula_instance* CFxtUnit::ColorKFormula() const {
   const window_record& w = m_windows[0];
   for (int s = 0; s < w.slotCount; ++s)

@@ -519,8 +519,10 @@ void CFxtUnit::Paint(CDC* target) {
     }
     DrawPriceAxis(&mem, cx, cy);
     DrawFrame(&mem);
-    if (m_barCount > 0 && m_barsShown)
+    if (m_barCount > 0 && m_barsShown) {
+      SyncSelectionFromPick();
       for (int w = 0; w < m_windowCount; ++w) DrawWindow(&mem, w);
+    }
     std::string label = PeriodName(m_period, "");
     if (m_period == kPeriodMultiDay) label = Fmt("%d日线", g_MultiDays);
     else if (m_period == kPeriodMultiMin) label = Fmt("%d分钟", g_MultiMinutes);

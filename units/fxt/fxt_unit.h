@@ -169,6 +169,8 @@ public:
                 std::uint8_t brushLimit);
   // The window's colour-K-line formula (the first kind-3 slot of window 0), or null.
   formula_instance* ColorKFormula() const;
+  // The selection the drawing marks, taken from what the mouse picked.
+  void SyncSelectionFromPick();
   // The main-chart mode of commands 4220-4222: 0 常规周期图, 1 涨跌周期图, 2 圈叉图.
   int SetBarChartMode(int mode);
 

@@ -236,6 +236,28 @@ TEST_F(FxtBars, SelectedSeriesGetsMarksEverySixthBar) {
   EXPECT_NE(n.at(x0 - 2, y0 - 2), kPaintFlat);
 }
 
+TEST_F(FxtBars, WhatTheMousePickedIsMarkedOnThePicture) {
+  auto c = ShapedChart();
+  c->m_pick = fxt_pick{1, 0, 0, FXT_KIND_KLINE, 0, -1, -1};
+  kvtest::MemDC m(800, 500, kPaintBg);
+  {
+    CUnitPaintScope scope(&m.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  EXPECT_EQ(c->m_selection.active, 1);
+  EXPECT_EQ(c->m_selection.kind, FXT_KIND_KLINE);
+  EXPECT_EQ(c->m_selection.marksDrawn, 1);
+  // A picked marker series is not marked.
+  c->m_pick = fxt_pick{1, 0, 0, FXT_KIND_THUNDER, 3, 0, -1};
+  c->m_selection.marksDrawn = 0;
+  {
+    CUnitPaintScope scope(&m.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  EXPECT_EQ(c->m_selection.active, 0);
+  EXPECT_EQ(c->m_selection.marksDrawn, 0);
+}
+
 TEST_F(FxtBars, ColourKLinesRecolourTheBarsWhereTheFormulaHolds) {
   auto c = ShapedChart();
   ZeltarFormula f;
