@@ -17,7 +17,18 @@ bool FormulaPasswordMatches(const unsigned char block[20], const std::string& ty
   if (!key.empty()) cipher.SetKey(key.data(), (short)std::min<size_t>(key.size(), 56));
   cipher.Decrypt(copy, 16);
   copy[19] = 0;
-  return std::strcmp(reinterpret_cast<const char*>(copy), typedGbk.c_str()) == 0;
+  // The stored text against the typed one without an early exit: every byte
+  // up to the block's end is looked at, whatever matched before.
+  unsigned diff = typedGbk.size() > 19 ? 1u : 0u;
+  unsigned ended = 0;   // all ones once the stored text has ended
+  for (std::size_t i = 0; i < 20; ++i) {
+    const unsigned a = copy[i];
+    const unsigned b = i < typedGbk.size() ? (unsigned char)typedGbk[i] : 0u;
+    diff |= (a ^ b) & ~ended;
+    ended |= 0u - ((a - 1u) >> 31);
+  }
+  std::memset(copy, 0, sizeof copy);
+  return diff == 0;
 }
 
 CPasswordDlg::CPasswordDlg(CWnd* parent) : CDialog(IDD, parent) {

@@ -177,6 +177,10 @@ int ZeltarPeriodSlot(int periodCode);
 void EncodeFormulaPassword(const std::string& plain, char out[20]);
 // The plain password of a stored block ("" for an empty block).
 std::string DecodeFormulaPassword(const char block[20]);
+// Whether typed (GBK) is the password of a stored block, compared without an
+// early exit (the time taken does not depend on where the texts differ).
+// An empty block takes only "".
+bool CheckFormulaPassword(const char block[20], const std::string& typedGbk);
 
 // A formula as the editor sees it. Texts are UTF-8.
 struct ZeltarParam {

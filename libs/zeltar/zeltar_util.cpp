@@ -216,3 +216,21 @@ std::string DecodeFormulaPassword(const char block[20]) {
   copy[19] = 0;
   return std::string(copy, strnlen(copy, 19));
 }
+
+bool CheckFormulaPassword(const char block[20], const std::string& typedGbk) {
+  if (!block || block[0] == 0) return typedGbk.empty();
+  char copy[20];
+  std::memcpy(copy, block, 20);
+  zeltar::Crypt16(copy, false);
+  copy[19] = 0;
+  unsigned diff = typedGbk.size() > 19 ? 1u : 0u;
+  unsigned ended = 0;   // all ones once the stored text has ended
+  for (std::size_t i = 0; i < 20; ++i) {
+    const unsigned a = (unsigned char)copy[i];
+    const unsigned b = i < typedGbk.size() ? (unsigned char)typedGbk[i] : 0u;
+    diff |= (a ^ b) & ~ended;
+    ended |= 0u - ((a - 1u) >> 31);
+  }
+  std::memset(copy, 0, sizeof copy);
+  return diff == 0;
+}

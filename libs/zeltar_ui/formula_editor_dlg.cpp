@@ -25,6 +25,8 @@
 
 #include <cmath>
 
+#include "platform/core/gbk.h"
+
 namespace {
 
 const char* const kGroupNames[ZELTAR_GROUP_COUNT] = {"技术指标", "条件选股", "交易系统", "五彩K线"};
@@ -332,12 +334,15 @@ long CFormulaManagerDlg::SelectedNumber() const {
 }
 
 namespace {
-bool AskFormulaPassword(QWidget* parent, const ZeltarFormula& f) {
+// Compared with the password in the form the engine stores it.
+bool AskFormulaPassword(QWidget* parent, CalcInterface* engine, int group, long number, const ZeltarFormula& f) {
   if (f.password.empty()) return true;
+  const tag_INDEXINFO* info = engine->GetIndexInfo(group, number);
+  if (!info) return false;
   bool ok = false;
   QString typed = QInputDialog::getText(parent, QString::fromUtf8("密码保护--请输入密码!"), Q(f.name), QLineEdit::Password,
                                         QString(), &ok);
-  return ok && U(typed) == f.password;
+  return ok && CheckFormulaPassword(info->password, Utf8ToGbk(U(typed)));
 }
 }  // namespace
 
@@ -346,7 +351,7 @@ void CFormulaManagerDlg::EditSelected(bool create) {
   if (!create && no < 0) return;
   // A protected formula opens only with its password (the hosts ask before PopupDlg).
   ZeltarFormula f;
-  if (!create && m_engine->GetFormula(m_group, no, &f) && !AskFormulaPassword(this, f)) return;
+  if (!create && m_engine->GetFormula(m_group, no, &f) && !AskFormulaPassword(this, m_engine, m_group, no, f)) return;
   CFormulaEditorDlg dlg(m_engine, m_group, no, m_period, this);
   dlg.exec();
   if (dlg.Changed()) {

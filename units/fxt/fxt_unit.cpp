@@ -32,6 +32,8 @@ int g_FxtEqualDivisions = 8;
 
 namespace {
 
+constexpr UINT UM_INDEX_PARAM_CHANGED_MSG = 1139;   // a parameter changed in the indicator dialogs
+
 const char* kDefaultWindowFormula[kFxtMaxWindows] = {"MA", "VOL", "MACD", "KDJ", "RSI", "BOLL", "WR", "DMI",
                                                      "CCI", "ROC", "OBV", "BIAS", "KDJ", "KDJ", "KDJ", "KDJ"};
 
@@ -66,6 +68,8 @@ CFxtUnit::CFxtUnit(const unit_create_info* info) : CUnit(info) {
     if (f) AddToWindow(w, f);
   }
   m_activeWindow = m_secondActiveWindow = m_windowCount - 1;
+  for (int i = 0; i < kFxtMaxWindows; ++i) m_ownWindowFormula[i] = m_windowFormula[i];
+  m_ownWindowCount = m_ownDefaultWindowCount = m_windowCount;
 }
 
 CFxtUnit::~CFxtUnit() {
@@ -486,6 +490,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_UNIT_SET_STOCK) {
       ResetSeries();
       m_liveStock = -1;
+      if (stockNo >= 0 && security && style != 101) CheckTemplateBinding();
     }
     return r;
   }
@@ -520,6 +525,8 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_COMMAND:
       if (wParam >= 4220 && wParam <= 4222) return SetBarChartMode((int)wParam - 4220);
+      // The template menu of the analysis page.
+      if (LOWORD(wParam) >= 34104 && LOWORD(wParam) <= 34129) return OnTemplateCommand((int)LOWORD(wParam));
       return CUnit::ProcessMsg(message, wParam, lParam);
     case UM_FXT_SET_PERIOD: return SetPeriod((int)wParam, 1, 1, 1);
     case 1124: return SetPeriod((int)wParam, 1, 1, 1);
@@ -539,8 +546,17 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       const LRESULT r = CUnit::ProcessMsg(message, wParam, lParam);
       ResetSeries();
       m_liveStock = -1;
+      if (style != 101) CheckTemplateBinding();
       return r;
     }
+    case 1155: return SaveAsTemplate();
+    case 1156: ShowTemplate((int)wParam, (int)lParam); return 1;
+    case 1157: RestoreOwnWindows(); return 1;
+    case 1135: return ShowSignalFormula(wParam == 1 ? FXT_KIND_SYSTEM : FXT_KIND_COLORK, (int)lParam);
+    case UM_INDEX_PARAM_CHANGED_MSG:
+      m_rangesDirty = 1;
+      ComputeAllFormulas();
+      return 1;
     case UM_UNIT_REQUEST: {
       if (g_Online && !UsesLocalHistory()) {
         m_requestPending = 1;

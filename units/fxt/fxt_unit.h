@@ -22,6 +22,8 @@ class CBitmap;
 class CDC;
 class CPointInfoDlg;
 class CSwitchEx;
+struct index_template;
+struct tag_INDEXINFO;
 
 constexpr int kFxtMaxWindows = 16;
 constexpr int kFxtMaxSlots = 12;
@@ -42,6 +44,9 @@ extern int g_FxtPointInfo;        // the point-info option (a floating window; t
 extern int g_FxtIntervalCount;   // percent steps of the proportional axis (1)
 extern int g_FxtEqualDivisions;  // parts of the equal-division axis (8)
 extern int g_FxtGridLines;       // the grid-line option: dotted lines at the price labels
+
+// The formulas of the fixed indicator commands 33996-34017.
+extern const char g_FixedFormulaNames[22][14];
 
 // Instance kinds.
 enum : std::uint8_t {
@@ -272,6 +277,34 @@ public:
   void SetWindowCount(int n, int fromDoubleClick);
   // After every load of bars: overlays, markers, mine titles, signal formulas.
   void OnBarsLoaded();
+  // Templates and formula commands (fxt_templates.cpp).
+  // The custom layout: a template's names become the unit's own (and, for a
+  // unit of a layout, its windows); the chart's windows as a template.
+  void ApplyTemplate(const index_template* t, int withMain);
+  void GetTemplate(index_template* out) const;
+  // Message 1156: template t shown (makeDefault: it becomes the unit's own windows).
+  void ShowTemplate(int t, int makeDefault);
+  // Message 1157: back to the unit's own windows after a template.
+  void RestoreOwnWindows();
+  // After a new security: its bound template, or the own windows.
+  void CheckTemplateBinding();
+  // Message 1155: the chart saved as a template through the template dialog; its result.
+  int SaveAsTemplate();
+  int HasSignalIndicator() const;   // command 33038 enabled
+  void SelectIndicator(int cmd, int atMenuWindow);
+  void ChooseMainFormula(int cmd);
+  void OnSelectionCommand(int cmd);
+  void OnFormulaCommand(int cmd);
+  void ShowParamDialog();
+  void RemoveSignals();
+  void ChooseMarkColor();
+  // Trading system (kind 2) or colour K-line (3) in the main window; 0 when refused.
+  int ShowSignalFormula(int kind, int number);
+  // The engine's editor on the instance's formula, behind its password; 1 when it changed.
+  int EditFormula(formula_instance* f);
+  void ShowFormulaNote(const formula_instance* f);
+  // The chart commands of this group (menu 475); 1 when handled.
+  int OnTemplateCommand(int cmd);
 
   // Accessors.
   bar_record* Bars() const { return m_head ? const_cast<bar_record*>(m_head->barBuffer.data()) : nullptr; }
@@ -339,6 +372,15 @@ public:
   int m_customCursor = 0;                  // the drawn-line code set its own cursor
   int m_lastMenu = -2;                     // the sub-menu the last context menu showed
   int m_published = 0;
+  // Templates and signals.
+  std::string m_ownWindowFormula[kFxtMaxWindows];   // the unit's own names (UTF-8)
+  int m_ownDefaultWindowCount = 3, m_ownMainShown = 1, m_ownWindowCount = 3;
+  int m_templateActive = 0, m_templateIndex = -1, m_boundTemplateIndex = -1;
+  const tag_INDEXINFO* m_systemSignal = nullptr;   // remembered trading system
+  const tag_INDEXINFO* m_colorKSignal = nullptr;   // remembered colour K-line
+  formula_instance* m_systemShown = nullptr;
+  formula_instance* m_colorKShown = nullptr;
+  int m_colorKFlag = 0;
 
 private:
   void Clear();
@@ -353,6 +395,11 @@ private:
   void PlaceCursorAt(int x, int y);
   int OnKeyDown(int key);
   void Notify(int code);
+  void Repaint();
+  void PushRemovedIndicator(int number);
+  formula_instance* SelectedInstance() const;   // the formula of the mouse selection, or null
+  void ClearWindowSlots(int window, int indicatorsOnly);
+  void BuildWindowsFromNames(int count, int withMain);
 
   formula_instance* m_head = nullptr;
   window_record m_windows[kFxtMaxWindows];
