@@ -381,7 +381,7 @@ constexpr host_command kHostCommands[] = {
     {33752, 33761, NONE, "标记①"},             {33234, 33234, NONE, "涨跌停坐标"},
     {115, 115, NONE, "自动换页"},               {3201, 3300, GLHQ, ""},
     {33292, 33293, NONE, "分析周期"},           {33295, 33295, NONE, "窗口个数"},
-    {5069, 5069, NONE, "多日分时图"},
+    {5069, 5069, NONE, "多日分时图"},           {34104, 34129, ANALYSIS, "指标模板"},
 };
 
 const host_command* FindCommand(UINT id) {
@@ -485,6 +485,9 @@ BOOL CUnitHostView::OnHostCommand(UINT id) {
     SendToUnit(a, WM_KEYDOWN, VK_TAB, 0);
   } else if (id >= 4105 && id <= 4151) {
     SendToUnit(a, WM_COMMAND, id, 0);
+  } else if (id >= 34104 && id <= 34129) {
+    SendToUnit(a, WM_COMMAND, id, 0);   // the chart's template commands
+    SendToUnit(a, WM_PAINT, 0, 0);
   } else if (id >= 5070 && id <= 5079) {
     NewRequestRound();
     g_MultiDayOn = id == 5070 ? 0 : 1;

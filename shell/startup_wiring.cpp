@@ -16,10 +16,12 @@
 #include "data/trend_cache.h"
 #include "formula/calc_data_io.h"
 #include "formula/pri_pack.h"
+#include "formula/template_commands.h"
 #include "libs/zeltar_ui/formula_editor_dlg.h"
 #include "platform/core/module.h"
 #include "platform/gui/gui_init.h"
 #include "shell/services/look_settings.h"
+#include "units/fxt/fxt_interact.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
@@ -96,6 +98,7 @@ void StartFormulaEngine() {
   // The indicator templates check their formulas against the engine.
   ReadPriPack();
   ReadPriBand();
+  g_FxtTemplateNames = [] { return TemplateMenuTexts(); };
   RegisterFxtUnit();
   InstallFormulaEditor();
 }

@@ -2,6 +2,7 @@
 // deleting with the bindings, cancelling, and a failed write that keeps the
 // old file and the dialog open.
 #include "formula/index_template_dlg.h"
+#include "formula/template_commands.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -224,6 +225,48 @@ TEST_F(TemplateDialog, BindAppendsABinding) {
   ASSERT_EQ(g_TemplateBindingCount, 2);
   EXPECT_EQ(FindBoundTemplate(0, "000001"), 1);
   EXPECT_EQ(Bytes("PriBand.dat").size(), 2u * 47u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplateDialog, PageCommandsBindUnbindAndRefuseAFullTable) {
+  ASSERT_EQ(TemplateMenuTexts().size(), 2u);
+  EXPECT_EQ(TemplateMenuTexts()[0], "Trend");
+  EXPECT_EQ(HasSecurityBinding(1, "600000"), 1);
+  EXPECT_EQ(RemoveSecurityBindings(1, "600000"), 1);
+  EXPECT_EQ(HasSecurityBinding(1, "600000"), 0);
+  EXPECT_EQ(Bytes("PriBand.dat").size(), 0u);
+  security_record s{};
+  std::strcpy(s.code, "600036");
+  s.market = 1;
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      static_cast<CIndexTemplateDlg&>(d).List().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+      d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(RunTemplateBinding(nullptr, &s), 1);
+  }
+  EXPECT_EQ(g_TemplateBindingCount, 1);
+  // A full table refuses (the security's own binding is taken out first, so fill with others).
+  for (int i = 1; i < kMaxTemplateBindings; ++i) {
+    template_binding b{};
+    std::snprintf(b.code, sizeof b.code, "3%05d", i);
+    std::strcpy(b.templateName, "Trend");
+    g_TemplateBindings[i] = b;
+  }
+  g_TemplateBindingCount = kMaxTemplateBindings;
+  security_record t{};
+  std::strcpy(t.code, "000009");
+  CModalDialogHook never([&](CDialog& d) {
+    ADD_FAILURE() << "no dialog at 200 bindings";
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  m_boxes.clear();
+  EXPECT_EQ(RunTemplateBinding(nullptr, &t), -1);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0], "最多允许将200只股票绑定到模板!\r\n请使用模板管理功能整理!");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "formula/index_template_dlg.h"
 #include "formula/pri_pack.h"
 #include "formula/select_index_dlg.h"
+#include "formula/template_commands.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/common_dialogs.h"
 #include "shell/services/look_settings.h"
@@ -485,6 +486,26 @@ int CFxtUnit::OnTemplateCommand(int cmd) {
     case 33064: case 33255: OnSelectionCommand(cmd); return 1;
     case 33045: ShowParamDialog(); return 1;
     case 33254: OnFormulaCommand(cmd); return 1;
+    case kCmdSaveTemplate: SaveAsTemplate(); return 1;
+    case kCmdBindTemplate: {
+      const int t = RunTemplateBinding(owner, security);
+      if (t >= 0) {
+        ShowTemplate(t, 0);
+        Repaint();
+      }
+      return 1;
+    }
+    case kCmdUnbindTemplate:
+      if (security) RemoveSecurityBindings(security->market, std::string(FieldText(security->code, sizeof security->code)).c_str());
+      return 1;
+    case kCmdTemplateManager: RunTemplateManager(owner); return 1;
+  }
+  if (cmd >= (int)kCmdTemplateFirst && cmd <= (int)kCmdTemplateLast) {
+    if (cmd - (int)kCmdTemplateFirst < g_IndexTemplateCount) {
+      ShowTemplate(cmd - (int)kCmdTemplateFirst, 1);
+      Repaint();
+    }
+    return 1;
   }
   return 0;
 }

@@ -552,10 +552,27 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case 1155: return SaveAsTemplate();
     case 1156: ShowTemplate((int)wParam, (int)lParam); return 1;
     case 1157: RestoreOwnWindows(); return 1;
-    case 1135: return ShowSignalFormula(wParam == 1 ? FXT_KIND_SYSTEM : FXT_KIND_COLORK, (int)lParam);
+    case 1135:
+      if (wParam == 0) {
+        RemoveSignals();
+        return 1;
+      }
+      return ShowSignalFormula(wParam == 1 ? FXT_KIND_SYSTEM : FXT_KIND_COLORK, (int)lParam);
+    case 1126: ChooseMainFormula((int)wParam); return 1;
+    case 1128:
+      if (SelectedInstance()) ShowParamDialog();
+      else OnFormulaCommand(1128);
+      return 1;
+    case 1129: SelectIndicator((int)wParam, 1); return 1;
+    case 1130: SelectIndicator(34018, 0); return 1;
+    case 1131: ChooseMarkColor(); return 1;
+    case 1136: OnSelectionCommand(33255); return 1;
+    case 1137: OnSelectionCommand(33064); return 1;
+    case 1138: RemoveSignals(); return 1;
     case UM_INDEX_PARAM_CHANGED_MSG:
       m_rangesDirty = 1;
       ComputeAllFormulas();
+      Repaint();
       return 1;
     case UM_UNIT_REQUEST: {
       if (g_Online && !UsesLocalHistory()) {

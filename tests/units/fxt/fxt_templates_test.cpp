@@ -252,3 +252,25 @@ TEST_F(FxtTemplates, TheEditorOpensOnlyBehindTheStoredPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FxtTemplates, TheTemplateMenuMakesATemplateTheChartsOwn) {
+  g_IndexTemplates[0] = Tpl("Two", -1, {"BOLL", "RSI"});
+  g_IndexTemplateCount = 1;
+  auto c = MakeChart(0);
+  EXPECT_EQ(c->ProcessMsg(WM_COMMAND, 34110 + 1, 0), 1);   // no such template: nothing
+  EXPECT_EQ(c->WindowCount(), 3);
+  c->ProcessMsg(WM_COMMAND, 34110, 0);
+  EXPECT_EQ(c->m_templateActive, 0);   // made the default, then the own windows rebuilt
+  EXPECT_EQ(c->m_boundTemplateIndex, 0);
+  EXPECT_EQ(c->WindowCount(), 2);
+  EXPECT_EQ(FirstName(*c, 0), "BOLL");
+  EXPECT_EQ(FirstName(*c, 1), "RSI");
+  EXPECT_EQ(c->m_ownWindowFormula[1], "RSI");
+  // The same windows once more for the next security.
+  c->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("000001", 0), 0);
+  EXPECT_EQ(c->WindowCount(), 2);
+}
+
+}  // namespace
