@@ -363,8 +363,9 @@ int CFxtUnit::DropPick(int x, int y) {
   for (int s = 0; s < to.slotCount; ++s)
     if (to.slot[s] == f) return 0;
   if (to.slotCount > 49 || to.slotCount >= kFxtMaxSlots) return 0;
-  formula_instance* g2 = AcquireFormula(f->kind, f->number, f->stock);
-  if (g2 != f || !AddToWindow(t, g2)) return 0;
+  // The same instance in one more slot.
+  if (f->uses < 255) ++f->uses;
+  if (!AddToWindow(t, f)) return 0;
   if (!m_ms.copy) RemoveFormula(m_pick.window, f, 0);
   m_pick = fxt_pick{};
   m_rangesDirty = 1;
@@ -458,6 +459,17 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
     }
     return 1;
   }
+  // A picked formula being dragged: moved, or copied with Ctrl, wherever it goes.
+  if (m_ms.leftDown && m_pick.active && m_pick.dragging) {
+    const int over = WindowAt(x, y);
+    if (m_pick.kind == FXT_KIND_INDEX && over != m_pick.window) {
+      m_ms.copy = (flags & MK_CONTROL) ? 1 : 0;
+      Cursor(m_ms.copy ? IDC_CROSS : IDC_SIZEALL);
+    } else {
+      Cursor(IDC_HAND);
+    }
+    return 1;
+  }
   if (g.TimeBand(x, y)) {
     m_mouseOn = 0;
     Cursor(IDC_SIZEWE);
@@ -469,27 +481,15 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
           m_wantedBars = std::clamp(m_wantedBars + d, 20, std::max(20, m_barCount + 10));
           LayoutBars(1, 0);
           ComputeAllAxisTicks();
-          m_ms.pressBar = std::clamp(m_firstShown + XToShownBar(x), 0, std::max(0, m_barCount - 1));
           RepaintUnit(this);
         } else if ((side > 0 && d < 0) || (side < 0 && d > 0)) {
           m_ms.pressPoint = POINT{x, y};
-          m_ms.pressBar = barUnder;
         }
       } else if (m_ms.rightDown && d != 0) {
         ScrollBars(-d, 1);
         m_ms.pressBar = std::clamp(m_firstShown + XToShownBar(x), 0, std::max(0, m_barCount - 1));
         RepaintUnit(this);
       }
-    }
-    return 1;
-  }
-  if (m_ms.leftDown && m_pick.active && m_pick.dragging) {
-    const int over = WindowAt(x, y);
-    if (m_pick.kind == FXT_KIND_INDEX && over != m_pick.window) {
-      m_ms.copy = (flags & MK_CONTROL) ? 1 : 0;
-      Cursor(m_ms.copy ? IDC_CROSS : IDC_SIZEALL);
-    } else {
-      Cursor(IDC_HAND);
     }
     return 1;
   }
@@ -517,14 +517,18 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
     m_mouseOn = 1;
   }
   if (x >= 0 && y >= 0 && x < g.axis && y < g.H - kFxtTimeAxisHeight) {
-    // The cross-hair (when on) and the titles follow the pointer; the
-    // companions are told the bar under it.
-    const int keep = m_mouseOn;
-    PlaceCursorAt(x, y);
-    m_mouseOn = keep;
+    // The cross-hair (when on) follows the pointer; the companions are
+    // told the bar under the pointer either way.
+    if (m_mouseOn) {
+      PlaceCursorAt(x, y);
+    } else if (m_barCount > 0) {
+      PublishChartData(y, barUnder);
+      Notify(5);
+      Notify(6);
+    }
     m_cursorValue = (float)YToValue(std::max(0, WindowAt(x, y)), y);
-    FillDataWindow(m_cursorBar);
-    PublishCursor(x, m_cursorBar);
+    FillDataWindow(barUnder);
+    PublishCursor(x, barUnder);
     RefreshDataWindow();
     m_ms.pointerX = x;
     m_ms.pointerY = y;
@@ -591,6 +595,7 @@ int CFxtUnit::OnLButtonDown(CDC* dc, int x, int y, int flags) {
 int CFxtUnit::OnLButtonUp(CDC* dc, int x, int y, int flags) {
   (void)dc;
   (void)flags;
+
   m_ms.clip = 0;
   int result = 1;
   if (m_ms.panMode & kPanDrag) {

@@ -83,8 +83,10 @@ CFxtUnit::~CFxtUnit() {
 // ---- formula instances --------------------------------------------------------
 
 formula_instance* CFxtUnit::FindFormula(int kind, int number, int stock) {
+  // An instance made before the chart had its security (stock -1) is the chart's own.
   for (formula_instance* f = m_head; f; f = f->next)
-    if (f->kind == kind && f->number == number && f->stock == stock) return f;
+    if (f->kind == kind && f->number == number && (f->stock == stock || (f->stock == -1 && stock == stockNo && stock >= 0)))
+      return f;
   return nullptr;
 }
 

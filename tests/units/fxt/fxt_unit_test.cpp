@@ -474,7 +474,9 @@ TEST_F(FxtChart, CursorLabelsOnBothAxes) {
   auto c = MakeChart(600, 400);
   const int x = c->m_barX[c->m_firstShown + 10];
   c->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
-  EXPECT_EQ(c->m_cursorBar, c->m_firstShown + 10);
+  // Without the cross-hair the chart keeps no cursor bar, but the companions
+  // and the axis read-outs follow the pointer.
+  EXPECT_EQ(c->m_cursorBar, -1);
   EXPECT_EQ(g_FxtCursorInfo.cursorBar, c->m_firstShown + 10);
   kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
   {
