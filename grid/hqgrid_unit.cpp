@@ -283,12 +283,34 @@ void CHqgridUnit::RequestPage(int fromTimer) {
     std::memcpy(k.code, s->code, 6);
     items.push_back(k);
   }
-  if (items.empty()) return;
-  if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
-  m_LastRequestCount = (int)items.size();
+  // The extended rows of the page ask the extended-market server, under the
+  // same request id with the grid's tag of that connection.
+  std::vector<ds_key10> dsItems;
+  if (g_DsOnline.load() && g_StockTable) {
+    for (int i = topRow; i < rowCount && i < topRow + pageRows; ++i) {
+      if (rows[i] < 10000) continue;
+      security_record* s = g_StockTable->GetStockByIndex(rows[i]);
+      if (!s) continue;
+      ds_key10 k{};
+      k.market = (std::uint8_t)s->market;
+      std::memcpy(k.code, s->code, std::min<std::size_t>(8, strnlen(s->code, sizeof s->code)));
+      dsItems.push_back(k);
+    }
+  }
+  if (items.empty() && dsItems.empty()) return;
+  if (owner) owner->SendMessage(UM_SET_REQUEST_ID, dsItems.empty() ? 0 : 1, 0);
   m_LastRequestOrder = order;
   m_LastRequestKind = 2;
+  if (!dsItems.empty()) {
+    m_LastDsRequestCount = (int)dsItems.size();
+    ++m_RequestsSent;
+    g_ReqTag = 11;
+    g_HqProtocol->ReqDsQuotes(dsItems.data(), (int)dsItems.size());
+  }
+  if (items.empty()) return;
+  m_LastRequestCount = (int)items.size();
   ++m_RequestsSent;
+  g_ReqTag = 10;
   g_HqProtocol->ReqGridQuotes(items.data(), (int)items.size());
 }
 
@@ -311,7 +333,15 @@ int CHqgridUnit::OnHqAnswer(int requestId, int ds) {
 }
 
 void CHqgridUnit::OnPageAnswer(int ds) {
-  if (ds || !g_HqProtocol) return;
+  if (!g_HqProtocol) return;
+  if (ds) {   // quotes of the page's extended rows: stored, then drawn
+    if (g_HqProtocol->ParseDsQuotes(nullptr, 0) >= 0) {
+      m_PaintState = 2;
+      m_DrawMode = 2;
+      ProcessMsg(WM_PAINT, 1, 0);
+    }
+    return;
+  }
   std::vector<grid_quote_entry> entries(kGridPageRowsMax);
   const int n = g_HqProtocol->ParseGridQuotes(entries.data(), kGridPageRowsMax);
   if (!Special() && listType < 100) {

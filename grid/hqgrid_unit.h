@@ -121,6 +121,7 @@ public:
   int m_HostActive = 1;
   int m_RequestsSent = 0;              // requests made (tests read it)
   int m_LastRequestCount = 0;          // rows asked for by the last request
+  int m_LastDsRequestCount = 0;        // extended rows asked for by the last request
   int m_LastRequestOrder = 0;
   int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
   grid_sort_state m_SortState;

@@ -15,6 +15,9 @@
 
 #include "common/globals.h"
 #include "data/file_download.h"
+#include "grid/hqgrid_unit.h"
+#include "pages/page_services.h"
+#include "pages/unit.h"
 #include "data/grid_tabs.h"
 #include "data/stock_table.h"
 #include "net/ds_market_tables.h"
@@ -28,11 +31,14 @@
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
 #include "shell/ds_connect_dlg.h"
+#include "shell/frame_protocol.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/mem_dc.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_ds.h"
+#include "units/panels/hq_unit.h"
 
 namespace {
 
@@ -330,6 +336,113 @@ TEST_F(DsConnectFlowTest, NothingWhileOffOrOnline) {
   m_flow->Cancel();
   EXPECT_TRUE(m_flow->Ended());
   EXPECT_EQ(m_flow->Result(), IDCANCEL);
+}
+
+// The demo's path end to end: the connect flow against the second server,
+// the extended markets online, then an extended market's page in the quote
+// grid and one of its securities in the quote panel, each asking the
+// extended-market server through the frame's protocol entries.
+TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
+  StartSim(SimOptions{});
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(m_flow->Result(), IDOK);
+  g_DsConnectDlg = nullptr;
+  g_ConnectDlg = nullptr;
+  g_DsOnline = 1;   // as ConnectDsMarket marks it
+  const int online = g_Online;
+  g_Online = 1;
+  WriteSecurityLists(m_private);
+  m_table = std::make_unique<CStockTable>();
+  g_StockTable = m_table.get();
+  ASSERT_EQ(m_table->Load(0), 1);
+  ResetFrameProtocol();
+  page_services& ps = PageServices();
+  const page_services savedServices = ps;
+  ps.reqDsQuotes = [](const unsigned char* items, int n) {
+    return g_FrameProtocol.ReqDsQuotes(reinterpret_cast<const ds_key10*>(items), n);
+  };
+  ps.parseDsQuotes = [](unsigned char* items, int max) {
+    return g_FrameProtocol.ParseDsQuotes(reinterpret_cast<ds_key10*>(items), max);
+  };
+  const SimDsTables tables(7, 120);
+
+  // The grid: the Hong Kong board's visible rows.
+  CHqgridUnit grid(nullptr);
+  grid.m_HostActive = 0;
+  const int hk = FindDsMarket(31);
+  ASSERT_GE(hk, 0);
+  grid.SwitchList(-1, 50 + hk, 0, 0, 0);
+  grid.ProcessMsg(WM_SIZE, 0, MAKELPARAM(900, 10 * 22 + 60));
+  ASSERT_GT(grid.rowCount, 10);
+  short counter = 0;
+  g_ReqId = MakeRequestId(&counter, 1);
+  const unsigned short id = g_ReqId;
+  bool answered = false;
+  m_frame.onAnswer = [&] {
+    if (g_DsAnswerHeader.tag == 11) answered = grid.OnHqAnswer(id, 1) == 1;
+  };
+  grid.RequestPage(0);
+  EXPECT_GT(grid.m_LastDsRequestCount, 0);
+  EXPECT_LE(grid.m_LastDsRequestCount, grid.rowCount);
+  ASSERT_TRUE(Pump(m_ui, [&] { return answered; }));
+  security_record* first = m_table->GetStockByIndex(grid.rows[0]);
+  ASSERT_NE(first, nullptr);
+  quote_record q{};
+  ASSERT_EQ(m_table->GetDsQuote(first, &q), 1);
+  const SimDsSecurity* simFirst = tables.Find(31, first->code);
+  ASSERT_NE(simFirst, nullptr);
+  EXPECT_FLOAT_EQ((float)q.prev_close, (float)simFirst->sec.prevClose);
+  EXPECT_GT((float)q.last, 0.f);
+
+  // The panel: 00700, asked for by the unit, drawn with the server's price.
+  security_record* tx = m_table->FindDsStock(31, "00700");
+  ASSERT_NE(tx, nullptr);
+  unit_create_info info;
+  CHqUnit panel(&info, 0);
+  panel.ProcessMsg(WM_SIZE, 0, MAKELPARAM(240, 420));
+  panel.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)m_table->StockNumberOf(tx), 0);
+  answered = false;
+  m_frame.onAnswer = [&] {
+    panel.ProcessMsg(UM_HQ_ANSWER, 2, 0);
+    answered = true;
+  };
+  const int sent = panel.requestsSent;
+  panel.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  EXPECT_EQ(panel.requestsSent, sent + 1);
+  // A unit's request waits in the send queue for the frame's 100 ms wake-up.
+  ASSERT_TRUE(Pump(m_ui, [&] {
+    m_conn->WakeSender();
+    return answered;
+  }));
+  const SimDsSecurity* simTx = tables.Find(31, "00700");
+  EXPECT_FLOAT_EQ((float)panel.quote.prev_close, (float)simTx->sec.prevClose);
+  ASSERT_GT((float)panel.quote.last, 0.f);
+  panel.recordTexts = 1;
+  kvtest::MemDC mem(240, 420, RGB(0, 0, 0));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    panel.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  // Title drawn, and the rows it drew carry the server's latest price and best ask.
+  bool title = false;
+  for (const hq_drawn_text& d : panel.drawn) title = title || d.text == "00700 ";
+  EXPECT_TRUE(title);
+  item_row rows[41];
+  int lay = 0, step = 0, line = 0;
+  const int n = panel.BuildDsRows(rows, 41, &lay, &step, &line);
+  bool last = false, ask = false;
+  for (int i = 0; i < n; ++i) {
+    last = last || rows[i].fvalue == panel.quote.last;
+    ask = ask || (std::strcmp(rows[i].label, "卖①") == 0 && rows[i].fvalue == panel.quote.ask_price[0]);
+  }
+  EXPECT_TRUE(last);
+  EXPECT_TRUE(ask);
+  EXPECT_GT((float)panel.quote.ask_price[0], 0.f);
+  EXPECT_FLOAT_EQ((float)panel.dsQuote.year_high, (float)(simTx->sec.prevClose * 1.4));
+  m_frame.onAnswer = nullptr;
+  ps = savedServices;
+  g_Online = online;
+  g_DsOnline = 0;
 }
 
 }  // namespace
