@@ -61,6 +61,7 @@ void InstallPageWiring() {
   z.tradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
   RegisterZstUnits();
   g_BigVol = u.BigVol;
+  g_BigVolChanged = [](int v) { g_UserSettings.BigVol = v; };
   // The analysis chart's switches.
   g_FxtShowInfoDlg = u.FxtShowInfoDlg;
   g_FxtShowTab = u.FxtShowTab;

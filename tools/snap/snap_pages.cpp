@@ -30,6 +30,9 @@
 #include "units/panels/panel_settings.h"
 #include "units/zst/zst_unit.h"
 
+// snap_interval.cpp
+QImage IntervalStatsPage(int width, int height, int tab);
+
 namespace {
 
 // The analysis chart reads the local history: the simulator's day bars of the
@@ -390,6 +393,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return ZstPage(w, h, "999999", 1, 0, 1); }},
       {"zst-small", "intraday chart: the compact form",
        [](int w, int h) { return ZstPage(w / 3, h / 3, "600000", 1, 51, 1); }},
+      {"zst-interval-stats", "interval statistics of a past day: the value boxes and the pie",
+       [](int w, int h) { return IntervalStatsPage(w, h, 0); }},
+      {"zst-interval-big", "interval statistics: the large trades",
+       [](int w, int h) { return IntervalStatsPage(w, h, 1); }},
+      {"zst-interval-levels", "interval statistics: the volume by price",
+       [](int w, int h) { return IntervalStatsPage(w, h, 2); }},
   };
   return pages;
 }

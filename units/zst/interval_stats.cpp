@@ -15,6 +15,7 @@
 #include "platform/core/gbk.h"
 
 int g_BigVol = 500;
+std::function<void(int)> g_BigVolChanged;
 int g_IntervalStatTab = 0;
 
 namespace {

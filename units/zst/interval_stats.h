@@ -47,6 +47,9 @@ void SetIntervalStatRunner(std::function<int(const interval_stat_args&)> runner)
 // shell copies the setting in at start and the dialog writes it back here
 // when the user changes it.
 extern int g_BigVol;
+// Told the new threshold when the user changes it (the shell keeps it in
+// the user settings written at exit); may be empty.
+extern std::function<void(int)> g_BigVolChanged;
 // The tab the dialog opens with (the last one shown in this run).
 extern int g_IntervalStatTab;
 

@@ -67,8 +67,8 @@ QImage DirectionImages() {
   for (int y = 4; y < 12; ++y)
     for (int x = 0; x < 16; ++x) {
       const int up = y - 4, half = up / 2;
-      if (x >= 8 - half - 1 && x <= 8 + half) img.setPixelColor(x, 15 - y, QColor(220, 0, 0));
-      if (x >= 8 - half - 1 && x <= 8 + half) img.setPixelColor(16 + x, y, QColor(0, 160, 0));
+      if (x >= 8 - half - 1 && x <= 8 + half) img.setPixelColor(x, y, QColor(220, 0, 0));            // point up
+      if (x >= 8 - half - 1 && x <= 8 + half) img.setPixelColor(16 + x, 15 - y, QColor(0, 160, 0));  // point down
     }
   for (int x = 36; x < 44; ++x)
     for (int y = 7; y < 9; ++y) img.setPixelColor(x, y, QColor(96, 96, 96));
@@ -373,12 +373,14 @@ void CZstIntervalStatDlg::OnSetThreshold() {
   }
   if (v == g_BigVol && v == stats.Threshold()) return;
   g_BigVol = v;
+  if (g_BigVolChanged) g_BigVolChanged(v);
   stats.SetThreshold(v);
   stats.RetakeLarge(dayTicks, dayShownDate, kIntervalDays);
   UpdateDisplay();
 }
 
 void CZstIntervalStatDlg::ShowTab(int t) {
+  InvalidateRect(&chartRect, TRUE);   // the chart of tab 2 does not stay behind the others
   if (t == 0) {
     SetBoxesVisible(true);
     list.ShowWindow(SW_HIDE);

@@ -387,6 +387,8 @@ TEST_F(IntervalDialogTest, APastDayFromTheCacheFillsTheBoxesWithoutARequest) {
 }
 
 TEST_F(IntervalDialogTest, TheThresholdRefusesBelowTenAndRetakesTheLargeTrades) {
+  std::vector<int> told;
+  g_BigVolChanged = [&](int v) { told.push_back(v); };
   CZstIntervalStatDlg dlg;
   Prepare(dlg, 0, 2000);
   CModalDialogHook hook([&](CDialog& d) {
@@ -415,6 +417,8 @@ TEST_F(IntervalDialogTest, TheThresholdRefusesBelowTenAndRetakesTheLargeTrades) 
   });
   dlg.DoModal();
   EXPECT_EQ(800, g_BigVol);
+  EXPECT_EQ((std::vector<int>{10, 800}), told);   // kept in the user settings
+  g_BigVolChanged = nullptr;
 }
 
 TEST_F(IntervalDialogTest, TheExportWritesTheFileAndOpensItWithAnArgumentVector) {
