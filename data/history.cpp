@@ -479,7 +479,13 @@ int CStockTable::ReadBars(const security_record* s, bar_record* out, int max, in
 int CStockTable::ReadBarsWithQuote(const security_record* s, bar_record* out, int max, int kind, const quote_record& q,
                                    int today, int listNotCurrent, int multiplier) {
   if (!s || !out || max < 1 || kind == 7 || kind == 8) return 0;
-  int n = ReadBarFile(s, out, max, kind, multiplier);
+  const int n = ReadBarFile(s, out, max, kind, multiplier);
+  return AddQuoteBar(s, out, n, max, kind, q, today, listNotCurrent);
+}
+
+int CStockTable::AddQuoteBar(const security_record* s, bar_record* out, int n, int max, int kind, const quote_record& q,
+                             int today, int listNotCurrent) {
+  if (!s || !out || max < 1 || n < 0) return 0;
   if (listNotCurrent || IsMin5Kind(kind)) return n;
   const bool index = IsIndexRec(s);
   auto append = [&](const bar_record& b) {

@@ -163,6 +163,10 @@ public:
   // the records while the table stays unchanged (no load or reload).
   int ReadBarsWithQuote(const security_record* s, bar_record* out, int max, int kind, const quote_record& quote,
                         int today, int listNotCurrent, int multiplier);
+  // The bar of today from the quote after the n bars read from a file
+  // (appended, or merged into a period bar that today belongs to); the new count.
+  int AddQuoteBar(const security_record* s, bar_record* out, int n, int max, int kind, const quote_record& quote,
+                  int today, int listNotCurrent);
   int MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
                      int market, int multiplier);
   int GetHistoryBarCount(const security_record* s, int kind, int multiplier);

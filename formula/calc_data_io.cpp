@@ -488,7 +488,38 @@ int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dat
     const int idx = IsIndexCode(code6, market) ? 1 : 0;
     const auto* bars = static_cast<const bar_record*>(source);
     auto* out = static_cast<calc_bar_record*>(destination);
-    for (int i = 0; i < count; ++i) ConvertBar(bars[i], dataType, cls, idx, market, &out[i]);
+    if (IsMinutePeriod(dataType)) {
+      for (int i = 0; i < count; ++i) ConvertBar(bars[i], dataType, cls, idx, market, &out[i]);
+      return 1;
+    }
+    // Day-based bars in one pass: what ConvertBar does, the per-security tests taken once.
+    const float volumeFactor = VolumeIsInLots(cls, dataType) ? 100.f : 1.f;
+    const bool home = market == 0 || market == 1;
+    int month = -1, year = 0, mon = 0;   // the year and month of the last month seen (YYYYMM)
+    for (int i = 0; i < count; ++i) {
+      const bar_record& b = bars[i];
+      calc_bar_record& o = out[i];
+      const int date = b.date;
+      const int ym = date / 100;
+      if (ym != month) {
+        month = ym;
+        year = ym / 100;
+        mon = ym % 100;
+      }
+      o.year = (std::int16_t)year;
+      o.month = (std::uint8_t)mon;
+      o.day = (std::uint8_t)(date - ym * 100);
+      o.hour = o.minute = o.second = 0;
+      o.open = b.open;
+      o.high = b.high;
+      o.low = b.low;
+      o.close = b.close;
+      o.amount = b.amount;
+      o.volume = (float)(std::uint32_t)b.volume * volumeFactor;
+      const bool keepCounts = !home || (idx && o.year >= 1997);
+      o.advance = keepCounts ? b.up_count : (std::int16_t)0;
+      o.decline = keepCounts ? b.down_count : (std::int16_t)0;
+    }
     return 1;
   }
   if (dataType == CALC_QUOTE || dataType == CALC_BRIEF_QUOTE) {

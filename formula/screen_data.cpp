@@ -3,19 +3,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "data/gbbq_table.h"
+#include "data/history.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "formula/calc_data_io.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
+#include "platform/core/path.h"
 
 namespace {
 
 thread_local const CScreenSnapshot* t_snapshot = nullptr;
+
+// The last whole day file a thread read, for the read after its size query.
+struct day_file_cache {
+  const CScreenSnapshot* snapshot = nullptr;
+  const screen_security* security = nullptr;
+  std::vector<bar_record> bars;
+};
+thread_local day_file_cache t_dayFile;
+
+constexpr long long kMaxDayFileBytes = 32LL << 20;
 
 bool IsMinutePeriod(int p) { return (p >= 0 && p <= 3) || p == 7 || p == 8; }
 bool IsDayPeriod(int p) { return p == 4 || p == 5 || p == 6 || p == 9 || p == 10 || p == 11; }
@@ -51,8 +66,17 @@ int CScreenSnapshot::Take(const std::int16_t* stocks, int count) {
   m_listDate = g_ListDate;
   m_listNotCurrent = g_ListNotCurrent;
   m_serverTime = (std::int64_t)g_ServerTime;
+  t_dayFile = day_file_cache{};
   if (!g_StockTable) return 0;
   g_StockTable->Gbbq();   // loaded here: the workers only read it
+  for (int m = 0; m < 2; ++m) {
+    const std::string p = m == 0 ? "sz" : "sh";
+    m_dayDir[m] = ResolvePath(g_HomePath + "vipdoc\\" + p + "\\lday");
+    if (!m_dayDir[m].empty()) m_dayDir[m] += "/";
+  }
+  m_items.reserve((std::size_t)std::max(count, 0) + 1);
+  m_byNumber.reserve((std::size_t)std::max(count, 0) + 1);
+  m_byCode.reserve((std::size_t)std::max(count, 0) + 1);
   auto add = [&](int number) {
     if (number < 0 || m_byNumber.count(number)) return;
     security_record* s = g_StockTable->GetStockByIndex(number);
@@ -87,6 +111,44 @@ int CScreenSnapshot::ReadBars(const screen_security& s, bar_record* out, int max
   return g_StockTable->ReadBarsWithQuote(&s.sec, out, max, kind, s.quote, m_today, m_listNotCurrent, multiplier);
 }
 
+bool CScreenSnapshot::ReadWholeDayFile(const screen_security& s, const std::vector<bar_record>** bars) const {
+  day_file_cache& c = t_dayFile;
+  if (c.snapshot == this && c.security == &s) {
+    *bars = &c.bars;
+    return true;
+  }
+  const int m = s.sec.market;
+  if ((m != 0 && m != 1) || m_dayDir[m].empty() || !g_StockTable) return false;
+  const std::size_t len = strnlen(s.sec.code, sizeof s.sec.code);
+  if (len == 0 || len > 6) return false;
+  for (std::size_t i = 0; i < len; ++i)
+    if (!((s.sec.code[i] >= '0' && s.sec.code[i] <= '9') || (s.sec.code[i] >= 'A' && s.sec.code[i] <= 'Z'))) return false;
+  const std::string path = m_dayDir[m] + (m == 0 ? "sz" : "sh") + std::string(s.sec.code, len) + ".day";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxDayFileBytes;
+  const long long records = ok ? (long long)st.st_size / (long long)sizeof(bar_record) : 0;
+  c.bars.resize((std::size_t)records + 1);
+  long long got = 0;
+  while (ok && got < records * (long long)sizeof(bar_record)) {
+    const ssize_t r = ::pread(fd, reinterpret_cast<char*>(c.bars.data()) + got,
+                              (std::size_t)(records * (long long)sizeof(bar_record) - got), (off_t)got);
+    if (r <= 0) break;
+    got += r;
+  }
+  ::close(fd);
+  if (!ok) return false;
+  int n = (int)(got / (long long)sizeof(bar_record));
+  DayFileToMemory(&s.sec, c.bars.data(), n);
+  n = g_StockTable->AddQuoteBar(&s.sec, c.bars.data(), n, (int)c.bars.size(), 4, s.quote, m_today, m_listNotCurrent);
+  c.bars.resize((std::size_t)std::max(n, 0));
+  c.snapshot = this;
+  c.security = &s;
+  *bars = &c.bars;
+  return true;
+}
+
 int CScreenSnapshot::DayBars(const screen_security& s, bar_record* out, int max, int adjust) const {
   if (!out || max < 1 || !g_StockTable) return 0;
   int n = std::clamp(ReadBars(s, out, max, 4, 1), 0, max);
@@ -99,11 +161,43 @@ std::int32_t CScreenSnapshot::Bars(const screen_security& s, int period, void* b
                                    tag_NTime to, std::uint8_t adjust, std::uintptr_t extra) const {
   if (!g_StockTable) return 0;
   const int mult = GetPeriodMultiplier(period);
+  const bool plain = IsUnset(from) && IsUnset(to) && !(adjust && IsDayPeriod(period) && !IsIndexSecurity(&s.sec));
+  const std::vector<bar_record>* whole = nullptr;
+  if (plain && period == 4 && ReadWholeDayFile(s, &whole)) {
+    // The day file read once for the size query and the read after it.
+    if (count == -1) return CalcBarSizeQuery((int)whole->size(), period, from, to, m_serverTime);
+    if (count < 1 || !buffer) return 0;
+    const int k = std::min<int>(count, (int)whole->size());
+    int n = k;
+    const bar_record* src = whole->data() + (whole->size() - (std::size_t)k);
+    std::vector<bar_record> merged;
+    if (extra == 100) {
+      merged.assign(src, src + k);
+      n = MergeSameDirectionBars(n, merged.data());
+      src = merged.data();
+    }
+    const int ok = n > 0 ? ConvertToCalcRecords(s.sec.code, s.sec.market, (std::int16_t)period, src, buffer,
+                                                (std::int16_t)n)
+                         : 0;
+    t_dayFile.snapshot = nullptr;   // used once; its room stays for the next file
+    t_dayFile.security = nullptr;
+    return ok ? n : 0;
+  }
   if (count == -1) {
     const int n = g_StockTable->GetHistoryBarCount(&s.sec, period, mult);
     return CalcBarSizeQuery(n, period, from, to, m_serverTime);
   }
   if (count < 0 || !buffer || period == 7 || period == 8) return 0;
+  if (plain) {
+    // No range: the newest count bars, read straight into place.
+    std::vector<bar_record> area((std::size_t)count + 1);
+    int n = std::clamp(ReadBars(s, area.data(), count, period, mult), 0, count);
+    if (extra == 100) n = MergeSameDirectionBars(n, area.data());
+    if (n <= 0) return 0;
+    return ConvertToCalcRecords(s.sec.code, s.sec.market, (std::int16_t)period, area.data(), buffer, (std::int16_t)n)
+               ? n
+               : 0;
+  }
   const int cap = std::max(g_StockTable->GetHistoryBarCount(&s.sec, period, mult), 0) + 1;
   std::vector<bar_record> all((std::size_t)cap);
   int t = 0;

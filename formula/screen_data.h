@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,13 @@ public:
 
 private:
   int ReadBars(const screen_security& s, bar_record* out, int max, int kind, int multiplier) const;
+  // The whole day file of a security of the two exchanges with today's bar,
+  // read with one open from the folder resolved when the copy was taken;
+  // false when the file is not there under its plain name (the caller then
+  // takes the table's reader). Kept per thread for the read that follows a
+  // size query.
+  bool ReadWholeDayFile(const screen_security& s, const std::vector<bar_record>** bars) const;
+  std::string m_dayDir[2];   // the resolved lday folders of Shenzhen and Shanghai, with "/"
   std::vector<screen_security> m_items;
   std::unordered_map<int, int> m_byNumber;             // stock number -> item
   std::unordered_map<std::uint64_t, int> m_byCode;     // market and code -> item

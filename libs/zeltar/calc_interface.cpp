@@ -100,6 +100,8 @@ struct CalcInterface::Impl {
   // The user's library is there but could not be read: it is never written
   // during this run (the formulas of the run are the built-ins).
   bool keepFile = false;
+  // A worker's copy (CloneForWorker): formulas are not added, changed or removed.
+  bool readOnly = false;
 
   GroupData* Group(int g) { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
   const GroupData* Group(int g) const { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
@@ -242,9 +244,7 @@ CalcInterface::CalcInterface() : m_impl(std::make_unique<Impl>()) {
   for (int i = 0; i < count; ++i) m_impl->typeNames.push_back(ToGbk(names[i]));
 }
 
-CalcInterface::CalcInterface(std::nullptr_t) : m_impl(std::make_unique<Impl>()) {
-  for (GroupData& g : m_impl->groups) g.rec.reserve(kMaxFormulasPerGroup);
-}
+CalcInterface::CalcInterface(std::nullptr_t) : m_impl(std::make_unique<Impl>()) {}
 
 CalcInterface::~CalcInterface() {
   if (m_impl->inited && !m_impl->userPath.empty()) {
@@ -264,6 +264,8 @@ std::unique_ptr<CalcInterface> CalcInterface::CloneForWorker(CalcDataIOFunc io) 
     const GroupData& sg = src.groups[gi];
     g.rec.clear();
     g.slots.clear();
+    g.rec.reserve(sg.rec.size());   // a worker's copy is never edited: its records never move
+    g.slots.reserve(sg.slots.size());
     for (std::size_t i = 0; i < sg.slots.size(); ++i) {
       auto slot = std::make_unique<FormulaSlot>(*sg.slots[i]);   // the compiled program is shared, never changed
       g.rec.push_back(sg.rec[i]);
@@ -273,10 +275,10 @@ std::unique_ptr<CalcInterface> CalcInterface::CloneForWorker(CalcDataIOFunc io) 
       g.slots.push_back(std::move(slot));
     }
   }
-  d.builtins = src.builtins;
   d.typeNames = src.typeNames;
   d.listDate = src.listDate;
   d.inited = false;   // a worker's copy never stores the library
+  d.readOnly = true;  // nor edits it
   d.io = io ? io : src.io;
   d.ctx.SetDataIO(d.io);
   return copy;
@@ -404,7 +406,13 @@ long CalcInterface::InputDataInfo(const char* code, short market, short period, 
 long CalcInterface::InputDataInfoImpl(const char* code, short market, short period, short count, tag_NTime from,
                                       tag_NTime to, unsigned char adjust, std::uintptr_t extra) {
   Impl& d = *m_impl;
-  InputData(code, market, period, nullptr, 0, 0, 0);
+  // No bars until the callback has answered; the store keeps its room for the next input.
+  d.code = code ? std::string(code, strnlen(code, 15)) : std::string();
+  d.market = market;
+  d.period = period;
+  m_dataCount = 0;
+  m_pData = nullptr;
+  d.ctx.SetInput(nullptr, 0, period, d.code, market);
   if (!d.io || !code) return 0;
   char codeBuf[16] = {};
   std::memcpy(codeBuf, code, strnlen(code, 15));
@@ -415,12 +423,16 @@ long CalcInterface::InputDataInfoImpl(const char* code, short market, short peri
     want = (int)std::min<std::int32_t>(est, 32767);
   }
   if (want <= 0) return 0;
-  std::vector<calc_bar_record> buf((std::size_t)want);
-  std::memset(buf.data(), 0, buf.size() * sizeof(calc_bar_record));
-  std::int32_t got = d.io(codeBuf, market, period, buf.data(), (std::int16_t)want, from, to, adjust, extra);
+  // The bars are read straight into the engine's own store (grown, never
+  // shrunk here: only the bars the callback answers are used).
+  if (d.bars.size() < (std::size_t)want) d.bars.resize((std::size_t)want);
+  std::int32_t got = d.io(codeBuf, market, period, d.bars.data(), (std::int16_t)want, from, to, adjust, extra);
   if (got <= 0) return 0;
   if (got > want) got = want;   // never trust more than was asked for
-  return InputData(code, market, period, buf.data(), (short)got, 0, 0);
+  m_dataCount = got;
+  m_pData = d.bars.data();
+  d.ctx.SetInput(m_pData, got, period, d.code, market);
+  return got;
 }
 
 float* CalcInterface::Allocfloat(short n) {
@@ -526,7 +538,7 @@ long CalcInterface::SetFormula(int group, long number, const ZeltarFormula& in, 
   Impl& d = *m_impl;
   std::string dummy;
   if (!error) error = &dummy;
-  GroupData* g = d.Group(group);
+  GroupData* g = d.readOnly ? nullptr : d.Group(group);
   if (!g) {
     *error = "公式组不存在";
     return -1;
@@ -625,7 +637,7 @@ long CalcInterface::SetFormula(int group, long number, const ZeltarFormula& in, 
 }
 
 int CalcInterface::DeleteFormula(int group, long number) {
-  GroupData* g = m_impl->Group(group);
+  GroupData* g = m_impl->readOnly ? nullptr : m_impl->Group(group);
   if (!g || number < 0 || number >= (long)g->rec.size()) return 0;
   g->rec[(std::size_t)number].state |= ZELTAR_STATE_DELETED;
   SaveFormulas();
@@ -634,6 +646,7 @@ int CalcInterface::DeleteFormula(int group, long number) {
 
 int CalcInterface::RestoreBuiltins(int group) {
   Impl& d = *m_impl;
+  if (d.readOnly) return 0;
   for (const LibraryEntry& b : d.builtins) {
     if (group >= 0 && b.f.group != group) continue;
     GroupData* g = d.Group(b.f.group);

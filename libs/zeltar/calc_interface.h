@@ -234,7 +234,9 @@ public:
   // shared, records copied with their parameter values of this moment), the
   // same list date, and the given data callback (null: this engine's). It
   // has its own input, buffers and evaluation state, never reads or writes
-  // this engine afterwards, and never writes the formula file. Copy it on
+  // this engine afterwards, never writes the formula file, and refuses to
+  // add, change or remove formulas (parameter values may be written into
+  // its records as into any engine's). Copy it on
   // the thread that owns this engine; use the copy on one thread at a time.
   std::unique_ptr<CalcInterface> CloneForWorker(CalcDataIOFunc io = nullptr) const;
 

@@ -1,0 +1,85 @@
+// The workers' copy of the market serves the same bars as the data provider,
+// today's bar from the copied quote included, and answers nothing outside it.
+#include "formula/screen_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/globals.h"
+#include "data/stock_table.h"
+#include "formula/calc_data_io.h"
+#include "net/services/server_state.h"
+#include "tests/formula/screen_market_fixture.h"
+
+namespace {
+
+using kvtest::ScreenMarket;
+
+std::vector<calc_bar_record> ViaProvider(const security_record& s, int count, tag_NTime from, tag_NTime to, int adjust,
+                                         std::uintptr_t extra) {
+  char code[8] = {};
+  std::memcpy(code, s.code, 6);
+  const int n = CalcDataIO(code, s.market, 4, nullptr, -1, from, to, (std::uint8_t)adjust, extra);
+  std::vector<calc_bar_record> v((std::size_t)std::max(n, count));
+  const int got = CalcDataIO(code, s.market, 4, v.data(), (std::int16_t)v.size(), from, to, (std::uint8_t)adjust, extra);
+  v.resize((std::size_t)std::max(got, 0));
+  return v;
+}
+
+std::vector<calc_bar_record> ViaSnapshot(const CScreenSnapshot& snap, const security_record& s, int count,
+                                         tag_NTime from, tag_NTime to, int adjust, std::uintptr_t extra) {
+  SetThreadScreenSnapshot(&snap);
+  char code[8] = {};
+  std::memcpy(code, s.code, 6);
+  const int n = ScreenDataIO(code, s.market, 4, nullptr, -1, from, to, (std::uint8_t)adjust, extra);
+  std::vector<calc_bar_record> v((std::size_t)std::max(n, count));
+  const int got = ScreenDataIO(code, s.market, 4, v.data(), (std::int16_t)v.size(), from, to, (std::uint8_t)adjust, extra);
+  v.resize((std::size_t)std::max(got, 0));
+  SetThreadScreenSnapshot(nullptr);
+  return v;
+}
+
+bool Same(const std::vector<calc_bar_record>& a, const std::vector<calc_bar_record>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(calc_bar_record)) == 0;
+}
+
+TEST(ScreenSnapshot, BarsAsTheProviderServesThem) {
+  ScreenMarket market(60);
+  // A later server day: today's bar comes from the quote.
+  const int oldDate = g_ServerDate, oldNotCurrent = g_ListNotCurrent;
+  g_ServerDate = 20240105;
+  g_ListNotCurrent = 0;
+  CScreenSnapshot snap;
+  ASSERT_EQ(snap.Take(market.Scope().data(), 5), 6);   // and the main index
+  const tag_NTime none{};
+  tag_NTime from{}, to{};
+  from.year = 2001;
+  from.month = 2;
+  from.day = 1;
+  to.year = 2001;
+  to.month = 2;
+  to.day = 28;
+  for (int i = 0; i < 5; ++i) {
+    const security_record& s = *g_StockTable->GetStockByIndex(market.Scope()[(std::size_t)i]);
+    const auto plain = ViaProvider(s, 0, none, none, 0, 0);
+    ASSERT_EQ(plain.size(), 61u);   // 60 days and today
+    EXPECT_TRUE(Same(ViaSnapshot(snap, s, 0, none, none, 0, 0), plain)) << i;
+    EXPECT_TRUE(Same(ViaSnapshot(snap, s, 0, none, none, 0, 100), ViaProvider(s, 0, none, none, 0, 100))) << i;
+    EXPECT_TRUE(Same(ViaSnapshot(snap, s, 0, from, to, 0, 0), ViaProvider(s, 0, from, to, 0, 0))) << i;
+    EXPECT_TRUE(Same(ViaSnapshot(snap, s, 0, none, none, 1, 0), ViaProvider(s, 0, none, none, 1, 0))) << i;
+  }
+  // A security outside the copy is unknown.
+  const security_record& other = *g_StockTable->GetStockByIndex(market.Scope()[100]);
+  SetThreadScreenSnapshot(&snap);
+  char code[8] = {};
+  std::memcpy(code, other.code, 6);
+  EXPECT_EQ(ScreenDataIO(code, other.market, 4, nullptr, -1, none, none, 0, 0), -1);
+  SetThreadScreenSnapshot(nullptr);
+  EXPECT_EQ(ScreenDataIO(code, other.market, 4, nullptr, -1, none, none, 0, 0), -1);   // no copy on this thread
+  g_ServerDate = oldDate;
+  g_ListNotCurrent = oldNotCurrent;
+}
+
+}  // namespace
