@@ -649,3 +649,20 @@ void CFxtUnit::DrawTrajectory(CDC* dc, int wi, int s) {
     if (lastDy) g_DrawKit.DrawLineEx(dc, prev.x, prev.y - 10 * (lastDy > 0 ? 1 : -1), prev.x, prev.y, lastColour, PS_SOLID, 1);
   }
 }
+
+void CFxtUnit::DrawSystemSignals(CDC* dc, int wi, int s) {
+  if (m_overlayCount > 0 || !m_head) return;   // overlaid securities hide the signals
+  const OutputView buy = ViewOf(*this, wi, s, 0), sell = ViewOf(*this, wi, s, 1);
+  if (!buy.ok() || !sell.ok()) return;
+  const bar_record* bars = m_head->barBuffer.data();
+  const int barN = std::min(m_barCount, (int)m_head->barBuffer.size());
+  const bool selected = m_pick.active && m_pick.kind == FXT_KIND_SYSTEM && m_pick.window == wi && m_pick.slot == s;
+  for (int j = 0; j < buy.n; ++j) {
+    const int i = buy.first + j;
+    if (i >= barN || IsGapBar(bars[i])) continue;
+    const int x = m_barX[(std::size_t)i];
+    const float b = buy.at(0, i), v = sell.at(0, i);
+    if (!Missing(b) && std::fabs(b) > 0.1f) DrawFxtSignalIcon(dc, 0, selected, x - 15, ValueToY(0, bars[i].low, 0) + 2);
+    if (!Missing(v) && std::fabs(v) > 0.1f) DrawFxtSignalIcon(dc, 1, selected, x - 15, ValueToY(0, bars[i].high, 0) - 34);
+  }
+}

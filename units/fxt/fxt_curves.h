@@ -40,6 +40,11 @@ fxt_painter_choice FxtChoosePainter(int style, int code);
 // (x, y); 0 (nothing drawn) for a number without an icon.
 int DrawFxtIcon(CDC* dc, int id, int x, int y);
 
+// A trading system's signal icon, 30 x 32 pixels with its upper-left corner
+// at (x, y): the buy arrow points up at the bar above it, the sell arrow down
+// at the bar below it; the selected forms are framed.
+void DrawFxtSignalIcon(CDC* dc, int sell, int selected, int x, int y);
+
 // PriText.dat: 64-byte records without a header, record r at byte 64 x r.
 // Opened once for one drawing; a record outside the file reads as "".
 class CTextMarkFile {

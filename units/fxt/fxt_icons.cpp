@@ -76,3 +76,30 @@ int DrawFxtIcon(CDC* dc, int id, int x, int y) {
   Shape(dc, k % 9, x, y, kColours[k / 9]);
   return 1;
 }
+
+void DrawFxtSignalIcon(CDC* dc, int sell, int selected, int x, int y) {
+  if (!dc) return;
+  const COLORREF c = sell ? 0x00C000 : 0x0000FF;
+  CPen pen(PS_SOLID, 1, c);
+  CBrush brush(c);
+  CPen* oldPen = dc->SelectObject(&pen);
+  CBrush* oldBrush = dc->SelectObject(&brush);
+  if (!sell) {   // a head at the top, the shaft below it
+    const POINT p[7] = {{x + 15, y},      {x + 25, y + 12}, {x + 19, y + 12}, {x + 19, y + 30},
+                        {x + 11, y + 30}, {x + 11, y + 12}, {x + 5, y + 12}};
+    dc->Polygon(p, 7);
+  } else {
+    const POINT p[7] = {{x + 15, y + 31}, {x + 25, y + 19}, {x + 19, y + 19}, {x + 19, y + 1},
+                        {x + 11, y + 1},  {x + 11, y + 19}, {x + 5, y + 19}};
+    dc->Polygon(p, 7);
+  }
+  if (selected) {
+    CPen frame(PS_SOLID, 1, 0xFFFFFF);
+    dc->SelectObject(&frame);
+    const POINT f[5] = {{x, y}, {x + 29, y}, {x + 29, y + 31}, {x, y + 31}, {x, y}};
+    dc->Polyline(f, 5);
+    dc->SelectObject(&pen);
+  }
+  dc->SelectObject(oldBrush);
+  dc->SelectObject(oldPen);
+}

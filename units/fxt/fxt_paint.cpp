@@ -185,6 +185,10 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
       DrawSpecialChart(dc, wi, s);
       continue;
     }
+    if (f->kind == FXT_KIND_SYSTEM) {
+      DrawSystemSignals(dc, wi, s);
+      continue;
+    }
     if (f->kind != FXT_KIND_INDEX || !f->outputs[0] || !g_CalcInterface) continue;
     tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, (long)f->number);
     if (!info) continue;

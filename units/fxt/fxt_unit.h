@@ -198,6 +198,8 @@ public:
   void DrawBand(CDC* dc, int window, int slot, int output);
   void DrawPriceDots(CDC* dc, int window, int slot);
   void DrawTrajectory(CDC* dc, int window, int slot);
+  // A trading system's buy (output 0) and sell (output 1) icons over the main bars.
+  void DrawSystemSignals(CDC* dc, int window, int slot);
 
   // The tower line over the visible closes of bars (from the third visible
   // bar on), y in the window's first-slot scale, red and green fills.

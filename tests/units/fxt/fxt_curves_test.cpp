@@ -3,6 +3,7 @@
 // text-mark file read within its length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -316,6 +317,32 @@ TEST_F(FxtCurves, SmallVolumeOnTheBaseLineStaysVisible) {
   EXPECT_NE(m.at(x1 - d, y0), kPaintBg);
   EXPECT_EQ(m.at(x1 - d, y0 + 1), kPaintBg);
   EXPECT_EQ(m.at(x1 - d, y0 - 1), kPaintBg);
+}
+
+TEST_F(FxtCurves, TradingSystemSignalsUnderTheLowAndOverTheHigh) {
+  auto c = Chart();
+  ZeltarFormula sys;
+  sys.name = "TESTSYS";
+  sys.text = "ENTERLONG:CLOSE>OPEN;EXITLONG:CLOSE<OPEN;";
+  std::string err;
+  const long n = g_CalcInterface->SetFormula(ZELTAR_GROUP_SYSTEM, -1, sys, &err);
+  ASSERT_GE(n, 0) << err;
+  formula_instance* f = c->AcquireFormula(FXT_KIND_SYSTEM, (int)n, -1);
+  ASSERT_TRUE(f);
+  ASSERT_EQ(c->AddToWindow(0, f), 1);
+  c->AllocOutputs(f, c->BarCount());
+  Relayout(*c);
+  kvtest::Pic m = Paint(*c, 0);
+  const int yl = c->ValueToY(0, 9.0, 0), yh = c->ValueToY(0, 12.5, 0);
+  EXPECT_EQ(m.at(X(*c, 10), yl + 2 + 20), 0x0000FFu);   // the buy arrow below bar 10's low
+  // The sell arrow above bar 11's high (its tip 3 pixels over the high).
+  EXPECT_GT(CountColour(m, X(*c, 11) - 2, std::max(0, yh - 34), X(*c, 11) + 2, yh - 3, 0x00C000), 3);
+  EXPECT_EQ(CountColour(m, X(*c, 11) - 2, yh - 2, X(*c, 11) + 2, yh + 4, 0x00C000), 0);
+  // With a security overlaid the signals are not drawn.
+  c->m_overlayCount = 1;
+  kvtest::Pic n2 = Paint(*c, 0);
+  EXPECT_EQ(CountColour(n2, 0, 0, 799, 499, 0x00C000), 0);
+  c->m_overlayCount = 0;
 }
 
 TEST_F(FxtCurves, SelectedCurveGetsMarks) {
