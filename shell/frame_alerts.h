@@ -16,6 +16,17 @@ void UninstallWarnEngine(CMainFrame* frame);
 // per-stock formula states dropped (the stock numbers may change).
 void ResetWarnEngineData();
 
+// Command 33093: the radar sheet; after OK the offer to switch the radar on,
+// the watch list rebuilt and the timer's pass count back to 0.
+void RunRadarSettings(CMainFrame& frame);
+// Command 33719: the condition sheet; after OK the offer to switch the
+// condition alerts on, the watch list rebuilt, the chart page told (2247).
+void RunConditionSettings(CMainFrame& frame);
+// Command 5350 (Ctrl+Y): dialog 356 for one security, with the new-condition
+// check and the extra buttons; the entry appended for it is removed again on
+// Cancel, and the stock's entry on a delete request.
+void RunStockConditionDialog(CMainFrame& frame, int stockNumber);
+
 // The alert settings of the column files (g_ColumnSettings) into the engine's
 // records, and back. ReadColumnFiles and WriteColumnFiles call them.
 void TakeWarnSettingsFromColumns();

@@ -34,6 +34,7 @@
 #include "platform/core/profile.h"
 #include "res/menus.h"
 #include "formula/warn_engine.h"
+#include "shell/frame_alerts.h"
 #include "shell/doc_templates.h"
 #include "shell/interface_options.h"
 #include "shell/link_opener.h"
@@ -227,7 +228,6 @@ const std::vector<frame_command>& BuildTable() {
   if (!t.rows.empty()) return t.rows;
   const char* kReports = "the report views";
   const char* kScreening = "the screening and test windows";
-  const char* kAlerts = "the alert engine's dialogs";
   const char* kTrading = "the trading module";
   const char* kInfo = "the information module";
   const char* kPremium = "the premium-quote windows";
@@ -511,7 +511,7 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33034, "探索最佳指标", kScreening);
   t.Later(33188, "选股器", kScreening);
   t.Later(33042, "选择品种", "the security selection dialog");
-  t.Later(33093, "市场雷达设置", kAlerts);
+  t.Add(33093, "市场雷达设置", [](CMainFrame& f, UINT) { RunRadarSettings(f); });
   t.Add(33094, "市场雷达开关", [](CMainFrame& f, UINT) {
     g_RadarOn = !g_RadarOn;
     if (f.m_hooks.buildWatchList) f.m_hooks.buildWatchList(&f.m_watchList);
@@ -519,7 +519,7 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33000, "市场雷达列表", [](CMainFrame&, UINT) {
     if (g_WarnEngine) g_WarnEngine->ShowRadarList();
   }, When([] { return g_WarnEngine != nullptr; }));
-  t.Later(33719, "条件预警设置", kAlerts);
+  t.Add(33719, "条件预警设置", [](CMainFrame& f, UINT) { RunConditionSettings(f); });
   t.Add(33717, "条件预警开关", [](CMainFrame& f, UINT) {
     g_ConditionWarnOn = !g_ConditionWarnOn;
     if (f.m_hooks.buildWatchList) f.m_hooks.buildWatchList(&f.m_watchList);
@@ -527,7 +527,8 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33718, "条件预警列表", [](CMainFrame&, UINT) {
     if (g_WarnEngine) g_WarnEngine->ShowConditionList();
   }, When([] { return g_WarnEngine != nullptr; }));
-  t.Later(5350, "设置条件预警", kAlerts);
+  t.Add(5350, "设置条件预警", [](CMainFrame& f, UINT) { RunStockConditionDialog(f, GetActiveSecurityNo()); },
+        When([] { return g_WarnEngine != nullptr; }), "Ctrl+Y");
   t.Add(32160, "在线人气", [](CMainFrame&, UINT) {}, Grey()).missing = "the online popularity window";
   t.Later(32979, "股票组合计算", "the block calculation window");
   t.Add(32921, "网络流量", [](CMainFrame& f, UINT) {

@@ -9,6 +9,7 @@
 
 #include "common/calc_engine.h"
 #include "formula/warn_engine.h"
+#include "formula/warn_settings.h"
 #include "frame_test_util.h"
 #include "shell/column_files.h"
 
@@ -81,6 +82,8 @@ TEST_F(WarnFilesTest, UnknownFormulaConditionSurvivesAStartAndASaveByteEqual) {
     engine.EvaluateFormulaConditions(g_StockTable->FindStock("000001", 0), 0);
     EXPECT_EQ(g_ConditionEventCount, 0);
   }
+  // The formula page's list leaves it out and leaves it alone.
+  EXPECT_TRUE(FormulaConditionRows().empty());
   g_CalcInterface = saved;
   const formula_condition_slot kept = g_FormulaConditions[4];
   EXPECT_EQ(kept.number, 17);
