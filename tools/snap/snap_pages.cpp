@@ -269,7 +269,7 @@ QImage PanelPage(const char* code, int market, int variant, int big, int cdp, in
 // One intraday chart over the whole picture: the security, its style, the
 // multi-day view with its earlier days, overlays by code.
 QImage ZstPage(int width, int height, const char* code, int market, int style, int days,
-               std::vector<std::pair<const char*, int>> overlays = {}) {
+               std::vector<std::pair<const char*, int>> overlays = {}, void (*decorate)(CZstUnit&) = nullptr) {
   if (!g_CalcInterface) CreateCalcEngine();
   RegisterZstUnits();
   security_record* s = g_StockTable ? g_StockTable->FindStock(code, market) : nullptr;
@@ -312,6 +312,11 @@ QImage ZstPage(int width, int height, const char* code, int market, int style, i
   {
     CUnitPaintScope scope(&mem);
     unit.ProcessMsg(WM_PAINT, 0, 0);
+    if (decorate) {
+      // Set after the first paint has laid the chart out, drawn by the second.
+      decorate(unit);
+      unit.ProcessMsg(WM_PAINT, 0, 0);
+    }
   }
   mem.SelectObject(old);
   cfg.multiDayOn = 0;
@@ -391,6 +396,16 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return ZstPage(w, h, "600000", 1, 0, 4); }},
       {"zst-index", "intraday chart of the Shanghai composite",
        [](int w, int h) { return ZstPage(w, h, "999999", 1, 0, 1); }},
+      {"zst-cursor", "intraday chart: the cross at 10:10 with the data window, axis boxes and the volume-ratio strip",
+       [](int w, int h) {
+         return ZstPage(w, h, "600000", 1, 2, 1, {}, [](CZstUnit& u) {
+           // The cross on the price line of the 40th minute.
+           const int x = u.m_plotLeft + (int)(40 * u.m_slotWidth);
+           u.m_cursorOn = u.m_cursorShown = 1;
+           u.m_cursorX = x;
+           u.m_cursorY = u.PriceYAtX(x);
+         });
+       }},
       {"zst-small", "intraday chart: the compact form",
        [](int w, int h) { return ZstPage(w / 3, h / 3, "600000", 1, 51, 1); }},
       {"zst-interval-stats", "interval statistics of a past day: the value boxes and the pie",
