@@ -191,5 +191,6 @@ private:
   std::unique_ptr<CSwitchEx> m_tabBars[3];
   bool m_firstBuild = true;
   int m_dragging = 0;   // 1 side column, 2 Level-2 column
+  int m_hoverSlot = -1; // the unit the mouse last moved over (it is told when the mouse leaves it)
   UINT m_lastStepKey = 0;
 };

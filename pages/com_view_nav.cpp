@@ -788,6 +788,10 @@ void CComView::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   const int slot = HitTest(p);
+  if (message == WM_MOUSEMOVE && slot != m_hoverSlot) {
+    if (m_hoverSlot >= 0) SendToUnit(m_hoverSlot, UM_UNIT_MOUSE_LEAVE);
+    m_hoverSlot = slot;
+  }
   if (message == WM_LBUTTONDOWN && (IsMultiPage() || (pageMode == PAGE_MULTI_ANALYSIS && multiPeriod)) && slot >= 0) {
     SelectCell(slot);
   }

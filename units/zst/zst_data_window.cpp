@@ -40,9 +40,7 @@ void CZstUnit::DrawDataWindow(CDC* given, int x, int hostCoordinates) {
   }
   if (!earlier && k >= std::clamp(m_shownCount, 0, kZstMaxMinutes)) rec = nullptr;   // not traded yet
   const float price = rec ? rec->price : 0.0f, avg = rec ? rec->average : 0.0f;
-  int dec = decimals;
-  if (std::max(price, avg) >= 10000.0f) dec = 1;
-  if (std::max(price, avg) >= 100000.0f) dec = 0;
+  const int dec = DataWindowDecimals(price, avg, decimals);
 
   CDC mem;
   mem.CreateCompatibleDC(dc);

@@ -272,5 +272,11 @@ private:
   int m_paintStyle = 0;
 };
 
+// The price decimals of the data window: the security's, 1 from 10,000 and 0 from 100,000.
+inline int DataWindowDecimals(float price, float average, int decimals) {
+  const float v = price > average ? price : average;
+  return v >= 100000.0f ? 0 : v >= 10000.0f ? 1 : decimals;
+}
+
 // Rounding up to a multiple of 4 (v not divisible by 4 becomes v / 4 x 4 + 4).
 inline int RoundUp4(int v) { return v % 4 ? v / 4 * 4 + 4 : v; }

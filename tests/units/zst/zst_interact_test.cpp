@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "common/calc_engine.h"
 #include "common/draw_kit.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "data/stock_table.h"
+#include "controls/switch_ex.h"
+#include "controls/tip_ctrl.h"
 #include "data/trend_cache.h"
+#include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/menu_track.h"
@@ -460,6 +464,147 @@ TEST_F(ZstInteract, NoStripWhenTheThirdPaneIsTooShort) {
   dc.FillSolidRect(0, 0, 400, 100, RGB(9, 9, 9));
   u.DrawStatStrip(nullptr, 100, 1);
   EXPECT_EQ(RGB(9, 9, 9), dc.GetPixel(u.m_plotLeft + 5, u.m_volumeBottom + 5));
+}
+
+// ---- more of the cursor, the tips and the kinds ----
+
+TEST_F(ZstInteract, DataWindowDecimalsFollowThePrice) {
+  struct Case {
+    float price, average;
+    int decimals, want;
+  } cases[] = {{9.99f, 9.9f, 2, 2}, {9999.0f, 10000.0f, 2, 1}, {10000.0f, 0, 3, 1}, {100000.0f, 5, 2, 0}, {5, 5, 3, 3}};
+  for (const Case& c : cases) EXPECT_EQ(c.want, DataWindowDecimals(c.price, c.average, c.decimals)) << c.price;
+}
+
+TEST_F(ZstInteract, ACrossInTheStripHasOnlyItsVerticalLines) {
+  WriteDay("600000", 1, 60, 10.0f);
+  auto u = Make("600000", 1, 3);
+  ASSERT_EQ(u->m_volumeBottom + 20, u->m_thirdTop);
+  u->m_cursorOn = 1;
+  const int row = u->m_volumeBottom + 10;
+  const COLORREF before = HostPixel(700, row);
+  u->ShowCursorAt(nullptr, 500, row, 1);
+  EXPECT_EQ(before, HostPixel(700, row));   // no horizontal line through the strip
+  EXPECT_EQ(g_Colors[9], HostPixel(500, u->m_chartTop + 5));
+  EXPECT_EQ(g_Colors[9], HostPixel(500, u->m_thirdTop + 5));
+}
+
+TEST_F(ZstInteract, TipsOverMineMarksAndOrdersMaskTheAccount) {
+  WriteDay("600000", 1, 60, 10.0f);
+  auto u = Make("600000", 1, 0);
+  u->m_mineTitles.assign(2, ext_info_title{});
+  std::strcpy(u->m_mineTitles[0].text, "A");
+  std::strcpy(u->m_mineTitles[1].text, "B");
+  u->m_mineMarks[0] = mine_mark{10 * 60, 2, 0, 0, 0};
+  u->m_mineMarkCount = 1;
+  const int mx = u->MinuteToX(10 * 60, -1);
+  Move(u.get(), mx + 2, u->m_chartTop + 8);
+  Move(u.get(), mx + 3, u->m_chartTop + 9);
+  ASSERT_NE(nullptr, u->m_tip);
+  EXPECT_EQ("实时信息地雷(双击标记或按16进入查看)", u->m_tip->GetTitle());
+  EXPECT_EQ("A\nB", u->m_tip->GetBody());
+  u->m_orders.assign(3000, zst_order{});
+  u->m_orders[0] = zst_order{0, 10 * 3600, 10.3f, 0, 100};
+  std::strcpy(u->m_orders[0].account, "998877665544");
+  u->m_orderCount = 1;
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  const RECT r = u->m_orderMarkRects[0];
+  ASSERT_GT(r.right, r.left);
+  Move(u.get(), r.left + 3, r.top + 3);
+  ASSERT_NE(nullptr, u->m_tip2);
+  EXPECT_NE(std::string::npos, u->m_tip2->GetBody().find("资金帐号: ********5544"));
+  EXPECT_EQ(std::string::npos, u->m_tip2->GetBody().find("998877"));
+}
+
+TEST_F(ZstInteract, TheTabBarChoosesAKindAndItsCurrentTabSteps) {
+  WriteDay("600000", 1, 60, 10.0f);
+  auto u = Make("600000", 1, 0);
+  ASSERT_TRUE(u->m_switchBarShown);
+  ASSERT_EQ(4u, u->m_tabTexts.size());
+  u->m_switchBar->SetCurSel(3);   // a click on 买卖力道
+  u->ProcessMsg(UM_ZST_SWITCH_MODE, 0, 0);
+  EXPECT_EQ(3, u->style);
+  u->m_switchBar->SetCurSel(3);   // the current tab again: the next kind
+  u->ProcessMsg(UM_ZST_SWITCH_MODE, 0, 0);
+  EXPECT_EQ(0, u->style);
+  u->ProcessMsg(UM_ZST_SWITCH_MODE, 1, 0);   // '*': back
+  EXPECT_EQ(3, u->style);
+}
+
+TEST_F(ZstInteract, TheIndicatorMenuListsTheKnownNamesWithConsecutiveIds) {
+  WriteDay("600000", 1, 60, 10.0f);
+  ASSERT_EQ(1, CreateCalcEngine());
+  const int saved[3] = {g_ServerL2Granted, g_L2PermSh, g_OftenUseZbCount};
+  const std::string names[3] = {g_OftenUseZb[0], g_OftenUseZb[1], g_OftenUseZb[2]};
+  g_ServerL2Granted = 1;
+  g_L2PermSh = 1;
+  g_OftenUseZb[0] = "MACD";
+  g_OftenUseZb[1] = "NO_SUCH";
+  g_OftenUseZb[2] = "KDJ";
+  g_OftenUseZbCount = 3;
+  auto u = Make("600000", 1, 1);
+  const int y = u->m_thirdTop + 20;
+  {
+    CMenuScript script;
+    script.Choose(35302);
+    u->ProcessMsg(WM_RBUTTONDOWN, 0, MAKELPARAM(400, y));
+    u->ProcessMsg(WM_RBUTTONUP, 0, MAKELPARAM(400, y));
+    ASSERT_EQ(1u, script.Tracked().size());
+    const tracked_menu_info& m = script.Tracked()[0];
+    EXPECT_TRUE(m.Has(35300));
+    ASSERT_TRUE(m.Has(35301));
+    ASSERT_TRUE(m.Has(35302));
+    EXPECT_FALSE(m.Has(35303));
+    EXPECT_EQ("MACD", m.Item(35301)->text);
+    EXPECT_EQ("KDJ", m.Item(35302)->text);
+  }
+  PumpPosted();
+  EXPECT_TRUE(host.HasCommand(35302));
+  u->ProcessMsg(UM_UNIT_PICK_INDICATOR, 1, 0);   // what the view makes of 35302
+  EXPECT_EQ("KDJ", ZstSettings().indicator);
+  g_ServerL2Granted = saved[0];
+  g_L2PermSh = saved[1];
+  g_OftenUseZbCount = saved[2];
+  for (int i = 0; i < 3; ++i) g_OftenUseZb[i] = names[i];
+}
+
+TEST_F(ZstInteract, AnEarlierDayOfTheMultiDayViewFeedsTheCrossButNotTheStrip) {
+  WriteDay("600000", 1, 60, 10.0f);
+  ZstSettings().multiDayOn = 1;
+  ZstSettings().multiDayCount = 2;
+  auto u = Make("600000", 1, 3);
+  ASSERT_TRUE(u->m_multiDay);
+  for (int i = 0; i < u->m_dayMinutes; ++i) {
+    u->m_earlier[0][(size_t)i].minute = (std::int16_t)BarEndMinute(i, 1, u->sessions);
+    u->m_earlier[0][(size_t)i].price = 10.05f;
+  }
+  u->m_earlierPrevClose[0] = 10.0f;
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  const int x = u->m_plotLeft + (u->m_plotRight - u->m_plotLeft) / 4;   // inside the earlier day
+  EXPECT_EQ(u->PriceToY(10.05), u->PriceYAtX(x));
+  std::uint8_t day = 9;
+  short minute = 0;
+  u->XToDayMinute(x, &day, &minute);
+  EXPECT_EQ(1, day);
+  {
+    CClientDC dc(&host);
+    dc.FillSolidRect(u->m_plotLeft, u->m_volumeBottom + 1, 600, 18, RGB(9, 9, 9));
+  }
+  u->DrawStatStrip(nullptr, x, 0);
+  int inks = 0;
+  for (int yy = u->m_volumeBottom + 1; yy < u->m_thirdTop; ++yy)
+    for (int xx = u->m_plotLeft + 1; xx < u->m_plotLeft + 300; ++xx) {
+      const COLORREF c = HostPixel(xx, yy);
+      inks += c != g_Colors[0] && c != RGB(9, 9, 9);
+    }
+  EXPECT_EQ(0, inks);
+  // Enter over the earlier day tells the view nothing.
+  u->m_cursorOn = u->m_cursorShown = 1;
+  u->m_cursorX = x;
+  u->m_cursorY = 100;
+  host.got.clear();
+  Key(u.get(), VK_RETURN);
+  EXPECT_EQ(-1, NotifiedMinute());
 }
 
 // ---- menus ----
