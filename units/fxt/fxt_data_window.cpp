@@ -354,13 +354,21 @@ std::vector<fxt_tab_item> CFxtUnit::TabItems(int mode) {
   return items;
 }
 
+namespace {
+// An indicator tab sends the chart message with the formula's number (the
+// page relays it to its charts); the others are commands of the page.
+void InsertTab(CSwitchEx* bar, int i, const fxt_tab_item& t) {
+  if (t.command == 1133 || t.command == 1134) bar->InsertItem(i, t.text.c_str(), t.command, t.data, 0, 0, 0);
+  else bar->InsertItem(i, t.text.c_str(), WM_COMMAND, (int)t.command, 0, 0, 0);
+}
+}  // namespace
+
 void CFxtUnit::FillIndicatorTabs() {
   m_tabs = TabItems(0);
   if (m_tabs.size() <= 1) g_FxtShowTab = 0;
   if (m_tabBar) {
     m_tabBar->DeleteAllItems();
-    for (std::size_t i = 0; i < m_tabs.size(); ++i)
-      m_tabBar->InsertItem((int)i, m_tabs[i].text.c_str(), WM_COMMAND, (int)m_tabs[i].command, m_tabs[i].data, 0, 0);
+    for (std::size_t i = 0; i < m_tabs.size(); ++i) InsertTab(m_tabBar, (int)i, m_tabs[i]);
   }
   SelectCurrentTab();
   if (m_tabBar) m_tabBar->ShowWindow(g_FxtShowTab ? SW_SHOW : SW_HIDE);
@@ -370,8 +378,7 @@ void CFxtUnit::FillTemplateTabs() {
   m_tabs = TabItems(1);
   if (m_tabBar) {
     m_tabBar->DeleteAllItems();
-    for (std::size_t i = 0; i < m_tabs.size(); ++i)
-      m_tabBar->InsertItem((int)i, m_tabs[i].text.c_str(), WM_COMMAND, (int)m_tabs[i].command, m_tabs[i].data, 0, 0);
+    for (std::size_t i = 0; i < m_tabs.size(); ++i) InsertTab(m_tabBar, (int)i, m_tabs[i]);
   }
   SelectCurrentTab();
   if (m_tabBar) m_tabBar->ShowWindow(g_FxtShowTab ? SW_SHOW : SW_HIDE);

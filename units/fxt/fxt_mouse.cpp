@@ -39,18 +39,12 @@ void Cursor(UINT id) { SetCursor(LoadCursor(id)); }
 // with the reason, until their part is built.
 std::map<UINT, const char*>& GreyedCommands() {
   static std::map<UINT, const char*> m = {
-      {34018, "指标选择对话框尚未接入分析图"},   {33253, "主图指标选择尚未接入分析图"},
-      {33035, "交易系统指示尚未接入分析图"},     {33036, "五彩K线指示尚未接入分析图"},
-      {33038, "删除指示尚未接入分析图"},         {33064, "指标用法注释尚未接入分析图"},
-      {33045, "指标参数调整尚未接入分析图"},     {33254, "删除当前指标尚未接入分析图"},
-      {33255, "公式编辑尚未接入分析图"},         {33256, "分析图的区间统计尚未建成"},
-      {4151, "画线编辑尚未建成"},                {4126, "画线删除尚未建成"},
-      {34104, "指标模板尚未建成"},               {34107, "指标模板尚未建成"},
+      {33256, "分析图的区间统计尚未建成"},
+      {4151, "画线编辑尚未建成"},
+      {4126, "画线删除尚未建成"},
   };
   return m;
 }
-
-bool IsTemplateCommand(UINT id) { return id >= 34110 && id < 34110 + 100; }
 
 // The window the chart's menus are tracked with: it greys what is not built
 // and asks the real owner about the rest.
@@ -83,7 +77,6 @@ const char* FxtMenuGreyReason(UINT id) {
   auto& m = GreyedCommands();
   auto it = m.find(id);
   if (it != m.end()) return it->second;
-  if (IsTemplateCommand(id) && m.count(34104)) return "指标模板尚未建成";
   return nullptr;
 }
 
@@ -369,6 +362,31 @@ int CFxtUnit::DropPick(int x, int y) {
   if (!m_ms.copy) RemoveFormula(m_pick.window, f, 0);
   m_pick = fxt_pick{};
   m_rangesDirty = 1;
+  return 1;
+}
+
+int CFxtUnit::DeletePick() {
+  if (!m_pick.active || m_pick.window < 0 || m_pick.window >= m_windowCount) return 0;
+  const fxt_pick p = m_pick;
+  m_pick = fxt_pick{};
+  if (p.kind == 30) return 1;   // the drawn lines delete their own
+  window_record& w = m_windows[p.window];
+  if (p.slot < 0 || p.slot >= w.slotCount || !w.slot[p.slot]) return 1;
+  formula_instance* f = w.slot[p.slot];
+  if (f == m_head) return 1;
+  if (f->kind == FXT_KIND_SYSTEM) {
+    m_systemShown = nullptr;
+    m_systemSignal = nullptr;
+  } else if (f->kind == FXT_KIND_COLORK) {
+    m_colorKShown = nullptr;
+    m_colorKFlag = 0;
+    m_colorKSignal = nullptr;
+  } else if (f->kind == FXT_KIND_INDEX) {
+    PushRemovedIndicator(f->number);
+  }
+  RemoveFormula(p.window, f, 0);
+  m_rangesDirty = 1;
+  Repaint();
   return 1;
 }
 
@@ -873,6 +891,10 @@ int CFxtUnit::HandleInteractMessage(UINT message, WPARAM wParam, LPARAM lParam, 
     case 5136:
       if (wParam == 1) CloseDataWindow();
       else ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0);
+      break;
+    case WM_KEYDOWN:
+      if (wParam != VK_DELETE || !m_barsShown) return 0;
+      r = DeletePick();
       break;
     default:
       if (UM_SEND_MINE != 0 && message == UM_SEND_MINE) {

@@ -275,6 +275,8 @@ public:
   int DropPick(int x, int y);                            // a dragged formula released at (x, y)
   int WindowAt(int x, int y, int extendUp = 0) const;    // unit-local point; -1 none
   void SetOneWindowMode(int on, int window);
+  // The Delete key: the picked object leaves its window; 1 when something was picked.
+  int DeletePick();
   // Message 1145: n windows; fromDoubleClick keeps one-window mode.
   void SetWindowCount(int n, int fromDoubleClick);
   // After every load of bars: overlays, markers, mine titles, signal formulas.

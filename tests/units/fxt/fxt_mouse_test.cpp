@@ -310,7 +310,7 @@ TEST_F(FxtMouse, DoubleClickInTheMainWindowTogglesTheCrossHair) {
 TEST_F(FxtMouse, ContextMenusByPlaceWithGreyedCommands) {
   auto c = MakeChart();
   CMenuScript script;
-  script.Cancel().Cancel().Cancel().Choose(33263).Choose(34018);
+  script.Cancel().Cancel().Choose(34018).Cancel().Choose(33263);
   const int W = 800, H = 500;
   // The period box under the price axis.
   Mouse(*c, WM_RBUTTONDOWN, W - 10, H - 5);
@@ -335,20 +335,19 @@ TEST_F(FxtMouse, ContextMenusByPlaceWithGreyedCommands) {
   ASSERT_EQ(script.Tracked().size(), 5u);
   EXPECT_TRUE(script.Tracked()[0].Has(4206));
   EXPECT_TRUE(script.Tracked()[1].Has(22214));
-  EXPECT_TRUE(script.Tracked()[2].Has(34018));
-  EXPECT_FALSE(script.Tracked()[2].IsEnabled(34018));
-  EXPECT_NE(FxtMenuGreyReason(34018), nullptr);
+  EXPECT_TRUE(script.Tracked()[2].IsEnabled(34018));
   EXPECT_TRUE(script.Tracked()[3].IsEnabled(33263));
   Pump();
-  // The greyed choice answered nothing; the pan command went to the host.
-  ASSERT_EQ(host.commands.size(), 1u);
-  EXPECT_EQ(host.commands[0], 33263u);
+  // The chosen commands went to the host, in order.
+  ASSERT_EQ(host.commands.size(), 2u);
+  EXPECT_EQ(host.commands[0], 34018u);
+  EXPECT_EQ(host.commands[1], 33263u);
 }
 
 TEST_F(FxtMouse, RightBoxOffersTheIntervalMenu) {
   auto c = MakeChart();
   CMenuScript script;
-  script.Cancel();
+  script.Choose(33256);
   const int y = c->Window(0).plot.bottom + 6;
   const int x1 = c->m_barX[c->m_firstShown + 10], x2 = c->m_barX[c->m_firstShown + 30];
   Mouse(*c, WM_RBUTTONDOWN, x1, y);
@@ -357,6 +356,11 @@ TEST_F(FxtMouse, RightBoxOffersTheIntervalMenu) {
   EXPECT_EQ(c->m_lastMenu, 3);
   ASSERT_EQ(script.Tracked().size(), 1u);
   EXPECT_TRUE(script.Tracked()[0].Has(33256));
+  // The chart's interval statistics are not built: greyed, and the choice reaches nobody.
+  EXPECT_FALSE(script.Tracked()[0].IsEnabled(33256));
+  EXPECT_NE(FxtMenuGreyReason(33256), nullptr);
+  Pump();
+  EXPECT_TRUE(host.commands.empty());
   EXPECT_EQ(c->m_intervalMark[0], c->m_firstShown + 10);
   EXPECT_EQ(c->m_intervalMark[1], c->m_firstShown + 30);
 }
@@ -469,6 +473,26 @@ TEST_F(FxtMouse, RememberedOverlaysGoToTheNextChart) {
   auto next = MakeChart();
   EXPECT_EQ(next->m_overlayCount, 1);
   EXPECT_GT(FindSlot(*next, 0, "OVERLAPK"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FxtMouse, DeleteRemovesThePickedIndicator) {
+  auto c = MakeChart();
+  const POINT p = OnLine(*c, 2);
+  Mouse(*c, WM_LBUTTONDOWN, p.x, p.y);
+  Mouse(*c, WM_LBUTTONUP, p.x, p.y);
+  ASSERT_TRUE(c->m_pick.active);
+  const int number = c->Window(2).slot[0]->number;
+  c->ProcessMsg(WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(c->WindowCount(), 2);
+  EXPECT_FALSE(c->m_pick.active);
+  // It went into the ring of removed indicators: the next new window brings it back.
+  EXPECT_EQ(c->m_removedRing[(c->m_removedPos + 15) % 16], number);
+  c->ProcessMsg(1145, 3, 0);
+  EXPECT_EQ(c->Window(2).slot[0]->number, number);
 }
 
 }  // namespace
