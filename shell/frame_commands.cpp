@@ -472,6 +472,7 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(34385, "", [](CMainFrame& f, UINT) {
     if (g_DsConnection) g_DsConnection->Close();
     g_DsOnline = 0;
+    g_DsConnected = 0;
     g_DsReconnectState = 0;
     AppMessageBox(f.GetSafeHwnd(), (g_DsOemName + "连接被断开!").c_str(), MB_ICONINFORMATION);
   }, When([] { return g_DsEnabled && g_DsOnline.load(); }));

@@ -7,6 +7,7 @@
 #include "common/app_msgbox.h"
 #include "common/trading_time.h"
 #include "controls/frame_bars.h"
+#include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
 #include "shell/main_frame.h"
@@ -96,7 +97,10 @@ int ConnectDsMarket(int mode) {
   if (!g_MainFrame || !g_MainFrame->m_hooks.runDsConnectDialog) return 0;
   if (g_MainFrame->m_hooks.runDsConnectDialog(mode) != IDOK) return 0;
   g_DsOnline = 1;
+  g_DsConnected = 1;
   g_DsLoginSucceeded = 1;
+  // The tables the dialog brought up to date: markets, groups, codes and times.
+  ReloadDsMarkets();
   RefreshQuoteViews();
   return 1;
 }
