@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/format.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "data/stock_table.h"
@@ -230,6 +231,33 @@ TEST_F(IntervalE2eTest, AnswersOfAnotherRequestOrConnectionAreIgnored) {
     }
   });
   EXPECT_EQ(want, got);
+}
+
+TEST_F(IntervalE2eTest, AnIntervalOverTwoDaysTakesTheEndOfTheEarlierAndTheStartOfTheLater) {
+  const SimSecurity& sec = Stock();
+  const std::vector<int> past = SimPastDates(kDate, 2);
+  SimDayModel model(kSeed, kDate, g_clock);
+  const SimTradingDay* later = model.PastDay(sec, past[0]);
+  const SimTradingDay* earlier = model.PastDay(sec, past[1]);
+  ASSERT_TRUE(later && earlier);
+  int want = 0;
+  double volume = 0;
+  for (const SimTick& t : later->ticks)
+    if (t.minute <= 10 * 60) ++want, volume += t.volume;
+  for (const SimTick& t : earlier->ticks)
+    if (t.minute >= 14 * 60) ++want, volume += t.volume;
+  auto chart = Chart(sec, past[0]);
+  CZstIntervalStatDlg dlg;
+  dlg.earlierDay = 1;
+  dlg.laterDay = 0;
+  const std::vector<std::string> texts = Run(dlg, chart.get(), past[0], 14 * 60, 10 * 60);
+  EXPECT_EQ(past[1], dlg.dayDate[1]);   // the day before by the calendar of trading days
+  EXPECT_EQ(want, dlg.stats.Totals().tickCount);
+  EXPECT_FLOAT_EQ((float)volume, dlg.stats.Totals().volume);
+  EXPECT_EQ(1, dlg.dayLoaded[0]);
+  EXPECT_EQ(FormatMonthDay(past[1]) + "/14:00", texts[IS_START_TIME]);
+  EXPECT_EQ(FormatMonthDay(past[0]) + "/10:00", texts[IS_END_TIME]);
+  EXPECT_EQ("90个", texts[IS_MINUTES]);   // 14:00-15:00 and 09:30-10:00
 }
 
 TEST_F(IntervalE2eTest, TodaysTicksComeFromTodaysPages) {

@@ -70,6 +70,7 @@ protected:
     std::vector<security_record> sh = {CTestStockTable::Stock("600000", 2, 10.0f)};
     std::vector<security_record> sz = {CTestStockTable::Stock("000001", 2, 10.0f)};
     ASSERT_TRUE(m_table.Load(sz, sh));
+    g_ListDate = 20240105;   // the list's header carries none
     ASSERT_EQ(1, CreateTodayCaches(1, 1));
     page.Create("page", WS_VISIBLE, RECT{0, 0, 900, 600}, nullptr);
   }
@@ -304,6 +305,51 @@ TEST_F(ReplayTest, ThePageRunsOneDialogAndEnterNeverOpensASecond) {
   view.reset();
   g_CurrentCode = savedCode;
   g_CurrentMarket = savedMarket;
+}
+
+TEST_F(ReplayTest, AMultiDayReplayBeginsOnTheOldestDayAndTellsEachNewDay) {
+  zst_settings& cfg = ZstSettings();
+  const zst_settings saved = cfg;
+  cfg.multiDayOn = 1;
+  cfg.multiDayCount = 3;   // today and two days before
+  security_record* s = m_table->FindStock("600000", 1);
+  std::vector<minute_record> b(kTrendBlockMinutes);
+  for (int i = 0; i < kTrendBlockMinutes; ++i) {
+    b[(size_t)i].minute = (std::int16_t)(i < 120 ? 571 + i : 781 + (i - 120));
+    b[(size_t)i].price = b[(size_t)i].average = 10.0f;
+    b[(size_t)i].volume = 100;
+  }
+  const int d1 = PrevTradeDay(g_ListDate), d0 = PrevTradeDay(d1);
+  ASSERT_EQ(1, WriteHistTrendCache(s, d1, 10000, b.data()));
+  ASSERT_EQ(1, WriteHistTrendCache(s, d0, 10000, b.data()));
+  auto chart = MakeChart();
+  ASSERT_EQ(1, chart->m_multiDay);
+  ASSERT_EQ(2, chart->m_dayCount);
+  ASSERT_EQ(240, chart->m_dayMinutes);
+  ASSERT_EQ(d0, chart->m_earlierDate[0]);
+  ASSERT_EQ(1, chart->ProcessMsg(UM_UNIT_SET_REPLAY, 1, 0));
+  EXPECT_EQ(1 - 2 * 240, chart->m_shownCount);   // the first minute of the oldest day
+  chart->ProcessMsg(UM_REPLAY_STEP, 4, 0);
+  EXPECT_EQ((std::vector<int>{d0}), page.dates);   // the step began on that day's first minute
+  EXPECT_EQ(9 * 60 + 32, page.notified.back().second);
+  chart->m_shownCount = 0 - 240;   // the last minute of the oldest day
+  page.dates.clear();
+  chart->ProcessMsg(UM_REPLAY_STEP, 4, 0);
+  EXPECT_EQ((std::vector<int>{d1}), page.dates);
+  EXPECT_EQ(9 * 60 + 31, page.notified.back().second);
+  page.dates.clear();
+  chart->ProcessMsg(UM_REPLAY_STEP, 3, 0);
+  EXPECT_EQ(240, chart->m_shownCount);
+  // Standing on a day's first minute tells that day again; then the new one.
+  EXPECT_EQ((std::vector<int>{d1, g_ListDate}), page.dates);
+  EXPECT_EQ(15 * 60, page.notified.back().second);
+  page.dates.clear();
+  chart->ProcessMsg(UM_REPLAY_STEP, 0, 0);
+  EXPECT_EQ(1 - 2 * 240, chart->m_shownCount);
+  EXPECT_EQ((std::vector<int>{d0}), page.dates);
+  chart->ProcessMsg(UM_REPLAY_STEP, 1, 0);   // back from the first minute stays there
+  EXPECT_EQ(1 - 2 * 240, chart->m_shownCount);
+  cfg = saved;
 }
 
 TEST_F(ReplayTest, ReplayWithoutMinutesIsRefused) {
