@@ -199,7 +199,11 @@ void CFxtUnit::DrawBars(CDC* dc, int window, int slot, int style, int targetWind
       const int x = X(k);
       CPen* oldPen = g_DrawKit.SelectPen(dc, up ? kPenUp : kPenDown);
       CBrush* oldBrush = up ? nullptr : g_DrawKit.SelectBrush(dc, kBrushBack);
-      for (int y = y1; y <= y2; y += s) {
+      // The rows inside the plot (a damaged price would ask for millions).
+      int yFrom = y1, yTo = y2;
+      if (yFrom < top - s) yFrom += s * ((top - s - yFrom) / s);
+      yTo = std::min(yTo, bottom + s);
+      for (int y = yFrom; y <= yTo; y += s) {
         if (up) g_DrawKit.DrawCross(dc, x, y, s / 2);
         else g_DrawKit.DrawCircle(dc, x, y, nullptr, s / 2);
       }

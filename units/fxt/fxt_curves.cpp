@@ -452,7 +452,7 @@ void CFxtUnit::DrawConditionalBars(CDC* dc, int wi, int s, int k, COLORREF c, in
   if (Missing(F)) F = 0;
   if (Missing(E)) E = 0;
   int h = 0;
-  if (F > 0.0001f) h = 1 + (int)(0.16 * F * m_barBody);
+  if (F > 0.0001f) h = 1 + std::min(fxtdraw::Px(0.16 * F * m_barBody), 4000);
   else if (F < -0.0001f) h = (int)(width * m_barBody * 0.5);
   const int mode = std::fabs(E) < 0.0001f ? 0 : std::fabs(E + 1) < 0.0001f ? 2 : 1;   // filled, dotted, solid
   CBrush solid(c);
@@ -614,7 +614,7 @@ void CFxtUnit::DrawTrajectory(CDC* dc, int wi, int s) {
   }
   const int plotWidth = w.plot.right - w.plot.left;
   const double u = std::fabs(hi - lo) < 0.00001 ? 1.0 : plotWidth / (hi - lo);
-  auto X = [&](float v) { return (int)(short)(int)std::trunc(w.plot.right - (v - lo) * u + 0.5); };
+  auto X = [&](float v) { return (int)(short)fxtdraw::Px(std::trunc(w.plot.right - (v - lo) * u + 0.5)); };
   // Colours of a move by (y direction, x direction): up, level, down by right, level, left.
   static const std::uint32_t kColour[3][3] = {{0x54FCFC, 0xA8A800, 0xA80000},
                                               {0xA8A800, 0xFFFFFFFF, 0x0000A8},

@@ -24,6 +24,15 @@ inline bool IsGapBar(const bar_record& b) {
 // The engine's mark for a bar without a value (and anything not finite).
 inline bool Missing(float v) { return IsZeltarMissing(v) || !std::isfinite(v); }
 
+// A pixel coordinate computed in floating point, truncated toward zero; values
+// from damaged data far off the picture are held at +-10,000,000 first.
+inline int Px(double v) {
+  if (!(v == v)) return 0;
+  if (v > 1e7) return 10000000;
+  if (v < -1e7) return -10000000;
+  return (int)v;
+}
+
 // A line from (x1, y1) to (x2, y2), the end pixel excluded.
 inline void Seg(CDC* dc, int x1, int y1, int x2, int y2) {
   dc->MoveTo(x1, y1);

@@ -131,10 +131,12 @@ void CFxtUnit::DrawCellColumn(CDC* dc, int column, float a, float b, std::int16_
   const int wi = m_cellWindow >= 0 && m_cellWindow < m_windowCount ? m_cellWindow : 0;
   const window_record& w = m_windows[wi];
   const double top = wi == 0 ? w.shownMax : w.max;
-  auto row = [&](double v) { return (int)((top - v) * scale); };
+  auto row = [&](double v) { return fxtdraw::Px((top - v) * scale); };
   int r1 = row(a), r2 = row(b);
   if (r1 > r2) std::swap(r1, r2);
-  r2 = std::min(r2, r1 + 2000);   // a column never holds more rows than a screen
+  // Only the rows the window can show (damaged prices would ask for millions).
+  r1 = std::max(r1, -1);
+  r2 = std::min(r2, (w.frame.bottom - w.frame.top) / 8 + 1);
   CPen* oldPen = g_DrawKit.SelectPen(dc, direction == 1 ? 6 : 5);
   const int x = w.frame.left + 8 * column + 4;
   for (int r = r1; r <= r2; ++r) {
@@ -180,7 +182,7 @@ void CFxtUnit::DrawSpecialChart(CDC* dc, int wi, int slot) {
       for (int j = 0; j < n; ++j) {
         const bar_record& b = bars[first + j];
         if (IsGapBar(b)) continue;
-        const int right = (int)(b.volume * u + left);
+        const int right = fxtdraw::Px(b.volume * u + left);
         const int yh = Y(b.high), yl = Y(b.low), yo = Y(b.open), yc = Y(b.close);
         if (number == 0) {
           g_DrawKit.DrawFrameEx(dc, left, yh, right, yl, g_Colors[3], PS_SOLID, 1);
@@ -214,7 +216,7 @@ void CFxtUnit::DrawSpecialChart(CDC* dc, int wi, int slot) {
         if (IsGapBar(b)) continue;
         const double ratio = b.volume == 0 || M <= 0 ? 1.0 : b.volume / M;
         const int left = X(j) - h;
-        const int right = (int)std::min<double>(w.frame.right, left + ratio * U);
+        const int right = fxtdraw::Px(std::min<double>(w.frame.right, left + ratio * U));
         const int sx = std::min<int>(w.frame.right, (left + right) / 2);
         int brush = 0;
         const COLORREF c = BarDirection(&b, &brush);
@@ -314,7 +316,7 @@ void CFxtUnit::DrawSpecialChart(CDC* dc, int wi, int slot) {
       for (int j = 0; j < n; ++j) {
         const bar_record& b = bars[first + j];
         if (IsGapBar(b)) continue;
-        const int r1 = (int)((vmax - b.high) * k / 8), r2 = (int)((vmax - b.low) * k / 8);
+        const int r1 = fxtdraw::Px((vmax - b.high) * k / 8), r2 = fxtdraw::Px((vmax - b.low) * k / 8);
         const char letter[2] = {TpoLetter(j), 0};
         for (int r = std::max(r1, 0); r <= r2 && r < 120; ++r) {
           const int c = ++count[r];

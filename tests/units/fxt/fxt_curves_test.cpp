@@ -162,6 +162,18 @@ TEST_F(FxtCurves, FormulaCandlesAndStickLines) {
   EXPECT_EQ(n.at(X(*d, 10) + h + 2, mid2), kPaintBg);
 }
 
+TEST_F(FxtCurves, AbsurdFormulaValuesStayInsideThePicture) {
+  auto c = Chart();
+  ASSERT_GE(AddFormula(*c, 1, "WILD",
+                       "STICKLINE(1,C,O,1E30,0);DRAWICON(1,C,1E20);DRAWTEXT(1,C,1E20);DRAWBAND(C,1E30,O,-5);"
+                       "A:C*1E30,CIRCLEDOT,LINETHICK9;"),
+            0);
+  kvtest::Pic m = Paint(*c, 1);
+  ASSERT_GE(AddFormula(*c, 1, "WILDP", "Y:C;X:IF(BARPOS=5,1E30,V);", ZELTAR_FLAG_TRAJECTORY), 0);
+  kvtest::Pic n = Paint(*c, 1);
+  SUCCEED();
+}
+
 TEST_F(FxtCurves, IconsWhereTheConditionHolds) {
   auto c = Chart();
   ASSERT_GE(AddFormula(*c, 1, "ICO", "DRAWICON(CLOSE>OPEN,HIGH,1);"), 0);

@@ -252,6 +252,24 @@ TEST_F(FxtSpecial, MarketProfileLettersInTheRows) {
   EXPECT_GT(CountColour(m, w.plot.left, w.frame.top, w.frame.right, w.frame.bottom, g_Colors[9]), 20);
 }
 
+TEST_F(FxtSpecial, DamagedBarsDrawEveryChartAndStyleInBoundedTime) {
+  auto c = Chart();
+  SetBar(*c, 3, 10.0f, 1e30f, -1e30f, 11.0f, -2000000000);
+  SetBar(*c, 4, 10.0f, 3e9f, 1.0f, 2e9f, 2000000000);
+  SetBar(*c, 5, 10.0f, 12.0f, 9.0f, 11.0f, -1999999999);
+  Relayout(*c);
+  for (int chart = 0; chart < 8; ++chart) Draw(*c, chart);
+  for (int mode : {0, 2}) {
+    c->m_barChartMode = mode;
+    for (int style = 0; style <= 4; ++style) {
+      kvtest::Pic m(kPaintBg);
+      c->DrawBars(m.dc(), 0, 0, style, -1, 29, 18);
+    }
+  }
+  c->m_barChartMode = 0;
+  SUCCEED();
+}
+
 TEST_F(FxtSpecial, ThreeLineBreakAndTower) {
   auto c = Chart();
   SetBar(*c, 6, 10.0f, 12.0f, 9.0f, 11.5f);
