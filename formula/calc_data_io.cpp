@@ -516,7 +516,7 @@ int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dat
       o.close = b.close;
       o.amount = b.amount;
       o.volume = (float)(std::uint32_t)b.volume * volumeFactor;
-      const bool keepCounts = !home || (idx && o.year >= 1997);
+      const bool keepCounts = !home || (idx && year >= 1997);
       o.advance = keepCounts ? b.up_count : (std::int16_t)0;
       o.decline = keepCounts ? b.down_count : (std::int16_t)0;
     }

@@ -268,7 +268,6 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
     const security_record& s = ss->sec;
     int evaluated = 0, held = 0;
     bool decided = false, result = false;
-    float* slots[50] = {};
     for (int g = 0; g < nConditions && !decided;) {
       const int period = list.records[(std::size_t)g].period;
       int end = g;
@@ -287,12 +286,11 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
       for (int i = g; i < end && !decided; ++i) {
         const xg_cos_record& r = list.records[(std::size_t)i];
         tag_INDEXINFO* info = eng->GetIndexInfo(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]);
-        if (!info) continue;
+        if (!info || info->lineCount < 1) continue;
         WriteParams(info, r, st.periodIndex);
         // The engine reads the slot of the input's period: the condition's own values there too.
         WriteParams(info, r, ZeltarPeriodSlot(code));
-        eng->Freefloat(slots[0]);
-        slots[0] = eng->Allocfloat((short)N);
+        float** slots = ctx.Lines(1, N);   // only the first line is read
         if (eng->Calc(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i], slots) == -1) continue;
         ++evaluated;
         const float* v = slots[0];
@@ -314,7 +312,6 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
       }
       g = end;
     }
-    eng->Freefloat(slots[0]);
     if (!decided) result = !list.combineOr && (!st.history || held > 0);
     (void)evaluated;
     if (result) chosen[(std::size_t)pos] = 1;

@@ -504,8 +504,10 @@ bool KlineComputeContext(CalcInterface* engine, const security_record& s, const 
   const short n = (short)std::min(a, 32767);
   ConvertToCalcRecords(s.code, s.market, 4, bars, recs.data(), n);
   if (engine->InputData(s.code, s.market, 4, recs.data(), n, 0, 0) < 1) return false;
-  float* lines[50];
-  for (float*& p : lines) p = engine->Allocfloat(n);
+  const tag_INDEXINFO* info = engine->GetIndexInfo(0, zxnh);
+  const int count = info ? std::max<int>(1, info->lineCount) : 1;
+  float* lines[50] = {};
+  for (int k = 0; k < count && k < 50; ++k) lines[k] = engine->Allocfloat(n);   // the formula's own lines
   const bool ok = engine->Calc(0, zxnh, lines) == 0;
   std::vector<float> z(lines[0], lines[0] + n);
   for (float* p : lines) engine->Freefloat(p);

@@ -12,6 +12,20 @@
 CScreenContext::CScreenContext(const CalcInterface& library)
     : m_engine(library.CloneForWorker(&ScreenDataIO)), m_pattern(library.CloneForWorker(&ScreenDataIO)) {}
 
+float** CScreenContext::Lines(int count, int n) {
+  count = std::clamp(count, 0, 50);
+  n = std::clamp(n, 0, 32767);
+  for (int k = 0; k < 50; ++k) {
+    if (k < count && (!m_lines[k] || m_lineBars[k] < n)) {
+      m_engine->Freefloat(m_lines[k]);
+      m_lines[k] = m_engine->Allocfloat((short)n);
+      m_lineBars[k] = n;
+    }
+    m_handed[k] = k < count ? m_lines[k] : nullptr;
+  }
+  return m_handed;
+}
+
 int DefaultScreenWorkers() {
   const unsigned n = std::thread::hardware_concurrency();
   return (int)std::clamp<unsigned>(n, 1u, 8u);

@@ -20,9 +20,16 @@ public:
   explicit CScreenContext(const CalcInterface& library);
   CalcInterface* Engine() { return m_engine.get(); }
   CalcInterface* PatternEngine() { return m_pattern.get(); }
+  // Output lines for Calc on Engine(): the first count of the 50 entries are
+  // buffers of Engine() for at least n bars (kept from one security to the
+  // next; values beyond what Calc wrote are left over), the rest null.
+  float** Lines(int count, int n);
 
 private:
   std::unique_ptr<CalcInterface> m_engine, m_pattern;
+  float* m_lines[50] = {};
+  int m_lineBars[50] = {};
+  float* m_handed[50] = {};
 };
 
 // The number of workers a screen uses by default: the hardware threads, at

@@ -374,7 +374,7 @@ CXgEngine::security_result CXgEngine::EvaluateSecurity(CScreenContext& ctx, cons
     nd = snap->DayBars(ss, days.data(), (int)days.size(), 1);
   }
   std::vector<int> results(m_conditions.size(), 0);
-  std::vector<float*> lines(50, nullptr);
+  float** lines = nullptr;
   for (std::size_t ci = 0; ci < m_conditions.size(); ++ci) {
     const xg_condition& c = m_conditions[ci];
     // The decision bar: the newest bar on or before the condition's date.
@@ -390,13 +390,12 @@ CXgEngine::security_result CXgEngine::EvaluateSecurity(CScreenContext& ctx, cons
     bool haveLines = false;
     if (formula) {
       const int group = c.kind == XG_INDICATOR ? 0 : c.kind == XG_CONDITION ? 1 : 3;
-      if (!eng->GetIndexInfo(group, (long)c.index)) continue;
-      for (float*& p : lines) p = eng->Allocfloat((short)n);
-      haveLines = eng->Calc(group, c.index, lines.data()) == 0;
-      if (!haveLines) {
-        for (float*& p : lines) eng->Freefloat(p), p = nullptr;
-        continue;
-      }
+      const tag_INDEXINFO* info = eng->GetIndexInfo(group, (long)c.index);
+      if (!info || info->lineCount < 1) continue;   // no formula, or one without lines: false
+      // Buffers for the lines the formula has (the others it would not write).
+      lines = ctx.Lines(info->lineCount, n);
+      haveLines = eng->Calc(group, c.index, lines) == 0;
+      if (!haveLines) continue;
     }
     float itemValue = Missing();
     if (c.kind == XG_DATA_ITEM) itemValue = DataItem(c, ss, bars, n, b, live);
@@ -421,8 +420,8 @@ CXgEngine::security_result CXgEngine::EvaluateSecurity(CScreenContext& ctx, cons
           return v < 0.0001f ? Missing() : v;
         }
         case 1:
-          if (!haveLines || p.selector < 0 || p.selector >= 50 || !lines[(std::size_t)p.selector]) return Missing();
-          return lines[(std::size_t)p.selector][i];
+          if (!haveLines || p.selector < 0 || p.selector >= 50 || !lines[p.selector]) return Missing();
+          return lines[p.selector][i];
         case 2: return itemValue;
         case 3: return i == b ? patternValue : 0.0f;
         case 4: return XgConstantValue(p);
@@ -467,8 +466,6 @@ CXgEngine::security_result CXgEngine::EvaluateSecurity(CScreenContext& ctx, cons
       result = IsMissing(v) || !std::isfinite(v) ? 0 : (int)std::clamp(v, -1e9f, 1e9f);
     }
     results[ci] = result;
-    if (haveLines)
-      for (float*& p : lines) eng->Freefloat(p), p = nullptr;
   }
   int running = results[0];
   for (int r : results) running = Combine(running, r, m_combineOr);
