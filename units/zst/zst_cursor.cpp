@@ -220,6 +220,7 @@ void CZstUnit::RedrawAxis(CDC* given, int axis, int boxFlag, int cursor) {
   CPen* oldPen = g_DrawKit.SelectPen(&mem, 0);
   // The strip's own lines: the grid rows reach into the left column.
   DrawAxisLabels(&mem, axis, lx, ly);
+  if (axis == 1) DrawTradingIcons(&mem, lx, ly);
   if (boxFlag && DataReady()) DrawCursorBox(&mem, axis, lx, ly, cursor);
   if (oldPen) g_DrawKit.RestorePen(&mem, oldPen);
   if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);

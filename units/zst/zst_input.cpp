@@ -73,6 +73,7 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case UM_TRADE_FEEDBACK:
       LoadTradeRecords();
+      LoadPresetOrders();
       Paint();
       return 1;
     case WM_SIZE: {
@@ -123,6 +124,7 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       m_todayLoaded = 0;
       BuildTabs();
       LoadData(0, wParam == 0 ? 1 : 0);
+      LoadPresetOrders();
       return 1;
     case UM_HQ_ANSWER:
       OnAnswer((int)wParam);

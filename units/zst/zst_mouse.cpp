@@ -74,15 +74,68 @@ void CZstUnit::LoadPresetOrders() {
   m_presetCount = 0;
   m_presetOrders.clear();
   m_presetMarkRects.clear();
+  m_hotPreset = -1;
   const zst_hooks& h = ZstHooks();
   if (!security || !h.presets || !IsTradingOnline() || inLayout || inDayWindow || date || style >= 50) return;
   m_presetOrders.assign(200, zst_preset{});
   m_presetCount = std::clamp(h.presets(security, m_presetOrders.data(), 200), 0, 200);
-  // The icons stand in the left column at their price rows.
   m_presetMarkRects.assign((size_t)m_presetCount, RECT{});
-  for (int i = 0; i < m_presetCount && CanMap(); ++i) {
-    const int y = std::clamp(PriceToY(m_presetOrders[(size_t)i].price), m_chartTop + 6, m_priceBottom - 6);
-    m_presetMarkRects[(size_t)i] = RECT{m_plotLeft - 14, y - 6, m_plotLeft - 2, y + 6};
+}
+
+void CZstUnit::LayoutPresetOrderIcons() {
+  m_presetMarkRects.assign((size_t)std::max(0, m_presetCount), RECT{});
+  if (!ZstSettings().showOrderMarks || !CanMap()) return;
+  // In the left column at their price rows; a collision moves the icon a
+  // row of 6 pixels up or down (the way fixed at the first one), never out
+  // of the price pane.
+  const int maxSteps = std::max(1, (m_priceBottom - m_chartTop) / 6);
+  for (int i = 0; i < m_presetCount; ++i) {
+    const zst_preset& p = m_presetOrders[(size_t)i];
+    int top = (std::min(m_priceBottom - 12, std::max(m_chartTop, PriceToY(p.price))) + 3) / 6 * 6;
+    int dir = 0;
+    bool placed = false;
+    for (int step = 0; step <= maxSteps; ++step) {
+      int hit = -1;
+      for (int j = 0; j < i; ++j) {
+        const RECT& r = m_presetMarkRects[(size_t)j];
+        if (r.right > r.left && r.left == 1 && r.top == top) {
+          hit = j;
+          break;
+        }
+      }
+      if (hit < 0) {
+        placed = true;
+        break;
+      }
+      if (dir == 0) dir = p.price > m_presetOrders[(size_t)hit].price ? -6 : 6;
+      top += dir;
+      if (top <= m_chartTop || top >= m_priceBottom) break;
+    }
+    if (placed) m_presetMarkRects[(size_t)i] = RECT{1, top, 13, top + 12};
+  }
+}
+
+void CZstUnit::DrawTradingIcons(CDC* dc, int ox, int oy) {
+  m_buttonRects[23] = m_buttonRects[24] = RECT{};
+  if (inLayout || inDayWindow || date || style >= 50 || !IsTradingOnline()) return;
+  // The order-marks switch and, with the marks on, the pre-set order button.
+  m_buttonRects[24] = RECT{1, 3, 13, 15};
+  g_DrawKit.DrawFrameEx(dc, ox + 1, oy + 3, ox + 12, oy + 14, g_Colors[9], PS_SOLID, 1);
+  g_DrawKit.TextOutF(nullptr, dc, ox + 3, oy + 2, g_Colors[9], "%s", "B");
+  if (!ZstSettings().showOrderMarks) return;
+  m_buttonRects[23] = RECT{1, 18, 13, 30};
+  g_DrawKit.DrawFrameEx(dc, ox + 1, oy + 18, ox + 12, oy + 29, g_Colors[18], PS_SOLID, 1);
+  g_DrawKit.TextOutF(nullptr, dc, ox + 3, oy + 17, g_Colors[18], "%s", "Y");
+  if (m_presetCount <= 0) return;
+  LayoutPresetOrderIcons();
+  for (int i = 0; i < m_presetCount; ++i) {
+    const RECT& r = m_presetMarkRects[(size_t)i];
+    if (r.right <= r.left) continue;
+    const COLORREF c = m_presetOrders[(size_t)i].side == 0 ? g_Colors[3] : g_Colors[6];
+    g_DrawKit.DrawFrameEx(dc, ox + r.left, oy + r.top, ox + r.right - 1, oy + r.bottom - 1, c, PS_SOLID, 1);
+    dc->FillSolidRect(ox + r.left + 3, oy + r.top + 3, 6, 6, c);
+    if (i == m_hotPreset)
+      g_DrawKit.DrawDottedFrame(dc, ox + r.left - 1, oy + r.top - 1, ox + r.right, oy + r.bottom, g_Colors[18], 2);
   }
 }
 

@@ -176,6 +176,8 @@ public:
   void ShowMinePanel();
   void RemoveTips();
   void LoadPresetOrders();
+  void LayoutPresetOrderIcons();
+  void DrawTradingIcons(CDC* dc, int x, int y);   // the trading buttons and pre-set orders of the left column
 
   // Order icons (the trading module's orders on the price pane).
   void LayoutOrderIcons();

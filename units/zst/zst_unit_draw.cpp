@@ -768,6 +768,7 @@ void CZstUnit::DrawChart(CDC* dc) {
     DrawAxisLabels(dc, 0, 0, m_chartBottom);
     DrawAxisLabels(dc, 2, m_plotRight, 0);
     DrawAxisLabels(dc, 1, 0, 0);
+    DrawTradingIcons(dc, 0, 0);
   }
   if (!CanMap()) return;   // no plot area: no lines and no cursor
   // Alert lines.

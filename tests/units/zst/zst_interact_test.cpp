@@ -768,6 +768,45 @@ TEST_F(ZstOrders, RightClickOnOrdersCopyAndPaste) {
   EXPECT_EQ((std::vector<std::string>{"1 10.20 300 2"}), entries);
 }
 
+TEST_F(ZstOrders, PresetOrdersInTheLeftColumnAreSentAfterAQuestion) {
+  Online(true);
+  ZstHooks().presets = [](const security_record*, zst_preset* out, int max) {
+    EXPECT_EQ(200, max);
+    out[0] = zst_preset{0, 10.1f, 200};
+    out[1] = zst_preset{1, 10.1f, 300};   // the same row: moved a row down
+    return 2;
+  };
+  WriteDay("600000", 1, 60, 10.0f);
+  auto u = Make("600000", 1, 0);
+  ASSERT_EQ(2, u->m_presetCount);
+  const RECT a = u->m_presetMarkRects[0], b = u->m_presetMarkRects[1];
+  EXPECT_EQ(1, a.left);
+  EXPECT_EQ(13, a.right);
+  EXPECT_EQ(a.top + 6, b.top);
+  EXPECT_EQ(RECT({1, 3, 13, 15}).top, u->m_buttonRects[24].top);
+  EXPECT_EQ(18, u->m_buttonRects[23].top);
+  EXPECT_EQ(g_Colors[3], HostPixel(a.left + 5, a.top + 5));
+  {
+    CMenuScript script;
+    script.Cancel();
+    u->ProcessMsg(WM_RBUTTONDOWN, 0, MAKELPARAM(b.left + 5, b.top + 9));
+    u->ProcessMsg(WM_RBUTTONUP, 0, MAKELPARAM(b.left + 5, b.top + 9));
+    ASSERT_EQ(1u, script.Tracked().size());
+    EXPECT_TRUE(script.Tracked()[0].Has(34056));
+    EXPECT_TRUE(script.Tracked()[0].Has(34057));
+  }
+  EXPECT_EQ(1, u->m_hotPreset);
+  boxAnswer = IDYES;
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(a.left + 5, a.top + 5));
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].find("确认发送此预埋单?"));
+  EXPECT_EQ((std::vector<std::string>{"0 10.10 200 1"}), entries);
+  // Trading gone offline: nothing reaches the module.
+  Online(false);
+  u->ProcessMsg(WM_COMMAND, 34056, 0);
+  EXPECT_EQ(1u, entries.size());
+}
+
 TEST(ZstOrderTips, TextsBySideAndStateWithTheAccountMasked) {
   zst_order o{0, 10 * 3600 + 5 * 60, 10.3f, 0, 500};
   std::strcpy(o.account, "12345678901");
