@@ -548,6 +548,10 @@ POPUP "<任何地方>"
   ITEM 33035 "交易系统指示\tCtrl+E"
   ITEM 33036 "五彩K线指示\tCtrl+K"
   POPUP "指标模板"
+    ITEM 34104 "当前组合另存为模板"
+    ITEM 34105 "当前证券绑定到模板"
+    ITEM 34106 "取消当前证券绑定"
+    ITEM 34107 "指标模板管理"
   END
   ITEM 33038 "删除指示\tCtrl+H"
   SEPARATOR
@@ -559,6 +563,10 @@ POPUP "<主图>"
   ITEM 33035 "交易系统指示\tCtrl+E"
   ITEM 33036 "五彩K线指示\tCtrl+K"
   POPUP "指标模板"
+    ITEM 34104 "当前组合另存为模板"
+    ITEM 34105 "当前证券绑定到模板"
+    ITEM 34106 "取消当前证券绑定"
+    ITEM 34107 "指标模板管理"
   END
   ITEM 33038 "删除指示\tCtrl+H"
 END

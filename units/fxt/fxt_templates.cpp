@@ -47,6 +47,14 @@ std::string Cut49(const std::string& utf8) {
 
 bool IsSignalKind(int kind) { return kind == FXT_KIND_SYSTEM || kind == FXT_KIND_COLORK; }
 
+// The chart menus' commands handled here are live.
+const bool g_templateCommandsBuilt = [] {
+  for (UINT id : {34018u, 33253u, 33035u, 33036u, 33038u, 33064u, 33045u, 33254u, 33255u, 34104u, 34105u, 34106u,
+                  34107u})
+    FxtMarkMenuCommandBuilt(id);
+  return true;
+}();
+
 }  // namespace
 
 // ---- small helpers -------------------------------------------------------------
@@ -449,6 +457,29 @@ void CFxtUnit::OnFormulaCommand(int cmd) {
       Repaint();
       break;
   }
+}
+
+int CFxtUnit::DeleteSelection() {
+  if (!m_selection.active || m_selection.window < 0 || m_selection.window >= m_windowCount) return 0;
+  if (m_selection.kind == 30) return 0;   // a drawn line: the drawn lines' own command
+  formula_instance* f = SelectedInstance();
+  const int window = m_selection.window;
+  m_selection.active = 0;
+  if (!f) return 1;
+  if (f->kind == FXT_KIND_SYSTEM) {
+    m_systemShown = nullptr;
+    m_systemSignal = nullptr;
+  } else if (f->kind == FXT_KIND_COLORK) {
+    m_colorKShown = nullptr;
+    m_colorKFlag = 0;
+    m_colorKSignal = nullptr;
+  } else if (f->kind == FXT_KIND_INDEX) {
+    PushRemovedIndicator(f->number);
+  }
+  RemoveFormula(window, f, 0);
+  m_rangesDirty = 1;
+  Repaint();
+  return 1;
 }
 
 void CFxtUnit::ShowParamDialog() {

@@ -307,6 +307,8 @@ public:
   // The engine's editor on the instance's formula, behind its password; 1 when it changed.
   int EditFormula(formula_instance* f);
   void ShowFormulaNote(const formula_instance* f);
+  // The Delete key: the selected formula leaves its window; 0 when nothing was selected.
+  int DeleteSelection();
   // The chart commands of this group (menu 475); 1 when handled.
   int OnTemplateCommand(int cmd);
 

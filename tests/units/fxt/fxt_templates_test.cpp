@@ -274,3 +274,34 @@ TEST_F(FxtTemplates, TheTemplateMenuMakesATemplateTheChartsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FxtTemplates, DeleteRemovesTheSelectedFormula) {
+  auto c = MakeChart(0);
+  const long sys = g_CalcInterface->GetIndexNo(2, "MACD");
+  ASSERT_EQ(c->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
+  const window_record& w = c->Window(0);
+  int slot = -1;
+  for (int i = 0; i < w.slotCount; ++i)
+    if (w.slot[i]->kind == FXT_KIND_SYSTEM) slot = i;
+  ASSERT_GE(slot, 0);
+  c->m_selection.active = 1;
+  c->m_selection.window = 0;
+  c->m_selection.slot = slot;
+  c->m_selection.kind = FXT_KIND_SYSTEM;
+  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_DELETE, 0), 1);
+  EXPECT_EQ(c->HasSignalIndicator(), 0);
+  EXPECT_EQ(c->m_systemSignal, nullptr);
+  // Without a selection Delete removes nothing.
+  const int count = c->WindowCount();
+  c->ProcessMsg(WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(c->WindowCount(), count);
+  EXPECT_EQ(FirstName(*c, 1), "VOL");
+  // The chart menu's template commands are live.
+  EXPECT_EQ(FxtMenuGreyReason(34104), nullptr);
+  EXPECT_EQ(FxtMenuGreyReason(34110), nullptr);
+  EXPECT_EQ(FxtMenuGreyReason(34018), nullptr);
+}
+
+}  // namespace
