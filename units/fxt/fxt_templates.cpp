@@ -47,13 +47,6 @@ std::string Cut49(const std::string& utf8) {
 
 bool IsSignalKind(int kind) { return kind == FXT_KIND_SYSTEM || kind == FXT_KIND_COLORK; }
 
-// The chart menus' commands handled here are live.
-const bool g_templateCommandsBuilt = [] {
-  for (UINT id : {34018u, 33253u, 33035u, 33036u, 33038u, 33064u, 33045u, 33254u, 33255u, 34104u, 34105u, 34106u,
-                  34107u})
-    FxtMarkMenuCommandBuilt(id);
-  return true;
-}();
 
 }  // namespace
 
@@ -70,12 +63,12 @@ void CFxtUnit::PushRemovedIndicator(int number) {
 }
 
 formula_instance* CFxtUnit::SelectedInstance() const {
-  if (!m_selection.active || m_selection.kind == FXT_KIND_KLINE) return nullptr;
-  if (m_selection.window < 0 || m_selection.window >= m_windowCount) return nullptr;
-  const window_record& w = m_windows[m_selection.window];
-  if (m_selection.slot < 0 || m_selection.slot >= w.slotCount) return nullptr;
-  formula_instance* f = w.slot[m_selection.slot];
-  return f && f != m_head ? f : nullptr;
+  // The object picked with the mouse, when it is a formula of a window.
+  if (!m_pick.active || m_pick.kind == 30 || m_pick.window < 0 || m_pick.window >= m_windowCount) return nullptr;
+  const window_record& w = m_windows[m_pick.window];
+  if (m_pick.slot < 0 || m_pick.slot >= w.slotCount) return nullptr;
+  formula_instance* f = w.slot[m_pick.slot];
+  return f && f != m_head && f->kind != FXT_KIND_KLINE ? f : nullptr;
 }
 
 void CFxtUnit::ClearWindowSlots(int window, int indicatorsOnly) {
@@ -459,29 +452,6 @@ void CFxtUnit::OnFormulaCommand(int cmd) {
   }
 }
 
-int CFxtUnit::DeleteSelection() {
-  if (!m_selection.active || m_selection.window < 0 || m_selection.window >= m_windowCount) return 0;
-  if (m_selection.kind == 30) return 0;   // a drawn line: the drawn lines' own command
-  formula_instance* f = SelectedInstance();
-  const int window = m_selection.window;
-  m_selection.active = 0;
-  if (!f) return 1;
-  if (f->kind == FXT_KIND_SYSTEM) {
-    m_systemShown = nullptr;
-    m_systemSignal = nullptr;
-  } else if (f->kind == FXT_KIND_COLORK) {
-    m_colorKShown = nullptr;
-    m_colorKFlag = 0;
-    m_colorKSignal = nullptr;
-  } else if (f->kind == FXT_KIND_INDEX) {
-    PushRemovedIndicator(f->number);
-  }
-  RemoveFormula(window, f, 0);
-  m_rangesDirty = 1;
-  Repaint();
-  return 1;
-}
-
 void CFxtUnit::ShowParamDialog() {
   formula_instance* sel = SelectedInstance();
   if (!sel) return;
@@ -494,7 +464,7 @@ void CFxtUnit::ShowParamDialog() {
 
 void CFxtUnit::ChooseMarkColor() {
   PumpMessages();
-  m_selection = fxt_selection{};
+  m_pick = fxt_pick{};
   CColorDialog dlg(g_Colors[11], 0, owner);
   if (dlg.DoModal() != IDOK) return;
   g_Colors[11] = dlg.GetColor();

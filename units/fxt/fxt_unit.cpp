@@ -512,7 +512,6 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_DELETE && DeleteSelection()) return 1;
       if (m_barsShown && OnKeyDown((int)wParam)) return 1;
       return CUnit::ProcessMsg(message, wParam, lParam);
     case WM_CHAR:

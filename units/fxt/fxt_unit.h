@@ -307,8 +307,6 @@ public:
   // The engine's editor on the instance's formula, behind its password; 1 when it changed.
   int EditFormula(formula_instance* f);
   void ShowFormulaNote(const formula_instance* f);
-  // The Delete key: the selected formula leaves its window; 0 when nothing was selected.
-  int DeleteSelection();
   // The chart commands of this group (menu 475); 1 when handled.
   int OnTemplateCommand(int cmd);
 
@@ -403,7 +401,7 @@ private:
   void Notify(int code);
   void Repaint();
   void PushRemovedIndicator(int number);
-  formula_instance* SelectedInstance() const;   // the formula of the mouse selection, or null
+  formula_instance* SelectedInstance() const;   // the formula picked with the mouse, or null
   void ClearWindowSlots(int window, int indicatorsOnly);
   void BuildWindowsFromNames(int count, int withMain);
 

@@ -277,7 +277,7 @@ TEST_F(FxtTemplates, TheTemplateMenuMakesATemplateTheChartsOwn) {
 
 namespace {
 
-TEST_F(FxtTemplates, DeleteRemovesTheSelectedFormula) {
+TEST_F(FxtTemplates, SelectionCommandsActOnThePickedFormula) {
   auto c = MakeChart(0);
   const long sys = g_CalcInterface->GetIndexNo(2, "MACD");
   ASSERT_EQ(c->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
@@ -286,18 +286,18 @@ TEST_F(FxtTemplates, DeleteRemovesTheSelectedFormula) {
   for (int i = 0; i < w.slotCount; ++i)
     if (w.slot[i]->kind == FXT_KIND_SYSTEM) slot = i;
   ASSERT_GE(slot, 0);
-  c->m_selection.active = 1;
-  c->m_selection.window = 0;
-  c->m_selection.slot = slot;
-  c->m_selection.kind = FXT_KIND_SYSTEM;
-  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_DELETE, 0), 1);
-  EXPECT_EQ(c->HasSignalIndicator(), 0);
-  EXPECT_EQ(c->m_systemSignal, nullptr);
-  // Without a selection Delete removes nothing.
-  const int count = c->WindowCount();
-  c->ProcessMsg(WM_KEYDOWN, VK_DELETE, 0);
-  EXPECT_EQ(c->WindowCount(), count);
-  EXPECT_EQ(FirstName(*c, 1), "VOL");
+  c->m_pick.active = 1;
+  c->m_pick.window = 0;
+  c->m_pick.slot = slot;
+  c->m_pick.kind = FXT_KIND_SYSTEM;
+  int shown = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    ++shown;
+    EXPECT_EQ(d.GetWindowText(), "[MACD]交易系统指示参数调整");
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  c->ProcessMsg(1128, 0, 0);   // the picked trading system's parameters
+  EXPECT_EQ(shown, 1);
   // The chart menu's template commands are live.
   EXPECT_EQ(FxtMenuGreyReason(34104), nullptr);
   EXPECT_EQ(FxtMenuGreyReason(34110), nullptr);
