@@ -414,16 +414,16 @@ void CDsConnectFlow::FileFinished() {
 CDsConnectDlg::CDsConnectDlg(CWnd* parent) : CDialog(IDD_DS_CONNECT, parent) {
   DsConnectView v;
   v.status = [this](const std::string& t) {
-    if (m_statusLine.GetSafeHwnd()) m_statusLine.SetWindowText(t);
+    if (m_controls) m_statusLine.SetWindowText(t);
   };
   v.progressRange = [this](int lo, int hi) {
-    if (m_progress.GetSafeHwnd()) m_progress.SetRange32(lo, hi);
+    if (m_controls) m_progress.SetRange32(lo, hi);
   };
   v.progressPos = [this](int pos) {
-    if (m_progress.GetSafeHwnd()) m_progress.SetPos(pos);
+    if (m_controls) m_progress.SetPos(pos);
   };
   v.enableOk = [this](bool on) {
-    if (m_connect.GetSafeHwnd()) m_connect.EnableWindow(on ? TRUE : FALSE);
+    if (m_controls) m_connect.EnableWindow(on ? TRUE : FALSE);
   };
   v.askRetry = [this](const std::string& t) { return AppMessageBox(GetSafeHwnd(), t.c_str(), MB_OKCANCEL | MB_ICONQUESTION); };
   v.warn = [this](const std::string& t) { AppMessageBox(GetSafeHwnd(), t.c_str(), MB_OK | MB_ICONWARNING); };
@@ -449,6 +449,7 @@ BOOL CDsConnectDlg::OnInitDialog() {
   m_connect.Create("连接主站", button | BS_DEFPUSHBUTTON, RECT{60, 250, 150, 278}, this, IDOK);
   m_comm.Create("通讯设置", button, RECT{165, 250, 255, 278}, this, IDC_DS_COMM_SETTINGS);
   m_cancel.Create("取消", button, RECT{270, 250, 360, 278}, this, IDCANCEL);
+  m_controls = true;
   g_ConnectDlg = m_flow->GetSafeHwnd();
   g_DsConnectDlg = m_flow->GetSafeHwnd();
   if (m_autoStart && m_firstShow) ::PostMessage(GetSafeHwnd(), WM_COMMAND, IDOK, 0);

@@ -135,6 +135,9 @@ public:
 
   int m_autoStart = 0;   // press "连接主站" when first shown
   CDsConnectFlow& Flow() { return *m_flow; }
+  std::string StatusLineText() const { return m_controls ? m_statusLine.GetWindowText() : std::string(); }
+  std::string WelcomeText() const { return m_controls ? m_welcome.GetText() : std::string(); }
+  bool ConnectEnabled() const { return m_controls && m_connect.IsWindowEnabled(); }
 
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -144,6 +147,7 @@ public:
 private:
   std::unique_ptr<CDsConnectFlow> m_flow;
   int m_firstShow = 1;
+  bool m_controls = false;   // the controls exist (the flow may speak before)
   CRichEditCtrl m_welcome;
   CStatic m_statusLine;
   CProgressCtrl m_progress;

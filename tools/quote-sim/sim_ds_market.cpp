@@ -406,6 +406,107 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
     r.Add(b);
     return true;
   });
+  // A past day's trend (one of the days with minutes): the value at 14 is
+  // the day's previous close in the price unit, then the 240 points.
+  sim.SetHandler(9223, [tables, model](CQuoteSim&, const SimRequest& req, SimReply& r) {
+    const SimDsSecurity* d = tables->Find(req.U8(6), CodeAt(req, 7));
+    if (!d) return false;
+    const SimTradingDay* day = model->PastDay(d->sec, req.I32(2));
+    const double div = model->Divisor(d->sec);
+    Body b;
+    Echo(b, req, 6);
+    PadTo(b, 14);
+    Append(b, (std::int16_t)(day ? std::min<std::int32_t>(day->prevClose, 32767) : 0));
+    PadTo(b, 18);
+    const int n = day ? (int)day->minutes.size() : 0;
+    PutU16(b, n);
+    for (int k = 0; k < n; ++k) {
+      const SimMinute& m = day->minutes[(size_t)k];
+      Append(b, (std::int16_t)m.label);
+      Append(b, (float)(m.close / div));
+      Append(b, (float)(m.average / 100.0 / div));
+      Append(b, (std::int32_t)m.volume);
+      Append(b, (std::int32_t)0);
+      Append(b, (std::int32_t)0);
+      Append(b, 0.0f);
+    }
+    r.Add(b);
+    return true;
+  });
+  // A past day's ticks (9222) and its tick chart (9224), from a start counted
+  // from the newest, at most count.
+  auto pastTicks = [tables, model](bool chart) {
+    return [tables, model, chart](CQuoteSim&, const SimRequest& req, SimReply& r) {
+      const SimDsSecurity* d = tables->Find(req.U8(6), CodeAt(req, 7));
+      if (!d) return false;
+      const SimTradingDay* day = model->PastDay(d->sec, req.I32(2));
+      const int all = day ? (int)day->ticks.size() : 0;
+      const int start = std::clamp(req.I32(16), 0, all);
+      const int n = std::clamp(std::min(req.U16(20), 2000), 0, all - start);
+      Body b;
+      Echo(b, req, 6);
+      PadTo(b, 14);
+      if (chart) {
+        Append(b, (std::int16_t)1);
+        PadTo(b, 18);
+        Append(b, (std::int32_t)all);
+        PadTo(b, 26);
+      }
+      PutU16(b, n);
+      const double div = model->Divisor(d->sec);
+      for (int i = all - start - n; i < all - start; ++i) {
+        const SimTick& t = day->ticks[(size_t)i];
+        Append(b, (std::int16_t)t.minute);
+        Append(b, (std::int32_t)std::lround(t.price / div * 1000));
+        Append(b, (std::int32_t)t.volume);
+        Append(b, (std::int32_t)t.side);
+        Append(b, (std::int16_t)0);
+      }
+      r.Add(b);
+      return true;
+    };
+  };
+  sim.SetHandler(9222, pastTicks(false));
+  sim.SetHandler(9224, pastTicks(true));
+  // A sorted page of one market (category = the market id): by change when
+  // the column is 14, else by code; order 1 descending.
+  sim.SetHandler(9216, [tables, model](CQuoteSim&, const SimRequest& req, SimReply& r) {
+    std::vector<std::pair<double, const SimDsSecurity*>> rows;
+    for (const SimDsSecurity& d : tables->Securities()) {
+      if (d.sec.market != req.U8(2)) continue;
+      double key = 0;
+      if (req.U16(3) == 14) {
+        const SimSecurity q = model->QuoteAtClock(d.sec);
+        key = d.sec.prevClose > 0 ? (q.last - d.sec.prevClose) / d.sec.prevClose : 0;
+      }
+      rows.emplace_back(key, &d);
+    }
+    const bool desc = req.U16(9) == 1;
+    std::stable_sort(rows.begin(), rows.end(), [desc](const auto& a, const auto& b) {
+      if (a.first != b.first) return desc ? a.first > b.first : a.first < b.first;
+      return a.second->sec.code < b.second->sec.code;
+    });
+    const int start = std::clamp(req.U16(5), 0, (int)rows.size());
+    const int n = std::clamp(std::min(req.U16(7), 100), 0, (int)rows.size() - start);
+    Body b;
+    PutU16(b, n);
+    for (int i = start; i < start + n; ++i) AppendEntry(b, *model, *rows[(size_t)i].second);
+    r.Add(b);
+    return true;
+  });
+  // The broker tracking list: five records.
+  sim.SetHandler(9420, [](CQuoteSim&, const SimRequest& req, SimReply& r) {
+    Body b;
+    PutI32(b, 5);
+    for (int i = 0; i < 5; ++i) {
+      unsigned char rec[18] = {};
+      const std::int16_t seat = (std::int16_t)(req.U16(6) + i);
+      std::memcpy(rec, &seat, 2);
+      b.insert(b.end(), rec, rec + 18);
+    }
+    r.Add(b);
+    return true;
+  });
   // Prices traded today with their volumes.
   sim.SetHandler(9217, [tables, model](CQuoteSim&, const SimRequest& req, SimReply& r) {
     const SimDsSecurity* d = tables->Find(req.U8(2), CodeAt(req, 3));
