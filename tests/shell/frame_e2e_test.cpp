@@ -18,6 +18,12 @@
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "common/view_switch.h"
+#include "pages/com_view.h"
+#include "shell/doc_templates.h"
+#include "units/fxt/fxt_unit.h"
+#include "shell/services/look_settings.h"
+#include <QImage>
 
 namespace {
 
@@ -266,6 +272,59 @@ protected:
 TEST_F(BytewiseEndToEndTest, AnswersArrivingByteByByteAreWhole) {
   ASSERT_TRUE(PumpUntil(ui, [&] { return LastPrice(0, "399001") > 0 && LastPrice(1, "999999") > 0; }));
   ASSERT_TRUE(IndexQuotesArrive());
+}
+
+}  // namespace
+
+namespace {
+
+// The chart page opened from the grid (Enter on a row) shows the day bars of
+// that security once the simulator answered, and so does the next security
+// opened the same way on the page that is already there.
+TEST_F(EndToEndTest, TheChartPageOpenedFromTheGridShowsItsBars) {
+  RegisterFxtUnit();
+  ShowFrame();
+  RegisterDocTemplates();
+  IOpenView* grid = OpenViewByName("Grid");
+  ASSERT_NE(grid, nullptr);
+  ui.Pump();
+  auto fxtBars = [] {
+    IOpenView* v = nullptr;
+    for (int i = 0; i < g_Views.GetViewCount(); ++i)
+      if (g_Views.GetViewAt(i)->IsKindOf("Com")) v = g_Views.GetViewAt(i);
+    auto* com = dynamic_cast<CComView*>(v);
+    if (!com) return -1;
+    for (int i = 0; i < com->table.unitCount; ++i)
+      if (auto* f = dynamic_cast<CFxtUnit*>(com->table.units[i])) return f->BarCount();
+    return -1;
+  };
+  for (const char* code : {"000003", "000008"}) {
+    std::int16_t rows[3];
+    for (int i = 0; i < 3; ++i) rows[i] = (std::int16_t)g_StockTable->FindIndex(i == 1 ? code : "000001", 0);
+    ASSERT_GE(rows[1], 0);
+    OpenSecurityIfAllowed(code, 0, rows, 3, rows[1], nullptr);
+    // The frame's 100 ms send kick (timer 4) releases the queued bar request.
+    EXPECT_TRUE(PumpUntil(ui, [&] {
+      frame->SendMessage(WM_TIMER, TIMER_SEND_KICK, 0);
+      return fxtBars() > 0;
+    })) << code << " bars " << fxtBars();
+    // ... and they are drawn: candles in the up and down colours on the
+    // chart's side of the page (the quote panel is on the right).
+    ui.Pump();
+    QWidget* page = nullptr;
+    for (int i = 0; i < g_Views.GetViewCount(); ++i)
+      if (g_Views.GetViewAt(i)->IsKindOf("Com")) page = dynamic_cast<QWidget*>(g_Views.GetViewAt(i));
+    ASSERT_NE(page, nullptr);
+    const QImage shot = page->grab().toImage();
+    auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    int candles = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width() / 2; ++x) {
+        const QRgb p = shot.pixel(x, y) & 0xFFFFFF;
+        candles += p == (rgb(g_Colors[3]) & 0xFFFFFF) || p == (rgb(g_Colors[4]) & 0xFFFFFF);
+      }
+    EXPECT_GT(candles, 200) << code;
+  }
 }
 
 }  // namespace

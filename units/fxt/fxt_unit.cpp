@@ -605,6 +605,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         LoadBars(1);
         m_barsShown = 1;
         m_requestPending = 0;
+        ProcessMsg(WM_PAINT, 0, 0);   // the bars that came are shown at once
       }
       return 1;
     }
