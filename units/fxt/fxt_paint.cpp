@@ -201,7 +201,7 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
       continue;
     }
     if (info->state & ZELTAR_STATE_FUTURE)
-      Text(dc, w.frame.left + 2, w.frame.bottom - 16, g_Colors[9], "可能用到未来数据,供参考");
+      Text(dc, w.frame.left + 2, w.frame.bottom - 15, g_Colors[9], "可能用到未来数据,供参考");
     // The formula asks for the price bars under its lines.
     if (wi != 0) {
       if (info->flags & ZELTAR_FLAG_CANDLES) DrawBars(dc, 0, 0, 0, wi, penLimit, brushLimit);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "tests/units/fxt/paint_fixture.h"
 #include "units/fxt/fxt_unit.h"
@@ -256,6 +258,20 @@ TEST_F(FxtBars, WhatTheMousePickedIsMarkedOnThePicture) {
   }
   EXPECT_EQ(c->m_selection.active, 0);
   EXPECT_EQ(c->m_selection.marksDrawn, 0);
+}
+
+TEST_F(FxtBars, FormulaAskingForTheBarsGetsThemInItsWindow) {
+  auto c = ShapedChart();
+  for (const auto& [flags, style] : {std::pair{ZELTAR_FLAG_CANDLES, 0}, std::pair{ZELTAR_FLAG_OHLC, 1}}) {
+    const std::string name = "WITHK" + std::to_string(style);
+    ASSERT_GE(AddFormula(*c, 1, name, "A:MA(CLOSE,5);", flags), 0);
+    kvtest::MemDC m(800, 500, kPaintBg);
+    c->DrawWindow(&m.dc, 1);
+    // Bar 10 in window 1's scale: its high-low line in the up colour.
+    const int x = X(*c, 10);
+    EXPECT_EQ(m.at(x, (c->ValueToY(1, 9.0, 0) + c->ValueToY(1, 10.0, 0)) / 2), kPaintUp) << style;
+    EXPECT_EQ(m.at(X(*c, 11), (c->ValueToY(1, 12.5, 0) + c->ValueToY(1, 11.5, 0)) / 2), kPaintDown) << style;
+  }
 }
 
 TEST_F(FxtBars, ColourKLinesRecolourTheBarsWhereTheFormulaHolds) {
