@@ -18,6 +18,7 @@
 #include "common/format.h"
 #include "common/globals.h"
 #include "controls/switch_ex.h"
+#include "controls/tip_ctrl.h"
 #include "data/stock_table.h"
 #include "pages/page_services.h"
 #include "platform/core/file_util.h"
@@ -407,7 +408,12 @@ void CFxtUnit::ArrangeTabBar() {
   if (m_tabSwitch) m_tabMode = std::clamp(m_tabSwitch->GetCurSel(), 0, 1);
   if (m_tabMode == 0) FillIndicatorTabs();
   else FillTemplateTabs();
-  if (!owner || !g_FxtShowTab) return;
+  if (!owner) return;
+  if (!g_FxtShowTab) {
+    if (m_tabSwitch) m_tabSwitch->ShowWindow(SW_HIDE);
+    if (m_tabBar) m_tabBar->ShowWindow(SW_HIDE);
+    return;
+  }
   if (!m_tabSwitch) {
     m_tabSwitch = new CSwitchEx(owner->GetSafeHwnd(), owner);
     m_tabSwitch->SetStyle(3);
@@ -474,28 +480,13 @@ void CFxtUnit::RestoreSignalFormulas() {
     const char* name = group == FXT_KIND_COLORK ? g_FxtColorKName : g_FxtSystemName;
     if (!name[0]) continue;
     const long number = g_CalcInterface->GetIndexNo(group, name);
-    tag_INDEXINFO* info = number >= 0 ? g_CalcInterface->GetIndexInfo(group, number) : nullptr;
-    if (!info) continue;
-    if (info->state & 0x40) {
-      AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "公式编译未通过!", MB_ICONWARNING);
-      return;
-    }
-    window_record& w = m_windows[0];
-    bool present = false;
-    for (int s = w.slotCount - 1; s >= 1; --s) {
-      formula_instance* f = w.slot[s];
-      if (!f || f->kind != group) continue;
-      if (f->number == number) present = true;
-      else if (group == FXT_KIND_COLORK) RemoveFormula(0, f, 0);
-    }
-    if (present) continue;
-    formula_instance* f = AcquireFormula(group, (int)number, -1);
-    if (!f) continue;
-    if (!AddToWindow(0, f)) continue;
-    AllocOutputs(f, m_barCount);
-    ComputeFormula(f);
-    ComputeFormulaRange(f, m_firstShown);
-    m_rangesDirty = 1;
+    if (number < 0 || !g_CalcInterface->GetIndexInfo(group, number)) continue;
+    const window_record& w = m_windows[0];
+    bool held = false;
+    for (int s = 0; s < w.slotCount; ++s)
+      held = held || (w.slot[s] && w.slot[s]->kind == group && w.slot[s]->number == number);
+    // A formula that does not compile is refused there with its message.
+    if (!held && !ShowSignalFormula(group, (int)number)) return;
   }
 }
 
@@ -511,6 +502,8 @@ void CFxtUnit::ReleaseInteract() {
   m_tabBar = nullptr;
   delete m_tabSwitch;
   m_tabSwitch = nullptr;
+  delete m_tipCtrl;
+  m_tipCtrl = nullptr;
   if (unitIndex == 0 && !inLayout) {
     SaveSharedSettings();
     RememberSignalFormulas();

@@ -94,6 +94,7 @@ struct fxt_mouse_state {
   double pressValue = 0;
   POINT pressPoint{}, boxOrigin{};
   int boxDrag = 0, boxShown = 0;
+  int boxXor = 0, splitterXor = 0;   // the rubber band / splitter line is on the host now
   POINT boxCorner{};
   int panMode = 0;                   // 1 pan mode; bit 16 while a pan drag runs
   int splitterDrag = 0, splitterIndex = -1, splitterY = 0;

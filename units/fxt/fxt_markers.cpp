@@ -11,6 +11,7 @@
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
 #include "common/trading_time.h"
+#include "controls/tip_ctrl.h"
 #include "data/stock_table.h"
 #include "libs/pomrane/pomrane.h"
 #include "pages/page_services.h"
@@ -428,6 +429,22 @@ int CFxtUnit::GetTipText(int x, int y) {
     }
   }
   return 0;
+}
+
+void CFxtUnit::UpdateHoverTip(int x, int y) {
+  if (!GetTipText(x, y)) m_tipText.clear();
+  if (!owner) return;
+  if (!m_tipCtrl) {
+    m_tipCtrl = new CTipCtrl();
+    if (!m_tipCtrl->Create(owner, 1)) return;
+  }
+  std::string t = m_tipText;
+  t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+  if (t != m_shownTip) {
+    m_shownTip = t;
+    m_tipCtrl->ShowTip(owner, t);
+  }
+  m_tipCtrl->RelayEvent(owner, WM_MOUSEMOVE, 0, MAKELPARAM(x + rect.left, y + rect.top));
 }
 
 // ---- interval marks -------------------------------------------------------------------

@@ -428,6 +428,32 @@ void RepaintUnit(CFxtUnit* u) {
 }
 }  // namespace
 
+namespace {
+// A rubber band on the host in the inverting mode: drawn twice it is gone.
+void XorLines(CFxtUnit* u, const POINT* pts, int n) {
+  CDC* dc = u->BeginPaintDC();
+  if (!dc) return;
+  const int old = dc->SetROP2(R2_NOT);
+  CPen pen(PS_SOLID, 1, 0);
+  CPen* oldPen = dc->SelectObject(&pen);
+  for (int i = 0; i + 1 < n; i += 2) {
+    dc->MoveTo(pts[i].x + u->rect.left, pts[i].y + u->rect.top);
+    dc->LineTo(pts[i + 1].x + u->rect.left, pts[i + 1].y + u->rect.top);
+  }
+  if (oldPen) dc->SelectObject(oldPen);
+  dc->SetROP2(old);
+  u->EndPaintDC(dc);
+}
+void XorBox(CFxtUnit* u, POINT a, POINT b) {
+  const POINT p[8] = {{a.x, a.y}, {b.x, a.y}, {b.x, a.y}, {b.x, b.y}, {b.x, b.y}, {a.x, b.y}, {a.x, b.y}, {a.x, a.y}};
+  XorLines(u, p, 8);
+}
+void XorRow(CFxtUnit* u, int y, int width) {
+  const POINT p[2] = {{0, y}, {width, y}};
+  XorLines(u, p, 2);
+}
+}  // namespace
+
 int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
   (void)dc;
   if (x == m_ms.lastX && y == m_ms.lastY) return 1;
@@ -513,21 +539,33 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
   }
   if (m_ms.boxDrag) {
     if (std::abs(x - m_ms.boxOrigin.x) >= 11 || std::abs(y - m_ms.boxOrigin.y) >= 11) {
+      if (m_ms.boxXor) XorBox(this, m_ms.boxOrigin, m_ms.boxCorner);   // the previous box off
       m_ms.boxCorner = POINT{x, y};
+      XorBox(this, m_ms.boxOrigin, m_ms.boxCorner);
+      m_ms.boxXor = 1;
       m_ms.boxShown = 1;
     }
   }
   if (g.PriceAxis(x, y) || g.PeriodBox(x, y)) {
     m_tipText.clear();
+    const bool shown = m_mouseOn || m_ms.pointerX > 0;
     m_mouseOn = 0;
+    m_ms.pointerX = m_ms.pointerY = -1;
+    if (shown) RepaintUnit(this);   // the cross-hair and the read-outs go
     return 1;
   }
   if (m_ms.splitterDrag || HitTestSplitter(x, y) >= 0) {
     Cursor(IDC_SIZENS);
-    if (m_ms.splitterDrag) m_ms.splitterY = y;
+    if (m_ms.splitterDrag) {
+      const int width = RectWidth(localRect) - kFxtPriceAxisWidth;
+      if (m_ms.splitterXor) XorRow(this, m_ms.splitterY, width);
+      m_ms.splitterY = y;
+      XorRow(this, y, width);
+      m_ms.splitterXor = 1;
+    }
   } else {
     Cursor(IDC_ARROW);
-    if (!GetTipText(x, y)) m_tipText.clear();
+    UpdateHoverTip(x, y);
   }
   (void)prevSet;
   if (m_keyCursor) {
@@ -550,6 +588,9 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
     RefreshDataWindow();
     m_ms.pointerX = x;
     m_ms.pointerY = y;
+    // The read-outs, the titles and the cross-hair are drawn with the picture;
+    // a rubber band on the screen stays until its drag ends.
+    if (!m_ms.boxDrag && !m_ms.splitterDrag) RepaintUnit(this);
   } else {
     m_mouseOn = 0;
   }
@@ -588,6 +629,7 @@ int CFxtUnit::OnLButtonDown(CDC* dc, int x, int y, int flags) {
   }
   if (HitTestSplitter(x, y) >= 0) {
     m_ms.splitterDrag = 1;
+    m_ms.splitterXor = 0;
     m_ms.splitterY = y;
     Cursor(IDC_SIZENS);
     return 1;
@@ -606,6 +648,7 @@ int CFxtUnit::OnLButtonDown(CDC* dc, int x, int y, int flags) {
     m_ms.clipRect = m_windows[w].frame;
   }
   m_ms.boxDrag = 1;
+  m_ms.boxXor = 0;
   m_ms.boxOrigin = m_ms.boxCorner = POINT{x, y};
   return 1;
 }
@@ -623,6 +666,8 @@ int CFxtUnit::OnLButtonUp(CDC* dc, int x, int y, int flags) {
     m_ms.timeAxisDrag = 0;
     Cursor(IDC_ARROW);
   } else if (m_ms.splitterDrag) {
+    if (m_ms.splitterXor) XorRow(this, m_ms.splitterY, RectWidth(localRect) - kFxtPriceAxisWidth);
+    m_ms.splitterXor = 0;
     m_ms.splitterY = y;
     EndSplitterDrag();
     Cursor(IDC_ARROW);
@@ -630,6 +675,10 @@ int CFxtUnit::OnLButtonUp(CDC* dc, int x, int y, int flags) {
   } else if (m_ms.boxDrag) {
     m_ms.boxDrag = 0;
     m_ms.boxShown = 0;
+    if (m_ms.boxXor) {
+      XorBox(this, m_ms.boxOrigin, m_ms.boxCorner);
+      m_ms.boxXor = 0;
+    }
     const int x1 = m_ms.boxOrigin.x, x2 = x;
     if (x2 - x1 > 10 && m_barCount > 0) {
       const int b1 = std::clamp(m_firstShown + XToShownBar(x1), 0, m_barCount - 1);
@@ -688,6 +737,7 @@ int CFxtUnit::OnRButtonDown(CDC* dc, int x, int y) {
   }
   m_ms.boxDrag = 1;
   m_ms.boxShown = 1;
+  m_ms.boxXor = 0;
   m_ms.boxOrigin = m_ms.boxCorner = POINT{x, y};
   return 1;
 }
@@ -783,6 +833,8 @@ int CFxtUnit::OnContextMenu(POINT p) {
   } else {
     sub = ClassifyPoint(x, y);
   }
+  if (m_ms.boxXor) XorBox(this, m_ms.boxOrigin, m_ms.boxCorner);
+  m_ms.boxXor = 0;
   m_ms.boxDrag = 0;
   m_ms.boxShown = 0;
   m_lastMenu = sub;
@@ -829,6 +881,12 @@ int CFxtUnit::HandleInteractMessage(UINT message, WPARAM wParam, LPARAM lParam, 
   };
   int x = 0, y = 0;
   LRESULT r = 1;
+  // The tab bar follows the unit's rectangle: laid out at the first paint after a size.
+  if (message == WM_SIZE) m_tabLayoutPending = 1;
+  if (message == WM_PAINT && m_tabLayoutPending && owner && (g_FxtShowTab || m_tabBar)) {
+    m_tabLayoutPending = 0;
+    ArrangeTabBar();
+  }
   switch (message) {
     case WM_MOUSEMOVE:
       if (!m_barsShown) break;

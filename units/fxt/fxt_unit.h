@@ -22,6 +22,7 @@ class CBitmap;
 class CDC;
 class CPointInfoDlg;
 class CSwitchEx;
+class CTipCtrl;
 struct index_template;
 struct tag_INDEXINFO;
 
@@ -255,6 +256,8 @@ public:
   void BuildMineMarks();
   void ShowMinePane(int showTitles, int showMemo, int titleIndex);
   int GetTipText(int x, int y);
+  // The tip of the point (unit coordinates) shown in the chart's tooltip on the host.
+  void UpdateHoverTip(int x, int y);
   void DrawIntervalMarks(CDC* screenDc);
 
   // Mouse (fxt_mouse.cpp); points in host coordinates.
@@ -358,9 +361,11 @@ public:
   std::vector<ext_info_title> m_mineTitles;   // newest first
   std::vector<ext_ggbw_title> m_diary;
   std::string m_tipText;
+  std::string m_shownTip;                  // the text the tooltip holds
+  CTipCtrl* m_tipCtrl = nullptr;
   int m_intervalMark[2] = {-1, -1};
   float m_cursorValue = 0;                 // the value under the cursor
-  int m_tabMode = 0, m_tabSelected = 0;
+  int m_tabMode = 0, m_tabSelected = 0, m_tabLayoutPending = 0;
   std::vector<fxt_tab_item> m_tabs;
   CSwitchEx* m_tabBar = nullptr;
   CSwitchEx* m_tabSwitch = nullptr;

@@ -418,3 +418,36 @@ TEST(FxtDataWindow, SavedPositionOffTheScreenComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FxtMarkers, SignalFormulasGoFromChartToChart) {
+  std::memset(g_FxtSystemName, 0, sizeof g_FxtSystemName);
+  std::memset(g_FxtColorKName, 0, sizeof g_FxtColorKName);
+  {
+    unit_create_info ci;
+    ci.unitType = FXT_UNIT;
+    ci.unitIndex = 0;   // the page's first chart hands its settings on
+    CFxtUnit c(&ci);
+    c.ProcessMsg(WM_SIZE, 0, MAKELPARAM(800, 500));
+    c.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("600000", 1), 0);
+    c.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    const long sar = g_CalcInterface->GetIndexNo(FXT_KIND_SYSTEM, "SAR");
+    ASSERT_GE(sar, 0);
+    ASSERT_EQ(c.ShowSignalFormula(FXT_KIND_SYSTEM, (int)sar), 1);
+  }
+  EXPECT_STREQ(g_FxtSystemName, "SAR");
+  EXPECT_STREQ(g_FxtColorKName, "");
+  auto next = MakeChart();
+  int found = 0;
+  for (int s = 0; s < next->Window(0).slotCount; ++s)
+    found += next->Window(0).slot[s]->kind == FXT_KIND_SYSTEM && std::strcmp(next->Window(0).slot[s]->name, "SAR") == 0;
+  EXPECT_EQ(found, 1);
+  // A name the engine no longer knows restores nothing.
+  std::strcpy(g_FxtSystemName, "NOSUCH");
+  auto other = MakeChart();
+  for (int s = 0; s < other->Window(0).slotCount; ++s) EXPECT_NE(other->Window(0).slot[s]->kind, FXT_KIND_SYSTEM);
+  std::memset(g_FxtSystemName, 0, sizeof g_FxtSystemName);
+}
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include "shell/services/shell_state.h"
 #include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
+#include "controls/switch_ex.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
@@ -493,6 +494,81 @@ TEST_F(FxtMouse, DeleteRemovesThePickedIndicator) {
   EXPECT_EQ(c->m_removedRing[(c->m_removedPos + 15) % 16], number);
   c->ProcessMsg(1145, 3, 0);
   EXPECT_EQ(c->Window(2).slot[0]->number, number);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FxtMouse, BoxRubberBandIsDrawnInvertedAndTakenAway) {
+  auto c = MakeChart();
+  kvtest::MemDC mem(800, 500, RGB(10, 20, 30));
+  CUnitPaintScope scope(&mem.dc);
+  c->ProcessMsg(WM_PAINT, 0, 0);
+  const int y = c->Window(0).plot.bottom + 6;
+  const int x2 = c->m_barX[c->m_firstShown + 40], x1 = c->m_barX[c->m_firstShown + 10];
+  Mouse(*c, WM_LBUTTONDOWN, x2, y);
+  const int edgeX = (x1 + x2) / 2, edgeY = y - 60;
+  const COLORREF before = mem.at(edgeX, edgeY);
+  Mouse(*c, WM_MOUSEMOVE, x1, edgeY, MK_LBUTTON);
+  EXPECT_EQ(mem.at(edgeX, edgeY), (~before) & 0xFFFFFF);
+  Mouse(*c, WM_LBUTTONUP, x1, edgeY);   // right to left: no zoom, the band goes
+  EXPECT_EQ(mem.at(edgeX, edgeY), before);
+}
+
+TEST_F(FxtMouse, TabBarUnderTheChartWithItsItems) {
+  g_FxtShowTab = 1;
+  const int savedCount = g_OftenUseZbCount;
+  g_OftenUseZbCount = 2;
+  const std::string s0 = g_OftenUseZb[0], s1 = g_OftenUseZb[1];
+  g_OftenUseZb[0] = "MACD";
+  g_OftenUseZb[1] = "KDJ";
+  {
+    auto c = MakeChart();
+    c->ProcessMsg(WM_SIZE, 0, MAKELPARAM(800, 480));
+    c->ProcessMsg(WM_PAINT, 0, 0);
+    ASSERT_NE(c->m_tabBar, nullptr);
+    EXPECT_EQ(c->m_tabBar->GetItemCount(), 3);
+    EXPECT_EQ(c->m_tabBar->GetItemText(1), "MACD");
+    RECT r;
+    c->m_tabBar->GetClientRect(&r);
+    EXPECT_EQ(r.right - r.left, 800 - 60);
+    EXPECT_EQ(r.bottom - r.top, 18);
+  }
+  g_FxtShowTab = 0;
+  g_OftenUseZbCount = savedCount;
+  g_OftenUseZb[0] = s0;
+  g_OftenUseZb[1] = s1;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FxtMouse, HoverOverAMarkFillsTheTooltip) {
+  auto c = MakeChart();
+  const int i = c->m_lastShown - 6;
+  gbbq_record r{};
+  r.kind = 1;
+  r.date = c->Bars()[i].date;
+  r.v1 = 3;
+  gbbq_record r2 = r;
+  r2.kind = 11;
+  r2.v3 = 2;
+  c->m_gbbq = {r, r2};
+  formula_instance* g = nullptr;
+  for (int s = 0; s < c->Window(0).slotCount; ++s)
+    if (c->Window(0).slot[s]->kind == FXT_KIND_GBBQ) g = c->Window(0).slot[s];
+  ASSERT_TRUE(g);
+  g->outputs[0][i] = 1;
+  g->outputs[1][i] = 0;
+  Mouse(*c, WM_MOUSEMOVE, c->m_barX[i], c->Window(0).plot.bottom + 5);   // clear of the splitter
+  EXPECT_EQ(c->m_shownTip.rfind("权息资料变动\n除权,除息:", 0), 0u);
+  EXPECT_NE(c->m_shownTip.find("\n\n流通股扩股:"), std::string::npos);
+  EXPECT_EQ(c->m_shownTip.find('\r'), std::string::npos);
+  // Away from the marks the tip empties.
+  Mouse(*c, WM_MOUSEMOVE, 745, c->Window(2).frame.top + 8);
+  EXPECT_EQ(c->m_shownTip, "");
 }
 
 }  // namespace
