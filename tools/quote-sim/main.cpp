@@ -23,6 +23,8 @@
 //   refuses its login.
 //   quote-sim --record DIR   writes the answers of one login session to DIR:
 //             frames_<code>.bin (as sent) and body_<code>.bin (unpacked), and exits
+//   quote-sim --prev-close MARKET:CODE   prints the security's previous close
+//             (as the securities list carries it) and exits
 //   quote-sim --base-dbf FILE   writes the base table of the simulated stocks
 //             (an installation's base.dbf) to FILE and exits
 // --port 0 (the default) lets the system pick a port; the port is printed on
@@ -93,7 +95,7 @@ int Record(CQuoteSim& sim, const std::string& dir) {
 int main(int argc, char** argv) {
   SimOptions o;
   o.dayQuotes = true;
-  std::string portFile, recordDir, baseDbf, dsPortFile;
+  std::string portFile, recordDir, baseDbf, dsPortFile, prevCloseOf;
   int dsPort = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     if (a == "--ds-refuse-login") { o.dsRefuseLogin = 1; continue; }
     if (a == "--record" && v) { recordDir = v; ++i; continue; }
     if (a == "--base-dbf" && v) { baseDbf = v; ++i; continue; }
+    if (a == "--prev-close" && v) { prevCloseOf = v; ++i; continue; }
     if (a == "--seed" && num(&n)) { o.seed = (std::uint32_t)n; continue; }
     if (a == "--date" && num(&o.date)) continue;
     if (a == "--count" && num(&n)) { o.szCount = o.shCount = n < 100 ? 100 : n; continue; }
@@ -143,11 +146,24 @@ int main(int argc, char** argv) {
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]...\n"
-                         "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE\n");
+                         "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE | --prev-close MARKET:CODE\n");
     return 2;
   }
   CQuoteSim sim(o);
   if (!recordDir.empty()) return Record(sim, recordDir);
+  if (!prevCloseOf.empty()) {
+    int market = -1;
+    char code[16] = {};
+    const SimSecurity* s = std::sscanf(prevCloseOf.c_str(), "%d:%15s", &market, code) == 2 && market >= 0 && market <= 1
+                               ? sim.Market().Find(market, code)
+                               : nullptr;
+    if (!s) {
+      std::fprintf(stderr, "quote-sim: no security %s\n", prevCloseOf.c_str());
+      return 1;
+    }
+    std::printf("%.*f\n", s->decimals, s->prevClose);
+    return 0;
+  }
   if (!baseDbf.empty()) {
     if (WriteBaseTable(sim.Market(), o.seed, baseDbf) == 0) return 0;
     std::fprintf(stderr, "quote-sim: cannot write %s\n", baseDbf.c_str());
