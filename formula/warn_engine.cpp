@@ -476,6 +476,7 @@ void CWarnEngine::OnQuote(security_record* s) {
   if (r == -1) return;
   PlayWarnSound(g_RadarOptions.sound, g_RadarOptions.wave);
   if (g_RadarOn) PopList(0, r);
+  if (onAnnounced) onAnnounced();
   if (g_RadarUnitCount > 0) {
     IViewRegistry* views = GetViewRegistry();
     IOpenView* v = views ? views->GetActiveView() : nullptr;
@@ -685,6 +686,7 @@ void CWarnEngine::AddConditionEvent(security_record* s, int kind, int i) {
   g_ConditionEventLog[g_ConditionEventCount++] = e;
   PlayWarnSound(g_ConditionAlertOptions.sound, g_ConditionAlertOptions.wave);
   PopList(1, sub);
+  if (onAnnounced) onAnnounced();
 }
 
 // ---- the lists --------------------------------------------------------------------

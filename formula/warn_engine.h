@@ -219,6 +219,8 @@ public:
   // Creates a list window of the mode (0 radar, 1 condition) and shows it;
   // the default builds a CWarnGPDlg. Tests replace it.
   std::function<CWarnGPDlg*(CWarnEngine& engine, int mode)> createList;
+  // Runs after every announced alert (the frame repaints its status window).
+  std::function<void()> onAnnounced;
   // The minute of the day the formula slots are stamped with (the local clock).
   std::function<int()> clockMinute;
 

@@ -1101,7 +1101,8 @@ BOOL CFormulaWarnDlg::OnInitDialog() {
   }
   for (const char* p : {"1分钟", "5分钟", "15分钟", "30分钟", "60分钟", "日线", "周线", "月线", "多分钟", "多日线", "季线", "年线"})
     m_period.AddString(p);
-  m_period.SetCurSel(std::clamp(m_slot.period, 0, 11));
+  const int storedPeriod = m_slot.period;
+  m_period.SetCurSel(std::clamp(storedPeriod, 0, 11));
   m_slot.period = 5;   // formula conditions run on day bars
   m_period.SetCurSel(5);
   m_period.EnableWindow(FALSE);

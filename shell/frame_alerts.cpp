@@ -47,6 +47,7 @@ void InstallWarnEngine(CMainFrame* frame) {
   g_WarnEngine = g_engine.get();
   g_engineFrame = frame;
   g_engine->SetMainFrame(frame);
+  g_engine->onAnnounced = [frame] { frame->RefreshStatusWnd(); };
   frame_hooks& h = frame->m_hooks;
   h.radarQuote = [](const security_record* s, const grid_quote_entry*) {
     if (g_WarnEngine) g_WarnEngine->OnQuote(const_cast<security_record*>(s));

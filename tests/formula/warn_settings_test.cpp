@@ -278,4 +278,60 @@ TEST_F(WarnSettingsTest, RadarPageDefaultsButtonAndOk) {
   EXPECT_EQ(boxes.back(), "请选择声音文件!");
 }
 
+TEST_F(WarnSettingsTest, PriceVolDialogRefusesEmptyNewConditionsAndShowsThePercent) {
+  CPriceVolWarnDlg dlg(nullptr);
+  dlg.m_stock = N("000001", 0);   // previous close 10.5
+  dlg.m_newCheck = 1;
+  dlg.m_values.upper = 11.55f;
+  std::string shownPct;
+  int rounds = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    shownPct = d.GetDlgItemText(CPriceVolWarnDlg::IDC_UPPER_PCT);
+    EXPECT_FALSE(d.GetDlgItem(CPriceVolWarnDlg::IDC_DELETE)->IsWindowVisible());
+    d.SetDlgItemText(CPriceVolWarnDlg::IDC_UPPER, "0");
+    d.SendMessage(WM_COMMAND, IDOK, 0);   // refused: no condition at all
+    ++rounds;
+    d.SetDlgItemText(CPriceVolWarnDlg::IDC_PREMIUM, "1.5");
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(rounds, 1);
+  EXPECT_EQ(shownPct, "10.00");
+  EXPECT_EQ(dlg.m_refused, "请输入价量等条件(至少应输入一种条件)!");
+  EXPECT_EQ(boxes.back(), "请输入价量等条件(至少应输入一种条件)!");
+  EXPECT_FLOAT_EQ(dlg.m_values.premium, 1.5f);
+  EXPECT_FLOAT_EQ(dlg.m_values.upper, 0.0f);
+}
+
+TEST_F(WarnSettingsTest, FormulaDialogTakesTheChosenFormulaAndItsParameters) {
+  calc = std::make_unique<CalcInterface>();
+  ASSERT_EQ(calc->Init("/nonexistent/", (dir.Dir() + "/").c_str(), "", ""), 1);
+  g_CalcInterface = calc.get();
+  ASSERT_GT(calc->GetIndexNum(1), 0);
+  CFormulaWarnDlg dlg(nullptr);
+  FreeFormulaSlot(&dlg.m_slot);
+  int shown = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& f = static_cast<CFormulaWarnDlg&>(d);
+    shown = f.FormulaCombo().GetCount();
+    EXPECT_FALSE(d.GetDlgItem(CFormulaWarnDlg::IDC_PERIOD)->IsWindowEnabled());
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(shown, (int)calc->GetIndexNum(1));
+  const long number = dlg.m_slot.number;
+  EXPECT_EQ(number, 0);
+  const int period = dlg.m_slot.period;
+  EXPECT_EQ(period, 5);
+  const tag_INDEXINFO* info = calc->GetIndexInfo(1, 0L);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::strncmp(dlg.m_slot.name, info->name, 14), 0);
+  if (info->paramCount > 0) {
+    tag_INDEXPARAM p;
+    std::memcpy(&p, &info->params[0], sizeof p);
+    const float first = dlg.m_slot.params[0], expected = p.value[ZeltarPeriodSlot(4)];
+    EXPECT_FLOAT_EQ(first, expected);
+  }
+}
+
 }  // namespace
