@@ -285,13 +285,15 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         if (menu.LoadMenu(IDR_MENU_SHARED)) {
           CMenu* sub = menu.FindPopupByText(date ? "<RIGHT24>" : "<RIGHT23>");
           if (sub && date) {
+            // The index overlay of a past day's chart is not built: its item stays greyed.
+            sub->EnableMenuItem(33232, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
             // The multi-day sub-menu: one day to ten days.
             if (CMenu* days = sub->FindPopupByText("多日分时图")) {
               days->AppendMenu(MF_STRING, 5070, "当日分时图\tAlt+1");
               for (int d = 2; d <= 10; ++d) {
                 char t[48];
                 std::snprintf(t, sizeof t, "最近%d日\tAlt+%d", d, d % 10);
-                days->AppendMenu(MF_STRING, (std::uintptr_t)(5068 + d), t);
+                days->AppendMenu(MF_STRING, (std::uintptr_t)(5069 + d), t);
               }
             }
           }

@@ -666,6 +666,27 @@ TEST_F(ZstInteract, RightClickMenusAndTheRubberBand) {
   }
 }
 
+TEST_F(ZstInteract, TheMenuCaptionOfAPastDayOffersItsOwnMenu) {
+  WriteDay("600000", 1, 60, 10.0f);
+  auto u = Make("600000", 1, 0);
+  u->ProcessMsg(UM_UNIT_SET_DATE, 20240104, 0);
+  u->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  ASSERT_EQ(1, u->m_menuCaptionShown);
+  CMenuScript script;
+  script.Choose(5073);
+  u->ProcessMsg(WM_LBUTTONDOWN, 0, MAKELPARAM(u->m_plotRight + 20, u->m_chartBottom + 8));
+  ASSERT_EQ(1u, script.Tracked().size());
+  const tracked_menu_info& m = script.Tracked()[0];
+  EXPECT_TRUE(m.IsEnabled(922));
+  EXPECT_TRUE(m.Has(33232));
+  EXPECT_FALSE(m.IsEnabled(33232));   // not built: greyed
+  EXPECT_TRUE(m.Has(5070));
+  EXPECT_TRUE(m.Has(5079));
+  PumpPosted();
+  EXPECT_TRUE(host.HasCommand(5073));   // a past day's menu goes to the view
+}
+
 // ---- orders ----
 
 class ZstOrders : public ZstInteract {
