@@ -25,6 +25,8 @@ int BarsPerRequest() { return g_BarsPerPage > 0 ? g_BarsPerPage : 140; }
 namespace {
 
 int Decimals(const security_record* s) { return s->price_decimals; }
+// A security of the extended markets: its series come from the extended-market server.
+bool IsExtended(const security_record* s) { return s && g_StockTable && g_StockTable->IsDsStock(s); }
 int IsIndex(const security_record* s) { return IsIndexCode(s->code, s->market); }
 
 // Code, 16-bit market and the 6-character code at off.
@@ -60,6 +62,10 @@ std::vector<trend_point> Block(const trend_point* out, int max) {
 
 int CHqProtocol::ReqTrend(const security_record* s, int quoteFlag, short* count, trend_point* cacheOut,
                           const trading_sessions* sessions) {
+  if (IsExtended(s)) {   // the extended-market server's own request
+    if (count) *count = -1;
+    return ReqDsTrend(s);
+  }
   if (!s) return 0;
   if (cacheOut && count && *count > 0 && sessions) {
     const int want = std::min<int>(*count, kTrendBlockMinutes);
@@ -83,6 +89,7 @@ int CHqProtocol::ReqTrend(const security_record* s, int quoteFlag, short* count,
 }
 
 int CHqProtocol::ReqHistoryTrend(const security_record* s, int date) {
+  if (IsExtended(s)) return ReqDsHistoryTrend(s, date);
   if (!s) return 0;
   const unsigned short code = IsEtfOrLofCode(s) ? HQ_HISTORY_TREND_ETF : HQ_HISTORY_TREND;
   std::memset(m_buf, 0, 13);
@@ -112,7 +119,10 @@ int CHqProtocol::ReqBigOrderCause(const security_record* s) {
 }
 int CHqProtocol::ReqActiveTrades(const security_record* s) { return SendSecurity(*this, m_buf, HQ_ACTIVE_TRADES, s); }
 int CHqProtocol::ReqLhkpData(const security_record* s) { return SendSecurity(*this, m_buf, HQ_LHKP, s); }
-int CHqProtocol::ReqPriceVolume(const security_record* s) { return SendSecurity(*this, m_buf, HQ_PRICE_VOLUME, s); }
+int CHqProtocol::ReqPriceVolume(const security_record* s) {
+  if (IsExtended(s)) return ReqDsPriceVolume(s);
+  return SendSecurity(*this, m_buf, HQ_PRICE_VOLUME, s);
+}
 
 int CHqProtocol::ReqAuction(const security_record* s, int a, int b) {
   if (!s) return 0;
@@ -124,6 +134,10 @@ int CHqProtocol::ReqAuction(const security_record* s, int a, int b) {
 }
 
 int CHqProtocol::ParseTrend(const security_record* s, trend_point* out, quote_record* quote, int max) {
+  if (IsExtended(s)) {   // raw points of the extended-market server, at most the caller's room
+    if (quote && g_StockTable) g_StockTable->GetDsQuote(s, quote);
+    return out && max > 0 ? ParseDsTrend(out, max) : 0;
+  }
   if (!s || !out || max <= 0) return 0;
   max = std::min(max, kTrendBlockMinutes);
   const CAnswerReader a = CAnswerReader::Quote();
@@ -145,6 +159,12 @@ int CHqProtocol::ParseTrend(const security_record* s, trend_point* out, quote_re
 }
 
 int CHqProtocol::ParseHistoryTrend(const security_record* s, trend_point* out, int* value, int date, int max) {
+  if (IsExtended(s)) {
+    short v = 0;
+    const int n = out && max > 0 ? ParseDsHistoryTrend(out, max, &v) : 0;
+    if (value) *value = v;
+    return n;
+  }
   if (!s || !out || max <= 0) return 0;
   max = std::min(max, kTrendBlockMinutes);
   const CAnswerReader a = CAnswerReader::Quote();
@@ -234,6 +254,7 @@ int CHqProtocol::GetLhkpData(minute_order_record* out) {
 // ---- Ticks, price levels, book snapshots ------------------------------
 
 int CHqProtocol::ReqTicks(const security_record* s, int start, int count, int alternative) {
+  if (IsExtended(s)) return ReqDsTicks(s, start, count);
   if (!s) return 0;
   const unsigned short code = alternative ? HQ_TICKS_ALT : HQ_TICKS;
   StoreU16(m_buf, code);
@@ -261,6 +282,7 @@ int SendOfDay(CHqProtocol& p, unsigned char* buf, unsigned short code, const sec
 }  // namespace
 
 int CHqProtocol::ReqHistoryTicks(const security_record* s, int date, int start, int count) {
+  if (IsExtended(s)) return ReqDsHistoryTicks(s, date, start, count);
   if (!s) return 0;
   return SendOfDay(*this, m_buf, IsEtfOrLofCode(s) ? HQ_HISTORY_TICKS_ETF : HQ_HISTORY_TICKS, s, date, start, count,
                    18);
@@ -291,6 +313,7 @@ int Prepare(const CAnswerReader& a, Rec* out, int max) {
 }  // namespace
 
 int CHqProtocol::ParseTicks(const security_record* s, tick_record* out, int max, int cache) {
+  if (IsExtended(s)) return ParseDsTicks(out, max);   // no tick cache for the extended markets
   if (!s) return 0;
   const CAnswerReader a = CAnswerReader::Quote();
   const int n = Prepare(a, out, max);
@@ -302,6 +325,10 @@ int CHqProtocol::ParseTicks(const security_record* s, tick_record* out, int max,
 }
 
 int CHqProtocol::ParseHistoryTicks(const security_record* s, tick_record* out, int max, int* value) {
+  if (IsExtended(s)) {
+    if (value) *value = 0;
+    return ParseDsTicks(out, max);
+  }
   if (!s) return 0;
   const CAnswerReader a = CAnswerReader::Quote();
   if (value) *value = a.I32(2);
@@ -319,6 +346,7 @@ int CHqProtocol::SaveTickCache(int market, const security_record* s, int stockNu
 }
 
 int CHqProtocol::ParsePriceVolume(const security_record* s, price_level* out, int max) {
+  if (IsExtended(s)) return ParseDsPriceVolume(out, max);
   if (!s) return 0;
   const CAnswerReader a = CAnswerReader::Quote();
   const int n = Prepare(a, out, max);
@@ -418,6 +446,7 @@ int CHqProtocol::ReqBars(const security_record* s, int skip, int count, int peri
       }
     }
   }
+  if (IsExtended(s)) return ReqDsBars(s, period, multiplier, skip, count);
   if (!g_ServerOptions.etf_quotes && (period == kPeriodQuarter || period == kPeriodYear)) return 0;
   int len = 18;
   unsigned short code = IsFundCodeForEtf(s) ? HQ_BARS_ETF : HQ_BARS;
@@ -444,6 +473,7 @@ int CHqProtocol::ReqBars(const security_record* s, int skip, int count, int peri
 }
 
 int CHqProtocol::ParseBars(const security_record* s, bar_record* out, int period, int skip, int max) {
+  if (IsExtended(s)) return ParseDsBars(s, out, max, period, skip >= 0 ? (skip & 0x7FFF) : 0x8000);
   if (!s || !out || max <= 0) return 0;
   const CAnswerReader a = CAnswerReader::Quote();
   const int n = std::min(a.I16(0), max);

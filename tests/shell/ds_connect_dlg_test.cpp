@@ -37,6 +37,7 @@
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/mem_dc.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_ds.h"
 #include "units/panels/hq_unit.h"
 
@@ -443,6 +444,77 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
   ps = savedServices;
   g_Online = online;
   g_DsOnline = 0;
+}
+
+// The charts' requests for an extended security go to the extended-market
+// server and their answers are read from its connection: today's trend, day
+// bars, ticks, the prices traded and a past day's trend.
+TEST_F(DsConnectFlowTest, ChartSeriesOfAnExtendedSecurity) {
+  StartSim(SimOptions{});
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(m_flow->Result(), IDOK);
+  g_DsConnectDlg = nullptr;
+  g_ConnectDlg = nullptr;
+  WriteSecurityLists(m_private);
+  m_table = std::make_unique<CStockTable>();
+  g_StockTable = m_table.get();
+  ASSERT_EQ(m_table->Load(0), 1);
+  security_record* tx = m_table->FindDsStock(31, "00700");
+  ASSERT_NE(tx, nullptr);
+  const int online = g_Online;
+  g_Online = 1;
+  short counter = 0;
+  auto ask = [&](const std::function<int()>& build, int sentResult, const std::function<void()>& read) {
+    g_ReqId = MakeRequestId(&counter, 0);
+    g_ReqTag = 44;
+    bool seen = false;
+    m_frame.onAnswer = [&] {
+      read();
+      seen = true;
+    };
+    const bool sent = build() == sentResult;
+    const bool ok = sent && Pump(m_ui, [&] { return seen; });
+    m_frame.onAnswer = nullptr;
+    return ok;
+  };
+  std::vector<trend_point> points(400);
+  short c = 5;
+  int n = -1;
+  ASSERT_TRUE(ask([&] { return m_proto.ReqTrend(tx, 0, &c, nullptr, nullptr); }, 1,
+                  [&] { n = m_proto.ParseTrend(tx, points.data(), nullptr, (int)points.size()); }));
+  EXPECT_EQ(c, -1);
+  EXPECT_EQ(n, 60);   // 09:30-10:29 at the clock of 10:30
+  EXPECT_EQ((int)points[0].minute, 570);
+  EXPECT_GT((float)points[59].price, 0.f);
+  EXPECT_EQ(m_sim->RequestCount(9213), 1);
+
+  std::vector<bar_record> bars(60);
+  ASSERT_TRUE(ask([&] { return m_proto.ReqBars(tx, 0, 50, 4, 1, nullptr); }, 0,
+                  [&] { n = m_proto.ParseBars(tx, bars.data(), 4, 0, 50); }));
+  ASSERT_EQ(n, 50);
+  for (int i = 1; i < n; ++i) EXPECT_LT((int)bars[(size_t)i - 1].date, (int)bars[(size_t)i].date);
+  EXPECT_EQ((int)bars[49].date, 20260105);
+  EXPECT_EQ(m_sim->RequestCount(9215), 1);
+
+  std::vector<tick_record> ticks(20);
+  ASSERT_TRUE(ask([&] { return m_proto.ReqTicks(tx, 0, 20, 0); }, 1,
+                  [&] { n = m_proto.ParseTicks(tx, ticks.data(), 20, 1); }));
+  EXPECT_EQ(n, 20);
+  EXPECT_GT((int)ticks[19].price, 0);
+
+  std::vector<price_level> levels(100);
+  ASSERT_TRUE(ask([&] { return m_proto.ReqPriceVolume(tx); }, 1,
+                  [&] { n = m_proto.ParsePriceVolume(tx, levels.data(), 100); }));
+  EXPECT_GT(n, 0);
+
+  const int past = SimPastDates(20260105, 1)[0];
+  int value = -1;
+  ASSERT_TRUE(ask([&] { return m_proto.ReqHistoryTrend(tx, past); }, 1,
+                  [&] { n = m_proto.ParseHistoryTrend(tx, points.data(), &value, past, (int)points.size()); }));
+  EXPECT_EQ(n, 240);
+  EXPECT_EQ((int)points[239].minute, 899);
+  EXPECT_EQ(m_sim->RequestCount(9223), 1);
+  g_Online = online;
 }
 
 }  // namespace
