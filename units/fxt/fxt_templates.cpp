@@ -164,6 +164,16 @@ void CFxtUnit::ShowTemplate(int t, int makeDefault) {
   if (style == 101 || t < 0 || t >= g_IndexTemplateCount) return;
   const index_template& tp = g_IndexTemplates[t];
   const int count = std::clamp<int>(tp.windowCount, 1, 10);
+  if (!m_templateActive) {
+    // The windows as the user left them are what the chart comes back to.
+    m_ownWindowCount = m_windowCount;
+    for (int i = 0; i < kFxtMaxWindows; ++i) m_ownWindowFormula[i] = m_windowFormula[i];
+    m_ownMainShown = 0;
+    for (int i = 0; i < m_windows[0].slotCount; ++i) {
+      const formula_instance* f = m_windows[0].slot[i];
+      if (f && f->kind == FXT_KIND_INDEX && (f->flags & ZELTAR_FLAG_MAIN)) m_ownMainShown = 1;
+    }
+  }
   for (int i = 0; i < kFxtMaxWindows; ++i) m_windowFormula[i] = m_ownWindowFormula[i];
   const std::string main = FieldName(tp.formula[0], 32, 31);
   if (!main.empty()) m_windowFormula[0] = main;
@@ -171,7 +181,6 @@ void CFxtUnit::ShowTemplate(int t, int makeDefault) {
     const std::string nm = FieldName(tp.formula[w], 32, 31);
     if (!nm.empty()) m_windowFormula[w] = nm;
   }
-  if (!m_templateActive) m_ownWindowCount = m_windowCount;
   m_templateActive = 1;
   for (int w = 0; w < kFxtMaxWindows; ++w) ClearWindowSlots(w, w < count ? 1 : 0);
   m_templateIndex = t;

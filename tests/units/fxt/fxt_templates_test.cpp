@@ -305,3 +305,25 @@ TEST_F(FxtTemplates, SelectionCommandsActOnThePickedFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FxtTemplates, LeavingATemplateRestoresTheWindowsTheUserHad) {
+  g_IndexTemplates[0] = Tpl("Two", -1, {"BOLL", "KDJ"});
+  g_IndexTemplateCount = 1;
+  auto c = MakeChart(0);
+  c->SetWindowFormula(1, (int)g_CalcInterface->GetIndexNo(0, "RSI"), FXT_KIND_INDEX, 1);
+  c->ProcessMsg(1145, 4, 0);
+  ASSERT_EQ(c->WindowCount(), 4);
+  c->ProcessMsg(1156, 0, 0);
+  EXPECT_EQ(c->WindowCount(), 2);
+  EXPECT_EQ(FirstName(*c, 0), "BOLL");
+  EXPECT_EQ(FirstName(*c, 1), "KDJ");
+  c->ProcessMsg(1157, 0, 0);
+  EXPECT_EQ(c->WindowCount(), 4);
+  EXPECT_EQ(FirstName(*c, 0), "MA");
+  EXPECT_EQ(FirstName(*c, 1), "RSI");
+  EXPECT_EQ(FirstName(*c, 2), "MACD");
+}
+
+}  // namespace
