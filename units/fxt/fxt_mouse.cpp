@@ -420,6 +420,19 @@ void CFxtUnit::SetOneWindowMode(int on, int window) {
 // ---- mouse messages ---------------------------------------------------------------
 
 namespace {
+// The pointer held inside a part of the unit (unit coordinates) while a drag runs.
+void HoldCursor(CFxtUnit* u, RECT r) {
+  u->m_ms.clip = 1;
+  u->m_ms.clipRect = r;
+  if (!u->owner) return;
+  OffsetRect(&r, u->rect.left, u->rect.top);
+  u->owner->ClientToScreen(&r);
+  ClipCursor(&r);
+}
+void ReleaseCursorHold(CFxtUnit* u) {
+  if (u->m_ms.clip) ClipCursor(nullptr);
+  u->m_ms.clip = 0;
+}
 void RepaintUnit(CFxtUnit* u) {
   if (CDC* dc = u->BeginPaintDC()) {
     u->Paint(dc);
@@ -615,15 +628,13 @@ int CFxtUnit::OnLButtonDown(CDC* dc, int x, int y, int flags) {
     m_ms.panMode |= kPanDrag;
     m_ms.pressBar = barUnder;
     m_ms.pressValue = YToValue(m_ms.pressWindow, y);
-    m_ms.clip = 1;
-    m_ms.clipRect = m_windows[m_ms.pressWindow].frame;
+    HoldCursor(this, m_windows[m_ms.pressWindow].frame);
     return 1;
   }
   if (g.TimeBand(x, y)) {
     m_ms.pressBar = barUnder;
     m_ms.timeAxisDrag = 1;
-    m_ms.clip = 1;
-    m_ms.clipRect = RECT{0, g.H - kFxtTimeAxisHeight, g.axis, g.H};
+    HoldCursor(this, RECT{0, g.H - kFxtTimeAxisHeight, g.axis, g.H});
     if (!m_mouseOn && !m_keyCursor) m_cursorBar = -1;
     return 1;
   }
@@ -636,16 +647,14 @@ int CFxtUnit::OnLButtonDown(CDC* dc, int x, int y, int flags) {
   }
   if (HitTestObject(x, y)) {
     m_pick.dragging = 1;
-    m_ms.clip = 1;
-    m_ms.clipRect = localRect;
+    HoldCursor(this, localRect);
     RepaintUnit(this);
     return 1;
   }
   RepaintUnit(this);
   const int w = WindowAt(x, y);
   if (w >= 0) {
-    m_ms.clip = 1;
-    m_ms.clipRect = m_windows[w].frame;
+    HoldCursor(this, m_windows[w].frame);
   }
   m_ms.boxDrag = 1;
   m_ms.boxXor = 0;
@@ -657,7 +666,7 @@ int CFxtUnit::OnLButtonUp(CDC* dc, int x, int y, int flags) {
   (void)dc;
   (void)flags;
 
-  m_ms.clip = 0;
+  ReleaseCursorHold(this);
   int result = 1;
   if (m_ms.panMode & kPanDrag) {
     m_ms.panMode &= ~kPanDrag;
@@ -727,13 +736,12 @@ int CFxtUnit::OnRButtonDown(CDC* dc, int x, int y) {
   if (g.TimeBand(x, y)) {
     m_ms.pressBar = barUnder;
     m_ms.timeAxisDrag = 1;
-    m_ms.clip = 1;
+    HoldCursor(this, RECT{0, g.H - kFxtTimeAxisHeight, g.axis, g.H});
     return 1;
   }
   const int w = WindowAt(x, y);
   if (w >= 0) {
-    m_ms.clip = 1;
-    m_ms.clipRect = m_windows[w].frame;
+    HoldCursor(this, m_windows[w].frame);
   }
   m_ms.boxDrag = 1;
   m_ms.boxShown = 1;
@@ -755,7 +763,9 @@ int CFxtUnit::OnLButtonDblClk(CDC* dc, int x, int y) {
     return 1;
   }
   if (g.PriceAxis(x, y) && !g.PeriodBox(x, y)) {
-    if (HWND main = GetMainWindowHandle()) ::PostMessage(main, WM_COMMAND, g_FxtLightning ? 4338 : 4331, 0);
+    // A chart of a custom layout keeps its own page.
+    if (HWND main = GetMainWindowHandle(); main && !inLayout)
+      ::PostMessage(main, WM_COMMAND, g_FxtLightning ? 4338 : 4331, 0);
     return 1;
   }
   const int w = WindowAt(x, y);
@@ -814,7 +824,7 @@ int CFxtUnit::ClassifyPoint(int x, int y) {
 
 int CFxtUnit::OnContextMenu(POINT p) {
   const int x = p.x - rect.left, y = p.y - rect.top;
-  m_ms.clip = 0;
+  ReleaseCursorHold(this);
   m_ms.rightDown = 0;
   if ((m_ms.panMode & 1) || m_ms.timeAxisDrag) {
     m_ms.panMode &= ~kPanDrag;

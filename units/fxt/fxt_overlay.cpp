@@ -225,8 +225,9 @@ void CFxtUnit::RememberOverlays() {
 
 int CFxtUnit::OnAddOverlayMessage() {
   HWND h = owner ? owner->GetSafeHwnd() : nullptr;
-  if ((g_AutoOverlay[0] & 3) != 0 &&
-      AppMessageBox(h, "是否删除自动叠加的股票?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  if ((g_AutoOverlay[0] & 3) != 0) {
+    // The automatic overlays stay unless the user drops them for a chosen one.
+    if (AppMessageBox(h, "是否删除自动叠加的股票?", MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
     RemoveOverlays();
     g_AutoOverlay[0] = 0;
   }

@@ -26,6 +26,7 @@
 #include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
 #include "controls/switch_ex.h"
+#include "units/fxt/point_info_dlg.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
@@ -302,6 +303,12 @@ TEST_F(FxtMouse, DoubleClickInTheMainWindowTogglesTheCrossHair) {
   const int y = c->Window(0).plot.bottom + 6;
   Mouse(*c, WM_LBUTTONDBLCLK, 300, y);
   EXPECT_EQ(c->m_mouseOn, 1);
+  // The floating data window opened with it and follows the pointer's bar.
+  ASSERT_NE(c->m_dataWindow, nullptr);
+  Mouse(*c, WM_MOUSEMOVE, c->m_barX[c->m_lastShown - 2], y);
+  EXPECT_EQ(c->m_cursorBar, c->m_lastShown - 2);
+  EXPECT_EQ(c->m_dataWindow->RowValue(0), g_FxtDataWindow.time);
+  EXPECT_EQ(c->m_dataWindow->RowValue(2), g_FxtDataWindow.open);
   Mouse(*c, WM_LBUTTONDBLCLK, 301, y);
   EXPECT_EQ(c->m_mouseOn, 0);
 }
@@ -456,6 +463,18 @@ TEST_F(FxtMouse, AutomaticOverlayOfTheMarketIndex) {
   s = FindSlot(*sz, 0, "OVERLAPK");
   ASSERT_GT(s, 0);
   EXPECT_EQ(sz->Window(0).slot[s]->stock, market.Stock("399001", 0));
+  // A chosen overlay first asks to drop the automatic ones: No keeps them.
+  PageServices().selectStock = [&](int) { return market.Stock("000001", 0); };
+  sh->ProcessMsg(UM_FXT_ADD_OVERLAY, 0, 0);
+  EXPECT_EQ(boxes.back(), "是否删除自动叠加的股票?");
+  EXPECT_EQ(sh->m_overlayCount, 1);
+  EXPECT_EQ(g_AutoOverlay[0], 1);
+  answer = IDYES;
+  sh->ProcessMsg(UM_FXT_ADD_OVERLAY, 0, 0);
+  EXPECT_EQ(g_AutoOverlay[0], 0);
+  ASSERT_EQ(sh->m_overlayCount, 1);
+  EXPECT_EQ(sh->Window(0).slot[FindSlot(*sh, 0, "OVERLAPK")]->stock, market.Stock("000001", 0));
+  answer = IDNO;
   // The warrant bit on a stock that is no warrant adds nothing.
   g_AutoOverlay[0] = 2;
   auto plain = MakeChart("600000", 1);
