@@ -41,6 +41,10 @@ inline void Seg(CDC* dc, int x1, int y1, int x2, int y2) {
 
 // The same line drawn there and back: both end pixels set.
 inline void Both(CDC* dc, int x1, int y1, int x2, int y2) {
+  if (x1 == x2 && y1 == y2) return;   // no length: nothing either way
+  // Upright and level lines: one stroke one pixel longer sets the same pixels.
+  if (x1 == x2) return Seg(dc, x1, y1, x2, y2 + (y2 > y1 ? 1 : -1));
+  if (y1 == y2) return Seg(dc, x1, y1, x2 + (x2 > x1 ? 1 : -1), y2);
   Seg(dc, x1, y1, x2, y2);
   Seg(dc, x2, y2, x1, y1);
 }

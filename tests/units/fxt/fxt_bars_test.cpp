@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tests/units/fxt/paint_fixture.h"
+#include "units/fxt/fxt_draw_util.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
@@ -18,6 +19,25 @@ using kvtest::kPaintBg;
 using kvtest::kPaintDown;
 using kvtest::kPaintFlat;
 using kvtest::kPaintUp;
+
+TEST(FxtDrawUtil, LinesBothWaysSetBothEndsAndNothingMore) {
+  struct seg {
+    int x1, y1, x2, y2;
+  };
+  const seg segs[] = {{5, 5, 5, 15}, {5, 15, 5, 5}, {3, 8, 12, 8}, {12, 8, 3, 8}, {2, 2, 10, 12}, {7, 7, 7, 7}};
+  for (const seg& q : segs) {
+    kvtest::MemDC a(20, 20, 0), b(20, 20, 0);
+    CPen pen(PS_SOLID, 1, 0xFFFFFF);
+    a.dc.SelectObject(&pen);
+    b.dc.SelectObject(&pen);
+    fxtdraw::Both(&a.dc, q.x1, q.y1, q.x2, q.y2);
+    // The plain form: there and back.
+    fxtdraw::Seg(&b.dc, q.x1, q.y1, q.x2, q.y2);
+    fxtdraw::Seg(&b.dc, q.x2, q.y2, q.x1, q.y1);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) ASSERT_EQ(a.at(x, y), b.at(x, y)) << q.x1 << "," << q.y1 << " " << x << "," << y;
+  }
+}
 
 class FxtBars : public kvtest::PaintChart {
 protected:
