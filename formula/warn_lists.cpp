@@ -26,6 +26,7 @@
 #include "platform/core/process.h"
 #include "platform/gui/common_dialogs.h"
 #include "shell/services/look_settings.h"
+#include "shell/services/view_registry.h"
 
 std::function<void(UINT, WPARAM, LPARAM)> CWarnGPDlg::postQuickOrder;
 std::function<int(CWnd*)> CWarnGPDlg::chooseBlock;
@@ -218,6 +219,21 @@ void CWarnGPDlg::RefillList() {
   }
 }
 
+bool CWarnGPDlg::RedirectKey(UINT vk) {
+  // Typing a code in the list starts the main window's keyboard search.
+  const bool typed = (vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A) || (vk >= 0x60 && vk <= 0x7A) ||
+                     vk == 0x2E || vk == 0x3F;
+  if (!typed) return false;
+  IViewRegistry* views = GetViewRegistry();
+  IOpenView* v = views ? views->GetActiveView() : nullptr;
+  if (!v) return false;
+  if (vk == 0x60) vk = 0x30;
+  ::PostMessage(v->GetViewHwnd(), WM_KEYDOWN, (WPARAM)vk, 0);
+  CWnd* main = g_WarnEngine && g_WarnEngine->MainFrame() ? g_WarnEngine->MainFrame() : GetParent();
+  if (main) main->SetFocus();
+  return true;
+}
+
 void CWarnGPDlg::OnListChanged() {
   m_dirty = 1;
   const int popup = m_mode == 0 ? g_RadarOptions.popup : g_ConditionAlertOptions.popup;
@@ -367,6 +383,9 @@ LRESULT CWarnGPDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnAnalyse();
         return 0;
       }
+      if (h && h->idFrom == IDC_LIST && h->code == LVN_KEYDOWN &&
+          RedirectKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey))
+        return 0;
       break;
     }
     case WM_TIMER:

@@ -58,6 +58,10 @@ public:
   // row, columns separated by tabs, GBK; written atomically. 1 on success.
   int WriteListText(const std::string& pathUtf8) const;
   void Layout();
+  // A key typed in the list (a digit, a letter, 0x60-0x7A, 0x2E or 0x3F)
+  // goes to the active view and the focus to the main window; false for
+  // other keys or without an active view.
+  bool RedirectKey(UINT vk);
   bool IsDirty() const { return m_dirty != 0; }
 
   CListCtrl& List() { return m_list; }

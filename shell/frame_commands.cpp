@@ -496,12 +496,13 @@ const std::vector<frame_command>& BuildTable() {
 
   // ---- screening, formulas and alerts ----
   t.Add(33031, "公式管理器", [](CMainFrame&, UINT) {
-    if (!g_CalcInterface || IsFeatureRestricted()) return;
+    // Not while a long computation holds the engine.
+    if (!g_CalcInterface || g_CalcBusy > 0 || IsFeatureRestricted()) return;
     if (g_CalcInterface->PopupDlg(5) == 0) return;
     // The formulas changed: every chart page computes and draws with them again.
     for (int i = 0; i < g_Views.GetViewCount(); ++i)
       if (IOpenView* v = g_Views.GetViewAt(i); v && (v->IsKindOf("Com") || v->IsKindOf("Com2"))) SendToView(v, 2136, 0);
-  }, When([] { return g_CalcInterface && CalcInterface::GetEditorHook(); }));
+  }, When([] { return g_CalcInterface && CalcInterface::GetEditorHook() && g_CalcBusy == 0; }));
   t.Later(33030, "条件选股", kScreening);
   t.Later(9002, "综合选股", kScreening);
   t.Later(33154, "定制选股", kScreening);

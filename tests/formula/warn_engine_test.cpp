@@ -19,6 +19,7 @@
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/sound.h"
 #include "shell/services/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
@@ -321,12 +322,16 @@ TEST_F(WarnEngineTest, RadarLogKeepsTheNewestTwoThousand) {
 
 TEST_F(WarnEngineTest, BreakPriceIsRearmedWhenThePriceFallsBack) {
   AddConditionStock("600000", 1, 8.4f);
+  g_ConditionAlertOptions.sound = 2;
+  std::strcpy(g_ConditionAlertOptions.wave, "nowhere.wav");   // no such file: silent
+  const int sounds = WaveRequestCount();
   const int n = N("600000", 1);
   SetQuote("600000", 1, 8.5f);
   engine->OnConditionQuote(S("600000", 1));
   engine->OnConditionQuote(S("600000", 1));
   EXPECT_EQ(CountCondition(n, 13), 1);
   EXPECT_EQ(pops[1], 1);
+  EXPECT_EQ(WaveRequestCount(), sounds + 1);   // sounded once
   SetQuote("600000", 1, 8.2f);
   engine->OnConditionQuote(S("600000", 1));
   EXPECT_EQ(CountCondition(n, 13), 0);
