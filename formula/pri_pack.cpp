@@ -26,6 +26,10 @@ struct held_record {
 };
 std::vector<held_record<index_template>> g_heldTemplates;
 std::vector<held_record<template_binding>> g_heldBindings;
+// Whether the templates were checked at the last ReadPriPack: without the
+// engine, or with a damaged PriPack.dat, nobody can tell which bindings lead
+// nowhere, so all of them are held.
+bool g_templatesChecked = false;
 
 bool SameNameNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -139,6 +143,7 @@ void ResetTemplateTables() {
   g_IndexTemplateCount = g_TemplateBindingCount = 0;
   g_heldTemplates.clear();
   g_heldBindings.clear();
+  g_templatesChecked = false;
 }
 
 int HeldTemplateCount() { return (int)g_heldTemplates.size(); }
@@ -148,6 +153,7 @@ int ReadPriPack() {
   std::memset(g_IndexTemplates, 0, sizeof g_IndexTemplates);
   g_IndexTemplateCount = 0;
   g_heldTemplates.clear();
+  g_templatesChecked = false;
   if (!g_CalcInterface) return 0;
   const std::string path = PriPackPath();
   if (!FileExists(path)) {
@@ -155,7 +161,12 @@ int ReadPriPack() {
     if (ReadWholeFile(PriPackDefaultPath(), &def)) WriteFileAtomic(path, def);
   }
   std::string data;
-  if (!ReadRecords(path, sizeof(index_template), &data)) return 0;
+  if (!ReadRecords(path, sizeof(index_template), &data)) {
+    // No file (or an empty one): no templates. A damaged one: unknown templates.
+    g_templatesChecked = data.empty();
+    return 0;
+  }
+  g_templatesChecked = true;
   const int n = std::min<int>((int)(data.size() / sizeof(index_template)), kMaxIndexTemplates);
   std::vector<std::string> seen;   // names of the earlier records (kept and held)
   for (int i = 0; i < n; ++i) {
@@ -202,9 +213,9 @@ int ReadPriBand() {
     template_binding b = raw;
     if (NormaliseField(b.code, sizeof b.code, 12) == 0) continue;
     if (NormaliseField(b.templateName, sizeof b.templateName, 31) == 0) continue;
-    if (FindIndexTemplate(b.templateName) >= 0) {
+    if (g_templatesChecked && FindIndexTemplate(b.templateName) >= 0) {
       g_TemplateBindings[g_TemplateBindingCount++] = b;
-    } else if (IsHeldTemplateName(b.templateName)) {
+    } else if (!g_templatesChecked || IsHeldTemplateName(b.templateName)) {
       g_heldBindings.push_back({raw, g_TemplateBindingCount});
     }
   }

@@ -160,6 +160,26 @@ TEST_F(PriPackFiles, UnknownFormulasSurviveAStartAndASaveByteEqual) {
   EXPECT_EQ(FindBoundTemplate(0, "000001"), 1);
 }
 
+TEST_F(PriPackFiles, BindingsSurviveAStartWithoutTheEngineOrWithADamagedTemplateFile) {
+  WriteRecs<template_binding>("PriBand.dat", {Bind(1, "600000", "A"), Bind(0, "000001", "B")});
+  const std::string band = Bytes("PriBand.dat");
+  g_CalcInterface = nullptr;
+  EXPECT_EQ(ReadPriPack(), 0);
+  EXPECT_EQ(ReadPriBand(), 0);
+  EXPECT_EQ(Bytes("PriBand.dat"), band);
+  g_CalcInterface = m_engine.get();
+  std::ofstream(m_dir + "/PriPack.dat", std::ios::binary) << std::string(100, 'x');
+  EXPECT_EQ(ReadPriPack(), 0);
+  EXPECT_EQ(ReadPriBand(), 0);
+  EXPECT_EQ(HeldBindingCount(), 2);
+  EXPECT_EQ(Bytes("PriBand.dat"), band);
+  // Without any template file the bindings lead nowhere and go.
+  std::filesystem::remove(m_dir + "/PriPack.dat");
+  EXPECT_EQ(ReadPriPack(), 0);
+  EXPECT_EQ(ReadPriBand(), 0);
+  EXPECT_EQ(Bytes("PriBand.dat").size(), 0u);
+}
+
 TEST_F(PriPackFiles, SixtyRecordsLoadFiftyAndRewriteFifty) {
   std::vector<index_template> v;
   for (int i = 0; i < 60; ++i) v.push_back(Tpl(("T" + std::to_string(i)).c_str(), 0, {"MA"}));
