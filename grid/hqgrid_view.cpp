@@ -139,7 +139,11 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
       return 0;
     case WM_SETFOCUS:
-      if (IViewRegistry* reg = GetViewRegistry()) reg->SetActive(1, this);
+      // The grid is where Esc comes back to from the pages opened from it.
+      if (IViewRegistry* reg = GetViewRegistry()) {
+        reg->SetActive(1, this);
+        reg->SetReturnView(this);
+      }
       break;
     case UM_SET_REQUEST_ID:
       m_requestId = MakeRequestId(&m_requestCounter, 1);

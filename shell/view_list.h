@@ -58,7 +58,7 @@ public:
   void SetPreviousView(IOpenView* view) { m_previous = view; }
   IOpenView* GetReturnView() const { return m_return; }
   // The views write it on activation; the registry only clears it.
-  void SetReturnView(IOpenView* view) { m_return = view; }
+  void SetReturnView(IOpenView* view) override { m_return = view; }
 
   // Open views of a class (ViewClassIndex); 0 outside the range.
   int GetClassCount(int classIndex) const;

@@ -71,6 +71,8 @@ public:
   virtual void AddView(const char* name, IOpenView* view) {}
   virtual void RemoveView(IOpenView* view) {}
   virtual void SetViewName(const char* name, IOpenView* view) {}
+  // The view Esc returns to; a view writes itself here on activation.
+  virtual void SetReturnView(IOpenView* view) {}
   // While set, the active view reports no security (the shell sets it, for
   // example while the main frame closes).
   virtual bool IsActiveSecuritySuppressed() const { return false; }

@@ -186,6 +186,12 @@ TEST_F(DocTemplates, EnterOnTheGridBringsTheChartPageToTheFront) {
   ASSERT_FALSE(stack.isEmpty());
   EXPECT_TRUE(stack.back()->isAncestorOf(dynamic_cast<QWidget*>(com)));
   EXPECT_EQ(g_Views.GetActiveView(), com);
+  // Esc on the chart page comes back to the grid.
+  EXPECT_TRUE(frame->PreTranslateKey(VK_ESCAPE, 0));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(g_Views.GetActiveView(), grid);
+  ASSERT_NE(area->activeSubWindow(), nullptr);
+  EXPECT_TRUE(area->activeSubWindow()->isAncestorOf(gridWidget));
 }
 
 TEST_F(DocTemplates, ClosingTheChartPageLeavesTheGridInFrontAndMaximized) {
