@@ -103,13 +103,20 @@ void CIntervalStats::AddRange(int day, int date, const tick_record* ticks, int n
     }
     if (t.volume >= m_bigVol && !m_isIndex) {
       AddLarge(t, date);
-      // Newest date first, within a date the latest time first.
-      std::size_t at = 0;
-      while (at < m_big.size() &&
-             (m_bigDates[at] > date || (m_bigDates[at] == date && m_big[at].time > t.time)))
-        ++at;
-      m_big.insert(m_big.begin() + (std::ptrdiff_t)at, t);
-      m_bigDates.insert(m_bigDates.begin() + (std::ptrdiff_t)at, date);
+      // Newest date first, within a date the latest time first; a trade goes
+      // before entries of its date at the same or an earlier time.
+      if (!m_bigArray) {
+        const big_key key{date, t.time};
+        m_bigMap.emplace_hint(m_bigMap.lower_bound(key), key, t);
+        m_bigDirty = true;
+      } else {
+        std::size_t at = 0;
+        while (at < m_big.size() &&
+               (m_bigDates[at] > date || (m_bigDates[at] == date && m_big[at].time > t.time)))
+          ++at;
+        m_big.insert(m_big.begin() + (std::ptrdiff_t)at, t);
+        m_bigDates.insert(m_bigDates.begin() + (std::ptrdiff_t)at, date);
+      }
     }
   }
   if (first < 0) return;
@@ -146,6 +153,9 @@ void CIntervalStats::Clear() {
   m_closeSet = false;
   m_lowSet = false;
   m_levels.clear();
+  m_bigMap.clear();
+  m_bigArray = false;
+  m_bigDirty = false;
   m_big.clear();
   m_bigDates.clear();
 }
@@ -157,12 +167,38 @@ void CIntervalStats::ClearLarge() {
   m_t.bigBuyVolume = 0;
   m_t.bigSellCount = 0;
   m_t.bigSellVolume = 0;
+  m_bigMap.clear();
+  m_bigDirty = false;
   m_big.clear();
   m_bigDates.clear();
 }
 
+void CIntervalStats::Flatten() const {
+  if (!m_bigDirty) return;
+  m_big.clear();
+  m_bigDates.clear();
+  m_big.reserve(m_bigMap.size());
+  m_bigDates.reserve(m_bigMap.size());
+  for (const auto& [key, t] : m_bigMap) {
+    m_big.push_back(t);
+    m_bigDates.push_back(key.first);
+  }
+  m_bigDirty = false;
+}
+
+const std::vector<tick_record>& CIntervalStats::BigTicks() const {
+  Flatten();
+  return m_big;
+}
+
+const std::vector<int>& CIntervalStats::BigDates() const {
+  Flatten();
+  return m_bigDates;
+}
+
 void CIntervalStats::RetakeLarge(const std::vector<tick_record>* dayTicks, const int* dayDates, int days) {
   ClearLarge();
+  m_bigArray = true;
   if (m_isIndex || !dayTicks) return;
   for (int d = std::min(days, kIntervalDays) - 1; d >= 0; --d) {
     const int date = dayDates ? dayDates[d] : 0;

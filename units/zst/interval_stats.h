@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,9 @@ public:
 
   const interval_totals& Totals() const { return m_t; }
   const std::map<std::int32_t, interval_price_level>& Levels() const { return m_levels; }
-  const std::vector<tick_record>& BigTicks() const { return m_big; }
-  const std::vector<int>& BigDates() const { return m_bigDates; }
+  // The large-trade list in its order (and the date of each entry).
+  const std::vector<tick_record>& BigTicks() const;
+  const std::vector<int>& BigDates() const;
 
 private:
   void AddLarge(const tick_record& t, int date);
@@ -113,8 +115,18 @@ private:
   bool m_closeSet = false;
   bool m_lowSet = false;
   std::map<std::int32_t, interval_price_level> m_levels;
-  std::vector<tick_record> m_big;
-  std::vector<int> m_bigDates;
+  // While the list is kept newest first it lives in an ordered map (date,
+  // time descending; a new entry before equal ones), so a long interval does
+  // not insert into the middle of an array for every large trade. After a
+  // threshold change it is an array in time order that later trades join by
+  // the same rule.
+  using big_key = std::pair<int, int>;   // date, time
+  std::multimap<big_key, tick_record, std::greater<big_key>> m_bigMap;
+  bool m_bigArray = false;
+  mutable bool m_bigDirty = false;
+  mutable std::vector<tick_record> m_big;
+  mutable std::vector<int> m_bigDates;
+  void Flatten() const;
 };
 
 // The texts of the 18 value boxes, in the order of the ids below.

@@ -259,7 +259,6 @@ void CZstIntervalStatDlg::OnHqAnswer(int connection) {
   UpdateDisplay();
   if (day == earlierDay && held.front().time < startMinute) {
     finished = 1;   // the earlier day reaches back before the start: enough
-    if (tab.GetCurSel() != 0) FillBigList();
     return;
   }
   Request(day, (int)held.size());
@@ -293,8 +292,10 @@ void CZstIntervalStatDlg::UpdateDisplay() {
   if (earlierDay == laterDay) in.minutes = std::max(0, Elapsed(ss, E) - Elapsed(ss, S));
   else in.minutes = (total - Elapsed(ss, S)) + (earlierDay - laterDay - 1) * total + Elapsed(ss, E);
   FormatIntervalBoxes(in, texts);
-  FillBigList();
   const int t = tab.GetCurSel();
+  // The list is refilled where it is seen; hidden it waits for its tab.
+  if (t == 1) FillBigList();
+  else m_listStale = true;
   if (t == 2) {
     InvalidateRect(&chartRect, FALSE);
     return;
@@ -313,6 +314,7 @@ void CZstIntervalStatDlg::UpdateDisplay() {
 
 void CZstIntervalStatDlg::FillBigList() {
   security_record* s = Security();
+  m_listStale = false;
   list.DeleteAllItems();
   listOrder.clear();
   if (!s) return;
@@ -333,6 +335,7 @@ void CZstIntervalStatDlg::FillBigList() {
 
 void CZstIntervalStatDlg::SortList(int column) {
   if (column < 0 || column > 4) return;
+  if (m_listStale) FillBigList();
   if (column == sortColumn) sortAscending = !sortAscending;
   else {
     sortColumn = column;
@@ -388,6 +391,7 @@ void CZstIntervalStatDlg::ShowTab(int t) {
   } else if (t == 1) {
     SetBoxesVisible(false);
     pie.ShowWindow(SW_HIDE);
+    if (m_listStale) FillBigList();
     list.ShowWindow(SW_SHOW);
   } else {
     SetBoxesVisible(false);

@@ -77,6 +77,7 @@ private:
   int IsTodayDay(int i) const;
   std::vector<bar_record> m_bars;
   int m_barsRead = 0;
+  bool m_listStale = true;
   short m_reqCounter = 0;
   CStatic m_labels[IS_BOX_COUNT];
   CEdit m_boxes[IS_BOX_COUNT];

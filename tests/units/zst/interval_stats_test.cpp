@@ -173,6 +173,29 @@ TEST(IntervalStats, TheEighteenValuesOfAFixtureDay) {
   }
 }
 
+TEST(IntervalStats, CountsBeyondSixteenBitsStayRight) {
+  // Ten busy days hold more ticks and large trades than a 16-bit count can.
+  std::vector<tick_record> day(5000);
+  for (int i = 0; i < 5000; ++i) {
+    day[(size_t)i].time = (std::int16_t)(570 + i % 120);
+    day[(size_t)i].price = 10000;
+    day[(size_t)i].volume = 600;
+    day[(size_t)i].value = (std::int16_t)(i % 2);
+  }
+  CIntervalStats st;
+  st.SetRange(9, 0, 0, 2000);
+  for (int d = 0; d < 10; ++d) st.AddRange(d, 20240105 - d, day.data(), (int)day.size());
+  EXPECT_EQ(50000, st.Totals().tickCount);
+  EXPECT_EQ(50000, st.Totals().bigCount);
+  EXPECT_EQ(25000, st.Totals().bigBuyCount);
+  interval_display_input in;
+  in.totals = &st.Totals();
+  std::string box[IS_BOX_COUNT];
+  FormatIntervalBoxes(in, box);
+  EXPECT_EQ("50000个", box[IS_TICKS]);
+  EXPECT_EQ("600", box[IS_PER_TICK]);
+}
+
 TEST(IntervalStats, AnIndexHasNoSidesNoLargeTradesAndNoAverage) {
   std::vector<tick_record> day = FixtureDay();
   CIntervalStats st;
@@ -366,6 +389,9 @@ TEST_F(IntervalDialogTest, APastDayFromTheCacheFillsTheBoxesWithoutARequest) {
     EXPECT_EQ(GbkToUtf8(std::string(s->name)) + " 分时区间统计(基于分时成交明细统计)", d.GetWindowText());
     EXPECT_EQ(5, x.pie.SliceCount());
     EXPECT_TRUE(x.pie.IsWindowVisible());
+    x.tab.ClickTab(1);
+    EXPECT_TRUE(x.list.IsWindowVisible());
+    EXPECT_FALSE(x.pie.IsWindowVisible());
     EXPECT_EQ(want.big, x.list.GetItemCount());
     // Sorting by volume, then again reversed.
     x.SortList(2);
@@ -374,9 +400,9 @@ TEST_F(IntervalDialogTest, APastDayFromTheCacheFillsTheBoxesWithoutARequest) {
     x.SortList(2);
     for (int i = 1; i < x.list.GetItemCount(); ++i)
       EXPECT_GE(std::stoi(x.list.GetItemText(i - 1, 2)), std::stoi(x.list.GetItemText(i, 2)));
+    x.tab.ClickTab(2);
+    EXPECT_FALSE(x.list.IsWindowVisible());
     x.tab.ClickTab(1);
-    EXPECT_TRUE(x.list.IsWindowVisible());
-    EXPECT_FALSE(x.pie.IsWindowVisible());
     d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);   // Enter does nothing
     EXPECT_TRUE(d.isVisible());
     d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -409,6 +435,7 @@ TEST_F(IntervalDialogTest, TheThresholdRefusesBelowTenAndRetakesTheLargeTrades) 
     const sums want = Sum(day, 0, 2000, 800);
     EXPECT_EQ(want.big, x.stats.Totals().bigCount);
     EXPECT_EQ((int)want.bigVol, x.stats.Totals().bigVolume);
+    x.tab.ClickTab(1);
     EXPECT_EQ(want.big, x.list.GetItemCount());
     // Taken again in time order, oldest first.
     for (size_t i = 1; i < x.stats.BigTicks().size(); ++i)
