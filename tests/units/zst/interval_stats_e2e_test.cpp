@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -107,8 +106,7 @@ protected:
     return u;
   }
   // Runs the dialog until its loading ends; the texts of its boxes.
-  std::vector<std::string> Run(CZstIntervalStatDlg& dlg, CZstUnit* chart, int date, int S, int E,
-                               const std::function<void(CZstIntervalStatDlg&)>& first = nullptr) {
+  std::vector<std::string> Run(CZstIntervalStatDlg& dlg, CZstUnit* chart, int date, int S, int E) {
     dlg.owner = chart;
     dlg.stockNo = chart->stockNo;
     dlg.baseDate = date;
@@ -117,7 +115,6 @@ protected:
     std::vector<std::string> texts;
     CModalDialogHook hook([&](CDialog& d) {
       auto& x = static_cast<CZstIntervalStatDlg&>(d);
-      if (first) first(x);
       EXPECT_TRUE(PumpUntil(m_ui, [&] {
         m_conn->WakeSender();
         return x.finished != 0;
@@ -202,35 +199,6 @@ TEST_F(IntervalE2eTest, TheEarlierDayStopsOnceItReachesBeforeTheStart) {
   for (const tick_record& t : m_held) want += t.time >= 14 * 60 + 50 ? 1 : 0;
   EXPECT_EQ(want, dlg.stats.Totals().tickCount);
   EXPECT_GT(want, 0);
-}
-
-TEST_F(IntervalE2eTest, AnswersOfAnotherRequestOrConnectionAreIgnored) {
-  const SimSecurity& sec = Stock();
-  const int date = SimPastDates(kDate, 1)[0];
-  auto chart = Chart(sec, date);
-  CZstIntervalStatDlg plain;
-  const std::vector<std::string> want = Run(plain, chart.get(), date, 0, 2000);
-  ClearHistTickIndex();
-  CZstIntervalStatDlg dlg;
-  const std::vector<std::string> got = Run(dlg, chart.get(), date, 0, 2000, [](CZstIntervalStatDlg& x) {
-    // One tick at 10:00 in a past day's answer.
-    std::vector<unsigned char> b = {1, 0, 0, 0, 0, 0};
-    b.push_back(600 & 0xFF);
-    b.push_back(600 >> 8);
-    Packed(b, 1000);
-    Packed(b, 99999);
-    b.push_back(0);
-    b.push_back(0);
-    for (int stale : {1, 0}) {
-      SetAnswer(b);
-      g_HqAnswerHeader.req_id = (std::uint16_t)(stale ? x.lastReqId + 1 : x.lastReqId);
-      g_HqAnswerHeader.tag = CZstIntervalStatDlg::kTagHistoryTicks;
-      x.SendMessage(UM_HQ_ANSWER, stale ? 0 : 1, 0);   // another request; the right one on the other connection
-      EXPECT_TRUE(x.dayTicks[0].empty());
-      EXPECT_EQ(0, x.stats.Totals().tickCount);
-    }
-  });
-  EXPECT_EQ(want, got);
 }
 
 TEST_F(IntervalE2eTest, AnIntervalOverTwoDaysTakesTheEndOfTheEarlierAndTheStartOfTheLater) {

@@ -15,6 +15,9 @@
 #include "common/trading_time.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
+#include "net/hq_messages.h"
+#include "net/hq_protocol.h"
+#include "net/wire/hq_frame.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/core/file_util.h"
@@ -502,6 +505,45 @@ TEST_F(IntervalDialogTest, AFileThatCannotBeCreatedIsReported) {
   dlg.DoModal();
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(0u, boxes[0].find("文件创建错误!\n"));
+}
+
+TEST_F(IntervalDialogTest, OnlyTheAnswerToTheLastRequestOnTheQuoteConnectionCounts) {
+  CHqProtocol proto;   // no connection: the request goes nowhere, its id stays
+  CHqProtocol* const savedProto = g_HqProtocol;
+  g_HqProtocol = &proto;
+  CZstIntervalStatDlg dlg;
+  Prepare(dlg, 0, 2000);
+  dlg.baseDate = 20240103;   // not cached
+  chart->date = 20240103;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& x = static_cast<CZstIntervalStatDlg&>(d);
+    ASSERT_NE(0u, x.lastReqId);
+    EXPECT_EQ(kIntervalStatOwner, GetRequestIdOwner(x.lastReqId));
+    EXPECT_EQ(0, x.finished);
+    // One tick at 10:00 in a past day's answer (count, value, time, price, volume, direction).
+    std::vector<unsigned char> b = {1, 0, 0, 0, 0, 0, 600 & 0xFF, 600 >> 8};
+    Packed(b, 1000);
+    Packed(b, 99999);
+    b.push_back(0);
+    b.push_back(0);
+    struct c { int reqDelta, connection; unsigned short tag; bool taken; } cases[] = {
+        {1, 0, CZstIntervalStatDlg::kTagHistoryTicks, false},   // another request
+        {0, 1, CZstIntervalStatDlg::kTagHistoryTicks, false},   // the other connection
+        {0, 0, 77, false},                                      // a tag the dialog never asked for
+        {0, 0, CZstIntervalStatDlg::kTagHistoryTicks, true}};
+    for (const c& k : cases) {
+      SetAnswer(b);
+      g_HqAnswerHeader.req_id = (std::uint16_t)(x.lastReqId + k.reqDelta);
+      g_HqAnswerHeader.tag = k.tag;
+      d.SendMessage(UM_HQ_ANSWER, (WPARAM)k.connection, 0);
+      EXPECT_EQ(k.taken ? 1u : 0u, x.dayTicks[0].size()) << k.reqDelta << " " << k.connection << " " << k.tag;
+    }
+    EXPECT_EQ(1, x.stats.Totals().tickCount);
+    EXPECT_EQ(10000, x.stats.Totals().high);
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  g_HqProtocol = savedProto;
 }
 
 TEST_F(IntervalDialogTest, WithoutAnOwnerTheDialogDoesNotOpen) {
