@@ -224,6 +224,87 @@ TEST_F(WarnEngineTest, BandBreakIsLoggedOnceAndAnnounced) {
   EXPECT_EQ(CountRadar(N("000001", 0), 4), 1);
 }
 
+TEST_F(WarnEngineTest, RadarKindsOfOneQuote) {
+  // Each case switches one test on (all others off) and shapes one quote of 600000 (previous close 8).
+  struct Case {
+    const char* what;
+    int radar_options::*on;
+    float last, open, high, low, tick;
+    std::uint32_t lastVolume;
+    int trades;
+    float speed;   // rise speed, percent
+    int expected;
+  } cases[] = {
+      {"new high", &radar_options::newHighOn, 8.4f, 8.0f, 8.4f, 7.9f, 0.02f, 10, 5, 0, 11},
+      {"new high without a price change", &radar_options::newHighOn, 8.4f, 8.0f, 8.4f, 7.9f, 0.0f, 10, 5, 0, -1},
+      {"new low", &radar_options::newLowOn, 7.7f, 8.0f, 8.1f, 7.7f, -0.02f, 10, 5, 0, 12},
+      {"low open, long rise", &radar_options::lowOpenOn, 8.3f, 7.8f, 8.3f, 7.8f, 0.0f, 10, 5, 4, 9},
+      {"high open, long fall", &radar_options::highOpenOn, 7.7f, 8.2f, 8.2f, 7.7f, 0.0f, 10, 5, -4, 10},
+      {"single trade up", &radar_options::singleOn, 8.2f, 8.0f, 8.2f, 8.0f, 0.1f, 10, 5, 0, 7},
+      {"single trade down", &radar_options::singleOn, 7.9f, 8.0f, 8.0f, 7.9f, -0.1f, 10, 5, 0, 8},
+      {"single trade at the first trade", &radar_options::singleOn, 8.2f, 8.0f, 8.2f, 8.0f, 0.1f, 10, 1, 0, -1},
+      {"big volume", &radar_options::bigVolumeOn, 8.1f, 8.0f, 8.1f, 8.0f, 0.0f, 500, 5, 0, 5},
+      {"no big volume", &radar_options::bigVolumeOn, 8.1f, 8.0f, 8.1f, 8.0f, 0.0f, 499, 5, 0, -1},
+      {"big amount", &radar_options::bigAmountOn, 8.1f, 8.0f, 8.1f, 8.0f, 0.0f, 1900, 5, 0, 6},
+      {"band break at the first trade", &radar_options::upOn, 8.5f, 8.5f, 8.5f, 8.5f, 0.0f, 10, 1, 0, 3},
+      {"band reached earlier", &radar_options::upOn, 8.5f, 8.0f, 8.5f, 8.0f, 0.0f, 10, 5, 0, -1},
+  };
+  for (const Case& c : cases) {
+    radar_options o;
+    std::memset(&o, 0, sizeof o);
+    o = DefaultRadarOptions();
+    for (int radar_options::*f : {&radar_options::upOn, &radar_options::downOn, &radar_options::bigAmountOn,
+                                 &radar_options::singleOn, &radar_options::bigVolumeOn, &radar_options::lowOpenOn,
+                                 &radar_options::highOpenOn, &radar_options::limitOn, &radar_options::newHighOn,
+                                 &radar_options::newLowOn, &radar_options::bigBuyOn, &radar_options::bigSellOn,
+                                 &radar_options::repeatOn})
+      o.*f = 0;
+    o.*(c.on) = 1;
+    g_RadarOptions = o;
+    quote_record q = SetQuote("600000", 1, c.last, c.lastVolume, c.trades);
+    q.open = c.open;
+    q.high = c.high;
+    q.low = c.low;
+    q.tick_change = c.tick;
+    Put(q, "600000", 1);
+    S("600000", 1)->rise_speed = c.speed;
+    warn_event e;
+    EXPECT_EQ(engine->TestRadar(N("600000", 1), &e), c.expected) << c.what;
+  }
+}
+
+TEST_F(WarnEngineTest, LimitBoardTransitions) {
+  radar_options& o = g_RadarOptions;
+  o = DefaultRadarOptions();
+  o.upOn = o.downOn = o.bigAmountOn = o.singleOn = o.bigVolumeOn = o.lowOpenOn = o.highOpenOn = 0;
+  o.bigBuyOn = o.bigSellOn = 0;
+  o.limitOn = 1;
+  const int n = N("600000", 1);
+  auto sealed = [&](float last, bool up) {
+    quote_record q = SetQuote("600000", 1, last);
+    for (int k = 0; k < 5; ++k) {
+      if (up) q.ask_price[k] = 0;
+      else q.bid_price[k] = 0;
+    }
+    Put(q, "600000", 1);
+    warn_event e;
+    return engine->TestRadar(n, &e);
+  };
+  auto open = [&](float last) {
+    SetQuote("600000", 1, last);
+    warn_event e;
+    return engine->TestRadar(n, &e);
+  };
+  EXPECT_EQ(sealed(8.8f, true), 17);
+  EXPECT_EQ(sealed(8.8f, true), -1);    // still sealed: no transition
+  EXPECT_EQ(sealed(7.2f, false), 21);   // straight from the upper to the lower limit
+  EXPECT_EQ(sealed(8.8f, true), 22);
+  EXPECT_EQ(open(8.7f), 19);
+  EXPECT_EQ(open(8.6f), -1);
+  EXPECT_EQ(sealed(7.2f, false), 18);
+  EXPECT_EQ(open(7.3f), 20);
+}
+
 TEST_F(WarnEngineTest, OutsideTheScopeNothingIsRaised) {
   g_WarnScope = 2;
   radar_code_record r{};
