@@ -4,6 +4,7 @@
 // records and the state of the mouse (drags, the picked object, pan mode,
 // one-window mode). UI thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,15 +60,18 @@ struct fxt_tab_item {
 // empty until the template store is built.
 extern std::function<std::vector<std::string>()> g_FxtTemplateNames;
 
-// A rename of the security (64 bytes of the profile records).
+// A rename of the security: one 64-byte record of hq_cache\profile.dat.
 #pragma pack(push, 1)
 struct fxt_rename_record {
-  char oldName[9];
-  std::int32_t date;
-  char reason[51];
+  std::uint8_t market;
+  char code[7];
+  char oldName[9];      // the name before the change, GBK
+  std::int32_t date;    // YYYYMMDD of the change
+  char reason[43];      // GBK, NUL-terminated
 };
 #pragma pack(pop)
-static_assert(sizeof(fxt_rename_record) == 64);
+static_assert(sizeof(fxt_rename_record) == 64 && offsetof(fxt_rename_record, oldName) == 8 &&
+              offsetof(fxt_rename_record, date) == 17 && offsetof(fxt_rename_record, reason) == 21);
 
 // The tip text of one capital change (UTF-8), empty for kinds without one.
 // cashPer100: the cash figure is per 100 shares (funds and Shanghai 5xxxxx

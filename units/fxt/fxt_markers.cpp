@@ -10,6 +10,7 @@
 #include "common/calc_engine.h"
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
+#include "common/globals.h"
 #include "common/trading_time.h"
 #include "controls/tip_ctrl.h"
 #include "data/stock_table.h"
@@ -94,27 +95,50 @@ std::string CapitalChangeText(const gbbq_record& r, bool cashPer100) {
 
 namespace {
 
-// Marks the bars that dated records fall on: output 0 > 0 on such a bar and
-// output 1 the index of its first record. Records are in date order; a
-// record belongs to the first bar on or after its date (the last bar takes
-// the later ones).
+// A record belongs to bar j when the previous bar's date < its date <= bar
+// j's date (bar 0: the same date).
+bool Matches(const bar_record* bars, int j, int date) {
+  if (j == 0) return date == bars[0].date;
+  return bars[j - 1].date < date && date <= bars[j].date;
+}
+
+// Capital changes and renames: output 0 = 1 on a bar with records, output 1
+// the index of its first record. Records are in date order; each bar tries
+// them from the last one matched.
 template <typename R, typename DateOf>
 void MarkByDate(formula_instance* f, const bar_record* bars, int n, const std::vector<R>& recs, DateOf dateOf) {
   if (!f || !f->outputs[0] || !f->outputs[1] || f->capacity < n) return;
   std::fill(f->outputs[0], f->outputs[0] + n, 0.f);
   std::fill(f->outputs[1], f->outputs[1] + n, 0.f);
-  std::size_t r = 0;
-  for (int i = 0; i < n && r < recs.size(); ++i) {
-    // Records before the first bar stay unmarked.
-    if (i == 0)
-      while (r < recs.size() && dateOf(recs[r]) < bars[0].date) ++r;
-    if (r >= recs.size()) break;
-    if (dateOf(recs[r]) <= bars[i].date || i == n - 1) {
-      f->outputs[0][i] = 1.f;
-      f->outputs[1][i] = (float)r;
-      while (r < recs.size() && (dateOf(recs[r]) <= bars[i].date || i == n - 1)) ++r;
+  std::size_t start = 0;
+  for (int j = 0; j < n; ++j)
+    for (std::size_t r = start; r < recs.size(); ++r)
+      if (Matches(bars, j, dateOf(recs[r]))) {
+        f->outputs[0][j] = 1.f;
+        f->outputs[1][j] = (float)r;
+        start = r;
+        break;
+      }
+}
+
+// Diary entries (oldest first): each bar tries them from the newest down to
+// a lower bound that follows the last match; a date after the list date
+// counts as the list date.
+void MarkDiary(formula_instance* f, const bar_record* bars, int n, const std::vector<ext_ggbw_title>& recs) {
+  if (!f || !f->outputs[0] || !f->outputs[1] || f->capacity < n) return;
+  std::fill(f->outputs[0], f->outputs[0] + n, 0.f);
+  std::fill(f->outputs[1], f->outputs[1] + n, 0.f);
+  int lower = 0;
+  for (int j = 0; j < n; ++j)
+    for (int r = (int)recs.size() - 1; r >= lower; --r) {
+      const int d = recs[(std::size_t)r].date > g_ListDate && g_ListDate > 0 ? g_ListDate : recs[(std::size_t)r].date;
+      if (Matches(bars, j, d)) {
+        f->outputs[0][j] = 1.f;
+        f->outputs[1][j] = (float)r;
+        lower = std::max(0, r - 1);
+        break;
+      }
     }
-  }
 }
 
 }  // namespace
@@ -134,8 +158,9 @@ void CFxtUnit::LoadEventMarks() {
   p.resize((std::size_t)std::clamp(np, 0, 100));
   for (fxt_rename_record& r : p) {
     r.oldName[8] = 0;
-    r.reason[50] = 0;
+    r.reason[sizeof r.reason - 1] = 0;
   }
+  std::stable_sort(p.begin(), p.end(), [](const fxt_rename_record& a, const fxt_rename_record& b) { return a.date < b.date; });
   m_renames = std::move(p);
   if (INFO_IsConnect()) {
     std::vector<ext_ggbw_title> d(100);
@@ -161,7 +186,7 @@ void CFxtUnit::LoadEventMarks() {
     if (f->kind == FXT_KIND_GBBQ) MarkByDate(f, Bars(), m_barCount, m_gbbq, [](const gbbq_record& r) { return r.date; });
     else if (f->kind == FXT_KIND_FC)
       MarkByDate(f, Bars(), m_barCount, m_renames, [](const fxt_rename_record& r) { return r.date; });
-    else MarkByDate(f, Bars(), m_barCount, m_diary, [](const ext_ggbw_title& r) { return r.date; });
+    else MarkDiary(f, Bars(), m_barCount, m_diary);
   }
 }
 
@@ -317,7 +342,7 @@ int CFxtUnit::GetTipText(int x, int y) {
         std::string t;
         int shown = 0;
         for (int r = (int)f->outputs[1][b]; r >= 0 && r < (int)m_gbbq.size(); ++r) {
-          if (m_gbbq[(std::size_t)r].date > Bars()[b].date && b != m_barCount - 1) break;
+          if (m_gbbq[(std::size_t)r].date > Bars()[b].date) break;
           const std::string one = CapitalChangeText(m_gbbq[(std::size_t)r], per100);
           if (one.empty()) continue;
           t += shown++ ? "\r\n\r\n" + one : "权息资料变动\n" + one;

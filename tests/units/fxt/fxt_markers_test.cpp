@@ -451,3 +451,55 @@ TEST_F(FxtMarkers, SignalFormulasGoFromChartToChart) {
 }
 
 }  // namespace
+
+namespace {
+
+fxt_rename_record Rename(int date, const char* old, const char* reason) {
+  fxt_rename_record r{};
+  r.market = 1;
+  std::memcpy(r.code, "600000", 6);
+  std::strncpy(r.oldName, Utf8ToGbk(old).c_str(), sizeof r.oldName - 1);
+  r.date = date;
+  std::strncpy(r.reason, Utf8ToGbk(reason).c_str(), sizeof r.reason - 1);
+  return r;
+}
+
+TEST_F(FxtMarkers, RenameTipsNameTheOldAndTheNewName) {
+  auto c = MakeChart();
+  const auto& dates = market.Dates();
+  const int a = c->m_lastShown - 30, b = c->m_lastShown - 8;
+  c->m_renames = {Rename(dates[a], "浦发", "更名"), Rename(dates[b], "浦东发展", "")};
+  formula_instance* fc = Marker(*c, FXT_KIND_FC);
+  ASSERT_TRUE(fc);
+  fc->outputs[0][a] = 1;
+  fc->outputs[1][a] = 0;
+  fc->outputs[0][b] = 1;
+  fc->outputs[1][b] = 1;
+  const int y = c->Window(0).plot.bottom + 8;
+  auto ymd = [](int d) { return std::to_string(d / 10000) + "/" + std::to_string(d / 100 % 100) + "/" + std::to_string(d % 100); };
+  ASSERT_EQ(c->GetTipText(c->m_barX[a], y), 1);
+  EXPECT_EQ(c->m_tipText, "更名:" + ymd(dates[a]) + "\n旧名:浦发\n新名:浦东发展\n原因:更名");
+  ASSERT_EQ(c->GetTipText(c->m_barX[b], y), 1);
+  EXPECT_EQ(c->m_tipText, "更名:" + ymd(dates[b]) + "\n旧名:浦东发展\n新名:浦发银行");
+  // A record index beyond the held records gives no rename tip.
+  fc->outputs[1][b] = 5;
+  c->GetTipText(c->m_barX[b], y);
+  EXPECT_EQ(c->m_tipText.find("更名:"), std::string::npos);
+}
+
+TEST_F(FxtMarkers, DiaryEntriesAfterTheLastBarMarkNothing) {
+  const auto& dates = market.Dates();
+  ext_ggbw_title a{}, b{}, late{};
+  a.date = dates[10];
+  b.date = dates[10];   // two entries of one day: the newer one marks it
+  late.date = 20231231;
+  info.diary = {a, b, late};
+  auto c = MakeChart();
+  formula_instance* g = Marker(*c, FXT_KIND_GGBW);
+  ASSERT_TRUE(g);
+  EXPECT_FLOAT_EQ(g->outputs[0][10], 1.f);
+  EXPECT_FLOAT_EQ(g->outputs[1][10], 1.f);
+  for (int i = 11; i < c->BarCount(); ++i) ASSERT_FLOAT_EQ(g->outputs[0][i], 0.f) << i;
+}
+
+}  // namespace
