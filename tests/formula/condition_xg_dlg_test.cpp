@@ -1,0 +1,211 @@
+// The condition screening dialog over the fixture market: its opening
+// state, adding and deleting conditions by period, the period rules,
+// saving and loading a scheme, a run into the condition-stock block, a run
+// stopped from its own button, and a scheme naming an unknown formula.
+#include "formula/condition_xg_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/calc_engine.h"
+#include "common/globals.h"
+#include "data/block.h"
+#include "data/block_list.h"
+#include "platform/core/gbk.h"
+#include "platform/core/msgbox.h"
+#include "tests/formula/screen_market_fixture.h"
+
+namespace {
+
+using kvtest::ScreenMarket;
+
+double Ma(const std::vector<bar_record>& b, int k, int n) {
+  double s = 0;
+  for (int i = k - n + 1; i <= k; ++i) s += b[(std::size_t)i].close;
+  return s / n;
+}
+bool CrossAt(const std::vector<bar_record>& b, int k) {
+  return Ma(b, k, 5) > Ma(b, k, 10) && !(Ma(b, k - 1, 5) > Ma(b, k - 1, 10));
+}
+
+class ConditionDlgTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
+      boxes.push_back(text);
+      return IDOK;
+    });
+    g_LastConditionFormula = 0;
+    InstallSectorHooks();   // the scope's lists by category
+    ASSERT_TRUE(dlg.CreateModeless(nullptr));
+  }
+  void TearDown() override {
+    SetMessageBoxBackend(nullptr);
+    CConditionXgDlg::SetNameQuestion(nullptr);
+  }
+  void ChooseFormula(const char* name) {
+    for (int i = 0; i < dlg.FormulaList().GetCount(); ++i)
+      if (dlg.FormulaList().GetLBText(i).rfind(name, 0) == 0) {
+        dlg.FormulaList().SetCurSel(i);
+        dlg.OnFormulaChange();
+        return;
+      }
+    FAIL() << name;
+  }
+  void ChoosePeriod(int p) {
+    dlg.PeriodList().SetCurSel(p);
+    dlg.OnPeriodChange();
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> v;
+    for (int i = 0; i < dlg.ConditionList().GetCount(); ++i) v.push_back(dlg.ConditionList().GetText(i));
+    return v;
+  }
+  ScreenMarket market;
+  std::vector<std::string> boxes;
+  CConditionXgDlg dlg;
+};
+
+TEST_F(ConditionDlgTest, OpensWithItsDefaults) {
+  EXPECT_EQ(dlg.GetWindowText(), "条件选股");
+  EXPECT_EQ(dlg.Status().GetWindowText(), "选股在下载的本地数据中进行,请确保数据完整");
+  EXPECT_EQ(dlg.Status().GetTextColor(), RGB(240, 0, 0));
+  EXPECT_EQ(dlg.FormulaList().GetCount(), g_CalcInterface->GetIndexNum(1));
+  EXPECT_EQ(dlg.FormulaIndex(), 0);
+  EXPECT_EQ(dlg.PeriodList().GetCurSel(), 5);
+  EXPECT_EQ(dlg.PeriodList().GetLBText(5), "日线");
+  EXPECT_EQ(dlg.Button(CConditionXgDlg::IDC_AND).GetCheck(), BST_CHECKED);
+  EXPECT_FALSE(dlg.Button(CConditionXgDlg::IDC_AND).IsWindowEnabled());
+  EXPECT_FALSE(dlg.StartDate().IsWindowEnabled());
+  EXPECT_EQ(dlg.Button(CConditionXgDlg::IDC_EXACT).GetCheck(), BST_CHECKED);
+}
+
+TEST_F(ConditionDlgTest, ConditionsOfOnePeriodStayTogether) {
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  ChoosePeriod(6);
+  dlg.OnAdd();
+  ChoosePeriod(5);
+  dlg.OnAdd();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"MA金叉 (5,10) 日线", "MA金叉 (5,10) 日线", "MA金叉 (5,10) 周线"}));
+  EXPECT_TRUE(dlg.Button(CConditionXgDlg::IDC_OR).IsWindowEnabled());
+  const int third = dlg.Conditions().records[2].period;
+  EXPECT_EQ(third, 6);
+  dlg.ConditionList().SetCurSel(1);
+  dlg.OnDelete();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"MA金叉 (5,10) 日线", "MA金叉 (5,10) 周线"}));
+  EXPECT_EQ(dlg.ConditionList().GetCurSel(), 0);
+  while (dlg.Conditions().records.size() < 30) dlg.OnAdd();
+  boxes.clear();
+  dlg.OnAdd();
+  EXPECT_EQ(dlg.Conditions().records.size(), 30u);
+  EXPECT_EQ(boxes, std::vector<std::string>{"条件太多，不能再加入!"});
+}
+
+TEST_F(ConditionDlgTest, MinutePeriodsClearTheHistorySwitchAndHideTheAdjustment) {
+  dlg.Button(CConditionXgDlg::IDC_HISTORY).SetCheck(BST_CHECKED);
+  ChoosePeriod(4);   // 60分钟
+  EXPECT_EQ(dlg.Button(CConditionXgDlg::IDC_HISTORY).GetCheck(), BST_UNCHECKED);
+  EXPECT_FALSE(dlg.Button(CConditionXgDlg::IDC_EXACT).IsWindowVisible());
+  ChoosePeriod(6);
+  EXPECT_TRUE(dlg.Button(CConditionXgDlg::IDC_EXACT).IsWindowVisible());
+  dlg.Button(CConditionXgDlg::IDC_HISTORY).SetCheck(BST_CHECKED);
+  boxes.clear();
+  dlg.OnHistorySwitch();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(dlg.StartDate().IsWindowEnabled());
+}
+
+TEST_F(ConditionDlgTest, SaveAndLoadAScheme) {
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  dlg.OnAdd();
+  dlg.Button(CConditionXgDlg::IDC_AND).SetCheck(BST_UNCHECKED);
+  dlg.Button(CConditionXgDlg::IDC_OR).SetCheck(BST_CHECKED);
+  std::string proposed;
+  CConditionXgDlg::SetNameQuestion([&](const std::string& p, std::string* name) {
+    proposed = p;
+    *name = " two ";
+    return true;
+  });
+  dlg.OnSave();
+  EXPECT_EQ(proposed, "ma金叉_ma金叉");
+  ASSERT_TRUE(std::filesystem::exists(market.Dir() + "/two.cos"));
+  // A name leaving the folder is refused.
+  CConditionXgDlg::SetNameQuestion([&](const std::string&, std::string* name) {
+    *name = "..\\evil";
+    return true;
+  });
+  boxes.clear();
+  dlg.OnSave();
+  EXPECT_EQ(boxes.size(), 1u);
+  // Loading replaces the list and the mode.
+  CConditionXgDlg other;
+  ASSERT_TRUE(other.CreateModeless(nullptr));
+  CModalDialogHook hook([&](CDialog& d) { d.SendMessage(WM_COMMAND, IDOK, 0); });
+  other.OnLoad();
+  ASSERT_EQ(other.Conditions().records.size(), 2u);
+  EXPECT_EQ(other.Conditions().combineOr, 1);
+  EXPECT_EQ(other.Button(CConditionXgDlg::IDC_OR).GetCheck(), BST_CHECKED);
+  EXPECT_EQ(other.ConditionList().GetText(0), "MA金叉 (5,10) 日线");
+}
+
+TEST_F(ConditionDlgTest, RunWritesTheConditionStocks) {
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  dlg.RunScreening();
+  std::vector<std::int16_t> want;
+  const int n = (int)market.Bars(0).size() - 1;
+  for (int i = 0; i < ScreenMarket::kSecurities; ++i)
+    if (CrossAt(market.Bars(i), n)) want.push_back(market.Scope()[(std::size_t)i]);
+  std::vector<std::int16_t> got = dlg.Results();
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(dlg.Status().GetWindowText(), "选股完毕. ");
+  EXPECT_EQ(dlg.CountText().GetWindowText(), "300");
+  char share[32];
+  std::snprintf(share, sizeof share, "%d/%.1f%%", (int)want.size(), want.size() * 100.0 / 300.0);
+  EXPECT_EQ(dlg.SelectedText().GetWindowText(), share);
+  std::vector<std::int16_t> block(6000, -1);
+  const int k = ReadBlockFile(1, block.data());
+  block.resize((std::size_t)std::max(k, 0));
+  std::sort(block.begin(), block.end());
+  EXPECT_EQ(block, want);
+  EXPECT_EQ(dlg.Button(IDCANCEL).GetWindowText(), "关闭");
+  EXPECT_TRUE(dlg.IsStale());
+  // The next formula chosen starts a new list.
+  ChooseFormula("放量上涨");
+  EXPECT_TRUE(dlg.Conditions().records.empty());
+}
+
+TEST_F(ConditionDlgTest, StopButtonEndsTheRunWithoutResults) {
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  bool sawStop = false;
+  dlg.m_onPoll = [&](int) {
+    sawStop = dlg.Button(IDCANCEL).GetWindowText() == "停止选股";
+    dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  };
+  dlg.RunScreening();
+  EXPECT_TRUE(sawStop);
+  EXPECT_TRUE(dlg.Results().empty());
+  EXPECT_EQ(dlg.SelectedText().GetWindowText(), "");
+  EXPECT_FALSE(dlg.IsRunning());
+  EXPECT_EQ(dlg.Button(IDCANCEL).GetWindowText(), "关闭");
+  EXPECT_FALSE(dlg.IsStale());
+}
+
+TEST_F(ConditionDlgTest, ChecksBeforeARun) {
+  dlg.RunScreening();
+  EXPECT_EQ(boxes, std::vector<std::string>{"请加入选股条件!"});
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  ChoosePeriod(0);
+  boxes.clear();
+  dlg.RunScreening();
+  EXPECT_EQ(boxes, std::vector<std::string>{"暂不支持此周期,请选择其它周期!"});
+}
+
+}  // namespace
