@@ -447,7 +447,8 @@ void CConditionXgDlg::OnCancel() {
   }
   m_panel.SendMessage(UM_INDEX_PARAM_RESTORE, 0, 0);
   g_LastConditionFormula = std::max(m_formulas.GetCurSel(), 0);
-  if (HWND main = GetMainWindowHandle()) ::PostMessage(main, kModelessClosed, (WPARAM)this, 0);
+  // The frame destroys and deletes the dialog (its window names it).
+  if (HWND main = GetMainWindowHandle()) ::PostMessage(main, kModelessClosed, (WPARAM)GetSafeHwnd(), 0);
   else EndDialog(IDCANCEL);
 }
 

@@ -33,6 +33,8 @@
 #include "platform/core/process.h"
 #include "platform/core/profile.h"
 #include "res/menus.h"
+#include "formula/condition_xg_dlg.h"
+#include "shell/local_data_questions.h"
 #include "formula/warn_engine.h"
 #include "shell/frame_alerts.h"
 #include "shell/doc_templates.h"
@@ -503,7 +505,21 @@ const std::vector<frame_command>& BuildTable() {
     for (int i = 0; i < g_Views.GetViewCount(); ++i)
       if (IOpenView* v = g_Views.GetViewAt(i); v && (v->IsKindOf("Com") || v->IsKindOf("Com2"))) SendToView(v, 2136, 0);
   }, When([] { return g_CalcInterface && CalcInterface::GetEditorHook() && g_CalcBusy == 0; }));
-  t.Later(33030, "条件选股", kScreening);
+  t.Add(33030, "条件选股", [](CMainFrame& f, UINT) {
+    // One dialog; the command shows it again when it is there.
+    CWnd*& w = f.m_modeless[MODELESS_CONDITION_XG];
+    if (!w) {
+      CConditionXgDlg::SetLocalDataCheck([](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
+      auto* d = new CConditionXgDlg(&f);
+      if (!d->CreateModeless(&f)) {
+        delete d;
+        return;
+      }
+      w = d;
+    }
+    w->ShowWindow(SW_RESTORE);
+    w->ShowWindow(SW_SHOW);
+  }, When([] { return g_CalcInterface != nullptr; }));
   t.Later(9002, "综合选股", kScreening);
   t.Later(33154, "定制选股", kScreening);
   t.Later(33175, "智能选股", kScreening);

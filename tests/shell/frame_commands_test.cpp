@@ -20,6 +20,7 @@
 #include "shell/options_sheet.h"
 #include "shell/outside_modules.h"
 #include "shell/traffic_stats_dlg.h"
+#include "formula/condition_xg_dlg.h"
 #include "platform/gui/property_sheet.h"
 
 namespace {
@@ -376,6 +377,23 @@ TEST_F(FrameCommandsTest, TheTrafficCommandOpensOneStatisticsWindow) {
   EXPECT_TRUE(first->IsWindowVisible());
   EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
   EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_TRAFFIC]);
+}
+
+TEST_F(FrameCommandsTest, TheConditionScreeningCommandOpensOneDialog) {
+  CalcInterface engine;
+  CalcInterface* const previous = g_CalcInterface;
+  g_CalcInterface = &engine;
+  CreateFrame();
+  frame->SendMessage(WM_COMMAND, 33030, 0);
+  CWnd* first = frame->m_modeless[MODELESS_CONDITION_XG];
+  ASSERT_NE(nullptr, dynamic_cast<CConditionXgDlg*>(first));
+  EXPECT_TRUE(first->IsWindowVisible());
+  EXPECT_EQ(first->GetWindowText(), "条件选股");
+  frame->SendMessage(WM_COMMAND, 33030, 0);
+  EXPECT_EQ(first, frame->m_modeless[MODELESS_CONDITION_XG]);
+  EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
+  EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_CONDITION_XG]);
+  g_CalcInterface = previous;
 }
 
 TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
