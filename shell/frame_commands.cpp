@@ -33,6 +33,7 @@
 #include "platform/core/process.h"
 #include "platform/core/profile.h"
 #include "res/menus.h"
+#include "formula/clever_xg_command.h"
 #include "formula/condition_xg_dlg.h"
 #include "shell/local_data_questions.h"
 #include "formula/warn_engine.h"
@@ -522,7 +523,14 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_CalcInterface != nullptr; }));
   t.Later(9002, "综合选股", kScreening);
   t.Later(33154, "定制选股", kScreening);
-  t.Later(33175, "智能选股", kScreening);
+  t.Add(33175, "智能选股", [](CMainFrame& f, UINT) {
+    // One window; the command shows it again when it is there.
+    CWnd*& w = f.m_modeless[MODELESS_CLEVER_XG];
+    if (!w) w = OpenSignalScreening(&f, [](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
+    if (!w) return;
+    w->ShowWindow(SW_RESTORE);
+    w->ShowWindow(SW_SHOW);
+  }, When([] { return g_CalcInterface != nullptr; }));
   t.Later(9100, "插件选股", kScreening);
   t.Later(33032, "条件选股测试", kScreening);
   t.Later(33033, "交易系统测试", kScreening);
