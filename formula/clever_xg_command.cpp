@@ -15,6 +15,7 @@ CWnd* OpenSignalScreening(CWnd* owner, const std::function<int(CWnd*, int)>& con
   int ok = 0;
   {
     RefreshAllQuotesIfStale(600);
+    CCalcBusyGuard busy;
     CScreenProgress progress(owner, "正在计算，请稍等...", true);
     screen_run_options options;
     options.poll = progress.Poll();

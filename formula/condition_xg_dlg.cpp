@@ -400,6 +400,7 @@ void CConditionXgDlg::RunScreening() {
   m_progress.SetStep(1);
   m_progress.SetPos(0);
   SetRunning(true);
+  CCalcBusyGuard busy;   // the main window stays open and the formula manager waits meanwhile
   m_status.SetText("正在进行选股,请稍等... ");
   screen_run_options options;
   options.poll = [&](int done, int) {
@@ -412,6 +413,7 @@ void CConditionXgDlg::RunScreening() {
   const int status = RunConditionScreen(*g_CalcInterface, m_list, st, scope.data(), (int)scope.size(), &m_results,
                                         options, &message);
   const bool stopped = status == COS_RUN_STOPPED || !m_running;
+  busy.Release();
   SetRunning(false);
   if (status == COS_RUN_REFUSED || status == COS_RUN_UNKNOWN_FORMULA) {
     m_count.SetWindowText("");

@@ -12,6 +12,7 @@
 #include "data/history.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
+#include "formula/signal_screen.h"
 #include "net/answer_reader.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
@@ -460,6 +461,7 @@ void CDownloadDlg::Fail() { Stop("下载失败."); }
 void CDownloadDlg::FinishDownload() {
   Stop("下载完毕.");
   if (m_toToday && m_bDayLines) g_TodayBarsDownloaded = 1;
+  if (m_bDayLines) g_SignalCacheStale = 1;   // the signal engine computes the new day bars again
   PlayBeep(0);
   if (m_autoStart) EndDialog(IDOK);
 }

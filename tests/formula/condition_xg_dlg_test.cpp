@@ -185,7 +185,7 @@ TEST_F(ConditionDlgTest, StopButtonEndsTheRunWithoutResults) {
   dlg.OnAdd();
   bool sawStop = false;
   dlg.m_onPoll = [&](int) {
-    sawStop = dlg.Button(IDCANCEL).GetWindowText() == "停止选股";
+    sawStop = dlg.Button(IDCANCEL).GetWindowText() == "停止选股" && g_CalcBusy > 0;
     dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
   };
   dlg.RunScreening();
@@ -195,6 +195,7 @@ TEST_F(ConditionDlgTest, StopButtonEndsTheRunWithoutResults) {
   EXPECT_FALSE(dlg.IsRunning());
   EXPECT_EQ(dlg.Button(IDCANCEL).GetWindowText(), "关闭");
   EXPECT_FALSE(dlg.IsStale());
+  EXPECT_EQ(g_CalcBusy, 0);
 }
 
 TEST_F(ConditionDlgTest, ChecksBeforeARun) {
