@@ -9,6 +9,7 @@
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
+#include "platform/core/gbk.h"
 #include "shell/frame_alerts.h"
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
@@ -392,8 +393,13 @@ LRESULT CMainFrame::OnConnectResult(WPARAM code, LPARAM index) {
     g_DsOnline = 1;
     c->SetQueueCount(0);
     Prepare(101);
-    if (g_FrameProtocol.ReqDsLogin)
-      g_FrameProtocol.ReqDsLogin(g_SessionAccount.user.c_str(), g_SessionAccount.password.c_str());
+    if (g_FrameProtocol.ReqDsLogin) {
+      // The account is UTF-8 in memory, GBK on the wire.
+      const std::string user = Utf8ToGbk(g_SessionAccount.user);
+      std::string password = Utf8ToGbk(g_SessionAccount.password);
+      g_FrameProtocol.ReqDsLogin(user.c_str(), password.c_str());
+      std::fill(password.begin(), password.end(), '\0');
+    }
     return 0;
   }
   if (g_FrameConfig.netErrorReLogin && IsFastReconnectLoop()) {
