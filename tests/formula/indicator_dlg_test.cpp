@@ -150,6 +150,29 @@ TEST_F(IndicatorDialogs, SpinsWrapAndDefaultsComeBackForOneSlot) {
   EXPECT_EQ(panel.CurrentValues()[1], 0.5f);
 }
 
+TEST_F(IndicatorDialogs, FieldsSitAtTheirMarkersAndTheTextIsDrawn) {
+  CDescFormDlg panel;
+  ASSERT_TRUE(panel.CreatePanel(nullptr, RECT{0, 0, 360, 160}, 0x5800));
+  panel.SetIndex(0, (int)m_frac, 5, 0, 0, nullptr);
+  const param_text_layout& l = panel.Layout();
+  ASSERT_GE(l.fieldRow[1], 1);
+  for (int k = 0; k < 2; ++k) {
+    RECT r;
+    panel.Edit(k).GetWindowRect(&r);
+    panel.ScreenToClient(&r);
+    EXPECT_EQ(r.left, l.fieldCol[k] * panel.CharWidth() + 2) << k;
+    EXPECT_EQ(r.top, l.fieldRow[k] * (panel.CharHeight() + 8) + 6) << k;
+  }
+  panel.UpdateWindow();
+  // The first row's text starts at x = 1 in black.
+  const QImage& img = panel.GetSurfaceImage();
+  int dark = 0;
+  for (int y = 8; y < 8 + panel.CharHeight(); ++y)
+    for (int x = 1; x < l.fieldCol[0] * panel.CharWidth(); ++x)
+      if (qGray(img.pixel(x, y)) < 100) ++dark;
+  EXPECT_GT(dark, 5);
+}
+
 TEST_F(IndicatorDialogs, NoParametersDrawsItsLine) {
   CDescFormDlg panel;
   ASSERT_TRUE(panel.CreatePanel(nullptr, RECT{0, 0, 300, 120}, 0x5800));
