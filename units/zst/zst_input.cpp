@@ -72,8 +72,10 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       Paint();
       return 1;
     case UM_TRADE_FEEDBACK:
+      // The records are read anew: an index copied before names another order now.
       LoadTradeRecords();
       LoadPresetOrders();
+      m_copiedOrder = -1;
       Paint();
       return 1;
     case WM_SIZE: {
@@ -125,6 +127,7 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       BuildTabs();
       LoadData(0, wParam == 0 ? 1 : 0);
       LoadPresetOrders();
+      m_copiedOrder = -1;
       return 1;
     case UM_HQ_ANSWER:
       OnAnswer((int)wParam);

@@ -787,6 +787,13 @@ TEST_F(ZstOrders, RightClickOnOrdersCopyAndPaste) {
     EXPECT_TRUE(script.Tracked()[0].IsEnabled(34060));
   }
   EXPECT_EQ((std::vector<std::string>{"1 10.20 300 2"}), entries);
+  // New records from the trading module: the copied index would name another order.
+  u->ProcessMsg(UM_TRADE_FEEDBACK, 0, 0);
+  EXPECT_EQ(-1, u->m_copiedOrder);
+  boxes.clear();
+  u->ProcessMsg(WM_COMMAND, 34060, 0);
+  EXPECT_EQ(1u, boxes.size());
+  EXPECT_EQ(1u, entries.size());
 }
 
 TEST_F(ZstOrders, PresetOrdersInTheLeftColumnAreSentAfterAQuestion) {
