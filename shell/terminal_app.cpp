@@ -22,6 +22,7 @@
 
 #include "common/settings_file.h"
 #include "common/global_objects.h"
+#include "common/app_msgbox.h"
 #include "common/globals.h"
 #include "net/hq_messages.h"
 #include "net/session_thread.h"
@@ -46,6 +47,7 @@
 #include "shell/startup_wiring.h"
 #include "shell/update_leftovers.h"
 #include "shell/user_settings.h"
+#include "units/fxt/services/draw_line_store.h"
 
 namespace fs = std::filesystem;
 
@@ -335,6 +337,9 @@ BOOL CTerminalApp::InitInstance() {
   DistributeCurrentScheme();
   ReadSectorFilesAndDrawObjects();
   ReadOverlapConfig();
+  // The user's drawn lines of both charts.
+  g_DrawLineStore.SetMessageFn([](HWND owner, const char* text, UINT type) { return AppMessageBox(owner, text, type); });
+  g_DrawLineStore.Load(g_PrivatePath);
   TellUnreadableSettings();   // once, for every settings file found unreadable so far
   DeleteDirectoryTree(g_PrivatePath + "cache\\");
   for (const char* sub : kHistoryFolders) MakeDirs(g_HomePath + sub);
@@ -429,6 +434,11 @@ int CTerminalApp::ExitInstance() {
   // The overlay settings go back only when the start read them: a start that
   // stopped earlier must not overwrite the file with empty settings.
   if (m_lastStep >= 19) WriteOverlapConfig();
+  // The intraday chart's lines live for one run only.
+  if (m_lastStep >= 19 && g_DrawLineStore.IsLoaded()) {
+    g_DrawLineStore.DropBadPeriods();
+    if (!g_DrawLineStore.Save()) AppMessageBox(nullptr, "自画线文件 line.dat 保存失败!", MB_ICONWARNING);
+  }
   FreeStartupObjects();
   if (m_hooks.freeSubsystems) m_hooks.freeSubsystems();
   FreeColumnFiles();
