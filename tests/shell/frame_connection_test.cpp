@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/trading_time.h"
+#include "formula/warn_engine.h"
 #include "frame_test_util.h"
 #include "shell/link_loss.h"
 
@@ -221,6 +222,19 @@ TEST_F(ConnectionTest, TheFullReconnectStopsRoutingWhileTheTableIsRebuilt) {
   frame->SendMessage(WM_COMMAND, ID_CONNECT_HQ, 0);   // online: nothing
   EXPECT_EQ(1, logins);
   g_Views.Remove(&page);
+}
+
+TEST_F(ConnectionTest, TheDataReloadEmptiesTheAlertLogsAndTheRecentBigVolumes) {
+  loginResult = IDOK;
+  g_RadarEventCount = 3;
+  g_ConditionEventCount = 2;
+  g_RecentBigVolumes.push_back(warn_event{});
+  frame->m_hooks.reloadDataObjects = [] { return 1; };
+  frame->SendMessage(WM_COMMAND, ID_CONNECT_HQ, 0);
+  EXPECT_EQ(1, logins);
+  EXPECT_EQ(0, g_RadarEventCount);
+  EXPECT_EQ(0, g_ConditionEventCount);
+  EXPECT_TRUE(g_RecentBigVolumes.empty());
 }
 
 TEST_F(ConnectionTest, AFailedReloadEndsTheProgramWithoutAQuestion) {
