@@ -73,6 +73,12 @@ struct fxt_rename_record {
 static_assert(sizeof(fxt_rename_record) == 64 && offsetof(fxt_rename_record, oldName) == 8 &&
               offsetof(fxt_rename_record, date) == 17 && offsetof(fxt_rename_record, reason) == 21);
 
+// The colours of the drawn marker icons.
+constexpr COLORREF kFxtMarkGbbq = 0x0000C0FF;     // capital changes: an amber square
+constexpr COLORREF kFxtMarkRename = 0x00FF8000;   // renames: a blue diamond
+constexpr COLORREF kFxtMarkDiary = 0x0000C000;    // diary entries: a green triangle
+constexpr COLORREF kFxtMarkMine = 0x000000FF;     // information mines: a red disc (two rings for several)
+
 // The tip text of one capital change (UTF-8), empty for kinds without one.
 // cashPer100: the cash figure is per 100 shares (funds and Shanghai 5xxxxx
 // above 50 yuan), so it is divided by 100.

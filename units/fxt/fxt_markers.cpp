@@ -472,6 +472,54 @@ void CFxtUnit::UpdateHoverTip(int x, int y) {
   m_tipCtrl->RelayEvent(owner, WM_MOUSEMOVE, 0, MAKELPARAM(x + rect.left, y + rect.top));
 }
 
+// ---- marker icons --------------------------------------------------------------
+
+void CFxtUnit::DrawMarkerIcons(CDC* dc) {
+  if (!dc || m_barCount <= 0 || !m_barsShown || m_barX.empty()) return;
+  const window_record& w = m_windows[0];
+  if (w.frame.bottom - w.frame.top < 50) return;
+  const int last = std::min(m_lastShown, m_barCount - 1);
+  const int bottomY = w.frame.bottom - 24, topY = std::max(w.frame.top + 22, w.plot.top - 6);   // below the title line
+  for (int s = 0; s < w.slotCount; ++s) {
+    const formula_instance* f = w.slot[s];
+    if (!f || f->kind < FXT_KIND_GBBQ || f->kind > FXT_KIND_FC || !f->outputs[0] || f->capacity < m_barCount) continue;
+    for (int i = m_firstShown; i <= last; ++i) {
+      if (!(f->outputs[0][i] > 0.0001f)) continue;
+      const int x = m_barX[(std::size_t)i];
+      switch (f->kind) {
+        case FXT_KIND_GBBQ:
+          dc->FillSolidRect(x - 4, bottomY - 4, 9, 9, kFxtMarkGbbq);
+          break;
+        case FXT_KIND_FC:
+          for (int k = 0; k <= 4; ++k) {
+            dc->FillSolidRect(x - k, bottomY - 4 + k, 2 * k + 1, 1, kFxtMarkRename);
+            dc->FillSolidRect(x - k, bottomY + 4 - k, 2 * k + 1, 1, kFxtMarkRename);
+          }
+          break;
+        case FXT_KIND_GGBW:
+          for (int k = 0; k <= 4; ++k) dc->FillSolidRect(x - k, bottomY - 4 + 2 * k, 2 * k + 1, 2, kFxtMarkDiary);
+          break;
+        case FXT_KIND_THUNDER: {
+          const bool several = f->outputs[2] && f->outputs[2][i] > 1;
+          CBrush brush(kFxtMarkMine);
+          CPen pen(PS_SOLID, 1, kFxtMarkMine);
+          CBrush* oldBrush = dc->SelectObject(&brush);
+          CPen* oldPen = dc->SelectObject(&pen);
+          dc->Ellipse(x - 4, topY - 4, x + 5, topY + 5);
+          if (several) {
+            dc->SelectStockObject(NULL_BRUSH);
+            dc->Ellipse(x - 6, topY - 6, x + 7, topY + 7);
+          }
+          dc->SelectObject(oldPen);
+          dc->SelectObject(oldBrush);
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+}
+
 // ---- interval marks -------------------------------------------------------------------
 
 void CFxtUnit::DrawIntervalMarks(CDC* dc) {

@@ -532,6 +532,7 @@ void CFxtUnit::Paint(CDC* target) {
     else if (m_period == kPeriodMultiMin) label = Fmt("%d分钟", g_MultiMinutes);
     Text(&mem, W - kFxtPriceAxisWidth + 4, H - 15, g_Colors[9], label);
     DrawExtremeMarks(&mem);
+    DrawMarkerIcons(&mem);
     DrawTimeAxis(&mem, cx, cy);
     if (m_mouseOn && m_mouseX > 0) DrawTitles(&mem, m_mouseX, m_mouseY);
     else if (m_keyCursor && m_barCount > 0 && !m_barX.empty()) DrawTitles(&mem, m_barX[std::min(m_keyBar, m_barCount - 1)], m_keyY);

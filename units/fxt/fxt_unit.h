@@ -259,6 +259,10 @@ public:
   // The tip of the point (unit coordinates) shown in the chart's tooltip on the host.
   void UpdateHoverTip(int x, int y);
   void DrawIntervalMarks(CDC* screenDc);
+  // The marks of the main window's marker series on the shown bars: capital
+  // changes, renames and diary entries along the bottom, information mines
+  // along the top (drawn shapes in their colours below).
+  void DrawMarkerIcons(CDC* dc);
 
   // Mouse (fxt_mouse.cpp); points in host coordinates.
   // The mouse, the overlay, mine and window-count messages; 0 when the message is not one of them.

@@ -19,6 +19,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "shell/services/shell_state.h"
+#include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/fxt/point_info_dlg.h"
@@ -500,6 +501,37 @@ TEST_F(FxtMarkers, DiaryEntriesAfterTheLastBarMarkNothing) {
   EXPECT_FLOAT_EQ(g->outputs[0][10], 1.f);
   EXPECT_FLOAT_EQ(g->outputs[1][10], 1.f);
   for (int i = 11; i < c->BarCount(); ++i) ASSERT_FLOAT_EQ(g->outputs[0][i], 0.f) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FxtMarkers, MarkerIconsOnTheirBars) {
+  const auto& dates = market.Dates();
+  info.titles = {Title(dates[290], "一"), Title(dates[290], "二"), Title(dates[280], "三")};
+  ext_ggbw_title e{};
+  e.date = dates[285];
+  info.diary = {e};
+  auto c = MakeChart();
+  c->OnMineTitles(0, 0);
+  formula_instance* g = Marker(*c, FXT_KIND_GBBQ);
+  g->outputs[0][270] = 1;
+  kvtest::MemDC mem(800, 500, RGB(1, 1, 1));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  const RECT f = c->Window(0).frame;
+  const int bottomY = f.bottom - 24, topY = std::max(f.top + 22, c->Window(0).plot.top - 6);
+  EXPECT_EQ(mem.at(c->m_barX[270], bottomY), kFxtMarkGbbq);
+  EXPECT_EQ(mem.at(c->m_barX[285], bottomY), kFxtMarkDiary);
+  EXPECT_EQ(mem.at(c->m_barX[290], topY), kFxtMarkMine);
+  EXPECT_EQ(mem.at(c->m_barX[280], topY), kFxtMarkMine);
+  // Two titles on bar 290: the outer ring; one on bar 280: none.
+  EXPECT_EQ(mem.at(c->m_barX[290] - 6, topY), kFxtMarkMine);
+  EXPECT_NE(mem.at(c->m_barX[280] - 6, topY), kFxtMarkMine);
+  EXPECT_NE(mem.at(c->m_barX[275], bottomY), kFxtMarkGbbq);
 }
 
 }  // namespace
