@@ -23,6 +23,7 @@
 #include "platform/core/file_util.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
+#include "platform/gui/menu_track.h"
 #include "platform/gui/ui_dispatcher.h"
 #include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
@@ -396,8 +397,14 @@ TEST_F(IntervalDialogTest, APastDayFromTheCacheFillsTheBoxesWithoutARequest) {
     EXPECT_TRUE(x.list.IsWindowVisible());
     EXPECT_FALSE(x.pie.IsWindowVisible());
     EXPECT_EQ(want.big, x.list.GetItemCount());
-    // Sorting by volume, then again reversed.
-    x.SortList(2);
+    // Sorting by volume (a click on its header), then again reversed.
+    NMLISTVIEW click{};
+    click.hdr.idFrom = CZstIntervalStatDlg::IDC_LIST;
+    click.hdr.code = LVN_COLUMNCLICK;
+    click.iSubItem = 2;
+    d.SendMessage(WM_NOTIFY, CZstIntervalStatDlg::IDC_LIST, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(2, x.sortColumn);
+    EXPECT_EQ(1, x.sortAscending);
     for (int i = 1; i < x.list.GetItemCount(); ++i)
       EXPECT_LE(std::stoi(x.list.GetItemText(i - 1, 2)), std::stoi(x.list.GetItemText(i, 2)));
     x.SortList(2);
@@ -475,7 +482,15 @@ TEST_F(IntervalDialogTest, TheExportWritesTheFileAndOpensItWithAnArgumentVector)
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("不可导出为图片!", boxes[0]);
     kind = 0;
-    d.SendMessage(WM_COMMAND, CZstIntervalStatDlg::kExportCommand, 0);
+    // A right click on the list offers the export.
+    InstallQtMenuTracker();
+    CMenuScript script;
+    script.ChoosePath("导出大单信息");
+    NMITEMACTIVATE nm{};
+    nm.hdr.idFrom = CZstIntervalStatDlg::IDC_LIST;
+    nm.hdr.code = NM_RCLICK;
+    d.SendMessage(WM_NOTIFY, CZstIntervalStatDlg::IDC_LIST, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ((std::vector<UINT>{CZstIntervalStatDlg::kExportCommand}), script.Answers());
     d.EndDialog(IDCANCEL);
   });
   dlg.DoModal();
