@@ -17,10 +17,12 @@
 #include "net/hq_connection.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
+#include "net/services/ds_tables.h"
 #include "net/session_thread.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
+#include "platform/core/menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
 #include "shell/frame_messages.h"
@@ -466,6 +468,41 @@ LRESULT CDsConnectDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void BuildConnectMenu(CMenu* menu) {
+  if (!menu) return;
+  if (g_DsOnline.load()) menu->AppendMenu(MF_STRING, 34385, "断开" + g_DsOemName);
+  else menu->AppendMenu(MF_STRING, 34384, "连接" + g_DsOemName);
+}
+
+void BuildHkMenu(CMenu* menu) {
+  if (!menu) return;
+  BuildConnectMenu(menu);
+  constexpr int kMostListId = 64;   // the list commands 9300..9364
+  bool separated = false;
+  for (int g = 0; g < g_GuiMarketCount && g < kMaxGuiMarketGroups; ++g) {
+    const gui_market_group& grp = g_GuiMarkets[g];
+    std::vector<int> picked;
+    for (int k = 0; k < 64; ++k)
+      if (grp.marketId[k] > 0 && grp.marketId[k] <= kMostListId && FindDsMarket(grp.marketId[k]) >= 0) picked.push_back(k);
+    if (picked.empty()) continue;
+    if (!separated) menu->AppendMenu(MF_SEPARATOR);
+    separated = true;
+    const std::string name = GbkToUtf8(std::string(grp.name, strnlen(grp.name, sizeof grp.name)));
+    if (picked.size() == 1) {
+      menu->AppendMenu(MF_STRING, (UINT)(9300 + grp.marketId[picked[0]]), name);
+      continue;
+    }
+    CMenu sub;
+    sub.CreatePopupMenu();
+    for (int k : picked) {
+      const char* slotName = grp.marketName[k];
+      sub.AppendMenu(MF_STRING, (UINT)(9300 + grp.marketId[k]),
+                     GbkToUtf8(std::string(slotName, strnlen(slotName, sizeof grp.marketName[k]))));
+    }
+    menu->AppendMenu(MF_POPUP, (std::uintptr_t)sub.Detach(), name);
+  }
 }
 
 int RunDsConnectDialog(int mode) {

@@ -154,6 +154,15 @@ private:
   CButton m_connect, m_cancel, m_comm;
 };
 
+class CMenu;
+// The extended-market menu of the main menu, rebuilt before it is shown:
+// connect "连接%s" (34384) or, while online, disconnect "断开%s" (34385)
+// with the extended-market name, then the market groups: a group of one
+// market an item opening its quote list (9300 + market id), a group of
+// several a pop-up of its markets. Markets above id 64 have no list command.
+void BuildConnectMenu(CMenu* menu);
+void BuildHkMenu(CMenu* menu);
+
 // Runs the dialog modally for ConnectDsMarket (mode: 1 connects at once);
 // while it runs its flow is g_ConnectDlg and g_DsConnectDlg. Returns IDOK
 // when the extended markets came up.

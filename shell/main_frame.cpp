@@ -2,6 +2,8 @@
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
 #include "shell/main_frame.h"
+#include "net/ds_market_tables.h"
+#include "shell/ds_connect_dlg.h"
 #include "shell/local_data_questions.h"
 #include "shell/main_frame_kbd.h"
 #include "shell/frame_commands.h"
@@ -326,6 +328,7 @@ static caption_options CaptionOptions() {
   o.noAdvert = io.NoAdvert != 0;
   o.level2Extras = IsLevel2WithExtras() != 0;
   o.hasDs = g_DsEnabled != 0;
+  o.dsName = g_DsOemName;
   o.programDir = g_HomePath;
   o.corpWeb = g_LoginConfig.CorpWeb;
   o.hasVoma = g_LoginConfig.HasVOMA != 0;
@@ -378,6 +381,7 @@ int CMainFrame::OnCreate() {
     for (size_t i = 0; i < g_PadPages.size(); ++i)
       menu->AppendMenu((UINT)MF_STRING | (i > 0 && i % 28 == 0 ? (UINT)MF_MENUBARBREAK : 0u), 2100 + i, g_PadPages[i].name.c_str());
   };
+  m_wndCaptionBar.buildDsMenu = [](CMenu* menu) { BuildHkMenu(menu); };
   m_wndCaptionBar.openLink = [this](const std::string& url, bool inside) { ::OpenLink(GetSafeHwnd(), url, inside ? 1 : 0); };
   m_wndCaptionBar.launchProgram = [](const std::string& program, const std::string&) { ShellOpen(ResolvePath(program)); };
   m_wndCaptionBar.SetMenuTexts(kMenuTexts);

@@ -4,12 +4,15 @@
 // window ready.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "common/globals.h"
 #include "net/ds_market_tables.h"
 #include "net/hq_messages.h"
+#include "net/services/ds_tables.h"
 #include "net/session_thread.h"
+#include "platform/core/menu.h"
 #include "shell/ds_connect_dlg.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -48,6 +51,53 @@ TEST_F(DsConnectWindow, WelcomeFileOfTheUsersRights) {
   EXPECT_EQ(dlg.Flow().UpdateFile(1).remoteName, std::string("kivbase/hkwarrant.dat"));
   EXPECT_EQ(dlg.Flow().UpdateFile(2).localName, std::string("hq_cache\\linktable.txt"));
   EXPECT_EQ(dlg.Flow().UpdateFile(0).title, std::string("港股财务数据"));
+}
+
+TEST_F(DsConnectWindow, ExtendedMarketMenuOfConnectionAndGroups) {
+  const int savedCount = g_DsMarketCount;
+  g_DsMarketCount = 3;
+  const int ids[3] = {27, 31, 47};
+  for (int i = 0; i < 3; ++i) {
+    g_DsMarkets[i] = ds_market_record{};
+    g_DsMarkets[i].market_id = (std::uint8_t)ids[i];
+    g_DsMarkets[i].long_name[0] = 'M';
+  }
+  std::memset(g_GuiMarkets, 0, sizeof g_GuiMarkets);
+  g_GuiMarketCount = 3;
+  std::strcpy(g_GuiMarkets[0].name, "\xB8\xDB\xB9\xC9");   // 港股: two markets
+  g_GuiMarkets[0].marketId[0] = 31;
+  std::strcpy(g_GuiMarkets[0].marketName[0], "\xD6\xF7\xB0\xE5");   // 主板
+  g_GuiMarkets[0].marketId[1] = 27;
+  std::strcpy(g_GuiMarkets[0].marketName[1], "\xD6\xB8\xCA\xFD");   // 指数
+  std::strcpy(g_GuiMarkets[1].name, "CFF");
+  g_GuiMarkets[1].marketId[0] = 47;
+  std::strcpy(g_GuiMarkets[2].name, "NONE");
+  g_GuiMarkets[2].marketId[0] = 99;   // a market the list does not hold: no item
+  g_DsOnline = 0;
+  CMenu m;
+  m.CreatePopupMenu();
+  BuildHkMenu(&m);
+  ASSERT_EQ(m.GetMenuItemCount(), 4);
+  EXPECT_EQ(m.GetMenuItemID(0), 34384u);
+  EXPECT_EQ(m.GetMenuString(0, MF_BYPOSITION), "连接扩展行情");
+  EXPECT_EQ(m.GetMenuItemID(1), 0u);   // separator
+  CMenu* hk = m.GetSubMenu(2);
+  ASSERT_NE(hk, nullptr);
+  EXPECT_EQ(m.GetMenuString(2, MF_BYPOSITION), "港股");
+  ASSERT_EQ(hk->GetMenuItemCount(), 2);
+  EXPECT_EQ(hk->GetMenuItemID(0), 9331u);
+  EXPECT_EQ(hk->GetMenuString(0, MF_BYPOSITION), "主板");
+  EXPECT_EQ(hk->GetMenuItemID(1), 9327u);
+  EXPECT_EQ(m.GetMenuItemID(3), 9347u);
+  g_DsOnline = 1;
+  CMenu online;
+  online.CreatePopupMenu();
+  BuildConnectMenu(&online);
+  EXPECT_EQ(online.GetMenuItemID(0), 34385u);
+  EXPECT_EQ(online.GetMenuString(0, MF_BYPOSITION), "断开扩展行情");
+  g_DsOnline = 0;
+  g_GuiMarketCount = 0;
+  g_DsMarketCount = savedCount;
 }
 
 }  // namespace
