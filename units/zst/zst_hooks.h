@@ -12,7 +12,7 @@
 
 struct zst_hooks {
   // The formula chooser preset with the current indicator: IDOK with the
-  // chosen formula's name and group (default: IDCANCEL, no chooser).
+  // chosen formula's name and group (default: the program's chooser dialog).
   std::function<int(const char* current, std::string* name, int* group)> selectIndicator;
   // GetKeyState (default: the platform's).
   std::function<short(int vk)> keyState;

@@ -12,6 +12,7 @@
 #include "controls/switch_ex.h"
 #include "controls/tip_ctrl.h"
 #include "data/stock_table.h"
+#include "formula/select_index_dlg.h"
 #include "pages/page_services.h"
 #include "platform/gui/window.h"
 #include "shell/services/main_window.h"
@@ -471,7 +472,22 @@ LRESULT CZstUnit::OnSelectIndicator() {
   const zst_hooks& h = ZstHooks();
   std::string name;
   int group = 0;
-  if (!h.selectIndicator || h.selectIndicator(ZstSettings().indicator.c_str(), &name, &group) != IDOK) return 1;
+  if (h.selectIndicator) {
+    if (h.selectIndicator(ZstSettings().indicator.c_str(), &name, &group) != IDOK) return 1;
+  } else {
+    if (!g_CalcInterface) return 1;
+    // The formula chooser on the one-minute period, the current indicator preselected.
+    CSelectIndexDlg dlg(owner);
+    dlg.SetFilter(0, 7, ZstSettings().indicator.c_str(), 0);
+    if (dlg.DoModal() != IDOK || dlg.m_chosenNumber < 0) return 1;
+    if (dlg.m_special) {
+      group = ZELTAR_GROUP_SPECIAL;
+    } else {
+      const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, (long)dlg.m_chosenNumber);
+      if (!info) return 0;
+      name.assign(info->name, strnlen(info->name, sizeof info->name));
+    }
+  }
   if (group == ZELTAR_GROUP_SPECIAL) {
     AppMessageBox(nullptr, "分时图不支持特殊画线!", MB_ICONEXCLAMATION);
     return 1;

@@ -19,6 +19,8 @@
 #include "controls/switch_ex.h"
 #include "controls/tip_ctrl.h"
 #include "data/trend_cache.h"
+#include "formula/select_index_dlg.h"
+#include "platform/gui/dialog.h"
 #include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "platform/core/msgbox.h"
@@ -529,6 +531,23 @@ TEST_F(ZstInteract, TheTabBarChoosesAKindAndItsCurrentTabSteps) {
   EXPECT_EQ(0, u->style);
   u->ProcessMsg(UM_ZST_SWITCH_MODE, 1, 0);   // '*': back
   EXPECT_EQ(3, u->style);
+}
+
+TEST_F(ZstInteract, TheProgramsFormulaChooserSetsTheIndicator) {
+  WriteDay("600000", 1, 60, 10.0f);
+  ASSERT_EQ(1, CreateCalcEngine());
+  auto u = Make("600000", 1, 1);
+  CModalDialogHook hook([](CDialog& d) {
+    auto& s = static_cast<CSelectIndexDlg&>(d);
+    HTREEITEM kdj = s.FindItem("KDJ");
+    ASSERT_NE(nullptr, kdj);
+    s.Tree().SelectItem(kdj);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  u->ProcessMsg(UM_UNIT_SELECT_INDICATOR, 0, 0);
+  EXPECT_EQ(1, hook.Count());
+  EXPECT_EQ("KDJ", ZstSettings().indicator);
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ZstInteract, TheIndicatorMenuListsTheKnownNamesWithConsecutiveIds) {
