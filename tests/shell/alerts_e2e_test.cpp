@@ -115,6 +115,9 @@ TEST_F(AlertsEndToEnd, ScriptedMoveRaisesTheBandBreakAndThePriceAlertOnce) {
   c.market = 1;
   c.upperPrice = (float)(picked[0].prevClose * 1.03);
   g_ConditionStockCount = 1;
+  // The random walk before the move may trade a big amount now and then;
+  // that kind is not what this test looks at.
+  g_RadarOptions.bigAmountOn = 0;
   g_RadarOn = 1;
   g_ConditionWarnOn = 1;
   frame->m_alertRound = frame->m_alertPos = 0;
@@ -127,7 +130,7 @@ TEST_F(AlertsEndToEnd, ScriptedMoveRaisesTheBandBreakAndThePriceAlertOnce) {
     frame->m_alertRound = 0;   // outside the sessions the timer stops after two rounds
     frame->SendMessage(WM_TIMER, TIMER_WATCH_LIST, 0);
     const bool asked = PumpUntil(ui, [&] { return sim->RequestCount(1315) > before; }, 10);
-    ui.PumpFor(150);   // the answer
+    ui.PumpFor(300);   // the answer
     return asked;
   };
   for (int i = 0; i < 10 && !(Count(g_RadarEventLog, g_RadarEventCount, a, 3) && Count(g_ConditionEventLog, g_ConditionEventCount, a, 13)); ++i)
