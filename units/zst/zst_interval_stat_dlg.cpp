@@ -99,7 +99,10 @@ security_record* CZstIntervalStatDlg::Security() const {
 }
 
 BOOL CZstIntervalStatDlg::OnInitDialog() {
-  if (!owner) return FALSE;
+  if (!owner) {   // nothing to show: the dialog ends before it is seen
+    EndDialog(IDCANCEL);
+    return FALSE;
+  }
   laterDay = std::clamp(laterDay, 0, kIntervalDays - 1);
   earlierDay = std::clamp(earlierDay, laterDay, kIntervalDays - 1);
   stats.SetRange(earlierDay, startMinute, laterDay, endMinute);

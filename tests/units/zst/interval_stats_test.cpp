@@ -566,6 +566,10 @@ TEST_F(IntervalDialogTest, WithoutAnOwnerTheDialogDoesNotOpen) {
   Prepare(dlg, 0, 2000);
   dlg.owner = nullptr;
   EXPECT_EQ(0, RunIntervalStatDlg(nullptr, dlg.stockNo, 20240104, 0, 2000, 0, 0));
+  CModalDialogHook hook([](CDialog& d) { d.EndDialog(IDOK); });   // never reached
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  EXPECT_EQ(0, hook.Count());
+  EXPECT_EQ(nullptr, g_IntervalStatDlg);
 }
 
 }  // namespace
