@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "common/calc_engine.h"
@@ -19,6 +20,7 @@
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
+#include "platform/core/gbk.h"
 #include "platform/core/path.h"
 #include "platform/gui/dc.h"
 #include "shell/services/look_settings.h"
@@ -47,7 +49,8 @@ void PrepareCharts() {
   SimMarket sim(20240105, 60, 60);
   SimDayModel model(20240105, 20240105, 10 * 60 + 30);
   for (const SimSecurity& sec : sim.List(1)) {
-      if (sec.code != g_CurrentCode) continue;
+      // The shown security, and the Shanghai index for the overlay page.
+      if (sec.code != g_CurrentCode && sec.code != "999999") continue;
       std::vector<day_file_record> days;
       for (const SimBar& b : model.DayBars(sec)) {
         day_file_record r{};
@@ -139,6 +142,34 @@ QImage DrawingFunctionsChart(int width, int height) {
         "STICKLINE(C>O,C,O,0.6,0),COLORRED;STICKLINE(C<=O,C,O,0.6,-1),COLORCYAN;"
         "DRAWICON(CROSS(MA(C,5),MA(C,10)),L*0.99,1);DRAWICON(CROSS(MA(C,10),MA(C,5)),H*1.01,11);");
     add(2, "SNAPBAND", "DRAWBAND(MA(C,5),COLORRED,MA(C,20),COLORGREEN);M5:MA(C,5);M20:MA(C,20);");
+  });
+}
+
+// The Shanghai index laid over the candles on the percent axis, with marks of
+// capital changes and information mines and the tip over a mine.
+QImage OverlayChart(int width, int height) {
+  return AnalysisChart(width, height, [](CFxtUnit& c) {
+    c.m_wantedBars = 90;
+    if (security_record* idx = g_StockTable ? g_StockTable->FindStock("999999", 1) : nullptr) {
+      c.m_adding = 1;
+      c.AddOverlaySlot(idx);
+      c.m_adding = 0;
+      c.ProcessMsg(UM_FXT_SET_AXIS_MODE, 3, 0);
+    }
+    const int n = c.BarCount();
+    if (n < 60) return;
+    static const char* const kTitles[] = {"公司发布年度业绩预告", "董事会决议公告", "股东大会通知"};
+    for (int k = 0; k < 3; ++k) {
+      ext_info_title t{};
+      t.kind = 2;
+      t.date = c.Bars()[n - 5 - 17 * k].date;
+      std::strncpy(t.text, Utf8ToGbk(kTitles[k]).c_str(), sizeof t.text - 1);
+      c.m_mineTitles.push_back(t);
+      if (k == 0) c.m_mineTitles.push_back(t);   // two titles on the newest mark
+    }
+    c.BuildMineMarks();
+    for (int s = 0; s < c.Window(0).slotCount; ++s)
+      if (formula_instance* f = c.Window(0).slot[s]; f->kind == FXT_KIND_GBBQ && f->outputs[0]) f->outputs[0][n - 30] = 1;
   });
 }
 
@@ -333,6 +364,8 @@ const std::vector<snap_page>& SnapPages() {
       {"grid-sorted", "quote grid: 深沪Ａ股 sorted by 涨幅% descending", [](int w, int h) { return GridPage(w, h, 1); }},
       {"fxt-analysis", "analysis chart: day candles with MA, the VOL and MACD windows",
        [](int w, int h) { return AnalysisChart(w, h); }},
+      {"fxt-overlay", "analysis chart: the Shanghai index overlaid on the percent axis, capital-change and mine marks",
+       [](int w, int h) { return OverlayChart(w, h); }},
       {"fxt-candles-solid", "analysis chart: candles with filled rising bodies",
        [](int w, int h) { return BarStyleChart(w, h, 0, 1); }},
       {"fxt-candles-hollow", "analysis chart: candles with hollow rising bodies",

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <unistd.h>
+#include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -588,6 +591,38 @@ TEST_F(FxtMouse, HoverOverAMarkFillsTheTooltip) {
   // Away from the marks the tip empties.
   Mouse(*c, WM_MOUSEMOVE, 745, c->Window(2).frame.top + 8);
   EXPECT_EQ(c->m_shownTip, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FxtMouse, ExportWithAnOverlayCarriesItsPriceColumns) {
+  auto c = MakeChart();
+  PageServices().selectStock = [&](int) { return market.Stock("000001", 0); };
+  c->ProcessMsg(UM_FXT_ADD_OVERLAY, 0, 0);
+  ASSERT_EQ(c->m_overlayCount, 1);
+  const std::string path = std::filesystem::temp_directory_path() / ("fxt_overlay_export_" + std::to_string(::getpid()) + ".txt");
+  ASSERT_EQ(c->ExportText(path.c_str()), 1);
+  std::ifstream in(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  auto line = [&](int n) {
+    std::size_t p = 0;
+    for (int k = 0; k < n; ++k) p = all.find("\r\n", p) + 2;
+    return all.substr(p, all.find("\r\n", p) - p);
+  };
+  auto tabs = [](const std::string& l) { return (int)std::count(l.begin(), l.end(), '\t'); };
+  // The header names the K-line's five columns once; each row carries the
+  // main bar's and the overlay's five.
+  EXPECT_EQ(tabs(line(3 + 150)), tabs(line(2)) + 5);
+  const formula_instance* o = c->Window(0).slot[FindSlot(*c, 0, "OVERLAPK")];
+  const std::string row = line(3 + 150);
+  char mainOpen[32], overlayOpen[32];
+  std::snprintf(mainOpen, sizeof mainOpen, "\t%8.3f\t", (double)c->Bars()[150].open);
+  std::snprintf(overlayOpen, sizeof overlayOpen, "\t%8.3f\t", (double)o->barBuffer[150].open);
+  EXPECT_EQ(row.find(mainOpen), 11u);   // right after the date column
+  EXPECT_NE(row.find(overlayOpen, 12), std::string::npos);
 }
 
 }  // namespace
