@@ -12,6 +12,7 @@
 #include "net/ds_market_tables.h"
 #include "net/ds_records.h"
 #include "net/services/ds_tables.h"
+#include "shell/services/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
 namespace {
@@ -159,6 +160,35 @@ TEST(DsLookups, FhMarketAndWarrantNames) {
   EXPECT_STREQ(GetWarrantStyleName(-1), "");
   const char* kinds[] = {"认沽", "认购", "熊证", "牛证", "其它", ""};
   for (int i = 0; i < 6; ++i) EXPECT_STREQ(GetWarrantKindName(i), kinds[i]);
+}
+
+int g_clockMinute = 600;
+void TestClock(SYSTEMTIME* t) {
+  *t = SYSTEMTIME{2026, 1, 1, 5, (std::uint16_t)(g_clockMinute / 60), (std::uint16_t)(g_clockMinute % 60), 0, 0};
+}
+
+TEST(DsLookups, TradeMinuteNowOfAMarketsTimes) {
+  SetLocalClock(TestClock);
+  const int online = g_Online;
+  g_Online = 0;   // the local clock as it is
+  ds_time_record day = kvtest::MakeDsTime(31, 570, 690, 780, 900, 900);
+  struct Case {
+    int clock;
+    int hourOffset;
+    int want;
+  } cases[] = {{600, 0, 31}, {700, 0, 120}, {800, 0, 141}, {600, 1, 91}, {300, 0, 1}, {1000, 0, 240}};
+  for (const Case& c : cases) {
+    g_clockMinute = c.clock;
+    day.hour_offset = (std::int8_t)c.hourOffset;
+    EXPECT_EQ(GetDsTradeMinuteNow(&day, 0), c.want) << c.clock;
+  }
+  // A night session past midnight: the day boundary takes the small hours into the same day.
+  ds_time_record night = kvtest::MakeDsTime(47, 1260, 1590, 0, 0, 1590);
+  g_clockMinute = 60;
+  EXPECT_EQ(GetDsTradeMinuteNow(&night, 0), 1500 - 1260 + 1);
+  EXPECT_EQ(GetDsTradeMinuteNow(&night, 1), 330);
+  SetLocalClock(nullptr);
+  g_Online = online;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "common/blowfish.h"
 #include "common/globals.h"
+#include "data/gbbq_table.h"
 #include "data/stock_table.h"
 #include "net/ds_market_tables.h"
 #include "net/hq_protocol.h"
@@ -455,6 +456,30 @@ TEST_F(DsReaders, MarketListKeepsSixtyFourAndTheTableDropsLowIds) {
   PutU16At(none, 0, 0xFFFF);
   SetDsAnswer(none);
   EXPECT_EQ(proto.ParseDsMarkets(), 0);
+}
+
+TEST_F(DsReaders, LinkedHShareOfAHomeSecurity) {
+  // One group of related securities: the Shanghai share and its Hong Kong "H股".
+  relation_record r[2] = {};
+  r[0].market = 1;
+  std::memcpy(r[0].code, "600000", 6);
+  std::memcpy(r[0].data + 17, "A\xB9\xC9", 3);
+  r[1].market = 31;
+  std::memcpy(r[1].code, "00700", 5);
+  std::memcpy(r[1].data + 17, "H\xB9\xC9", 3);
+  std::string file(2, '\0');
+  const std::int16_t groups = 1, size = 2;
+  std::memcpy(file.data(), &groups, 2);
+  file.append((const char*)&size, 2);
+  file.append((const char*)r, sizeof r);
+  dir.Write("hq_cache/relation.dat", file);
+  security_record* home = table->FindStock("600000", 1);
+  ASSERT_NE(home, nullptr);
+  security_record* h = table->FindDsStock(31, "00700");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(FindLinkedHShare(home), h);
+  EXPECT_EQ(FindLinkedHShare(table->FindStock("000001", 0)), nullptr);   // no group of its own
+  EXPECT_EQ(FindLinkedHShare(nullptr), nullptr);
 }
 
 }  // namespace
