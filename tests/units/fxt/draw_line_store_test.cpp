@@ -337,11 +337,12 @@ TEST_F(DrawLineStoreTest, UnterminatedFieldsFromTheFile) {
 TEST(DrawLineRecord, TextIsCutAtTwoHundredBytesOnACharacter) {
   draw_line_record r;
   std::memset(&r, 0, sizeof r);
-  std::string longText;
-  for (int i = 0; i < 80; ++i) longText += "字";   // 240 bytes
+  std::string longText = "a";
+  for (int i = 0; i < 120; ++i) longText += "字";   // 241 bytes in GBK
   SetDrawLineText(&r, longText);
+  EXPECT_EQ(strnlen(reinterpret_cast<const char*>(&r) + 37, 201), 199u);   // "a" and 99 whole characters
   std::string got = DrawLineText(r);
-  EXPECT_EQ(got.size(), 198u);   // 66 whole characters
+  EXPECT_EQ(got, longText.substr(0, 1 + 99 * 3));
   EXPECT_EQ(reinterpret_cast<const char*>(&r)[237], 0);
 }
 

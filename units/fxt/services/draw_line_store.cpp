@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 
@@ -51,16 +52,18 @@ void Terminate(draw_line_record* r) {
 
 }  // namespace
 
-std::string DrawLineText(const draw_line_record& r) { return FieldString(TextArea(&r), kDrawLineTextMax); }
+std::string DrawLineText(const draw_line_record& r) {
+  return GbkToUtf8(FieldString(TextArea(&r), kDrawLineTextMax));
+}
 
 void SetDrawLineText(draw_line_record* r, const std::string& text) {
   if (!r) return;
   char* p = TextArea(r);
   std::memset(p, 0, kDrawLineTextMax + 1);
-  std::size_t n = text.size() < (std::size_t)kDrawLineTextMax ? text.size() : (std::size_t)kDrawLineTextMax;
-  // Never cut a multi-byte character in half.
-  while (n > 0 && n < text.size() && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
-  std::memcpy(p, text.data(), n);
+  std::string gbk = Utf8ToGbk(text);
+  // Never cut a double-byte character in half.
+  std::size_t n = GbkSafeLength(gbk, kDrawLineTextMax);
+  std::memcpy(p, gbk.data(), n);
 }
 
 bool DrawLineCodeIs(const draw_line_record& r, const char* code) { return FieldIs(r.code, sizeof r.code, code); }

@@ -51,7 +51,8 @@ constexpr int kDrawLineTextMax = 200;      // bytes of text, NUL at offset 237
 constexpr int kDrawLinePending = -10;      // index of the line being placed
 constexpr int kIntradayPeriod = 100;       // period of the intraday chart's lines
 
-// The text of a note (never more than 200 bytes, always terminated in memory).
+// The text of a note in UTF-8; the record holds it in GBK, at most 200 bytes
+// cut on a character, always terminated in memory.
 std::string DrawLineText(const draw_line_record& r);
 void SetDrawLineText(draw_line_record* r, const std::string& text);
 // Bounded, terminator-safe comparisons of the fixed string fields.
@@ -59,6 +60,20 @@ bool DrawLineCodeIs(const draw_line_record& r, const char* code);
 bool DrawLinePaneIs(const draw_line_record& r, const char* pane);
 void SetDrawLineCode(draw_line_record* r, const char* code);
 void SetDrawLinePane(draw_line_record* r, const char* pane);
+
+class CDC;
+
+// What some tools need besides the pixel points: the level tools the anchor
+// values, the time-series tools the bar x offsets from the pane's left edge
+// (null on the intraday chart, whose series run on the 240-step scale).
+struct draw_tool_extra {
+  float values[3] = {};
+  const int* barX = nullptr;
+  int barCount = 0;
+};
+
+// Hit codes of CDrawLineStore::HitTest.
+constexpr int kDrawHitAnchor1 = 0, kDrawHitAnchor2 = 1, kDrawHitAnchor3 = 2, kDrawHitLine = 10, kDrawHitMiss = 20;
 
 // The drawn-lines store. User-interface thread only.
 class CDrawLineStore {
@@ -97,6 +112,15 @@ public:
   int IsShown() const { return m_shown; }
   void SetShown(int shown) { m_shown = shown; }
   static int GetToolPointCount(int tool);
+
+  // The figure of each tool (units/fxt/tools): pts holds 8 window points
+  // (anchors P0..P2 and the extra points the chart prepares), n of them
+  // valid; pane is in chart coordinates, moved by (dx, dy). PaintLine writes
+  // the text note's drawn extent (and its default colour) into the record.
+  void PaintLine(CDC* dc, draw_line_record* line, const POINT* pts, int n, RECT pane, int dx, int dy,
+                 int dragging, int selected, const draw_tool_extra& extra);
+  int HitTest(const draw_line_record* line, const POINT* pts, int n, int x, int y, RECT pane, int dx, int dy,
+              const draw_tool_extra& extra);
 
   // Scratch figure points of the tool code.
   int32_t X[30] = {};
