@@ -24,6 +24,7 @@
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
 #include "common/app_msgbox.h"
+#include "controls/select_stock_dlg.h"
 #include "units/zst/zst_hooks.h"
 #include "units/zst/zst_unit.h"
 
@@ -88,6 +89,11 @@ void InstallPageWiring() {
     return 1;
   };
   page_services& s = PageServices();
+  s.selectStock = [](int activeStock) {
+    CSelectStockDlg dlg;
+    dlg.current = activeStock;
+    return dlg.DoModal() == IDOK ? dlg.FirstChosen() : -1;
+  };
   s.exportUnitText = [](CUnit* unit, int type, int, const std::string& path, int kind) {
     if (!unit || type != FXT_UNIT || (kind != 0 && kind != 1)) return 0;
     return static_cast<CFxtUnit*>(unit)->ExportText(path.c_str()) ? 1 : -1;
