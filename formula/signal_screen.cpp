@@ -69,9 +69,11 @@ std::uint32_t CCleverXgEngine::ComputeFlags(CalcInterface* engine, const securit
   if (engine->InputData(s.code, s.market, 4, recs.data(), (short)n, 0, 0) < 1) return f;
   for (int k = 0; k < 6; ++k) {
     const long number = engine->GetIndexNo(1, Utf8ToGbk(kSignalFormulas[k]).c_str());
-    if (number < 0) continue;
-    float* lines[50];
-    for (float*& p : lines) p = engine->Allocfloat((short)n);
+    const tag_INDEXINFO* info = number >= 0 ? engine->GetIndexInfo(1, number) : nullptr;
+    if (!info || info->lineCount < 1) continue;
+    // Buffers for the formula's own lines (it writes no others).
+    float* lines[50] = {};
+    for (int j = 0; j < info->lineCount && j < 50; ++j) lines[j] = engine->Allocfloat((short)n);
     if (engine->Calc(1, number, lines) == 0) {
       const float v = lines[0][n - 1];
       if (!IsZeltarMissing(v) && std::fabs(v) > 0.1f) f |= SIGNAL_BIAS << k;
