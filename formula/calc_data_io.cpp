@@ -496,9 +496,14 @@ int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dat
     const float volumeFactor = VolumeIsInLots(cls, dataType) ? 100.f : 1.f;
     const bool home = market == 0 || market == 1;
     int month = -1, year = 0, mon = 0;   // the year and month of the last month seen (YYYYMM)
-    for (int i = 0; i < count; ++i) {
+    // The record in five stores: the time with a spare byte that the prices
+    // then cover, the four prices and the amount as they lie in the bar, the
+    // volume, the two counts.
+    static_assert(offsetof(bar_record, open) + 20 == offsetof(bar_record, volume));
+    static_assert(offsetof(bar_record, up_count) + 2 == offsetof(bar_record, down_count));
+    unsigned char* dst = reinterpret_cast<unsigned char*>(out);
+    for (int i = 0; i < count; ++i, dst += sizeof(calc_bar_record)) {
       const bar_record& b = bars[i];
-      calc_bar_record& o = out[i];
       const int date = b.date;
       const int ym = date / 100;
       if (ym != month) {
@@ -506,19 +511,16 @@ int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dat
         year = ym / 100;
         mon = ym % 100;
       }
-      o.year = (std::int16_t)year;
-      o.month = (std::uint8_t)mon;
-      o.day = (std::uint8_t)(date - ym * 100);
-      o.hour = o.minute = o.second = 0;
-      o.open = b.open;
-      o.high = b.high;
-      o.low = b.low;
-      o.close = b.close;
-      o.amount = b.amount;
-      o.volume = (float)(std::uint32_t)b.volume * volumeFactor;
+      const std::uint64_t head = (std::uint64_t)(std::uint16_t)year | (std::uint64_t)(std::uint8_t)mon << 16 |
+                                 (std::uint64_t)(std::uint8_t)(date - ym * 100) << 24;
+      std::memcpy(dst, &head, 8);
+      std::memcpy(dst + 7, &b.open, 20);
+      const float volume = (float)(std::uint32_t)b.volume * volumeFactor;
+      std::memcpy(dst + 27, &volume, 4);
       const bool keepCounts = !home || (idx && year >= 1997);
-      o.advance = keepCounts ? b.up_count : (std::int16_t)0;
-      o.decline = keepCounts ? b.down_count : (std::int16_t)0;
+      std::uint32_t counts = 0;
+      if (keepCounts) std::memcpy(&counts, &b.up_count, 4);
+      std::memcpy(dst + 31, &counts, 4);
     }
     return 1;
   }

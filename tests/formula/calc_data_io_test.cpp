@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/calc_engine.h"
+#include "common/code_rules.h"
 #include "net/hq_protocol.h"
 #include "tests/units/fxt/chart_market.h"
 
@@ -208,3 +209,37 @@ TEST_F(CalcDataIOMarket, EnginePullsBarsThroughTheCallback) {
 }
 
 }  // namespace
+
+TEST(CalcDataIO, DayBarsConvertAsOneBarAtATime) {
+  // The conversion of a whole series gives what ConvertBar gives for each bar.
+  struct Case { const char* code; int market; int period; } cases[] = {
+      {"600000", 1, 4}, {"999999", 1, 4}, {"000001", 0, 5}, {"00700", 31, 4}, {"600000", 1, 0}};
+  std::vector<bar_record> bars;
+  for (int i = 0; i < 6; ++i) {
+    bar_record b{};
+    b.date = i < 3 ? 19961230 + i : 19970101 + i;
+    b.open = 10.f + i;
+    b.high = 11.f + i;
+    b.low = 9.f + i;
+    b.close = 10.5f + i;
+    b.amount = 1000.f * (float)(i + 1);
+    b.volume = (std::int32_t)(0x90000000u + (unsigned)i);   // above the largest int32
+    b.up_count = (std::int16_t)(3 + i);
+    b.down_count = (std::int16_t)(7 + i);
+    bars.push_back(b);
+  }
+  for (const Case& c : cases) {
+    std::vector<calc_bar_record> all(bars.size());
+    ASSERT_EQ(ConvertToCalcRecords(c.code, (std::int16_t)c.market, (std::int16_t)c.period, bars.data(), all.data(),
+                                   (std::int16_t)bars.size()),
+              1);
+    char code[8] = {};
+    std::strncpy(code, c.code, 7);
+    const int cls = GetSecurityClass(c.market, code), idx = IsIndexCode(code, c.market) ? 1 : 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      calc_bar_record one{};
+      ConvertBar(bars[i], c.period, cls, idx, c.market, &one);
+      EXPECT_EQ(std::memcmp(&one, &all[i], sizeof one), 0) << c.code << " " << c.period << " bar " << i;
+    }
+  }
+}
