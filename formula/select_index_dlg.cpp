@@ -252,19 +252,3 @@ LRESULT CSelectIndexDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }
-
-int ChooseIndicatorByName(CWnd* parent, const char* currentGbk, std::string* nameGbk, int* group) {
-  CSelectIndexDlg dlg(parent);
-  dlg.SetFilter(0, 5, currentGbk, 0);
-  if (dlg.DoModal() != IDOK || dlg.m_chosenNumber < 0) return IDCANCEL;
-  const tag_INDEXINFO* info = nullptr;
-  if (dlg.m_special) {
-    if (dlg.m_chosenNumber < kSpecialIndicatorCount) info = &SpecialIndicators()[dlg.m_chosenNumber];
-  } else if (g_CalcInterface) {
-    info = g_CalcInterface->GetIndexInfo(0, (long)dlg.m_chosenNumber);
-  }
-  if (!info) return IDCANCEL;
-  if (nameGbk) *nameGbk = std::string(FieldText(info->name, sizeof info->name));
-  if (group) *group = dlg.m_special ? ZELTAR_GROUP_SPECIAL : 0;
-  return IDOK;
-}

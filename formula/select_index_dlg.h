@@ -21,11 +21,6 @@ enum : int {
   SELECT_KIND_SPECIAL = 4, SELECT_KIND_GROUP5 = 5
 };
 
-// The chooser for a caller that keeps an indicator by name (the intraday
-// chart's indicator pane): IDOK with the chosen formula's name (GBK) and its
-// group (ZELTAR_GROUP_SPECIAL for a special chart), else IDCANCEL.
-int ChooseIndicatorByName(CWnd* parent, const char* currentGbk, std::string* nameGbk, int* group);
-
 class CSelectIndexDlg : public CDialog {
 public:
   enum : UINT { IDD = 488, IDC_TREE = 1632, IDC_PLACE = 1399, IDC_NOTE = 1607, kPanelId = 0x5800 };

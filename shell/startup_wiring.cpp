@@ -16,7 +16,6 @@
 #include "data/trend_cache.h"
 #include "formula/calc_data_io.h"
 #include "formula/pri_pack.h"
-#include "formula/select_index_dlg.h"
 #include "formula/template_commands.h"
 #include "libs/zeltar_ui/formula_editor_dlg.h"
 #include "platform/core/module.h"
@@ -24,7 +23,6 @@
 #include "shell/services/look_settings.h"
 #include "units/fxt/fxt_interact.h"
 #include "units/fxt/fxt_unit.h"
-#include "units/zst/zst_hooks.h"
 
 namespace {
 
@@ -101,10 +99,6 @@ void StartFormulaEngine() {
   ReadPriPack();
   ReadPriBand();
   g_FxtTemplateNames = [] { return TemplateMenuTexts(); };
-  // The intraday chart's indicator pane picks its formula with the chooser.
-  ZstHooks().selectIndicator = [](const char* current, std::string* name, int* group) {
-    return ChooseIndicatorByName(nullptr, current, name, group);
-  };
   RegisterFxtUnit();
   InstallFormulaEditor();
 }

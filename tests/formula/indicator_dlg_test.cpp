@@ -257,33 +257,6 @@ TEST_F(IndicatorDialogs, ChooserListsMainIndicatorsOnlyWhereAsked) {
   }
 }
 
-TEST_F(IndicatorDialogs, ChoosingByNameGivesTheNameAndGroup) {
-  std::string name;
-  int group = -1;
-  {
-    CModalDialogHook hook([&](CDialog& d) {
-      auto& s = static_cast<CSelectIndexDlg&>(d);
-      EXPECT_EQ(s.Tree().GetItemText(s.Tree().GetSelectedItem()).rfind("FRAC ", 0), 0u);   // preselected
-      d.SendMessage(WM_COMMAND, IDOK, 0);
-    });
-    ASSERT_EQ(ChooseIndicatorByName(nullptr, "FRAC", &name, &group), IDOK);
-  }
-  EXPECT_EQ(name, "FRAC");
-  EXPECT_EQ(group, 0);
-  {
-    CModalDialogHook hook([&](CDialog& d) {
-      auto& s = static_cast<CSelectIndexDlg&>(d);
-      s.Tree().SelectItem(s.FindItem("OX"));
-      d.SendMessage(WM_COMMAND, IDOK, 0);
-    });
-    ASSERT_EQ(ChooseIndicatorByName(nullptr, "", &name, &group), IDOK);
-  }
-  EXPECT_EQ(name, "OX");
-  EXPECT_EQ(group, ZELTAR_GROUP_SPECIAL);
-  CModalDialogHook cancel([&](CDialog& d) { d.SendMessage(WM_COMMAND, IDCANCEL, 0); });
-  EXPECT_EQ(ChooseIndicatorByName(nullptr, "", &name, &group), IDCANCEL);
-}
-
 TEST_F(IndicatorDialogs, UsageNotes) {
   CIndexNoteDlg a;
   a.SetIndexByNumber(0, (int)m_frac, 0);
