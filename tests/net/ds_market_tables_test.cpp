@@ -191,4 +191,24 @@ TEST(DsLookups, TradeMinuteNowOfAMarketsTimes) {
   g_Online = online;
 }
 
+TEST_F(DsTableFiles, LoginKeyAndMarketOptionsFromTheirFiles) {
+  ReadDsLoginKey(dir.Dir() + "/connect.cfg");   // no file: the agreed key
+  EXPECT_EQ(g_DsLoginKey, "VORTEX58274916_MNQLB");
+  dir.Write("connect.cfg", "[Other]\r\nDsLoginKey=MY_OWN_KEY\r\n");
+  ReadDsLoginKey(dir.Dir() + "/connect.cfg");
+  EXPECT_EQ(g_DsLoginKey, "MY_OWN_KEY");
+  dir.Write("connect.cfg", "[Other]\r\nDsLoginKey=\r\n");
+  ReadDsLoginKey(dir.Dir() + "/connect.cfg");
+  EXPECT_EQ(g_DsLoginKey, "VORTEX58274916_MNQLB");
+  ReadDsMarketConfig(dir.Dir() + "/dsmarket.dat");
+  EXPECT_EQ(g_DsOemName, "扩展行情");
+  EXPECT_EQ(g_DsMustInGui, 0);
+  dir.Write("dsmarket.dat", "[OEM]\r\nMustInGUI=1\r\nHasHKYSInfo=1\r\n");
+  ReadDsMarketConfig(dir.Dir() + "/dsmarket.dat");
+  EXPECT_EQ(g_DsMustInGui, 1);
+  EXPECT_EQ(g_HasHkResearch, 1);
+  g_DsMustInGui = 0;
+  g_HasHkResearch = 0;
+}
+
 }  // namespace

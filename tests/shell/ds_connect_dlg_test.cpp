@@ -517,4 +517,18 @@ TEST_F(DsConnectFlowTest, ChartSeriesOfAnExtendedSecurity) {
   g_Online = online;
 }
 
+TEST_F(DsConnectFlowTest, SeveralHostsAreProbedFirstAndTheFastestIsKept) {
+  StartSim(SimOptions{});
+  AddHost(1);   // nothing listens there
+  g_DsHostList.primary = 1;
+  g_UserSettings.NLB = 1;   // find the fastest
+  WriteHome("connect.cfg", "[DSHOST]\r\nPrimaryHost=1\r\n");
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(Saw("正在检测服务器..."));
+  EXPECT_EQ(m_flow->Result(), IDOK);
+  EXPECT_EQ(g_DsHostList.primary, 0);   // the host that answered the probe
+  EXPECT_GE(m_sim->RequestCount(9301), 1);
+  EXPECT_NE(ReadHome("connect.cfg").find("PrimaryHost=0"), std::string::npos);
+}
+
 }  // namespace
