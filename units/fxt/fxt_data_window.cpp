@@ -162,6 +162,40 @@ void CFxtUnit::FillDataWindow(int i) {
   d.reference = Fmt("%9.3f", r);
 }
 
+void CFxtUnit::DrawPointInfoLine(CDC* dc, int bar) {
+  if (!dc || g_FxtPointInfo || !security || m_windowCount <= 0 || bar < 0 || bar >= m_barCount) return;
+  const window_record& w = m_windows[0];
+  if (w.plot.top - w.frame.top < 30) return;
+  FillDataWindow(bar);
+  const fxt_data_window& d = g_FxtDataWindow;
+  const bar_record& b = Bars()[bar];
+  const double r = ReferencePrice(bar);
+  auto colourOf = [&](double v) {
+    if (r <= 0.0001 || std::fabs(v - r) < 0.00001) return g_Colors[5];
+    return v > r ? g_Colors[3] : g_Colors[6];
+  };
+  RECT strip{w.frame.left + 1, w.frame.top + 15, w.frame.right, w.frame.top + 29};
+  dc->FillSolidRect(&strip, g_Colors[0]);
+  int x = w.frame.left + 2;
+  const int y = w.frame.top + 16;
+  auto put = [&](const std::string& t, COLORREF c) {
+    dc->SetTextColor(c);
+    dc->TextOut(x, y, t);
+    x += dc->GetTextExtent(t).cx + 3;
+  };
+  put(d.time, g_Colors[9]);
+  put("开" + d.open, colourOf(b.open));
+  put("高" + d.high, colourOf(b.high));
+  put("低" + d.low, colourOf(b.low));
+  put("收" + d.close, colourOf(b.close));
+  put("量" + d.volume, g_Colors[9]);
+  if (!d.amount.empty()) put("额" + d.amount, g_Colors[9]);
+  put(d.changePercent.empty() ? std::string("幅-") : "幅" + d.changePercent + "(" + d.change + ")", colourOf(b.close));
+  put(d.amplitude.empty() ? std::string("振-") : "振" + d.amplitude, g_Colors[9]);
+  if (!d.turnover.empty()) put("换" + d.turnover, g_Colors[9]);
+  if (!d.capital.empty()) put("流通" + d.capital, g_Colors[9]);
+}
+
 void CFxtUnit::PublishCursor(int x, int bar) {
   fxt_cursor_info& c = g_FxtCursorInfo;
   c.owner = this;

@@ -150,6 +150,7 @@ void CFxtUnit::DrawTitles(CDC* dc, int x, int y) {
     dc->FillSolidRect(&strip, g_Colors[0]);
     DrawWindowTitle(dc, w, off);
   }
+  DrawPointInfoLine(dc, m_cursorBar >= 0 ? m_cursorBar : m_firstShown + off);
 }
 
 void CFxtUnit::DrawFrame(CDC* dc) {

@@ -227,6 +227,9 @@ public:
 
   // Data window, export, tab bar and shared settings (fxt_data_window.cpp).
   void FillDataWindow(int bar);
+  // Without the floating data window: the bar's values as a second title
+  // line of the main window (date, 开 高 低 收, 量, 额, 幅, 振, 换, 流通).
+  void DrawPointInfoLine(CDC* dc, int bar);
   void PublishCursor(int x, int bar);
   CPointInfoDlg* OpenDataWindow();
   void CloseDataWindow();

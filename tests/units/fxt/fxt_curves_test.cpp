@@ -2,6 +2,7 @@
 // rotation of default colours, one paint check for every painter, and the
 // text-mark file read within its length.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -191,7 +192,9 @@ TEST_F(FxtCurves, IconsWhereTheConditionHolds) {
 }
 
 TEST_F(FxtCurves, TextMarksReadTheirRecordWithinTheFile) {
-  const std::string path = (std::filesystem::temp_directory_path() / "fxt_pritext_test.dat").string();
+  // One file per process: test runs in parallel must not share it.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("fxt_pritext_test_" + std::to_string(::getpid()) + ".dat")).string();
   {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     char rec[64] = {};

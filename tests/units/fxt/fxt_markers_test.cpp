@@ -18,6 +18,7 @@
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
+#include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 #include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
@@ -532,6 +533,43 @@ TEST_F(FxtMarkers, MarkerIconsOnTheirBars) {
   EXPECT_EQ(mem.at(c->m_barX[290] - 6, topY), kFxtMarkMine);
   EXPECT_NE(mem.at(c->m_barX[280] - 6, topY), kFxtMarkMine);
   EXPECT_NE(mem.at(c->m_barX[275], bottomY), kFxtMarkGbbq);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FxtMarkers, SecondTitleLineWithoutTheFloatingWindow) {
+  const int saved = g_FxtPointInfo;
+  const COLORREF keep[4] = {g_Colors[0], g_Colors[3], g_Colors[5], g_Colors[6]};
+  g_FxtPointInfo = 0;
+  g_Colors[0] = RGB(0, 0, 0);
+  g_Colors[3] = RGB(255, 0, 0);
+  g_Colors[5] = RGB(255, 255, 255);
+  g_Colors[6] = RGB(0, 255, 0);
+  auto c = MakeChart();
+  ASSERT_EQ(c->Window(0).plot.top - c->Window(0).frame.top, 36);
+  kvtest::MemDC mem(800, 500, RGB(3, 3, 3));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  // The second line holds text pixels in the rise, fall or flat colour.
+  const RECT f = c->Window(0).frame;
+  int coloured = 0, background = 0;
+  for (int y = f.top + 15; y < f.top + 29; ++y)
+    for (int x = f.left + 1; x < f.right - 1; ++x) {
+      const COLORREF p = mem.at(x, y);
+      coloured += p == g_Colors[3] || p == g_Colors[6] || p == g_Colors[5];
+      background += p == g_Colors[0];
+    }
+  EXPECT_GT(coloured, 20);
+  EXPECT_GT(background, 1000);
+  g_FxtPointInfo = saved;
+  g_Colors[0] = keep[0];
+  g_Colors[3] = keep[1];
+  g_Colors[5] = keep[2];
+  g_Colors[6] = keep[3];
 }
 
 }  // namespace
