@@ -236,6 +236,17 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         m_dragCur = POINT{x, y};
       }
+      // The new-listing and forum icons explain themselves.
+      const bool newListing = nameStartsN && In(m_buttonRects[25], x, y), forum = In(m_buttonRects[21], x, y);
+      if ((newListing || forum) && owner) {
+        if (!m_tip) {
+          m_tip = std::make_unique<CTipCtrl>();
+          m_tip->Create(owner, 1);
+        }
+        const RECT& ur = m_buttonRects[newListing ? 25 : 21];
+        RECT r{rect.left + ur.left, rect.top + ur.top, rect.left + ur.right, rect.top + ur.bottom};
+        m_tip->AddToolAndActivate(owner, newListing ? "点击切换分时图中轴方式(昨收盘/今开盘)" : "点击打开苇航股吧", &r, 208);
+      }
       bool hand = false;
       if (IsTradingOnline() && (In(m_buttonRects[23], x, y) || In(m_buttonRects[24], x, y))) hand = true;
       for (int i = 0; i < 20 && !hand; ++i) hand = In(m_buttonRects[i], x, y);

@@ -516,6 +516,10 @@ TEST_F(ZstInteract, TipsOverMineMarksAndOrdersMaskTheAccount) {
   ASSERT_NE(nullptr, u->m_tip2);
   EXPECT_NE(std::string::npos, u->m_tip2->GetBody().find("资金帐号: ********5544"));
   EXPECT_EQ(std::string::npos, u->m_tip2->GetBody().find("998877"));
+  // The forum icon's tip.
+  u->m_buttonRects[21] = RECT{900, 100, 916, 116};
+  Move(u.get(), 905, 105);
+  EXPECT_EQ("点击打开苇航股吧", u->m_tip->GetBody());
 }
 
 TEST_F(ZstInteract, TheTabBarChoosesAKindAndItsCurrentTabSteps) {
