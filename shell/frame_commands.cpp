@@ -35,6 +35,7 @@
 #include "res/menus.h"
 #include "formula/clever_xg_command.h"
 #include "formula/condition_xg_dlg.h"
+#include "formula/custom_xg_dlg.h"
 #include "shell/local_data_questions.h"
 #include "formula/warn_engine.h"
 #include "shell/frame_alerts.h"
@@ -522,7 +523,20 @@ const std::vector<frame_command>& BuildTable() {
     w->ShowWindow(SW_SHOW);
   }, When([] { return g_CalcInterface != nullptr; }));
   t.Later(9002, "综合选股", kScreening);
-  t.Later(33154, "定制选股", kScreening);
+  t.Add(33154, "定制选股", [](CMainFrame& f, UINT) {
+    // One dialog; the command shows it again when it is there.
+    CWnd*& w = f.m_modeless[MODELESS_CUSTOM_XG];
+    if (!w) {
+      auto* d = new CCustomXgDlg(&f);
+      if (!d->CreateModeless(&f)) {
+        delete d;
+        return;
+      }
+      w = d;
+    }
+    w->ShowWindow(SW_RESTORE);
+    w->ShowWindow(SW_SHOW);
+  });
   t.Add(33175, "智能选股", [](CMainFrame& f, UINT) {
     // One window; the command shows it again when it is there.
     CWnd*& w = f.m_modeless[MODELESS_CLEVER_XG];

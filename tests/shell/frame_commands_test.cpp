@@ -21,6 +21,7 @@
 #include "shell/outside_modules.h"
 #include "shell/traffic_stats_dlg.h"
 #include "formula/condition_xg_dlg.h"
+#include "formula/custom_xg_dlg.h"
 #include "platform/gui/property_sheet.h"
 
 namespace {
@@ -394,6 +395,20 @@ TEST_F(FrameCommandsTest, TheConditionScreeningCommandOpensOneDialog) {
   EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
   EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_CONDITION_XG]);
   g_CalcInterface = previous;
+}
+
+TEST_F(FrameCommandsTest, TheCustomScreeningCommandOpensOneDialog) {
+  CreateFrame();
+  frame->SendMessage(WM_COMMAND, 33154, 0);
+  CWnd* first = frame->m_modeless[MODELESS_CUSTOM_XG];
+  ASSERT_NE(nullptr, dynamic_cast<CCustomXgDlg*>(first));
+  EXPECT_TRUE(first->IsWindowVisible());
+  EXPECT_EQ(first->GetWindowText(), "定制选股");
+  frame->SendMessage(WM_COMMAND, 33154, 0);
+  EXPECT_EQ(first, frame->m_modeless[MODELESS_CUSTOM_XG]);
+  // Closing posts to the frame, which destroys and forgets the dialog.
+  EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
+  EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_CUSTOM_XG]);
 }
 
 TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
