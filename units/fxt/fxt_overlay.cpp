@@ -255,6 +255,14 @@ void CFxtUnit::OnBarsLoaded() {
       ComputeFormulaRange(w.slot[s], m_firstShown);
     }
   LoadEventMarks();
-  RequestMineTitles();
+  // The titles are asked once per security and period; later pages of bars
+  // only place the marks again.
+  const int key = stockNo * 16 + m_period;
+  if (key != m_mineRequestKey) {
+    m_mineRequestKey = key;
+    RequestMineTitles();
+  } else {
+    BuildMineMarks();
+  }
   RestoreSignalFormulas();
 }

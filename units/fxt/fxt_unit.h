@@ -363,6 +363,7 @@ public:
   // Overlays, markers, tips and the mouse.
   int m_hasOverlay = 0, m_adding = 0;
   int m_overlayStock = -1;                 // the main security the overlay slots were made for
+  int m_mineRequestKey = -1;               // stock and period the mine titles were asked for
   std::vector<gbbq_record> m_gbbq;         // the security's capital changes
   std::vector<fxt_rename_record> m_renames;
   std::vector<ext_info_title> m_mineTitles;   // newest first

@@ -573,3 +573,20 @@ TEST_F(FxtMarkers, SecondTitleLineWithoutTheFloatingWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FxtMarkers, MineTitlesAreAskedOncePerSecurityAndPeriod) {
+  const auto& dates = market.Dates();
+  info.titles = {Title(dates[299], "最新")};
+  auto c = MakeChart();
+  ASSERT_EQ(info.asked, 1);
+  // Another load of the same bars (a later page) asks nothing.
+  c->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  EXPECT_EQ(info.asked, 1);
+  // A new period asks again (the cache answers only an answered request).
+  c->SetPeriod(5, 1, 0, 1);
+  EXPECT_EQ(info.asked, 2);
+}
+
+}  // namespace
