@@ -434,6 +434,7 @@ CDsConnectDlg::CDsConnectDlg(CWnd* parent) : CDialog(IDD_DS_CONNECT, parent) {
   // closed and the dialog stays ready.
   v.commSettings = [] {};
   m_flow = std::make_unique<CDsConnectFlow>(std::move(v));
+  SetTitle("连接" + g_DsOemName + "主站");
   SetInitialSize(420, 300);
 }
 
@@ -441,7 +442,7 @@ CDsConnectDlg::~CDsConnectDlg() = default;
 
 BOOL CDsConnectDlg::OnInitDialog() {
   m_flow->Open();
-  SetTitle(m_flow->Caption());
+  SetWindowText(m_flow->Caption());
   const DWORD child = WS_CHILD | WS_VISIBLE;
   m_welcome.Create(child | ES_MULTILINE | ES_READONLY, RECT{10, 10, 410, 190}, this, IDC_DS_WELCOME);
   m_welcome.SetText(m_flow->WelcomeText());

@@ -7,16 +7,29 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QTimer>
+
 #include "common/globals.h"
 #include "net/ds_market_tables.h"
+#include "net/host_list.h"
+#include "net/hq_connection.h"
 #include "net/hq_messages.h"
+#include "net/hq_protocol.h"
 #include "net/services/ds_tables.h"
+#include "net/services/server_state.h"
 #include "net/session_thread.h"
 #include "platform/core/menu.h"
+#include "platform/gui/ui_dispatcher.h"
 #include "shell/ds_connect_dlg.h"
+#include "shell/main_frame.h"
+#include "tools/quote-sim/quote_sim.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
+
+struct CMsgTargetStub : CMsgTarget {
+  LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
+};
 
 class DsConnectWindow : public ShellFolderTest {
 protected:
@@ -98,6 +111,52 @@ TEST_F(DsConnectWindow, ExtendedMarketMenuOfConnectionAndGroups) {
   g_DsOnline = 0;
   g_GuiMarketCount = 0;
   g_DsMarketCount = savedCount;
+}
+
+// The window as ConnectDsMarket runs it: modal, pressing "连接主站" by
+// itself, through the whole flow against the simulator's second server.
+TEST_F(DsConnectWindow, ModalRunConnectsByItselfAndEndsOk) {
+  std::filesystem::create_directories(m_private + "hq_cache");
+  InstallQtDispatcher();
+  SimOptions o;
+  o.serves = 'D';
+  CQuoteSim sim(o);
+  ASSERT_TRUE(sim.Start());
+  g_DsHostList = host_list{};
+  g_DsHostList.count = 1;
+  std::strcpy(g_DsHostList.address[0], "127.0.0.1");
+  g_DsHostList.port[0] = (std::uint16_t)sim.Port();
+  CHqConnection conn(1);
+  g_DsConnection = &conn;
+  CHqProtocol proto;
+  g_HqProtocol = &proto;
+  CMsgTargetStub frame;
+  g_AnswerWnd = frame.GetSafeHwnd();
+  g_DsEnabled = 1;
+  g_DsOnline = 0;
+  g_SessionAccount.user = "demo";
+  bool shown = false;
+  CModalDialogHook hook([&](CDialog& d) {
+    shown = true;
+    EXPECT_EQ(d.GetWindowText(), "连接扩展行情主站");
+    // A safety net: a flow that never ends is cancelled.
+    QTimer::singleShot(20000, &d, [&d] { d.SendMessage(WM_COMMAND, IDCANCEL, 0); });
+  });
+  const int r = RunDsConnectDialog(1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(r, IDOK);
+  EXPECT_EQ(g_DsConnectDlg.load(), nullptr);
+  EXPECT_EQ(g_ConnectDlg.load(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(m_private + "hq_cache/ds_code.dat"));
+  EXPECT_EQ(sim.RequestCount(9205), 1);
+  conn.Close();
+  sim.Stop();
+  g_DsConnection = nullptr;
+  g_HqProtocol = nullptr;
+  g_AnswerWnd = nullptr;
+  g_DsEnabled = 0;
+  g_DsHostList = host_list{};
+  g_SessionAccount = session_account{};
 }
 
 }  // namespace
