@@ -310,10 +310,15 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
           }
           if (sub) {
             const POINT p = screen(m_plotRight, m_chartBottom);
-            HWND target = date ? (owner ? owner->GetSafeHwnd() : nullptr) : main;
-            if (target) {
-              const UINT cmd = (UINT)sub->TrackPopupMenu(TPM_RIGHTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, target);
-              if (cmd) PostMessage(target, WM_COMMAND, cmd, 0);
+            // A past day's commands go to the view; today's to the view when
+            // it takes them (the ten-level switches are the page's), else to
+            // the main window.
+            const HWND view = owner ? owner->GetSafeHwnd() : nullptr;
+            if (view) {
+              const UINT cmd = (UINT)sub->TrackPopupMenu(TPM_RIGHTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, view);
+              CCmdUI probe;
+              probe.m_nID = cmd;
+              if (cmd) PostMessage(date || !main || probe.DoUpdate(view) ? view : main, WM_COMMAND, cmd, 0);
             }
           }
         }
@@ -391,6 +396,21 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         if (OwnCommand(cmd)) OnCommand(cmd, 0);
         else PostMessage(target, WM_COMMAND, cmd, 0);
       };
+      // The chart menu: the view's commands go to the view, the rest to the
+      // main window (the view is asked first, as a command is routed).
+      auto trackRouted = [&](CMenu* sub) {
+        if (!sub || !view) return;
+        const UINT cmd = (UINT)sub->TrackPopupMenu(kMenuFlags, sp.x, sp.y, view);
+        if (!cmd) return;
+        if (OwnCommand(cmd)) {
+          OnCommand(cmd, 0);
+          return;
+        }
+        CCmdUI probe;
+        probe.m_nID = cmd;
+        const bool viewTakes = probe.DoUpdate(view) != 0;
+        PostMessage(viewTakes || !main ? view : main, WM_COMMAND, cmd, 0);
+      };
       const bool wasDrag = m_rightDrag != 0;
       m_rightDrag = 0;
       if (wasDrag && m_dragCur.x + m_dragCur.y > 0 && std::abs(m_dragCur.x - m_dragOrigin.x) > 10) {
@@ -461,7 +481,7 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         if (cfg.relatedInfoMenu) add(5402, "相关资讯");
         add(0, nullptr);
       }
-      track(sub, main ? main : view);
+      trackRouted(sub);
       return 1;
     }
     default: return CUnit::ProcessMsg(message, wParam, lParam);

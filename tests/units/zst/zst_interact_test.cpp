@@ -57,6 +57,10 @@ public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_COMMAND || message == UM_UNIT_NOTIFY || message == UM_UNIT_DATE_NOTIFY)
       got.push_back(Msg{message, wParam, lParam});
+    // A page takes the multi-day commands and the ten-level switches.
+    if (message == WM_UPDATE_COMMAND_UI && takesViewCommands &&
+        ((wParam >= 5070 && wParam <= 5079) || (wParam >= 4023 && wParam <= 4025)))
+      return 1;
     return CWnd::WindowProc(message, wParam, lParam);
   }
   std::vector<Msg> Commands() const {
@@ -71,6 +75,7 @@ public:
     return false;
   }
   std::vector<Msg> got;
+  bool takesViewCommands = false;
 };
 
 std::map<int, bool> g_keys;
@@ -708,6 +713,25 @@ TEST_F(ZstInteract, TheMenuCaptionOfAPastDayOffersItsOwnMenu) {
   EXPECT_TRUE(m.Has(5079));
   PumpPosted();
   EXPECT_TRUE(host.HasCommand(5073));   // a past day's menu goes to the view
+}
+
+TEST_F(ZstInteract, ChartMenuCommandsGoToTheViewThatTakesThemElseToTheMainWindow) {
+  WriteDay("600000", 1, 60, 10.0f);
+  host.takesViewCommands = true;
+  auto u = Make("600000", 1, 0);
+  const int y = u->m_chartTop + 40;
+  for (UINT cmd : {5072u, 4330u}) {
+    CMenuScript script;
+    script.Choose(cmd);
+    u->ProcessMsg(WM_RBUTTONDOWN, 0, MAKELPARAM(300, y));
+    u->ProcessMsg(WM_RBUTTONUP, 0, MAKELPARAM(300, y));
+    ASSERT_EQ(1u, script.Tracked().size());
+  }
+  PumpPosted();
+  EXPECT_TRUE(host.HasCommand(5072));
+  EXPECT_FALSE(mainWnd.HasCommand(5072));
+  EXPECT_TRUE(mainWnd.HasCommand(4330));
+  EXPECT_FALSE(host.HasCommand(4330));
 }
 
 // ---- orders ----
