@@ -869,8 +869,10 @@ int CFxtUnit::OnContextMenu(POINT p) {
       for (std::size_t i = 0; i < templates.size() && i < 100; ++i) t->AppendMenu(MF_STRING, 34110 + (UINT)i, templates[i]);
     }
   RepaintUnit(this);
-  HWND target = GetMainWindowHandle();
-  if (!target && owner) target = owner->GetSafeHwnd();
+  // The page hosting the chart takes the chart's commands (its command
+  // table relays them to the chart); the main window when there is no page.
+  HWND target = owner ? owner->GetSafeHwnd() : nullptr;
+  if (!target) target = GetMainWindowHandle();
   CMenuRelay* relay = MenuRelay();
   relay->target = target;
   POINT screen = p;

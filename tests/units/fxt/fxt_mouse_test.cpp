@@ -17,8 +17,11 @@
 
 #include "common/calc_engine.h"
 #include "common/draw_kit.h"
+#include "common/global_objects.h"
 #include "common/globals.h"
+#include "pages/com_view.h"
 #include "pages/page_services.h"
+#include "pages/unit_host_view.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/menu_track.h"
 #include "platform/gui/ui_dispatcher.h"
@@ -623,6 +626,43 @@ TEST_F(FxtMouse, ExportWithAnOverlayCarriesItsPriceColumns) {
   std::snprintf(overlayOpen, sizeof overlayOpen, "\t%8.3f\t", (double)o->barBuffer[150].open);
   EXPECT_EQ(row.find(mainOpen), 11u);   // right after the date column
   EXPECT_NE(row.find(overlayOpen, 12), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The chart on the standard analysis page: a command chosen in its context
+// menu goes to the page, which relays it to the chart.
+TEST_F(FxtMouse, ContextMenuCommandReachesTheChartThroughItsPage) {
+  RegisterFxtUnit();
+  g_CurrentCode = "600000";
+  g_CurrentMarket = 1;
+  auto view = std::make_unique<CComView>();
+  view->resize(1000, 600);
+  view->Create("组合图", WS_CHILD, RECT{0, 0, 1000, 600}, nullptr, 1);
+  view->OnInitialUpdate();
+  view->SetPageCode(0x20101, 0, 0);
+  view->BuildPage(0);
+  int slot = -1;
+  for (int i = 0; i < kMaxUnits && view->table.units[i]; ++i)
+    if (view->table.unitTypes[i] == FXT_UNIT) slot = i;
+  ASSERT_GE(slot, 0);
+  auto* chart = static_cast<CFxtUnit*>(view->table.units[slot]);
+  chart->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  ASSERT_GT(chart->BarCount(), 0);
+  ASSERT_EQ(chart->m_period, 4);
+  const RECT r = view->table.unitRects[slot];
+  // The period box at the chart's bottom right: "<周期>", choose 周线.
+  CMenuScript script;
+  script.Choose(4207);
+  const LPARAM at = MAKELPARAM(r.right - 10, r.bottom - 5);
+  view->SendMessage(WM_RBUTTONDOWN, 0, at);
+  view->SendMessage(WM_RBUTTONUP, 0, at);
+  ASSERT_EQ(script.Tracked().size(), 1u);
+  EXPECT_TRUE(script.Tracked()[0].IsEnabled(4207));
+  Pump();
+  EXPECT_EQ(chart->m_period, 5);
 }
 
 }  // namespace
