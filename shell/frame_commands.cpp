@@ -36,6 +36,7 @@
 #include "formula/clever_xg_command.h"
 #include "formula/condition_xg_dlg.h"
 #include "formula/custom_xg_dlg.h"
+#include "formula/plugin_xg_dlg.h"
 #include "shell/local_data_questions.h"
 #include "formula/warn_engine.h"
 #include "shell/frame_alerts.h"
@@ -545,7 +546,21 @@ const std::vector<frame_command>& BuildTable() {
     w->ShowWindow(SW_RESTORE);
     w->ShowWindow(SW_SHOW);
   }, When([] { return g_CalcInterface != nullptr; }));
-  t.Later(9100, "插件选股", kScreening);
+  t.Add(9100, "插件选股", [](CMainFrame& f, UINT) {
+    // One dialog; the command shows it again when it is there.
+    CWnd*& w = f.m_modeless[MODELESS_PLUGIN_XG];
+    if (!w) {
+      CPluginXgDlg::SetLocalDataCheck([](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
+      auto* d = new CPluginXgDlg(&f);
+      if (!d->CreateModeless(&f)) {
+        delete d;
+        return;
+      }
+      w = d;
+    }
+    w->ShowWindow(SW_RESTORE);
+    w->ShowWindow(SW_SHOW);
+  });
   t.Later(33032, "条件选股测试", kScreening);
   t.Later(33033, "交易系统测试", kScreening);
   t.Later(33034, "探索最佳指标", kScreening);

@@ -22,6 +22,7 @@
 #include "shell/traffic_stats_dlg.h"
 #include "formula/condition_xg_dlg.h"
 #include "formula/custom_xg_dlg.h"
+#include "formula/plugin_xg_dlg.h"
 #include "platform/gui/property_sheet.h"
 
 namespace {
@@ -409,6 +410,18 @@ TEST_F(FrameCommandsTest, TheCustomScreeningCommandOpensOneDialog) {
   // Closing posts to the frame, which destroys and forgets the dialog.
   EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
   EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_CUSTOM_XG]);
+}
+
+TEST_F(FrameCommandsTest, ThePluginScreeningCommandOpensOneDialog) {
+  CreateFrame();
+  frame->SendMessage(WM_COMMAND, 9100, 0);
+  CWnd* first = frame->m_modeless[MODELESS_PLUGIN_XG];
+  ASSERT_NE(nullptr, dynamic_cast<CPluginXgDlg*>(first));
+  EXPECT_EQ(first->GetWindowText(), "插件选股");
+  frame->SendMessage(WM_COMMAND, 9100, 0);
+  EXPECT_EQ(first, frame->m_modeless[MODELESS_PLUGIN_XG]);
+  EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
+  EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_PLUGIN_XG]);
 }
 
 TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
