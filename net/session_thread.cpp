@@ -11,6 +11,7 @@
 #include "net/hq_protocol.h"
 #include "net/hq_socket.h"
 #include "net/host_list.h"
+#include "net/proxy_handshake.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
@@ -191,8 +192,9 @@ bool CNoticeThread::Start(HWND frame, const notice_request& request) {
   if (m_running.load()) return false;
   if (m_thread.joinable()) m_thread.join();
   m_running = true;
-  m_thread = std::thread([this, frame, request] {
-    BackgroundNoticeThread(frame, request);
+  m_thread = std::thread([this, frame, req = notice_request(request)]() mutable {
+    BackgroundNoticeThread(frame, req);
+    WipeProxyPassword(&req.proxy);
     m_running = false;
   });
   return true;
@@ -225,10 +227,11 @@ int BackgroundNoticeThread(HWND frame, const notice_request& request) {
   std::string host;
   int port = CHqConnection::kDefaultPort;
   if (!GetPrimaryQuoteHost(&host, &port, 0)) return 0;
-  SOCKET s = ConnectSocket(host.c_str(), port, 5000);
+  // Through the proxy and the relay as the settings copy says.
+  SOCKET s = DirectConnect(request.proxy, host.c_str(), port, 5000);
   if (s == INVALID_SOCKET) {
     if (!GetPrimaryQuoteHost(&host, &port, 1)) return 0;
-    s = ConnectSocket(host.c_str(), port, 5000);
+    s = DirectConnect(request.proxy, host.c_str(), port, 5000);
     if (s == INVALID_SOCKET) return 0;
   }
   std::vector<char> buf(HQ_PACKET_BUF_SIZE);

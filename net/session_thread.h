@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "net/proxy_settings.h"
 #include "platform/core/message.h"
 
 // What the threads post to the frame.
@@ -147,6 +148,10 @@ struct notice_request {
   std::string productId;     // the client-version request
   int whichAutoUpInfo = 1;   // connect.cfg [Other] WhichAutoUpInfo
   int pelmVersion = 0;       // connect.cfg [Version] PelmVkVersion
+  // The thread's own copy of the proxy and fast-channel settings, taken by
+  // the caller on the user-interface thread (g_ProxySettings changes there);
+  // the password in it is wiped when the thread is done with it.
+  proxy_settings proxy;
 };
 class CNoticeThread {
 public:

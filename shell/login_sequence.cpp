@@ -177,10 +177,41 @@ void CLoginDlg::Connect() {
   if (!g_PremiumLoginMode && g_UserComm) g_UserComm->EndSession();
 
   const host_list* list = &g_HqHostList;
+  const bool again = m_retryCount != 0 || !m_startup;   // after a retry or in a reconnect
   if (m_premiumConnection) {
     list = &g_L2HostList;
+    if (!again && g_UserSettings.NLB && list->count >= 2) {
+      SetStatusText("正在查找最快的Level2主站...");
+      UpdateWindow();
+      const int best = SpeedTestHosts(1);
+      if (best < 0) {
+        SetStatusText("查找最快的主站失败,请重试,或检查通讯设置!");
+        EnableLoginControls(1);
+        return;
+      }
+      g_L2HostList.primary = best;
+    }
   } else if (m_vipConnection) {
     list = &g_VipHostList;
+    if (!again) {
+      SetStatusText("正在查找最快的VIP主站...");
+      UpdateWindow();
+      const int best = SpeedTestHosts(3);
+      if (best >= 0) {
+        g_VipHostList.primary = best;
+      } else {
+        // No VIP host answered: the fastest ordinary quote host instead.
+        const int quote = SpeedTestHosts(0);
+        if (quote < 0) {
+          SetStatusText("查找最快的主站失败,请重试,或检查通讯设置!");
+          EnableLoginControls(1);
+          return;
+        }
+        g_HqHostList.primary = quote;
+        if (m_hostCombo && quote < m_hostCombo->count()) m_hostCombo->setCurrentIndex(quote);
+        list = &g_HqHostList;
+      }
+    }
   }
   if (list->count < 1) {
     FailAttempt("不能连接到行情主站!");

@@ -595,7 +595,13 @@ bool CMainFrame::StopSessionThread(int timeoutMs) {
   return m_session.Join(timeoutMs);
 }
 
-void CMainFrame::StartNoticeThread(const notice_request& request) { m_notice.Start(GetSafeHwnd(), request); }
+void CMainFrame::StartNoticeThread(const notice_request& request) {
+  // The thread gets its own copy of the proxy settings, taken here.
+  notice_request r = request;
+  r.proxy = g_ProxySettings;
+  m_notice.Start(GetSafeHwnd(), r);
+  WipeProxyPassword(&r.proxy);
+}
 
 void CMainFrame::SetOwnerWindow(int owner, HWND window) {
   if (owner >= 0 && owner < 20) m_ownerWnds[owner] = window;

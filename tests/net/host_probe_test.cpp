@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -204,6 +205,124 @@ TEST_F(ProbeTest, SpeedTestWithoutAnAnsweringHost) {
   EXPECT_EQ(-1, SpeedTestList(list, 0));
   host_list empty;
   EXPECT_EQ(-1, SpeedTestList(empty, 0));
+}
+
+// A trading centre: reads the 14-byte probe and answers one frame whose body
+// is len bytes, load 5 and capacity 50 in front.
+class CTradePeer {
+public:
+  explicit CTradePeer(int len) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(m_listen, 1);
+    socklen_t alen = sizeof a;
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &alen);
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this, len] {
+      pollfd p{m_listen, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) return;
+      const int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      size_t have = 0;
+      while (have < sizeof request) {
+        pollfd q{c, POLLIN, 0};
+        if (poll(&q, 1, 2000) <= 0) break;
+        const ssize_t n = recv(c, request + have, sizeof request - have, 0);
+        if (n <= 0) break;
+        have += (size_t)n;
+      }
+      received = (int)have;
+      std::vector<unsigned char> f(HQ_ANSWER_HEADER_SIZE + (size_t)len, 0);
+      const std::uint32_t magic = HQ_ANSWER_MAGIC;
+      std::memcpy(f.data(), &magic, 4);
+      f[12] = (unsigned char)(len & 0xFF);
+      f[13] = (unsigned char)(len >> 8);
+      f[14] = (unsigned char)(len & 0xFF);
+      f[15] = (unsigned char)(len >> 8);
+      const std::int32_t v[2] = {5, 50};
+      std::memcpy(f.data() + HQ_ANSWER_HEADER_SIZE, v, sizeof v);
+      send(c, f.data(), f.size(), MSG_NOSIGNAL);
+      close(c);
+    });
+  }
+  ~CTradePeer() {
+    m_thread.join();
+    close(m_listen);
+  }
+  int Port() const { return m_port; }
+  unsigned char request[14] = {};
+  int received = 0;
+
+private:
+  int m_listen = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// The trading-centre probe: kind 0x0E, code 3000 and two zero bytes; only a
+// 12-byte answer counts.
+TEST_F(ProbeTest, TradingCentreProbe) {
+  {
+    CTradePeer peer(12);
+    host_probe_result r;
+    EXPECT_EQ(1, ProbeTradeHost("127.0.0.1", peer.Port(), &r, 7));
+    EXPECT_EQ(5, r.load);
+    EXPECT_EQ(50, r.capacity);
+    EXPECT_GE(r.delay, 0);
+    EXPECT_EQ("处理成功!", GetProbeText());
+    ASSERT_EQ(14, peer.received);
+    const unsigned char want[14] = {0x0E, 0, 0, 0, 0, 0, 2, 0, 2, 0, 3000 & 0xFF, 3000 >> 8, 0, 0};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(want[i], peer.request[i]) << "byte " << i;
+  }
+  {
+    CTradePeer peer(427);   // a quote host's answer length
+    host_probe_result r;
+    EXPECT_EQ(0, ProbeTradeHost("127.0.0.1", peer.Port(), &r, 7));
+    EXPECT_EQ("接收数据失败!", GetProbeText());
+    EXPECT_EQ(-1, r.load);
+  }
+  // A centre that never answers: cancelling the probe of its position ends it.
+  CSilentPeer silent;
+  std::thread taker([&] { silent.Take(1500); });
+  std::thread cancel([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseProbeSocket(8);
+  });
+  host_probe_result r;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, ProbeTradeHost("127.0.0.1", silent.Port(), &r, 8));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  cancel.join();
+  taker.join();
+  EXPECT_EQ(0, ProbeTradeHost("127.0.0.1", 1, &r, 150));   // no such position
+}
+
+// The premium (1) and VIP (3) kinds probe their own lists.
+TEST_F(ProbeTest, PremiumAndVipListKinds) {
+  auto sim = StartSim(10, 100);
+  ASSERT_TRUE(sim);
+  const host_list savedL2 = g_L2HostList, savedVip = g_VipHostList, savedHq = g_HqHostList;
+  auto fill = [&](host_list& l, int answering) {
+    l = host_list{};
+    l.count = 2;
+    for (int i = 0; i < 2; ++i) {
+      std::strcpy(l.address[i], "127.0.0.1");
+      l.port[i] = (std::uint16_t)(i == answering ? sim->Port() : 1);
+    }
+  };
+  fill(g_HqHostList, -1);
+  fill(g_L2HostList, 1);
+  fill(g_VipHostList, 0);
+  EXPECT_EQ(1, SpeedTestHosts(1));
+  EXPECT_EQ(0, SpeedTestHosts(3));
+  EXPECT_EQ(-1, SpeedTestHosts(0));
+  EXPECT_EQ(-1, SpeedTestHosts(9));   // other kinds are the quote list
+  g_L2HostList = savedL2;
+  g_VipHostList = savedVip;
+  g_HqHostList = savedHq;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "net/hq_protocol.h"
 #include "net/proxy_handshake.h"
 #include "net/proxy_settings.h"
+#include "net/session_thread.h"
 #include "tests/net/net_fixture.h"
 #include "tools/fast-relay/fast_relay.h"
 #include "tools/quote-sim/quote_sim.h"
@@ -325,6 +326,37 @@ TEST_F(ProxyLoginTest, RelayThatIsNotThere) {
   std::strcpy(g_ProxySettings.relayIp[0], "127.0.0.1");
   g_ProxySettings.relayPort[0] = FreePort();
   ExpectFailure("不能连接到绿色通道!", false);
+}
+
+// The notice thread goes through the proxy and relay of its own copy of the
+// settings (the global record is left direct here), and fails when that
+// proxy is not there.
+TEST_F(ProxyLoginTest, NoticeThreadThroughTinyproxyAndTheRelay) {
+  const int port = StartTinyproxy();
+  ASSERT_GT(port, 0);
+  {
+    std::ofstream cfg(m_folder.Path() / "connect.cfg");
+    cfg << "[HQHOST]\r\nHostNum=1\r\nPrimaryHost=0\r\nHostName01=sim\r\nIPAddress01=127.0.0.1\r\nPort01="
+        << m_sim->Port() << "\r\n";
+  }
+  UseProxy(2, port);
+  UseRelay();
+  notice_request req;
+  req.proxy = g_ProxySettings;
+  g_ProxySettings = proxy_settings{};
+  CRecorderWnd frame;
+  EXPECT_EQ(1, BackgroundNoticeThread(frame.GetSafeHwnd(), req));
+  const std::vector<std::string> seen = m_relay.Requests();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ("CONNECT 127.0.0.1:" + std::to_string(m_sim->Port()) + " HTTP/1.0\r\nUser-Agent: DudeZ/0.1\r\n\r\n", seen[0]);
+  EXPECT_EQ(1, m_sim->RequestCount(10));
+  EXPECT_TRUE(std::filesystem::exists(m_folder.Path() / "tmp" / "bg_urgent.dat"));
+
+  // A proxy that is not there: no connection at all, nothing asked.
+  req.proxy.fastChannelOn = 0;
+  req.proxy.port = FreePort();
+  EXPECT_EQ(0, BackgroundNoticeThread(frame.GetSafeHwnd(), req));
+  EXPECT_EQ(1, m_sim->RequestCount(10));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "net/host_list.h"
 #include "net/hq_connection.h"
 #include "net/hq_protocol.h"
+#include "net/services/server_state.h"
 #include "platform/core/gbk.h"
 #include "platform/core/module.h"
 #include "platform/core/msgbox.h"
@@ -655,6 +656,43 @@ TEST_F(LoginDlgTest, FindFastestWithoutAnAnsweringHost) {
   EXPECT_TRUE(shown) << dlg.GetStatusText();
   EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
   EXPECT_FALSE(dlg.Ended());
+}
+
+// The VIP connection (top-information items and find-fastest on) probes the
+// VIP hosts; when none answers, the fastest ordinary quote host is used.
+TEST_F(LoginDlgTest, FindFastestVipHost) {
+  StartSim();
+  const std::string port = std::to_string(sim->Port());
+  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nHostName01=A\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n"
+                           "HostName02=B\r\nIPAddress02=127.0.0.1\r\nPort02=" + port +
+                           "\r\n[Other]\r\nLogoTimeOut=5\r\nHintSwitch=0\r\n");
+  for (const bool vipAnswers : {true, false}) {
+    CLoginDlg dlg(1);
+    ASSERT_TRUE(dlg.Start());
+    g_VipHostList = host_list{};
+    g_VipHostList.count = 2;
+    for (int i = 0; i < 2; ++i) {
+      std::strcpy(g_VipHostList.address[i], "127.0.0.1");
+      g_VipHostList.port[i] = (std::uint16_t)(i == 1 && vipAnswers ? sim->Port() : 1);
+    }
+    g_HqHostList.primary = 0;
+    g_TopInfoItemCount = 1;
+    g_UserSettings.NLB = 1;
+    LoginToEnd(dlg);
+    g_UserSettings.NLB = 0;
+    g_TopInfoItemCount = 0;
+    EXPECT_EQ(dlg.Result(), IDOK) << vipAnswers << " " << dlg.GetStatusText();
+    if (vipAnswers) {
+      EXPECT_EQ(1, g_VipHostList.primary);
+      EXPECT_EQ(0, g_HqHostList.primary);
+    } else {
+      EXPECT_EQ(1, g_HqHostList.primary);
+    }
+    g_VipHostList = host_list{};
+    g_HqConnection->Close();
+    g_LoggedIn = 0;
+    g_Online = 0;
+  }
 }
 
 // ---- the window ----
