@@ -48,6 +48,7 @@
 #include "shell/update_leftovers.h"
 #include "shell/user_settings.h"
 #include "units/fxt/services/draw_line_store.h"
+#include "units/fxt/tools/draw_line_dlgs.h"
 
 namespace fs = std::filesystem;
 
@@ -340,6 +341,8 @@ BOOL CTerminalApp::InitInstance() {
   // The user's drawn lines of both charts.
   g_DrawLineStore.SetMessageFn([](HWND owner, const char* text, UINT type) { return AppMessageBox(owner, text, type); });
   g_DrawLineStore.Load(g_PrivatePath);
+  g_DrawNoteSizeSetting = &g_UserSettings.TxtFontSize;
+  g_DrawNoteColourSetting = &g_UserSettings.TxtColor;
   TellUnreadableSettings();   // once, for every settings file found unreadable so far
   DeleteDirectoryTree(g_PrivatePath + "cache\\");
   for (const char* sub : kHistoryFolders) MakeDirs(g_HomePath + sub);

@@ -40,8 +40,6 @@ void Cursor(UINT id) { SetCursor(LoadCursor(id)); }
 std::map<UINT, const char*>& GreyedCommands() {
   static std::map<UINT, const char*> m = {
       {33256, "分析图的区间统计尚未建成"},
-      {4151, "画线编辑尚未建成"},
-      {4126, "画线删除尚未建成"},
   };
   return m;
 }
@@ -367,9 +365,9 @@ int CFxtUnit::DropPick(int x, int y) {
 
 int CFxtUnit::DeletePick() {
   if (!m_pick.active || m_pick.window < 0 || m_pick.window >= m_windowCount) return 0;
+  if (m_pick.kind == 30) return OnDrawLineCommand(4126);   // the drawn lines delete their own
   const fxt_pick p = m_pick;
   m_pick = fxt_pick{};
-  if (p.kind == 30) return 1;   // the drawn lines delete their own
   window_record& w = m_windows[p.window];
   if (p.slot < 0 || p.slot >= w.slotCount || !w.slot[p.slot]) return 1;
   formula_instance* f = w.slot[p.slot];
@@ -477,9 +475,10 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
   const int barUnder = m_barCount > 0 ? std::clamp(m_firstShown + XToShownBar(x), 0, m_barCount - 1) : 0;
   if (m_drawingTool) {
     m_tipText.clear();
-    Cursor(IDCUR_DRAW);
+    DrawLineMouseMove(x, y);
     return 1;
   }
+  if (DrawLineMouseMove(x, y)) return 1;   // a drawn line held with the button
   if (m_ms.panMode & 1) {
     Cursor(IDC_SIZEALL);
     if (m_ms.panMode & kPanDrag) {
@@ -623,6 +622,15 @@ int CFxtUnit::OnLButtonDown(CDC* dc, int x, int y, int flags) {
   }
   const int barUnder = m_barCount > 0 ? std::clamp(m_firstShown + XToShownBar(x), 0, m_barCount - 1) : 0;
   m_ms.pressPoint = POINT{x, y};
+  // A drawing tool places its points; a press on a drawn line holds it.
+  if (!(m_ms.panMode & 1) && DrawLineButtonDown(x, y)) {
+    if (!m_drawingTool && m_pick.kind == 30 && m_pick.window >= 0 && m_pick.window < m_windowCount)
+      HoldCursor(this, m_windows[m_pick.window].frame);
+    else if (m_drawingTool && m_draw.pane >= 0 && m_draw.pane < m_windowCount)
+      HoldCursor(this, m_windows[m_draw.pane].frame);
+    if (!m_drawingTool) RepaintUnit(this);
+    return 1;
+  }
   if (m_ms.panMode & 1) {
     m_ms.pressWindow = std::max(0, WindowAt(x, y));
     m_ms.panMode |= kPanDrag;
@@ -668,6 +676,10 @@ int CFxtUnit::OnLButtonUp(CDC* dc, int x, int y, int flags) {
 
   ReleaseCursorHold(this);
   int result = 1;
+  if (DrawLineButtonUp(x, y)) {
+    m_ms.leftDown = 0;
+    return 1;
+  }
   if (m_ms.panMode & kPanDrag) {
     m_ms.panMode &= ~kPanDrag;
     Cursor(IDC_ARROW);

@@ -527,6 +527,7 @@ void CFxtUnit::Paint(CDC* target) {
     if (m_barCount > 0 && m_barsShown) {
       SyncSelectionFromPick();
       for (int w = 0; w < m_windowCount; ++w) DrawWindow(&mem, w);
+      PaintDrawLines(&mem);
     }
     std::string label = PeriodName(m_period, "");
     if (m_period == kPeriodMultiDay) label = Fmt("%d日线", g_MultiDays);

@@ -527,6 +527,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_COMMAND:
       if (wParam >= 4220 && wParam <= 4222) return SetBarChartMode((int)wParam - 4220);
+      if (LOWORD(wParam) >= 4105 && LOWORD(wParam) <= 4151) return OnDrawLineCommand((int)LOWORD(wParam));
       // The template menu of the analysis page.
       if (LOWORD(wParam) >= 34104 && LOWORD(wParam) <= 34129) return OnTemplateCommand((int)LOWORD(wParam));
       return CUnit::ProcessMsg(message, wParam, lParam);

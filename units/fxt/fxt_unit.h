@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/bar_record.h"
+#include "units/fxt/fxt_draw_lines.h"
 #include "libs/pomrane/pomrane.h"
 #include "libs/zeltar/calc_interface.h"
 #include "pages/unit.h"
@@ -319,6 +320,27 @@ public:
   void ShowFormulaNote(const formula_instance* f);
   // The chart commands of this group (menu 475); 1 when handled.
   int OnTemplateCommand(int cmd);
+
+  // Drawn lines (fxt_draw_lines.cpp). x and y in unit coordinates; an index
+  // is a store position or -10 for the line being placed.
+  int OnDrawLineCommand(int command);
+  int GetDrawTool() const { return m_drawingTool; }
+  int StartDrawLine(int x, int y);
+  void SetAnchorFromPixel(int x, int y, int index, int anchor);
+  POINT* AnchorToPixel(POINT* out, int index, int anchor);
+  int TimeToBarIndex(int time) const;
+  void PaintDrawLine(CDC* dc, int index, int normal, POINT origin);
+  void PaintDrawLines(CDC* dc);
+  void MoveDrawAnchor(int x, int y);
+  void DragDrawLine(int x, int y);
+  int HitTestDrawLines(int window, int x, int y);
+  int CalcRegressionBand(int x1, int x2);
+  // The mouse while a tool is armed or a drawn line is held; 1 when taken.
+  int DrawLineButtonDown(int x, int y);
+  int DrawLineButtonUp(int x, int y);
+  int DrawLineMouseMove(int x, int y);
+  void ClearDrawState();
+  fxt_draw_state m_draw;
 
   // Accessors.
   bar_record* Bars() const { return m_head ? const_cast<bar_record*>(m_head->barBuffer.data()) : nullptr; }
