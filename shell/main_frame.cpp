@@ -55,6 +55,7 @@
 #include "net/batch_requester.h"
 #include "platform/gui/tray_icon.h"
 #include "pages/page_services.h"
+#include "units/fxt/tools/draw_tools.h"
 
 int g_SilentClose = 0;
 int g_MemoryErrorClose = 0;
@@ -425,6 +426,7 @@ int CMainFrame::OnCreate() {
   m_wndDrawToolBar.SetCommandTarget(GetSafeHwnd());
   if (!m_wndDrawToolBar.Create("画线工具", WS_CHILD, none, this, 4104)) return -1;
   m_wndDrawToolBar.SetButtons(kDrawTools);
+  for (tool_button& b : m_wndDrawToolBar.Buttons()) b.text = DrawToolTip((int)b.command);
   m_wndDrawToolBar.SetColumns(3);
 
   SendMessage(UM_TOOLBAR_SET, 13, 0);
