@@ -318,7 +318,8 @@ LRESULT CZstUnit::OnKeyDown(WPARAM vk, LPARAM lParam) {
       }
       return CUnit::ProcessMsg(WM_KEYDOWN, vk, lParam);
     case VK_DELETE:
-      // A selected user line goes with Delete; the chart keeps no drawn lines yet.
+      // A selected user line goes with Delete.
+      if (m_dl.lineSelected) return OnDrawLineCommand(4126);
       return CUnit::ProcessMsg(WM_KEYDOWN, vk, lParam);
     default: return CUnit::ProcessMsg(WM_KEYDOWN, vk, lParam);
   }

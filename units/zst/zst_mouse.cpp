@@ -172,6 +172,9 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     return p;
   };
 
+  if (style < 50 && (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE) &&
+      DrawLineMouse(message, x, y))
+    return 1;
   switch (message) {
     case WM_MOUSEMOVE: {
       if (style >= 50) return CUnit::ProcessMsg(message, wParam, lParam);
@@ -508,6 +511,7 @@ LRESULT CZstUnit::OnCommand(WPARAM wParam, LPARAM) {
   const UINT id = (UINT)LOWORD(wParam);
   const zst_hooks& h = ZstHooks();
   const std::string name = security ? std::string(security->name, strnlen(security->name, sizeof security->name)) : "";
+  if (id >= 4105 && id <= 4151) return OnDrawLineCommand((int)id);
   switch (id) {
     case 34056: {
       if (m_hotPreset < 0 || m_hotPreset >= m_presetCount) return 1;

@@ -16,6 +16,7 @@
 #include "libs/pomrane/pomrane.h"
 #include "pages/unit.h"
 #include "units/zst/chart_layer.h"
+#include "units/zst/zst_draw_lines.h"
 #include "units/zst/l2_layers.h"
 
 class CSwitchEx;
@@ -184,6 +185,28 @@ public:
   int GetOrderState(int i) const;
   void LoadTradeRecords();
 
+  // Drawn lines (zst_draw_lines.cpp). x and y in unit coordinates; an index
+  // is a store position or -10 for the line being placed.
+  int OnDrawLineCommand(int cmd);
+  int GetDrawTool() const { return m_dl.drawing ? m_dl.tool : 0; }
+  int StartDrawLine(int x, int y);
+  void SetAnchorFromPixel(int x, int y, int index, int k);
+  POINT AnchorToPixel(int index, int k);
+  int XToAnchorTime(int x) const;
+  int AnchorTimeToX(int t) const;
+  double YToPrice(int y) const;
+  int AnchorPriceToY(double price) const;
+  int TodayLeft() const;
+  void MoveDrawAnchor(int x, int y);
+  int HitTestDrawLines(int x, int y);
+  void DragDrawLine(int x, int y);
+  void PaintDrawLine(CDC* dc, int index, int normal, POINT origin);
+  void PaintDrawLines(CDC* dc);
+  int CalcRegressionBand(int x1, int x2);
+  // The mouse for the drawn lines; 1 when the message was taken.
+  int DrawLineMouse(UINT message, int x, int y);
+  zst_draw_state m_dl;
+
   int ThirdKind() const { return style < 50 ? style : 0; }
   int HasThirdPane() const;
 
@@ -271,6 +294,11 @@ private:
   void DrawDayLines(CDC* dc, const minute_record* recs, int count, int day, float prevClose, bool today);
   void DrawTabs(CDC* dc);
   void DrawOrderIcons(CDC* dc);
+  draw_line_record* DrawLineRecordAt(int index);
+  void ClearDrawLineState(int keepSelection);
+  void SetDrawPane();
+  int PrepareDrawLine(const draw_line_record& r, int n, int moving, POINT* pts, draw_tool_extra* extra);
+  void FinishDrawLine();
   int m_paintStyle = 0;
 };
 

@@ -108,6 +108,7 @@ void CZstUnit::Paint() {
   if (stockNo >= 0 && security) {
     DrawChart(&mem);
     DrawSelectionMarks(&mem);
+    PaintDrawLines(&mem);
     PaintCursor(&mem);
   }
   if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
