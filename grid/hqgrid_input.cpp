@@ -6,7 +6,13 @@
 #include "controls/my_scroll_bar.h"
 #include "common/app_msgbox.h"
 #include "controls/switch_ex.h"
+#include "data/block.h"
+#include "net/batch_requester.h"
 #include "data/block_list.h"
+#include "data/records.h"
+#include "pages/page_services.h"
+#include "platform/gui/cursor.h"
+#include "shell/services/look_settings.h"
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
@@ -41,7 +47,14 @@ const tab_set kTabSets[] = {{1, "Ａ股", 32851}, {2, "Ｂ股", 32852}, {3, "权
                             {5, "基金", 32854}, {6, "三板", 32862}, {7, "板块指数", 32863}, {8, "自选", 32860},
                             {17, "沪Ａ", 32845}, {18, "深Ａ", 32847}, {19, "中小", 32857}, {20, "创业", 32859}};
 
+// The default futures column set's columns from the third on: chooser items 34070..34092.
+const int kFuturesChooser[] = {14, 6, 25, 26, 11, 46, 35, 18, 23, 24, 9, 12, 17, 107, 89, 3, 4, 5, 90, 108, 109, 19, 20};
+
+GridBatchDialogFn g_batchDialog = nullptr;
+
 }  // namespace
+
+void SetGridBatchDialog(GridBatchDialogFn fn) { g_batchDialog = fn; }
 
 void CHqgridUnit::BuildTabBar(int code) {
   CSwitchEx* bar = TabBar();
@@ -102,13 +115,27 @@ void CHqgridUnit::PageLeft() {
 
 void CHqgridUnit::OnHeaderClick(int c) {
   if (c < 0 || c >= (int)m_Columns.size()) return;
+  if (c == 0 && g_GridCodeCanSort && Special()) {
+    // Stock-number order, the direction reversed at each click.
+    m_SortIndex = 0;
+    m_SortDesc = m_SortDesc ? 0 : 1;
+    std::int16_t* end = rows + rowCount;
+    if (m_SortDesc) std::sort(rows, end, [](std::int16_t a, std::int16_t b) { return a > b; });
+    else std::sort(rows, end);
+    m_CodeSorted = 1;
+    curRow = topRow = 0;
+    SetPaintState(2);
+    return;
+  }
   if (c == 0) {
-    if (m_SortIndex == 0) return;   // an unsorted list: nothing to undo
+    if (m_SortIndex == 0 && !m_CodeSorted) return;   // an unsorted list: nothing to undo
+    m_CodeSorted = 0;
     m_SortIndex = 0;
     m_SortDesc = 0;
     SwitchList(sectorId, listType, 0, 0, 0);
     return;
   }
+  m_CodeSorted = 0;
   if (c != m_SortIndex) {
     m_SortIndex = c;
     m_SortDesc = 1;
@@ -119,9 +146,19 @@ void CHqgridUnit::OnHeaderClick(int c) {
 }
 
 void CHqgridUnit::OnLButtonDown(POINT p) {
+  if (m_ResizeHover && m_ResizeColumn >= 0) {
+    m_Resizing = 1;
+    SetCursor(LoadCursor(IDC_SIZEWE));
+    if (owner) owner->SetCapture();
+    return;
+  }
   const int y = p.y - m_gridRect.top;
   const int captionHeight = headerHeight - rowHeight * StatRowsShown();
   if (y >= 0 && y < captionHeight) {
+    if (p.x - m_gridRect.left < numberColumnWidth) {
+      ShowStatMenu();
+      return;
+    }
     const int c = ColumnAtX(p.x);
     if (c >= 0) OnHeaderClick(c);
     return;
@@ -129,6 +166,186 @@ void CHqgridUnit::OnLButtonDown(POINT p) {
   if (y < headerHeight || rowHeight <= 0) return;
   const int r = topRow + (y - headerHeight) / rowHeight;
   if (r >= 0 && r < rowCount && r <= lastRow) MoveHighlight(r);
+  else return;
+  // A row of an unsorted block list may be dragged to another place.
+  if (rows[r] >= 0 && BlockListNumber() >= 0 && m_SortIndex == 0 && !m_CodeSorted) {
+    m_DragArmed = 1;
+    m_DragPoint = p;
+    m_DragStock = rows[r];
+    m_DragRow = r;
+  }
+}
+
+void CHqgridUnit::OnMouseMove(POINT p) {
+  if (m_DragArmed && !m_Dragging) {
+    m_Dragging = 1;
+    SetCursor(LoadCursor(IDC_NO));
+    if (owner) owner->SetCapture();
+  }
+  if (m_Dragging) {
+    const int y = p.y - m_gridRect.top;
+    const bool overRow = y >= headerHeight && rowHeight > 0 && topRow + (y - headerHeight) / rowHeight < rowCount &&
+                         topRow + (y - headerHeight) / rowHeight != m_DragRow && p.x >= m_gridRect.left &&
+                         p.x < m_gridRect.right;
+    SetCursor(LoadCursor(overRow ? IDC_HAND : IDC_NO));
+    return;
+  }
+  if (m_Resizing && m_ResizeColumn >= 0) {
+    int w = 0;
+    const int cx = GetColumnX(m_ResizeColumn, &w) + m_gridRect.left;
+    const int cw = charWidth > 0 ? charWidth : 1;
+    const int chars = std::max(4, (p.x - cx + 5) / cw);
+    const int id = ColumnIdAt(m_ResizeColumn);
+    if (id >= kGridBuiltinColumns || m_ColumnKind == 8) {
+      // A server page's or configured column: its own definition keeps the width.
+      for (page_column_def& d : m_PageDefs)
+        if (kGridBuiltinColumns + d.position == id) d.width = (std::int16_t)chars;
+    } else if (id >= 0) {
+      m_Widths[id] = (float)chars;
+      g_GridColumnWidths[id] = (float)chars;   // saved to colwidth.dat at exit
+    }
+    SetPaintState(2);
+    return;
+  }
+  // A column's right border in the header or the statistics rows (4 pixels).
+  m_ResizeHover = 0;
+  m_ResizeColumn = -1;
+  const int y = p.y - m_gridRect.top;
+  if (y < 0 || y >= headerHeight || g_ColorsExt[1] == g_ColorsExt[0]) return;
+  for (int c = 0; c < (int)m_Columns.size(); ++c) {
+    int w = 0;
+    const int cx = GetColumnX(c, &w) + m_gridRect.left;
+    if (w <= 0) continue;
+    const int right = cx + w;
+    if (p.x >= right - 4 && p.x <= right) {
+      m_ResizeHover = 1;
+      m_ResizeColumn = c;
+      SetCursor(LoadCursor(IDC_SIZEWE));
+      return;
+    }
+  }
+}
+
+void CHqgridUnit::OnLButtonUp(POINT p) {
+  if (m_Resizing) {
+    m_Resizing = 0;
+    m_ResizeHover = 0;
+    ReleaseCapture();
+    SetCursor(LoadCursor(IDC_ARROW));
+    return;
+  }
+  const int wasDragging = m_Dragging;
+  m_DragArmed = 0;
+  m_Dragging = 0;
+  if (!wasDragging) return;
+  ReleaseCapture();
+  SetCursor(LoadCursor(IDC_ARROW));
+  // Dropped on the own grid of a block list, more than 3 pixels off the pressed point.
+  const int y = p.y - m_gridRect.top;
+  if (std::abs(p.y - m_DragPoint.y) <= 3 || y < headerHeight || rowHeight <= 0 || p.x < m_gridRect.left ||
+      p.x >= m_gridRect.right || BlockListNumber() < 0)
+    return;
+  const int to = topRow + (y - headerHeight) / rowHeight;
+  if (to < 0 || to >= rowCount || rows[to] < 0 || m_DragRow < 0 || m_DragRow >= rowCount ||
+      rows[m_DragRow] != m_DragStock || to == m_DragRow)
+    return;
+  if (MoveBlockRow(m_DragRow, to)) {
+    curRow = to;
+    SetPaintState(2);
+  }
+}
+
+int CHqgridUnit::BlockListNumber() const {
+  if (!IsBlockListType(listType, sectorId)) return -1;
+  if (listType == 15) return 0;
+  if (listType == 16) return 1;
+  return sectorId >= 0 && sectorId < kMaxUserBlocks ? sectorId + 2 : -1;
+}
+
+int CHqgridUnit::MoveBlockRow(int from, int to) {
+  const int list = BlockListNumber();
+  if (list < 0 || from < 0 || to < 0 || from >= rowCount || to >= rowCount || from == to) return 0;
+  const std::int16_t moved = rows[from], target = rows[to];
+  // The sector file: the moved security takes the target's place, the ones
+  // between shift by one.
+  std::vector<std::int16_t> file(kMaxListStocks);
+  const int n = ReadBlockFile(list, file.data());
+  file.resize((std::size_t)std::max(0, n));
+  auto a = std::find(file.begin(), file.end(), moved), b = std::find(file.begin(), file.end(), target);
+  if (a == file.end() || b == file.end()) return 0;
+  const std::ptrdiff_t ia = a - file.begin(), ib = b - file.begin();
+  if (ia < ib) std::rotate(file.begin() + ia, file.begin() + ia + 1, file.begin() + ib + 1);
+  else std::rotate(file.begin() + ib, file.begin() + ia, file.begin() + ia + 1);
+  if (!WriteBlockFile(list, file.data(), (int)file.size())) return 0;
+  if (from < to) std::rotate(rows + from, rows + from + 1, rows + to + 1);
+  else std::rotate(rows + to, rows + from, rows + from + 1);
+  TakeRowsIntoModel();
+  return 1;
+}
+
+int CHqgridUnit::DeleteFromBlock() {
+  const int list = BlockListNumber();
+  if (list < 0 || (listType >= 17 && listType <= 20) || curRow < 0 || curRow >= rowCount || rows[curRow] < 0) return 0;
+  const std::int16_t stock = rows[curRow];
+  std::vector<std::int16_t> file(kMaxListStocks);
+  const int n = ReadBlockFile(list, file.data());
+  file.resize((std::size_t)std::max(0, n));
+  const auto at = std::find(file.begin(), file.end(), stock);
+  if (at == file.end()) return 0;
+  file.erase(at);
+  if (!WriteBlockFile(list, file.data(), (int)file.size())) return 0;
+  std::copy(rows + curRow + 1, rows + rowCount, rows + curRow);
+  rows[--rowCount] = -1;
+  const auto u = std::find(m_Unsorted.begin(), m_Unsorted.end(), stock);
+  if (u != m_Unsorted.end()) m_Unsorted.erase(u);
+  m_Rows.assign(rows, rows + rowCount);
+  m_UnsortedPos.clear();
+  if (curRow >= rowCount) curRow = rowCount > 0 ? rowCount - 1 : 0;
+  if (visibleRows <= 1 && topRow > 0) --topRow;
+  if (topRow >= rowCount) topRow = std::max(0, rowCount - 1);
+  SetPaintState(2);
+  return 1;
+}
+
+void CHqgridUnit::OnSectorCommand(UINT command) {
+  const int stock = curRow >= 0 && curRow < rowCount ? rows[curRow] : -1;
+  page_services& ps = PageServices();
+  switch (command) {
+    case 32795:
+      if (stock >= 0 && ps.showSelectBlockDlg) ps.showSelectBlockDlg(stock, 1);
+      break;
+    case 32796:
+      if (stock >= 0 && ps.addToFavourites) ps.addToFavourites(stock, 1);
+      if (listType == 15) SwitchList(sectorId, listType, 0, 0, 0);
+      else SetPaintState(2);
+      break;
+    case 32797:
+      if (stock >= 0 && ps.showStockBlocksDlg) ps.showStockBlocksDlg(stock, 1);
+      SetPaintState(2);
+      break;
+    case 32798: DeleteFromBlock(); break;
+    default: break;
+  }
+}
+
+void CHqgridUnit::BatchOperations() {
+  int from = topRow, to = std::min(rowCount - 1, lastRow);
+  if (m_SortIndex == 0 || Special()) {
+    const int answer = AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr,
+                                     "选择批量操作方式：\r\n\r\n选择[是]操作本报表中的所有股票，选择[否]仅操作本屏股票",
+                                     MB_YESNO | MB_ICONQUESTION);
+    if (answer == IDYES) {
+      from = 0;
+      to = rowCount - 1;
+    } else if (answer != IDNO) {
+      return;
+    }
+  }
+  std::vector<std::int16_t> stocks;
+  for (int i = std::max(0, from); i <= to && i < rowCount; ++i)
+    if (rows[i] >= 0) stocks.push_back(rows[i]);
+  if (stocks.empty() || !g_batchDialog) return;
+  if (g_batchDialog(stocks.data(), (int)stocks.size(), listType, sectorId)) SwitchList(sectorId, listType, 0, 0, 0);
 }
 
 void CHqgridUnit::OnLButtonDblClk(POINT p) {
@@ -137,8 +354,51 @@ void CHqgridUnit::OnLButtonDblClk(POINT p) {
   OpenCurrent(0);
 }
 
+UINT CHqgridUnit::ChooserCommandOf(int id) const {
+  if (m_ColumnKind == 1) return id >= 2 && id <= 49 ? (UINT)(32100 + id - 2) : 0;
+  if (m_ColumnKind == 3)
+    for (int k = 0; k < (int)std::size(kFuturesChooser); ++k)
+      if (kFuturesChooser[k] == id) return (UINT)(34070 + k);
+  return 0;
+}
+
+bool CHqgridUnit::OnUpdateColumnChoice(UINT command) const {
+  const int clicked = subclassWord1;
+  if (clicked < 0 || clicked >= (int)m_Columns.size()) return true;
+  return ChooserCommandOf(m_Columns[clicked]) != command;
+}
+
+void CHqgridUnit::ShowColumnChooser(POINT p) {
+  if (m_ColumnKind != 1 && m_ColumnKind != 3) return;
+  const int c = ColumnAtX(p.x);
+  if (c < frozenColumns || c >= 50) return;   // the fixed columns have no chooser
+  subclassWord1 = c;
+  CMenu menu;
+  if (!menu.LoadMenu(181)) return;
+  CMenu* sub = menu.GetSubMenu(m_ColumnKind == 1 ? 1 : 9);
+  if (!sub) return;
+  if (m_ColumnKind == 1 && sub->GetMenuItemCount() == 0)
+    for (int id = 2; id <= 49; ++id) sub->AppendMenu(MF_STRING, (std::uintptr_t)(32100 + id - 2), GridColumnCaption(id));
+  const int count = sub->GetMenuItemCount();
+  for (int k = 0; k < count; ++k) {
+    const UINT cmd = sub->GetMenuItemID(k);
+    if (cmd && cmd != (UINT)-1)
+      sub->EnableMenuItem(cmd, MF_BYCOMMAND | (OnUpdateColumnChoice(cmd) ? MF_ENABLED : MF_GRAYED));
+  }
+  POINT screen = p;
+  if (owner) owner->ClientToScreen(&screen);
+  const UINT cmd = sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y,
+                                       owner ? owner->GetSafeHwnd() : nullptr);
+  if (cmd && owner) owner->PostMessage(WM_COMMAND, cmd, 0);
+}
+
 void CHqgridUnit::OnRButtonUp(POINT p) {
-  if (p.y - m_gridRect.top < headerHeight) return;
+  const int y = p.y - m_gridRect.top;
+  if (y >= 0 && y < headerHeight - rowHeight * StatRowsShown()) {
+    ShowColumnChooser(p);
+    return;
+  }
+  if (y < headerHeight) return;
   CMenu menu;
   if (!menu.LoadMenu(181)) return;
   CMenu* sub = menu.GetSubMenu(0);
@@ -154,14 +414,24 @@ void CHqgridUnit::OnRButtonUp(POINT p) {
 void CHqgridUnit::ChooseColumn(UINT command) {
   int id = -1;
   if (command >= 32100 && command <= 32147) id = (int)command - 32100 + 2;
-  static const int futures[] = {14, 6, 25, 26, 11, 46, 35, 18, 23, 24, 9, 12, 17, 107, 89, 3, 4, 5, 90, 108, 109, 19, 20};
-  if (command >= 34070 && command <= 34092) id = futures[command - 34070];
+  if (command >= 34070 && command <= 34092) id = kFuturesChooser[command - 34070];
   const int clicked = subclassWord1;
   auto it = std::find(m_Columns.begin(), m_Columns.end(), id);
   if (id < 0 || it == m_Columns.end() || clicked < 2 || clicked >= (int)m_Columns.size()) return;
+  const int sortId = SortColumnId();
   std::iter_swap(it, m_Columns.begin() + clicked);
+  GridColumnSet(m_ColumnKind) = m_Columns;   // every grid of this kind, saved with the layouts at exit
+  // The sort follows its column to the new place.
+  for (int i = 0; i < (int)m_Columns.size() && sortId; ++i)
+    if (m_Columns[i] == sortId) m_SortIndex = i;
   m_Flash = 0;
-  if (m_SortIndex > 1 && !ListOnline()) SortLocalRows();
+  if (m_SortIndex > 1) {
+    if (!ListOnline()) SortLocalRows();
+    else if (Special() && g_BatchRequester && owner &&
+             g_BatchRequester->AddJob(owner->GetSafeHwnd(), UM_GRID_BATCH_SORT, unitIndex, 0, 0,
+                                      reinterpret_cast<const short*>(m_Unsorted.data()), (int)m_Unsorted.size(), 0))
+      ++m_RequestsSent;
+  }
   SetPaintState(1);
 }
 
@@ -205,9 +475,31 @@ int CHqgridUnit::Export(const std::string& path) {
 }
 
 void CHqgridUnit::OnKey(UINT key, int ctrl, int shift) {
-  (void)shift;
   switch (key) {
     case VK_RETURN: OpenCurrent(0); return;
+    case VK_UP:
+    case VK_DOWN:
+      // Shift+Up/Down in an unsorted block list moves the security in the
+      // sector (wrapping at both ends).
+      if (shift && !ctrl && BlockListNumber() >= 0 && m_SortIndex == 0 && !m_CodeSorted && rowCount > 1 &&
+          curRow >= 0 && curRow < rowCount) {
+        const int to = key == VK_UP ? (curRow == 0 ? rowCount - 1 : curRow - 1) : (curRow == rowCount - 1 ? 0 : curRow + 1);
+        if (MoveBlockRow(curRow, to)) {
+          curRow = to;
+          if (visibleRows > 0 && (curRow < topRow || curRow >= topRow + visibleRows))
+            topRow = std::max(0, std::min(curRow, rowCount - visibleRows));
+          SetPaintState(2);
+        }
+        return;
+      }
+      break;
+    case VK_DELETE: OnSectorCommand(32798); return;
+    case 'Z':
+      if (ctrl) {
+        OnSectorCommand(shift ? 32797 : 32795);
+        return;
+      }
+      break;
     case VK_LEFT:
       if (ctrl) {
         PageLeft();
@@ -276,6 +568,13 @@ void CHqgridUnit::OnCommand(UINT cmd) {
     return;
   }
   if (cmd == 32792 || cmd == 32793) return OpenCurrent(0);
+  if (cmd >= 32795 && cmd <= 32798) return OnSectorCommand(cmd);
+  if (cmd == 7010) return BatchOperations();
+  if (cmd == 559) {
+    const int stock = GetCurStock();
+    if (stock >= 0 && PageServices().showStockBlocks) PageServices().showStockBlocks(stock);
+    return;
+  }
   if (cmd == 33066) return StepListType(1);
   if (cmd == 115) m_AutoPage = !m_AutoPage;
   if (cmd == 33092) OnChar('\t');
@@ -380,6 +679,8 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: OnKey((UINT)wp, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); return 1;
     case WM_CHAR: OnChar((UINT)wp); return 1;
     case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
+    case WM_LBUTTONUP: OnLButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
+    case WM_MOUSEMOVE: OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
     case WM_LBUTTONDBLCLK: OnLButtonDblClk(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
     case WM_RBUTTONUP: OnRButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
     default: return CGridBase::ProcessMsg(message, wParam, lParam);

@@ -26,6 +26,8 @@ int g_GridLastSector = -1;
 int g_GridStatRows[5] = {};
 int g_GridStatWeighting = 0;
 int g_GridDebugMode = 0;
+int g_GridLockSort = 0;
+int g_GridCodeCanSort = 0;
 
 namespace {
 
@@ -33,8 +35,10 @@ int g_lastKind = -1;
 int g_answerCount = 0;
 CHqgridUnit::Opener g_opener;
 
-const std::vector<int>& ColumnSet(int kind) {
-  static const std::vector<int> main = [] {
+}  // namespace
+
+std::vector<int>& GridColumnSet(int kind) {
+  static std::vector<int> main = [] {
     std::vector<int> v = {0,  1,  14, 6,  12, 7,  8,  9,  11, 46, 36, 3,  2,  4,  5,  17, 10,
                           15, 37, 13, 35, 16, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 27,
                           28, 31, 32, 33, 34, 38, 39, 40, 41, 42, 43, 44, 45, 47, 48, 49};
@@ -44,17 +48,17 @@ const std::vector<int>& ColumnSet(int kind) {
     for (int i : {85, 80, 81, 82, 83, 86}) v.push_back(i);
     return v;
   }();
-  static const std::vector<int> k2 = {0, 1, 14, 6, 25, 26, 11, 9, 46, 35, 3, 4, 5, 10,
+  static std::vector<int> k2 = {0, 1, 14, 6, 25, 26, 11, 9, 46, 35, 3, 4, 5, 10,
                                       15, 12, 2, 92, 98, 99, 50, 57, 59, 67, 68, 78, 100, 83};
-  static const std::vector<int> k3 = {0, 1, 14, 6, 25, 26, 11, 46, 35, 18, 23, 24, 9,
+  static std::vector<int> k3 = {0, 1, 14, 6, 25, 26, 11, 46, 35, 18, 23, 24, 9,
                                       12, 17, 107, 89, 3, 4, 5, 90, 108, 109, 19, 20};
-  static const std::vector<int> k4 = {0, 1, 6, 12, 14, 15, 4, 5, 3, 2, 25, 26};
-  static const std::vector<int> k5 = {0, 1, 14, 6, 46, 12, 15, 4, 10, 5, 3, 2};
-  static const std::vector<int> k6 = {0, 1, 14, 6, 25, 26, 11, 9, 3, 4, 5, 10, 15, 12, 2, 13, 16, 18, 19, 20, 21, 22};
-  static const std::vector<int> k9 = {0, 1, 6, 14, 110, 111, 112, 113, 114, 115, 116, 117, 118, 120, 126, 127, 129};
-  static const std::vector<int> k10 = {0, 1, 6, 14, 119, 141, 120, 121, 122, 123, 124, 125};
-  static const std::vector<int> k11 = {0, 1, 6, 14, 36, 130, 131, 132, 133, 136, 137, 138};
-  static const std::vector<int> k12 = {0, 1, 6, 14, 128, 139, 140};
+  static std::vector<int> k4 = {0, 1, 6, 12, 14, 15, 4, 5, 3, 2, 25, 26};
+  static std::vector<int> k5 = {0, 1, 14, 6, 46, 12, 15, 4, 10, 5, 3, 2};
+  static std::vector<int> k6 = {0, 1, 14, 6, 25, 26, 11, 9, 3, 4, 5, 10, 15, 12, 2, 13, 16, 18, 19, 20, 21, 22};
+  static std::vector<int> k9 = {0, 1, 6, 14, 110, 111, 112, 113, 114, 115, 116, 117, 118, 120, 126, 127, 129};
+  static std::vector<int> k10 = {0, 1, 6, 14, 119, 141, 120, 121, 122, 123, 124, 125};
+  static std::vector<int> k11 = {0, 1, 6, 14, 36, 130, 131, 132, 133, 136, 137, 138};
+  static std::vector<int> k12 = {0, 1, 6, 14, 128, 139, 140};
   switch (kind) {
     case 2: return k2;
     case 3: return k3;
@@ -68,6 +72,8 @@ const std::vector<int>& ColumnSet(int kind) {
     default: return main;
   }
 }
+
+namespace {
 
 struct widths_init {
   widths_init() {
@@ -117,7 +123,7 @@ void CHqgridUnit::TakeRowsIntoModel() {
 void CHqgridUnit::SetColumnSet(int kind) {
   m_ColumnKind = kind;
   if (kind != 8) {
-    m_Columns = ColumnSet(kind);
+    m_Columns = GridColumnSet(kind);
     m_Widths[0] = 7;
     m_Widths[1] = 10;
   }
@@ -188,14 +194,21 @@ void CHqgridUnit::ResetView(int setSort, int sortColumn, int direction) {
       if (m_Columns[i] == sortColumn) m_SortIndex = i;
     m_SortDesc = direction;
   } else {
+    // With LockHQSort a new list keeps the sort column (server pages never).
     m_SortIndex = 0;
+    if (g_GridLockSort && listType < 100 && m_LockedSortId > 1)
+      for (int i = 2; i < (int)m_Columns.size(); ++i)
+        if (m_Columns[i] == m_LockedSortId) m_SortIndex = i;
   }
+  m_LockedSortId = 0;
+  m_CodeSorted = 0;
   m_StatMode = m_DdeMode || m_SupMode || m_DkMode;
   if (m_SortIndex > 0 && (!ListOnline() || listType >= 100 || m_StatMode)) SortLocalRows();
   SetPaintState(1);
 }
 
 void CHqgridUnit::SwitchList(int sector, int type, int setSort, int sortColumn, int direction) {
+  m_LockedSortId = listType < 100 ? SortColumnId() : 0;
   SetListType(sector, type);
   ResetView(setSort, sortColumn, direction);
 }

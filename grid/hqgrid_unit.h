@@ -39,6 +39,20 @@ extern int g_GridStatRows[5];
 extern int g_GridStatWeighting;
 // connect.cfg [Other] DebugMode as the shell read it: server pages may be exported.
 extern int g_GridDebugMode;
+// user.ini [Other] LockHQSort (a new list keeps the sort column) and
+// CodeCanSort (the 代码 header sorts special lists by stock number), as the
+// shell read them.
+extern int g_GridLockSort;
+extern int g_GridCodeCanSort;
+
+// The batch operations dialog: the stock numbers, their count, the list type
+// and the sector id; 1 when it changed a list (the grid then reloads).
+using GridBatchDialogFn = int (*)(const std::int16_t* stocks, int count, int listType, int sectorId);
+void SetGridBatchDialog(GridBatchDialogFn fn);
+
+// The shared column set of a kind (1 main, 2 extended, 3 futures, ...): every
+// grid of that kind takes it when its list changes; the column chooser edits it.
+std::vector<int>& GridColumnSet(int kind);
 
 enum : int { kGridPageRowsMax = 80 };
 enum : UINT {
@@ -90,6 +104,24 @@ public:
   void OnLButtonDown(POINT p);
   void OnLButtonDblClk(POINT p);
   void OnRButtonUp(POINT p);
+  void OnLButtonUp(POINT p);
+  void OnMouseMove(POINT p);
+  // Header right click: the column chooser of kinds 1 and 3.
+  void ShowColumnChooser(POINT p);
+  // Chooser item of a column id in this kind (0 none); the item of the column
+  // already at the clicked position is greyed.
+  UINT ChooserCommandOf(int id) const;
+  bool OnUpdateColumnChoice(UINT command) const;
+  // Sector editing of the current row: 32795..32798.
+  void OnSectorCommand(UINT command);
+  // The .blk list of a block list (0 自选股, 1 条件股, user sector n + 2); -1 none.
+  int BlockListNumber() const;
+  // Moves row `from` to position `to` (shifting those between) in the rows,
+  // the unsorted copy and the sector file; 1 when done.
+  int MoveBlockRow(int from, int to);
+  // Removes the current row's security from the current sector; 1 when done.
+  int DeleteFromBlock();
+  void BatchOperations();
   void OnHeaderClick(int columnPosition);
   void OpenCurrent(int hShare);
   void ChooseColumn(UINT command);
@@ -125,6 +157,12 @@ public:
   int m_LastRequestOrder = 0;
   int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
   grid_sort_state m_SortState;
+  // Drag of a row within a block list, and column resizing in the header.
+  int m_DragArmed = 0, m_Dragging = 0, m_DragStock = -1, m_DragRow = -1;
+  POINT m_DragPoint{};
+  int m_ResizeHover = 0, m_Resizing = 0, m_ResizeColumn = -1;
+  int m_CodeSorted = 0;    // rows in stock-number order by the 代码 header (CodeCanSort)
+  int m_LockedSortId = 0;  // the sort column kept across a list change (LockHQSort)
   std::vector<float> m_LastPrice, m_LastBid, m_LastAsk;
   // Statistics of the painted columns (by absolute position): average,
   // total, maximum, minimum, deviation.

@@ -2,6 +2,7 @@
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
 #include "shell/main_frame.h"
+#include "grid/hqgrid_unit.h"
 #include "net/ds_market_tables.h"
 #include "shell/ds_connect_dlg.h"
 #include "shell/local_data_questions.h"
@@ -749,6 +750,7 @@ void CMainFrame::OnClose() {
     g_Views.RemoveAll();
     g_Views.Freeze();
     Step(CLOSE_STEP_WRITE_SETTINGS);
+    g_UserSettings.GridHZType = g_GridStatWeighting;   // dialog 667 of the quote grid
     WriteUserSettings();
     if (m_hooks.writeColumnFiles) m_hooks.writeColumnFiles();
     Step(CLOSE_STEP_INFO_UNINIT);

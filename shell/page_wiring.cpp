@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "grid/hqgrid_unit.h"
 #include "libs/pomrane/pomrane.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
@@ -39,6 +40,9 @@ void InstallPageWiring() {
   g_Tick2Priority = u.Tick2Priority;
   g_DefPeriod = u.DefPeriod;
   g_AutoPageTime = std::clamp(u.AutoPageTime, 4, 600);
+  g_GridLockSort = u.LockHQSort ? 1 : 0;
+  g_GridCodeCanSort = u.CodeCanSort ? 1 : 0;
+  g_GridStatWeighting = std::clamp(u.GridHZType, 0, 2);
   g_AdjustMode = u.TQType;
   g_FixedPointBackward = u.PartTQ;
   g_MultiNumSetting = NormaliseMultiNum(u.MulNum);
