@@ -351,7 +351,17 @@ void CHqgridUnit::BatchOperations() {
 void CHqgridUnit::OnLButtonDblClk(POINT p) {
   if (p.y - m_gridRect.top < headerHeight) return;
   OnLButtonDown(p);
-  OpenCurrent(0);
+  m_DragArmed = 0;
+  // In A+H mode a click right of the left edge of an H-share column (id
+  // above 129) opens the H share.
+  int hShare = 0;
+  if (m_AhMode)
+    for (int c = frozenColumns; c < (int)m_Columns.size() && !hShare; ++c) {
+      int w = 0;
+      const int x = GetColumnX(c, &w) + m_gridRect.left;
+      if (w > 0 && m_Columns[c] > 129 && p.x >= x) hShare = 1;
+    }
+  OpenCurrent(hShare);
 }
 
 UINT CHqgridUnit::ChooserCommandOf(int id) const {
@@ -515,7 +525,7 @@ void CHqgridUnit::OnChar(UINT ch) {
   switch (ch) {
     case '[': StepListType(0); break;
     case ']': StepListType(1); break;
-    case '-': m_AutoPage = !m_AutoPage; break;
+    case '-': OnCommand(115); break;
     case ' ': ShowStatMenu(); break;
     case '\t':
       if (listType < 50 && sectorId < 1000 && !m_StatMode) {
@@ -576,7 +586,10 @@ void CHqgridUnit::OnCommand(UINT cmd) {
     return;
   }
   if (cmd == 33066) return StepListType(1);
-  if (cmd == 115) m_AutoPage = !m_AutoPage;
+  if (cmd == 115) {
+    // Switching auto paging on in the quote view asks first.
+    if (m_AutoPage || !m_AskAutoPage || PageConfirmAutoPage()) m_AutoPage = !m_AutoPage;
+  }
   if (cmd == 33092) OnChar('\t');
   if (cmd >= 33744 && cmd <= 33748) {
     g_GridStatRows[cmd - 33744] = !g_GridStatRows[cmd - 33744];
@@ -654,7 +667,14 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       SortLocalRows();
       SetPaintState(2);
       return 1;
-    case UM_GRID_BATCH_DONE: return 1;
+    case UM_GRID_BATCH_DONE:
+      m_HShareCount = 0;
+      SetPaintState(2);
+      return 1;
+    case 4079:   // the premium statistics are in: re-sort when sorted
+      if (m_SortIndex > 0) SortLocalRows();
+      SetPaintState(2);
+      return 1;
     case UM_UNIT_GET_STOCK: return GetCurStock();
     case 9001: {   // open a sector with a security in it
       ResetPosition();
@@ -675,6 +695,8 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wp == 1) Refresh();
       else if (wp == 2 && m_AutoPage) NextPage();
       else if (wp == 3) ProcessMsg(WM_PAINT, 1, 0);
+      else if (wp == 4 && m_ColumnKind == 11) RequestHShares(1);
+      else if (wp == 5 && m_StatMode) RequestStatData(1);
       return 1;
     case WM_KEYDOWN: OnKey((UINT)wp, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); return 1;
     case WM_CHAR: OnChar((UINT)wp); return 1;

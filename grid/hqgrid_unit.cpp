@@ -12,11 +12,13 @@
 #include "data/grid_tabs.h"
 #include "data/stock_table.h"
 #include "net/batch_requester.h"
+#include "net/ds_market_tables.h"
 #include "net/hq_connection.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
 #include "net/services/server_state.h"
+#include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "shell/services/shell_state.h"
 
@@ -167,7 +169,10 @@ void CHqgridUnit::SetListType(int sector, int type) {
     if (owner) owner->PostMessage(UM_GRID_MODE_CHANGED, m_DdeMode ? 1 : m_SupMode ? 2 : m_DkMode ? 3 : 0, 0);
     TakeRowsIntoModel();
   }
-  if (m_ColumnKind != g_lastKind) g_lastKind = m_ColumnKind;
+  if (m_ColumnKind != g_lastKind) {
+    g_lastKind = m_ColumnKind;
+    ArmTimers();
+  }
   if (owner) owner->PostMessage(UM_GRID_RIGHT_PANEL, listType == 20 ? 1 : 0, 0);
   m_LastPrice.assign(kGridRows, 0);
   m_LastBid.assign(kGridRows, 0);
@@ -204,6 +209,8 @@ void CHqgridUnit::ResetView(int setSort, int sortColumn, int direction) {
   m_CodeSorted = 0;
   m_StatMode = m_DdeMode || m_SupMode || m_DkMode;
   if (m_SortIndex > 0 && (!ListOnline() || listType >= 100 || m_StatMode)) SortLocalRows();
+  if (m_AhMode && g_DsOnline.load()) RequestHShares(0);
+  else if (m_StatMode && ListOnline()) RequestStatData(0);
   SetPaintState(1);
 }
 
@@ -387,6 +394,52 @@ void CHqgridUnit::Refresh() {
   m_InRefresh = 0;
 }
 
+void CHqgridUnit::ArmTimers() {
+  if (!owner || !owner->GetSafeHwnd()) return;
+  if (m_ColumnKind == 11) owner->SetTimer(4, 40000);
+  else owner->KillTimer(4);
+  if (m_ColumnKind == 9 || m_ColumnKind == 10 || m_ColumnKind == 12) owner->SetTimer(5, 40000);
+  else owner->KillTimer(5);
+}
+
+int CHqgridUnit::RequestHShares(int periodic) {
+  (void)periodic;
+  m_HShareCount = 0;
+  if (!m_AhMode || !g_StockTable || PageIsDownloading()) return 0;
+  // The H shares go into the free slots behind the rows (never beyond 6,000).
+  int n = rowCount;
+  for (int i = 0; i < rowCount && n < kGridRows; ++i) {
+    security_record* a = rows[i] >= 0 ? g_StockTable->GetStockByIndex(rows[i]) : nullptr;
+    security_record* h = a ? FindLinkedHShare(a) : nullptr;
+    if (!h) continue;
+    const int number = g_StockTable->FindIndex(h->code, h->market);
+    if (number >= 0) rows[n++] = (std::int16_t)number;
+  }
+  m_HShareCount = n - rowCount;
+  if (n <= 0 || !g_BatchRequester || !owner) return 0;
+  if (!g_BatchRequester->AddJob(owner->GetSafeHwnd(), UM_GRID_BATCH_DONE, unitIndex, 1, 0,
+                                reinterpret_cast<const short*>(rows), n, 0))
+    return 0;
+  m_LastRequestKind = 3;
+  ++m_RequestsSent;
+  return 1;
+}
+
+int CHqgridUnit::RequestStatData(int periodic) {
+  if (!m_StatMode || PageIsDownloading()) return 0;
+  int sent = 0;
+  if (!periodic) {
+    sent |= RefreshAllQuotesIfStale(60);
+    if (IsLevel2Enabled()) sent |= RefreshAllStatsIfStale(60);
+  } else if (owner) {
+    const HWND host = owner->GetSafeHwnd();
+    sent |= RequestAllQuotesIfStale(60, host, UM_GRID_BATCH_DONE, unitIndex, 0);
+    if (IsLevel2Enabled()) sent |= RequestAllStatsIfStale(60, host, 4078, 4079, unitIndex, 0);
+  }
+  if (sent) ++m_RequestsSent;
+  return sent;
+}
+
 grid_sort_state* CHqgridUnit::GetSortRequest() {
   m_SortState.valid = 1;
   m_SortState.listType = listType;
@@ -400,9 +453,9 @@ grid_sort_state* CHqgridUnit::GetSortRequest() {
 }
 
 void CHqgridUnit::OpenCurrent(int hShare) {
-  if (hShare) return;   // no linked H share without the extended connection
   if (curRow < 0 || curRow >= rowCount || rows[curRow] < 0 || !g_StockTable) return;
   security_record* s = g_StockTable->GetStockByIndex(rows[curRow]);
+  if (s && hShare) s = FindLinkedHShare(s);   // nothing when the A share has none
   if (!s) return;
   grid_sort_state* st = GetSortRequest();
   if (g_opener) {

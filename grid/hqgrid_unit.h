@@ -60,6 +60,25 @@ enum : UINT {
   UM_GRID_BATCH_DONE = 4075, UM_GRID_BATCH_SORT = 4076,
 };
 
+// How a screen of the grid splits into printed pages: column pages that each
+// repeat the number and fixed columns, row pages of a fixed number of rows.
+// Every column page holds at least one column and every row page at least
+// one row, so the split always advances (a column wider than the page gets
+// a page of its own and is cut at the page edge).
+struct grid_print_layout {
+  std::vector<int> pageFirst;   // per column page: first scrollable column (index among those printed)
+  std::vector<int> pageCount;   // and how many
+  int rowsPerPage = 1;
+  int screenRows = 0;
+  int pages = 0;                // column pages x row pages
+};
+// fixedWidth: number column and fixed columns; widths: the scrollable
+// columns on the screen (a partly visible one included); screenRows: the
+// rows on the screen page (a partly visible one included).
+grid_print_layout MakeGridPrintLayout(int fixedWidth, const std::vector<int>& widths, int printableWidth,
+                                      int screenRows, int printableHeight, int topMargin, int firstDataRowY,
+                                      int rowHeight);
+
 class CHqgridUnit : public CGridBase, public CHqgridModel {
 public:
   explicit CHqgridUnit(const unit_create_info* info);
@@ -87,12 +106,26 @@ public:
   int OnHqAnswer(int requestId, int ds);
   void OnPageAnswer(int ds);
   void Refresh();
+  // A+H mode (timer 4): the rows' H shares appended behind the rows, one batch
+  // job for the quotes of both. DDE/SUP/多空阵线 modes (timer 5, first from
+  // ResetView): the whole-market quotes and, with premium quotes, statistics.
+  int RequestHShares(int periodic);
+  int RequestStatData(int periodic);
+  // Timers 4 and 5 on the host as the column-set kind wants them.
+  void ArmTimers();
+  int m_HShareCount = 0;               // H shares behind the rows
+  int m_AskAutoPage = 0;               // the host asks before auto paging starts
   grid_sort_state* GetSortRequest();
 
   // Drawing.
   void Draw(CDC* dc, int full);
   void DrawHeader(CDC* dc);
   void DrawStatRows(CDC* dc);
+  // Printing what the screen shows onto pages of pageSize logical pixels
+  // (the view maps them onto the printer): the layout and its page count.
+  grid_print_layout PreparePrint(SIZE pageSize);
+  // Page n from 1 into dc at (0, 0) in logical pixels; 0 beyond the count.
+  int PrintPage(CDC* dc, SIZE pageSize, int page);
   int FirstDataRowY() const { return headerHeight; }
   // Column id at an absolute column position; -1 outside.
   int ColumnIdAt(int column) const;

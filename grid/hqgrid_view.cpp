@@ -8,6 +8,13 @@
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "data/block_list.h"
+#include "data/stock_marks.h"
+#include "data/stock_table.h"
+#include "grid/grid_stat_dlg.h"
+#include "grid/mark_text_dlg.h"
+#include "platform/core/menu.h"
+#include "platform/gui/printing.h"
+#include "pages/page_services.h"
 #include "net/hq_messages.h"
 #include "platform/gui/common_dialogs.h"
 #include "net/wire/hq_frame.h"
@@ -20,6 +27,104 @@ CHqgridView::CHqgridView() {
   info.unitIndex = 0;
   info.unitType = HQGRID_UNIT;
   m_grid = std::make_unique<CHqgridUnit>(&info);
+  m_grid->m_AskAutoPage = 1;
+}
+
+namespace {
+
+// The printer page in the grid's logical pixels: the screen's height, the
+// width in the printer page's proportion.
+SIZE LogicalPage(SIZE printer, int screenHeight) {
+  if (printer.cx <= 0 || printer.cy <= 0) return SIZE{0, 0};
+  return SIZE{(LONG)((long long)screenHeight * printer.cx / printer.cy), screenHeight};
+}
+
+void DrawPrintedPage(CHqgridUnit* grid, CDC* dc, SIZE printer, int page) {
+  const int screenHeight = 1080;
+  const SIZE logical = LogicalPage(printer, screenHeight);
+  if (logical.cx <= 0) return;
+  CDC mem;
+  mem.CreateCompatibleDC(dc);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(dc, logical.cx, logical.cy);
+  CBitmap* old = mem.SelectObject(&bmp);
+  mem.FillSolidRect(0, 0, logical.cx, logical.cy, RGB(255, 255, 255));
+  grid->PrintPage(&mem, logical, page);
+  dc->StretchBlt(0, 0, printer.cx, printer.cy, &mem, 0, 0, logical.cx, logical.cy, SRCCOPY);
+  mem.SelectObject(old);
+}
+
+}  // namespace
+
+int CHqgridView::PrintPages(CPrintJob* job) {
+  if (!job) return 0;
+  const SIZE printer = job->GetPageSize();
+  const grid_print_layout l = m_grid->PreparePrint(LogicalPage(printer, 1080));
+  for (int page = 1; page <= l.pages; ++page) {
+    CDC* dc = job->StartPage();
+    if (!dc) return 0;
+    DrawPrintedPage(m_grid.get(), dc, printer, page);
+    if (!job->EndPage()) return 0;
+  }
+  return l.pages;
+}
+
+void CHqgridView::OnMarkCommand(UINT cmd) {
+  const int stock = m_grid->GetCurStock();
+  security_record* s = stock >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
+  if (!s) return;
+  if (cmd == 33751) {
+    SetStockMark(s, 0);
+  } else if (cmd == 33758) {
+    CMarkTextDlg dlg(this);
+    std::string text;
+    if (GetStockMarkText(&text, s, 0)) dlg.m_text = text;
+    if (dlg.DoModal() != IDOK) return;
+    SetStockMarkText(s, dlg.m_text);
+  } else {
+    SetStockMark(s, (std::uint8_t)(cmd - 33751));
+  }
+  m_grid->SetPaintState(2);
+}
+
+int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
+  const UINT id = ui->m_nID;
+  CHqgridUnit& g = *m_grid;
+  if (id >= 33752 && id <= 33761) {
+    const int stock = g.GetCurStock();
+    const security_record* s = stock >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
+    ui->Enable(s != nullptr);
+    ui->SetCheck(s && s->mark == id - 33751 ? 1 : 0);
+    return 1;
+  }
+  if (id == 33751) {
+    ui->Enable(g.GetCurStock() >= 0);
+    return 1;
+  }
+  if (id >= 33744 && id <= 33748) {
+    ui->SetCheck(g_GridStatRows[id - 33744] ? 1 : 0);
+    return 1;
+  }
+  if (id == 115) {
+    ui->SetCheck(g.m_AutoPage ? 1 : 0);
+    return 1;
+  }
+  if ((id >= 32100 && id <= 32147) || (id >= 34070 && id <= 34092)) {
+    ui->Enable(g.OnUpdateColumnChoice(id) ? TRUE : FALSE);
+    return 1;
+  }
+  if (id >= 31977 && id <= 32002) {
+    ui->Enable(g.listType < 100);
+    ui->SetCheck(g.RankingCheckedCommand() == id ? 1 : 0);
+    return 1;
+  }
+  if (id >= 32792 && id <= 32798) {
+    if (id == 32793) ui->Enable(FALSE);
+    else if (id == 32798) ui->Enable(g.BlockListNumber() >= 0 && g.rowCount > 0);
+    else ui->Enable(g.rowCount > 0);
+    return 1;
+  }
+  return 0;
 }
 
 CHqgridView::~CHqgridView() {
@@ -130,7 +235,45 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       m_grid->ProcessMsg(WM_TIMER, wParam, lParam);
       return 0;
+    case WM_UPDATE_COMMAND_UI:
+      if (lParam && OnUpdateCommand(reinterpret_cast<CCmdUI*>(lParam))) return 1;
+      break;
     case WM_COMMAND:
+      if (LOWORD(wParam) >= 33751 && LOWORD(wParam) <= 33761) {
+        OnMarkCommand(LOWORD(wParam));
+        return 0;
+      }
+      if (LOWORD(wParam) == 33749) {
+        CGridStatDlg dlg(this);
+        dlg.m_weighting = g_GridStatWeighting;
+        if (dlg.DoModal() == IDOK && dlg.m_weighting != g_GridStatWeighting) {
+          g_GridStatWeighting = dlg.m_weighting;
+          m_grid->SetPaintState(2);
+        }
+        return 0;
+      }
+      if (LOWORD(wParam) >= 33744 && LOWORD(wParam) <= 33748) {
+        const int k = LOWORD(wParam) - 33744;
+        g_GridStatRows[k] = !g_GridStatRows[k];
+        if (g_GridStatRows[k] && PageServices().refreshAllQuotesIfStale) PageServices().refreshAllQuotesIfStale(120);
+        m_grid->SetPaintState(2);
+        return 0;
+      }
+      if (LOWORD(wParam) == 57607 || LOWORD(wParam) == 57608) {
+        CPrintJob job;
+        if (job.StartWithDialog(this, "行情报价")) {
+          PrintPages(&job);
+          job.EndDoc();
+        }
+        return 0;
+      }
+      if (LOWORD(wParam) == 57609) {
+        const grid_print_layout l = m_grid->PreparePrint(LogicalPage(SIZE{1754, 1240}, 1080));
+        CHqgridUnit* grid = m_grid.get();
+        PrintPreview(this, "行情报价", l.pages,
+                     [grid](CDC* dc, int page, SIZE size) { DrawPrintedPage(grid, dc, size, page + 1); });
+        return 0;
+      }
       if (LOWORD(wParam) == 33233) {
         CFileDialog dlg(FALSE, "txt", "行情报价.txt", OFN_OVERWRITEPROMPT, "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||", this);
         if (dlg.DoModal() == IDOK) m_grid->Export(dlg.GetPathName());

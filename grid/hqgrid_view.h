@@ -14,6 +14,9 @@
 // refreshed on every call).
 const sort_state* MakeGridSortState(int listType, int sortColumn, int direction);
 
+class CPrintJob;
+class CCmdUI;
+
 class CHqgridView : public CWnd, public IOpenView {
 public:
   CHqgridView();
@@ -35,6 +38,13 @@ public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CHqgridUnit* Grid() const { return m_grid.get(); }
+  // Prints every page of what the grid shows into the job; the pages printed.
+  int PrintPages(CPrintJob* job);
+  // 33751 clears the current security's mark, 33758 edits its text mark,
+  // 33752..33761 set mark command - 33751; the grid repaints.
+  void OnMarkCommand(UINT command);
+  // Menu update rules of the view's commands; 1 when handled.
+  int OnUpdateCommand(CCmdUI* ui);
   unsigned short RequestId() const { return m_requestId; }
 
 private:

@@ -1,0 +1,137 @@
+// A page of quotes as the grid receives it (the answer of a full screen of
+// rows at 1920x1080: each item the full quote with five levels and the
+// grid's own fields), decoded into the securities table, then the quote grid
+// redrawn in full into a 1920x1080 memory context. Baseline in the same run:
+// the same answer decoded and one finished 1920x1080 frame copied, the part
+// no grid drawing can avoid.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <vector>
+
+#include "common/draw_kit.h"
+#include "data/stock_table.h"
+#include "grid/hqgrid_unit.h"
+#include "net/quote_decoders.h"
+#include "shell/services/look_settings.h"
+#include "tests/support/sample_market.h"
+#include "tools/quote-sim/sim_market.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+void EnsureApp() {
+  static QGuiApplication* app = [] {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "hqgrid_redraw_bench";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QGuiApplication(argc, argv);
+    scheme_record scheme{};
+    for (int i = 0; i < 36; ++i) scheme.colors[i] = RGB(i * 7 + 1, 200 - i, 40 + i);
+    ApplyColorScheme(scheme);
+    g_DrawKit.CreateSchemeObjects();
+    return a;
+  }();
+  (void)app;
+}
+
+struct Surface {
+  CDC dc;
+  CBitmap bmp;
+  Surface(int w, int h) {
+    dc.CreateCompatibleDC(nullptr);
+    bmp.CreateCompatibleBitmap(nullptr, w, h);
+    dc.SelectObject(&bmp);
+  }
+};
+
+struct Fixture {
+  kvtest::SampleMarket market{400};
+  std::unique_ptr<CHqgridUnit> grid;
+  std::vector<unsigned char> body;
+  int items = 0;
+  Fixture() {
+    EnsureApp();
+    unit_create_info info;
+    info.owner = nullptr;
+    grid = std::make_unique<CHqgridUnit>(&info);
+    grid->SetRect(RECT{0, 0, kWidth, kHeight}, 0);
+    grid->SwitchList(-1, 6, 0, 0, 0);
+    // One answer for the rows of a screen (at most 80 per page).
+    SimMarket sim(7, 0, 0);
+    body.assign(4, 0);
+    for (int i = 0; i < grid->rowCount && items < kGridPageRowsMax; ++i) {
+      const security_record* s = g_StockTable->GetStockByIndex(grid->rows[i]);
+      if (!s) continue;
+      SimSecurity q;
+      q.market = s->market;
+      q.code.assign(s->code, 6);
+      q.prevClose = 10 + i % 7;
+      q.last = q.prevClose * (1 + ((i % 21) - 10) / 100.0);
+      q.open = q.prevClose;
+      q.high = std::max(q.last, q.open) * 1.01;
+      q.low = std::min(q.last, q.open) * 0.99;
+      q.volume = 10000 + 37 * i;
+      q.amount = q.volume * q.last * 100;
+      q.inner = q.volume / 2;
+      q.outer = q.volume - q.inner;
+      q.lastVolume = 5 + i % 9;
+      for (int k = 0; k < 5; ++k) {
+        q.bid[k] = q.last - 0.01 * (k + 1);
+        q.ask[k] = q.last + 0.01 * (k + 1);
+        q.bidVol[k] = q.askVol[k] = 100 + k;
+      }
+      sim.AppendQuoteItem(body, q, true, false);
+      PutU8(body, 1);
+      for (int k = 0; k < 3; ++k) PutPacked(body, 1);
+      PutU16(body, 12);
+      PutU16(body, 3);
+      ++items;
+    }
+  }
+  // What the grid's answer handling does for a page: decode, then store.
+  int Decode() {
+    short pos = 4;
+    int stored = 0;
+    for (int i = 0; i < items; ++i) {
+      grid_quote_entry e{};
+      if (!DecodeGridQuoteEntry(body.data(), (int)body.size(), &e, &pos, 1)) break;
+      security_record* s = g_StockTable->FindStock(std::string(e.code, 6).c_str(), e.market);
+      if (s) stored += g_StockTable->SetQuote(s->market, s->position, &e.quote) ? 1 : 0;
+    }
+    return stored;
+  }
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+void BM_GridPageDecodeAndRedraw1080p(benchmark::State& state) {
+  Fixture& f = F();
+  Surface s(kWidth, kHeight);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.Decode());
+    f.grid->Draw(&s.dc, 1);
+  }
+  state.counters["rows"] = (double)f.items;
+}
+BENCHMARK(BM_GridPageDecodeAndRedraw1080p)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineDecodeAndFrameCopy(benchmark::State& state) {
+  Fixture& f = F();
+  Surface frame(kWidth, kHeight), s(kWidth, kHeight);
+  f.grid->Draw(&frame.dc, 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.Decode());
+    s.dc.BitBlt(0, 0, kWidth, kHeight, &frame.dc, 0, 0, SRCCOPY);
+  }
+}
+BENCHMARK(BM_BaselineDecodeAndFrameCopy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
