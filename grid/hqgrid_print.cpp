@@ -1,8 +1,14 @@
 // Printing the quote grid: what the screen shows, split into pages.
 #include <algorithm>
 
+#include <QImage>
+#include <QString>
+
+#include "common/app_msgbox.h"
 #include "grid/hqgrid_unit.h"
+#include "platform/core/msgbox.h"
 #include "platform/gui/dc.h"
+#include "platform/gui/window.h"
 
 grid_print_layout MakeGridPrintLayout(int fixedWidth, const std::vector<int>& widths, int printableWidth,
                                       int screenRows, int printableHeight, int topMargin, int firstDataRowY,
@@ -92,5 +98,32 @@ int CHqgridUnit::PrintPage(CDC* dc, SIZE pageSize, int page) {
   columnsToDraw = savedColsToDraw;
   lastRow = savedLast;
   lastColumn = savedLastCol;
+  return 1;
+}
+
+int CHqgridUnit::ExportPicture(const std::string& path) {
+  HWND host = owner ? owner->GetSafeHwnd() : nullptr;
+  if (listType >= 100 && !g_GridDebugMode) {
+    AppMessageBox(host, "当前画面不支持导出!", MB_ICONINFORMATION);
+    return 0;
+  }
+  const int w = std::max(1, (int)(m_gridRect.right - m_gridRect.left)),
+            h = std::max(1, (int)(m_gridRect.bottom - m_gridRect.top));
+  CDC mem;
+  mem.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = mem.SelectObject(&bmp);
+  mem.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+  const RECT saved = m_gridRect;
+  m_gridRect = RECT{0, 0, w, h};
+  Draw(&mem, 1);
+  m_gridRect = saved;
+  mem.SelectObject(old);
+  const QImage image = bmp.GetImage();
+  if (path.empty() || image.isNull() || !image.save(QString::fromStdString(path), "BMP")) {
+    AppMessageBox(host, "文件创建错误!", MB_ICONERROR);
+    return 0;
+  }
   return 1;
 }

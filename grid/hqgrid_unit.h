@@ -164,6 +164,9 @@ public:
   // Writes the grid (all rows) to path; server pages only in debug mode
   // ("当前画面不支持导出!"). 1 when written; then asks whether to open it.
   int Export(const std::string& path);
+  // The grid as a picture (BMP) at path; "文件创建错误!" and 0 when it
+  // cannot be written. Server pages as for Export.
+  int ExportPicture(const std::string& path);
   // The statistics menu under the number column's header.
   void ShowStatMenu();
   // Absolute column position under x (host coordinates); -1 none.

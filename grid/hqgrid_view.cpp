@@ -15,6 +15,9 @@
 #include "platform/core/menu.h"
 #include "platform/gui/printing.h"
 #include "pages/page_services.h"
+#include "common/app_msgbox.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/process.h"
 #include "net/hq_messages.h"
 #include "platform/gui/common_dialogs.h"
 #include "net/wire/hq_frame.h"
@@ -272,6 +275,23 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CHqgridUnit* grid = m_grid.get();
         PrintPreview(this, "行情报价", l.pages,
                      [grid](CDC* dc, int page, SIZE size) { DrawPrintedPage(grid, dc, size, page + 1); });
+        return 0;
+      }
+      if (LOWORD(wParam) == 33233 && PageServices().runExportDialog) {
+        // The export dialog: text, spreadsheet text or a picture.
+        int kind = 0;
+        std::string path;
+        std::string title;
+        m_grid->GetTitle(&title);
+        if (title.empty()) title = "行情报价";
+        if (PageServices().runExportDialog(title, &kind, &path) != IDOK || path.empty()) return 0;
+        if (kind == 2) {
+          if (m_grid->ExportPicture(path) &&
+              AppMessageBox(GetSafeHwnd(), "导出成功,是否打开此文件?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+            ShellOpen(path);
+        } else {
+          m_grid->Export(path);
+        }
         return 0;
       }
       if (LOWORD(wParam) == 33233) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "pages/page_services.h"
 #include "platform/core/file_util.h"
 #include "platform/core/menu.h"
+#include "platform/core/msgbox.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/printing.h"
 #include "platform/gui/ui_dispatcher.h"
@@ -235,6 +238,39 @@ TEST_F(GridViewCommands, HSharesWaitWhileTheDownloadRuns) {
   grid().RequestHShares(1);
   EXPECT_EQ(grid().m_HShareCount, 0);
   grid().m_AhMode = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridViewCommands, PictureExportSavesOrSaysWhy) {
+  std::vector<std::string> texts;
+  static std::vector<std::string>* seen;
+  seen = &texts;
+  SetMessageBoxBackend([](const std::string& text, const std::string&, UINT) {
+    seen->push_back(text);
+    return IDCANCEL;
+  });
+  static std::string target;
+  target = market.Dir().Dir() + "/grid.bmp";
+  PageServices().runExportDialog = [](const std::string&, int* kind, std::string* path) {
+    *kind = 2;
+    *path = target;
+    return IDOK;
+  };
+  view->SendMessage(WM_COMMAND, 33233, 0);
+  QImage saved(QString::fromStdString(target));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.width(), 900);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "导出成功,是否打开此文件?");
+  // A folder that does not exist: the failure is told, not a success.
+  target = market.Dir().Dir() + "/missing/grid.bmp";
+  view->SendMessage(WM_COMMAND, 33233, 0);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "文件创建错误!");
+  SetMessageBoxBackend(nullptr);
 }
 
 }  // namespace
