@@ -9,6 +9,8 @@
 #include "common/draw_kit.h"
 #include "common/format.h"
 #include "data/stock_table.h"
+#include "net/ds_market_tables.h"
+#include "net/services/server_state.h"
 #include "grid/hqgrid_unit.h"
 #include "platform/core/gbk.h"
 #include "shell/services/look_settings.h"
@@ -328,6 +330,35 @@ void CHqgridUnit::DrawHeader(CDC* dc) {
   }
 }
 
+void CHqgridUnit::AhCell(int id, const security_record* a, const quote_record& aq, grid_cell_style* style,
+                         float* value, std::string* text) const {
+  security_record* h = g_DsOnline.load() ? FindLinkedHShare(a) : nullptr;
+  if (!h) return;
+  quote_record hq{};
+  ds_quote_record hds{};
+  g_StockTable->GetDsQuote(h, &hq, &hds);
+  if (id <= 136) {
+    // H股本 and H换手% use the A share's figure of the H capital.
+    h->finance[57 - 52] = a->finance[57 - 52];
+    std::string raw;
+    style->decimals = GetPriceDecimals(h);
+    FormatCell(id, h, &hq, &hds, nullptr, style, value, text, &raw);
+    return;
+  }
+  const float g = hq.last * g_GridHkdRate > 0.0001f ? hq.last * g_GridHkdRate : hq.prev_close * g_GridHkdRate;
+  const float price = aq.last > 0.0001f ? aq.last : aq.prev_close;
+  if (g <= 0.0001f || price <= 0.0001f) {
+    *text = "--- ";
+    style->colour = ListColour(7);
+    return;
+  }
+  *value = id == 137 ? price - g : (price - g) * 100 / g;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, id == 137 ? "%.3f" : "%.2f", *value);
+  *text = buf;
+  style->colour = *value > 0 ? ListColour(5) : *value < 0 ? ListColour(6) : ListColour(7);
+}
+
 void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_record* s, int stockIndex) {
   const RECT d = GetDataRect();
   const int dataWidth = d.right - d.left;
@@ -366,7 +397,12 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
   style.decimals = column < 2 ? 2 : GetPriceDecimals(const_cast<security_record*>(s));
   float value = 0;
   std::string text, raw;
-  FormatCell(id, s, &q, isDs ? &ds : nullptr, st, &style, &value, &text, &raw);
+  if (m_AhMode && id >= 130 && id <= 138) {
+    // The Hong Kong share paired with the row (empty cells without one).
+    AhCell(id, s, q, &style, &value, &text);
+  } else {
+    FormatCell(id, s, &q, isDs ? &ds : nullptr, st, &style, &value, &text, &raw);
+  }
   const bool index = IsIndexSecurity(s) != 0;
   bool marked = false;
   if (id == 53 || id == 58) text = kMissingValue;

@@ -7,7 +7,9 @@
 #include "common/trading_time.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_model.h"
+#include "net/ds_market_tables.h"
 #include "net/hq_messages.h"
+#include "net/services/server_state.h"
 #include "shell/services/shell_state.h"
 
 namespace {
@@ -274,8 +276,31 @@ float CHqgridModel::GetSortValue(int stock) const {
     case 108: return q.volume ? (float)q.stamp_raw : 0;
     case 109: return q.volume ? (float)((double)q.volume - q.stamp_raw) : 0;
     case 135: return Fin(s, 57);
-    case 130: case 131: case 132: case 133: case 134: case 136: case 137: case 138:
-      return 0;   // no H share while the extended connection is down
+    case 130: case 131: case 132: case 133: case 134: case 136: case 137: case 138: {
+      // The paired H share, only in A+H mode while the extended connection is up.
+      security_record* h = m_AhMode && g_DsOnline.load() ? FindLinkedHShare(s) : nullptr;
+      if (!h) return 0;
+      quote_record hq{};
+      ds_quote_record hds{};
+      g_StockTable->GetDsQuote(h, &hq, &hds);
+      const float hp = hq.prev_close;
+      switch (col) {
+        case 130: return (float)g_StockTable->FindIndex(h->code, h->market);
+        case 131: return (float)std::atof(std::string(h->code, strnlen(h->code, sizeof h->code)).c_str());
+        case 132: return hq.last;
+        case 134: return (float)hq.volume;
+        case 133: {
+          const float y = hq.last > kEps ? hq.last : hp;
+          return hp > kEps && y > kEps ? (y - hp) * 100 / hp : 0;
+        }
+        case 136: return Fin(s, 57) > 1 ? (float)hq.volume * h->volume_unit / (Fin(s, 57) * 100) : 0;
+        default: {
+          const float g = hq.last * g_GridHkdRate > kEps ? hq.last * g_GridHkdRate : hp * g_GridHkdRate;
+          if (g < kEps) return 0;
+          return col == 137 ? price - g : (price - g) / g;
+        }
+      }
+    }
     default: break;
   }
   if ((col >= 110 && col <= 129) || (col >= 139 && col <= 141)) {

@@ -221,4 +221,7 @@ private:
   int ColumnPixelWidth(int id) const;
   int RowsOnPage() const;
   void DrawCell(CDC* dc, int row, int column, int id, const security_record* s, int stockIndex);
+  // Columns 130..138 of the A+H list from the row's H share.
+  void AhCell(int id, const security_record* a, const quote_record& aq, grid_cell_style* style, float* value,
+              std::string* text) const;
 };
