@@ -2,12 +2,16 @@
 #include "grid/hqgrid_view.h"
 
 #include <QMdiArea>
+#include <algorithm>
 #include <QMdiSubWindow>
 
 #include "common/globals.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
+#include "controls/switch_ex.h"
+#include "common/code_rules.h"
 #include "data/block_list.h"
+#include "data/kbd_wizard.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "grid/grid_stat_dlg.h"
@@ -183,11 +187,35 @@ void CHqgridView::SetTitleText(const std::string& text) {
   Invalidate(FALSE);
 }
 
+void CHqgridView::BuildTopTabs() {
+  if (!m_topBar) return;
+  m_topBar->DeleteAllItems();
+  const COLORREF bg = g_ColorsExt[0], line = g_ColorsExt[1];
+  m_topBar->SetColorsAndFont(bg, bg, RGB(212, 208, 200), RGB(0, 0, 0), RGB(160, 160, 160), RGB(0, 0, 0),
+                             RGB(150, 150, 150), line, line, 12, "宋体");
+  m_topBar->InsertItem(99, "行情报价", WM_COMMAND, 7090, 0, 0, 0);
+  const bool premium = IsLevel2Enabled() != 0;
+  if (premium) {
+    const char* names[] = {"DDE决策", "SUP决策", "多空阵线"};
+    for (int k = 0; k < 3; ++k) {
+      m_topBar->InsertItem(99, names[k], WM_COMMAND, 7091 + k, 0, 0, 0);
+      m_topBar->SetItemColor(m_topBar->GetItemCount() - 1, RGB(192, 0, 0));
+    }
+  }
+  m_topBar->SetCurSel(m_grid->m_DdeMode ? 1 : m_grid->m_SupMode ? 2 : m_grid->m_DkMode ? 3 : 0);
+  // Server pages and XML categories join the bar once the group configuration has them.
+  m_topShown = !g_KbdOnlyHk && premium;
+  m_topBar->ShowWindow(m_topShown ? SW_SHOW : SW_HIDE);
+}
+
 void CHqgridView::Layout() {
   RECT r;
   GetClientRect(&r);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  m_grid->ProcessMsg(WM_SIZE, MAKEWPARAM(0, 0), MAKELPARAM((unsigned)w, (unsigned)h));
+  const int top = m_topShown ? 19 : 0;
+  if (m_topBar && m_topShown) m_topBar->SetWindowPos(nullptr, 0, 0, w, 18, 0);
+  m_grid->ProcessMsg(WM_SIZE, MAKEWPARAM(0, (unsigned)top), MAKELPARAM((unsigned)w, (unsigned)std::max(0, h - top)));
+  Invalidate(FALSE);
 }
 
 LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -197,6 +225,10 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r;
       GetClientRect(&r);
       m_grid->Create(this, 0, 0, r.right, r.bottom, 0, 0);
+      m_topBar = std::make_unique<CSwitchEx>(GetSafeHwnd(), this);
+      m_topBar->SetStyle(4);
+      m_topBar->Create(WS_CHILD, RECT{0, 0, r.right, 18}, this, 211);
+      BuildTopTabs();
       m_created = true;
       SetTimer(1, 6000);
       SetTimer(2, 8000);
@@ -214,6 +246,13 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r;
       GetClientRect(&r);
       if (r.bottom - r.top < 40 + kGridBottomStrip) dc.FillSolidRect(&r, g_ColorsExt[0]);
+      if (m_topShown) {   // the line under the top bar
+        CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
+        CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(0, 18);
+        dc.LineTo(r.right, 18);
+        dc.SelectObject(old);
+      }
       m_grid->ProcessMsg(WM_PAINT, 1, 0);
       return 0;
     }
@@ -316,7 +355,11 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_HQ_ANSWER:
       m_grid->OnHqAnswer(m_requestId, wParam == 1 ? 1 : 0);
       return 0;
-    case UM_HSCROLLBAR: case UM_VSCROLLBAR: case 2132: case 2139: case 2228: case UM_VIEW_COMMAND: case 9001:
+    case 2132:
+      BuildTopTabs();
+      Layout();
+      return m_grid->ProcessMsg(message, wParam, lParam);
+    case UM_HSCROLLBAR: case UM_VSCROLLBAR: case 2139: case 2228: case UM_VIEW_COMMAND: case 9001:
     case UM_GRID_BATCH_DONE: case UM_GRID_BATCH_SORT: case 4078: case 4079:
       return m_grid->ProcessMsg(message, wParam, lParam);
     case 2260:
@@ -325,6 +368,13 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else m_grid->ResetView(0, 0, 0);
       return 0;
     case 4054:
+      return 0;
+    case UM_GRID_MODE_CHANGED:   // the grid's mode: its top tab selected
+      if (m_topBar && (int)wParam < m_topBar->GetItemCount()) m_topBar->SetCurSel((int)wParam);
+      return 0;
+    case 6041:
+      m_grid->BuildTabBar(0);
+      Layout();
       return 0;
     default: break;
   }

@@ -15,6 +15,7 @@
 const sort_state* MakeGridSortState(int listType, int sortColumn, int direction);
 
 class CPrintJob;
+class CSwitchEx;
 class CCmdUI;
 
 class CHqgridView : public CWnd, public IOpenView {
@@ -45,11 +46,19 @@ public:
   void OnMarkCommand(UINT command);
   // Menu update rules of the view's commands; 1 when handled.
   int OnUpdateCommand(CCmdUI* ui);
+  // The top tab bar (行情报价 and, with premium quotes, DDE决策, SUP决策,
+  // 多空阵线): rebuilt, shown when it has more than the plain quotes to offer
+  // and the edition is not Hong Kong only; the grid then starts below it.
+  void BuildTopTabs();
+  CSwitchEx* TopBar() const { return m_topBar.get(); }
+  bool TopBarShown() const { return m_topShown; }
   unsigned short RequestId() const { return m_requestId; }
 
 private:
   void Layout();
   std::unique_ptr<CHqgridUnit> m_grid;
+  std::unique_ptr<CSwitchEx> m_topBar;
+  bool m_topShown = false;
   short m_requestCounter = 0;
   unsigned short m_requestId = 0;
   bool m_created = false;

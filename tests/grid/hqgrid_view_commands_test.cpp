@@ -15,6 +15,9 @@
 #include "grid/grid_stat_dlg.h"
 #include "grid/hqgrid_view.h"
 #include "grid/mark_text_dlg.h"
+#include "controls/switch_ex.h"
+#include "data/kbd_wizard.h"
+#include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "platform/core/file_util.h"
 #include "platform/core/menu.h"
@@ -271,6 +274,51 @@ TEST_F(GridViewCommands, PictureExportSavesOrSaysWhy) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], "文件创建错误!");
   SetMessageBoxBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridViewTopTabs, PremiumQuotesShowTheModeTabsAboveTheGrid) {
+  kvtest::SampleMarket market;
+  InstallQtDispatcher();
+  {
+    CHqgridView plain;
+    plain.resize(900, 400);
+    ASSERT_TRUE(plain.Create("行情报价", WS_CHILD, RECT{0, 0, 900, 400}, nullptr, 1));
+    EXPECT_FALSE(plain.TopBarShown());
+    EXPECT_EQ(plain.TopBar()->GetItemCount(), 1);
+  }
+  const int granted = g_ServerL2Granted, sh = g_L2PermSh;
+  g_ServerL2Granted = 1;
+  g_L2PermSh = 1;
+  {
+    CHqgridView view;
+    view.resize(900, 400);
+    ASSERT_TRUE(view.Create("行情报价", WS_CHILD, RECT{0, 0, 900, 400}, nullptr, 1));
+    ASSERT_TRUE(view.TopBarShown());
+    CSwitchEx* bar = view.TopBar();
+    ASSERT_EQ(bar->GetItemCount(), 4);
+    EXPECT_EQ(bar->GetItemText(0), "行情报价");
+    EXPECT_EQ(bar->GetItemText(3), "多空阵线");
+    EXPECT_EQ(bar->GetCurSel(), 0);
+    view.SendMessage(WM_SIZE, 0, MAKELPARAM(900, 400));
+    // The grid starts below the bar.
+    view.Grid()->SwitchList(-1, 6, 0, 0, 0);
+    view.UpdateWindow();
+    EXPECT_EQ(view.Grid()->rect.top, 19);
+    view.SendMessage(UM_GRID_MODE_CHANGED, 2, 0);
+    EXPECT_EQ(bar->GetCurSel(), 2);
+    // Hong Kong only: no bar.
+    g_KbdOnlyHk = 1;
+    view.SendMessage(2132, 0, 0);
+    EXPECT_FALSE(view.TopBarShown());
+    EXPECT_EQ(view.Grid()->rect.top, 0);
+    g_KbdOnlyHk = 0;
+  }
+  g_ServerL2Granted = granted;
+  g_L2PermSh = sh;
 }
 
 }  // namespace
