@@ -1,6 +1,8 @@
 // The program's menu definitions (menu kit format, see platform/core/menu.h).
 #include "res/menus.h"
 
+#include <string>
+
 #include "platform/core/menu.h"
 
 namespace {
@@ -282,9 +284,57 @@ POPUP "<RM_REPORT>"
 END
 )MENU";
 
+// The intraday chart menus' overlay and multi-day popups, and the items that
+// close both of those menus (<RIGHT8> and <RIGHT12>).
+const char* kZstOverlayAndDays = R"MENU(
+  POPUP "叠加品种"
+    ITEM 33179 "叠加指定品种\tCtrl+O"
+    ITEM 34041 "自动叠加对应大盘"
+    ITEM 34042 "自动叠加权证的正股"
+    ITEM 571 "删除叠加品种\tCtrl+G"
+    ITEM 34050 "双品种组合\tIns"
+  END
+  POPUP "多日分时图"
+    ITEM 5070 "当日分时图\tAlt+1"
+    ITEM 5071 "最近2日\tAlt+2"
+    ITEM 5072 "最近3日\tAlt+3"
+    ITEM 5073 "最近4日\tAlt+4"
+    ITEM 5074 "最近5日\tAlt+5"
+    ITEM 5075 "最近6日\tAlt+6"
+    ITEM 5076 "最近7日\tAlt+7"
+    ITEM 5077 "最近8日\tAlt+8"
+    ITEM 5078 "最近9日\tAlt+9"
+    ITEM 5079 "最近10日\tAlt+0"
+  END
+)MENU";
+const char* kZstMenuTail = R"MENU(
+  ITEM 5350 "设置条件预警\tCtrl+Y"
+  ITEM 921 "AB股半场走势\tTAB"
+  ITEM 33234 "涨跌停坐标\t;"
+  ITEM 559 "所属板块\tCtrl+R"
+  ITEM 34068 "重仓持股基金\t36"
+  POPUP "标记当前证券"
+    ITEM 33751 "标记①"
+    ITEM 33752 "标记②"
+    ITEM 33753 "标记③"
+    ITEM 33754 "标记④"
+    ITEM 33755 "标记⑤"
+    ITEM 33756 "标记⑥"
+    ITEM 33757 "标记文字"
+    ITEM 33758 "取消标记"
+    SEPARATOR
+    ITEM 34039 "标记管理"
+  END
+  ITEM 32796 "加入到自选股\tAlt+Z"
+  ITEM 32795 "加入到板块股\tCtrl+Z"
+  ITEM 32797 "从板块中删除\tAlt+D"
+  ITEM 33174 "信息地雷\t16"
+  ITEM 32977 "投资日记\t17"
+)MENU";
+
 // The shared menu: tool-bar drop-downs, the security menu, regions and
 // industries, the layout editing menu, statistics and the chart captions.
-const char* kSharedMenu = R"MENU(
+const char* kSharedMenuHead = R"MENU(
 POPUP "<DROP0>"
 END
 POPUP "<DROP1>"
@@ -316,48 +366,11 @@ POPUP "<RIGHT8>"
   END
   ITEM 34502 "进入闪电图\tF8"
   ITEM 922 "分时区间统计\tCtrl+W"
-  POPUP "叠加品种"
-    ITEM 33179 "叠加指定品种\tCtrl+O"
-    ITEM 34041 "自动叠加对应大盘"
-    ITEM 34042 "自动叠加权证的正股"
-    ITEM 571 "删除叠加品种\tCtrl+G"
-    ITEM 34050 "双品种组合\tIns"
-  END
-  POPUP "多日分时图"
-    ITEM 5070 "当日分时图\tAlt+1"
-    ITEM 5071 "最近2日\tAlt+2"
-    ITEM 5072 "最近3日\tAlt+3"
-    ITEM 5073 "最近4日\tAlt+4"
-    ITEM 5074 "最近5日\tAlt+5"
-    ITEM 5075 "最近6日\tAlt+6"
-    ITEM 5076 "最近7日\tAlt+7"
-    ITEM 5077 "最近8日\tAlt+8"
-    ITEM 5078 "最近9日\tAlt+9"
-    ITEM 5079 "最近10日\tAlt+0"
-  END
+)MENU";
+const char* kSharedMenuReplay = R"MENU(
   ITEM 33294 "分时重播"
-  ITEM 5350 "设置条件预警\tCtrl+Y"
-  ITEM 921 "AB股半场走势\tTAB"
-  ITEM 33234 "涨跌停坐标\t;"
-  ITEM 559 "所属板块\tCtrl+R"
-  ITEM 34068 "重仓持股基金\t36"
-  POPUP "标记当前证券"
-    ITEM 33751 "标记①"
-    ITEM 33752 "标记②"
-    ITEM 33753 "标记③"
-    ITEM 33754 "标记④"
-    ITEM 33755 "标记⑤"
-    ITEM 33756 "标记⑥"
-    ITEM 33757 "标记文字"
-    ITEM 33758 "取消标记"
-    SEPARATOR
-    ITEM 34039 "标记管理"
-  END
-  ITEM 32796 "加入到自选股\tAlt+Z"
-  ITEM 32795 "加入到板块股\tCtrl+Z"
-  ITEM 32797 "从板块中删除\tAlt+D"
-  ITEM 33174 "信息地雷\t16"
-  ITEM 32977 "投资日记\t17"
+)MENU";
+const char* kSharedMenuRight12 = R"MENU(
 END
 POPUP "<P9>"
 END
@@ -368,47 +381,8 @@ END
 POPUP "<RIGHT12>"
   ITEM 33186 "切换走势模式\t/*"
   ITEM 922 "分时区间统计\tCtrl+W"
-  POPUP "叠加品种"
-    ITEM 33179 "叠加指定品种\tCtrl+O"
-    ITEM 34041 "自动叠加对应大盘"
-    ITEM 34042 "自动叠加权证的正股"
-    ITEM 571 "删除叠加品种\tCtrl+G"
-    ITEM 34050 "双品种组合\tIns"
-  END
-  POPUP "多日分时图"
-    ITEM 5070 "当日分时图\tAlt+1"
-    ITEM 5071 "最近2日\tAlt+2"
-    ITEM 5072 "最近3日\tAlt+3"
-    ITEM 5073 "最近4日\tAlt+4"
-    ITEM 5074 "最近5日\tAlt+5"
-    ITEM 5075 "最近6日\tAlt+6"
-    ITEM 5076 "最近7日\tAlt+7"
-    ITEM 5077 "最近8日\tAlt+8"
-    ITEM 5078 "最近9日\tAlt+9"
-    ITEM 5079 "最近10日\tAlt+0"
-  END
-  ITEM 5350 "设置条件预警\tCtrl+Y"
-  ITEM 921 "AB股半场走势\tTAB"
-  ITEM 33234 "涨跌停坐标\t;"
-  ITEM 559 "所属板块\tCtrl+R"
-  ITEM 34068 "重仓持股基金\t36"
-  POPUP "标记当前证券"
-    ITEM 33751 "标记①"
-    ITEM 33752 "标记②"
-    ITEM 33753 "标记③"
-    ITEM 33754 "标记④"
-    ITEM 33755 "标记⑤"
-    ITEM 33756 "标记⑥"
-    ITEM 33757 "标记文字"
-    ITEM 33758 "取消标记"
-    SEPARATOR
-    ITEM 34039 "标记管理"
-  END
-  ITEM 32796 "加入到自选股\tAlt+Z"
-  ITEM 32795 "加入到板块股\tCtrl+Z"
-  ITEM 32797 "从板块中删除\tAlt+D"
-  ITEM 33174 "信息地雷\t16"
-  ITEM 32977 "投资日记\t17"
+)MENU";
+const char* kSharedMenuRest = R"MENU(
 END
 POPUP "<DROP13>"
 END
@@ -540,6 +514,14 @@ POPUP "<MARKET_LAYOUT>"
 END
 )MENU";
 
+// The shared menu put together: the two intraday menus share their overlay,
+// multi-day and closing items.
+const char* SharedMenu() {
+  static const std::string s = std::string(kSharedMenuHead) + kZstOverlayAndDays + kSharedMenuReplay + kZstMenuTail +
+                               kSharedMenuRight12 + kZstOverlayAndDays + kZstMenuTail + kSharedMenuRest;
+  return s.c_str();
+}
+
 // The charts' menus, by position as the charts ask for them.
 const char* kChartMenu = R"MENU(
 POPUP "<任何地方>"
@@ -658,7 +640,7 @@ BOOL RegisterProgramMenus() {
   if (s_done) return TRUE;
   const std::pair<UINT, const char*> menus[] = {
       {IDR_MAINFRAME, kMainMenu}, {IDR_MENU_CONTEXT, kContextMenu}, {IDR_MENU_REPORT, kReportMenu},
-      {IDR_MENU_SHARED, kSharedMenu}, {IDR_MENU_CHART, kChartMenu}, {IDR_MENU_ORDER, kOrderMenu},
+      {IDR_MENU_SHARED, SharedMenu()}, {IDR_MENU_CHART, kChartMenu}, {IDR_MENU_ORDER, kOrderMenu},
       {IDR_MENU_FUND, kFundMenu}};
   BOOL ok = TRUE;
   for (auto& [id, def] : menus) ok &= RegisterMenuResource(id, def);
