@@ -14,6 +14,7 @@
 #include "data/stock_table.h"
 #include "net/answer_reader.h"
 #include "net/hq_protocol.h"
+#include "net/shared_readers.h"
 #include "net/ds_market_tables.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
@@ -484,24 +485,10 @@ int CHqProtocol::ReqDsF10Search(const security_record* s, int kind, int value, c
   return SendBody(m_buf, 104, DS_F10_SEARCH);
 }
 
-int CHqProtocol::ParseDsF10Titles() {
-  const CAnswerReader a = CAnswerReader::Ds();
-  const int held = std::max(0, (a.Length() - 2) / kF10IndexSize);
-  const int n = std::min({std::max(0, a.I8(0)), kF10MaxEntries, held});
-  std::memset(g_F10Index, 0, sizeof g_F10Index);
-  a.Bytes(2, &g_F10Index[0][0], n * kF10IndexSize);
-  g_F10Count = n;
-  return n;
-}
+int CHqProtocol::ParseDsF10Titles() { return ReadF10Table(CAnswerReader::Ds(), &g_F10Index[0][0], kF10IndexSize); }
 
 int CHqProtocol::ParseDsF10Search(char* out, int outSize) {
-  const CAnswerReader a = CAnswerReader::Ds();
-  const int len = a.I16(10);
-  if (len < 1 || len > kF10SearchMax || !out || outSize <= 0) return 0;
-  const int n = std::min({len, outSize - 1, std::max(0, a.Length() - 12)});
-  if (n > 0) std::memcpy(out, a.Data() + 12, (size_t)n);
-  out[n] = 0;
-  return len;
+  return ReadF10SearchText(CAnswerReader::Ds(), out, outSize);
 }
 
 int CHqProtocol::ReqDsRanking(int category, int count) {
@@ -513,28 +500,7 @@ int CHqProtocol::ReqDsRanking(int category, int count) {
 }
 
 int CHqProtocol::ParseDsRanking(ranking_block* out, int maxBlocks) {
-  if (!out) return 0;
-  maxBlocks = std::clamp(maxBlocks, 0, kRankingLists);
-  std::memset(static_cast<void*>(out), 0, sizeof(ranking_block) * (size_t)maxBlocks);
-  const CAnswerReader a = CAnswerReader::Ds();
-  const int c = std::max(0, a.I8(0));
-  for (int list = 0; list < maxBlocks; ++list) {
-    ranking_block& b = out[list];
-    for (int k = 0; k < c && b.count < kRankingKept; ++k) {
-      const int off = 1 + (list * c + k) * 15;
-      if (!a.Has(off, 15)) break;
-      char code[7] = {};
-      a.Bytes(off + 1, code, 6);
-      const security_record* s = g_StockTable ? g_StockTable->FindDsStock(a.U8(off), code) : nullptr;
-      if (!s) continue;   // every known security is kept, whatever its previous close
-      const int i = b.count++;
-      b.market[i] = (std::uint8_t)a.U8(off);
-      std::memcpy(b.code[i], code, 7);
-      b.first[i] = a.I32(off + 7);
-      b.second[i] = a.I32(off + 11);
-    }
-  }
-  return 1;
+  return ReadRankingBlocks(CAnswerReader::Ds(), out, maxBlocks, true);
 }
 
 int CHqProtocol::ReqDsFileInfo(const char* name) {
@@ -554,15 +520,7 @@ int CHqProtocol::ReqDsFileChunk(const char* name, int length, int offset) {
 }
 
 int CHqProtocol::ParseDsFileInfo(char* status, char* text) {
-  const CAnswerReader a = CAnswerReader::Ds();
-  const int st = a.U8(4);
-  if (status) *status = (char)st;
-  if (text) {
-    std::memset(text, 0, 33);
-    if (st == 1) a.Bytes(5, text, 32);
-    text[32] = 0;
-  }
-  return a.I32(0);
+  return ReadFlagText(CAnswerReader::Ds(), status, text);
 }
 
 int CHqProtocol::ParseDsFileChunk(unsigned char* out, int outSize, int* have, int* value) {

@@ -8,6 +8,7 @@
 #include "data/stock_table.h"
 #include "net/answer_reader.h"
 #include "net/hq_protocol.h"
+#include "net/shared_readers.h"
 #include "net/series_decoders.h"
 
 int CHqProtocol::ReqL2Quotes(const stock_key11* items, int n, int brief) {
@@ -73,28 +74,7 @@ int CHqProtocol::ParseL2Quotes(int brief, short* numbers, int max) {
 }
 
 int CHqProtocol::ParseRanking(ranking_block* out, int maxBlocks) {
-  if (!out) return 0;
-  maxBlocks = std::clamp(maxBlocks, 0, kRankingLists);
-  std::memset(static_cast<void*>(out), 0, sizeof(ranking_block) * (size_t)maxBlocks);
-  const CAnswerReader a = CAnswerReader::Quote();
-  const int c = std::max(0, a.I8(0));
-  for (int list = 0; list < maxBlocks; ++list) {
-    ranking_block& b = out[list];
-    for (int k = 0; k < c && b.count < kRankingKept; ++k) {
-      const int off = 1 + (list * c + k) * 15;
-      if (!a.Has(off, 15)) break;
-      char code[7] = {};
-      a.Bytes(off + 1, code, 6);
-      const security_record* s = g_StockTable ? g_StockTable->FindStock(code, a.U8(off)) : nullptr;
-      if (!s || !(s->prev_close >= 0.0001f)) continue;
-      const int i = b.count++;
-      b.market[i] = (std::uint8_t)a.U8(off);
-      std::memcpy(b.code[i], code, 7);
-      b.first[i] = a.I32(off + 7);
-      b.second[i] = a.I32(off + 11);
-    }
-  }
-  return 1;
+  return ReadRankingBlocks(CAnswerReader::Quote(), out, maxBlocks, false);
 }
 
 int CHqProtocol::ParseMarketStats(security_record* s) {

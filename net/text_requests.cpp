@@ -11,6 +11,7 @@
 #include "data/stock_table.h"
 #include "net/answer_reader.h"
 #include "net/hq_protocol.h"
+#include "net/shared_readers.h"
 #include "net/packed_cursor.h"
 #include "platform/core/gbk.h"
 
@@ -32,16 +33,6 @@ void CopyText(const CAnswerReader& a, int off, char* out, int outSize) {
   const int n = std::clamp(a.Length() - off, 0, outSize - 1);
   if (n > 0) std::memcpy(out, a.Data() + off, (size_t)n);
   out[n] = 0;
-}
-
-int ReadTable(unsigned char* table, int entrySize) {
-  const CAnswerReader a = CAnswerReader::Quote();
-  const int held = std::max(0, (a.Length() - 2) / entrySize);
-  const int n = std::min({std::max(0, a.I8(0)), kF10MaxEntries, held});
-  std::memset(table, 0, (size_t)kF10MaxEntries * (size_t)entrySize);
-  a.Bytes(2, table, n * entrySize);
-  g_F10Count = n;
-  return n;
 }
 
 }  // namespace
@@ -163,15 +154,7 @@ int CHqProtocol::ReqDownloadList(const stock_key7* items, int n) {
 // ---- Readers ---------------------------------------------------------------
 
 int CHqProtocol::GetAnswerFlagText(char* status, char* text) {
-  const CAnswerReader a = CAnswerReader::Quote();
-  const int st = a.U8(4);
-  if (status) *status = (char)st;
-  if (text) {
-    std::memset(text, 0, 33);
-    if (st == 1) a.Bytes(5, text, 32);
-    text[32] = 0;
-  }
-  return a.I32(0);
+  return ReadFlagText(CAnswerReader::Quote(), status, text);
 }
 
 int CHqProtocol::GetAnswerText(char* out, int outSize) {
@@ -186,17 +169,11 @@ int CHqProtocol::GetAnswerTextAfterDword(char* out, int outSize) {
   return a.I32(0);
 }
 
-int CHqProtocol::ParseF10Titles() { return ReadTable(&g_F10Titles[0][0], kF10TitleSize); }
-int CHqProtocol::ParseF10Index() { return ReadTable(&g_F10Index[0][0], kF10IndexSize); }
+int CHqProtocol::ParseF10Titles() { return ReadF10Table(CAnswerReader::Quote(), &g_F10Titles[0][0], kF10TitleSize); }
+int CHqProtocol::ParseF10Index() { return ReadF10Table(CAnswerReader::Quote(), &g_F10Index[0][0], kF10IndexSize); }
 
 int CHqProtocol::GetF10SearchText(char* out, int outSize) {
-  const CAnswerReader a = CAnswerReader::Quote();
-  const int len = a.I16(10);
-  if (len < 1 || len > kF10SearchMax || !out || outSize <= 0) return 0;
-  const int n = std::min({len, outSize - 1, std::max(0, a.Length() - 12)});
-  if (n > 0) std::memcpy(out, a.Data() + 12, (size_t)n);
-  out[n] = 0;
-  return len;
+  return ReadF10SearchText(CAnswerReader::Quote(), out, outSize);
 }
 
 int CHqProtocol::ParseDayData(const security_record* s) {
