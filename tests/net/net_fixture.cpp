@@ -54,6 +54,23 @@ bool ConnectForTest(ManualDispatcher& d, CRecorderWnd& wnd, CHqConnection& c, in
   return c.StartSendThread() == 1;
 }
 
+bool LogInForTest(ManualDispatcher& d, CRecorderWnd& wnd, CHqConnection& c, CHqProtocol& proto, short* counter) {
+  bool seen = false;
+  int accepted = -1;
+  wnd.onAnswer = [&](const AnswerSeen& a) {
+    if (a.tag != 116) return;
+    accepted = proto.IsLoginAccepted();
+    seen = true;
+  };
+  g_ReqId = MakeRequestId(counter, 6);
+  g_ReqTag = 116;
+  const bool sent = proto.ReqLogin("newjy", "") == 1;
+  if (sent) c.WakeSender();
+  const bool answered = sent && PumpUntil(d, [&] { return seen; });
+  wnd.onAnswer = nullptr;
+  return answered && accepted == 1;
+}
+
 CSilentPeer::CSilentPeer() {
   m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};

@@ -39,6 +39,11 @@ bool PumpUntil(ManualDispatcher& d, const std::function<bool()>& done);
 // starts its threads; the recorder is g_ConnectDlg and g_AnswerWnd.
 bool ConnectForTest(ManualDispatcher& d, CRecorderWnd& wnd, CHqConnection& c, int port);
 
+// Logs in on the connected c as the login dialog does (the simulator answers
+// nothing before the login), with a request id of *counter; true when the
+// server accepted. The recorder's answer hook is cleared afterwards.
+bool LogInForTest(ManualDispatcher& d, CRecorderWnd& wnd, CHqConnection& c, CHqProtocol& proto, short* counter);
+
 // A listening socket that accepts one connection and reads what it gets.
 class CSilentPeer {
 public:

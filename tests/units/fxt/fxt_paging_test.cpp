@@ -40,19 +40,7 @@ protected:
     m_conn = std::make_unique<CHqConnection>(0);
     g_HqConnection = m_conn.get();
     ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_sim->Port()));
-    int accepted = -1;
-    g_ReqId = MakeRequestId(&m_counter, 6);
-    g_ReqTag = 116;
-    bool seen = false;
-    m_wnd.onAnswer = [&](const AnswerSeen& a) {
-      if (a.tag != 116) return;
-      accepted = m_proto.IsLoginAccepted();
-      seen = true;
-    };
-    ASSERT_EQ(1, m_proto.ReqLogin("newjy", ""));
-    m_conn->WakeSender();
-    ASSERT_TRUE(PumpUntil(m_ui, [&] { return seen; }));
-    ASSERT_EQ(1, accepted);
+    ASSERT_TRUE(LogInForTest(m_ui, m_wnd, *m_conn, m_proto, &m_counter));
     ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
     m_saved = {g_Online, g_ListDate, g_ServerDate, g_BarsPerPage};
     g_Online = 1;

@@ -49,20 +49,7 @@ protected:
     m_conn = std::make_unique<CHqConnection>(0);
     g_HqConnection = m_conn.get();
     ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_sim->Port()));
-    bool seen = false;
-    int accepted = -1;
-    m_wnd.onAnswer = [&](const AnswerSeen& a) {
-      if (a.tag != 116) return;
-      accepted = m_proto.IsLoginAccepted();
-      seen = true;
-    };
-    g_ReqId = MakeRequestId(&m_counter, 6);
-    g_ReqTag = 116;
-    ASSERT_EQ(1, m_proto.ReqLogin("newjy", ""));
-    m_conn->WakeSender();
-    ASSERT_TRUE(PumpUntil(m_ui, [&] { return seen; }));
-    m_wnd.onAnswer = nullptr;
-    ASSERT_EQ(1, accepted);
+    ASSERT_TRUE(LogInForTest(m_ui, m_wnd, *m_conn, m_proto, &m_counter));
     ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
     ClearHistTickIndex();
     m_saved = {g_Online, g_ListDate, g_ServerDate, g_BigVol};
