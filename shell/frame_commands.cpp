@@ -35,6 +35,7 @@
 #include "res/menus.h"
 #include "formula/clever_xg_command.h"
 #include "formula/condition_xg_dlg.h"
+#include "formula/composite_xg_dlg.h"
 #include "formula/custom_xg_dlg.h"
 #include "formula/plugin_xg_dlg.h"
 #include "shell/local_data_questions.h"
@@ -523,7 +524,21 @@ const std::vector<frame_command>& BuildTable() {
     w->ShowWindow(SW_RESTORE);
     w->ShowWindow(SW_SHOW);
   }, When([] { return g_CalcInterface != nullptr; }));
-  t.Later(9002, "综合选股", kScreening);
+  t.Add(9002, "综合选股", [](CMainFrame& f, UINT) {
+    // One dialog; the command shows it again when it is there.
+    CWnd*& w = f.m_modeless[MODELESS_COMPOSITE_XG];
+    if (!w) {
+      CCompositeXgDlg::SetLocalDataCheck([](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
+      auto* d = new CCompositeXgDlg(&f);
+      if (!d->CreateModeless(&f)) {
+        delete d;
+        return;
+      }
+      w = d;
+    }
+    w->ShowWindow(SW_RESTORE);
+    w->ShowWindow(SW_SHOW);
+  }, When([] { return g_CalcInterface != nullptr; }));
   t.Add(33154, "定制选股", [](CMainFrame& f, UINT) {
     // One dialog; the command shows it again when it is there.
     CWnd*& w = f.m_modeless[MODELESS_CUSTOM_XG];

@@ -21,6 +21,7 @@
 #include "shell/outside_modules.h"
 #include "shell/traffic_stats_dlg.h"
 #include "formula/condition_xg_dlg.h"
+#include "formula/composite_xg_dlg.h"
 #include "formula/custom_xg_dlg.h"
 #include "formula/plugin_xg_dlg.h"
 #include "platform/gui/property_sheet.h"
@@ -422,6 +423,22 @@ TEST_F(FrameCommandsTest, ThePluginScreeningCommandOpensOneDialog) {
   EXPECT_EQ(first, frame->m_modeless[MODELESS_PLUGIN_XG]);
   EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
   EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_PLUGIN_XG]);
+}
+
+TEST_F(FrameCommandsTest, TheComprehensiveScreeningCommandOpensOneDialog) {
+  CalcInterface engine;
+  CalcInterface* const previous = g_CalcInterface;
+  g_CalcInterface = &engine;
+  CreateFrame();
+  frame->SendMessage(WM_COMMAND, 9002, 0);
+  CWnd* first = frame->m_modeless[MODELESS_COMPOSITE_XG];
+  ASSERT_NE(nullptr, dynamic_cast<CCompositeXgDlg*>(first));
+  EXPECT_EQ(first->GetWindowText(), "综合选股");
+  frame->SendMessage(WM_COMMAND, 9002, 0);
+  EXPECT_EQ(first, frame->m_modeless[MODELESS_COMPOSITE_XG]);
+  EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
+  EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_COMPOSITE_XG]);
+  g_CalcInterface = previous;
 }
 
 TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
