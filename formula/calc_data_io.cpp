@@ -13,12 +13,19 @@
 #include "common/trading_time.h"
 #include "common/view_switch.h"
 #include "data/block.h"
+#include "data/block_colour.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
+#include "platform/gui/window.h"
+#include "shell/services/look_settings.h"
+#include "shell/services/main_window.h"
 #include "shell/services/shell_state.h"
+#include "shell/services/view_registry.h"
+
+calc_chart_state g_CalcChartState{};
 
 namespace {
 
@@ -168,8 +175,18 @@ void ConvertFinance(const security_record* s, calc_finance_record* o) {
   o->return_on_equity = f[F_JZC] > 0.0001f ? f[F_JLY] / f[F_JZC] * 100.f : 0.f;
   const int cls = GetSecurityClass(s->market, s->code);
   const bool warrant = cls == 1 || cls == 12;
-  if (warrant) return;   // the warrant figures need the warrant's pricing, not carried here
-  if (f[F_ZGB] > 1) {
+  if (warrant) {
+    // A warrant's leverage, intrinsic value and premium from its current quote; 193 stays 0.
+    if (f[F_ZGB] > 1 && g_StockTable) {
+      quote_record q{};
+      g_StockTable->GetQuote(s, &q);
+      float leverage = 0, intrinsic = 0, premium = 0;
+      CalcWarrantValues(s, &q, &leverage, &intrinsic, &premium);
+      o->undistributed_per_share = leverage;
+      o->annual_eps = intrinsic;
+      o->reserve_per_share = premium;
+    }
+  } else if (f[F_ZGB] > 1) {
     o->undistributed_per_share = f[F_WFPLY] / f[F_ZGB];
     // Annualised earnings need the report's months; a report of 0 months has none.
     o->annual_eps = s->report_months >= 1 ? f[F_JLY] * 12.f / s->report_months / f[F_ZGB] : ZeltarMissing();
@@ -360,10 +377,13 @@ std::int32_t DataIO(bool trading, char* code, std::int16_t market, std::int16_t 
       v[2] = CalcLimitPrice(s, v[0], 0);
       return 1;
     }
-    case CALC_NAME_COLOUR:
+    case CALC_NAME_COLOUR: {
       if (!buffer) return 0;
       std::memset(buffer, 0, 200);
+      const std::int32_t colour = (std::int32_t)FindBlockColourOf(s, SchemeColor(29), -1);   // 29: the code colour
+      std::memcpy(buffer, &colour, 4);
       return 1;
+    }
     case CALC_ENVIRONMENT: {
       if (!buffer) return 0;
       auto* e = static_cast<calc_env_record*>(buffer);
@@ -381,9 +401,17 @@ std::int32_t DataIO(bool trading, char* code, std::int16_t market, std::int16_t 
       e->local_time = t.wHour * 10000 + t.wMinute * 100 + t.wSecond;
       return 1;
     }
-    case CALC_CHART_STATE:
-      if (buffer) std::memset(buffer, 0, 57);
-      return 0;
+    case CALC_CHART_STATE: {
+      // The standard page passes the message to its analysis chart, which fills the area.
+      if (buffer) std::memset(buffer, 0, sizeof(calc_chart_state));
+      std::memset(&g_CalcChartState, 0, sizeof g_CalcChartState);
+      IViewRegistry* views = GetViewRegistry();
+      IOpenView* view = views ? views->GetActiveView() : nullptr;
+      if (!view || !view->IsKindOf("Com")) return 0;
+      if (!::SendMessage(view->GetViewHwnd(), kChartStateMessage, 0, 0)) return 0;
+      if (buffer) std::memcpy(buffer, &g_CalcChartState, sizeof g_CalcChartState);
+      return 1;
+    }
     case CALC_ACTIVE_STOCK: return GetActiveSecurityNo();
     case CALC_STOCK_NUMBER: return g_StockTable->FindIndexAnyMarket(code6);
     case CALC_STOCK_INFO: {
@@ -404,10 +432,27 @@ std::int32_t DataIO(bool trading, char* code, std::int16_t market, std::int16_t 
       std::memset(buffer, 0, sizeof(calc_trade_account_record));
       return 1;
     }
-    case CALC_WINDOW_RECTS:
+    case CALC_WINDOW_RECTS: {
+      // A rectangle whose window does not exist stays as the caller left it.
       if (!buffer) return 0;
-      static_cast<std::int32_t*>(buffer)[0] = 0;
+      auto* r = static_cast<calc_window_rects*>(buffer);
+      r->main[0] = 0;
+      auto put = [](HWND h, std::int32_t* out) {
+        CWnd* w = h ? CWnd::FromHandle(h) : nullptr;
+        if (!w) return;
+        RECT rc{};
+        w->GetWindowRect(&rc);
+        out[0] = rc.left;
+        out[1] = rc.top;
+        out[2] = rc.right;
+        out[3] = rc.bottom;
+      };
+      put(GetMainWindowHandle(), r->main);
+      IViewRegistry* views = GetViewRegistry();
+      IOpenView* view = views ? views->GetActiveView() : nullptr;
+      if (view) put(view->GetViewHwnd(), r->view);
       return 1;
+    }
     case CALC_TRADE_MINUTE: {
       if (!buffer) return 0;
       trading_sessions ts{};

@@ -136,7 +136,25 @@ struct calc_trade_account_record {
   char login_text[30];
   std::uint8_t pad[32];
 };
+// Data type 123 (57 bytes): the analysis chart of the active page, written
+// by the chart when the page passes it message 5098.
+struct calc_chart_state {
+  std::uint8_t market;
+  char code[20];             // at most 19 characters and a terminator
+  float last;                // +21 the quote's last price
+  float bid1;                // +25 best bid
+  float ask1;                // +29 best ask
+  float values[6];           // +33 the first six lines of the first indicator window at the last bar
+};
+// Data type 128 (32 bytes): the main window's and the active view's
+// rectangles on the screen.
+struct calc_window_rects {
+  std::int32_t main[4];
+  std::int32_t view[4];
+};
 #pragma pack(pop)
+static_assert(sizeof(calc_chart_state) == 57 && offsetof(calc_chart_state, values) == 33);
+static_assert(sizeof(calc_window_rects) == 32);
 static_assert(sizeof(calc_quote_record) == 141);
 static_assert(offsetof(calc_quote_record, direction) == 52 && offsetof(calc_quote_record, bid_price) == 61);
 static_assert(offsetof(calc_quote_record, ask_volume) == 121);
@@ -167,6 +185,11 @@ enum CalcDataType : int {
   CALC_STOCK_NUMBER = 125, CALC_STOCK_INFO = 126, CALC_TRADE_ACCOUNT = 127, CALC_WINDOW_RECTS = 128,
   CALC_TRADE_MINUTE = 130
 };
+
+// The chart-state area of data type 123: zeroed by each query, filled by the
+// analysis chart on message 5098 (UM_CHART_STATE) and copied to the caller.
+constexpr unsigned kChartStateMessage = 5098;
+extern calc_chart_state g_CalcChartState;
 
 // The callback registered with the engine. See CalcDataIOFunc for the
 // arguments; count -1 asks for the size a full answer needs. -1 for an

@@ -488,6 +488,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     if (message == UM_FXT_SET_PERIOD) return SetPeriod((int)wParam, 0, 0, 1);
+    if (message == 5098) FillChartState();   // nothing to tell: the area stays zero
     const LRESULT r = CUnit::ProcessMsg(message, wParam, lParam);
     if (message == UM_UNIT_SET_STOCK) {
       ResetSeries();
@@ -552,6 +553,10 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (style != 101) CheckTemplateBinding();
       return r;
     }
+    case 5098:
+      FillChartState();
+      CUnit::ProcessMsg(message, wParam, lParam);
+      return 1;
     case 1155: return SaveAsTemplate();
     case 1156: ShowTemplate((int)wParam, (int)lParam); return 1;
     case 1157: RestoreOwnWindows(); return 1;

@@ -305,6 +305,8 @@ public:
   void CheckTemplateBinding();
   // Message 1155: the chart saved as a template through the template dialog; its result.
   int SaveAsTemplate();
+  // Message 5098: the chart-state area of the engine's data callback (fxt_chart_state.cpp).
+  void FillChartState();
   int HasSignalIndicator() const;   // command 33038 enabled
   void SelectIndicator(int cmd, int atMenuWindow);
   void ChooseMainFormula(int cmd);
