@@ -27,6 +27,7 @@ struct relation_record;
 constexpr int kSpareRows = 600;          // local instruments, Shenzhen only
 constexpr int kMaxListRecords = 5400;    // securities per exchange in a .tnf
 constexpr int kMaxExchangeRows = 6000;
+constexpr int kPkDayItemSize = 120;    // one day statistics item of ReadPkDayStats
 constexpr int kMaxDsRecords = 19999;     // one below the reserved room
 constexpr int kDsReserve = 20000;
 
@@ -192,6 +193,12 @@ public:
   int FindProfile(const security_record* s, char* out, int max);
   // Records of the security in the day-statistics store; 0 without the store.
   int GetPkDayCount(const security_record* s);
+  // The newest stored day statistics of the security as 120-byte items of
+  // thirty 4-byte fields (kPkDayItemSize, the date first), oldest first, and
+  // a today item from the live quote and premium records when no stored day
+  // is of the list date (the oldest item gives way when count is reached).
+  // The number written; 0 for a null security or buffer or a count below 1.
+  int ReadPkDayStats(const security_record* s, void* items, int count);
 
 private:
   struct Exchange;

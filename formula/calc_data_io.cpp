@@ -323,7 +323,9 @@ std::int32_t DataIO(bool trading, char* code, std::int16_t market, std::int16_t 
     case CALC_DAY_STATS: {
       const int n = g_StockTable->GetPkDayCount(s) + 10;
       if (count == -1 || !buffer) return n;
-      return 0;   // the day statistics items are not kept in this terminal
+      if (count < 0) return 0;
+      std::memset(buffer, 0, (std::size_t)count * kPkDayItemSize);
+      return g_StockTable->ReadPkDayStats(s, buffer, count);
     }
     case CALC_QUOTE:
     case CALC_BRIEF_QUOTE: {

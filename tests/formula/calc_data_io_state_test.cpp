@@ -10,6 +10,7 @@
 #include "common/code_rules.h"
 #include "data/block.h"
 #include "data/block_colour.h"
+#include "data/pkday_store.h"
 #include "formula/calc_data_io.h"
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
@@ -114,6 +115,82 @@ TEST_F(CalcDataIOState, WarrantFiguresComeFromItsPricing) {
   ASSERT_EQ(ConvertToCalcRecords("600001", 1, CALC_FINANCE, &w, &f, 1), 1);
   EXPECT_NEAR(+f.reserve_per_share, 0.5f, 1e-6);
   EXPECT_NEAR(+f.undistributed_per_share, 0.2f, 1e-6);
+}
+
+pkday_record DayRecord(int date) {
+  pkday_record r{};
+  r.date = date;
+  std::strncpy(r.code, "600000", sizeof r.code - 1);
+  auto* p = reinterpret_cast<std::uint8_t*>(&r);
+  auto put32 = [&](int off, std::uint32_t v) { std::memcpy(p + off, &v, 4); };
+  auto put16 = [&](int off, std::uint16_t v) { std::memcpy(p + off, &v, 2); };
+  auto putf = [&](int off, float v) { std::memcpy(p + off, &v, 4); };
+  put32(4, 1000);     // A
+  put16(8, 25000);    // half of A
+  put16(10, 5000);    // a tenth of A
+  put16(12, 10000);   // a fifth of field 2
+  put32(16, 2000);    // B
+  put16(20, 50000);   // all of B
+  put16(22, 12500);   // a quarter of B
+  put32(26, 300);     // C, unaligned
+  put16(30, 60000);   // more than the whole: C
+  putf(40, 1000.f);
+  putf(44, 100.f);
+  putf(48, 50.f);
+  putf(52, 10.f);
+  put32(56, 0xA1B2C3D4u);
+  return r;
+}
+
+TEST_F(CalcDataIOState, DayStatisticsStoredDaysAndToday) {
+  CPkDayStore store;
+  ASSERT_EQ(store.Open(g_HomePath), 1);
+  g_PkDayStore = &store;
+  const pkday_record d1 = DayRecord(20240103), d2 = DayRecord(20240104);
+  const void* bufs[] = {&d1, &d2};
+  const int lens[] = {96, 96};
+  ASSERT_EQ(store.MergeRecords(1, bufs, lens, 2), 1);
+  // Size query: the stored days and 10 more.
+  EXPECT_EQ(CalcDataIO(Code("600000"), 1, CALC_DAY_STATS, nullptr, -1, {}, {}, 0, 0), 12);
+  std::vector<std::uint8_t> buf(12 * kPkDayItemSize, 0x77);
+  EXPECT_EQ(CalcDataIO(Code("600000"), 1, CALC_DAY_STATS, buf.data(), -2, {}, {}, 0, 0), 0);
+  ASSERT_EQ(CalcDataIO(Code("600000"), 1, CALC_DAY_STATS, buf.data(), 12, {}, {}, 0, 0), 3);
+  auto date = [&](int i) {
+    std::int32_t d;
+    std::memcpy(&d, buf.data() + i * kPkDayItemSize, 4);
+    return d;
+  };
+  auto field = [&](int i, int f) {
+    float v;
+    std::memcpy(&v, buf.data() + i * kPkDayItemSize + 4 * f, 4);
+    return v;
+  };
+  EXPECT_EQ(date(0), 20240103);
+  EXPECT_EQ(date(1), 20240104);
+  EXPECT_EQ(date(2), g_ListDate);   // no stored day of the list date: today's item
+  EXPECT_EQ(buf[3 * kPkDayItemSize], 0);   // the room past the items zeroed
+  struct Case {
+    int field;
+    float value;
+  } cases[] = {{1, 1000}, {2, 500}, {3, 100}, {4, 100}, {5, 0},   {6, 2000}, {7, 2000}, {8, 0},
+               {9, 500},  {10, 0}, {11, 500}, {12, 300}, {13, 0}, {19, 1000}, {20, 100}, {23, 600}, {24, 0}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(field(1, c.field), c.value) << c.field;
+  std::uint32_t raw = 0;
+  std::memcpy(&raw, buf.data() + kPkDayItemSize + 4 * 25, 4);
+  EXPECT_EQ(raw, 0xA1B2C3D4u);
+  // Today without premium records: the trades and the outer and inner volumes of the quote.
+  quote_record q{};
+  quote_aux_record x{};
+  g_StockTable->GetQuote(g_StockTable->FindStock("600000", 1), &q, &x);
+  EXPECT_FLOAT_EQ(field(2, 6), (float)q.trade_count);
+  EXPECT_FLOAT_EQ(field(2, 12), (float)q.outer_volume);
+  EXPECT_FLOAT_EQ(field(2, 23), (float)x.bid_total);
+  EXPECT_FLOAT_EQ(field(2, 14), 0.f);
+  // Room for two: the oldest stored day gives way to today.
+  ASSERT_EQ(CalcDataIO(Code("600000"), 1, CALC_DAY_STATS, buf.data(), 2, {}, {}, 0, 0), 2);
+  EXPECT_EQ(date(0), 20240104);
+  EXPECT_EQ(date(1), g_ListDate);
+  g_PkDayStore = nullptr;
 }
 
 }  // namespace
