@@ -1,5 +1,6 @@
 // The extended-market connect dialog and its flow.
 #include "shell/ds_connect_dlg.h"
+#include "shell/comm_settings_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -430,9 +431,13 @@ CDsConnectDlg::CDsConnectDlg(CWnd* parent) : CDialog(IDD_DS_CONNECT, parent) {
   v.askRetry = [this](const std::string& t) { return AppMessageBox(GetSafeHwnd(), t.c_str(), MB_OKCANCEL | MB_ICONQUESTION); };
   v.warn = [this](const std::string& t) { AppMessageBox(GetSafeHwnd(), t.c_str(), MB_OK | MB_ICONWARNING); };
   v.end = [this](int result) { EndDialog(result); };
-  // The communication settings dialog is not part of this build: the link is
-  // closed and the dialog stays ready.
-  v.commSettings = [] {};
+  // The communication settings with the trading row; the link is closed
+  // and the dialog stays ready.
+  v.commSettings = [this] {
+    CCommSettingsDlg dlg(this);
+    dlg.showTrading = 1;
+    dlg.DoModal();
+  };
   m_flow = std::make_unique<CDsConnectFlow>(std::move(v));
   SetTitle("连接" + g_DsOemName + "主站");
   SetInitialSize(420, 300);

@@ -5,6 +5,7 @@
 #include "shell/link_loss.h"
 #include "shell/update_data_dlg.h"
 #include "shell/traffic_stats_dlg.h"
+#include "shell/comm_settings_dlg.h"
 
 #include <QCursor>
 #include <QMdiArea>
@@ -443,7 +444,12 @@ const std::vector<frame_command>& BuildTable() {
     ShellOpen(ResolvePath(file));
   });
   t.Add(4439, "后退", [](CMainFrame& f, UINT) { f.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
-  t.Later(9272, "通讯设置", "the communication settings dialog");
+  t.Add(9272, "通讯设置", [](CMainFrame& f, UINT) {
+    if (IsFeatureRestricted()) return;
+    CCommSettingsDlg dlg(&f);
+    dlg.showTrading = g_Wendal.handle ? 1 : 0;   // the trading options when the edition has trading
+    dlg.DoModal();
+  });
   t.Later(33302, "主站测速", "the server speed test");
   t.Later(9278, "系统状态", "the system status dialog");
   t.Later(33299, "系统状态", "the system status dialog");

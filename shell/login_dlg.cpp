@@ -1,6 +1,7 @@
 // The login window: creation, initialisation, layout, skin, painting and
 // the commands of its buttons and fields.
 #include "shell/login_dlg.h"
+#include "shell/comm_settings_dlg.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -751,10 +752,13 @@ void CLoginDlg::OnCommSettings() {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d", std::max(0, g_HqHostList.primary));
   WritePrivateProfileString("HQHOST", "PrimaryHost", buf, (g_HomePath + "connect.cfg").c_str());
-  // The communication settings dialog edits connect.cfg; read the lists again.
-  ReadStartupHostLists(g_HomePath + "connect.cfg");
-  FillCombos();
-  m_hostCombo->setEnabled(!g_UserSettings.NLB);
+  CCommSettingsDlg dlg(this);
+  dlg.showTrading = 1;
+  if (dlg.DoModal() == IDOK) {
+    // The dialog updated the running quote list and the find-fastest flag.
+    FillCombos();
+    m_hostCombo->setEnabled(!g_UserSettings.NLB);
+  }
   g_LoginConfig.CXMode = (int)GetPrivateProfileInt("Other", "CXMode", 0, (g_PrivatePath + "usercomm.ini").c_str());
   RefreshPasswordLabel();
 }

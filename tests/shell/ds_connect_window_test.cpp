@@ -21,6 +21,7 @@
 #include "platform/core/menu.h"
 #include "platform/gui/ui_dispatcher.h"
 #include "shell/ds_connect_dlg.h"
+#include "shell/comm_settings_dlg.h"
 #include "shell/main_frame.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tests/shell/shell_fixture.h"
@@ -51,7 +52,16 @@ TEST_F(DsConnectWindow, CaptionWelcomeAndStatusByTheExtendedMarketName) {
   EXPECT_NE(dlg.WelcomeText().find("欢迎使用港股系统！请点击[连接主站]连接服务器"), std::string::npos);
   EXPECT_EQ(dlg.StatusLineText(), "欢迎使用港股系统.");
   EXPECT_EQ(g_DsConnectDlg.load(), dlg.Flow().GetSafeHwnd());   // answers of connection 1 go to its flow
-  dlg.SendMessage(WM_COMMAND, IDC_DS_COMM_SETTINGS, 0);
+  {
+    // The communication settings open with their trading row.
+    CModalDialogHook hook([](CDialog& d) {
+      EXPECT_EQ((UINT)CCommSettingsDlg::IDD, d.GetTemplateId());
+      EXPECT_TRUE(d.GetDlgItem(CCommSettingsDlg::IDC_TRADE_LIST)->IsWindowVisible());
+      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    dlg.SendMessage(WM_COMMAND, IDC_DS_COMM_SETTINGS, 0);
+    EXPECT_EQ(1, hook.Count());
+  }
   EXPECT_EQ(dlg.StatusLineText(), "通讯设置,就绪.");
   EXPECT_TRUE(dlg.ConnectEnabled());
 }

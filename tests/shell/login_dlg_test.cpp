@@ -39,6 +39,7 @@
 #include "shell/login_cache.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
+#include "shell/comm_settings_dlg.h"
 #include "shell/outside_modules.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
@@ -693,6 +694,28 @@ TEST_F(LoginDlgTest, FindFastestVipHost) {
     g_LoggedIn = 0;
     g_Online = 0;
   }
+}
+
+// The communication settings from the login: the choice made there becomes
+// the login's current host.
+TEST_F(LoginDlgTest, CommunicationSettingsChooseTheHost) {
+  StartSim();
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  ASSERT_EQ(0, dlg.HostCombo()->currentIndex());
+  CModalDialogHook hook([](CDialog& d) {
+    ASSERT_EQ((UINT)CCommSettingsDlg::IDD, d.GetTemplateId());
+    EXPECT_TRUE(d.GetDlgItem(CCommSettingsDlg::IDC_TRADE_LIST)->IsWindowVisible());
+    static_cast<CComboBox*>(d.GetDlgItem(CCommSettingsDlg::IDC_HQ_LIST))->SetCurSel(1);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  dlg.SendMessage(WM_COMMAND, ID_COMM_SETTINGS_CMD, 0);
+  EXPECT_EQ(1, hook.Count());
+  EXPECT_EQ("通讯设置,就绪.", dlg.GetStatusText());
+  EXPECT_EQ(1, g_HqHostList.primary);
+  EXPECT_EQ(1, dlg.HostCombo()->currentIndex());
+  EXPECT_EQ(ProfileGetInt("HQHOST", "PrimaryHost", -1, g_HomePath + "connect.cfg"), 1);
+  dlg.EndDialog(IDCANCEL);
 }
 
 // ---- the window ----
