@@ -27,6 +27,7 @@
 #include "shell/services/shell_state.h"
 #include "tools/quote-sim/sim_day.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/fxt/services/draw_line_store.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
@@ -108,6 +109,61 @@ QImage AnalysisChart(int width, int height, const std::function<void(CFxtUnit&)>
   }
   QImage img = bmp.GetImage().copy();
   dc.SelectObject(old);
+  return img;
+}
+
+// User-drawn lines over the candles: a segment, a ray, a channel, the golden
+// section, a Gann fan, an arc, a rectangle, a text note and the two marks.
+QImage DrawnLinesChart(int width, int height) {
+  g_DrawLineStore.SetLines(nullptr, 0);
+  QImage img = AnalysisChart(width, height, [](CFxtUnit& c) {
+    c.m_wantedBars = 90;
+    const int n = c.BarCount();
+    if (n < 80 || !c.security) return;
+    const bar_record* b = c.Bars();
+    auto add = [&](int tool, int k1, float v1, int k2, float v2, int k3 = 0, float v3 = 0, COLORREF colour = 0) {
+      draw_line_record r;
+      std::memset(&r, 0, sizeof r);
+      r.tool = tool;
+      r.market = (uint8_t)c.security->market;
+      SetDrawLineCode(&r, c.security->code);
+      SetDrawLinePane(&r, "STANDK");
+      r.period = (int16_t)c.m_period;
+      r.time1 = b[n - k1].date;
+      r.value1 = v1;
+      if (tool != 4118) {
+        r.time2 = b[n - k2].date;
+        r.value2 = v2;
+        r.time3[0] = k3 ? b[n - k3].date : 0;
+        r.value3[0] = v3;
+      }
+      if (colour) {
+        r.own_style = 1;
+        r.colour = colour;
+        r.pen_width = 2;
+      }
+      if (tool == 4118) {
+        SetDrawLineText(&r, "突破颈线");
+        r.text_own_colour = 1;
+        r.text_colour = RGB(255, 255, 0);
+        r.text_size = 10;
+      }
+      g_DrawLineStore.AddLine(&r);
+    };
+    auto low = [&](int k) { return b[n - k].low; };
+    auto high = [&](int k) { return b[n - k].high; };
+    add(4106, 80, low(80), 50, high(50), 0, 0, RGB(255, 128, 0));
+    add(4130, 60, low(60), 40, low(40));
+    add(4124, 75, low(75), 45, low(45), 60, high(60), RGB(0, 200, 255));
+    add(4108, 70, low(70), 30, high(30));
+    add(4117, 40, low(40), 20, high(20), 0, 0, RGB(200, 0, 200));
+    add(4120, 30, low(30), 15, high(15));
+    add(4119, 25, high(25) * 1.02f, 10, low(10) * 0.98f, 0, 0, RGB(0, 255, 0));
+    add(4118, 55, high(55) * 1.03f, 0, 0);
+    add(4122, 12, low(12) * 0.99f, 12, 0);
+    add(4123, 5, high(5) * 1.01f, 5, 0);
+  });
+  g_DrawLineStore.SetLines(nullptr, 0);
   return img;
 }
 
@@ -380,6 +436,9 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return BarStyleChart(w, h, 4, 0); }},
       {"fxt-point-figure", "analysis chart: the main chart as crosses and circles (圈叉图)",
        [](int w, int h) { return AnalysisChart(w, h, [](CFxtUnit& c) { c.SetBarChartMode(2); }); }},
+      {"fxt-drawn-lines", "analysis chart: user-drawn lines (segment, ray, channel, golden section, Gann fan, arc, "
+       "rectangle, note, marks)",
+       [](int w, int h) { return DrawnLinesChart(w, h); }},
       {"fxt-drawing", "analysis chart: SAR dots, stick lines, icons and a band from formulas",
        [](int w, int h) { return DrawingFunctionsChart(w, h); }},
       {"fxt-equvol", "analysis chart: 等量图 (EQUVOL) in the second window",
