@@ -7,10 +7,14 @@
 #include <ctime>
 
 #include "common/app_msgbox.h"
+#include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "data/history.h"
 #include "data/stock_table.h"
+#include "data/pkday_store.h"
+#include "data/trend_cache.h"
+#include "formula/services/day_number.h"
 #include "formula/services/formula_hooks.h"
 #include "formula/signal_screen.h"
 #include "net/answer_reader.h"
@@ -27,7 +31,14 @@ int g_ConvertingDayData = 0;
 
 namespace {
 
-enum : unsigned short { kTagQuotes = 133, kTagDayBars = 135, kTagMin5 = 142, kTagF10Catalog = 138, kTagF10Text = 139 };
+enum : unsigned short {
+  kTagQuotes = 133, kTagDayBars = 135, kTagMin5 = 142, kTagDayStats = 143, kTagTrend = 137, kTagF10Catalog = 138,
+  kTagF10Text = 139
+};
+constexpr int kStatsPart = 30000;           // the most one statistics answer carries
+constexpr int kStatsRecv = 32768;           // the receive buffer of one answer
+constexpr int kStatsDayMost = 6000 * 96;    // a day of one exchange: at most 6,000 records of 96 bytes
+constexpr int kStatsRestarts = 3;           // a day whose parts do not add up is asked again this often
 constexpr int kQuoteBatch = 250;
 constexpr int kF10Part = 2048;
 constexpr long kF10MaxLength = 10485759;
@@ -223,6 +234,8 @@ bool CDownloadDlg::StartDownload() {
       return false;
     }
   }
+  m_bDayStats = m_bDayLines && IsLevel2Enabled();
+  m_statsFetching = 0;
   m_toToday = m_dayTo == g_ListDate;
   // Before 15:40 on the day of a current list, today's bars are not final.
   SYSTEMTIME t;
@@ -247,6 +260,9 @@ bool CDownloadDlg::StartDownload() {
   return true;
 }
 
+// The steps run in this order; after each, the first later one that applies.
+// after: the tag of the step just finished (0 = nothing ran yet); a finished
+// statistics step tells its exchange by m_statsMarket.
 void CDownloadDlg::NextStep(int after) {
   m_pos = 0;
   if (after == kTagQuotes) {
@@ -254,15 +270,172 @@ void CDownloadDlg::NextStep(int after) {
     RequestBars(0);
     return;
   }
-  if ((after == kTagQuotes || after == kTagDayBars) && m_bMin5 && !m_lists[1].empty()) {
+  const bool stats = m_bDayStats && !m_lists[0].empty();
+  const int rank = after == kTagDayBars ? 1
+                   : after == kTagDayStats ? (m_statsMarket == 0 ? 2 : 3)
+                   : after == kTagMin5 ? 4
+                   : after == kTagTrend ? 5
+                   : (after == kTagF10Catalog || after == kTagF10Text) ? 6
+                                                                      : 0;
+  if (rank < 2 && stats && g_L2PermSz) {
+    RequestDayStats(0);
+    return;
+  }
+  if (rank < 3 && stats && g_L2PermSh) {
+    RequestDayStats(1);
+    return;
+  }
+  if (rank < 4 && m_bMin5 && !m_lists[1].empty()) {
     RequestBars(1);
     return;
   }
-  if (after != kTagF10Catalog && after != kTagF10Text && m_bF10 && !m_lists[3].empty()) {
+  if (rank < 5 && m_bTrend && !m_lists[2].empty()) {
+    RequestTrend();
+    return;
+  }
+  if (rank < 6 && m_bF10 && !m_lists[3].empty()) {
     RequestF10Catalog();
     return;
   }
   FinishDownload();
+}
+
+// Day statistics of one exchange, a day at a time over 30-day chunks of the
+// day range (calendar days, weekends included), each day in parts of at
+// most 30,000 bytes from the bytes collected so far.
+void CDownloadDlg::RequestDayStats(int market) {
+  if (!m_statsFetching) {
+    m_statsMarket = (short)market;
+    m_statsFirst = DateToDayNumber((int)m_dayFrom);
+    m_statsLast = DateToDayNumber((int)m_dayTo);
+    if (!m_statsFirst || !m_statsLast || m_statsLast < m_statsFirst)
+      m_statsFirst = m_statsLast = DateToDayNumber((int)g_ListDate);
+    m_statsChunkFirst = m_statsFirst;
+  }
+  if (!m_statsFetching || m_statsIndex >= m_statsDays) {
+    // A new chunk.
+    m_statsChunkLast = std::min(m_statsChunkFirst + 29, m_statsLast);
+    m_statsDays = std::max(0, std::min(30, m_statsChunkLast - m_statsChunkFirst + 1));
+    for (int i = 0; i < 30; ++i) {
+      m_statsDate[i] = i < m_statsDays ? DayNumberToDate(m_statsChunkFirst + i) : 0;
+      m_statsSize[i] = 0;
+    }
+    m_statsIndex = 0;
+    m_statsCollected = 0;
+    m_statsRestarts = 0;
+    m_progress.SetRange32(0, m_statsDays);
+    m_progress.SetPos(0);
+    if (m_statsDays <= 0) {
+      m_statsFetching = 0;
+      NextStep(kTagDayStats);
+      return;
+    }
+  }
+  m_statsFetching = m_statsDate[m_statsIndex];
+  char text[160];
+  std::snprintf(text, sizeof text, "正在下载%s日线统计数据..[%d-%d] %d/%d", m_statsMarket ? "上海" : "深圳",
+                m_statsDate[0], m_statsDate[m_statsDays - 1], m_statsIndex + 1, m_statsDays);
+  SetStatus(text);
+  Send(kTagDayStats);
+  if (!g_HqProtocol->ReqDayStats(m_statsFetching, m_statsCollected, kStatsPart, m_statsMarket)) Fail();
+}
+
+void CDownloadDlg::OnDayStatsAnswer() {
+  if (m_statsRecv.size() < (std::size_t)kStatsRecv) m_statsRecv.assign((std::size_t)kStatsRecv, 0);
+  short market = -1;
+  int total = 0, part = 0;
+  const int i = m_statsIndex;
+  // The exchange and the size must be the ones asked for: a day of another
+  // exchange, or one larger than an exchange can hold, is not taken.
+  if (i < 0 || i >= m_statsDays || !g_HqProtocol->ParseDayStats(&market, &total, &part, m_statsRecv.data(), kStatsRecv) ||
+      market != m_statsMarket || total < 0 || total > kStatsDayMost || part < 0) {
+    m_statsFetching = 0;
+    Fail();
+    return;
+  }
+  auto restart = [&] {
+    m_statsCollected = 0;
+    m_statsSize[i] = 0;
+    if (++m_statsRestarts > kStatsRestarts) {   // the server keeps sending a day that does not add up
+      m_statsFetching = 0;
+      Fail();
+      return;
+    }
+    RequestDayStats(m_statsMarket);
+  };
+  if (m_statsCollected == 0 || m_statsSize[i] <= 0) {
+    m_statsSize[i] = total;
+    if (total > 0 && m_statsBuf[i].size() < (std::size_t)total) m_statsBuf[i].resize((std::size_t)total);
+  }
+  if (total != m_statsSize[i] || m_statsCollected + part > total) {
+    restart();
+    return;
+  }
+  if (part >= kStatsPart) {
+    std::memcpy(m_statsBuf[i].data() + m_statsCollected, m_statsRecv.data(), (std::size_t)part);
+    m_statsCollected += part;
+    RequestDayStats(m_statsMarket);
+    return;
+  }
+  if (m_statsCollected + part != total) {
+    restart();
+    return;
+  }
+  if (part > 0) std::memcpy(m_statsBuf[i].data() + m_statsCollected, m_statsRecv.data(), (std::size_t)part);
+  m_statsCollected = 0;
+  m_statsRestarts = 0;
+  m_progress.SetPos(++m_statsIndex);
+  if (m_statsIndex < m_statsDays) {
+    RequestDayStats(m_statsMarket);
+    return;
+  }
+  // The chunk is complete: into the exchange's statistics file.
+  char text[160];
+  std::snprintf(text, sizeof text, "正在转档%s日线统计数据,请稍等..[%d-%d]", m_statsMarket ? "上海" : "深圳",
+                m_statsDate[0], m_statsDate[m_statsDays - 1]);
+  SetStatus(text);
+  if (g_PkDayStore) {
+    const void* buffers[30];
+    for (int k = 0; k < m_statsDays; ++k) buffers[k] = m_statsBuf[k].data();
+    if (!g_PkDayStore->Open() || !g_PkDayStore->MergeRecords(m_statsMarket, buffers, m_statsSize, m_statsDays)) {
+      m_statsFetching = 0;
+      Fail();
+      return;
+    }
+  }
+  if (!m_running) return;   // cancelled while the merge pumped messages
+  m_statsChunkFirst = m_statsChunkLast + 1;
+  if (m_statsChunkFirst <= m_statsLast) {
+    m_statsIndex = m_statsDays;   // a new chunk
+    RequestDayStats(m_statsMarket);
+    return;
+  }
+  m_statsFetching = 0;
+  NextStep(kTagDayStats);
+}
+
+// Today's minutes of each security of list 2, kept in the trend cache for
+// offline use.
+void CDownloadDlg::RequestTrend() {
+  const std::vector<int>& list = m_lists[2];
+  if (m_pos == 0) m_progress.SetRange32(0, (int)list.size());
+  const security_record* s = nullptr;
+  while (m_pos < (int)list.size()) {
+    s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
+    if (s) break;
+    ++m_pos;
+  }
+  if (!s) {
+    NextStep(kTagTrend);
+    return;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "正在下载分时图数据.. %d/%d", m_pos + 1, (int)list.size());
+  SetStatus(text);
+  m_progress.SetPos(m_pos);
+  Send(kTagTrend);
+  short count = -1;
+  if (!g_HqProtocol->ReqTrend(s, 0, &count, nullptr, nullptr)) Fail();
 }
 
 void CDownloadDlg::RequestQuoteList() {
@@ -408,6 +581,18 @@ void CDownloadDlg::OnHqAnswer() {
       ++m_pos;   // after the composite's extra request the position is past the list
       if (m_extra000001) m_pos = (int)list.size() + 1;
       RequestBars(min5);
+      return;
+    }
+    case kTagDayStats: OnDayStatsAnswer(); return;
+    case kTagTrend: {
+      const security_record* s =
+          m_pos < (int)m_lists[2].size() ? g_StockTable->GetStockByIndex(m_lists[2][(std::size_t)m_pos]) : nullptr;
+      if (s) {
+        std::vector<trend_point> work((std::size_t)kTrendBlockMinutes);
+        g_HqProtocol->ParseTrend(s, work.data(), nullptr, kTrendBlockMinutes);
+      }
+      ++m_pos;
+      RequestTrend();
       return;
     }
     case kTagF10Catalog: {

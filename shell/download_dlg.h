@@ -55,6 +55,9 @@ private:
   void NextStep(int after);
   void RequestQuoteList();
   void RequestBars(int min5);
+  void RequestDayStats(int market);
+  void OnDayStatsAnswer();
+  void RequestTrend();
   void RequestF10Catalog();
   void RequestF10Text();
   void FinishDownload();
@@ -78,6 +81,16 @@ private:
   int m_chunkFrom = 0, m_chunkTo = 0;   // the day chunk
   bool m_extra000001 = false;           // the last bar request was the composite's extra one
   bool m_toToday = false;
+  int m_bDayStats = 0;                  // premium day statistics are part of this download
+  // Day statistics: one buffer per calendar day of the current 30-day chunk.
+  std::vector<unsigned char> m_statsBuf[30];
+  int m_statsSize[30] = {}, m_statsDate[30] = {};
+  std::vector<unsigned char> m_statsRecv;   // one answer
+  short m_statsMarket = 0;
+  int m_statsFirst = 0, m_statsLast = 0;    // day numbers of the whole range
+  int m_statsChunkFirst = 0, m_statsChunkLast = 0, m_statsDays = 0;
+  int m_statsFetching = 0;                  // the date being fetched, 0 = range not set up
+  int m_statsIndex = 0, m_statsCollected = 0, m_statsRestarts = 0;
   bool m_f10Texts = false;              // the catalogue is done, the texts are fetched
   long m_f10Offset = 0;
   std::string m_f10Path;

@@ -182,7 +182,7 @@ TEST_F(TextReaderTest, SearchLengthDayStatsAndDayData) {
   short kind = -1;
   int value = 0, length = 0;
   std::vector<unsigned char> blob(1000);
-  SetAnswer(Ask(Cat({U16(4043), U16(1), U32(5), U32(6), U32(7)})));
+  SetAnswer(Ask(Cat({U16(4043), U16(1), U32(20260105), U32(0), U32(600)})));   // a Monday
   EXPECT_EQ(1, m_proto.ParseDayStats(&kind, &value, &length, blob.data(), (int)blob.size()));
   EXPECT_EQ(1, kind);
   EXPECT_EQ(600, length);

@@ -13,7 +13,10 @@
 #include "common/trading_time.h"
 #include "frame_test_util.h"
 #include "login_stand_in.h"
+#include "data/pkday_store.h"
+#include "data/trend_cache.h"
 #include "net/hq_protocol.h"
+#include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
 #include "shell/download_dlg.h"
@@ -58,6 +61,9 @@ protected:
     ASSERT_TRUE(frame->LoadFrame(false));
   }
   void TearDown() override {
+    g_PkDayStore = nullptr;
+    g_ServerL2Granted = 0;
+    g_L2PermSz = g_L2PermSh = 0;
     frame.reset();
     if (g_HqConnection) g_HqConnection->Close();
     ui.Pump();
@@ -123,6 +129,85 @@ TEST_F(DownloadDlgTest, DayBarsAndF10TextsArrive) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(ResolvePath(g_HomePath)))
     if (e.path().extension() == ".day" && e.file_size() >= 32) ++dayFiles;
   EXPECT_EQ(dayFiles, 2);
+}
+
+// With premium rights the day download also brings each exchange's day
+// statistics over the range, 30 calendar days per chunk, into the statistics
+// store; the trend step keeps today's minutes in the trend cache.
+TEST_F(DownloadDlgTest, DayStatisticsAndTodaysTrendArrive) {
+  g_ServerL2Granted = 1;
+  g_L2PermSz = 'A';
+  g_L2PermSh = 'C';
+  CPkDayStore store;
+  g_PkDayStore = &store;
+  ASSERT_EQ(1, store.Open());
+  const SimSecurity& sz = sim->Market().List(0).front();
+  const SimSecurity& sh = sim->Market().List(1).back();
+  const int a = Number(0, sz.code.c_str()), b = Number(1, sh.code.c_str());
+  CDownloadDlg dlg(frame.get());
+  dlg.m_bDayLines = 1;
+  dlg.m_bTrend = 1;
+  dlg.m_bAllStocks = 0;
+  dlg.m_dayFrom = 20260105;   // a Monday; 37 calendar days, 27 of them weekdays
+  dlg.m_dayTo = 20260210;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.SetList(0, {a, b});
+  dlg.SetList(2, {a, b});
+  ASSERT_EQ(1, CreateTodayCaches(g_StockTable->LoadedCount(0), g_StockTable->LoadedCount(1)));   // as the login does
+  dlg.OnOK();
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+  EXPECT_EQ("下载完毕.", dlg.StatusText());
+  EXPECT_EQ(2 * 37, sim->RequestCount(4043));   // every calendar day of both exchanges
+  std::vector<pkday_record> recs(64);
+  ASSERT_EQ(27, store.ReadStock(recs.data(), 0, sz.code.c_str(), 64));
+  EXPECT_EQ(20260105, recs[0].date);
+  EXPECT_EQ(20260210, recs[26].date);
+  EXPECT_EQ(27, store.ReadStock(nullptr, 1, sh.code.c_str(), 0));
+  // Today's minutes of both securities are in the trend cache.
+  EXPECT_EQ(2, sim->RequestCount(1309) + sim->RequestCount(1326));
+  std::vector<unsigned char> block(8192);
+  EXPECT_EQ(1, ReadTrendCache(g_StockTable->GetStockByIndex(a), block.data(), 0, nullptr));
+  EXPECT_EQ(1, ReadTrendCache(g_StockTable->GetStockByIndex(b), block.data(), 0, nullptr));
+  g_PkDayStore = nullptr;
+}
+
+// A statistics day whose parts never add up to its announced total is asked
+// again a few times, then the download fails; an answer for the other
+// exchange is not taken. Nothing is merged either way.
+TEST_F(DownloadDlgTest, DayStatisticsThatDoNotAddUpFail) {
+  g_ServerL2Granted = 1;
+  g_L2PermSz = 'A';
+  g_L2PermSh = 0;
+  CPkDayStore store;
+  g_PkDayStore = &store;
+  ASSERT_EQ(1, store.Open());
+  const SimSecurity& sz = sim->Market().List(0).front();
+  for (int otherMarket = 0; otherMarket < 2; ++otherMarket) {
+    sim->SetHandler(4043, [otherMarket](CQuoteSim&, const SimRequest& req, SimReply& r) {
+      std::vector<unsigned char> b;
+      PutU16(b, otherMarket ? 1 : req.U16(2));
+      PutI32(b, 5000);   // announced total
+      PutI32(b, 96);     // but one short part
+      b.resize(b.size() + 96, 0);
+      r.Add(b);
+      return true;
+    });
+    const int before = sim->RequestCount(4043);
+    CDownloadDlg dlg(frame.get());
+    dlg.m_bDayLines = 1;
+    dlg.m_bAllStocks = 0;
+    dlg.m_dayFrom = 20260105;
+    dlg.m_dayTo = 20260106;
+    ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+    dlg.SetList(0, {Number(0, sz.code.c_str())});
+    dlg.OnOK();
+    ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+    EXPECT_EQ("下载失败.", dlg.StatusText());
+    EXPECT_EQ(otherMarket ? 1 : 4, sim->RequestCount(4043) - before);
+    EXPECT_EQ(0, store.ReadStock(nullptr, 0, sz.code.c_str(), 0));
+    EXPECT_EQ(0, g_Downloading);
+  }
+  g_PkDayStore = nullptr;
 }
 
 TEST_F(DownloadDlgTest, ChoicesAreCheckedAndACancelStops) {
