@@ -125,6 +125,22 @@ int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
     ui->SetCheck(g.RankingCheckedCommand() == id ? 1 : 0);
     return 1;
   }
+  // The list commands: a radio mark on the one the grid shows.
+  struct list_range {
+    UINT first, last;
+    int sectorBase;   // -1: list types from the first command
+  };
+  static const list_range kLists[] = {{32845, 32865, -1}, {9123, 9154, 400},   {9201, 9252, 500},
+                                      {33779, 33878, 600}, {34401, 34500, 700}, {34600, 34799, 800},
+                                      {34879, 35278, 0},   {30001, 30300, 1000}};
+  for (const list_range& r : kLists) {
+    if (id < r.first || id > r.last) continue;
+    const int n = (int)(id - r.first);
+    const bool on = r.sectorBase < 0 ? g.sectorId == -1 && g.listType == n
+                                     : g.listType == -1 && g.sectorId == r.sectorBase + n;
+    ui->SetRadio(on ? TRUE : FALSE);
+    return 1;
+  }
   if (id >= 32792 && id <= 32798) {
     if (id == 32793) ui->Enable(FALSE);
     else if (id == 32798) ui->Enable(g.BlockListNumber() >= 0 && g.rowCount > 0);

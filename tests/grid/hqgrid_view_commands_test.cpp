@@ -65,6 +65,7 @@ protected:
       int check = -1, enabled = -1;
       void SetCheck(int c) override { check = c; }
       void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+      void SetRadio(BOOL on) override { check = on ? 1 : 0; }
     } p;
     p.m_nID = id;
     EXPECT_EQ(view->OnUpdateCommand(&p), 1) << id;
@@ -81,6 +82,16 @@ TEST_F(GridViewCommands, MarkCommandsSetClearAndCheckTheMark) {
   view->SendMessage(WM_COMMAND, 33751, 0);   // 取消标记
   EXPECT_EQ(Current()->mark, 0);
   EXPECT_EQ(Checked(33753), 0);
+}
+
+TEST_F(GridViewCommands, ListCommandsCarryTheRadioMarkOfTheShownList) {
+  EXPECT_EQ(Checked(32845 + 6), 1);   // 深沪Ａ股
+  EXPECT_EQ(Checked(32845 + 0), 0);
+  EXPECT_EQ(Checked(9201 + 3), 0);
+  grid().SwitchList(503, -1, 0, 0, 0);   // industry 3
+  ASSERT_EQ(grid().listType, -1);
+  EXPECT_EQ(Checked(9201 + 3), 1);
+  EXPECT_EQ(Checked(32845 + 6), 0);
 }
 
 TEST_F(GridViewCommands, MarkTextIsStoredOnOkOnly) {
