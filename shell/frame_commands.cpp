@@ -127,6 +127,17 @@ Updater Check(std::function<bool()> checked, std::function<bool()> on = {}) {
     ui->SetCheck(checked() ? 1 : 0);
   };
 }
+// A screening dialog's command: off while one of the other screening windows
+// named in others is open (its own window only comes back), and without the
+// formula engine when it needs one.
+Updater ScreeningFree(std::vector<int> others, bool needsEngine) {
+  return [others, needsEngine](CMainFrame& f, CCmdUI* ui) {
+    bool on = !needsEngine || g_CalcInterface != nullptr;
+    for (int slot : others)
+      if (f.m_modeless[slot]) on = false;
+    ui->Enable(on ? TRUE : FALSE);
+  };
+}
 // Enabled while the view kind opens a real view.
 Updater NeedsView(const char* kind) {
   return [kind](CMainFrame&, CCmdUI* ui) { ui->Enable(IsViewKindBuilt(kind) ? TRUE : FALSE); };
@@ -529,7 +540,7 @@ const std::vector<frame_command>& BuildTable() {
     }
     w->ShowWindow(SW_RESTORE);
     w->ShowWindow(SW_SHOW);
-  }, When([] { return g_CalcInterface != nullptr; }));
+  }, ScreeningFree({MODELESS_COMPOSITE_XG, MODELESS_CUSTOM_XG, MODELESS_CLEVER_XG, MODELESS_PLUGIN_XG}, true));
   t.Add(9002, "综合选股", [](CMainFrame& f, UINT) {
     // One dialog; the command shows it again when it is there.
     CWnd*& w = f.m_modeless[MODELESS_COMPOSITE_XG];
@@ -544,7 +555,7 @@ const std::vector<frame_command>& BuildTable() {
     }
     w->ShowWindow(SW_RESTORE);
     w->ShowWindow(SW_SHOW);
-  }, When([] { return g_CalcInterface != nullptr; }));
+  }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_CLEVER_XG, MODELESS_PLUGIN_XG}, true));
   t.Add(33154, "定制选股", [](CMainFrame& f, UINT) {
     // One dialog; the command shows it again when it is there.
     CWnd*& w = f.m_modeless[MODELESS_CUSTOM_XG];
@@ -558,7 +569,7 @@ const std::vector<frame_command>& BuildTable() {
     }
     w->ShowWindow(SW_RESTORE);
     w->ShowWindow(SW_SHOW);
-  });
+  }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_COMPOSITE_XG, MODELESS_CLEVER_XG, MODELESS_PLUGIN_XG}, false));
   t.Add(33175, "智能选股", [](CMainFrame& f, UINT) {
     // One window; the command shows it again when it is there.
     CWnd*& w = f.m_modeless[MODELESS_CLEVER_XG];
@@ -581,7 +592,7 @@ const std::vector<frame_command>& BuildTable() {
     }
     w->ShowWindow(SW_RESTORE);
     w->ShowWindow(SW_SHOW);
-  });
+  }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_COMPOSITE_XG, MODELESS_CUSTOM_XG, MODELESS_CLEVER_XG}, false));
   t.Later(33032, "条件选股测试", kScreening);
   t.Later(33033, "交易系统测试", kScreening);
   t.Later(33034, "探索最佳指标", kScreening);

@@ -442,6 +442,32 @@ TEST_F(FrameCommandsTest, TheComprehensiveScreeningCommandOpensOneDialog) {
   g_CalcInterface = previous;
 }
 
+TEST_F(FrameCommandsTest, AnOpenScreeningDialogGreysTheOthers) {
+  CalcInterface engine;
+  CalcInterface* const previous = g_CalcInterface;
+  g_CalcInterface = &engine;
+  CreateFrame();
+  auto enabled = [&](UINT id) {
+    int on = -1, checked = -1;
+    QueryFrameCommandState(*frame, id, &on, &checked);
+    return on;
+  };
+  EXPECT_EQ(enabled(9100), 1);
+  frame->SendMessage(WM_COMMAND, 33154, 0);
+  CWnd* custom = frame->m_modeless[MODELESS_CUSTOM_XG];
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(enabled(33154), 1);   // its own command shows it again
+  EXPECT_EQ(enabled(9100), 0);
+  EXPECT_EQ(enabled(33030), 0);
+  EXPECT_EQ(enabled(9002), 1);    // comprehensive screening gives way to the others only
+  frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)custom->GetSafeHwnd(), 0);
+  EXPECT_EQ(enabled(9100), 1);
+  g_CalcInterface = nullptr;
+  EXPECT_EQ(enabled(9002), 0);
+  EXPECT_EQ(enabled(9100), 1);
+  g_CalcInterface = previous;
+}
+
 TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
   CreateFrame();
   CWnd stranger(nullptr);
