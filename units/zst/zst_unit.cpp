@@ -10,6 +10,7 @@
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
+#include "data/history.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
 #include "net/hq_protocol.h"
@@ -303,9 +304,14 @@ void CZstUnit::LoadData(int onAnswer, int sendRequests) {
       }
       // Earlier days of the multi-day view: the cache, else the server.
       if (m_multiDay) {
+        // The security's own trading days: a suspension is skipped.
+        std::vector<bar_record> dayBars((std::size_t)kZstEarlierDayBars);
+        int nb = ReadPeriodCache(security, security->market, dayBars.data(), (int)dayBars.size(), 4, 1000);
+        if (nb <= 0) nb = g_StockTable->ReadBarFile(security, dayBars.data(), (int)dayBars.size(), 4, 1);
+        dayBars.resize((std::size_t)std::clamp(nb, 0, (int)dayBars.size()));
         int d = g_ListDate;
         for (int slot = m_dayCount - 1; slot >= 0; --slot) {
-          d = PrevTradeDay(d);
+          d = EarlierDayBefore(dayBars, d);
           m_earlierDate[slot] = d;
           int ref = 0;
           if (ReadTrendCache(security, m_earlier[(size_t)slot].data(), d, &ref)) {
@@ -720,7 +726,7 @@ void CZstUnit::RecalcRanges() {
     m_auctionMaxVolume = std::max(m_auctionMaxVolume, (int)std::min<std::uint32_t>((std::uint32_t)m_auction[(size_t)i].volume, 2000000000u));
   }
   m_auctionMaxVolume = (int)(m_auctionMaxVolume * 1.1);
-  m_alertHigh = m_alertLow = -0.0001f;
+  ReadAlertPrices();
   m_indLayer.GetValueRange(&m_indMax, &m_indMin);
 }
 

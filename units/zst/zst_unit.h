@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/bar_record.h"
 #include "libs/zeltar/calc_interface.h"
 #include "net/series_records.h"
 #include "libs/pomrane/pomrane.h"
@@ -55,6 +56,9 @@ struct auction_point {
 #pragma pack(pop)
 static_assert(sizeof(mine_mark) == 10 && sizeof(auction_point) == 16);
 
+// Day bars read to find the earlier trading days of the multi-day view.
+constexpr int kZstEarlierDayBars = 1050;
+
 // Settings the chart reads (user.ini [Other]; the shell copies them in).
 struct zst_settings {
   int denseAxis = 0;       // DenseZSTAxis
@@ -70,6 +74,7 @@ struct zst_settings {
   std::string indicator = "MACD";                // ZstZb
   int confirmChartOrders = 1;  // sending or cancelling an order from the chart asks first
   int tradingMenu = 1, tradeQueryOnly = 0, relatedInfoMenu = 0;   // the chart menu's trading items
+  int showLimitPrices = 0;     // ShowTPPriceInZST: the limit prices in the title line
 };
 zst_settings& ZstSettings();
 
@@ -130,6 +135,15 @@ public:
   void DrawFrameAndTitle(CDC* dc);
   void Layout();   // geometry only (the first half of DrawFrameAndTitle)
   void DrawTitle(CDC* dc);
+  // The title's warrant text, limit prices, icons and compact figures (zst_title.cpp).
+  static std::string FormatWarrantText(const security_record* warrant);
+  void DrawTitleFacts(CDC* dc, int* x);
+  void DrawTitleIcons(CDC* dc, int* x);
+  void DrawCompactFigures(CDC* dc, int x, int free);
+  // The break prices of the price-alert list for this security into m_alertHigh / m_alertLow.
+  void ReadAlertPrices();
+  // The trading day before date: the newest day bar before it, the previous weekday without bars.
+  static int EarlierDayBefore(const std::vector<bar_record>& bars, int date);
   void DrawAxisLabels(CDC* dc, int axis, int x, int y);
 
   // Mappings (valid after a paint or Layout).

@@ -427,6 +427,7 @@ void CZstUnit::DrawTitle(CDC* dc) {
           if (m_paintStyle >= 5 && m_paintStyle <= 11 && hasLevel2 && !isExtended) cap = kLevel2Tabs[m_paintStyle];
       }
       if (cap) text(g_Colors[5], 4, "%s", cap);
+      if (!date && W > 500 && g_StockTable) DrawTitleFacts(dc, &x);
       if (!date && W > 500 && g_StockTable) {
         for (int i = 0; i < m_overlayCount; ++i) {
           security_record* o = m_overlaySec[i];
@@ -451,6 +452,7 @@ void CZstUnit::DrawTitle(CDC* dc) {
         }
       }
     }
+    DrawTitleIcons(dc, &x);
   }
   // Compact charts and custom layouts: the live figures.
   if (m_axisMiddle > 0.0001 && (inLayout || m_paintStyle == 50)) {
@@ -469,6 +471,7 @@ void CZstUnit::DrawTitle(CDC* dc) {
       g_DrawKit.DrawPrice(&sz, dc, x + 5, 3, change * 100 / pc, 0, 2, 0, 1);
       x += 5 + sz.cx;
     }
+    DrawCompactFigures(dc, x, free);
   }
 }
 
