@@ -24,7 +24,9 @@
 #include "common/global_objects.h"
 #include "common/app_msgbox.h"
 #include "common/globals.h"
+#include "net/group_config.h"
 #include "net/hq_messages.h"
+#include "net/info_config.h"
 #include "net/session_thread.h"
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
@@ -38,6 +40,7 @@
 #include "shell/edition_resources.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
+#include "shell/login_config.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
 #include "shell/overlap_config.h"
@@ -397,6 +400,11 @@ BOOL CTerminalApp::InitInstance() {
   StartFormulaEngine();
   LoadChartPlugins();
   LoadPadPages();
+  // The information configuration's company lists and the trend-navigation
+  // groups (a premium-only navigation only in the premium login mode).
+  ReadCompanyConfig(g_PrivatePath + g_InfoCfgName);
+  ReadGroupConfig(g_PrivatePath + g_TendCfgName,
+                  g_TrendNav.on && (!g_InterfaceOptions.OnlyJYTend || g_PremiumLoginMode) ? 1 : 0);
 
   // 28. Price-alert stocks whose security is unknown leave the list.
   m_lastStep = 28;
@@ -437,6 +445,7 @@ int CTerminalApp::ExitInstance() {
   // The overlay settings go back only when the start read them: a start that
   // stopped earlier must not overwrite the file with empty settings.
   if (m_lastStep >= 19) WriteOverlapConfig();
+  ClearGroupConfig();
   // The intraday chart's lines live for one run only.
   if (m_lastStep >= 19 && g_DrawLineStore.IsLoaded()) {
     g_DrawLineStore.DropBadPeriods();
