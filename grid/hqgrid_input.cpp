@@ -692,6 +692,8 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 1;
     case WM_TIMER:
+      // Nothing refreshes or pages while the after-hours download runs.
+      if ((wp == 1 || wp == 2) && PageIsDownloading()) return 1;
       if (wp == 1) Refresh();
       else if (wp == 2 && m_AutoPage) NextPage();
       else if (wp == 3) ProcessMsg(WM_PAINT, 1, 0);

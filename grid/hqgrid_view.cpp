@@ -19,6 +19,7 @@
 #include "platform/core/menu.h"
 #include "platform/gui/printing.h"
 #include "pages/page_services.h"
+#include "net/services/server_state.h"
 #include "common/app_msgbox.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
@@ -297,6 +298,12 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam && OnUpdateCommand(reinterpret_cast<CCmdUI*>(lParam))) return 1;
       break;
     case WM_COMMAND:
+      if (LOWORD(wParam) == 6001 || LOWORD(wParam) == 6002) {   // 向前翻页, 向后翻页
+        const UINT key = LOWORD(wParam) == 6001 ? VK_PRIOR : VK_NEXT;
+        m_grid->ProcessMsg(WM_KEYDOWN, key, 0);
+        if (g_Online) m_grid->OnKeyDownPaged(key, 0, 0);
+        return 0;
+      }
       if (LOWORD(wParam) >= 33751 && LOWORD(wParam) <= 33761) {
         OnMarkCommand(LOWORD(wParam));
         return 0;

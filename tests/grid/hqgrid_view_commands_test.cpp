@@ -333,3 +333,30 @@ TEST(GridViewTopTabs, PremiumQuotesShowTheModeTabsAboveTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridViewCommands, PageCommandsAndTheDownloadPause) {
+  grid().SwitchList(-1, 6, 0, 0, 0);
+  view->resize(900, 120);
+  view->SendMessage(WM_SIZE, 0, MAKELPARAM(900, 120));
+  view->UpdateWindow();
+  ASSERT_GT(grid().rowCount, grid().visibleRows);
+  ASSERT_GT(grid().visibleRows, 0);
+  view->SendMessage(WM_COMMAND, 6002, 0);   // 向后翻页
+  const int paged = grid().topRow;
+  EXPECT_GT(paged, 0);
+  view->SendMessage(WM_COMMAND, 6001, 0);   // 向前翻页
+  EXPECT_EQ(grid().topRow, 0);
+  // Auto paging stands still while the after-hours download runs.
+  grid().m_AutoPage = 1;
+  PageServices().isDownloading = [] { return 1; };
+  view->SendMessage(WM_TIMER, 2, 0);
+  EXPECT_EQ(grid().topRow, 0);
+  PageServices().isDownloading = nullptr;
+  view->SendMessage(WM_TIMER, 2, 0);
+  EXPECT_GT(grid().topRow, 0);
+  grid().m_AutoPage = 0;
+}
+
+}  // namespace
