@@ -325,10 +325,12 @@ TEST_F(DrawLineStoreTest, UnterminatedFieldsFromTheFile) {
   s.Load(folder_);
   ASSERT_EQ(s.GetItemCount(), 1);
   const draw_line_record& g = *s.GetLine(0);
-  EXPECT_EQ(V(g.code[7]), 0);
   EXPECT_EQ(V(g.pane_name[9]), 0);
-  EXPECT_TRUE(DrawLineCodeIs(g, "AAAAAAA"));
-  EXPECT_FALSE(DrawLineCodeIs(g, "AAAAAAAA"));   // eight never fits the field
+  // An eight-character code fills the field: compared within its 8 bytes.
+  EXPECT_TRUE(DrawLineCodeIs(g, "AAAAAAAA"));
+  EXPECT_FALSE(DrawLineCodeIs(g, "AAAAAAA"));
+  EXPECT_FALSE(DrawLineCodeIs(g, "AAAAAAAAA"));
+  EXPECT_FALSE(DrawLinePaneIs(g, "BBBBBBBBBB"));   // ten never fits with its terminator
   EXPECT_TRUE(DrawLinePaneIs(g, "BBBBBBBBB"));
   EXPECT_EQ(DrawLineText(g), std::string(200, 'C'));
   EXPECT_FALSE(DrawLinePaneIs(g, nullptr));

@@ -26,17 +26,19 @@ std::string FieldString(const char* field, std::size_t size) {
   return std::string(field, n);
 }
 
-bool FieldIs(const char* field, std::size_t size, const char* s) {
+// A field compares equal when it holds s exactly; a field filled to its last
+// byte (no terminator) holds size characters.
+bool FieldIs(const char* field, std::size_t size, const char* s, bool mayFill) {
   if (!s) return false;
   std::size_t n = strnlen(s, size + 1);
-  if (n >= size) return false;   // never fits with its terminator
+  if (n > size || (n == size && !mayFill)) return false;
   return strnlen(field, size) == n && std::memcmp(field, s, n) == 0;
 }
 
-void FieldSet(char* field, std::size_t size, const char* s) {
+void FieldSet(char* field, std::size_t size, const char* s, bool mayFill) {
   std::memset(field, 0, size);
   if (!s) return;
-  std::size_t n = strnlen(s, size - 1);
+  std::size_t n = strnlen(s, mayFill ? size : size - 1);
   std::memcpy(field, s, n);
 }
 
@@ -45,7 +47,8 @@ const char* TextArea(const draw_line_record* r) { return reinterpret_cast<const 
 
 // Forces the terminators of the string fields of a record from the file.
 void Terminate(draw_line_record* r) {
-  r->code[sizeof r->code - 1] = 0;
+  // The code may fill its 8 bytes (extended markets); it is only ever read
+  // with its length bounded.
   r->pane_name[sizeof r->pane_name - 1] = 0;
   if (r->tool == 4118) TextArea(r)[kDrawLineTextMax] = 0;
 }
@@ -66,12 +69,12 @@ void SetDrawLineText(draw_line_record* r, const std::string& text) {
   std::memcpy(p, gbk.data(), n);
 }
 
-bool DrawLineCodeIs(const draw_line_record& r, const char* code) { return FieldIs(r.code, sizeof r.code, code); }
+bool DrawLineCodeIs(const draw_line_record& r, const char* code) { return FieldIs(r.code, sizeof r.code, code, true); }
 bool DrawLinePaneIs(const draw_line_record& r, const char* pane) {
-  return FieldIs(r.pane_name, sizeof r.pane_name, pane);
+  return FieldIs(r.pane_name, sizeof r.pane_name, pane, false);
 }
-void SetDrawLineCode(draw_line_record* r, const char* code) { FieldSet(r->code, sizeof r->code, code); }
-void SetDrawLinePane(draw_line_record* r, const char* pane) { FieldSet(r->pane_name, sizeof r->pane_name, pane); }
+void SetDrawLineCode(draw_line_record* r, const char* code) { FieldSet(r->code, sizeof r->code, code, true); }
+void SetDrawLinePane(draw_line_record* r, const char* pane) { FieldSet(r->pane_name, sizeof r->pane_name, pane, false); }
 
 CDrawLineStore::CDrawLineStore() = default;
 

@@ -17,7 +17,7 @@
 // offset 37 (time2 onwards), NUL at offset 237.
 struct draw_line_record {
   uint8_t market;
-  char code[8];
+  char code[8];         // NUL-terminated, or all 8 bytes for an 8-character code
   char pane_name[10];
   int16_t period;
   int32_t tool;
