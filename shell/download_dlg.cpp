@@ -463,10 +463,96 @@ void CDownloadDlg::RequestQuoteList() {
   if (!g_HqProtocol || !g_HqProtocol->ReqDownloadList(items.data(), (int)items.size())) Fail();
 }
 
+int CDownloadDlg::WriteTodayBar(const security_record* s) {
+  if (!s || !g_StockTable) return 1;
+  quote_record q{};
+  if (!g_StockTable->GetQuote(s, &q)) return 1;
+  float open = q.open, high = q.high, low = q.low, last = q.last;
+  const bool fund = (s->market == 0 && std::strncmp(s->code, "16", 2) == 0) ||
+                    (s->market == 1 && std::strncmp(s->code, "519", 3) == 0);
+  if (fund) {   // funds quoted by their reference value: the previous close stands in
+    for (float* v : {&open, &high, &low, &last})
+      if (*v <= 0.0001f) *v = q.prev_close;
+    high = std::max(high, last);
+    low = std::min(low, last);
+  }
+  if (s->market == 1 && IsEtfCode(s))
+    for (float* v : {&open, &high, &low})
+      if (*v <= 0.0001f) *v = last;
+  const bool allThree = open >= 0.0001f && high >= 0.0001f && low >= 0.0001f;
+  const bool index = IsIndexSecurity(s) != 0;
+  if (last < 0.0001f || (!q.trade_count && !allThree)) return 1;
+  if (!index && q.volume == 0 && !allThree) return 1;
+  security_record copy = *s;
+  const int cls = GetSecurityClass(s->market, s->code);
+  double factor = GetPriceDecimals(&copy) == 3 && cls != 5 && cls != 16 ? 1000 : 100;
+  if ((cls == 6 || cls == 17) && g_ListDate < 20030303) factor = 100;
+  auto price = [factor](float v) { return (std::int32_t)(factor * v + 0.5); };
+  day_file_record r{};
+  r.date = g_ListDate;
+  r.close = price(last);
+  r.open = price(open);
+  r.high = price(high);
+  r.low = price(low);
+  if (r.close) {
+    if (!r.open) r.open = r.close;
+    if (!r.high) r.high = r.close;
+    if (!r.low) r.low = r.close;
+  }
+  r.amount = q.amount;
+  if (index) {
+    r.volume = (std::int32_t)q.volume;
+    r.up_count = (std::int16_t)(q.bid_volume[0] & 0xFFFF);
+    r.down_count = (std::int16_t)(q.ask_volume[0] & 0xFFFF);
+  } else if (IsIndexOrStockType(s->market, s->code)) {
+    r.volume = (std::int32_t)((double)q.volume * s->volume_unit + ((q.flags >> 6) & 0x7F));
+  } else {
+    r.volume = (std::int32_t)q.volume;
+  }
+  const std::string path = DayFilePath(s);
+  std::string bytes;
+  bool ok = !path.empty();
+  if (ok && FileExists(path)) ok = ReadWholeFile(path, &bytes, (std::size_t)64 << 20);
+  if (ok) {
+    bytes.resize(bytes.size() / sizeof r * sizeof r);   // whole records only
+    std::int32_t lastDate = 0;
+    if (bytes.size() >= sizeof r) std::memcpy(&lastDate, bytes.data() + bytes.size() - sizeof r, 4);
+    if (lastDate == r.date) bytes.resize(bytes.size() - sizeof r);
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    ok = WriteFileAtomic(path, bytes);
+  }
+  if (ok) return 1;
+  return AppMessageBox(GetSafeHwnd(), "文件打开或创建失败!请确定目录是否可写或是否有防病毒软件干扰!\n是否继续?",
+                       MB_OKCANCEL | MB_ICONWARNING) == IDOK
+             ? 1
+             : 0;
+}
+
+// A range of only the list date: the quotes just received become the day's
+// bars, no bars are asked for.
+void CDownloadDlg::ConvertTodaysQuotes() {
+  SetStatus("正在转档盘后数据...");
+  g_ConvertingDayData = 1;
+  const std::vector<int> list = m_lists[0];
+  for (std::size_t i = 0; i < list.size() && m_running; ++i) {
+    const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(list[i]) : nullptr;
+    if (s && !WriteTodayBar(s)) break;
+    m_progress.SetPos((int)i + 1);
+    PumpMessages();   // a cancel click is handled in between
+  }
+  g_ConvertingDayData = 0;
+  if (!m_running) return;
+  NextStep(kTagDayBars);
+}
+
 void CDownloadDlg::RequestBars(int min5) {
   const std::vector<int>& list = m_lists[min5 ? 1 : 0];
   const int from = min5 ? (int)m_min5From : m_chunkFrom, to = min5 ? (int)m_min5To : m_chunkTo;
   if (m_pos == 0) m_progress.SetRange32(0, (int)list.size());
+  if (!min5 && m_pos == 0 && m_chunkFrom == g_ListDate && m_chunkTo == g_ListDate) {
+    ConvertTodaysQuotes();
+    return;
+  }
   const security_record* s = nullptr;
   // Every security from the current position that has a record; the
   // Shanghai composite comes last (again, with the whole list).

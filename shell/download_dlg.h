@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/records.h"
 #include "platform/gui/common_ctrls.h"
 #include "platform/gui/dialog.h"
 #include "shell/local_data_questions.h"
@@ -47,6 +48,11 @@ public:
   // The F10 file of a security: "RemoteSZ" or "RemoteSH" of the home
   // folder with the code; empty for a code that is not letters and digits.
   static std::string F10FilePath(int market, const char* code);
+  // Today's bar of a security from its current quote, into its day file
+  // (the last record replaced when it is of the list date, else appended).
+  // 1 when written or nothing to write, or when the user goes on after a
+  // file that cannot be written; 0 when the user stops the conversion.
+  int WriteTodayBar(const security_record* s);
 
 private:
   void SetStatus(const std::string& text);
@@ -55,6 +61,7 @@ private:
   void NextStep(int after);
   void RequestQuoteList();
   void RequestBars(int min5);
+  void ConvertTodaysQuotes();
   void RequestDayStats(int market);
   void OnDayStatsAnswer();
   void RequestTrend();

@@ -13,6 +13,8 @@
 #include "common/trading_time.h"
 #include "frame_test_util.h"
 #include "login_stand_in.h"
+#include "common/code_rules.h"
+#include "data/history.h"
 #include "data/pkday_store.h"
 #include "data/trend_cache.h"
 #include "net/hq_protocol.h"
@@ -62,6 +64,8 @@ protected:
   }
   void TearDown() override {
     g_PkDayStore = nullptr;
+    g_ListNotCurrent = 0;
+    g_TodayBarsDownloaded = 0;
     g_ServerL2Granted = 0;
     g_L2PermSz = g_L2PermSh = 0;
     frame.reset();
@@ -208,6 +212,56 @@ TEST_F(DownloadDlgTest, DayStatisticsThatDoNotAddUpFail) {
     EXPECT_EQ(0, g_Downloading);
   }
   g_PkDayStore = nullptr;
+}
+
+// A day range of only the list date: the day's quotes become the day bars
+// (no bars asked for); a last record of the same date is replaced, another
+// is kept and the new one appended.
+TEST_F(DownloadDlgTest, TodaysQuotesBecomeTheDayBar) {
+  ASSERT_GT(g_ListDate, 0);
+  g_ListNotCurrent = 1;   // the 15:40 rule does not move the range
+  const SimSecurity& x = sim->Market().List(0).front();
+  const SimSecurity& y = sim->Market().List(1).back();
+  const int a = Number(0, x.code.c_str()), b = Number(1, y.code.c_str());
+  const security_record* sa = g_StockTable->GetStockByIndex(a);
+  const security_record* sb = g_StockTable->GetStockByIndex(b);
+  day_file_record old[2] = {};
+  old[0].date = 20200102;
+  old[0].close = 1234;
+  old[1].date = g_ListDate;   // replaced
+  old[1].close = 1;
+  WriteFileAtomic(DayFilePath(sa), std::string(reinterpret_cast<const char*>(old), sizeof old));
+  WriteFileAtomic(DayFilePath(sb), std::string(reinterpret_cast<const char*>(old), sizeof old[0]));
+  CDownloadDlg dlg(frame.get());
+  dlg.m_bDayLines = 1;
+  dlg.m_bAllStocks = 0;
+  dlg.m_dayFrom = dlg.m_dayTo = g_ListDate;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.SetList(0, {a, b});
+  dlg.OnOK();
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+  EXPECT_EQ("下载完毕.", dlg.StatusText());
+  EXPECT_EQ(0, sim->RequestCount(4040));
+  EXPECT_EQ(0, g_ConvertingDayData);
+  EXPECT_EQ(1, g_TodayBarsDownloaded);
+  for (const security_record* s : {sa, sb}) {
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(DayFilePath(s), &bytes));
+    ASSERT_EQ(2 * sizeof(day_file_record), bytes.size());
+    day_file_record r[2];
+    std::memcpy(r, bytes.data(), sizeof r);
+    EXPECT_EQ(20200102, r[0].date);
+    EXPECT_EQ(1234, r[0].close);
+    EXPECT_EQ(g_ListDate, r[1].date);
+    quote_record q{};
+    ASSERT_TRUE(g_StockTable->GetQuote(s, &q));
+    security_record c = *s;
+    const double factor = GetPriceDecimals(&c) == 3 ? 1000 : 100;
+    EXPECT_EQ((std::int32_t)(factor * q.last + 0.5), r[1].close);
+    EXPECT_LE(r[1].low, r[1].close);
+    EXPECT_GE(r[1].high, r[1].close);
+    EXPECT_EQ(q.volume == 0, r[1].volume == 0);
+  }
 }
 
 TEST_F(DownloadDlgTest, ChoicesAreCheckedAndACancelStops) {
