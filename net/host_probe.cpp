@@ -192,83 +192,129 @@ int RateProbe(int load, int capacity, int delay, int weight) {
   return (int)((double)((100 - weight) * v) * 0.01);
 }
 
+// Shared with the threads so that one left behind never touches freed state.
+struct CProbeBatch::Shared {
+  std::mutex lock;
+  std::condition_variable cv;
+  int started = 0;
+  int finished = 0;
+  int answered = 0;
+};
+
+struct CProbeBatch::Job {
+  int position = 0;
+  std::thread thread;
+  std::shared_ptr<ProbeJob> state = std::make_shared<ProbeJob>();
+};
+
+CProbeBatch::CProbeBatch(const host_list& list, int kind)
+    : m_list(list), m_kind(kind), m_proxy(g_ProxySettings), m_shared(std::make_shared<Shared>()) {}
+
+CProbeBatch::~CProbeBatch() { Finish(); }
+
+int CProbeBatch::Count() const { return m_list.count < 0 ? 0 : m_list.count > kProbeSlots ? kProbeSlots : m_list.count; }
+
+void CProbeBatch::Start(int position) {
+  if (position < 0 || position >= Count() || m_finished) return;
+  auto job = std::make_unique<Job>();
+  job->position = position;
+  const std::string address(m_list.address[position], strnlen(m_list.address[position], sizeof m_list.address[position]));
+  const int port = m_list.port[position];
+  const ProbeKind kind = m_kind == 1 ? kDsProbe : m_kind == 2 ? kTradeProbe : kQuoteProbe;
+  std::shared_ptr<ProbeJob> state = job->state;
+  std::shared_ptr<Shared> shared = m_shared;
+  const proxy_settings ps = m_proxy;
+  {
+    std::lock_guard<std::mutex> lk(shared->lock);
+    ++shared->started;
+  }
+  job->thread = std::thread([state, shared, ps, kind, address, port, position] {
+    host_probe_result r;
+    const int code = Probe(ps, kind, address.c_str(), port, &r, position);
+    {
+      std::lock_guard<std::mutex> lk(state->lock);
+      state->result = r;
+      state->code = code;
+    }
+    state->done = true;
+    std::lock_guard<std::mutex> lk(shared->lock);
+    ++shared->finished;
+    if (code == 1 && r.load >= 0) ++shared->answered;
+    shared->cv.notify_all();
+  });
+  m_jobs.push_back(std::move(job));
+}
+
+void CProbeBatch::Wait(int n, int waitMs, bool answeredOnly, const std::function<void()>& pump) {
+  std::unique_lock<std::mutex> lk(m_shared->lock);
+  for (int w = 1; w <= n; ++w) {
+    auto reached = [&] {
+      return (answeredOnly ? m_shared->answered : m_shared->finished) >= w || m_shared->finished == m_shared->started;
+    };
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+    bool ok = reached();
+    while (!ok && Clock::now() < end) {
+      if (pump) {
+        // The caller's window keeps handling its messages while it waits.
+        lk.unlock();
+        pump();
+        lk.lock();
+      }
+      const auto slice = std::min<Clock::duration>(std::chrono::milliseconds(pump ? 20 : waitMs), end - Clock::now());
+      ok = m_shared->cv.wait_for(lk, slice, reached);
+    }
+    if (!ok || m_shared->finished == m_shared->started) break;
+  }
+}
+
+int CProbeBatch::Finish() {
+  if (m_finished) return m_best;
+  m_finished = true;
+  // Every probe still running is cancelled and given 300 ms more.
+  for (const auto& job : m_jobs) CloseProbeSocket(job->position);
+  int bound = 99999999;
+  for (const auto& job : m_jobs) {
+    ProbeJob& st = *job->state;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(300);
+    while (!st.done && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!st.done) {
+      // Still in a name look-up or a connect: it ends by its own time-outs
+      // and touches only what it shares.
+      job->thread.detach();
+      continue;
+    }
+    job->thread.join();
+    std::lock_guard<std::mutex> lk(st.lock);
+    if (st.code != 1 || st.result.load < 0) continue;
+    host_probe_result& out = g_ProbeResults[job->position];
+    out.load = st.result.load;
+    out.capacity = st.result.capacity;
+    out.delay = st.result.delay;
+    const int rating = RateProbe(st.result.load, st.result.capacity, st.result.delay, m_list.weight[job->position]);
+    if (rating < bound) {
+      bound = rating;
+      m_best = job->position;
+    }
+  }
+  return m_best;
+}
+
 int SpeedTestList(const host_list& list, int ds) {
-  const int count = list.count < 0 ? 0 : list.count > kProbeSlots ? kProbeSlots : list.count;
+  CProbeBatch batch(list, ds ? 1 : 0);
+  const int count = batch.Count();
   if (count == 0) return -1;
-  const proxy_settings ps = g_ProxySettings;
-  // Shared with the threads so that one left behind never touches freed state.
-  struct Shared {
-    std::mutex lock;
-    std::condition_variable cv;
-    int finished = 0;
-    int answered = 0;
-  };
-  auto shared = std::make_shared<Shared>();
-  std::vector<std::shared_ptr<ProbeJob>> jobs((size_t)count);
-  std::vector<std::thread> threads((size_t)count);
   for (int i = 0; i < count; ++i) {
     g_ProbeResults[i].load = -1;
-    auto job = std::make_shared<ProbeJob>();
-    jobs[(size_t)i] = job;
-    const std::string address(list.address[i], strnlen(list.address[i], sizeof list.address[i]));
-    const int port = list.port[i];
-    const ProbeKind kind = ds ? kDsProbe : kQuoteProbe;
-    threads[(size_t)i] = std::thread([job, shared, ps, kind, address, port, i] {
-      host_probe_result r;
-      const int code = Probe(ps, kind, address.c_str(), port, &r, i);
-      {
-        std::lock_guard<std::mutex> lk(job->lock);
-        job->result = r;
-        job->code = code;
-      }
-      job->done = true;
-      std::lock_guard<std::mutex> lk(shared->lock);
-      ++shared->finished;
-      if (code == 1 && r.load >= 0) ++shared->answered;
-      shared->cv.notify_all();
-    });
+    batch.Start(i);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // The first hosts that answer, each wait at most 6 s. A probe that failed
   // does not end the waiting (a refused connect fails at once), but when
   // every probe has ended there is nothing more to wait for.
-  const int want = std::min(5, (count + 1) / 2);
-  {
-    std::unique_lock<std::mutex> lk(shared->lock);
-    for (int w = 1; w <= want; ++w) {
-      const bool more = shared->cv.wait_for(lk, std::chrono::milliseconds(6000), [&] {
-        return shared->answered >= w || shared->finished == count;
-      });
-      if (!more || shared->finished == count) break;
-    }
-  }
-  // Every probe still running is cancelled and given 300 ms more.
-  for (int i = 0; i < count; ++i) CloseProbeSocket(i);
-  int best = -1;
-  int bound = 99999999;
-  for (int i = 0; i < count; ++i) {
-    ProbeJob& job = *jobs[(size_t)i];
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(300);
-    while (!job.done && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!job.done) {
-      // Still in a name look-up or a connect: it ends by its own time-outs
-      // and touches only what it shares.
-      threads[(size_t)i].detach();
-      continue;
-    }
-    threads[(size_t)i].join();
-    std::lock_guard<std::mutex> lk(job.lock);
-    if (job.code != 1 || job.result.load < 0) continue;
-    g_ProbeResults[i].load = job.result.load;
-    g_ProbeResults[i].capacity = job.result.capacity;
-    g_ProbeResults[i].delay = job.result.delay;
-    const int rating = RateProbe(job.result.load, job.result.capacity, job.result.delay, list.weight[i]);
-    if (rating < bound) {
-      bound = rating;
-      best = i;
-    }
-  }
-  return best;
+  batch.Wait(std::min(5, (count + 1) / 2), 6000, true);
+  // Among the answered the smallest rating, the first one on a tie (the
+  // batch rates in the order the probes were started).
+  return batch.Finish();
 }
 
 int SpeedTestHosts(int listKind) {

@@ -5,11 +5,15 @@
 // returns the best host by rating.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "net/hq_socket.h"
+#include "net/proxy_settings.h"
 
-struct host_list;
+#include "net/host_list.h"
 
 constexpr int kProbeSlots = 150;
 constexpr int kProbeNoDelay = 2147483647;
@@ -55,3 +59,40 @@ int RateProbe(int load, int capacity, int delay, int weight);
 int SpeedTestHosts(int listKind);
 // The same over a list of the caller's (tests); ds picks the probe.
 int SpeedTestList(const host_list& list, int ds);
+
+// Probes running at the same time over positions of one host list (kind 0
+// quote hosts, 1 extended-market hosts, 2 trading centres), each on a thread
+// of its own through a copy of the proxy settings taken at construction.
+// Finish (or the destructor) cancels what still runs and joins it. UI thread.
+class CProbeBatch {
+public:
+  CProbeBatch(const host_list& list, int kind);
+  ~CProbeBatch();
+  CProbeBatch(const CProbeBatch&) = delete;
+  CProbeBatch& operator=(const CProbeBatch&) = delete;
+
+  int Count() const;   // the list's positions, at most kProbeSlots
+  // Starts the probe of a position (ignored outside the list or after Finish).
+  void Start(int position);
+  // Waits for n probes to finish (to answer, when answeredOnly), each of the
+  // n waits at most waitMs; a wait that runs out ends the waiting, and so
+  // does the end of every started probe. pump, when given, runs about every
+  // 20 ms meanwhile (a dialog handles its messages).
+  void Wait(int n, int waitMs, bool answeredOnly, const std::function<void()>& pump = {});
+  // Cancels the probes still running (300 ms each to end, else left to end on
+  // their own time-outs), writes load, capacity and delay of every answered
+  // position into g_ProbeResults and returns the answered position with the
+  // smallest rating (the first started on a tie), or -1.
+  int Finish();
+
+private:
+  struct Shared;
+  struct Job;
+  host_list m_list;
+  int m_kind;
+  proxy_settings m_proxy;
+  std::shared_ptr<Shared> m_shared;
+  std::vector<std::unique_ptr<Job>> m_jobs;
+  bool m_finished = false;
+  int m_best = -1;
+};

@@ -4,6 +4,8 @@
 #include "shell/download_dlg.h"
 #include "shell/link_loss.h"
 #include "shell/update_data_dlg.h"
+#include "shell/login_config.h"
+#include "shell/speed_test_dlg.h"
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
 
@@ -461,7 +463,25 @@ const std::vector<frame_command>& BuildTable() {
     dlg.showTrading = g_Wendal.handle ? 1 : 0;   // the trading options when the edition has trading
     dlg.DoModal();
   });
-  t.Later(33302, "主站测速", "the server speed test");
+  t.Add(33302, "主站测速", [](CMainFrame& f, UINT) {
+    CSpeedTestDlg dlg(&f);
+    dlg.m_mode = 0;
+    if (dlg.DoModal() != IDOK || dlg.m_result < 0) return;
+    // The chosen host becomes the primary one, and the terminal connects to it.
+    const std::string file = g_HomePath + "connect.cfg";
+    const std::string value = std::to_string(dlg.m_result);
+    if (g_PremiumLoginMode) {
+      WritePrivateProfileString("OTHERHOST", "L2PrimaryHost", value.c_str(), file.c_str());
+      g_L2HostList.primary = dlg.m_result;
+    } else {
+      WritePrivateProfileString("HQHOST", "PrimaryHost", value.c_str(), file.c_str());
+      g_HqHostList.primary = dlg.m_result;
+    }
+    f.OnDropHq();
+    g_HqReconnectState = 0;
+    g_DsReconnectState = 0;
+    f.Reconnect(1);
+  });
   t.Later(9278, "系统状态", "the system status dialog");
   t.Later(33299, "系统状态", "the system status dialog");
   t.Add(9281, "盘后数据下载", [](CMainFrame& f, UINT) {

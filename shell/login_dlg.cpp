@@ -25,6 +25,7 @@
 #include "controls/resource.h"
 #include "controls/soft_keyboard.h"
 #include "net/host_list.h"
+#include "shell/speed_test_dlg.h"
 #include "net/hq_connection.h"
 #include "net/session_thread.h"
 #include "platform/core/file_util.h"
@@ -1026,7 +1027,16 @@ LRESULT CLoginDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case UM_SOFTKEY_CHAR: OnSoftKeyChar(wParam, lParam); return 0;
-    case ID_SPEED_TEST_MSG: return 0;   // the speed test dialog is not part of this build
+    case ID_SPEED_TEST_MSG: {
+      CSpeedTestDlg dlg(this);
+      dlg.m_mode = 0;
+      if (dlg.DoModal() == IDOK && dlg.m_result >= 0 && dlg.m_result < g_HqHostList.count) {
+        g_HqHostList.primary = dlg.m_result;
+        if (m_hostCombo && dlg.m_result < m_hostCombo->count()) m_hostCombo->setCurrentIndex(dlg.m_result);
+        m_fastestOnce = 0;
+      }
+      return 0;
+    }
     default: break;
   }
   if (g_CloseClientMessage && message == g_CloseClientMessage) {

@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 
 // ---- CImageList ----
@@ -335,6 +337,25 @@ BOOL CListCtrl::DeleteColumn(int col) {
 }
 
 int CListCtrl::GetColumnCount() const { return (int)m_impl->columns.size(); }
+
+std::string CListCtrl::GetColumnText(int col) const {
+  return col >= 0 && col < GetColumnCount() ? m_impl->columns[(std::size_t)col].text : std::string();
+}
+
+bool WriteListText(const CListCtrl& list, const std::string& path) {
+  std::string text;
+  const int columns = list.GetColumnCount();
+  auto line = [&](auto cell) {
+    for (int c = 0; c < columns; ++c) {
+      if (c) text += '\t';
+      text += Utf8ToGbk(cell(c));
+    }
+    text += "\r\n";
+  };
+  line([&](int c) { return list.GetColumnText(c); });
+  for (int r = 0; r < list.GetItemCount(); ++r) line([&](int c) { return list.GetItemText(r, c); });
+  return WriteFileAtomic(path, text);
+}
 
 BOOL CListCtrl::SetColumnWidth(int col, int cx) {
   if (col < 0 || col >= GetColumnCount() || !m_impl->view) return FALSE;

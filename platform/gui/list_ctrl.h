@@ -130,6 +130,8 @@ public:
   // The row and column at a client point; -1 when none.
   int HitTest(POINT pt, int* subItem = nullptr) const;
   QTableView* GetView() const;
+  // A column's header text ("" outside the columns).
+  std::string GetColumnText(int col) const;
 
   struct Impl;
 
@@ -137,3 +139,8 @@ private:
   Impl* m_impl;
   DWORD m_exStyle = 0;
 };
+
+// Writes the list as a text report: the header line and every row, columns
+// separated by tabs, lines ended by CR LF, in GBK; the file is replaced whole
+// (a failure keeps the old one). False when it could not be written.
+bool WriteListText(const CListCtrl& list, const std::string& path);
