@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/gui/dialog.h"
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -905,14 +907,24 @@ TEST_F(LoginDlgTest, HiddenTemplateLabelAndLinksNotifyTheWindow) {
   EXPECT_FALSE(speed->IsWindowVisible());
   EXPECT_EQ(reg->GetWindowText(), "注册新用户");
   EXPECT_EQ(speed->GetWindowText(), "主站测速");
-  // A click asks the window and opens nothing.
+  // A click asks the window and opens nothing; the speed-test link opens the
+  // speed-test dialog (cancelled here: the host stays).
   SetHyperLinkOpener([](const std::string&) {
     ADD_FAILURE() << "a notifying link opened its target";
     return 42;
   });
-  speed->Click();
-  reg->Click();
+  UINT shown = 0;
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      shown = d.GetTemplateId();
+      d.EndDialog(IDCANCEL);
+    });
+    speed->Click();
+    reg->Click();
+    QCoreApplication::processEvents();
+  }
   SetHyperLinkOpener(nullptr);
+  EXPECT_EQ(717u, shown);
   EXPECT_FALSE(speed->GetVisited());
   QCoreApplication::processEvents();
   EXPECT_FALSE(dlg.Ended());
