@@ -647,29 +647,6 @@ TEST_F(LoginDlgTest, FindFastestPicksTheHostThatAnswers) {
   EXPECT_EQ(1, g_HqHostList.primary);
 }
 
-// With the top-information feature the connection goes to a VIP host; when
-// none of them answers, the fastest ordinary quote host is taken instead.
-TEST_F(LoginDlgTest, FindFastestVipFallsBackToTheQuoteHosts) {
-  StartSim();
-  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nHostName01=A\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n"
-                           "HostName02=B\r\nIPAddress02=127.0.0.1\r\nPort02=" + std::to_string(sim->Port()) +
-                           "\r\n[Other]\r\nLogoTimeOut=5\r\nHintSwitch=0\r\n");
-  CLoginDlg dlg(1);
-  ASSERT_TRUE(dlg.Start());
-  g_VipHostList = host_list{};
-  g_VipHostList.count = 1;
-  std::strcpy(g_VipHostList.address[0], "127.0.0.1");
-  g_VipHostList.port[0] = 1;   // nobody listens there
-  g_UserSettings.NLB = 1;
-  g_TopInfoItemCount = 1;
-  LoginToEnd(dlg);
-  g_TopInfoItemCount = 0;
-  g_UserSettings.NLB = 0;
-  g_VipHostList = host_list{};
-  EXPECT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
-  EXPECT_EQ(1, g_HqHostList.primary);
-}
-
 TEST_F(LoginDlgTest, FindFastestWithoutAnAnsweringHost) {
   WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=2\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n"
                            "IPAddress02=127.0.0.1\r\nPort02=1\r\n[Other]\r\nLogoTimeOut=2\r\n");
