@@ -237,6 +237,27 @@ static void DrawRuns(CFxtUnit& u, CDC* dc, const OutputView& ov, int wi, int s, 
   flush();
 }
 
+// Calls mark(x, y) at every present value of output k on the bars shown, with
+// a pen of penWidth and c selected; the selection marks trail the points.
+template <class Mark>
+static void ForEachPoint(CFxtUnit& u, CDC* dc, int wi, int s, int k, int penWidth, COLORREF c, Mark mark) {
+  const OutputView ov = ViewOf(u, wi, s, k);
+  if (!ov.ok()) return;
+  MarkTrail trail = TrailFor(u, dc, wi, s, k);
+  CPen pen(PS_SOLID, penWidth, c);
+  CPen* old = dc->SelectObject(&pen);
+  for (int j = 0; j < ov.n; ++j) {
+    const int i = ov.first + j;
+    const float v = ov.at(0, i);
+    if (Missing(v)) continue;
+    const int x = u.m_barX[(std::size_t)i], y = u.ValueToY(wi, v, s);
+    mark(x, y);
+    trail.At(x, y);
+  }
+  dc->SelectObject(old);
+  if (trail.on) u.m_selection.marksDrawn = 1;
+}
+
 void CFxtUnit::DrawCurveLine(CDC* dc, int wi, int s, int k, COLORREF c, int width) {
   if (width < 1) return;
   const OutputView ov = ViewOf(*this, wi, s, k);
@@ -327,55 +348,21 @@ void CFxtUnit::DrawColorSticks(CDC* dc, int wi, int s, int k) {
 }
 
 void CFxtUnit::DrawSticks(CDC* dc, int wi, int s, int k, COLORREF c, int width) {
-  const OutputView ov = ViewOf(*this, wi, s, k);
-  if (!ov.ok()) return;
-  MarkTrail trail = TrailFor(*this, dc, wi, s, k);
   const int y0 = ValueToY(wi, 0.0, s);
-  CPen pen(PS_SOLID, std::max(1, width), c);
-  CPen* old = dc->SelectObject(&pen);
-  for (int j = 0; j < ov.n; ++j) {
-    const int i = ov.first + j;
-    const float v = ov.at(0, i);
-    if (Missing(v)) continue;
-    const int x = m_barX[(std::size_t)i], y = ValueToY(wi, v, s);
-    Seg(dc, x, y0, x, y);
-    trail.At(x, y);
-  }
-  dc->SelectObject(old);
-  if (trail.on) m_selection.marksDrawn = 1;
+  ForEachPoint(*this, dc, wi, s, k, std::max(1, width), c, [&](int x, int y) { Seg(dc, x, y0, x, y); });
 }
 
 void CFxtUnit::DrawDots(CDC* dc, int wi, int s, int k, COLORREF c, int width) {
-  const OutputView ov = ViewOf(*this, wi, s, k);
-  if (!ov.ok()) return;
-  MarkTrail trail = TrailFor(*this, dc, wi, s, k);
-  CPen pen(PS_SOLID, std::max(1, width), c);
-  CPen* old = dc->SelectObject(&pen);
-  for (int j = 0; j < ov.n; ++j) {
-    const int i = ov.first + j;
-    const float v = ov.at(0, i);
-    if (Missing(v)) continue;
-    const int x = m_barX[(std::size_t)i], y = ValueToY(wi, v, s);
-    if (m_barBody + m_barGap >= 6) g_DrawKit.DrawCircle(dc, x, y, &c, 3);
+  const bool wide = m_barBody + m_barGap >= 6;
+  ForEachPoint(*this, dc, wi, s, k, std::max(1, width), c, [&](int x, int y) {
+    if (wide) g_DrawKit.DrawCircle(dc, x, y, &c, 3);
     else fxtdraw::FourDots(dc, x, y, c);
-    trail.At(x, y);
-  }
-  dc->SelectObject(old);
-  if (trail.on) m_selection.marksDrawn = 1;
+  });
 }
 
 void CFxtUnit::DrawCrosses(CDC* dc, int wi, int s, int k, COLORREF c, int width) {
-  const OutputView ov = ViewOf(*this, wi, s, k);
-  if (!ov.ok()) return;
-  MarkTrail trail = TrailFor(*this, dc, wi, s, k);
-  CPen pen(PS_SOLID, std::max(1, width), c);
-  CPen* old = dc->SelectObject(&pen);
   const double pitch = m_barBody + m_barGap;
-  for (int j = 0; j < ov.n; ++j) {
-    const int i = ov.first + j;
-    const float v = ov.at(0, i);
-    if (Missing(v)) continue;
-    const int x = m_barX[(std::size_t)i], y = ValueToY(wi, v, s);
+  ForEachPoint(*this, dc, wi, s, k, std::max(1, width), c, [&](int x, int y) {
     if (pitch >= 10) {
       g_DrawKit.DrawCross(dc, x, y, 3);
     } else {
@@ -383,32 +370,17 @@ void CFxtUnit::DrawCrosses(CDC* dc, int wi, int s, int k, COLORREF c, int width)
       Seg(dc, x - a, y - a, x + a, y + a);
       Seg(dc, x + a, y - a, x - a, y + a);
     }
-    trail.At(x, y);
-  }
-  dc->SelectObject(old);
-  if (trail.on) m_selection.marksDrawn = 1;
+  });
 }
 
 void CFxtUnit::DrawCircles(CDC* dc, int wi, int s, int k, COLORREF c, int width) {
-  const OutputView ov = ViewOf(*this, wi, s, k);
-  if (!ov.ok()) return;
-  MarkTrail trail = TrailFor(*this, dc, wi, s, k);
-  CPen pen(PS_SOLID, 1, c);
   CBrush brush(c);
-  CPen* oldPen = dc->SelectObject(&pen);
   CBrush* oldBrush = dc->SelectObject(&brush);
-  for (int j = 0; j < ov.n; ++j) {
-    const int i = ov.first + j;
-    const float v = ov.at(0, i);
-    if (Missing(v)) continue;
-    const int x = m_barX[(std::size_t)i], y = ValueToY(wi, v, s);
+  ForEachPoint(*this, dc, wi, s, k, 1, c, [&](int x, int y) {
     if (width > 3) dc->Ellipse((int)(x - width / 2.0), (int)(y - width / 2.0), (int)(x + width / 2.0), (int)(y + width / 2.0));
     else dc->SetPixel(x, y, c);
-    trail.At(x, y);
-  }
+  });
   dc->SelectObject(oldBrush);
-  dc->SelectObject(oldPen);
-  if (trail.on) m_selection.marksDrawn = 1;
 }
 
 void CFxtUnit::DrawFormulaCandles(CDC* dc, int wi, int s, int k, int width) {
