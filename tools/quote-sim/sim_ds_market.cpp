@@ -221,6 +221,30 @@ void PadTo(Body& b, std::size_t size) {
   if (b.size() < size) b.resize(size, 0);
 }
 
+// One minute of a trend answer: label, price, average, volume and three
+// values the simulator leaves 0.
+void AppendMinute(Body& b, const SimMinute& m, float price, float average) {
+  Append(b, (std::int16_t)m.label);
+  Append(b, price);
+  Append(b, average);
+  Append(b, (std::int32_t)m.volume);
+  Append(b, (std::int32_t)0);
+  Append(b, (std::int32_t)0);
+  Append(b, 0.0f);
+}
+
+// The ticks [from, to) of a day: minute, price in thousandths, volume, side.
+void AppendTicks(Body& b, const std::vector<SimTick>& ticks, int from, int to, double div) {
+  for (int i = from; i < to; ++i) {
+    const SimTick& t = ticks[(size_t)i];
+    Append(b, (std::int16_t)t.minute);
+    Append(b, (std::int32_t)std::lround(t.price / div * 1000));
+    Append(b, (std::int32_t)t.volume);
+    Append(b, (std::int32_t)t.side);
+    Append(b, (std::int16_t)0);
+  }
+}
+
 }  // namespace
 
 void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model) {
@@ -339,17 +363,10 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
     PutU16(b, n);
     for (int k = 0; k < n; ++k) {
       const SimMinute& m = day.minutes[(size_t)k];
-      const std::int16_t label = (std::int16_t)m.label;
       const float price = (float)(m.close / div);
       float average = (float)(m.average / 100.0 / div);
       if (!(average > 0)) average = price;
-      Append(b, label);
-      Append(b, price);
-      Append(b, average);
-      Append(b, (std::int32_t)m.volume);
-      Append(b, (std::int32_t)0);
-      Append(b, (std::int32_t)0);
-      Append(b, 0.0f);
+      AppendMinute(b, m, price, average);
     }
     r.Add(b);
     return true;
@@ -367,14 +384,7 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
     PadTo(b, 14);
     PutU16(b, n);
     const double div = model->Divisor(d->sec);
-    for (int i = visible - start - n; i < visible - start; ++i) {
-      const SimTick& t = day.ticks[(size_t)i];
-      Append(b, (std::int16_t)t.minute);
-      Append(b, (std::int32_t)std::lround(t.price / div * 1000));
-      Append(b, (std::int32_t)t.volume);
-      Append(b, (std::int32_t)t.side);
-      Append(b, (std::int16_t)0);
-    }
+    AppendTicks(b, day.ticks, visible - start - n, visible - start, div);
     r.Add(b);
     return true;
   });
@@ -422,13 +432,7 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
     PutU16(b, n);
     for (int k = 0; k < n; ++k) {
       const SimMinute& m = day->minutes[(size_t)k];
-      Append(b, (std::int16_t)m.label);
-      Append(b, (float)(m.close / div));
-      Append(b, (float)(m.average / 100.0 / div));
-      Append(b, (std::int32_t)m.volume);
-      Append(b, (std::int32_t)0);
-      Append(b, (std::int32_t)0);
-      Append(b, 0.0f);
+      AppendMinute(b, m, (float)(m.close / div), (float)(m.average / 100.0 / div));
     }
     r.Add(b);
     return true;
@@ -454,14 +458,7 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
       }
       PutU16(b, n);
       const double div = model->Divisor(d->sec);
-      for (int i = all - start - n; i < all - start; ++i) {
-        const SimTick& t = day->ticks[(size_t)i];
-        Append(b, (std::int16_t)t.minute);
-        Append(b, (std::int32_t)std::lround(t.price / div * 1000));
-        Append(b, (std::int32_t)t.volume);
-        Append(b, (std::int32_t)t.side);
-        Append(b, (std::int16_t)0);
-      }
+      if (day) AppendTicks(b, day->ticks, all - start - n, all - start, div);
       r.Add(b);
       return true;
     };
