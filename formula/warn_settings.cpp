@@ -107,6 +107,21 @@ void TestWave(const CEdit& edit) {
   else PlaySoundA(path.c_str(), nullptr, SND_ASYNC);
 }
 
+// The sound choice at top y: no sound, the speaker or a wave file (1373..1375);
+// the file's name (1806, at most 78 bytes) with browse (1603) and test (1604)
+// in the row at top y2.
+void CreateSoundRows(CWnd* page, CButton (&sounds)[3], CEdit& wave, CButton& browse, CButton& test, int y, int y2) {
+  const DWORD radio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+  sounds[0].Create("无声音", radio | WS_GROUP, RECT{12, y, 100, y + 20}, page, 1373);
+  sounds[1].Create("系统扬声器声音", radio, RECT{104, y, 230, y + 20}, page, 1374);
+  sounds[2].Create("指定声音文件", radio, RECT{234, y, 350, y + 20}, page, 1375);
+  wave.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, RECT{12, y2, 300, y2 + 20}, page, 1806);
+  wave.SetLimitText(78);
+  const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  browse.Create("..", button, RECT{304, y2, 330, y2 + 20}, page, 1603);
+  test.Create("测试", button, RECT{334, y2, 380, y2 + 20}, page, 1604);
+}
+
 void CopyWave(const std::string& gbk, char out[80]) {
   std::memset(out, 0, 80);
   std::memcpy(out, gbk.data(), std::min<std::size_t>(gbk.size(), 78));
@@ -448,16 +463,8 @@ BOOL COtherWarnPage::OnInitDialog() {
   m_labels[6].Create("分钟大量成交>", label, RECT{78, 204, 180, 224}, this);
   m_labels[7].Create("次", label, RECT{228, 204, 250, 224}, this);
   m_labels[8].Create("提示:单笔异常,巨额或大量成交等雷达项可能由于网络延时等原因不能监控到", label, RECT{12, 300, 430, 320}, this);
-  const DWORD radio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-  m_sound[0].Create("无声音", radio | WS_GROUP, RECT{12, 232, 100, 252}, this, 1373);
-  m_sound[1].Create("系统扬声器声音", radio, RECT{104, 232, 230, 252}, this, 1374);
-  m_sound[2].Create("指定声音文件", radio, RECT{234, 232, 350, 252}, this, 1375);
-  m_wave.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, RECT{12, 260, 300, 280}, this, 1806);
-  m_wave.SetLimitText(78);
-  const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  m_browse.Create("..", button, RECT{304, 260, 330, 280}, this, 1603);
-  m_test.Create("测试", button, RECT{334, 260, 380, 280}, this, 1604);
-  m_defaults.Create("系统缺省设置", button, RECT{300, 204, 430, 226}, this, 1598);
+  CreateSoundRows(this, m_sound, m_wave, m_browse, m_test, 232, 260);
+  m_defaults.Create("系统缺省设置", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{300, 204, 430, 226}, this, 1598);
   m_values = RadarPageFromOptions(g_RadarOptions);
   Show(m_values);
   return CPropertyPage::OnInitDialog();
@@ -857,15 +864,7 @@ BOOL COtherWarn2Page::OnInitDialog() {
   m_sound = g_ConditionAlertOptions.sound;
   m_wave = WaveOf(g_ConditionAlertOptions.wave);
   m_popupCheck.Create("弹出列表对话框", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, RECT{12, 12, 200, 32}, this, 1286);
-  const DWORD radio = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-  m_sounds[0].Create("无声音", radio | WS_GROUP, RECT{12, 44, 100, 64}, this, 1373);
-  m_sounds[1].Create("系统扬声器声音", radio, RECT{104, 44, 230, 64}, this, 1374);
-  m_sounds[2].Create("指定声音文件", radio, RECT{234, 44, 350, 64}, this, 1375);
-  m_waveEdit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, RECT{12, 74, 300, 94}, this, 1806);
-  m_waveEdit.SetLimitText(78);
-  const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  m_browse.Create("..", button, RECT{304, 74, 330, 94}, this, 1603);
-  m_test.Create("测试", button, RECT{334, 74, 380, 94}, this, 1604);
+  CreateSoundRows(this, m_sounds, m_waveEdit, m_browse, m_test, 44, 74);
   m_popupCheck.SetCheck(m_popup ? BST_CHECKED : BST_UNCHECKED);
   for (int k = 0; k < 3; ++k) m_sounds[k].SetCheck(m_sound == k ? BST_CHECKED : BST_UNCHECKED);
   m_waveEdit.SetText(GbkToUtf8(m_wave));
