@@ -296,17 +296,9 @@ TEST_F(FxtBars, FormulaAskingForTheBarsGetsThemInItsWindow) {
 
 TEST_F(FxtBars, ColourKLinesRecolourTheBarsWhereTheFormulaHolds) {
   auto c = ShapedChart();
-  ZeltarFormula f;
-  f.name = "TESTK";
-  f.text = "CLOSE>OPEN;";
-  std::string err;
-  const long n = g_CalcInterface->SetFormula(ZELTAR_GROUP_COLORK, -1, f, &err);
-  ASSERT_GE(n, 0) << err;
-  formula_instance* k = c->AcquireFormula(FXT_KIND_COLORK, (int)n, -1);
+  long n = -1;
+  formula_instance* k = AddMainFormula(*c, ZELTAR_GROUP_COLORK, FXT_KIND_COLORK, "TESTK", "CLOSE>OPEN;", &n);
   ASSERT_TRUE(k);
-  ASSERT_EQ(c->AddToWindow(0, k), 1);
-  c->AllocOutputs(k, c->BarCount());
-  Relayout(*c);
   ASSERT_EQ(c->ColorKFormula(), k);
   const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_COLORK, n);
   ASSERT_TRUE(info);

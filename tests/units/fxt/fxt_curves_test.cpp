@@ -336,17 +336,7 @@ TEST_F(FxtCurves, SmallVolumeOnTheBaseLineStaysVisible) {
 
 TEST_F(FxtCurves, TradingSystemSignalsUnderTheLowAndOverTheHigh) {
   auto c = Chart();
-  ZeltarFormula sys;
-  sys.name = "TESTSYS";
-  sys.text = "ENTERLONG:CLOSE>OPEN;EXITLONG:CLOSE<OPEN;";
-  std::string err;
-  const long n = g_CalcInterface->SetFormula(ZELTAR_GROUP_SYSTEM, -1, sys, &err);
-  ASSERT_GE(n, 0) << err;
-  formula_instance* f = c->AcquireFormula(FXT_KIND_SYSTEM, (int)n, -1);
-  ASSERT_TRUE(f);
-  ASSERT_EQ(c->AddToWindow(0, f), 1);
-  c->AllocOutputs(f, c->BarCount());
-  Relayout(*c);
+  ASSERT_TRUE(AddMainFormula(*c, ZELTAR_GROUP_SYSTEM, FXT_KIND_SYSTEM, "TESTSYS", "ENTERLONG:CLOSE>OPEN;EXITLONG:CLOSE<OPEN;"));
   kvtest::Pic m = Paint(*c, 0);
   const int yl = c->ValueToY(0, 9.0, 0), yh = c->ValueToY(0, 12.5, 0);
   EXPECT_EQ(m.at(X(*c, 10), yl + 2 + 20), 0x0000FFu);   // the buy arrow below bar 10's low

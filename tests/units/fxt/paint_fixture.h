@@ -106,6 +106,25 @@ protected:
     Relayout(c);
     return (int)n;
   }
+  // A formula of our own of a group with its own place (colour K-lines,
+  // trading systems) in the main window; null when it did not compile or was
+  // not taken. *number gets its number in the group.
+  static formula_instance* AddMainFormula(CFxtUnit& c, int group, int kind, const std::string& name,
+                                          const std::string& text, long* number = nullptr) {
+    ZeltarFormula f;
+    f.name = name;
+    f.text = text;
+    std::string err;
+    const long n = g_CalcInterface->SetFormula(group, -1, f, &err);
+    EXPECT_GE(n, 0) << err;
+    if (number) *number = n;
+    if (n < 0) return nullptr;
+    formula_instance* k = c.AcquireFormula(kind, (int)n, -1);
+    if (!k || c.AddToWindow(0, k) != 1) return nullptr;
+    c.AllocOutputs(k, c.BarCount());
+    Relayout(c);
+    return k;
+  }
   ChartMarket market;
 };
 
