@@ -44,14 +44,7 @@ protected:
     o.filesDir = served;
     sim = std::make_unique<CQuoteSim>(o);
     ASSERT_TRUE(sim->Start());
-    std::vector<security_record> lists[2];
-    for (int m = 0; m < 2; ++m)
-      for (const SimSecurity& s : sim->Market().List(m)) {
-        security_record r = Security(m, s.code.c_str(), (float)s.prevClose);
-        r.price_decimals = (std::uint8_t)s.decimals;
-        lists[m].push_back(r);
-      }
-    WriteMarket(lists[0], lists[1]);
+    WriteSimMarket(sim->Market(), false);
     g_StockTable = new CStockTable();
     ASSERT_EQ(1, g_StockTable->Load(0));
     g_HqConnection = new CHqConnection(0);

@@ -44,16 +44,7 @@ protected:
     ASSERT_TRUE(sim->Start());
     port = sim->Port();
     // The securities list the login would have stored, from the simulator's market.
-    std::vector<security_record> lists[2];
-    for (int m = 0; m < 2; ++m)
-      for (const SimSecurity& s : sim->Market().List(m)) {
-        security_record r = Security(m, s.code.c_str(), (float)s.prevClose);
-        std::memset(r.name, 0, sizeof r.name);
-        std::memcpy(r.name, s.nameGbk.data(), std::min<size_t>(s.nameGbk.size(), 8));
-        r.price_decimals = (std::uint8_t)s.decimals;
-        lists[m].push_back(r);
-      }
-    WriteMarket(lists[0], lists[1]);
+    WriteSimMarket(sim->Market(), true);
     g_StockTable = new CStockTable();
     ASSERT_EQ(1, g_StockTable->Load(0));
     // The status window's default indexes, all three served by the simulator.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -23,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
+#include "tools/quote-sim/sim_market.h"
 #include "shell_fixture.h"
 
 namespace kvframe {
@@ -99,6 +101,23 @@ inline void WriteMarket(const std::vector<security_record>& sz, const std::vecto
     for (const security_record& r : m == 0 ? sz : sh) bytes.append((const char*)&r, sizeof r);
     WriteFileAtomic(g_PrivatePath + (m == 0 ? "hq_cache\\szex.tnf" : "hq_cache\\shex.tnf"), bytes);
   }
+}
+
+// Writes the simulator's securities as the stored lists, as the login would
+// have stored them; with their names when withNames, else named by code.
+inline void WriteSimMarket(const SimMarket& market, bool withNames) {
+  std::vector<security_record> lists[2];
+  for (int m = 0; m < 2; ++m)
+    for (const SimSecurity& s : market.List(m)) {
+      security_record r = Security(m, s.code.c_str(), (float)s.prevClose);
+      if (withNames) {
+        std::memset(r.name, 0, sizeof r.name);
+        std::memcpy(r.name, s.nameGbk.data(), std::min<size_t>(s.nameGbk.size(), 8));
+      }
+      r.price_decimals = (std::uint8_t)s.decimals;
+      lists[m].push_back(r);
+    }
+  WriteMarket(lists[0], lists[1]);
 }
 
 // The default small market: indexes and a few stocks of both exchanges.
