@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include "net/wire/hq_frame.h"
+#include "tests/tools/quote-sim/sim_client_util.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
@@ -55,17 +56,7 @@ Bytes KeyList(unsigned short code, int head, int n, int items, int itemSize) {
 
 class Client {
 public:
-  explicit Client(int port) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(m_fd);
-      m_fd = -1;
-    }
-  }
+  explicit Client(int port) : m_fd(simtest::ConnectLoopback(port)) {}
   ~Client() {
     if (m_fd >= 0) close(m_fd);
   }
@@ -77,10 +68,7 @@ public:
     h.mode = w.mode;
     h.len = (std::uint16_t)w.body.size();
     h.len2 = (std::uint16_t)(w.body.size() + (std::size_t)w.lenDelta);
-    Bytes out(sizeof h);
-    std::memcpy(out.data(), &h, sizeof h);
-    out.insert(out.end(), w.body.begin(), w.body.end());
-    return m_fd >= 0 && send(m_fd, out.data(), out.size(), MSG_NOSIGNAL) == (ssize_t)out.size();
+    return simtest::SendFramed(m_fd, h, w.body);
   }
   // Reads until `want` bytes arrived, the peer hung up or silenceMs passed
   // without a byte. True when it hung up.

@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "net/wire/hq_frame.h"
+#include "tests/tools/quote-sim/sim_client_util.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_ds.h"
@@ -47,17 +48,7 @@ Bytes Unstuff(const Bytes& in) {
 
 class DsClient {
 public:
-  explicit DsClient(int port) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(m_fd);
-      m_fd = -1;
-    }
-  }
+  explicit DsClient(int port) : m_fd(simtest::ConnectLoopback(port)) {}
   ~DsClient() {
     if (m_fd >= 0) close(m_fd);
   }
@@ -68,10 +59,7 @@ public:
     h.tag = 101;
     h.mode = 1;
     h.len = h.len2 = (std::uint16_t)body.size();
-    Bytes out(sizeof h);
-    std::memcpy(out.data(), &h, sizeof h);
-    out.insert(out.end(), body.begin(), body.end());
-    return m_fd >= 0 && send(m_fd, out.data(), out.size(), MSG_NOSIGNAL) == (ssize_t)out.size();
+    return simtest::SendFramed(m_fd, h, body);
   }
   // The unpacked body of the next answer; empty when the peer hung up.
   Bytes Answer(bool* hungUp = nullptr) {
