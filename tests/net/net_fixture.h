@@ -99,6 +99,7 @@ public:
   bool Load(const std::vector<security_record>& sz, const std::vector<security_record>& sh,
             const tnf_header& head = tnf_header{});
   CStockTable* operator->() const { return m_table.get(); }
+  CStockTable& operator*() const { return *m_table; }
   // A home security as a list entry would give it.
   static security_record Stock(const char* code, int decimals, float prevClose);
 

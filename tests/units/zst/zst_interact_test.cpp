@@ -32,6 +32,7 @@
 #include "shell/services/main_window.h"
 #include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
+#include "tests/units/zst/zst_test_util.h"
 #include "tests/support/mem_dc.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/zst_hooks.h"
@@ -136,26 +137,7 @@ protected:
   }
   // Minutes from 10.00 up by 0.01 each, volume 100 + i.
   void WriteDay(const char* code, int market, int minutes, float prevClose) {
-    security_record* s = m_table->FindStock(code, market);
-    ASSERT_NE(nullptr, s);
-    std::vector<minute_record> b(kTrendBlockMinutes);
-    for (int i = 0; i < minutes; ++i) {
-      b[(size_t)i].minute = (std::int16_t)TrendPointLabel(i);
-      b[(size_t)i].price = prevClose + 0.01f * (float)i;
-      b[(size_t)i].average = prevClose + 0.005f * (float)i;
-      b[(size_t)i].volume = 100 + i;
-      b[(size_t)i].bid_total = 1000 + i;
-      b[(size_t)i].ask_total = 2000 + i;
-    }
-    ASSERT_EQ(1, WriteTrendCache(s, b.data()));
-    quote_record q{};
-    q.prev_close = prevClose;
-    q.open = prevClose;
-    q.last = prevClose + 0.01f * (float)minutes;
-    q.high = q.last;
-    q.low = prevClose;
-    q.volume = 100000;
-    m_table->SetQuote(market, s->position, &q);
+    zsttest::WriteTrendDay(*m_table, code, market, minutes, prevClose, true, 100000);
   }
   std::unique_ptr<CZstUnit> Make(const char* code, int market, int style, int inLayout = 0) {
     unit_create_info info{};

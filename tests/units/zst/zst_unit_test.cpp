@@ -17,6 +17,7 @@
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 #include "tests/net/net_fixture.h"
+#include "tests/units/zst/zst_test_util.h"
 #include "tests/support/mem_dc.h"
 #include "units/zst/mine_cache.h"
 
@@ -60,26 +61,10 @@ protected:
   }
   // A fixture day: 60 minutes from 10.00 up by 0.01 a minute, volume 100 + i.
   void WriteDay(const char* code, int market, int minutes, float prevClose) {
-    security_record* s = m_table->FindStock(code, market);
-    ASSERT_NE(nullptr, s);
-    std::vector<minute_record> b(kTrendBlockMinutes);
-    for (int i = 0; i < minutes; ++i) {
-      b[(size_t)i].minute = (std::int16_t)TrendPointLabel(i);
-      b[(size_t)i].price = prevClose + 0.01f * (float)i;
-      b[(size_t)i].average = prevClose + 0.005f * (float)i;
-      b[(size_t)i].volume = 100 + i;
-    }
-    ASSERT_EQ(1, WriteTrendCache(s, b.data()));
-    quote_record q{};
-    q.prev_close = prevClose;
-    q.open = prevClose;
-    q.last = prevClose + 0.01f * (float)minutes;
-    q.high = q.last;
-    q.low = prevClose;
     std::uint32_t vol = 0;
     for (int i = 0; i < minutes; ++i) vol += (std::uint32_t)(100 + i);
-    q.volume = vol + 500;   // the current minute traded 500
-    m_table->SetQuote(market, s->position, &q);
+    // The current minute traded 500.
+    zsttest::WriteTrendDay(*m_table, code, market, minutes, prevClose, false, vol + 500);
   }
   std::unique_ptr<CZstUnit> Make(const char* code, int market, int style, int w = 1280, int h = 800) {
     unit_create_info info{};
