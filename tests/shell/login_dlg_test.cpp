@@ -30,6 +30,7 @@
 #include "net/hq_connection.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
+#include "net/session_thread.h"
 #include "platform/core/gbk.h"
 #include "platform/core/module.h"
 #include "platform/core/msgbox.h"
@@ -696,6 +697,52 @@ TEST_F(LoginDlgTest, FindFastestVipHost) {
     g_LoggedIn = 0;
     g_Online = 0;
   }
+}
+
+// The premium connection probes the premium hosts; none answering ends the
+// attempt with the failure text.
+class AcceptingComm : public IUserComm {
+public:
+  void EndSession() override {}
+  void SetRights(const char*, int, int) override {}
+  int Login(const char*, const char*, const char*, int* code, int*, int*, int) override {
+    *code = 1;
+    return 1;
+  }
+  int Poll(int*, int*, int*) override { return 0; }
+  int Publish(const char*, const char*, const char*) override { return 0; }
+  std::string GetErrorText() override { return {}; }
+};
+
+TEST_F(LoginDlgTest, FindFastestPremiumHost) {
+  StartSim();
+  AcceptingComm comm;
+  g_UserComm = &comm;
+  g_Level2Options.engine = 1;
+  g_ExternAccount.handOver = 1;
+  g_ExternAccount.field1 = "l2user";
+  g_ExternAccount.field2 = "l2pass";
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  g_L2HostList = host_list{};
+  g_L2HostList.count = 2;
+  for (int i = 0; i < 2; ++i) {
+    std::strcpy(g_L2HostList.address[i], "127.0.0.1");
+    g_L2HostList.port[i] = 1;
+  }
+  g_UserSettings.NLB = 1;
+  Login(dlg);
+  const bool shown = WaitForStatus(dlg, "查找最快的主站失败,请重试,或检查通讯设置!");
+  g_UserSettings.NLB = 0;
+  EXPECT_TRUE(shown) << dlg.GetStatusText();
+  EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
+  EXPECT_EQ(1, g_PremiumLoginMode);
+  dlg.EndDialog(IDCANCEL);
+  g_UserComm = nullptr;
+  g_Level2Options = level2_options{};
+  g_ExternAccount = extern_account{};
+  g_L2HostList = host_list{};
+  g_PremiumLoginMode = 0;
 }
 
 // The communication settings from the login: the choice made there becomes
