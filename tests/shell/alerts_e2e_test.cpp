@@ -116,13 +116,20 @@ TEST_F(AlertsEndToEnd, ScriptedMoveRaisesTheBandBreakAndThePriceAlertOnce) {
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   // Rounds of timer 7 until both alerts are in, then a few more.
+  // A tick whose request the connection does not take yet (the answer to
+  // the last one still on its way on a loaded machine) is followed by the
+  // next tick, as the frame's timer would.
   auto round = [&] {
     const int before = sim->RequestCount(1315);
-    frame->m_alertRound = 0;   // outside the sessions the timer stops after two rounds
-    frame->SendMessage(WM_TIMER, TIMER_WATCH_LIST, 0);
-    const bool asked = PumpUntil(ui, [&] { return sim->RequestCount(1315) > before; }, 10);
-    ui.PumpFor(300);   // the answer
-    return asked;
+    for (int tick = 0; tick < 20; ++tick) {
+      frame->m_alertRound = 0;   // outside the sessions the timer stops after two rounds
+      frame->SendMessage(WM_TIMER, TIMER_WATCH_LIST, 0);
+      if (PumpUntil(ui, [&] { return sim->RequestCount(1315) > before; }, 1)) {
+        ui.PumpFor(300);   // the answer
+        return true;
+      }
+    }
+    return false;
   };
   for (int i = 0; i < 10 && !(Count(g_RadarEventLog, g_RadarEventCount, a, 3) && Count(g_ConditionEventLog, g_ConditionEventCount, a, 13)); ++i)
     ASSERT_TRUE(round());
