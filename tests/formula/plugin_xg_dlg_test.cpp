@@ -136,6 +136,18 @@ TEST_F(PluginDlgTest, ParameterRowsAndTheirLimits) {
   EXPECT_EQ(dlg.ParamEdit(1).GetWindowText(), "10");
 }
 
+TEST_F(PluginDlgTest, NotesShowTheirPluginsName) {
+  dlg.SelectPlugin(Line("XgSample.so"));
+  std::string caption;
+  CModalDialogHook hook([&](CDialog& d) {
+    caption = d.GetWindowText();
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  dlg.OnNotes();
+  EXPECT_EQ(caption, "Tail digit 插件注释");
+  EXPECT_EQ(hook.Count(), 1);
+}
+
 TEST_F(PluginDlgTest, RunOverAllLocalData) {
   dlg.SelectPlugin(Line("XgSample.so"));
   dlg.RunScreening();
