@@ -23,7 +23,10 @@
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
+#include "net/text_requests.h"
+#include "platform/core/gbk.h"
 #include "shell/main_frame.h"
+#include "shell/select_list_dlg.h"
 #include "shell/services/shell_state.h"
 
 CDownloadDlg* g_DownloadDlg = nullptr;
@@ -33,8 +36,9 @@ namespace {
 
 enum : unsigned short {
   kTagQuotes = 133, kTagDayBars = 135, kTagMin5 = 142, kTagDayStats = 143, kTagTrend = 137, kTagF10Catalog = 138,
-  kTagF10Text = 139
+  kTagF10Text = 139, kTagF10Index = 157, kTagF10Search = 158
 };
+constexpr int kF10LargePart = 10240;
 constexpr int kStatsPart = 30000;           // the most one statistics answer carries
 constexpr int kStatsRecv = 32768;           // the receive buffer of one answer
 constexpr int kStatsDayMost = 6000 * 96;    // a day of one exchange: at most 6,000 records of 96 bytes
@@ -74,6 +78,7 @@ int PrevWeekday(int date) {
 
 CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(IDD_DOWNLOAD, parent) {
   SetInitialSize(420, 250);
+  m_etfFeature = g_EtfFeature;
   SetWindowText("盘后数据下载");
 }
 
@@ -234,6 +239,11 @@ bool CDownloadDlg::StartDownload() {
       return false;
     }
   }
+  if (m_bF10 && g_ServerOptions.f10_provider_count > 1) {
+    const int kind = ChooseF10Kind();
+    if (kind == -1) return false;
+    m_f10Kind = (short)std::max(0, kind);
+  }
   m_bDayStats = m_bDayLines && IsLevel2Enabled();
   m_statsFetching = 0;
   m_toToday = m_dayTo == g_ListDate;
@@ -294,7 +304,12 @@ void CDownloadDlg::NextStep(int after) {
     return;
   }
   if (rank < 6 && m_bF10 && !m_lists[3].empty()) {
-    RequestF10Catalog();
+    if (m_etfFeature && g_ServerOptions.f10_index && g_Online) {
+      m_f10Acc.clear();
+      RequestF10Index();
+    } else {
+      RequestF10Catalog();
+    }
     return;
   }
   FinishDownload();
@@ -589,6 +604,80 @@ void CDownloadDlg::RequestBars(int min5) {
   if (!g_HqProtocol->ReqDayData(s, from, to, min5 ? 0 : 4)) Fail();
 }
 
+int CDownloadDlg::ChooseF10Kind() {
+  CSelectListDlg dlg(this);
+  dlg.titleText = "下载主站中有多种基本资料,请选择一种:";
+  for (int i = 0; i < g_ServerOptions.f10_provider_count && i < 3; ++i) {
+    const char* name = g_ServerOptions.f10_providers[i];
+    dlg.AddItem(*name ? GbkToUtf8(std::string(name, strnlen(name, 10))) : "基本资料" + std::to_string(i + 1));
+  }
+  dlg.selected = 0;
+  if (dlg.DoModal() != IDOK) return -1;
+  return std::max(0, dlg.selected);
+}
+
+// Index mode: each security's F10 index, then its entries one by one; the
+// entries' texts make the security's F10 file.
+void CDownloadDlg::RequestF10Index() {
+  const std::vector<int>& list = m_lists[3];
+  if (m_pos == 0) m_progress.SetRange32(0, (int)list.size());
+  const security_record* s = nullptr;
+  while (m_pos < (int)list.size()) {
+    s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
+    if (s && !F10FilePath(s->market, s->code).empty()) break;
+    s = nullptr;
+    ++m_pos;
+  }
+  if (!s) {
+    NextStep(kTagF10Text);
+    return;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "正在搜索个股资料.. %d/%d", m_pos + 1, (int)list.size());
+  SetStatus(text);
+  m_progress.SetPos(m_pos);
+  m_f10Acc.clear();
+  Send(kTagF10Index);
+  if (!g_HqProtocol->ReqF10Index(s->code, s->market, m_f10Kind)) Fail();
+}
+
+void CDownloadDlg::RequestF10Search() {
+  const security_record* s = g_StockTable->GetStockByIndex(m_lists[3][(std::size_t)m_pos]);
+  if (!s || m_f10Entry >= m_f10Entries) {
+    // The security is through: its file, then the next security.
+    if (s && m_f10Entries > 0) WriteFileAtomic(F10FilePath(s->market, s->code), m_f10Acc);
+    m_f10Acc.clear();
+    ++m_pos;
+    RequestF10Index();
+    return;
+  }
+  // An index entry: its title (terminated within the entry) and two values at its end.
+  const unsigned char* e = m_f10Index.data() + (std::size_t)m_f10Entry * kF10IndexSize;
+  char title[80] = {};
+  std::memcpy(title, e, 78);
+  std::int32_t a = 0, b = 0;
+  std::memcpy(&a, e + kF10IndexSize - 8, 4);
+  std::memcpy(&b, e + kF10IndexSize - 4, 4);
+  char text[96];
+  std::snprintf(text, sizeof text, "正在下载个股资料.. %d/%d", m_pos + 1, (int)m_lists[3].size());
+  SetStatus(text);
+  Send(kTagF10Search);
+  if (!g_HqProtocol->ReqF10Search(s, s->market, m_f10Entry, title, a, b, m_f10Kind)) Fail();
+}
+
+void CDownloadDlg::OnF10SearchAnswer() {
+  std::vector<char> text((std::size_t)kF10SearchMax + 3, 0);
+  const int n = g_HqProtocol->GetF10SearchText(text.data(), (int)text.size());
+  if (n > 0) {
+    for (int i = 0; i < n; ++i)
+      if (!text[(std::size_t)i]) text[(std::size_t)i] = ' ';
+    m_f10Acc.append(text.data(), (std::size_t)n);
+    m_f10Acc += "\n\n";
+  }
+  ++m_f10Entry;
+  RequestF10Search();
+}
+
 std::string CDownloadDlg::F10FilePath(int market, const char* code) {
   if (!code || !*code) return std::string();
   const std::size_t n = strnlen(code, 6);
@@ -642,7 +731,8 @@ void CDownloadDlg::RequestF10Text() {
   SetStatus(text);
   m_progress.SetPos(m_pos);
   Send(kTagF10Text);
-  if (!g_HqProtocol->ReqF10Text(s->code, kF10Part, (int)m_f10Offset, 0)) Fail();
+  const int large = g_ServerOptions.f10_provider_choice ? 1 : 0;   // the server sends parts of 10,240 bytes
+  if (!g_HqProtocol->ReqF10Text(s->code, large ? kF10LargePart : kF10Part, (int)m_f10Offset, large)) Fail();
 }
 
 void CDownloadDlg::OnHqAnswer() {
@@ -681,6 +771,14 @@ void CDownloadDlg::OnHqAnswer() {
       RequestTrend();
       return;
     }
+    case kTagF10Index: {
+      m_f10Entries = std::clamp(g_HqProtocol->ParseF10Index(), 0, kF10MaxEntries);
+      m_f10Index.assign(&g_F10Index[0][0], &g_F10Index[0][0] + (std::size_t)m_f10Entries * kF10IndexSize);
+      m_f10Entry = 0;
+      RequestF10Search();
+      return;
+    }
+    case kTagF10Search: OnF10SearchAnswer(); return;
     case kTagF10Catalog: {
       const int length = g_HqProtocol->GetAnswerFlagText(nullptr, nullptr);
       const security_record* s = g_StockTable->GetStockByIndex(m_lists[3][(std::size_t)m_pos]);
@@ -704,7 +802,7 @@ void CDownloadDlg::OnHqAnswer() {
         WriteFileAtomic(temp, sofar);
       }
       m_f10Offset += part;
-      if (part == kF10Part && m_f10Offset < kF10MaxLength) {
+      if (part == (g_ServerOptions.f10_provider_choice ? kF10LargePart : kF10Part) && m_f10Offset < kF10MaxLength) {
         RequestF10Text();
         return;
       }

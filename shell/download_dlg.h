@@ -41,6 +41,11 @@ public:
   void OnCancel() override;   // closes while idle
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // The F10 kind when the server offers several: the choice dialog 741;
+  // -1 when the user does not choose.
+  virtual int ChooseF10Kind();
+  short m_f10Kind = 0;
+
   bool Running() const { return m_running; }
   std::string StatusText() const { return m_statusText; }
   // The answer of the last request (UM_HQ_ANSWER).
@@ -65,6 +70,9 @@ private:
   void RequestDayStats(int market);
   void OnDayStatsAnswer();
   void RequestTrend();
+  void RequestF10Index();
+  void RequestF10Search();
+  void OnF10SearchAnswer();
   void RequestF10Catalog();
   void RequestF10Text();
   void FinishDownload();
@@ -100,6 +108,10 @@ private:
   int m_statsIndex = 0, m_statsCollected = 0, m_statsRestarts = 0;
   bool m_f10Texts = false;              // the catalogue is done, the texts are fetched
   long m_f10Offset = 0;
+  int m_etfFeature = 0;                 // the server's option copied at construction
+  int m_f10Entry = 0, m_f10Entries = 0; // index mode: the entry in hand, the entries of the security
+  std::vector<unsigned char> m_f10Index;   // index mode: the security's index entries
+  std::string m_f10Acc;                 // index mode: the security's text so far
   std::string m_f10Path;
 };
 

@@ -58,6 +58,8 @@ protected:
   void TearDown() override {
     g_PkDayStore = nullptr;
     g_ListNotCurrent = 0;
+    g_EtfFeature = 0;
+    g_ServerOptions = server_options();
     g_TodayBarsDownloaded = 0;
     g_ServerL2Granted = 0;
     g_L2PermSz = g_L2PermSh = 0;
@@ -255,6 +257,48 @@ TEST_F(DownloadDlgTest, TodaysQuotesBecomeTheDayBar) {
     EXPECT_GE(r[1].high, r[1].close);
     EXPECT_EQ(q.volume == 0, r[1].volume == 0);
   }
+}
+
+// A dialog whose F10 kind choice answers without a window.
+class ChoosingDownloadDlg : public CDownloadDlg {
+public:
+  using CDownloadDlg::CDownloadDlg;
+  int ChooseF10Kind() override {
+    ++asked;
+    return answer;
+  }
+  int answer = 1, asked = 0;
+};
+
+// Index mode (the server searches its F10 texts): per security the index,
+// then each entry's text; the entries make the security's F10 file. With
+// several kinds on the server the user picks one; no pick, no download.
+TEST_F(DownloadDlgTest, F10IndexModeWritesTheEntriesTexts) {
+  g_EtfFeature = 1;
+  g_ServerOptions.f10_index = 1;
+  g_ServerOptions.f10_provider_count = 2;
+  const SimSecurity& x = sim->Market().List(0).front();
+  const int a = Number(0, x.code.c_str());
+  ChoosingDownloadDlg dlg(frame.get());
+  dlg.m_bF10 = 1;
+  dlg.m_bAllStocks = 0;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.SetList(3, {a});
+  dlg.answer = -1;
+  dlg.OnOK();
+  EXPECT_FALSE(dlg.Running());
+  EXPECT_EQ(1, dlg.asked);
+  dlg.answer = 1;
+  dlg.OnOK();
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+  EXPECT_EQ("下载完毕.", dlg.StatusText());
+  EXPECT_EQ(1, dlg.m_f10Kind);
+  EXPECT_EQ(1, sim->RequestCount(719));
+  EXPECT_EQ(12, sim->RequestCount(720));
+  EXPECT_EQ(0, sim->RequestCount(711));
+  std::string expect;
+  for (int i = 0; i < 12; ++i) expect += "found title " + std::to_string(i) + " " + x.code + " in " + x.code + "\n\n";
+  EXPECT_EQ(expect, F10Text(0, x.code.c_str()));
 }
 
 TEST_F(DownloadDlgTest, ChoicesAreCheckedAndACancelStops) {
