@@ -161,6 +161,15 @@ LRESULT CDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnHqAnswer();
     return 0;
   }
+  if (message == WM_CHAR) {
+    // "qmwbrz" typed in a row shows the thanks banner; any other character starts over.
+    static const char kSeq[] = "qmwbrz";
+    m_keySeq = wParam == (WPARAM)(unsigned char)kSeq[m_keySeq] ? m_keySeq + 1 : (wParam == 'q' ? 1 : 0);
+    if (m_keySeq == 6) {
+      SetWindowText("Thanks to everyone who helped build this terminal!");
+      m_keySeq = 0;
+    }
+  }
   return CDialog::WindowProc(message, wParam, lParam);
 }
 

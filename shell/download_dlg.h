@@ -108,6 +108,7 @@ private:
   int m_statsIndex = 0, m_statsCollected = 0, m_statsRestarts = 0;
   bool m_f10Texts = false;              // the catalogue is done, the texts are fetched
   long m_f10Offset = 0;
+  int m_keySeq = 0;                     // characters of the hidden sequence typed so far
   int m_etfFeature = 0;                 // the server's option copied at construction
   int m_f10Entry = 0, m_f10Entries = 0; // index mode: the entry in hand, the entries of the security
   std::vector<unsigned char> m_f10Index;   // index mode: the security's index entries

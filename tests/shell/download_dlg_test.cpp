@@ -393,6 +393,16 @@ TEST_F(DownloadDlgTest, DataFileNamesStayInTheirFolders) {
   EXPECT_EQ("hq_cache/a.dat", CUpdateDataDlg::SafeDataName("hq_cache\\a.dat"));
 }
 
+TEST_F(DownloadDlgTest, HiddenKeySequenceChangesTheCaption) {
+  CDownloadDlg dlg(frame.get());
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  const std::string before = dlg.GetWindowText();
+  for (char c : std::string("qmwbxqmwbr")) dlg.SendMessage(WM_CHAR, (WPARAM)c, 0);
+  EXPECT_EQ(before, dlg.GetWindowText());
+  dlg.SendMessage(WM_CHAR, 'z', 0);
+  EXPECT_EQ("Thanks to everyone who helped build this terminal!", dlg.GetWindowText());
+}
+
 TEST(DownloadNames, F10FilesTakeOnlyLettersAndDigits) {
   EXPECT_NE("", CDownloadDlg::F10FilePath(0, "000001"));
   EXPECT_NE(std::string::npos, CDownloadDlg::F10FilePath(1, "600000").find("RemoteSH\\600000.Txt"));
