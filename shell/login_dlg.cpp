@@ -25,6 +25,7 @@
 #include "controls/resource.h"
 #include "controls/soft_keyboard.h"
 #include "net/host_list.h"
+#include "shell/link_opener.h"
 #include "shell/speed_test_dlg.h"
 #include "net/hq_connection.h"
 #include "net/session_thread.h"
@@ -725,7 +726,9 @@ void CLoginDlg::OnSkinButton(UINT id) {
     case IDC_COMM_SETTINGS: PostMessage(WM_COMMAND, ID_COMM_SETTINGS_CMD, 0); break;
     case IDC_SOFTKEY: ToggleSoftKeyboard(); break;
     case IDC_HELP_BT:
-      if (!g_LoginConfig.HelpURL.empty()) ShellOpen("http://" + g_LoginConfig.HelpURL);
+      // The help address comes from connect.cfg (which the after-login
+      // update may replace): it opens through the link rules like any link.
+      if (!g_LoginConfig.HelpURL.empty()) OpenLink(GetSafeHwnd(), "http://" + g_LoginConfig.HelpURL, 0);
       else ShellOpen(ResolvePath(g_HomePath + "kivw.chm"));
       break;
     case IDC_SYSTEST: PostMessage(ID_SPEED_TEST_MSG, 0, 0); break;
