@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/trading_time.h"
 #include "data/records.h"
 #include "libs/garth/garth.h"
 #include "platform/core/msgbox.h"
@@ -56,7 +59,29 @@ void WriteSecurityLists(const std::string& privateDir) {
                 {{"600000", "1", "5000"}});
 }
 
+namespace {
+
+// The system's local time, but never in 08:41-09:19, when the terminal takes
+// the servers to be preparing the day (a failed connect says so and the
+// reconnect waits): a test run at that hour sees the rest of the day.
+void ClockOutsideDayPreparation(SYSTEMTIME* t) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  const int minute = tm.tm_hour * 60 + tm.tm_min;
+  if (minute > 520 && minute < 560) {
+    tm.tm_hour = 10;
+    tm.tm_min = 0;
+  }
+  *t = SYSTEMTIME{(std::uint16_t)(tm.tm_year + 1900), (std::uint16_t)(tm.tm_mon + 1), (std::uint16_t)tm.tm_wday,
+                  (std::uint16_t)tm.tm_mday, (std::uint16_t)tm.tm_hour, (std::uint16_t)tm.tm_min,
+                  (std::uint16_t)tm.tm_sec, 0};
+}
+
+}  // namespace
+
 void ShellFolderTest::SetUp() {
+  SetLocalClock(ClockOutsideDayPreparation);
   static std::atomic<int> serial{0};
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   fs::path root = fs::temp_directory_path() /
@@ -70,6 +95,7 @@ void ShellFolderTest::SetUp() {
 }
 
 void ShellFolderTest::TearDown() {
+  SetLocalClock(nullptr);
   g_HomePath.clear();
   g_PrivatePath.clear();
   std::error_code ec;
