@@ -1,6 +1,8 @@
 // String, path and file helpers (see text_util.h).
 #include "common/text_util.h"
 
+#include <cctype>
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -262,4 +264,17 @@ int CompareTextKey(const void* a, const void* b) {
   std::memcpy(&i, ta + 21, 2);
   std::memcpy(&j, tb + 21, 2);
   return i < j ? -1 : (i > j ? 1 : 0);
+}
+
+std::string TrimmedCopy(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace((unsigned char)s[a])) ++a;
+  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+std::string AsciiLowerCopy(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return s;
 }

@@ -16,6 +16,10 @@ int TrimBlanks(char* s);
 // returns s, or null (with s emptied) when nothing is left.
 char* StripWhitespace(char* s);
 void TrimCString(std::string& s);
+// s without the blanks, tabs, CR and LF (and other white space) at both ends.
+std::string TrimmedCopy(const std::string& s);
+// s with its ASCII letters in lower case; other bytes (GBK, UTF-8) unchanged.
+std::string AsciiLowerCopy(std::string s);
 
 // Splits line in place at any character of delimiters: up to max fields, each
 // trimmed with TrimWhitespace; an empty field between two delimiters counts

@@ -1,6 +1,8 @@
 // The comprehensive screening dialog.
 #include "formula/composite_xg_dlg.h"
 
+#include "common/text_util.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -64,17 +66,6 @@ std::function<bool(std::string*)>& NameQuestion() {
   return f;
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace((unsigned char)s[a])) ++a;
-  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return s;
-}
 std::string Gbk(const char* s, std::size_t n) { return GbkToUtf8(std::string(s, strnlen(s, n))); }
 
 xg_scope_selector Selector(int kind, int sub, const char* nameUtf8) {
@@ -384,7 +375,7 @@ void CCompositeXgDlg::OnAdd() {
   const bool valueShown = (m_kind == XG_INDICATOR || m_kind == XG_DATA_ITEM) && !(op >= 8 && op <= 11);
   // The value: the list entry chosen, else the text typed.
   const int valueSel = m_value.GetCurSel();
-  const std::string value = Trim(valueSel >= 0 ? m_value.GetLBText(valueSel) : m_value.GetWindowText());
+  const std::string value = TrimmedCopy(valueSel >= 0 ? m_value.GetLBText(valueSel) : m_value.GetWindowText());
   if (valueShown) {
     const double f = std::atof(value.c_str());
     if (value.empty() || (ranking && std::fabs(f - (double)std::atoi(value.c_str())) > 0.00001)) {
@@ -407,7 +398,7 @@ void CCompositeXgDlg::OnAdd() {
       char v[32];
       std::snprintf(v, sizeof v, "%5.f", values[i]);
       if (i) s += ",";
-      s += Trim(v);
+      s += TrimmedCopy(v);
     }
     return s + ")";
   };
@@ -488,7 +479,7 @@ void CCompositeXgDlg::OnSave() {
     if (dlg.DoModal() != IDOK) return;
     name = dlg.Name();
   }
-  name = Lower(Trim(name));
+  name = AsciiLowerCopy(TrimmedCopy(name));
   if (name.empty()) return;
   const std::string path = SchemeFilePath(name, XG_SCHEME_CZS);
   if (path.empty()) {

@@ -1,6 +1,8 @@
 // Condition screening and the screening scheme files.
 #include "formula/condition_scheme.h"
 
+#include "common/text_util.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -23,12 +25,6 @@ namespace {
 
 constexpr std::size_t kMaxSchemeFile = 1 << 20;
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-  return s.substr(a, b - a);
-}
 
 bool HasExtension(const std::string& name) {
   const std::size_t dot = name.rfind('.');
@@ -116,7 +112,7 @@ const char* XgSchemeExtension(int kind) {
 }
 
 bool IsValidSchemeName(const std::string& raw) {
-  const std::string name = Trim(raw);
+  const std::string name = TrimmedCopy(raw);
   if (name.empty() || name.size() > 200) return false;
   if (name.find("..") != std::string::npos) return false;
   for (unsigned char c : name)
@@ -128,7 +124,7 @@ bool IsValidSchemeName(const std::string& raw) {
 
 std::string SchemeFilePath(const std::string& raw, int kind) {
   if (!IsValidSchemeName(raw)) return {};
-  std::string name = Trim(raw);
+  std::string name = TrimmedCopy(raw);
   const std::string ext = XgSchemeExtension(kind);
   if (!HasExtension(name) || name.compare(name.size() - 4, 4, ext) != 0) name += ext;
   return g_PrivatePath + name;

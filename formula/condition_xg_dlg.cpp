@@ -1,6 +1,8 @@
 // The condition screening dialog.
 #include "formula/condition_xg_dlg.h"
 
+#include "common/text_util.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -70,18 +72,7 @@ private:
   CButton m_ok, m_cancel;
 };
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace((unsigned char)s[a])) ++a;
-  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return s;
-}
 
 bool DayOrLonger(int periodIndex) {
   return periodIndex == 5 || periodIndex == 6 || periodIndex == 7 || periodIndex == 9 || periodIndex == 10 ||
@@ -279,7 +270,7 @@ void CConditionXgDlg::OnAdd() {
     char v[32];
     std::snprintf(v, sizeof v, "%5.f", values[i]);
     if (i) line += ",";
-    line += Trim(v);
+    line += TrimmedCopy(v);
     r.params[i] = (std::int32_t)std::lround(values[i]);
   }
   line += ") ";
@@ -318,7 +309,7 @@ void CConditionXgDlg::OnSave() {
     if (!proposal.empty()) proposal += "_";
     proposal += GbkToUtf8(std::string(r.name, strnlen(r.name, sizeof r.name)));
   }
-  proposal = Lower(proposal);
+  proposal = AsciiLowerCopy(proposal);
   std::string name;
   if (NameQuestion()) {
     if (!NameQuestion()(proposal, &name)) return;
@@ -327,7 +318,7 @@ void CConditionXgDlg::OnSave() {
     if (dlg.DoModal() != IDOK) return;
     name = dlg.Name();
   }
-  name = Trim(name);
+  name = TrimmedCopy(name);
   if (name.empty()) return;
   const std::string path = SchemeFilePath(name, XG_SCHEME_COS);
   if (path.empty()) {

@@ -1,6 +1,8 @@
 // The custom screening dialog and its condition editor.
 #include "formula/custom_xg_dlg.h"
 
+#include "common/text_util.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -59,18 +61,7 @@ std::function<bool(std::string*)>& NameQuestion() {
   return f;
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace((unsigned char)s[a])) ++a;
-  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return s;
-}
 
 // The GBK text of a record, as UTF-8.
 std::string RecordText(const xg_cus_record& r) { return GbkToUtf8(std::string(r.text, strnlen(r.text, sizeof r.text))); }
@@ -178,7 +169,7 @@ BOOL CCustomConditionDlg::OnInitDialog() {
 
 void CCustomConditionDlg::OnOK() {
   if (!m_record) return CDialog::OnOK();
-  const std::string text = Trim(m_value.GetWindowText());
+  const std::string text = TrimmedCopy(m_value.GetWindowText());
   const int comparison = std::max(m_comparison.GetCurSel(), 0);
   xg_cus_record r{};
   r.item = m_item.id;
@@ -367,7 +358,7 @@ void CCustomXgDlg::OnSave() {
     if (dlg.DoModal() != IDOK) return;
     name = dlg.Name();
   }
-  name = Lower(Trim(name));
+  name = AsciiLowerCopy(TrimmedCopy(name));
   if (name.empty()) return;
   const std::string path = SchemeFilePath(name, XG_SCHEME_CUS);
   if (path.empty()) {

@@ -129,6 +129,31 @@ Updater Check(std::function<bool()> checked, std::function<bool()> on = {}) {
     ui->SetCheck(checked() ? 1 : 0);
   };
 }
+// The screening dialogs ask whether the local data is complete before a run.
+int LocalDataCheck(CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); }
+
+// A modeless dialog of type D owned by the frame; null when it could not be made.
+template <class D>
+CWnd* NewModeless(CMainFrame& f) {
+  auto* d = new D(&f);
+  if (!d->CreateModeless(&f)) {
+    delete d;
+    return nullptr;
+  }
+  return d;
+}
+
+// The frame keeps one window of each modeless slot: the command makes it the
+// first time and shows it again afterwards.
+template <class Make>
+void ShowModelessOnce(CMainFrame& f, int slot, Make make) {
+  CWnd*& w = f.m_modeless[slot];
+  if (!w) w = make();
+  if (!w) return;
+  w->ShowWindow(SW_RESTORE);
+  w->ShowWindow(SW_SHOW);
+}
+
 // A screening dialog's command: off while one of the other screening windows
 // named in others is open (its own window only comes back), and without the
 // formula engine when it needs one.
@@ -547,71 +572,22 @@ const std::vector<frame_command>& BuildTable() {
       if (IOpenView* v = g_Views.GetViewAt(i); v && (v->IsKindOf("Com") || v->IsKindOf("Com2"))) SendToView(v, 2136, 0);
   }, When([] { return g_CalcInterface && CalcInterface::GetEditorHook() && g_CalcBusy == 0; }));
   t.Add(33030, "条件选股", [](CMainFrame& f, UINT) {
-    // One dialog; the command shows it again when it is there.
-    CWnd*& w = f.m_modeless[MODELESS_CONDITION_XG];
-    if (!w) {
-      CConditionXgDlg::SetLocalDataCheck([](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
-      auto* d = new CConditionXgDlg(&f);
-      if (!d->CreateModeless(&f)) {
-        delete d;
-        return;
-      }
-      w = d;
-    }
-    w->ShowWindow(SW_RESTORE);
-    w->ShowWindow(SW_SHOW);
+    CConditionXgDlg::SetLocalDataCheck(LocalDataCheck);
+    ShowModelessOnce(f, MODELESS_CONDITION_XG, [&] { return NewModeless<CConditionXgDlg>(f); });
   }, ScreeningFree({MODELESS_COMPOSITE_XG, MODELESS_CUSTOM_XG, MODELESS_CLEVER_XG, MODELESS_PLUGIN_XG}, true));
   t.Add(9002, "综合选股", [](CMainFrame& f, UINT) {
-    // One dialog; the command shows it again when it is there.
-    CWnd*& w = f.m_modeless[MODELESS_COMPOSITE_XG];
-    if (!w) {
-      CCompositeXgDlg::SetLocalDataCheck([](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
-      auto* d = new CCompositeXgDlg(&f);
-      if (!d->CreateModeless(&f)) {
-        delete d;
-        return;
-      }
-      w = d;
-    }
-    w->ShowWindow(SW_RESTORE);
-    w->ShowWindow(SW_SHOW);
+    CCompositeXgDlg::SetLocalDataCheck(LocalDataCheck);
+    ShowModelessOnce(f, MODELESS_COMPOSITE_XG, [&] { return NewModeless<CCompositeXgDlg>(f); });
   }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_CLEVER_XG, MODELESS_PLUGIN_XG}, true));
   t.Add(33154, "定制选股", [](CMainFrame& f, UINT) {
-    // One dialog; the command shows it again when it is there.
-    CWnd*& w = f.m_modeless[MODELESS_CUSTOM_XG];
-    if (!w) {
-      auto* d = new CCustomXgDlg(&f);
-      if (!d->CreateModeless(&f)) {
-        delete d;
-        return;
-      }
-      w = d;
-    }
-    w->ShowWindow(SW_RESTORE);
-    w->ShowWindow(SW_SHOW);
+    ShowModelessOnce(f, MODELESS_CUSTOM_XG, [&] { return NewModeless<CCustomXgDlg>(f); });
   }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_COMPOSITE_XG, MODELESS_CLEVER_XG, MODELESS_PLUGIN_XG}, false));
   t.Add(33175, "智能选股", [](CMainFrame& f, UINT) {
-    // One window; the command shows it again when it is there.
-    CWnd*& w = f.m_modeless[MODELESS_CLEVER_XG];
-    if (!w) w = OpenSignalScreening(&f, [](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
-    if (!w) return;
-    w->ShowWindow(SW_RESTORE);
-    w->ShowWindow(SW_SHOW);
+    ShowModelessOnce(f, MODELESS_CLEVER_XG, [&] { return OpenSignalScreening(&f, LocalDataCheck); });
   }, When([] { return g_CalcInterface != nullptr; }));
   t.Add(9100, "插件选股", [](CMainFrame& f, UINT) {
-    // One dialog; the command shows it again when it is there.
-    CWnd*& w = f.m_modeless[MODELESS_PLUGIN_XG];
-    if (!w) {
-      CPluginXgDlg::SetLocalDataCheck([](CWnd* owner, int fiveMinute) { return ConfirmLocalDataComplete(owner, fiveMinute); });
-      auto* d = new CPluginXgDlg(&f);
-      if (!d->CreateModeless(&f)) {
-        delete d;
-        return;
-      }
-      w = d;
-    }
-    w->ShowWindow(SW_RESTORE);
-    w->ShowWindow(SW_SHOW);
+    CPluginXgDlg::SetLocalDataCheck(LocalDataCheck);
+    ShowModelessOnce(f, MODELESS_PLUGIN_XG, [&] { return NewModeless<CPluginXgDlg>(f); });
   }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_COMPOSITE_XG, MODELESS_CUSTOM_XG, MODELESS_CLEVER_XG}, false));
   t.Later(33032, "条件选股测试", kScreening);
   t.Later(33033, "交易系统测试", kScreening);
