@@ -34,9 +34,7 @@ std::string PaneKey(const char* name) {
   return std::string(r.pane_name, strnlen(r.pane_name, sizeof r.pane_name));
 }
 
-bool SameSecurity(const draw_line_record& r, const security_record* s) {
-  return s && r.market == (uint8_t)s->market && DrawLineCodeIs(r, s->code);
-}
+bool SameSecurity(const draw_line_record& r, const security_record* s) { return DrawLineOfSecurity(r, s); }
 
 // The record is packed: its fields are read and written by value.
 int AnchorTime(const draw_line_record& r, int k) { return k == 0 ? r.time1 : k == 1 ? r.time2 : r.time3[0]; }
@@ -534,16 +532,7 @@ int CFxtUnit::OnDrawLineCommand(int command) {
         }
         return 1;
       }
-      draw_line_record* lines = nullptr;
-      const int count = g_DrawLineStore.GetLines(&lines);
-      bool any = false;
-      for (int j = 0; j < count; ++j)
-        if (SameSecurity(lines[j], security)) any = true;
-      if (any && AppMessageBox(ownerWnd, "您要删除该证券关联的所有画线吗 ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        for (int j = 0; j < count; ++j)
-          if (SameSecurity(lines[j], security)) g_DrawLineStore.DeleteLine(j);
-        g_DrawLineStore.Compact();
-      }
+      AskDeleteSecurityLines(ownerWnd, security);
       repaint();
       return 1;
     }

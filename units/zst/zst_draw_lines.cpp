@@ -46,9 +46,7 @@ void SetAnchor(draw_line_record& r, int k, int time, float value) {
   }
 }
 
-bool SameSecurity(const draw_line_record& r, const security_record* s) {
-  return s && r.market == (uint8_t)s->market && DrawLineCodeIs(r, s->code);
-}
+bool SameSecurity(const draw_line_record& r, const security_record* s) { return DrawLineOfSecurity(r, s); }
 
 bool IntradayLineOf(const draw_line_record& r, int j, const security_record* s) {
   return r.index == j && r.period == kIntradayPeriod && DrawLinePaneIs(r, "ZST_PX") && SameSecurity(r, s);
@@ -439,16 +437,7 @@ int CZstUnit::OnDrawLineCommand(int cmd) {
         }
         return 1;
       }
-      draw_line_record* lines = nullptr;
-      const int count = g_DrawLineStore.GetLines(&lines);
-      bool any = false;
-      for (int j = 0; j < count; ++j)
-        if (SameSecurity(lines[j], security)) any = true;
-      if (any && AppMessageBox(ownerWnd, "您要删除该证券关联的所有画线吗 ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        for (int j = 0; j < count; ++j)
-          if (SameSecurity(lines[j], security)) g_DrawLineStore.DeleteLine(j);
-        g_DrawLineStore.Compact();
-      }
+      AskDeleteSecurityLines(ownerWnd, security);
       Paint();
       return 1;
     }

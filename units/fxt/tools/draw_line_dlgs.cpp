@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "common/app_msgbox.h"
+#include "data/records.h"
 #include "common/trading_time.h"
 #include "platform/gui/common_dialogs.h"
 #include "shell/services/look_settings.h"
@@ -463,4 +464,20 @@ int EditDrawLine(CWnd* owner, int index) {
   dlg.GetLine(line);
   if (!g_DrawLineStore.Save()) TellSaveFailed(owner);
   return IDOK;
+}
+
+bool DrawLineOfSecurity(const draw_line_record& r, const security_record* s) {
+  return s && r.market == (std::uint8_t)s->market && DrawLineCodeIs(r, s->code);
+}
+
+void AskDeleteSecurityLines(HWND owner, const security_record* s) {
+  draw_line_record* lines = nullptr;
+  const int count = g_DrawLineStore.GetLines(&lines);
+  bool any = false;
+  for (int j = 0; j < count; ++j)
+    if (DrawLineOfSecurity(lines[j], s)) any = true;
+  if (!any || AppMessageBox(owner, "您要删除该证券关联的所有画线吗 ?", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  for (int j = 0; j < count; ++j)
+    if (DrawLineOfSecurity(lines[j], s)) g_DrawLineStore.DeleteLine(j);
+  g_DrawLineStore.Compact();
 }

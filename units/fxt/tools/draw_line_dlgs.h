@@ -14,6 +14,8 @@
 #include "platform/gui/std_controls.h"
 #include "units/fxt/services/draw_line_store.h"
 
+struct security_record;
+
 // The user settings of the text notes ("TxtFontSize" 1..50, "TxtColor"); the
 // shell points them at its settings at start-up.
 extern int* g_DrawNoteSizeSetting;
@@ -99,6 +101,11 @@ private:
 
 // The browser over the store; IDOK when the user left with OK.
 int RunDrawLineBrowser(CWnd* owner);
+// Whether a stored line belongs to the security (market and code).
+bool DrawLineOfSecurity(const draw_line_record& r, const security_record* s);
+// Asks "您要删除该证券关联的所有画线吗 ?" when the security has lines, and
+// deletes them all on yes.
+void AskDeleteSecurityLines(HWND owner, const security_record* s);
 // The property dialog on a copy of store line index; on OK the copy replaces
 // it and the store is saved (a failed save is told). IDOK or IDCANCEL.
 int EditDrawLine(CWnd* owner, int index);
