@@ -207,7 +207,7 @@ public:
   // bar on), y in the window's first-slot scale, red and green fills.
   void DrawTowerLine(CDC* dc, const bar_record* bars, int count, int window);
 
-  // Special charts (fxt_special.cpp): the chart whose number the kind-6 slot holds.
+  // Special charts (fxt_alt_charts.cpp): the chart whose number the kind-6 slot holds.
   void DrawSpecialChart(CDC* dc, int window, int slot);
   COLORREF BarDirection(const bar_record* b, int* brush) const;
   double SumVolumes(int count) const;

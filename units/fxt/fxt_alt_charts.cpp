@@ -1,5 +1,5 @@
 // The special charts drawn from the main series in place of a formula.
-#include "units/fxt/fxt_special.h"
+#include "units/fxt/fxt_alt_charts.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 
 #include "platform/core/gbk.h"
 #include "tests/units/fxt/paint_fixture.h"
-#include "units/fxt/fxt_special.h"
+#include "units/fxt/fxt_alt_charts.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
