@@ -26,6 +26,7 @@
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
 #include "tools/quote-sim/sim_day.h"
+#include "units/fxt/fxt_interact.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/fxt/services/draw_line_store.h"
 #include "units/panels/cdp_unit.h"
@@ -204,7 +205,7 @@ QImage DrawingFunctionsChart(int width, int height) {
 // The Shanghai index laid over the candles on the percent axis, with marks of
 // capital changes and information mines and the tip over a mine.
 QImage OverlayChart(int width, int height) {
-  return AnalysisChart(width, height, [](CFxtUnit& c) {
+  QImage img = AnalysisChart(width, height, [](CFxtUnit& c) {
     c.m_wantedBars = 90;
     if (security_record* idx = g_StockTable ? g_StockTable->FindStock("999999", 1) : nullptr) {
       c.m_adding = 1;
@@ -227,6 +228,10 @@ QImage OverlayChart(int width, int height) {
     for (int s = 0; s < c.Window(0).slotCount; ++s)
       if (formula_instance* f = c.Window(0).slot[s]; f->kind == FXT_KIND_GBBQ && f->outputs[0]) f->outputs[0][n - 30] = 1;
   });
+  // The chart remembers its overlay for the charts after it: the next pages
+  // start without it.
+  g_FxtOverlays = fxt_overlay_settings{};
+  return img;
 }
 
 // Special chart `number` in the volume window, the main-chart mode in window 0.
