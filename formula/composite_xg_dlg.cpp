@@ -53,7 +53,6 @@ const char* XgOperatorName(int op) {
 
 namespace {
 
-constexpr UINT kGridShowList = 9001;
 constexpr UINT kModelessClosed = 167;
 const char* const kPrices[4] = {"最高价", "开盘价", "最低价", "收盘价"};
 
@@ -68,13 +67,6 @@ std::function<bool(std::string*)>& NameQuestion() {
 
 std::string Gbk(const char* s, std::size_t n) { return GbkToUtf8(std::string(s, strnlen(s, n))); }
 
-xg_scope_selector Selector(int kind, int sub, const char* nameUtf8) {
-  xg_scope_selector s{};
-  s.selector = (std::uint32_t)kind + (std::uint32_t)sub * 65536u;
-  const std::string g = Utf8ToGbk(nameUtf8);
-  std::memcpy(s.name, g.data(), std::min<std::size_t>(g.size(), sizeof s.name - 1));
-  return s;
-}
 
 const composite_xg_item* FindItem(int code) {
   for (const composite_xg_item* it = g_CompositeXgItems; it->caption[0]; ++it)
@@ -192,7 +184,7 @@ BOOL CCompositeXgDlg::OnInitDialog() {
   m_periods.SetItemHeight(0, 16);
   // The scope: 上证Ａ股 and 深证Ａ股; the scope and block choosers of the
   // securities table are not there yet, so their buttons stay off.
-  m_scope = {Selector(0, 0, "上证Ａ股"), Selector(0, 2, "深证Ａ股")};
+  m_scope = {ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")};
   std::string scopeText;
   for (const xg_scope_selector& s : m_scope) scopeText += Gbk(s.name, sizeof s.name) + " ";
   m_scopeText.SetWindowText(scopeText);
@@ -592,8 +584,7 @@ void CCompositeXgDlg::RunScreening(int block) {
   m_progress.SetPos((int)scope.size());
   m_status.SetText("选股完毕. ");
   (void)block;   // only the condition-stock block until the block chooser exists
-  WriteBlockFile(1, m_results.data(), (int)m_results.size());
-  if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), kGridShowList, (WPARAM)-1, (LPARAM)-1);
+  ShowResultInConditionBlock(m_results);
 }
 
 void CCompositeXgDlg::OnCancel() {

@@ -30,7 +30,6 @@ int g_LastConditionFormula = 0;
 namespace {
 
 // The quote grid view's message that shows a list (-1: the condition stocks).
-constexpr UINT kGridShowList = 9001;
 // The main frame's message from a closing modeless dialog.
 constexpr UINT kModelessClosed = 167;
 
@@ -74,19 +73,8 @@ private:
 
 
 
-bool DayOrLonger(int periodIndex) {
-  return periodIndex == 5 || periodIndex == 6 || periodIndex == 7 || periodIndex == 9 || periodIndex == 10 ||
-         periodIndex == 11;
-}
 
 
-xg_scope_selector Selector(int kind, int sub, const char* nameUtf8) {
-  xg_scope_selector s{};
-  s.selector = (std::uint32_t)kind + (std::uint32_t)sub * 65536u;
-  const std::string g = Utf8ToGbk(nameUtf8);
-  std::memcpy(s.name, g.data(), std::min<std::size_t>(g.size(), sizeof s.name - 1));
-  return s;
-}
 
 }  // namespace
 
@@ -160,7 +148,7 @@ BOOL CConditionXgDlg::OnInitDialog() {
   m_periods.SetItemHeight(0, 16);
   // The scope: 上证Ａ股 and 深证Ａ股; the block chooser and the scope dialog
   // of the securities table are not there yet, so their buttons stay off.
-  m_scope = {Selector(0, 0, "上证Ａ股"), Selector(0, 2, "深证Ａ股")};
+  m_scope = {ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")};
   std::string scopeText;
   for (const xg_scope_selector& s : m_scope) scopeText += GbkToUtf8(std::string(s.name, strnlen(s.name, 10))) + " ";
   m_scopeText.SetWindowText(scopeText);
@@ -231,7 +219,7 @@ void CConditionXgDlg::OnFormulaChange() {
 
 void CConditionXgDlg::OnPeriodChange() {
   const int p = std::max(m_periods.GetCurSel(), 0);
-  if (!DayOrLonger(p)) m_history.SetCheck(BST_UNCHECKED);
+  if (!IsDayOrLongerPeriod(p)) m_history.SetCheck(BST_UNCHECKED);
   ShowParams(p);
   OnHistorySwitch();
   const int code = PeriodFromCommandIndex(p);
@@ -362,8 +350,7 @@ void CConditionXgDlg::SetRunning(bool running) {
 }
 
 void CConditionXgDlg::SaveResults() {
-  WriteBlockFile(1, m_results.data(), (int)m_results.size());   // the condition stocks
-  if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), kGridShowList, (WPARAM)-1, (LPARAM)-1);
+  ShowResultInConditionBlock(m_results);
 }
 
 void CConditionXgDlg::RunScreening() {
@@ -474,4 +461,23 @@ LRESULT CConditionXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     }
   }
   return CDialog::WindowProc(message, wParam, lParam);
+}
+
+bool IsDayOrLongerPeriod(int periodIndex) {
+  return periodIndex == 5 || periodIndex == 6 || periodIndex == 7 || periodIndex == 9 || periodIndex == 10 ||
+         periodIndex == 11;
+}
+
+xg_scope_selector ScopeSelector(int kind, int sub, const char* nameUtf8) {
+  xg_scope_selector s{};
+  s.selector = (std::uint32_t)kind + (std::uint32_t)sub * 65536u;
+  const std::string g = Utf8ToGbk(nameUtf8);
+  std::memcpy(s.name, g.data(), std::min<std::size_t>(g.size(), sizeof s.name - 1));
+  return s;
+}
+
+void ShowResultInConditionBlock(const std::vector<std::int16_t>& stocks) {
+  WriteBlockFile(1, stocks.data(), (int)stocks.size());
+  // The grid shows the condition-stock block again (9001 with -1, -1).
+  if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), 9001, (WPARAM)-1, (LPARAM)-1);
 }

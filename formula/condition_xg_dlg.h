@@ -31,6 +31,13 @@ struct xg_scope_selector {
 #pragma pack(pop)
 static_assert(sizeof(xg_scope_selector) == 14);
 
+// A scope entry of kind and sub-kind with its name (UTF-8 in, GBK stored).
+xg_scope_selector ScopeSelector(int kind, int sub, const char* nameUtf8);
+// Period indexes of a day or longer (day, week, month, multi-day, quarter, year).
+bool IsDayOrLongerPeriod(int periodIndex);
+// A screen's result becomes the condition-stock block, shown in the grid.
+void ShowResultInConditionBlock(const std::vector<std::int16_t>& stocks);
+
 class CConditionXgDlg : public CDialog {
 public:
   enum : UINT {

@@ -47,7 +47,6 @@ const custom_xg_item g_CustomXgItems[] = {
 
 namespace {
 
-constexpr UINT kGridShowList = 9001;
 constexpr UINT kModelessClosed = 167;
 const char* const kComparisons[3] = {"大于", "等于", "小于"};
 const char* const kTabNames[3] = {"基本资料", " 行情", "其它条件"};
@@ -102,13 +101,6 @@ private:
   CButton m_ok, m_cancel;
 };
 
-xg_scope_selector Selector(int kind, int sub, const char* nameUtf8) {
-  xg_scope_selector s{};
-  s.selector = (std::uint32_t)kind + (std::uint32_t)sub * 65536u;
-  const std::string g = Utf8ToGbk(nameUtf8);
-  std::memcpy(s.name, g.data(), std::min<std::size_t>(g.size(), sizeof s.name - 1));
-  return s;
-}
 
 }  // namespace
 
@@ -249,7 +241,7 @@ BOOL CCustomXgDlg::OnInitDialog() {
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整");
   // The scope: 上证Ａ股 and 深证Ａ股; the scope and block choosers of the
   // securities table are not there yet, so their buttons stay off.
-  m_scope = {Selector(0, 0, "上证Ａ股"), Selector(0, 2, "深证Ａ股")};
+  m_scope = {ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")};
   std::string scopeText;
   for (const xg_scope_selector& s : m_scope) scopeText += GbkToUtf8(std::string(s.name, strnlen(s.name, 10))) + " ";
   m_scopeText.SetWindowText(scopeText);
@@ -615,8 +607,7 @@ void CCustomXgDlg::RunScreening(int block) {
   }
   m_status.SetText("选股完毕.");
   (void)block;   // only the condition-stock block until the block chooser exists
-  WriteBlockFile(1, m_results.data(), (int)m_results.size());
-  if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), kGridShowList, (WPARAM)-1, (LPARAM)-1);
+  ShowResultInConditionBlock(m_results);
 }
 
 void CCustomXgDlg::OnCancel() {

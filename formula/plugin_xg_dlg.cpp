@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr UINT kGridShowList = 9001;
 constexpr UINT kModelessClosed = 167;
 constexpr int kMaxPlugins = 100;
 
@@ -38,18 +37,7 @@ std::function<int(CWnd*, int)>& LocalDataCheck() {
 
 std::string Text(const char* s, std::size_t n) { return GbkToUtf8(std::string(s, strnlen(s, n))); }
 
-bool DayOrLonger(int periodIndex) {
-  return periodIndex == 5 || periodIndex == 6 || periodIndex == 7 || periodIndex == 9 || periodIndex == 10 ||
-         periodIndex == 11;
-}
 
-xg_scope_selector Selector(int kind, int sub, const char* nameUtf8) {
-  xg_scope_selector s{};
-  s.selector = (std::uint32_t)kind + (std::uint32_t)sub * 65536u;
-  const std::string g = Utf8ToGbk(nameUtf8);
-  std::memcpy(s.name, g.data(), std::min<std::size_t>(g.size(), sizeof s.name - 1));
-  return s;
-}
 
 bool IsLibraryName(const std::string& n) {
   auto ends = [&](const char* ext) {
@@ -183,7 +171,7 @@ BOOL CPluginXgDlg::OnInitDialog() {
   m_periods.SetCurSel(5);
   // The scope: 上证Ａ股 and 深证Ａ股; the scope and block choosers of the
   // securities table are not there yet, so their buttons stay off.
-  SetScope({Selector(0, 0, "上证Ａ股"), Selector(0, 2, "深证Ａ股")});
+  SetScope({ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")});
   m_scopeBtn.EnableWindow(FALSE);
   m_toBlock.EnableWindow(FALSE);
   FillPluginList();
@@ -280,7 +268,7 @@ void CPluginXgDlg::OnParamStep(int row, int delta) {
 
 void CPluginXgDlg::OnPeriodChange() {
   const int p = std::max(m_periods.GetCurSel(), 0);
-  if (DayOrLonger(p)) {
+  if (IsDayOrLongerPeriod(p)) {
     m_range.EnableWindow(TRUE);
   } else {
     m_allData.SetCheck(BST_CHECKED);
@@ -415,8 +403,7 @@ void CPluginXgDlg::RunScreening(int block) {
   }
   m_status.SetText("选股完毕.");
   (void)block;   // only the condition-stock block until the block chooser exists
-  WriteBlockFile(1, m_results.data(), (int)m_results.size());
-  if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), kGridShowList, (WPARAM)-1, (LPARAM)-1);
+  ShowResultInConditionBlock(m_results);
 }
 
 void CPluginXgDlg::OnCancel() {
