@@ -31,6 +31,7 @@ protected:
     o.seed = 23;
     o.szCount = 40;
     o.shCount = 40;
+    o.clockMinute = 10 * 60;   // the same 10:00 as the terminal's clock, whatever the hour of the run
     sim = std::make_unique<CQuoteSim>(o);
     // The first two Shanghai stocks: one watched, one not.
     for (const SimSecurity& s : sim->Market().List(1))
@@ -125,13 +126,15 @@ TEST_F(AlertsEndToEnd, ScriptedMoveRaisesTheBandBreakAndThePriceAlertOnce) {
       frame->m_alertRound = 0;   // outside the sessions the timer stops after two rounds
       frame->SendMessage(WM_TIMER, TIMER_WATCH_LIST, 0);
       if (PumpUntil(ui, [&] { return sim->RequestCount(1315) > before; }, 1)) {
-        ui.PumpFor(300);   // the answer
+        // The answer: however long a loaded machine takes to bring it.
+        PumpUntil(ui, [&] { return g_HqConnection->GetOutstanding() == 0; }, 5);
+        ui.PumpFor(50);
         return true;
       }
     }
     return false;
   };
-  for (int i = 0; i < 10 && !(Count(g_RadarEventLog, g_RadarEventCount, a, 3) && Count(g_ConditionEventLog, g_ConditionEventCount, a, 13)); ++i)
+  for (int i = 0; i < 30 && !(Count(g_RadarEventLog, g_RadarEventCount, a, 3) && Count(g_ConditionEventLog, g_ConditionEventCount, a, 13)); ++i)
     ASSERT_TRUE(round());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(round());
   ui.PumpFor(100);
