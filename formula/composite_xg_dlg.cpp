@@ -182,16 +182,9 @@ BOOL CCompositeXgDlg::OnInitDialog() {
   m_date.EnableWindow(FALSE);
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整.");
   m_periods.SetItemHeight(0, 16);
-  // The scope: 上证Ａ股 and 深证Ａ股; the scope and block choosers of the
-  // securities table are not there yet, so their buttons stay off.
-  m_scope = {ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")};
-  std::string scopeText;
-  for (const xg_scope_selector& s : m_scope) scopeText += Gbk(s.name, sizeof s.name) + " ";
-  m_scopeText.SetWindowText(scopeText);
-  m_scopeBtn.EnableWindow(FALSE);
+  m_scope = DefaultXgScope();
   m_toBlock.EnableWindow(FALSE);
-  std::vector<std::int16_t> scope(6000, -1);
-  m_count.SetWindowText(FormatInt(std::max(CollectSecurities(m_scope.data(), (int)m_scope.size(), scope.data(), 6000), 0), 0));
+  ShowScope();
   m_left.ShowWindow(SW_HIDE);
   m_operator.ShowWindow(SW_HIDE);
   m_value.ShowWindow(SW_HIDE);
@@ -508,7 +501,7 @@ void CCompositeXgDlg::SetRunning(bool running) {
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
   for (CWnd* w : std::initializer_list<CWnd*>{&m_tree, &m_date, &m_add, &m_delete, &m_load, &m_save, &m_run,
-                                              &m_periods, &m_tabs})
+                                              &m_periods, &m_tabs, &m_scopeBtn})
     w->EnableWindow(on);
   m_and.EnableWindow(on && m_radiosEnabled);
   m_or.EnableWindow(on && m_radiosEnabled);
@@ -524,6 +517,17 @@ void CCompositeXgDlg::SetRunning(bool running) {
   }
   m_close.SetWindowText(running ? "停止选股" : "关闭");
   if (running) m_close.SetFocus();
+}
+
+void CCompositeXgDlg::ShowScope() {
+  m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
+  std::vector<std::int16_t> scope(6000, -1);
+  m_count.SetWindowText(FormatInt(std::max(CollectSecurities(m_scope.data(), (int)m_scope.size(), scope.data(), 6000), 0), 0));
+}
+
+void CCompositeXgDlg::OnChangeScope() {
+  if (m_running || !ChangeXgScope(this, &m_scope)) return;
+  ShowScope();
 }
 
 void CCompositeXgDlg::RunScreening(int block) {
@@ -615,6 +619,7 @@ LRESULT CCompositeXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case IDC_SAVE: OnSave(); return 0;
         case IDC_LOAD: OnLoad(); return 0;
         case IDC_RUN: RunScreening(-1); return 0;
+        case IDC_SCOPE: OnChangeScope(); return 0;
         case IDC_NOTE: {
           if (!Info()) return 0;
           CIndexNoteDlg note(this);

@@ -72,6 +72,8 @@ public:
   void OnSave();
   void OnLoad();
   void RunScreening(int block = -1);
+  // "改变范围".
+  void OnChangeScope();
 
   const CXgEngine& Engine() const { return *m_engine; }
   const std::vector<std::int16_t>& Results() const { return m_results; }
@@ -87,6 +89,8 @@ public:
   CDateTimeCtrl& Date() { return m_date; }
   CStatic& UnitText() { return m_unit; }
   CButton& Button(UINT id);
+  const std::vector<scope_entry>& Scope() const { return m_scope; }
+  CStatic& ScopeLabel() { return m_scopeText; }
   CColorLabel& Status() { return m_status; }
   CStatic& CountText() { return m_count; }
   CStatic& SelectedText() { return m_selected; }
@@ -98,12 +102,13 @@ private:
   void RefillValues();
   void ShowNodeControls();
   void SetRunning(bool running);
+  void ShowScope();
   const tag_INDEXINFO* Info() const;
   int FormulaGroup() const;
   bool MainChart() const;
 
   std::unique_ptr<CXgEngine> m_engine;
-  std::vector<xg_scope_selector> m_scope;
+  std::vector<scope_entry> m_scope;
   std::vector<std::int16_t> m_results;
   int m_kind = -1, m_index = -1;
   bool m_running = false, m_idle = true, m_radiosEnabled = false;

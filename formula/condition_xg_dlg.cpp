@@ -17,6 +17,7 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "common/view_switch.h"
+#include "controls/change_scope_dlg.h"
 #include "data/block.h"
 #include "formula/index_note_dlg.h"
 #include "formula/screen_runner.h"
@@ -146,13 +147,8 @@ BOOL CConditionXgDlg::OnInitDialog() {
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整");
   m_formulas.SetItemHeight(0, 16);
   m_periods.SetItemHeight(0, 16);
-  // The scope: 上证Ａ股 and 深证Ａ股; the block chooser and the scope dialog
-  // of the securities table are not there yet, so their buttons stay off.
-  m_scope = {ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")};
-  std::string scopeText;
-  for (const xg_scope_selector& s : m_scope) scopeText += GbkToUtf8(std::string(s.name, strnlen(s.name, 10))) + " ";
-  m_scopeText.SetWindowText(scopeText);
-  m_scopeBtn.EnableWindow(FALSE);
+  m_scope = DefaultXgScope();
+  m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
   m_toBlock.EnableWindow(FALSE);
   // The condition formulas.
   const int nf = g_CalcInterface ? (int)g_CalcInterface->GetIndexNum(ZELTAR_GROUP_CONDITION) : 0;
@@ -341,7 +337,7 @@ void CConditionXgDlg::SetRunning(bool running) {
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
   for (CWnd* w : std::initializer_list<CWnd*>{&m_formulas, &m_add, &m_delete, &m_load, &m_save, &m_periods, &m_run,
-                                              &m_exact})
+                                              &m_exact, &m_scopeBtn})
     w->EnableWindow(on);
   m_and.EnableWindow(on && m_radiosEnabled);
   m_or.EnableWindow(on && m_radiosEnabled);
@@ -353,7 +349,12 @@ void CConditionXgDlg::SaveResults() {
   ShowResultInConditionBlock(m_results);
 }
 
-void CConditionXgDlg::RunScreening() {
+void CConditionXgDlg::OnChangeScope() {
+  if (m_running || !ChangeXgScope(this, &m_scope)) return;
+  m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
+}
+
+void CConditionXgDlg::RunScreening(int block) {
   if (m_running || !g_CalcInterface) return;
   cos_run_settings st;
   st.combineOr = m_or.GetCheck() == BST_CHECKED ? 1 : 0;
@@ -416,6 +417,7 @@ void CConditionXgDlg::RunScreening() {
   m_selected.SetWindowText(share);
   m_progress.SetPos((int)scope.size());
   m_status.SetText("选股完毕. ");
+  (void)block;
   SaveResults();
   m_stale = true;
 }
@@ -444,7 +446,8 @@ LRESULT CConditionXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case IDC_DELETE: OnDelete(); return 0;
         case IDC_SAVE: OnSave(); return 0;
         case IDC_LOAD: OnLoad(); return 0;
-        case IDC_RUN: RunScreening(); return 0;
+        case IDC_RUN: RunScreening(-1); return 0;
+        case IDC_SCOPE: OnChangeScope(); return 0;
         case IDC_NOTE: {
           const int number = FormulaNumberAt(m_formula);
           const tag_INDEXINFO* info =
@@ -468,12 +471,19 @@ bool IsDayOrLongerPeriod(int periodIndex) {
          periodIndex == 11;
 }
 
-xg_scope_selector ScopeSelector(int kind, int sub, const char* nameUtf8) {
-  xg_scope_selector s{};
-  s.selector = (std::uint32_t)kind + (std::uint32_t)sub * 65536u;
-  const std::string g = Utf8ToGbk(nameUtf8);
-  std::memcpy(s.name, g.data(), std::min<std::size_t>(g.size(), sizeof s.name - 1));
-  return s;
+std::vector<scope_entry> DefaultXgScope() {
+  return {MakeScopeEntryUtf8(SCOPE_LIST_TYPE, 0, "上证Ａ股"), MakeScopeEntryUtf8(SCOPE_LIST_TYPE, 2, "深证Ａ股")};
+}
+
+bool ChangeXgScope(CWnd* parent, std::vector<scope_entry>* scope) {
+  if (!scope) return false;
+  CChangeScopeDlg dlg(parent);
+  dlg.SetSelection(scope->data(), (int)scope->size());
+  if (dlg.DoModal() != IDOK) return false;
+  std::vector<scope_entry> chosen = dlg.Selection();
+  if ((int)chosen.size() > kXgMaxScopeEntries) chosen.resize((std::size_t)kXgMaxScopeEntries);
+  *scope = std::move(chosen);
+  return true;
 }
 
 void ShowResultInConditionBlock(const std::vector<std::int16_t>& stocks) {

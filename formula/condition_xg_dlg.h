@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controls/color_label.h"
+#include "data/scope_entry.h"
 #include "formula/condition_scheme.h"
 #include "formula/desc_form_dlg.h"
 #include "platform/gui/common_ctrls.h"
@@ -22,17 +23,14 @@
 // The formula chosen when the dialog last closed (program lifetime).
 extern int g_LastConditionFormula;
 
-#pragma pack(push, 1)
-// A class selector of the scope (14 bytes): the 32-bit class selector and its display name.
-struct xg_scope_selector {
-  std::uint32_t selector;   // kind + sub-number x 65536
-  char name[10];            // GBK
-};
-#pragma pack(pop)
-static_assert(sizeof(xg_scope_selector) == 14);
-
-// A scope entry of kind and sub-kind with its name (UTF-8 in, GBK stored).
-xg_scope_selector ScopeSelector(int kind, int sub, const char* nameUtf8);
+// The screening dialogs keep at most this many scope entries.
+constexpr int kXgMaxScopeEntries = 100;
+// The scope a screening dialog opens with: 上证Ａ股 and 深证Ａ股.
+std::vector<scope_entry> DefaultXgScope();
+// "改变范围": the scope dialog shows the current entries ticked; on OK the
+// scope becomes the first 100 entries chosen (possibly none) and the result
+// is true; Cancel leaves it as it was (false).
+bool ChangeXgScope(CWnd* parent, std::vector<scope_entry>* scope);
 // Period indexes of a day or longer (day, week, month, multi-day, quarter, year).
 bool IsDayOrLongerPeriod(int periodIndex);
 // A screen's result becomes the condition-stock block, shown in the grid.
@@ -72,8 +70,11 @@ public:
   void OnDelete();
   void OnSave();
   void OnLoad();
-  // "执行选股": the run into the condition-stock block.
-  void RunScreening();
+  // The run into a block: -1 ("执行选股") the condition-stock block, else
+  // the block chosen by "选股入板块".
+  void RunScreening(int block = -1);
+  // "改变范围".
+  void OnChangeScope();
 
   // State for the tests.
   const cos_scheme& Conditions() const { return m_list; }
@@ -85,6 +86,8 @@ public:
   CComboBox& PeriodList() { return m_periods; }
   CListBox& ConditionList() { return m_conditions; }
   CButton& Button(UINT id);
+  const std::vector<scope_entry>& Scope() const { return m_scope; }
+  CStatic& ScopeLabel() { return m_scopeText; }
   CDateTimeCtrl& StartDate() { return m_start; }
   CDateTimeCtrl& EndDate() { return m_end; }
   CDescFormDlg& Panel() { return m_panel; }
@@ -103,7 +106,7 @@ private:
   void SaveResults();
 
   cos_scheme m_list;
-  std::vector<xg_scope_selector> m_scope;
+  std::vector<scope_entry> m_scope;
   std::vector<std::int16_t> m_results;
   int m_formula = -1;
   bool m_running = false, m_idle = true, m_stale = false, m_radiosEnabled = false;

@@ -239,13 +239,8 @@ BOOL CCustomXgDlg::OnInitDialog() {
   m_close.Create("关闭", tab, RECT{472, 398, 552, 424}, this, IDCANCEL);
 
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整");
-  // The scope: 上证Ａ股 and 深证Ａ股; the scope and block choosers of the
-  // securities table are not there yet, so their buttons stay off.
-  m_scope = {ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")};
-  std::string scopeText;
-  for (const xg_scope_selector& s : m_scope) scopeText += GbkToUtf8(std::string(s.name, strnlen(s.name, 10))) + " ";
-  m_scopeText.SetWindowText(scopeText);
-  m_scopeBtn.EnableWindow(FALSE);
+  m_scope = DefaultXgScope();
+  m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
   m_toBlock.EnableWindow(FALSE);
   for (int t = 0; t < 3; ++t) m_tabs.InsertItem(t, kTabNames[t]);
   for (const custom_xg_item* it = g_CustomXgItems; it->name[0]; ++it)
@@ -530,10 +525,15 @@ void CCustomXgDlg::SetRunning(bool running) {
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
   for (CWnd* w : std::initializer_list<CWnd*>{&m_tabs, &m_items, &m_conditions, &m_add, &m_edit, &m_delete, &m_load,
-                                              &m_save, &m_and, &m_or, &m_run, &m_exact})
+                                              &m_save, &m_and, &m_or, &m_run, &m_exact, &m_scopeBtn})
     w->EnableWindow(on);
   m_close.SetWindowText(running ? "停止选股" : "关闭");
   if (running) m_close.SetFocus();
+}
+
+void CCustomXgDlg::OnChangeScope() {
+  if (m_running || !ChangeXgScope(this, &m_scope)) return;
+  m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
 }
 
 void CCustomXgDlg::RunScreening(int block) {
@@ -641,6 +641,7 @@ LRESULT CCustomXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_SAVE: OnSave(); return 0;
         case IDC_LOAD: OnLoad(); return 0;
         case IDC_RUN: RunScreening(-1); return 0;
+        case IDC_SCOPE: OnChangeScope(); return 0;
         default: break;
       }
     }

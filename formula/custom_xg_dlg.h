@@ -103,6 +103,8 @@ public:
   void OnLoad();
   // The run; -1 the condition-stock block.
   void RunScreening(int block = -1);
+  // "改变范围".
+  void OnChangeScope();
 
   const cus_scheme& Conditions() const { return m_list; }
   const std::vector<std::int16_t>& Results() const { return m_results; }
@@ -112,6 +114,8 @@ public:
   CListCtrl& Items() { return m_items; }
   CListBox& ConditionList() { return m_conditions; }
   CButton& Button(UINT id);
+  const std::vector<scope_entry>& Scope() const { return m_scope; }
+  CStatic& ScopeLabel() { return m_scopeText; }
   CColorLabel& Status() { return m_status; }
   CStatic& CountText() { return m_count; }
   CStatic& SelectedText() { return m_selected; }
@@ -125,7 +129,7 @@ private:
   void SetRunning(bool running);
 
   cus_scheme m_list;
-  std::vector<xg_scope_selector> m_scope;
+  std::vector<scope_entry> m_scope;
   std::vector<std::int16_t> m_results;
   int m_tab = 0, m_item = -1;
   int m_tabCounts[3] = {};

@@ -169,10 +169,7 @@ BOOL CPluginXgDlg::OnInitDialog() {
   m_periods.SetItemHeight(0, 16);
   for (int i = 0; i < 12; ++i) m_periods.AddString(XgPeriodName(i));
   m_periods.SetCurSel(5);
-  // The scope: 上证Ａ股 and 深证Ａ股; the scope and block choosers of the
-  // securities table are not there yet, so their buttons stay off.
-  SetScope({ScopeSelector(0, 0, "上证Ａ股"), ScopeSelector(0, 2, "深证Ａ股")});
-  m_scopeBtn.EnableWindow(FALSE);
+  SetScope(DefaultXgScope());
   m_toBlock.EnableWindow(FALSE);
   FillPluginList();
   m_start.SetTime(now - 31536000);
@@ -185,11 +182,16 @@ BOOL CPluginXgDlg::OnInitDialog() {
   return CDialog::OnInitDialog();
 }
 
-void CPluginXgDlg::SetScope(std::vector<xg_scope_selector> scope) {
+void CPluginXgDlg::SetScope(std::vector<scope_entry> scope) {
   m_scope = std::move(scope);
-  std::string text;
-  for (const xg_scope_selector& s : m_scope) text += Text(s.name, sizeof s.name) + " ";
-  m_scopeText.SetWindowText(text);
+  if ((int)m_scope.size() > kXgMaxScopeEntries) m_scope.resize((std::size_t)kXgMaxScopeEntries);
+  m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
+}
+
+void CPluginXgDlg::OnChangeScope() {
+  if (m_running) return;
+  std::vector<scope_entry> scope = m_scope;
+  if (ChangeXgScope(this, &scope)) SetScope(std::move(scope));
 }
 
 void CPluginXgDlg::FillPluginList() {
@@ -300,7 +302,8 @@ void CPluginXgDlg::SetRunning(bool running) {
   m_running = running;
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
-  for (CWnd* w : std::initializer_list<CWnd*>{&m_list, &m_periods, &m_run, &m_exact, &m_refresh}) w->EnableWindow(on);
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_list, &m_periods, &m_run, &m_exact, &m_refresh, &m_scopeBtn})
+    w->EnableWindow(on);
   m_close.SetWindowText(running ? "停止选股" : "关闭");
   if (running) m_close.SetFocus();
 }
@@ -439,6 +442,7 @@ LRESULT CPluginXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_NOTES: OnNotes(); return 0;
         case IDC_ALL_DATA: case IDC_RANGE: OnModeChange(); return 0;
         case IDC_RUN: RunScreening(-1); return 0;
+        case IDC_SCOPE: OnChangeScope(); return 0;
         default: break;
       }
     }

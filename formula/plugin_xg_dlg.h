@@ -95,8 +95,10 @@ public:
   void OnNotes();
   // The run; -1 the condition-stock block.
   void RunScreening(int block = -1);
+  // "改变范围".
+  void OnChangeScope();
   // The scope (tests; the scope chooser of the securities table is not there yet).
-  void SetScope(std::vector<xg_scope_selector> scope);
+  void SetScope(std::vector<scope_entry> scope);
 
   const std::vector<plugin_entry>& Plugins() const { return m_plugins; }
   int Selected() const { return m_sel; }
@@ -109,6 +111,8 @@ public:
   CDateTimeCtrl& StartDate() { return m_start; }
   CDateTimeCtrl& EndDate() { return m_end; }
   CButton& Button(UINT id);
+  const std::vector<scope_entry>& Scope() const { return m_scope; }
+  CStatic& ScopeLabel() { return m_scopeText; }
   CColorLabel& Status() { return m_status; }
   CStatic& CountText() { return m_count; }
   CStatic& SelectedText() { return m_selected; }
@@ -119,7 +123,7 @@ private:
   int ParamValue(int row) const;
 
   std::vector<plugin_entry> m_plugins;
-  std::vector<xg_scope_selector> m_scope;
+  std::vector<scope_entry> m_scope;
   std::vector<std::int16_t> m_results;
   int m_sel = -1;
   bool m_running = false, m_idle = true;

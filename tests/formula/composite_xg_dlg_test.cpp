@@ -21,6 +21,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/formula/xg_scope_choice.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ protected:
   void TearDown() override {
     SetMessageBoxBackend(nullptr);
     CCompositeXgDlg::SetNameQuestion(nullptr);
+    g_UserBlockCount = 0;
+  }
+  void ChangeScope(kvtest::ScopeAnswer& a) {
+    CModalDialogHook hook(std::ref(a));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCompositeXgDlg::IDC_SCOPE, BN_CLICKED), 0);
+    EXPECT_EQ(hook.Count(), 1);
   }
   long Formula(int group, const char* name) { return g_CalcInterface->GetIndexNo(group, Utf8ToGbk(name).c_str()); }
   int IndexOf(CComboBox& c, const char* text) {
@@ -216,6 +223,33 @@ TEST_F(CompositeDlgTest, RunsFillTheConditionStocks) {
   dlg.RunScreening();
   EXPECT_EQ(Sorted(dlg.Results()),
             Expect([&](int i) { return CrossAt(market.Bars(i), n) || ScreenMarket::FloatShares(i) > 15000.f; }));
+}
+
+TEST_F(CompositeDlgTest, AChosenScopeLimitsTheRun) {
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "上证Ａ股 深证Ａ股 ");
+  EXPECT_EQ(dlg.CountText().GetWindowText(), "300");
+  kvtest::MakeUserSector({market.Scope()[3], market.Scope()[200], market.Scope()[201]});
+  kvtest::ScopeAnswer a{{{0, 0}, {5, 0}}};   // 上证Ａ股 and the user sector
+  ChangeScope(a);
+  EXPECT_EQ(a.shownTicked.size(), 2u);
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "上证Ａ股 自选一 ");
+  EXPECT_EQ(dlg.CountText().GetWindowText(), "151");
+  dlg.Date().SetDate(market.Dates().back());
+  AddMaCross();
+  dlg.RunScreening();
+  const int n = (int)market.Bars(0).size() - 1;
+  const auto want = Expect([&](int i) { return (i >= 150 || i == 3) && CrossAt(market.Bars(i), n); });
+  EXPECT_NE(want, Expect([&](int i) { return CrossAt(market.Bars(i), n); }));
+  EXPECT_EQ(Sorted(dlg.Results()), want);
+  EXPECT_EQ(Block(), want);
+  // No entry ticked: the run is refused and the block stays.
+  kvtest::ScopeAnswer none;
+  ChangeScope(none);
+  EXPECT_EQ(dlg.CountText().GetWindowText(), "0");
+  boxes.clear();
+  dlg.RunScreening();
+  EXPECT_EQ(boxes, std::vector<std::string>{"请选定选股范围!或选股范围中没有股票!"});
+  EXPECT_EQ(Block(), want);
 }
 
 TEST_F(CompositeDlgTest, ChecksBeforeARunAndTheStopButton) {

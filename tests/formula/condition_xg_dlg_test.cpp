@@ -15,6 +15,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/formula/xg_scope_choice.h"
 
 namespace {
 
@@ -43,6 +44,18 @@ protected:
   void TearDown() override {
     SetMessageBoxBackend(nullptr);
     CConditionXgDlg::SetNameQuestion(nullptr);
+    g_UserBlockCount = 0;
+  }
+  void ChangeScope(kvtest::ScopeAnswer& answer) {
+    CModalDialogHook hook(std::ref(answer));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CConditionXgDlg::IDC_SCOPE, BN_CLICKED), 0);
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  std::vector<std::int16_t> Block(int list) {
+    std::vector<std::int16_t> b(6000, -1);
+    b.resize((std::size_t)std::max(ReadBlockFile(list, b.data()), 0));
+    std::sort(b.begin(), b.end());
+    return b;
   }
   void ChooseFormula(const char* name) {
     for (int i = 0; i < dlg.FormulaList().GetCount(); ++i)
@@ -178,6 +191,75 @@ TEST_F(ConditionDlgTest, RunWritesTheConditionStocks) {
   // The next formula chosen starts a new list.
   ChooseFormula("放量上涨");
   EXPECT_TRUE(dlg.Conditions().records.empty());
+}
+
+TEST_F(ConditionDlgTest, AChosenScopeLimitsTheRun) {
+  // A user sector of three Shanghai securities beside the Shenzhen A shares.
+  const std::vector<std::int16_t> sector = {market.Scope()[150], market.Scope()[151], market.Scope()[299]};
+  kvtest::MakeUserSector(sector);
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "上证Ａ股 深证Ａ股 ");
+  EXPECT_TRUE(dlg.Button(CConditionXgDlg::IDC_SCOPE).IsWindowEnabled());
+  kvtest::ScopeAnswer answer{{{0, 2}, {5, 0}}};
+  ChangeScope(answer);
+  // The dialog showed the scope it was given.
+  ASSERT_EQ(answer.shownTicked.size(), 2u);
+  EXPECT_EQ(answer.shownTicked[0].index, 0);
+  EXPECT_EQ(answer.shownTicked[1].index, 2);
+  ASSERT_EQ(dlg.Scope().size(), 2u);
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "深证Ａ股 自选一 ");
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  dlg.RunScreening();
+  const int n = (int)market.Bars(0).size() - 1;
+  std::vector<std::int16_t> want;
+  for (int i = 0; i < ScreenMarket::kSecurities; ++i)
+    if ((i < 150 || i == 150 || i == 151 || i == 299) && CrossAt(market.Bars(i), n))
+      want.push_back(market.Scope()[(std::size_t)i]);
+  std::sort(want.begin(), want.end());
+  int shanghaiCrossing = 0;
+  for (int i = 152; i < 299; ++i) shanghaiCrossing += CrossAt(market.Bars(i), n) ? 1 : 0;
+  ASSERT_GT(shanghaiCrossing, 0);   // securities outside the scope that would be chosen
+  std::vector<std::int16_t> got = dlg.Results();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(Block(1), want);
+  EXPECT_EQ(dlg.CountText().GetWindowText(), "153");
+  // Cancel keeps the scope.
+  kvtest::ScopeAnswer cancelled{{{0, 0}}, {}, true};
+  ChangeScope(cancelled);
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "深证Ａ股 自选一 ");
+  EXPECT_EQ(dlg.Scope().size(), 2u);
+}
+
+TEST_F(ConditionDlgTest, AnEmptyScopeIsRefusedAndWritesNothing) {
+  const std::vector<std::int16_t> before = {market.Scope()[7]};
+  WriteBlockFile(1, before.data(), 1);
+  kvtest::ScopeAnswer none;
+  ChangeScope(none);
+  EXPECT_TRUE(dlg.Scope().empty());
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "");
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  boxes.clear();
+  dlg.RunScreening();
+  EXPECT_EQ(boxes, std::vector<std::string>{"请选定选股范围!或选股范围中没有股票!"});
+  EXPECT_EQ(Block(1), before);
+}
+
+TEST_F(ConditionDlgTest, TheScopeKeepsAHundredEntriesAtMost) {
+  kvtest::ScopeAnswer many;
+  for (int k = 0; k < 19; ++k) many.tick.push_back({0, k});
+  for (int k = 0; k < 32; ++k) many.tick.push_back({1, k});
+  for (int k = 0; k < 52; ++k) many.tick.push_back({2, k});
+  ChangeScope(many);
+  ASSERT_EQ(dlg.Scope().size(), 100u);
+  EXPECT_EQ(dlg.Scope().front().kind, 0);
+  EXPECT_EQ(dlg.Scope().back().kind, 2);
+  EXPECT_EQ(dlg.Scope().back().index, 48);
+  // Shown again, the dialog ticks those 100.
+  kvtest::ScopeAnswer again;
+  ChangeScope(again);
+  EXPECT_EQ(again.shownTicked.size(), 100u);
 }
 
 TEST_F(ConditionDlgTest, StopButtonEndsTheRunWithoutResults) {

@@ -21,6 +21,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/formula/xg_scope_choice.h"
 
 namespace {
 
@@ -56,6 +57,12 @@ protected:
     SetMessageBoxBackend(nullptr);
     CCustomXgDlg::SetConditionEditor(nullptr);
     CCustomXgDlg::SetNameQuestion(nullptr);
+    g_UserBlockCount = 0;
+  }
+  void ChangeScope(kvtest::ScopeAnswer& a) {
+    CModalDialogHook hook(std::ref(a));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCustomXgDlg::IDC_SCOPE, BN_CLICKED), 0);
+    EXPECT_EQ(hook.Count(), 1);
   }
   // Adds a condition through the dialog: the item at (tab, line), the editor answering with r.
   void Add(int tab, int line, const xg_cus_record& r) {
@@ -226,6 +233,28 @@ TEST_F(CustomDlgTest, AndAndOrRunsFillTheConditionStocks) {
   std::snprintf(share, sizeof share, "%d/%.1f%%", (int)want.size(), want.size() * 100.0 / 300.0);
   EXPECT_EQ(dlg.SelectedText().GetWindowText(), share);
   EXPECT_EQ(g_CalcBusy, 0);
+}
+
+TEST_F(CustomDlgTest, AChosenScopeLimitsTheRun) {
+  kvtest::MakeUserSector({market.Scope()[195], market.Scope()[10]});
+  kvtest::ScopeAnswer a{{{0, 2}, {5, 0}}};   // 深证Ａ股 and the user sector
+  ChangeScope(a);
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "深证Ａ股 自选一 ");
+  Add(0, 1, Cond(1, 0, 20000));   // i > 190
+  Add(0, 1, Cond(1, 2, 1500));    // i < 5
+  dlg.Button(CCustomXgDlg::IDC_AND).SetCheck(BST_UNCHECKED);
+  dlg.Button(CCustomXgDlg::IDC_OR).SetCheck(BST_CHECKED);
+  dlg.RunScreening();
+  std::vector<std::int16_t> want;
+  for (int i : {0, 1, 2, 3, 4, 195}) want.push_back(market.Scope()[(std::size_t)i]);
+  std::sort(want.begin(), want.end());
+  std::vector<std::int16_t> got = dlg.Results();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  std::vector<std::int16_t> block = Block();
+  std::sort(block.begin(), block.end());
+  EXPECT_EQ(block, want);
+  EXPECT_EQ(dlg.CountText().GetWindowText(), "151");
 }
 
 TEST_F(CustomDlgTest, StopButtonEndsTheRunWithoutResults) {

@@ -20,6 +20,7 @@
 #include "data/stock_table.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/formula/xg_scope_choice.h"
 
 namespace fs = std::filesystem;
 
@@ -164,6 +165,26 @@ TEST_F(PluginDlgTest, RunOverAllLocalData) {
   EXPECT_TRUE(dlg.Results().empty());
 }
 
+TEST_F(PluginDlgTest, AChosenScopeLimitsTheRun) {
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "上证Ａ股 深证Ａ股 ");
+  kvtest::ScopeAnswer a{{{0, 2}}};   // 深证Ａ股 only
+  {
+    CModalDialogHook hook(std::ref(a));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CPluginXgDlg::IDC_SCOPE, BN_CLICKED), 0);
+  }
+  EXPECT_EQ(dlg.ScopeLabel().GetWindowText(), "深证Ａ股 ");
+  dlg.SelectPlugin(Line("XgSample.so"));
+  dlg.RunScreening();
+  std::vector<std::int16_t> want;
+  for (std::int16_t k : WithLastDigit(0, 4))
+    if (g_StockTable->GetStockByIndex(k)->market == 0) want.push_back(k);
+  EXPECT_FALSE(want.empty());
+  EXPECT_LT(want.size(), WithLastDigit(0, 4).size());
+  EXPECT_EQ(Sorted(dlg.Results()), want);
+  EXPECT_EQ(Block(), want);
+  EXPECT_EQ(dlg.CountText().GetWindowText(), "150");
+}
+
 TEST_F(PluginDlgTest, RunOverADateRange) {
   dlg.SelectPlugin(Line("XgSample.so"));
   dlg.PeriodList().SetCurSel(4);   // 60分钟: no range
@@ -205,8 +226,9 @@ TEST_F(PluginDlgTest, RefusalsWriteNoBlock) {
   dlg.RunScreening();
   EXPECT_EQ(boxes, std::vector<std::string>{"插件不能装入,不能使用!"});
   // An empty scope.
-  xg_scope_selector none{};
-  none.selector = 0 + 77u * 65536u;
+  scope_entry none{};
+  none.kind = 0;
+  none.index = 77;
   dlg.SetScope({none});
   boxes.clear();
   dlg.RunScreening();
