@@ -17,6 +17,7 @@
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
+#include "net/group_config.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
@@ -555,16 +556,21 @@ void CHqgridUnit::OnCommand(UINT cmd) {
     return listChange(-1, listType >= 100 ? g_GridLastListType : listType, 1, cmd == 7091 ? 110 : cmd == 7092 ? 120 : 128,
                       1);
   }
-  // Server pages: pages beyond the group table are ignored.
-  auto page = [&](int p, int sub) {
+  // Server pages: pages beyond the group table are ignored. 7101 + page
+  // opens the sub-page shown last, 7201 + 18 x page + sub-page opens that
+  // sub-page and remembers it.
+  auto page = [&](int p, int sub, int remember) {
     grid_page_group g;
     if (p < 0 || p >= 100 || !GetPageGroup(p, &g)) return;
+    group_record* rec = GetGroupItem(p);
+    if (sub < 0) sub = rec && rec->curItem >= 0 && rec->curItem < 18 ? rec->curItem : 0;
+    if (remember && rec) rec->curItem = sub;
     m_DdeMode = m_SupMode = m_DkMode = 0;
     listChange(sub, 100 + p);
   };
-  if (cmd >= 7101 && cmd <= 7200) return page((int)cmd - 7101, 0);
-  if (cmd >= 7201 && cmd <= 9000) return page(((int)cmd - 7201) / 18, ((int)cmd - 7201) % 18);
-  if (cmd >= 12000 && cmd <= 17999) return page(((int)cmd - 12000) / 18, ((int)cmd - 12000) % 18);
+  if (cmd >= 7101 && cmd <= 7200) return page((int)cmd - 7101, -1, 0);
+  if (cmd >= 7201 && cmd <= 9000) return page(((int)cmd - 7201) / 18, ((int)cmd - 7201) % 18, 1);
+  if (cmd >= 12000 && cmd <= 17999) return page(((int)cmd - 12000) / 18, ((int)cmd - 12000) % 18, 0);
   if (cmd >= 34879 && cmd <= 35278) return listChange((int)cmd - 34879, -1);
   if (cmd >= 9123 && cmd <= 9154) return listChange(400 + (int)cmd - 9123, -1);
   if (cmd >= 9201 && cmd <= 9252) return listChange(500 + (int)cmd - 9201, -1);
@@ -678,6 +684,20 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_UNIT_GET_STOCK: return GetCurStock();
     case 9001: {   // open a sector with a security in it
       ResetPosition();
+      if (wp == -3) {   // the server page of the shared open request, its row current
+        const grid_open_request q = g_GridOpenRequest;
+        grid_page_group g;
+        if (q.page < 0 || q.page >= 100 || !GetPageGroup(q.page, &g)) return 1;
+        m_DdeMode = m_SupMode = m_DkMode = 0;
+        SwitchList(q.subPage >= 0 && q.subPage < 18 ? q.subPage : 0, 100 + q.page, 0, 0, 0);
+        if (q.row >= 1 && q.row <= rowCount) {
+          curRow = q.row - 1;
+          topRow = visibleRows > 0 ? curRow - curRow % visibleRows : curRow;
+        }
+        SetPaintState(1);
+        return 1;
+      }
+      SelectGroup(-1);
       if (wp == -1) SwitchList(-1, 16, 0, 0, 0);
       else if (wp == -2) SwitchList(-1, 15, 0, 0, 0);
       else SwitchList(wp, -1, 0, 0, 0);

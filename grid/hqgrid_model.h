@@ -67,7 +67,18 @@ struct page_column_def {
 struct grid_page_group {
   int type = 0;          // 1: a text page
   int encrypted = 0;     // the page files are enciphered
+  int number = 0;        // the page files' number (1-based place in the configuration)
 };
+
+// The shared open request of a server page that a sender fills before it
+// sends 9001 with wParam -3 to the grid view: the page, its sub-page and the
+// 1-based row to make current.
+struct grid_open_request {
+  int page = -1;
+  int subPage = 0;
+  int row = 1;
+};
+extern grid_open_request g_GridOpenRequest;
 
 // The key of the enciphered page files; a setting, with this default.
 extern std::string g_GridPageKey;
@@ -93,12 +104,14 @@ public:
   void LookupColumnCode(const char* code, char* caption, int* id) const;
 
   // ---- server pages ----
-  // Host hooks: the message box (text UTF-8) and the group record of a page
-  // (false when the group table has no such page).
+  // Host hooks: the message box (text UTF-8) and the group record of a page:
+  // g_Groups[page] of the group configuration (false when the table has no
+  // such group).
   virtual void ShowPageError(const std::string& text);
   virtual bool GetPageGroup(int page, grid_page_group* out);
   // Loads section m_SectorId of page m_ListType - 100 from
-  // hq_cache\<prefix><nn>.dat. Sets m_PageLoaded when read through.
+  // hq_cache\<prefix><nn>.dat, nn the group's number. Sets m_PageLoaded
+  // when read through.
   void LoadServerPage();
   // Loads a page from memory (a file's bytes); the same rules.
   void LoadServerPageText(const char* data, std::size_t length);
@@ -108,7 +121,8 @@ public:
   float GetPageCellValue(int dataRow, int field) const;
   // The text between the (page+1)-th and (page+2)-th "#$#"; 1/0.
   int LoadTextPage(const std::string& path, int page, std::string* text);
-  std::string PageFileName(int page, const char* ext) const;
+  // g_PrivatePath + "hq_cache\\" + prefix + the two-digit file number + ext.
+  std::string PageFileName(int number, const char* ext) const;
 
   // ---- local sort ----
   void SortLocal();

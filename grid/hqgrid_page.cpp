@@ -9,10 +9,13 @@
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_model.h"
+#include "net/group_config.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
+
+grid_open_request g_GridOpenRequest;
 
 // The page files' key: the nine characters and their terminating zero.
 std::string g_GridPageKey = "mox_pe_dl";
@@ -70,12 +73,18 @@ void CHqgridModel::ShowPageError(const std::string& text) {
 
 bool CHqgridModel::GetPageGroup(int page, grid_page_group* out) {
   *out = grid_page_group{};
-  return page >= 0 && page < 100;
+  if (page < 0 || page >= 100) return false;
+  const group_record* g = GetGroupItem(page);
+  if (!g) return false;
+  out->type = g->type;
+  out->encrypted = g->encrypted;
+  out->number = g->number;
+  return true;
 }
 
-std::string CHqgridModel::PageFileName(int page, const char* ext) const {
+std::string CHqgridModel::PageFileName(int number, const char* ext) const {
   char name[160];
-  std::snprintf(name, sizeof name, "hq_cache\\%s%02d%s", m_PagePrefix.c_str(), page + 1, ext);
+  std::snprintf(name, sizeof name, "hq_cache\\%s%02d%s", m_PagePrefix.c_str(), number, ext);
   return g_PrivatePath + name;
 }
 
@@ -109,10 +118,19 @@ void CHqgridModel::LoadServerPage() {
   m_PageCodeColumn = -1;
   int page = m_ListType - 100;
   if (page < 0 || page >= 100) return;
+  // A text page, a parent page without a file of its own and a missing
+  // file show an empty page, not the rows of the list shown before.
+  auto empty = [this] {
+    m_PageDefs.clear();
+    m_PageRows.clear();
+    m_PageAlign.clear();
+    m_Columns.clear();
+    SetRows(nullptr, 0);
+  };
   grid_page_group g;
-  if (!GetPageGroup(page, &g) || g.type == 1) return;
+  if (!GetPageGroup(page, &g) || g.type == 1 || g.number <= 0) return empty();
   std::string raw;
-  if (!ReadWholeFile(PageFileName(page, ".dat"), &raw)) return;
+  if (!ReadWholeFile(PageFileName(g.number, ".dat"), &raw)) return empty();
   if (g.encrypted) {
     std::string plain;
     if (!Decipher(raw, &plain)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QMdiSubWindow>
 
+#include "common/global_objects.h"
 #include "common/globals.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
@@ -16,6 +17,11 @@
 #include "data/stock_table.h"
 #include "grid/grid_stat_dlg.h"
 #include "grid/mark_text_dlg.h"
+#include "grid/hqgrid_page_menu.h"
+#include "net/group_config.h"
+#include "common/draw_kit.h"
+#include "platform/core/gbk.h"
+#include "platform/gui/common_ctrls.h"
 #include "platform/core/menu.h"
 #include "platform/gui/printing.h"
 #include "pages/page_services.h"
@@ -36,6 +42,7 @@ CHqgridView::CHqgridView() {
   info.unitType = HQGRID_UNIT;
   m_grid = std::make_unique<CHqgridUnit>(&info);
   m_grid->m_AskAutoPage = 1;
+  m_grid->m_PagePrefix = g_TendName;
 }
 
 namespace {
@@ -163,6 +170,7 @@ void CHqgridView::OnInitialUpdate() {
     m_registered = true;
   }
   LoadGridPageKey(g_HomePath + "connect.cfg");
+  m_grid->m_PagePrefix = g_TendName;
   int type = 6, sector = -1;
   ClampDomain(&type, &sector, g_GridLastListType, g_GridLastSector);
   m_grid->SwitchList(sector, type, 0, 0, 0);
@@ -219,20 +227,128 @@ void CHqgridView::BuildTopTabs() {
       m_topBar->SetItemColor(m_topBar->GetItemCount() - 1, RGB(192, 0, 0));
     }
   }
-  m_topBar->SetCurSel(m_grid->m_DdeMode ? 1 : m_grid->m_SupMode ? 2 : m_grid->m_DkMode ? 3 : 0);
-  // Server pages and XML categories join the bar once the group configuration has them.
-  m_topShown = !g_KbdOnlyHk && premium;
+  // One tab per top-level server page (the commands reach 100 pages).
+  bool pages = false;
+  for (std::size_t i = 0; i < g_Groups.size(); ++i) {
+    group_record& g = g_Groups[i];
+    g.tabPos = -1;
+    if (g.parent != -1 || i >= 100) continue;
+    g.tabPos = m_topBar->GetItemCount();
+    if (!g.children.empty())
+      m_topBar->InsertItem(99, g.name.c_str(), WM_COMMAND, 0, kServerPageMenuKind - (int)i, 1, 0);
+    else
+      m_topBar->InsertItem(99, g.name.c_str(), WM_COMMAND, 7101 + (int)i, 0, 0, 0);
+    pages = true;
+  }
+  int sel = m_grid->m_DdeMode ? 1 : m_grid->m_SupMode ? 2 : m_grid->m_DkMode ? 3 : 0;
+  if (m_pageMode == 1 && m_grid->listType >= 100) {
+    const group_record* g = GetGroupItem(m_grid->listType - 100);
+    if (g && g->parent >= 0) g = GetGroupItem(g->parent);
+    if (g && g->tabPos >= 0) sel = g->tabPos;
+  }
+  m_topBar->SetCurSel(sel);
+  m_topShown = !g_KbdOnlyHk && (premium || pages);
   m_topBar->ShowWindow(m_topShown ? SW_SHOW : SW_HIDE);
 }
+
+grid_view_layout CHqgridView::ComputeLayout(int w, int h) const {
+  grid_view_layout l;
+  if (!m_topShown) {
+    if (!m_textPage) l.grid = RECT{0, 0, w, h};
+    return l;
+  }
+  l.topBar = RECT{0, 0, w, 18};
+  if (m_pageMode >= 1 && m_subItems >= 2) l.subBar = RECT{280, 18, w, 45};
+  if (m_textPage) {
+    l.textPane = RECT{0, 45, w, h};
+    return l;
+  }
+  const int top = m_pageMode == 0 ? 19 : 45;
+  l.grid = RECT{0, top, w, std::max(top, h)};
+  return l;
+}
+
+namespace {
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+}  // namespace
 
 void CHqgridView::Layout() {
   RECT r;
   GetClientRect(&r);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const int top = m_topShown ? 19 : 0;
-  if (m_topBar && m_topShown) m_topBar->SetWindowPos(nullptr, 0, 0, w, 18, 0);
-  m_grid->ProcessMsg(WM_SIZE, MAKEWPARAM(0, (unsigned)top), MAKELPARAM((unsigned)w, (unsigned)std::max(0, h - top)));
+  const grid_view_layout l = ComputeLayout(w, h);
+  if (m_topBar) {
+    if (!Empty(l.topBar)) m_topBar->SetWindowPos(nullptr, 0, 0, w, 18, 0);
+    m_topBar->ShowWindow(Empty(l.topBar) ? SW_HIDE : SW_SHOW);
+  }
+  if (m_subBar) {
+    if (!Empty(l.subBar))
+      m_subBar->SetWindowPos(nullptr, l.subBar.left, l.subBar.top, l.subBar.right - l.subBar.left,
+                             l.subBar.bottom - l.subBar.top, 0);
+    m_subBar->ShowWindow(Empty(l.subBar) ? SW_HIDE : SW_SHOW);
+  }
+  if (m_textPane) {
+    if (!Empty(l.textPane))
+      m_textPane->MoveWindow(l.textPane.left, l.textPane.top, l.textPane.right - l.textPane.left,
+                             l.textPane.bottom - l.textPane.top);
+    m_textPane->ShowWindow(Empty(l.textPane) ? SW_HIDE : SW_SHOW);
+  }
+  if (!Empty(l.grid))
+    m_grid->ProcessMsg(WM_SIZE, MAKEWPARAM(0, (unsigned)l.grid.top),
+                       MAKELPARAM((unsigned)w, (unsigned)(l.grid.bottom - l.grid.top)));
   Invalidate(FALSE);
+}
+
+bool CHqgridView::ShowServerPageBars(int page, int sub) {
+  group_record* g = page >= 0 && page < 100 ? GetGroupItem(page) : nullptr;
+  if (!g) return false;
+  SelectGroup(page);
+  const group_record* top = g->parent >= 0 ? GetGroupItem(g->parent) : g;
+  if (m_topBar && top && top->tabPos >= 0) m_topBar->SetCurSel(top->tabPos);
+  m_pageMode = 1;
+  m_textPage = g->type == 1 ? 1 : 0;
+  const int items = std::min((int)g->itemNames.size(), 18);
+  if (m_subBar && m_barPage != page) {
+    m_subBar->DeleteAllItems();
+    const COLORREF bg = g_ColorsExt[0], line = g_ColorsExt[1];
+    m_subBar->SetColorsAndFont(bg, line, bg, line, line, g_ColorsExt[3], g_ColorsExt[4], g_ColorsExt[4], line, 13,
+                               "宋体");
+    for (int k = 0; k < items; ++k) {
+      const std::string& tip = k < (int)g->itemTitles.size() ? g->itemTitles[(std::size_t)k] : g->itemNames[(std::size_t)k];
+      m_subBar->InsertItemWithTip(99, g->itemNames[(std::size_t)k].c_str(), tip.c_str(), WM_COMMAND,
+                                  7201 + 18 * page + k, 0, 0, 0);
+      m_subBar->SetItemColor(k, g_ColorsExt[3]);
+    }
+    m_barPage = page;
+  }
+  m_subItems = items;
+  if (sub < 0) sub = g->curItem;
+  if (sub < 0 || sub >= items) sub = 0;
+  if (m_subBar && items > 0) m_subBar->SetCurSel(sub);
+  m_title = sub < items ? g->itemNames[(std::size_t)sub] : g->name;
+  Layout();
+  return true;
+}
+
+void CHqgridView::LoadTextPane() {
+  if (!m_textPane) return;
+  std::string text;
+  grid_page_group g;
+  if (m_grid->listType >= 100 && m_grid->GetPageGroup(m_grid->listType - 100, &g) && g.number > 0)
+    m_grid->LoadTextPage(m_grid->PageFileName(g.number, ".tat"), 0, &text);
+  const COLORREF fg = g_TextViewColor, bk = g_TextViewBkColor;
+  if (fg != bk) {
+    m_textPane->SetBackgroundColor(bk);
+    m_textPane->SetDefaultColor(fg);
+  }
+  m_textPane->SetText(GbkToUtf8(text));
+}
+
+void CHqgridView::ClosePage() {
+  m_pageMode = 0;
+  m_textPage = 0;
+  m_subItems = 0;
+  if (m_textPane) m_textPane->SetText("");
 }
 
 LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -245,8 +361,18 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_topBar = std::make_unique<CSwitchEx>(GetSafeHwnd(), this);
       m_topBar->SetStyle(4);
       m_topBar->Create(WS_CHILD, RECT{0, 0, r.right, 18}, this, 211);
+      m_topBar->SetCallback(&ServerPageTabCallback);
+      m_subBar = std::make_unique<CSwitchEx>(GetSafeHwnd(), this);
+      m_subBar->SetStyle(2);
+      m_subBar->Create(WS_CHILD, RECT{280, 18, std::max<LONG>(281, r.right), 45}, this, 217);
+      m_subBar->ShowWindow(SW_HIDE);
+      m_textPane = std::make_unique<CRichEditCtrl>();
+      m_textPane->Create(WS_CHILD | WS_VSCROLL | WS_TABSTOP | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
+                         RECT{0, 45, std::max<LONG>(1, r.right), std::max<LONG>(46, r.bottom)}, this, 210);
+      m_textPane->ShowWindow(SW_HIDE);
       BuildTopTabs();
       m_created = true;
+      Layout();
       SetTimer(1, 6000);
       SetTimer(2, 8000);
       SetTimer(3, 3000);
@@ -263,19 +389,35 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r;
       GetClientRect(&r);
       if (r.bottom - r.top < 40 + kGridBottomStrip) dc.FillSolidRect(&r, g_ColorsExt[0]);
-      if (m_topShown) {   // the line under the top bar
+      if (m_topShown && m_pageMode == 0) {   // the line under the top bar
         CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
         CPen* old = dc.SelectObject(&pen);
         dc.MoveTo(0, 18);
         dc.LineTo(r.right, 18);
         dc.SelectObject(old);
+      } else if (m_topShown) {   // the title band of a server page
+        dc.FillSolidRect(0, 18, r.right, 45, g_DrawKit.GetBarColor(10));
+        CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
+        CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(0, 18);
+        dc.LineTo(r.right - 1, 18);
+        dc.LineTo(r.right - 1, 44);
+        dc.LineTo(0, 44);
+        dc.LineTo(0, 18);
+        dc.SelectObject(old);
+        CFont* oldFont = g_DrawKit.SelectFont(&dc, 5);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(g_ColorsExt[3]);
+        RECT title{0, 19, 280, 45};
+        dc.DrawText(m_title, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        g_DrawKit.RestoreFont(&dc, oldFont);
       }
-      m_grid->ProcessMsg(WM_PAINT, 1, 0);
+      if (!m_textPage) m_grid->ProcessMsg(WM_PAINT, 1, 0);
       return 0;
     }
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE && m_grid->listType >= 100) {
-        m_grid->ProcessMsg(WM_COMMAND, 7090, 0);
+        WindowProc(WM_COMMAND, 7090, 0);
         return 0;
       }
       m_grid->ProcessMsg(message, wParam, lParam);
@@ -297,7 +439,35 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_COMMAND_UI:
       if (lParam && OnUpdateCommand(reinterpret_cast<CCmdUI*>(lParam))) return 1;
       break;
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      const UINT cmd = LOWORD(wParam);
+      if (cmd >= 7090 && cmd <= 7093) {
+        SelectGroup(-1);
+        m_title.clear();
+        ClosePage();
+        m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
+        Layout();
+        return 0;
+      }
+      if (cmd >= 7101 && cmd <= 7200) {
+        // Pages beyond the group table are ignored.
+        if (!ShowServerPageBars((int)cmd - 7101, -1)) return 0;
+        m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
+        if (m_textPage) LoadTextPane();
+        Layout();
+        return 0;
+      }
+      if ((cmd >= 7201 && cmd <= 9000) || (cmd >= 12000 && cmd <= 17999)) {
+        m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
+        // The bars follow the page the grid shows now.
+        if (m_grid->listType >= 100) {
+          ShowServerPageBars(m_grid->listType - 100, m_grid->sectorId);
+          if (m_textPage) LoadTextPane();
+          Layout();
+        }
+        return 0;
+      }
+    }
       if (LOWORD(wParam) == 6001 || LOWORD(wParam) == 6002) {   // 向前翻页, 向后翻页
         const UINT key = LOWORD(wParam) == 6001 ? VK_PRIOR : VK_NEXT;
         m_grid->ProcessMsg(WM_KEYDOWN, key, 0);
@@ -382,7 +552,27 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       BuildTopTabs();
       Layout();
       return m_grid->ProcessMsg(message, wParam, lParam);
-    case UM_HSCROLLBAR: case UM_VSCROLLBAR: case 2139: case 2228: case UM_VIEW_COMMAND: case 9001:
+    case 9001:
+      if ((int)(std::intptr_t)wParam == -3) {
+        // The server page of the shared open request, at its sub-page.
+        const grid_open_request& q = g_GridOpenRequest;
+        if (group_record* g = GetGroupItem(q.page)) {
+          if (q.subPage >= 0 && q.subPage < 18) g->curItem = q.subPage;
+          m_barPage = -1;
+          ShowServerPageBars(q.page, q.subPage);
+        }
+      } else {
+        if (m_topBar) m_topBar->SetCurSel(0);
+        m_title.clear();
+        ClosePage();
+      }
+      {
+        const LRESULT res = m_grid->ProcessMsg(message, wParam, lParam);
+        if (m_textPage) LoadTextPane();
+        Layout();
+        return res;
+      }
+    case UM_HSCROLLBAR: case UM_VSCROLLBAR: case 2139: case 2228: case UM_VIEW_COMMAND:
     case UM_GRID_BATCH_DONE: case UM_GRID_BATCH_SORT: case 4078: case 4079:
       return m_grid->ProcessMsg(message, wParam, lParam);
     case 2260:
@@ -392,8 +582,14 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case 4054:
       return 0;
-    case UM_GRID_MODE_CHANGED:   // the grid's mode: its top tab selected
+    case UM_GRID_MODE_CHANGED:   // a list other than a server page: its top tab, the page closed
+      if (m_grid->listType >= 100) return 0;   // a server page came after the notice was posted
+      m_title.clear();
       if (m_topBar && (int)wParam < m_topBar->GetItemCount()) m_topBar->SetCurSel((int)wParam);
+      if (m_pageMode || m_textPage) {
+        ClosePage();
+        Layout();
+      }
       return 0;
     case 6041:
       m_grid->BuildTabBar(0);

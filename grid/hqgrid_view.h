@@ -1,7 +1,9 @@
-// CHqgridView, the quote table page ("Grid", 行情报价): one CHqgridUnit over
-// the whole client area, its window messages, timers, commands and quote
-// answers routed to the unit, and the services the rest of the program asks
-// of the grid view (current security, rows, list type). UI thread only.
+// CHqgridView, the quote table page ("Grid", 行情报价): one CHqgridUnit below
+// two tab bars (the top bar with the plain quotes, the premium tables and
+// the server pages; the sub-page bar of a server page) and the text pane of
+// the text pages, its window messages, timers, commands and quote answers
+// routed to the unit, and the services the rest of the program asks of the
+// grid view (current security, rows, list type). UI thread only.
 #pragma once
 #include <memory>
 #include <string>
@@ -17,6 +19,16 @@ const sort_state* MakeGridSortState(int listType, int sortColumn, int direction)
 class CPrintJob;
 class CSwitchEx;
 class CCmdUI;
+class CRichEditCtrl;
+
+// Where the view puts its parts for a client size; an empty rectangle for a
+// hidden part.
+struct grid_view_layout {
+  RECT topBar{};
+  RECT subBar{};
+  RECT textPane{};
+  RECT grid{};
+};
 
 class CHqgridView : public CWnd, public IOpenView {
 public:
@@ -46,19 +58,45 @@ public:
   void OnMarkCommand(UINT command);
   // Menu update rules of the view's commands; 1 when handled.
   int OnUpdateCommand(CCmdUI* ui);
-  // The top tab bar (行情报价 and, with premium quotes, DDE决策, SUP决策,
-  // 多空阵线): rebuilt, shown when it has more than the plain quotes to offer
-  // and the edition is not Hong Kong only; the grid then starts below it.
+  // The top tab bar (行情报价; with premium quotes DDE决策, SUP决策, 多空阵线;
+  // one tab per top-level server page: a page of its own opens with 7101 +
+  // page, a parent page shows the menu of its pages, kind -200 - page):
+  // rebuilt, shown when it has more than the plain quotes to offer and the
+  // edition is not Hong Kong only; the grid then starts below it.
   void BuildTopTabs();
   CSwitchEx* TopBar() const { return m_topBar.get(); }
+  CSwitchEx* SubBar() const { return m_subBar.get(); }
+  CRichEditCtrl* TextPane() const { return m_textPane.get(); }
   bool TopBarShown() const { return m_topShown; }
   unsigned short RequestId() const { return m_requestId; }
+  // 0 the quote table, 1 a server page.
+  int PageMode() const { return m_pageMode; }
+  // 1 while a text page shows in the text pane.
+  int TextPageShown() const { return m_textPage; }
+  const std::string& TitleText() const { return m_title; }
+  // The parts' places for a client area of width x height in the current state.
+  grid_view_layout ComputeLayout(int width, int height) const;
 
 private:
   void Layout();
+  // Server page `page` on the bars: its group selected, its top tab (its
+  // parent's for a page below a parent) selected, page mode 1, its sub-pages
+  // on the sub-page bar with `sub` selected, the title; then the layout.
+  // False when the group table has no such page.
+  bool ShowServerPageBars(int page, int sub);
+  // Loads the text page of the grid's page into the text pane.
+  void LoadTextPane();
+  // Back to the quote table: page mode 0, the text pane closed.
+  void ClosePage();
   std::unique_ptr<CHqgridUnit> m_grid;
   std::unique_ptr<CSwitchEx> m_topBar;
+  std::unique_ptr<CSwitchEx> m_subBar;
+  std::unique_ptr<CRichEditCtrl> m_textPane;
   bool m_topShown = false;
+  int m_pageMode = 0;
+  int m_textPage = 0;
+  int m_subItems = 0;
+  int m_barPage = -1;   // the page whose sub-pages the bar holds
   short m_requestCounter = 0;
   unsigned short m_requestId = 0;
   bool m_created = false;

@@ -113,6 +113,11 @@ int IsGroupSelected(unsigned index) {
   return g_Groups[index].selected;
 }
 
+group_record* GetGroupItem(int item) {
+  if (item < 0 || item >= (int)g_Groups.size()) return nullptr;
+  return &g_Groups[(std::size_t)item];
+}
+
 void ClearGroupConfig() {
   std::vector<group_link>().swap(g_GroupLinks);
   std::vector<group_record>().swap(g_Groups);

@@ -13,7 +13,8 @@ struct group_record {
   std::vector<std::int32_t> children;      // indexes of the child groups
   std::vector<std::string> itemNames;      // Name%02d of its own section
   std::vector<std::string> itemTitles;     // Title%02d, the name when empty
-  std::int32_t reserved0 = 0, reserved1 = -1;
+  std::int32_t curItem = 0;                // the sub-page shown last
+  std::int32_t tabPos = -1;                // position of its tab on the grid view's top bar, -1 none
   std::int32_t number = 0;                 // 1-based position in [GROUP]; 0 for a parent made from ParentName
   std::int32_t encrypted = 0;              // BENCRYPTED
   std::int32_t selected = 0;
@@ -37,5 +38,7 @@ void ReadGroupConfig(const std::string& file, int enabled);
 int SelectGroup(int index);
 // The selected flag of group index; 0 out of range or without groups.
 int IsGroupSelected(unsigned index);
+// The record of group item (an index of g_Groups); null outside the table.
+group_record* GetGroupItem(int item);
 // The exit-time release of both vectors.
 void ClearGroupConfig();

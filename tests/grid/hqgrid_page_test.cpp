@@ -110,6 +110,7 @@ TEST(GridPage, EncipheredFilesAreReadInMemory) {
   PageModel m;
   m.m_ListType = 100;
   m.group.encrypted = 1;
+  m.group.number = 1;
   std::string plain = "#$#\nA&B&F&5\nr1\n";
   std::string key = "mox_pe_dl";
   std::string enc = CFileCrypt::EncryptBuffer(plain.data(), plain.size(), key.c_str(), (int)key.size() + 1);
@@ -120,7 +121,7 @@ TEST(GridPage, EncipheredFilesAreReadInMemory) {
   market.Dir().Write("hq_cache/tend_std01.tat",
                      CFileCrypt::EncryptBuffer(text.data(), text.size(), key.c_str(), (int)key.size() + 1));
   std::string out;
-  EXPECT_EQ(m.LoadTextPage(m.PageFileName(0, ".tat"), 0, &out), 1);
+  EXPECT_EQ(m.LoadTextPage(m.PageFileName(1, ".tat"), 0, &out), 1);
   EXPECT_EQ(out, "first page");
   // A wrong key: the message, the page kept.
   std::string saved = g_GridPageKey;

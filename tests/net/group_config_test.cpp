@@ -65,6 +65,14 @@ TEST_F(GroupConfigTest, ParentsAreMadeFromParentName) {
   EXPECT_EQ(9, SelectGroup(9));
   EXPECT_EQ(0, IsGroupSelected(2));
   EXPECT_EQ(0, IsGroupSelected(100));
+
+  // An item's record; null outside the table. A new group remembers sub-page 0 and no tab.
+  ASSERT_NE(nullptr, GetGroupItem(3));
+  EXPECT_EQ("C", GetGroupItem(3)->name);
+  EXPECT_EQ(0, GetGroupItem(3)->curItem);
+  EXPECT_EQ(-1, GetGroupItem(3)->tabPos);
+  EXPECT_EQ(nullptr, GetGroupItem(6));
+  EXPECT_EQ(nullptr, GetGroupItem(-1));
 }
 
 TEST_F(GroupConfigTest, OffOrMissingGivesNoGroups) {
