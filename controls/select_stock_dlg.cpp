@@ -45,7 +45,8 @@ std::vector<int> CSelectStockDlg::Matches(const std::string& filterUtf8, int max
 BOOL CSelectStockDlg::OnInitDialog() {
   SetWindowText("选择品种");
   m_filter.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, RECT{10, 10, 250, 32}, this, IDC_FILTER);
-  m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, RECT{10, 40, 250, 300}, this, IDC_LIST);
+  m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | (multiple ? (DWORD)LBS_EXTENDEDSEL : 0u),
+                RECT{10, 40, 250, 300}, this, IDC_LIST);
   m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{90, 310, 165, 336}, this, IDOK);
   m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{175, 310, 250, 336}, this, IDCANCEL);
   Refill();
@@ -70,8 +71,11 @@ void CSelectStockDlg::Refill() {
 
 void CSelectStockDlg::OnOK() {
   m_stocks.clear();
-  const int sel = m_list.GetCurSel();
-  if (sel >= 0) m_stocks.push_back((int)m_list.GetItemData(sel));
+  if (multiple) {
+    for (int i : m_list.GetSelItems()) m_stocks.push_back((int)m_list.GetItemData(i));
+  } else if (const int sel = m_list.GetCurSel(); sel >= 0) {
+    m_stocks.push_back((int)m_list.GetItemData(sel));
+  }
   m_count = (int)m_stocks.size();
   EndDialog(IDOK);
 }

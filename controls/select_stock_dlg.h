@@ -21,6 +21,7 @@ public:
 
   int current = -1;   // stock number preselected, -1 none
   int mode = 1, kind = 1, market = 0;
+  int multiple = 0;   // 1: several rows may be chosen (all of them handed back)
   // After IDOK.
   int m_count = 0;
   std::vector<int> m_stocks;

@@ -132,11 +132,14 @@ int CLocalStockStore::SaveList(const List<R>& list, const char* fileName) {
 int CLocalStockStore::Load(int markStale) {
   ReadList(&m_extern, kExternFile);
   ReadList(&m_index, kIndexFile);
-  if (markStale)
-    for (auto& r : m_index.records) r.computed = 0;
+  if (markStale) MarkIndexesStale();
   ReadList(&m_delisted, kDelistedFile);
   RebuildTable();
   return 1;
+}
+
+void CLocalStockStore::MarkIndexesStale() {
+  for (auto& r : m_index.records) r.computed = 0;
 }
 
 void CLocalStockStore::RebuildTable() {

@@ -95,6 +95,11 @@ public:
   // (the table is allocated at construction).
   int Load(int markStale);
 
+  // Clears the computed flag of every combined index in memory (their day
+  // files no longer match once new day bars arrive); it is written with the
+  // next save of the combined list.
+  void MarkIndexesStale();
+
   // The table (combined indexes, then externals, then delisted, in file order).
   int GetTable(const local_stock_entry** out) const;
   int GetTotalCount() const;

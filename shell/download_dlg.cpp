@@ -6,11 +6,15 @@
 #include <cstring>
 #include <ctime>
 
+#include <QImage>
+
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
+#include "controls/select_stock_dlg.h"
 #include "data/history.h"
+#include "data/local_stock_store.h"
 #include "data/stock_table.h"
 #include "data/pkday_store.h"
 #include "data/trend_cache.h"
@@ -28,6 +32,7 @@
 #include "shell/main_frame.h"
 #include "shell/select_list_dlg.h"
 #include "shell/services/shell_state.h"
+#include "shell/user_settings.h"
 
 CDownloadDlg* g_DownloadDlg = nullptr;
 int g_ConvertingDayData = 0;
@@ -77,7 +82,7 @@ int PrevWeekday(int date) {
 }  // namespace
 
 CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(IDD_DOWNLOAD, parent) {
-  SetInitialSize(420, 250);
+  SetInitialSize(470, 330);
   m_etfFeature = g_EtfFeature;
   SetWindowText("盘后数据下载");
 }
@@ -90,37 +95,85 @@ CDownloadDlg::~CDownloadDlg() {
 
 void CDownloadDlg::SetList(int tab, const std::vector<int>& stockNumbers) {
   if (tab < 0 || tab > 3) return;
-  m_lists[tab].assign(stockNumbers.begin(), stockNumbers.begin() + std::min<std::size_t>(stockNumbers.size(), 6000));
+  m_lists[tab].assign(stockNumbers.begin(),
+                      stockNumbers.begin() + (std::ptrdiff_t)std::min<std::size_t>(stockNumbers.size(), kListMost));
+  if (tab == m_curTab && m_list.GetSafeHwnd()) FillStockList();
 }
 
+// Lists 0 and 1 with every security of both exchanges (the local
+// instruments included); with the A-shares-only setting only the A-share
+// classes and the indexes.
 void CDownloadDlg::FillAllStocks() {
   std::vector<int> all;
   if (g_StockTable) {
     const int count = g_StockTable->GetCount(10);
-    for (int i = 0; i < count && (int)all.size() < 6000; ++i)
-      if (g_StockTable->GetStockByIndex(i)) all.push_back(i);
+    for (int i = 0; i < count && (int)all.size() < kListMost; ++i) {
+      const security_record* s = g_StockTable->GetStockByIndex(i);
+      if (!s) continue;
+      if (g_UserSettings.OnlyDownAGData) {
+        const int cls = GetSecurityClass(s->market, s->code);
+        if (cls != 0 && cls != 8 && cls != 9 && cls != 11 && !IsIndexSecurity(s)) continue;
+      }
+      all.push_back(i);
+    }
   }
   m_lists[0] = m_lists[1] = all;
 }
 
+namespace {
+// The one icon of the stock list: a small blue square with a white bar.
+QImage ListIcon() {
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(QColor(255, 0, 255));
+  for (int y = 3; y < 13; ++y)
+    for (int x = 3; x < 13; ++x) img.setPixelColor(x, y, QColor(0, 64, 192));
+  for (int x = 5; x < 11; ++x) img.setPixelColor(x, 8, QColor(255, 255, 255));
+  return img;
+}
+}  // namespace
+
 BOOL CDownloadDlg::OnInitDialog() {
   const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  m_info.Create("下载的数据保存在本机,供脱机分析使用", WS_CHILD | WS_VISIBLE, RECT{10, 8, 410, 26}, this, IDC_DL_INFO);
-  m_dayLines.Create("日线和实时行情数据", child | BS_AUTOCHECKBOX, RECT{10, 32, 210, 52}, this, IDC_DL_DAYLINES);
-  m_min5.Create("5分钟分析数据", child | BS_AUTOCHECKBOX, RECT{10, 56, 210, 76}, this, IDC_DL_MIN5);
-  m_trend.Create("当日分时图数据(仅供当天脱机分析使用)", child | BS_AUTOCHECKBOX, RECT{10, 80, 300, 100}, this,
+  m_info.Create("下载的数据保存在本机,供脱机分析使用", WS_CHILD | WS_VISIBLE, RECT{10, 8, 460, 26}, this, IDC_DL_INFO);
+  m_tab.Create(child, RECT{10, 30, 460, 54}, this, IDC_DL_TAB);
+  // One check box per tab, in the same place; the tab shows its own.
+  m_dayLines.Create("日线和实时行情数据", child | BS_AUTOCHECKBOX, RECT{10, 62, 250, 82}, this, IDC_DL_DAYLINES);
+  m_min5.Create("5分钟分析数据", child | BS_AUTOCHECKBOX, RECT{10, 62, 250, 82}, this, IDC_DL_MIN5);
+  m_trend.Create("当日分时图数据(仅供当天脱机分析使用)", child | BS_AUTOCHECKBOX, RECT{10, 62, 250, 98}, this,
                  IDC_DL_TREND);
-  m_f10.Create("基本资料", child | BS_AUTOCHECKBOX, RECT{10, 104, 210, 124}, this, IDC_DL_F10);
-  m_from.Create(child, RECT{10, 130, 130, 152}, this, IDC_DL_FROM);
-  m_tilde.Create("～", WS_CHILD | WS_VISIBLE, RECT{134, 132, 150, 150}, this);
-  m_to.Create(child, RECT{154, 130, 274, 152}, this, IDC_DL_TO);
-  m_allStocks.Create("下载所有股票的数据", child | BS_AUTOCHECKBOX, RECT{10, 156, 250, 176}, this, IDC_DL_ALLSTOCKS);
-  m_status.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 182, 410, 200}, this, IDC_DL_STATUS);
-  m_progress.Create(WS_CHILD | WS_VISIBLE, RECT{10, 204, 410, 218}, this, IDC_DL_PROGRESS);
-  m_start.Create("开始下载", child | BS_DEFPUSHBUTTON, RECT{240, 222, 320, 246}, this, IDOK);
-  m_close.Create("关闭", child, RECT{330, 222, 410, 246}, this, IDCANCEL);
+  m_f10.Create("基本资料", child | BS_AUTOCHECKBOX, RECT{10, 62, 250, 82}, this, IDC_DL_F10);
+  m_from.Create(child, RECT{10, 104, 120, 126}, this, IDC_DL_FROM);
+  m_tilde.Create("～", WS_CHILD | WS_VISIBLE, RECT{122, 106, 136, 124}, this);
+  m_to.Create(child, RECT{138, 104, 250, 126}, this, IDC_DL_TO);
+  m_allStocks.Create("下载所有股票的数据", child | BS_AUTOCHECKBOX, RECT{10, 134, 250, 154}, this, IDC_DL_ALLSTOCKS);
+  m_list.Create(child | LVS_REPORT | LVS_SHOWSELALWAYS, RECT{260, 62, 460, 224}, this, IDC_DL_LIST);
+  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  m_images.Create(16, 16);
+  m_images.Add(ListIcon(), RGB(255, 0, 255));
+  m_list.SetImageList(&m_images, LVSIL_SMALL);
+  m_list.InsertColumn(0, "股票代码", LVCFMT_LEFT, 60);
+  m_list.InsertColumn(1, "股票名称", LVCFMT_LEFT, 65);
+  m_add.Create("添加股票", child, RECT{260, 230, 355, 252}, this, IDC_DL_ADD);
+  m_remove.Create("移去股票", child, RECT{365, 230, 460, 252}, this, IDC_DL_REMOVE);
+  m_status.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 258, 460, 276}, this, IDC_DL_STATUS);
+  m_progress.Create(WS_CHILD | WS_VISIBLE, RECT{10, 280, 460, 294}, this, IDC_DL_PROGRESS);
+  m_start.Create("开始下载", child | BS_DEFPUSHBUTTON, RECT{290, 300, 370, 324}, this, IDOK);
+  m_close.Create("关闭", child, RECT{380, 300, 460, 324}, this, IDCANCEL);
   m_from.SetFormat("yyyy-MM-dd");
   m_to.SetFormat("yyyy-MM-dd");
+  m_status.SetTextColor(RGB(0, 0, 255));
+  m_info.SetTextColor(RGB(0, 64, 64));
+  if (g_UserSettings.OnlyDownAGData) m_allStocks.SetWindowText("下载所有A股股票的数据");
+  if (IsLevel2Enabled()) {
+    // Premium users always download the whole list.
+    m_dayLines.SetWindowText("日线,实时行情和日线统计数据");
+    m_allStocks.MoveWindow(0, 0, 0, 0);
+    m_allStocks.ShowWindow(SW_HIDE);
+    m_bAllStocks = 1;
+  }
+  for (const char* t : {"日线数据", "5分钟数据", "分时图数据", "个股资料"}) m_tab.InsertItem(m_tab.GetItemCount(), t);
+  m_curTab = 0;
+  m_tab.SetCurSel(0);
   const long listDate = g_ListDate > 0 ? g_ListDate : TodayDate();
   if (!m_dayTo) m_dayTo = listDate;
   if (!m_dayFrom) m_dayFrom = std::min<long>(listDate, NextTradeDay(GetLastDayFileDate()));
@@ -133,6 +186,7 @@ BOOL CDownloadDlg::OnInitDialog() {
   g_DownloadDlg = this;
   if (g_MainFrame) g_MainFrame->SetOwnerWindow(14, GetSafeHwnd());
   const BOOL r = CDialog::OnInitDialog();
+  UpdateTabControls();
   if (m_autoStart) {
     m_dayLines.SetCheck(1);
     m_bDayLines = 1;
@@ -141,16 +195,156 @@ BOOL CDownloadDlg::OnInitDialog() {
   return r;
 }
 
+// The pickers' dates become the range of tab 0 (day lines) or 1 (5-minute bars).
+void CDownloadDlg::ReadPickers(int tab) {
+  if (tab == 0) {
+    m_dayFrom = m_from.GetDate();
+    m_dayTo = m_to.GetDate();
+  } else if (tab == 1) {
+    m_min5From = m_from.GetDate();
+    m_min5To = m_to.GetDate();
+  }
+}
+
+// Which controls the current tab shows and which of them take input.
+void CDownloadDlg::ApplyTabState() {
+  const int t = m_curTab;
+  m_dayLines.ShowWindow(t == 0 ? SW_SHOW : SW_HIDE);
+  m_min5.ShowWindow(t == 1 ? SW_SHOW : SW_HIDE);
+  m_trend.ShowWindow(t == 2 ? SW_SHOW : SW_HIDE);
+  m_f10.ShowWindow(t == 3 ? SW_SHOW : SW_HIDE);
+  const int ranged = t == 0 || t == 1 ? SW_SHOW : SW_HIDE;
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_from, &m_tilde, &m_to}) w->ShowWindow(ranged);
+  if (!IsLevel2Enabled()) m_allStocks.ShowWindow(ranged);
+  const BOOL allStocks = m_allStocks.GetCheck() == BST_CHECKED;
+  if (t >= 2) {
+    m_add.EnableWindow(TRUE);
+    m_remove.EnableWindow(TRUE);
+    return;
+  }
+  m_add.EnableWindow(!allStocks);
+  m_remove.EnableWindow(!allStocks);
+  const BOOL ticked = t == 1 ? m_min5.GetCheck() == BST_CHECKED : m_dayLines.GetCheck() == BST_CHECKED || m_bDayStats;
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_from, &m_to, &m_allStocks}) w->EnableWindow(ticked);
+}
+
+void CDownloadDlg::UpdateTabControls() {
+  if (m_curTab == 1 && !m_min5From) {
+    int incomplete = 0;
+    const long listDate = g_ListDate > 0 ? g_ListDate : TodayDate();
+    m_min5From = std::min<long>(listDate, GetLastMin5FileDate(&incomplete));
+    m_min5To = listDate;
+  }
+  if (m_curTab == 1) {
+    m_from.SetDate(m_min5From);
+    m_to.SetDate(m_min5To);
+  } else if (m_curTab == 0 && m_dayFrom) {
+    m_from.SetDate(m_dayFrom);
+    m_to.SetDate(m_dayTo);
+  }
+  ApplyTabState();
+  FillStockList();
+}
+
+void CDownloadDlg::OnTabChange() {
+  // The choices and dates of the tab being left are kept.
+  m_bDayLines = m_dayLines.GetCheck() == BST_CHECKED;
+  m_bMin5 = m_min5.GetCheck() == BST_CHECKED;
+  m_bTrend = m_trend.GetCheck() == BST_CHECKED;
+  m_bF10 = m_f10.GetCheck() == BST_CHECKED;
+  m_bAllStocks = m_allStocks.GetCheck() == BST_CHECKED;
+  ReadPickers(m_curTab);
+  const int t = m_tab.GetCurSel();
+  m_curTab = t >= 0 && t < 4 ? t : 0;
+  UpdateTabControls();
+}
+
+void CDownloadDlg::FillStockList() {
+  if (!m_list.GetSafeHwnd()) return;
+  m_list.DeleteAllItems();
+  for (int n : m_lists[m_curTab]) {
+    const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(n) : nullptr;
+    if (!s) continue;
+    const int row = m_list.InsertItem(m_list.GetItemCount(), std::string(s->code, strnlen(s->code, sizeof s->code)), 0);
+    if (row < 0) break;
+    m_list.SetItemText(row, 1, GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))));
+    m_list.SetItemData(row, (std::uintptr_t)n);
+  }
+}
+
+void CDownloadDlg::OnAddStocks() {
+  CSelectStockDlg dlg(this);
+  dlg.multiple = 1;
+  if (dlg.DoModal() != IDOK) return;
+  std::vector<int>& list = m_lists[m_curTab];
+  for (int i = 0; i < dlg.m_count && i < (int)dlg.m_stocks.size(); ++i) {
+    const int n = dlg.m_stocks[(std::size_t)i];
+    if (n < 0 || n >= 10000) continue;   // extended-market securities are not downloaded here
+    if (std::find(list.begin(), list.end(), n) != list.end()) continue;
+    if ((int)list.size() >= kListMost) break;
+    list.push_back(n);
+  }
+  FillStockList();
+}
+
+void CDownloadDlg::OnRemoveStocks() {
+  std::vector<int>& list = m_lists[m_curTab];
+  std::vector<int> gone;
+  for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, LVNI_SELECTED))
+    gone.push_back((int)m_list.GetItemData(row));
+  if (gone.empty()) return;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&gone](int n) { return std::find(gone.begin(), gone.end(), n) != gone.end(); }),
+             list.end());
+  FillStockList();
+}
+
+void CDownloadDlg::OnDayLinesClick() {
+  const BOOL on = m_dayLines.GetCheck() == BST_CHECKED || m_bDayStats;
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_from, &m_to, &m_allStocks}) w->EnableWindow(on);
+}
+
+void CDownloadDlg::OnMin5Click() {
+  if (!g_ServerAllowsMin5 && m_min5.GetCheck() == BST_CHECKED) {
+    m_min5.SetCheck(BST_UNCHECKED);
+    AppMessageBox(GetSafeHwnd(), "当前行情主站不允许下载5分钟数据!", MB_OK | MB_ICONWARNING);
+  }
+  const BOOL on = m_min5.GetCheck() == BST_CHECKED;
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_from, &m_to, &m_allStocks}) w->EnableWindow(on);
+}
+
+void CDownloadDlg::OnAllStocksClick() {
+  if (m_allStocks.GetCheck() != BST_CHECKED &&
+      AppMessageBox(GetSafeHwnd(), "下载部分股票的数据,可能会造成全市场选股和排行的片面性,\r\n您确定吗?",
+                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    m_allStocks.SetCheck(BST_CHECKED);
+    return;
+  }
+  m_bAllStocks = m_allStocks.GetCheck() == BST_CHECKED;
+  m_add.EnableWindow(!m_bAllStocks || m_curTab >= 2);
+  m_remove.EnableWindow(!m_bAllStocks || m_curTab >= 2);
+  if (m_bAllStocks) {
+    FillAllStocks();
+  } else {
+    m_lists[0].clear();
+    m_lists[1].clear();
+  }
+  FillStockList();
+}
+
 void CDownloadDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, IDC_DL_DAYLINES, m_bDayLines);
   DDX_Check(dx, IDC_DL_MIN5, m_bMin5);
   DDX_Check(dx, IDC_DL_TREND, m_bTrend);
   DDX_Check(dx, IDC_DL_F10, m_bF10);
   DDX_Check(dx, IDC_DL_ALLSTOCKS, m_bAllStocks);
+  // The pickers belong to the range of the current tab (none on tabs 2 and 3).
   if (dx->m_bSaveAndValidate) {
-    m_dayFrom = m_from.GetDate();
-    m_dayTo = m_to.GetDate();
-  } else {
+    ReadPickers(m_curTab);
+  } else if (m_curTab == 1) {
+    m_from.SetDate(m_min5From);
+    m_to.SetDate(m_min5To);
+  } else if (m_curTab == 0) {
     m_from.SetDate(m_dayFrom);
     m_to.SetDate(m_dayTo);
   }
@@ -160,6 +354,23 @@ LRESULT CDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == UM_HQ_ANSWER) {
     OnHqAnswer();
     return 0;
+  }
+  if (message == WM_NOTIFY) {
+    const auto* h = reinterpret_cast<const NMHDR*>(lParam);
+    if (h && h->idFrom == IDC_DL_TAB && h->code == TCN_SELCHANGE) {
+      OnTabChange();
+      return 0;
+    }
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDC_DL_ADD: OnAddStocks(); return 0;
+      case IDC_DL_REMOVE: OnRemoveStocks(); return 0;
+      case IDC_DL_DAYLINES: OnDayLinesClick(); return 0;
+      case IDC_DL_MIN5: OnMin5Click(); return 0;
+      case IDC_DL_ALLSTOCKS: OnAllStocksClick(); return 0;
+      default: break;
+    }
   }
   if (message == WM_CHAR) {
     // "qmwbrz" typed in a row shows the thanks banner; any other character starts over.
@@ -186,9 +397,10 @@ void CDownloadDlg::Send(unsigned short tag) {
 }
 
 void CDownloadDlg::EnableInputs(BOOL enable) {
-  for (CWnd* w : std::initializer_list<CWnd*>{&m_close, &m_dayLines, &m_min5, &m_trend, &m_f10, &m_from, &m_to,
-                                              &m_allStocks})
+  for (CWnd* w : std::initializer_list<CWnd*>{&m_close, &m_tab, &m_dayLines, &m_min5, &m_trend, &m_f10, &m_from, &m_to,
+                                              &m_allStocks, &m_add, &m_remove})
     w->EnableWindow(enable);
+  if (enable) ApplyTabState();   // the current tab's own rules
 }
 
 void CDownloadDlg::OnOK() {
@@ -227,6 +439,7 @@ bool CDownloadDlg::StartDownload() {
     SetStatus("请选择下载项并添加下载股票!");
     return false;
   }
+  // (UpdateData read the pickers into the current tab's range.)
   const long today = g_ServerDate > 0 ? g_ServerDate : TodayDate();
   if (m_bDayLines) {
     if (m_dayFrom < 19901201 || m_dayTo > today) {
@@ -272,6 +485,8 @@ bool CDownloadDlg::StartDownload() {
   m_running = true;
   g_Downloading = 1;
   if (m_bDayLines && !m_lists[0].empty()) {
+    // New day bars: the combined indexes no longer match their day files.
+    if (g_LocalStockStore) g_LocalStockStore->MarkIndexesStale();
     RequestQuoteList();
   } else {
     NextStep(kTagDayBars);
@@ -570,6 +785,13 @@ void CDownloadDlg::ConvertTodaysQuotes() {
 }
 
 void CDownloadDlg::RequestBars(int min5) {
+  if (min5 && m_pos == 0 && m_curTab != 1) {
+    // The 5-minute step shows its own tab (its inputs stay disabled).
+    m_tab.SetCurSel(1);
+    m_curTab = 1;
+    UpdateTabControls();
+    EnableInputs(FALSE);
+  }
   const std::vector<int>& list = m_lists[min5 ? 1 : 0];
   const int from = min5 ? (int)m_min5From : m_chunkFrom, to = min5 ? (int)m_min5To : m_chunkTo;
   if (m_pos == 0) m_progress.SetRange32(0, (int)list.size());
@@ -869,7 +1091,10 @@ int ConfirmLocalDataComplete(CWnd* owner, int fiveMinute) {
                ? 0
                : 1;
   }
-  if (upToDate(GetLastDayFileDate()) || g_TodayBarsDownloaded) return 1;
+  if (upToDate(GetLastDayFileDate()) || g_TodayBarsDownloaded) {
+    if (GetLocalDayDataAge() < 100) AppMessageBox(h, "本地日线数据太少,可能会导致结果不准确!", MB_OK | MB_ICONINFORMATION);
+    return 1;
+  }
   if (g_Online) {
     if (!AskDownloadData(owner, "本地日线数据可能不全,本功能需要使用完整的日线数据,\n\n是否下载?(若不下载补全,可能会导致结果不准确)"))
       return 1;
@@ -879,6 +1104,19 @@ int ConfirmLocalDataComplete(CWnd* owner, int fiveMinute) {
                        MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL
              ? 0
              : 1;
+}
+
+int GetLocalDayDataAge() {
+  std::string bytes;
+  if (!ReadWholeFile(g_HomePath + "vipdoc\\sh\\lday\\sh000001.day", &bytes, (std::size_t)64 << 20))
+    return 0;
+  const std::size_t n = bytes.size() / sizeof(day_file_record);
+  if (n < 1) return 0;
+  std::int32_t first = 0, last = 0;
+  std::memcpy(&first, bytes.data(), 4);
+  std::memcpy(&last, bytes.data() + (n - 1) * sizeof(day_file_record), 4);
+  const int a = DateToDayNumber(first), b = DateToDayNumber(last);
+  return a > 0 && b >= a ? b - a : 0;
 }
 
 int LocalDayDataBehind() {

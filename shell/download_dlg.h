@@ -12,12 +12,14 @@
 #include "data/records.h"
 #include "platform/gui/common_ctrls.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/list_ctrl.h"
+#include "platform/gui/tab_ctrl.h"
 #include "shell/local_data_questions.h"
 
 enum : UINT {
   IDD_DOWNLOAD = 532, IDC_DL_INFO = 1726, IDC_DL_STATUS = 1224, IDC_DL_PROGRESS = 501, IDC_DL_DAYLINES = 1414,
   IDC_DL_MIN5 = 1418, IDC_DL_TREND = 1413, IDC_DL_F10 = 1412, IDC_DL_FROM = 1237, IDC_DL_TO = 1238,
-  IDC_DL_ALLSTOCKS = 1415
+  IDC_DL_ALLSTOCKS = 1415, IDC_DL_TAB = 32954, IDC_DL_LIST = 1732, IDC_DL_ADD = 25, IDC_DL_REMOVE = 35
 };
 
 class CDownloadDlg : public CDialog {
@@ -31,9 +33,30 @@ public:
   int m_autoStart = 0;   // start a day-bar download at once, close at its end
   // The day and 5-minute ranges (YYYYMMDD); 0 takes the defaults.
   long m_dayFrom = 0, m_dayTo = 0, m_min5From = 0, m_min5To = 0;
-  // The stock numbers of a list: 0 day lines, 1 five-minute, 2 trend, 3 F10.
+  // The stock numbers of a list: 0 day lines, 1 five-minute, 2 trend, 3 F10
+  // (at most kListMost each). SetList refills the list control when its tab
+  // is the current one.
+  static constexpr int kListMost = 6000;
   void SetList(int tab, const std::vector<int>& stockNumbers);
   const std::vector<int>& List(int tab) const { return m_lists[tab]; }
+
+  // The tab strip and the stock list of the current tab.
+  int CurrentTab() const { return m_curTab; }
+  CTabCtrl& Tabs() { return m_tab; }
+  CListCtrl& StockList() { return m_list; }
+  // Tab handling: the controls of the current tab shown and enabled, then
+  // its list; a changed tab first keeps the pickers' dates of the tab left.
+  void UpdateTabControls();
+  void OnTabChange();
+  void FillStockList();
+  // Buttons 25 and 35: the security chooser's securities appended to the
+  // current tab's list; the selected rows taken out of it.
+  void OnAddStocks();
+  void OnRemoveStocks();
+  // Check boxes 1414, 1418 and 1415.
+  void OnDayLinesClick();
+  void OnMin5Click();
+  void OnAllStocksClick();
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
@@ -79,12 +102,18 @@ private:
   void Fail();
   void Stop(const std::string& status);
   void EnableInputs(BOOL enable);
+  void ApplyTabState();
+  void ReadPickers(int tab);
   void FillAllStocks();
 
   CStatic m_info, m_status, m_tilde;
   CProgressCtrl m_progress;
-  CButton m_dayLines, m_min5, m_trend, m_f10, m_allStocks, m_start, m_close;
+  CButton m_dayLines, m_min5, m_trend, m_f10, m_allStocks, m_start, m_close, m_add, m_remove;
   CDateTimeCtrl m_from, m_to;
+  CTabCtrl m_tab;
+  CListCtrl m_list;
+  CImageList m_images;
+  int m_curTab = 0;
 
   std::vector<int> m_lists[4];
   std::vector<unsigned char> m_needF10;

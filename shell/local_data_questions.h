@@ -12,6 +12,9 @@ int AskDownloadData(CWnd* owner, const char* question);
 // may go on: 1 when the data reach the list date or the user goes on.
 int ConfirmLocalDataComplete(CWnd* owner, int fiveMinute);
 int ConfirmAutoPage(CWnd* owner);
+// The days between the first and the last bar of the local day file of the
+// Shanghai composite; 0 when it is missing or holds no whole record.
+int GetLocalDayDataAge();
 // 1 when the local day file of the Shanghai composite ends before the list
 // date (and the weekday after its last bar too): the close offers the download.
 int LocalDayDataBehind();

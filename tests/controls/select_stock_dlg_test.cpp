@@ -60,4 +60,31 @@ TEST_F(SelectStock, OkHandsTheChosenSecurityBack) {
   EXPECT_EQ(-1, none.FirstChosen());
 }
 
+// With several rows allowed, every selected row is handed back in list
+// order; without, only the current one.
+TEST_F(SelectStock, SeveralRowsWhenAllowed) {
+  const int pf = market.Number("600000", 1), gs = market.Number("601398", 1);
+  for (int multiple : {1, 0}) {
+    CSelectStockDlg dlg;
+    dlg.multiple = multiple;
+    CModalDialogHook hook([&](CDialog& d) {
+      auto& s = static_cast<CSelectStockDlg&>(d);
+      s.List().SetCurSel(-1);
+      for (int i = 0; i < s.List().GetCount(); ++i) {
+        const int n = (int)s.List().GetItemData(i);
+        if (n == pf || n == gs) s.List().SetSel(i, TRUE);
+      }
+      d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_EQ(IDOK, dlg.DoModal());
+    if (multiple) {
+      ASSERT_EQ(2, dlg.m_count);
+      EXPECT_EQ(std::min(pf, gs), dlg.m_stocks[0]);
+      EXPECT_EQ(std::max(pf, gs), dlg.m_stocks[1]);
+    } else {
+      EXPECT_EQ(1, dlg.m_count);
+    }
+  }
+}
+
 }  // namespace

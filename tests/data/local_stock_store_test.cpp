@@ -350,3 +350,29 @@ TEST_F(LocalStore, ImportFailuresAreTold) {
   store.UpdateExternal(&e, 0);
   EXPECT_EQ(store.ImportExternal(0), 0);
 }
+
+// The start of a day download marks every combined index stale in memory;
+// the flag reaches the file with the next save of the combined list.
+TEST_F(LocalStore, MarkIndexesStaleClearsEveryComputedFlag) {
+  Write("lc/lcidx.lii", kittest::Bytes(Index("393001", "IDX1")) + kittest::Bytes(Index("393002", "IDX2")));
+  CLocalStockStore store;
+  store.Load(0);
+  const local_index_record* idx = nullptr;
+  ASSERT_EQ(store.GetIndexes(&idx), 2);
+  EXPECT_EQ(idx[0].computed + idx[1].computed, 2);
+  store.MarkIndexesStale();
+  store.GetIndexes(&idx);
+  EXPECT_EQ(idx[0].computed, 0);
+  EXPECT_EQ(idx[1].computed, 0);
+  CLocalStockStore other;
+  other.Load(0);
+  other.GetIndexes(&idx);
+  EXPECT_EQ(idx[0].computed, 1);   // not written yet
+  ASSERT_EQ(store.SaveIndexes(), 1);
+  other.Load(0);
+  other.GetIndexes(&idx);
+  EXPECT_EQ(idx[0].computed + idx[1].computed, 0);
+  CLocalStockStore empty;   // no combined indexes: nothing to mark
+  empty.MarkIndexesStale();
+  EXPECT_EQ(empty.GetIndexCount(), 0);
+}

@@ -14,15 +14,19 @@
 #include "frame_test_util.h"
 #include "login_stand_in.h"
 #include "common/code_rules.h"
+#include "controls/select_stock_dlg.h"
 #include "data/history.h"
+#include "data/local_stock_store.h"
 #include "data/pkday_store.h"
 #include "data/trend_cache.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/core/path.h"
 #include "shell/download_dlg.h"
 #include "shell/update_data_dlg.h"
+#include "shell/user_settings.h"
 #include "tools/quote-sim/sim_market.h"
 #include "tools/quote-sim/quote_sim.h"
 
@@ -401,6 +405,236 @@ TEST_F(DownloadDlgTest, HiddenKeySequenceChangesTheCaption) {
   EXPECT_EQ(before, dlg.GetWindowText());
   dlg.SendMessage(WM_CHAR, 'z', 0);
   EXPECT_EQ("Thanks to everyone who helped build this terminal!", dlg.GetWindowText());
+}
+
+// The codes in the stock list control, in row order.
+std::vector<std::string> ListedCodes(CDownloadDlg& dlg) {
+  std::vector<std::string> codes;
+  for (int i = 0; i < dlg.StockList().GetItemCount(); ++i) codes.push_back(dlg.StockList().GetItemText(i, 0));
+  return codes;
+}
+
+// The tab strip shows each tab's own list and check box; on the trend tab
+// the security chooser adds securities (each once, extended-market ones
+// not), the selected rows are removed, and the download then fetches
+// exactly the listed securities.
+TEST_F(DownloadDlgTest, TabStripSwitchesTheStockListAndTheChooserAddsToIt) {
+  const SimSecurity& x = sim->Market().List(0).front();
+  const SimSecurity& y = sim->Market().List(1).back();
+  const SimSecurity& z = sim->Market().List(1).front();
+  CDownloadDlg dlg(frame.get());
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.ShowWindow(SW_SHOW);
+  ASSERT_EQ(4, dlg.Tabs().GetItemCount());
+  EXPECT_EQ("日线数据", dlg.Tabs().GetItemText(0));
+  EXPECT_EQ("5分钟数据", dlg.Tabs().GetItemText(1));
+  EXPECT_EQ("分时图数据", dlg.Tabs().GetItemText(2));
+  EXPECT_EQ("个股资料", dlg.Tabs().GetItemText(3));
+  EXPECT_EQ("股票代码", dlg.StockList().GetColumnText(0));
+  EXPECT_EQ("股票名称", dlg.StockList().GetColumnText(1));
+  // All stocks: tab 0 lists every security, the add and remove buttons are off.
+  const int all = (int)dlg.List(0).size();
+  ASSERT_GE(all, 80);
+  EXPECT_EQ(all, dlg.StockList().GetItemCount());
+  EXPECT_EQ(dlg.List(0), dlg.List(1));
+  EXPECT_TRUE(dlg.List(2).empty());
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_DL_DAYLINES)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_TREND)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_ADD)->IsWindowEnabled());
+  dlg.Tabs().ClickTab(2);
+  EXPECT_EQ(2, dlg.CurrentTab());
+  EXPECT_EQ(0, dlg.StockList().GetItemCount());
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_DL_TREND)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_DAYLINES)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_FROM)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_ALLSTOCKS)->IsWindowVisible());
+  ASSERT_TRUE(dlg.GetDlgItem(IDC_DL_ADD)->IsWindowEnabled());
+  // The chooser: two securities picked, then one of them and a third.
+  auto choose = [&](std::vector<std::string> codes) {
+    CModalDialogHook hook([&](CDialog& d) {
+      auto& c = static_cast<CSelectStockDlg&>(d);
+      ASSERT_EQ(1, c.multiple);
+      c.List().SetCurSel(-1);
+      for (int i = 0; i < c.List().GetCount(); ++i) {
+        const security_record* s = g_StockTable->GetStockByIndex((int)c.List().GetItemData(i));
+        for (const std::string& code : codes)
+          if (s && std::string(s->code, 6) == code) c.List().SetSel(i, TRUE);
+      }
+      d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    static_cast<CButton*>(dlg.GetDlgItem(IDC_DL_ADD))->Click();
+  };
+  choose({x.code, y.code});
+  ASSERT_EQ(2u, dlg.List(2).size());
+  const std::vector<std::string> two = ListedCodes(dlg);
+  ASSERT_EQ(2u, two.size());
+  EXPECT_NE(two.end(), std::find(two.begin(), two.end(), x.code));
+  EXPECT_NE(two.end(), std::find(two.begin(), two.end(), y.code));
+  const security_record* sx = g_StockTable->GetStockByIndex((int)dlg.StockList().GetItemData(0));
+  ASSERT_NE(nullptr, sx);
+  EXPECT_EQ(GbkToUtf8(std::string(sx->name, strnlen(sx->name, sizeof sx->name))), dlg.StockList().GetItemText(0, 1));
+  choose({x.code, z.code});
+  EXPECT_EQ(3u, dlg.List(2).size());   // x was there already
+  EXPECT_EQ(3, dlg.StockList().GetItemCount());
+  // Remove the row of x.
+  for (int i = 0; i < dlg.StockList().GetItemCount(); ++i)
+    if (dlg.StockList().GetItemText(i, 0) == x.code) dlg.StockList().SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+  static_cast<CButton*>(dlg.GetDlgItem(IDC_DL_REMOVE))->Click();
+  const std::vector<std::string> left = ListedCodes(dlg);
+  ASSERT_EQ(2u, left.size());
+  EXPECT_EQ(left.end(), std::find(left.begin(), left.end(), x.code));
+  // The other tabs keep their own lists.
+  dlg.Tabs().ClickTab(3);
+  EXPECT_EQ(0, dlg.StockList().GetItemCount());
+  dlg.Tabs().ClickTab(0);
+  EXPECT_EQ(all, dlg.StockList().GetItemCount());
+  EXPECT_EQ(2u, dlg.List(2).size());
+  // Only today's trend is ticked: the two listed securities are fetched.
+  dlg.Tabs().ClickTab(2);
+  static_cast<CButton*>(dlg.GetDlgItem(IDC_DL_TREND))->Click();
+  ASSERT_EQ(1, CreateTodayCaches(g_StockTable->LoadedCount(0), g_StockTable->LoadedCount(1)));
+  dlg.OnOK();
+  ASSERT_TRUE(dlg.Running()) << dlg.StatusText();
+  EXPECT_FALSE(dlg.Tabs().IsWindowEnabled());
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+  EXPECT_EQ("下载完毕.", dlg.StatusText());
+  EXPECT_EQ(2, sim->RequestCount(1309) + sim->RequestCount(1326));
+  EXPECT_EQ(0, sim->RequestCount(4040));
+  EXPECT_TRUE(dlg.Tabs().IsWindowEnabled());
+  std::vector<unsigned char> block(8192);
+  EXPECT_EQ(1, ReadTrendCache(g_StockTable->FindStock(y.code.c_str(), 1), block.data(), 0, nullptr));
+}
+
+// Unticking all stocks asks first: Cancel keeps the whole lists, OK empties
+// lists 0 and 1 and lets the buttons add to them; ticking fills them again.
+// The 5-minute box stays off on a server that does not allow it; each of
+// tabs 0 and 1 keeps its own dates.
+TEST_F(DownloadDlgTest, AllStocksAndTheRangesOfTheTabs) {
+  CDownloadDlg dlg(frame.get());
+  dlg.m_dayFrom = 20250102;
+  dlg.m_dayTo = 20250110;
+  dlg.m_min5From = 20250103;
+  dlg.m_min5To = 20250107;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.ShowWindow(SW_SHOW);
+  const std::size_t all = dlg.List(0).size();
+  auto* allStocks = static_cast<CButton*>(dlg.GetDlgItem(IDC_DL_ALLSTOCKS));
+  static_cast<CButton*>(dlg.GetDlgItem(IDC_DL_DAYLINES))->Click();
+  ASSERT_TRUE(allStocks->IsWindowEnabled());
+  boxes.clear();
+  boxAnswer = IDCANCEL;
+  allStocks->Click();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("下载部分股票的数据,可能会造成全市场选股和排行的片面性,\r\n您确定吗?", boxes[0]);
+  EXPECT_EQ(BST_CHECKED, allStocks->GetCheck());
+  EXPECT_EQ(all, dlg.List(0).size());
+  EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_ADD)->IsWindowEnabled());
+  boxAnswer = IDOK;
+  allStocks->Click();
+  EXPECT_EQ(BST_UNCHECKED, allStocks->GetCheck());
+  EXPECT_TRUE(dlg.List(0).empty());
+  EXPECT_TRUE(dlg.List(1).empty());
+  EXPECT_EQ(0, dlg.StockList().GetItemCount());
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_DL_ADD)->IsWindowEnabled());
+  allStocks->Click();
+  EXPECT_EQ(all, dlg.List(0).size());
+  EXPECT_EQ(all, dlg.List(1).size());
+  EXPECT_EQ((int)all, dlg.StockList().GetItemCount());
+  // Tab 1 shows its own range; the day range is kept.
+  dlg.Tabs().ClickTab(1);
+  auto* from = static_cast<CDateTimeCtrl*>(dlg.GetDlgItem(IDC_DL_FROM));
+  auto* to = static_cast<CDateTimeCtrl*>(dlg.GetDlgItem(IDC_DL_TO));
+  EXPECT_EQ(20250103, from->GetDate());
+  EXPECT_EQ(20250107, to->GetDate());
+  EXPECT_FALSE(from->IsWindowEnabled());   // the 5-minute box is not ticked
+  g_ServerAllowsMin5 = 0;
+  boxes.clear();
+  auto* min5 = static_cast<CButton*>(dlg.GetDlgItem(IDC_DL_MIN5));
+  min5->Click();
+  EXPECT_EQ(BST_UNCHECKED, min5->GetCheck());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("当前行情主站不允许下载5分钟数据!", boxes[0]);
+  g_ServerAllowsMin5 = 1;
+  min5->Click();
+  EXPECT_EQ(BST_CHECKED, min5->GetCheck());
+  EXPECT_TRUE(from->IsWindowEnabled());
+  from->SetDate(20250106);
+  dlg.Tabs().ClickTab(0);
+  EXPECT_EQ(20250102, from->GetDate());
+  EXPECT_EQ(20250110, to->GetDate());
+  EXPECT_EQ(20250106, dlg.m_min5From);
+  dlg.Tabs().ClickTab(3);
+  EXPECT_FALSE(from->IsWindowVisible());
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_DL_F10)->IsWindowVisible());
+  g_ServerAllowsMin5 = 0;
+}
+
+// A day download marks the combined indexes of the local instruments stale
+// before it asks for the day's quotes; the 5-minute step shows its tab.
+TEST_F(DownloadDlgTest, DayDownloadMarksTheCombinedIndexesStale) {
+  local_index_record rec{};
+  std::memcpy(rec.code, "393001", 6);
+  std::memcpy(rec.name, "IDX", 3);
+  rec.computed = 1;
+  WritePrivate("lc/lcidx.lii", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
+  CLocalStockStore store;
+  store.Load(0);
+  const local_index_record* idx = nullptr;
+  ASSERT_EQ(1, store.GetIndexes(&idx));
+  ASSERT_EQ(1, idx[0].computed);
+  g_LocalStockStore = &store;
+  g_ServerAllowsMin5 = 1;
+  const int a = Number(0, sim->Market().List(0).front().code.c_str());
+  CDownloadDlg dlg(frame.get());
+  dlg.m_bDayLines = 1;
+  dlg.m_bMin5 = 1;
+  dlg.m_bAllStocks = 0;
+  dlg.m_dayTo = TodayDate();
+  dlg.m_dayFrom = dlg.m_dayTo - 100;
+  dlg.m_min5To = TodayDate();
+  dlg.m_min5From = dlg.m_min5To;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.SetList(0, {a});
+  dlg.SetList(1, {a});
+  EXPECT_EQ(1, dlg.StockList().GetItemCount());
+  dlg.OnOK();
+  ASSERT_TRUE(dlg.Running()) << dlg.StatusText();
+  store.GetIndexes(&idx);
+  EXPECT_EQ(0, idx[0].computed);
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+  EXPECT_EQ("下载完毕.", dlg.StatusText());
+  EXPECT_EQ(1, dlg.CurrentTab());
+  EXPECT_EQ(1, dlg.Tabs().GetCurSel());
+  EXPECT_EQ(2, sim->RequestCount(4040));   // the day bars and the 5-minute bars
+  g_LocalStockStore = nullptr;
+  g_ServerAllowsMin5 = 0;
+}
+
+// Day data ending on the Friday before a Monday list date are up to date:
+// the computation goes on without a question, with a note when the local
+// history spans fewer than 100 days.
+TEST_F(DownloadDlgTest, LocalDayDataReachingTheListDateGoOn) {
+  const int listDate = g_ListDate;
+  g_ListDate = 20261221;   // a Monday
+  const std::string composite = g_HomePath + "vipdoc\\sh\\lday\\sh000001.day";
+  for (int first : {20260105, 20261201}) {
+    day_file_record r[2] = {};
+    r[0].date = first;
+    r[1].date = 20261218;   // the Friday before
+    r[0].close = r[1].close = 300000;
+    ASSERT_TRUE(WriteFileAtomic(composite, std::string(reinterpret_cast<const char*>(r), sizeof r)));
+    boxes.clear();
+    EXPECT_EQ(1, ConfirmLocalDataComplete(frame.get(), 0));
+    if (first == 20260105) {
+      EXPECT_EQ(347, GetLocalDayDataAge());
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      EXPECT_EQ(17, GetLocalDayDataAge());
+      ASSERT_EQ(1u, boxes.size());
+      EXPECT_EQ("本地日线数据太少,可能会导致结果不准确!", boxes[0]);
+    }
+  }
+  g_ListDate = listDate;
 }
 
 TEST(DownloadNames, F10FilesTakeOnlyLettersAndDigits) {
