@@ -8,6 +8,9 @@ namespace {
 
 IInfoServer* g_server = nullptr;
 HWND g_notify = nullptr;
+HWND g_eventWindow = nullptr;
+UINT g_eventMessage = 0;
+InfoPagePainter g_painter;
 std::vector<ext_info_title> g_lastTitles;
 
 std::string CodeText(const char* code) {
@@ -23,6 +26,18 @@ void INFO_SetServer(IInfoServer* server) {
 }
 
 void INFO_SetNotifyWindow(HWND window) { g_notify = window; }
+
+void INFO_SetEventWindow(HWND window, UINT message) {
+  g_eventWindow = window;
+  g_eventMessage = message;
+}
+
+void INFO_PostEvent(int event) {
+  if (event < 0 || event > 99 || !g_eventWindow || !g_eventMessage || !IsWindow(g_eventWindow)) return;
+  PostMessage(g_eventWindow, g_eventMessage, (WPARAM)event, 0);
+}
+
+void INFO_SetPagePainter(InfoPagePainter painter) { g_painter = std::move(painter); }
 
 int INFO_IsConnect() { return g_server && g_server->IsConnected() ? 1 : 0; }
 
@@ -59,5 +74,17 @@ short INFO_GetGGBWTitle(short market, char* code, ext_ggbw_title* out, short max
 int INFO_ShowFunc(HWND window, short page, short, long, short market, char* code, short count,
                   ext_info_title* titles, ext_ggbw_title* entries, short selected, short) {
   if (!g_server || !window) return 0;
-  return g_server->ShowPage(window, page, market, CodeText(code), count, titles, entries, selected) ? 1 : 0;
+  if (g_server->ShowPage(window, page, market, CodeText(code), count, titles, entries, selected)) return 1;
+  if (!g_painter) return 0;
+  info_page p;
+  p.page = page;
+  p.market = market;
+  p.code = CodeText(code);
+  const int n = count > 0 ? count : 0;
+  if (titles && page != 3) p.titles.assign(titles, titles + n);
+  if (entries && page == 3) p.entries.assign(entries, entries + n);
+  for (ext_info_title& t : p.titles) t.text[sizeof t.text - 1] = 0;
+  for (ext_ggbw_title& e : p.entries) e.text[sizeof e.text - 1] = 0;
+  p.selected = selected >= 0 && selected < (int)p.titles.size() + (int)p.entries.size() ? selected : -1;
+  return g_painter(window, p) ? 1 : 0;
 }

@@ -4,9 +4,12 @@
 // information server on this machine: without one installed the module
 // reports itself not connected and answers every list with nothing. A
 // server (a test double, or a real client later) is installed with
-// INFO_SetServer. Everything here runs on the user-interface thread.
+// INFO_SetServer. The module's pages are drawn by a page painter, which its
+// window part (pomrane_ui) installs. Everything here runs on the
+// user-interface thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,27 @@ public:
 
 // Installs the server (not owned; null removes it and forgets the last answer).
 void INFO_SetServer(IInfoServer* server);
+
+// The window and message through which the module reports its events
+// (null: nobody is told). Events: 2 the information broadcast is on and
+// blinks, 3 it is off, 4 it is on and shows steadily.
+void INFO_SetEventWindow(HWND window, UINT message);
+// What the server calls to report an event: the message is posted with
+// wParam = event, lParam 0. Events outside 0..99 are not passed on.
+void INFO_PostEvent(int event);
+
+// One page as INFO_ShowFunc was asked to show it.
+struct info_page {
+  int page = 0;        // 1 mine titles, 2 related information, 3 diary entries, 975 the broadcast
+  int market = 0;
+  std::string code;
+  std::vector<ext_info_title> titles;
+  std::vector<ext_ggbw_title> entries;
+  int selected = -1;   // the title shown first, -1 none
+};
+// Draws a page into the window; false when it cannot. Null removes it.
+using InfoPagePainter = std::function<bool(HWND window, const info_page& page)>;
+void INFO_SetPagePainter(InfoPagePainter painter);
 // The window that receives the registered message "SendMineMessage" when an
 // answer of titles has arrived (null: nobody is told).
 void INFO_SetNotifyWindow(HWND window);
@@ -76,6 +100,8 @@ int INFO_GetMineTitle(short count, ext_info_title* out);
 short INFO_GetGGBWTitle(short market, char* code, ext_ggbw_title* out, short max);
 // Draws information page `page` (1 mine titles, 2 related information, 3
 // diary entries, 975 the information broadcast) of the security into the
-// window. Returns 1 when something was drawn, 0 without a server.
+// window: the server draws it, else the page painter with the given titles
+// (count of them; a null block counts none) or entries. Returns 1 when
+// something was drawn, 0 without a server, a window or a painter.
 int INFO_ShowFunc(HWND window, short page, short reserved1, long reserved2, short market, char* code, short count,
                   ext_info_title* titles, ext_ggbw_title* entries, short selected, short reserved3);

@@ -29,6 +29,10 @@ struct zst_hooks {
   std::function<int(HWND owner, const zst_order& order)> cancelOrder;
   std::function<int(const security_record* s, zst_preset* out, int max)> presets;
   std::function<int(HWND owner)> checkLogin;
+  // The main window's information pane: the window of its page 1..3
+  // (CMainFrame::GetAuxPage; null without one) and whether the pane shows.
+  std::function<HWND(int which)> auxPage;
+  std::function<int()> auxPaneVisible;
 };
 zst_hooks& ZstHooks();
 

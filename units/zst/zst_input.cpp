@@ -41,9 +41,39 @@ void CZstUnit::RemoveTips() {
   if (m_tip2 && owner) m_tip2->RemoveTool(owner);
 }
 
-void CZstUnit::ShowMinePanel() {
-  // The information-mine pane of the main frame shows the security's titles.
+void CZstUnit::ShowMinePanel(int showMine, int showAnnouncements, int title) {
+  if (!security) return;
+  const zst_hooks& h = ZstHooks();
+  auto show = [](int pane) {
+    if (PageServices().showAuxPane) PageServices().showAuxPane(pane);
+  };
+  if (showMine) {
+    show(4);
+    if (showAnnouncements) show(6);
+  } else if (showAnnouncements) {
+    show(6);
+  } else if (!h.auxPaneVisible || !h.auxPaneVisible()) {
+    return;   // the pane is hidden: nothing follows the chart
+  }
+  char code[9] = {};
+  std::memcpy(code, security->code, strnlen(security->code, 6));
+  const int count = std::min<int>((int)m_mineTitles.size(), 32767);
+  if (title < -1 || title >= count) title = -1;
+  if (HWND page = h.auxPage ? h.auxPage(1) : nullptr)
+    INFO_ShowFunc(page, 1, 0, 0, (short)market, code, (short)count, count ? m_mineTitles.data() : nullptr, nullptr,
+                  (short)title, 0);
+  if (HWND page = h.auxPage ? h.auxPage(2) : nullptr)
+    INFO_ShowFunc(page, 2, 0, 0, (short)market, code, 0, nullptr, nullptr, -1, 0);
+}
+
+void CZstUnit::ShowBroadcast() {
+  if (!security) return;
+  const zst_hooks& h = ZstHooks();
   if (PageServices().showAuxPane) PageServices().showAuxPane(4);
+  char code[9] = {};
+  std::memcpy(code, security->code, strnlen(security->code, 6));
+  if (HWND page = h.auxPage ? h.auxPage(1) : nullptr)
+    INFO_ShowFunc(page, 975, 0, 0, (short)market, code, 0, nullptr, nullptr, -1, 0);
 }
 
 int CZstUnit::DataReady() const { return !g_Online || m_todayLoaded; }
@@ -69,7 +99,7 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (message) {
     case UM_ZST_SHOW_MINE:
-      ShowMinePanel();
+      ShowMinePanel(1, 0, (int)wParam);
       Paint();
       return 1;
     case UM_TRADE_FEEDBACK:
@@ -149,7 +179,15 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!date && style < 50 && m_todayLoaded && INFO_IsConnect()) LoadMineTitles();
         return 1;
       }
-      if (wParam == 17477 || m_lastTradeMinute == -1 || date) return 1;
+      if (wParam == 17477) {
+        // The broadcast icon blinks.
+        if (g_BroadcastMode == 1) {
+          m_broadcastOn = m_broadcastOn ? 0 : 1;
+          Paint();
+        }
+        return 1;
+      }
+      if (m_lastTradeMinute == -1 || date) return 1;
       const int t = NowHhmmss();
       const int m = CurrentTradeMinute(sessions);
       bool refresh = false;
@@ -301,7 +339,7 @@ LRESULT CZstUnit::OnKeyDown(WPARAM vk, LPARAM lParam) {
         if (m_mineMarkCount > 0 && m_fullDayAxis) {
           if (vk == VK_LEFT) m_hotMark = (m_hotMark == -1 || m_hotMark >= m_mineMarkCount - 1) ? 0 : m_hotMark + 1;
           else m_hotMark = m_hotMark <= 0 ? m_mineMarkCount - 1 : m_hotMark - 1;
-          ShowMineTip(m_hotMark);
+          ShowMineTip();
         }
       } else {
         MoveCursorByKey(vk == VK_LEFT ? 0 : 1, ctrl ? 5 : 1);

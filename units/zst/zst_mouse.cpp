@@ -55,7 +55,7 @@ bool OwnCommand(UINT id) { return id >= 34056 && id <= 34061; }
 
 // ---- tooltips ----
 
-int CZstUnit::ShowMineTip(int mark) {
+int CZstUnit::ShowMarkTip(int mark) {
   if (mark < 0 || mark >= m_mineMarkCount || !owner) return 0;
   const mine_mark& mk = m_mineMarks[(size_t)mark];
   if (!m_tip) {
@@ -64,6 +64,43 @@ int CZstUnit::ShowMineTip(int mark) {
   }
   int x = MinuteToX(mk.minute, -1);
   if (x == m_plotRight) x -= 8;
+  RECT r{rect.left + x, rect.top + m_chartTop + 2, rect.left + x + 14, rect.top + m_chartTop + 20};
+  const std::string text = MineTipText(m_mineTitles.data(), (int)m_mineTitles.size(), mk.first, mk.count);
+  m_tip->AddToolAndActivate(owner, NoCr(text).c_str(), &r, 208);
+  return 1;
+}
+
+int CZstUnit::ShowMineTip() {
+  if (!owner) return 0;
+  if (!m_tip) {
+    m_tip = std::make_unique<CTipCtrl>();
+    m_tip->Create(owner, 1);
+  }
+  // The mouse waits at the top left of the plot (in the owner's client
+  // area), where moving it changes nothing; the first key only parks it.
+  POINT park{m_plotLeft, 20};
+  owner->ClientToScreen(&park);
+  POINT now{};
+  GetCursorPos(&now);
+  if (now.x != park.x || now.y != park.y) {
+    SetCursorPos(park.x, park.y);
+    RECT none{};
+    m_tip->AddToolAndActivate(owner, "", &none, 208);
+    m_hotMark = -1;
+    return 1;
+  }
+  if (m_hotMark < 0 || m_hotMark >= m_mineMarkCount) return 0;
+  const mine_mark& mk = m_mineMarks[(size_t)m_hotMark];
+  if (!m_cursorOn) {
+    m_cursorOn = 1;
+    Paint();
+  }
+  int x = MinuteToX(mk.minute, -1);
+  if (mk.minute >= m_axisSegments[0][0] && mk.minute <= m_axisSegments[std::max(0, m_axisSegmentCount - 1)][1]) {
+    x = x + 3 < m_plotRight ? x + 3 : m_plotRight - 5;
+    ShowCursorAt(nullptr, x, m_priceMiddleY, 1);
+    SetCursorPos(park.x, park.y);
+  }
   RECT r{rect.left + x, rect.top + m_chartTop + 2, rect.left + x + 14, rect.top + m_chartTop + 20};
   const std::string text = MineTipText(m_mineTitles.data(), (int)m_mineTitles.size(), mk.first, mk.count);
   m_tip->AddToolAndActivate(owner, NoCr(text).c_str(), &r, 208);
@@ -201,7 +238,7 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (owner) {
         const int mark = hitMark();
-        if (mark >= 0) return ShowMineTip(mark);
+        if (mark >= 0) return ShowMarkTip(mark);
         const int p = offlineOrLoaded ? hitPreset(false) : -1;
         const int o = p < 0 ? hitOrder(false) : -1;
         if (p >= 0 || o >= 0) {
@@ -250,7 +287,7 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         RECT r{rect.left + ur.left, rect.top + ur.top, rect.left + ur.right, rect.top + ur.bottom};
         m_tip->AddToolAndActivate(owner, newListing ? "点击切换分时图中轴方式(昨收盘/今开盘)" : "点击打开苇航股吧", &r, 208);
       }
-      bool hand = false;
+      bool hand = g_BroadcastMode != 0 && In(m_buttonRects[22], x, y);
       if (IsTradingOnline() && (In(m_buttonRects[23], x, y) || In(m_buttonRects[24], x, y))) hand = true;
       for (int i = 0; i < 20 && !hand; ++i) hand = In(m_buttonRects[i], x, y);
       if (In(m_brokerButtonRect, x, y)) hand = true;
@@ -260,6 +297,10 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       if (In(m_buttonRects[20], x, y)) {
         if (owner) owner->SendMessage(WM_COMMAND, 4021, 0);
+        return CUnit::ProcessMsg(message, wParam, lParam);
+      }
+      if (g_BroadcastMode != 0 && In(m_buttonRects[22], x, y)) {
+        ShowBroadcast();
         return CUnit::ProcessMsg(message, wParam, lParam);
       }
       if (nameStartsN && In(m_buttonRects[25], x, y)) {

@@ -1,6 +1,8 @@
 // The intraday chart's title line beyond the captions: the warrant's
-// underlying and strike, the limit prices, the new-listing icon, the trading
-// position with the order warnings, and the live figures of compact charts.
+// underlying and strike, the limit prices, an extended market's quote date
+// and delay, the new-listing icon, the trading position with the order
+// warnings, the information-broadcast icon, and the live figures of compact
+// charts; also the left column's web and broker buttons.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +12,9 @@
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
 #include "common/trading_time.h"
+#include "controls/gdi_helper.h"
 #include "formula/warn_engine.h"
+#include "net/services/ds_tables.h"
 #include "data/stock_table.h"
 #include "platform/core/gbk.h"
 #include "shell/services/look_settings.h"
@@ -27,6 +31,102 @@ const char* PriceSign(float price, float prevClose) {
 }
 
 }  // namespace
+
+int g_BroadcastMode = 0;
+
+void GetSideButtonColors(int position, int mode, COLORREF* fill, COLORREF* text) {
+  const bool even = position % 2 == 0;
+  COLORREF f, t;
+  switch (mode) {
+    case 1:
+      f = even ? 0xFAF0DC : 0xFFFFB4;
+      t = 0x521800;
+      break;
+    case 2:
+      f = even ? 0x64C8 : 0x6496;
+      t = 0xFFFFFF;
+      break;
+    default:
+      f = g_GdiHelper.LightenColor(even ? 15 : 10, g_Colors[0]);
+      t = g_Colors[9];
+      break;
+  }
+  if (fill) *fill = f;
+  if (text) *text = t;
+}
+
+int CZstUnit::QuoteDate() const {
+  if (!isExtended) return 0;
+  std::int32_t d = 0;
+  std::memcpy(&d, reinterpret_cast<const unsigned char*>(&m_quoteAux) + 97, sizeof d);
+  return d;
+}
+
+void CZstUnit::DrawMarketNotes(CDC* dc, int* x) {
+  if (!isExtended || date || !security) return;
+  SIZE sz{};
+  const int qd = QuoteDate();
+  if (m_quoteIsOld && qd > 0) {
+    g_DrawKit.TextOutF(&sz, dc, *x, 3, g_Colors[9], "行情日期:%08d", qd);
+    *x += sz.cx + 4;
+  }
+  // The market's quotes come late by its delay in minutes.
+  const int i = FindDsMarket(security->market);
+  const int delay = i >= 0 ? g_DsMarkets[i].time_offset : 0;
+  if (delay > 0) {
+    if (security->category == 2 && ZstSettings().onlyHK)
+      g_DrawKit.TextOutF(&sz, dc, *x, 3, g_Colors[9], "所有股票报价及认股证报价均延迟最少%d分钟", delay);
+    else
+      g_DrawKit.TextOutF(&sz, dc, *x, 3, g_Colors[9], "延时至少%d分钟", delay);
+    *x += sz.cx + 4;
+  }
+}
+
+void CZstUnit::DrawBroadcastIcon(CDC* dc, int* x) {
+  if (!(g_BroadcastMode == 2 || (g_BroadcastMode == 1 && m_broadcastOn))) return;
+  // A loudspeaker in red, the upper part of a 32-pixel icon placed 12 above the unit.
+  const COLORREF red = 0x0000FF;
+  const int ix = *x, top = -12;
+  dc->FillSolidRect(ix + 3, top + 19, 5, 7, red);
+  for (int k = 0; k < 6; ++k) g_DrawKit.DrawLineEx(dc, ix + 8 + k, top + 18 - k, ix + 8 + k, top + 27 + k, red, PS_SOLID, 1);
+  g_DrawKit.DrawLineEx(dc, ix + 16, top + 19, ix + 16, top + 26, red, PS_SOLID, 1);
+  g_DrawKit.DrawLineEx(dc, ix + 19, top + 17, ix + 19, top + 28, red, PS_SOLID, 1);
+  SIZE sz{};
+  g_DrawKit.TextOutF(&sz, dc, ix + 27, 3, red, "%s", "即时播报");
+  m_buttonRects[22] = RECT{ix, 2, ix + 27 + sz.cx, 18};
+  *x += sz.cx + 29;
+}
+
+int CZstUnit::SideButtonsShown() const {
+  const zst_settings& cfg = ZstSettings();
+  if (cfg.webButtons.empty() && cfg.brokerButton.empty()) return 0;
+  return !inLayout && !inDayWindow && !date && style < 50 ? 1 : 0;
+}
+
+void CZstUnit::DrawSideButtons(CDC* dc, int x, int y) {
+  for (int i = 0; i < 20; ++i) m_buttonRects[i] = RECT{};
+  m_brokerButtonRect = RECT{};
+  if (!SideButtonsShown()) return;
+  const zst_settings& cfg = ZstSettings();
+  const bool broker = !cfg.brokerButton.empty();
+  const int webs = std::min<int>((int)cfg.webButtons.size(), 20);
+  const int room = std::max(0, (m_chartBottom - m_priceBottom) / 22);
+  const int count = std::min(room, webs + (broker ? 1 : 0));
+  const int webMode = broker || cfg.sideButtonsRed ? 2 : cfg.sideButtonsAlt ? 1 : 0;
+  for (int pos = 0; pos < count; ++pos) {
+    const int bottom = m_chartBottom - 16 - 22 * pos;
+    const RECT r{3, bottom - 22, 53, bottom};
+    const bool isBroker = broker && pos == 0;
+    const int web = broker ? pos - 1 : pos;
+    COLORREF fill = 0, text = 0;
+    GetSideButtonColors(pos, isBroker ? 2 : webMode, &fill, &text);
+    const RECT onDc{x + r.left, y + r.top, x + r.right, y + r.bottom};
+    g_GdiHelper.FillAndDrawText(dc, onDc, isBroker ? cfg.brokerButton.c_str() : cfg.webButtons[(size_t)web].c_str(), fill,
+                                text);
+    if (isBroker) m_brokerButtonRect = r;
+    else m_buttonRects[web] = r;
+  }
+}
 
 std::string CZstUnit::FormatWarrantText(const security_record* warrant) {
   const int kind = WarrantKind(warrant);
@@ -72,6 +172,7 @@ void CZstUnit::DrawTitleFacts(CDC* dc, int* x) {
 
 void CZstUnit::DrawTitleIcons(CDC* dc, int* x) {
   SIZE sz{};
+  m_buttonRects[22] = RECT{};
   const int W = RectWidth(rect);
   if (nameStartsN) {
     // The new-listing icon: a click centres the axis on the opening price.
@@ -97,6 +198,7 @@ void CZstUnit::DrawTitleIcons(CDC* dc, int* x) {
       *x += sz.cx + 4;
     }
   }
+  DrawBroadcastIcon(dc, x);
 }
 
 void CZstUnit::DrawCompactFigures(CDC* dc, int x, int free) {

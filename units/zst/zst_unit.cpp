@@ -261,6 +261,8 @@ void CZstUnit::LoadData(int onAnswer, int sendRequests) {
     n = CurrentTradeMinute(sessions);
     if (n > kZstMaxMinutes) return;   // a day longer than the arrays: nothing shown
     g_StockTable->GetQuote(security, &m_quote, nullptr, &m_quoteAux);
+    // An extended market's quote of another trading day is marked old (the title shows its date).
+    if (isExtended) m_quoteIsOld = TodayTradeDate(dsMarketSlot) != QuoteDate() ? 1 : 0;
     if (!onAnswer) {
       if (!isExtended && (!Online() || isSz393 || isSz397 || isSz394)) {
         if (ReadTrendCache(security, m_today.data(), 0, nullptr)) {
@@ -822,6 +824,7 @@ int CZstUnit::OnMineTitles(int code, int ignore) {
   if (stockNo >= 0 && stockNo < 6000)
     MineTitleCache().Put(stockNo, 0, date ? date : g_ListDate, NowSeconds(), m_mineTitles.data(), (int)m_mineTitles.size());
   BuildMineMarks();
+  Paint();
   return 1;
 }
 
@@ -856,4 +859,8 @@ void CZstUnit::BuildMineMarks() {
     mk.flag = t.icon == 0 ? 1 : 0;
     mk.kind = kind >= 0 && kind <= 5 ? kind : 0;
   }
+  // Asked for by a key or a double click: the titles open in the information pane.
+  if (m_mineByUser) ProcessMsg(UM_ZST_SHOW_MINE, 0, 0);
+  // The information panes follow the chart (when they show).
+  if (ZstSettings().actTogether) ShowMinePanel(0, 0, -1);
 }

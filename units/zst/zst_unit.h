@@ -75,8 +75,27 @@ struct zst_settings {
   int confirmChartOrders = 1;  // sending or cancelling an order from the chart asks first
   int tradingMenu = 1, tradeQueryOnly = 0, relatedInfoMenu = 0;   // the chart menu's trading items
   int showLimitPrices = 0;     // ShowTPPriceInZST: the limit prices in the title line
+  int actTogether = 1;         // ActTogether: the information panes follow the chart
+  int onlyHK = 0;              // connect.cfg [Version] OnlyHK
+  // The left column's buttons: the captions of connect.cfg [EXTERN]
+  // WebPageName0.. (at most 20; a click asks the main window for 2301 + k)
+  // and of the broker's related-information page ([QSRelativeInfo] Name,
+  // set only when its address is set too; a click asks for 2300).
+  std::vector<std::string> webButtons;
+  std::string brokerButton;
+  int sideButtonsRed = 0;      // the edition draws the web buttons in the broker's colours
+  int sideButtonsAlt = 0;      // the edition's alternate colours of the web buttons
 };
 zst_settings& ZstSettings();
+
+// The information broadcast shown in the title line of the page's first
+// chart: 0 hidden, 1 blinking (each chart's flag toggled every second), 2
+// always. The main window sets it from the information module's events.
+extern int g_BroadcastMode;
+
+// The fill and text colours of the left column's button at position
+// (counted from 0 at the bottom) in colour mode 0, 1 or 2.
+void GetSideButtonColors(int position, int mode, COLORREF* fill, COLORREF* text);
 
 // An order of the trading module as the chart places it.
 struct zst_order {
@@ -140,6 +159,15 @@ public:
   void DrawTitleFacts(CDC* dc, int* x);
   void DrawTitleIcons(CDC* dc, int* x);
   void DrawCompactFigures(CDC* dc, int x, int free);
+  // The extended market's quote date and delay notes of the title.
+  void DrawMarketNotes(CDC* dc, int* x);
+  // The information-broadcast icon with its caption; sets button 22.
+  void DrawBroadcastIcon(CDC* dc, int* x);
+  // The left column's web and broker buttons (axis 1 at x, y); 1 when shown.
+  int SideButtonsShown() const;
+  void DrawSideButtons(CDC* dc, int x, int y);
+  // The date (yyyymmdd) of an extended-market quote, 0 for others.
+  int QuoteDate() const;
   // The break prices of the price-alert list for this security into m_alertHigh / m_alertLow.
   void ReadAlertPrices();
   // The trading day before date: the newest day bar before it, the previous weekday without bars.
@@ -187,8 +215,16 @@ public:
   void XToDayMinute(int x, std::uint8_t* day, short* minute) const;
   int GetDayDate(int day) const;
   int DataReady() const;       // offline, or today's data complete
-  int ShowMineTip(int mark);
-  void ShowMinePanel();
+  // The tooltip over mark `mark` (the mouse over it).
+  int ShowMarkTip(int mark);
+  // Shift+arrow keys: the mouse parked at the top left of the plot, then the
+  // cross on m_hotMark's minute with its titles in the tooltip.
+  int ShowMineTip();
+  // The main window's information panes: the mine titles (pane 4), the
+  // announcements (pane 6); the selected title or -1.
+  void ShowMinePanel(int showMine, int showAnnouncements, int title);
+  // The information broadcast page in the information pane.
+  void ShowBroadcast();
   void RemoveTips();
   void LoadPresetOrders();
   void LayoutPresetOrderIcons();
@@ -274,7 +310,7 @@ public:
   float m_alertHigh = -0.0001f, m_alertLow = -0.0001f;
   int m_selStart = -1, m_selEnd = -1;
   RECT m_buttonRects[26] = {};
-  int m_menuCaptionShown = 0, m_switchBarShown = 0, m_quotePanelShown = 0;
+  int m_menuCaptionShown = 0, m_switchBarShown = 0, m_quotePanelShown = 0, m_broadcastOn = 0;
   int m_isActiveUnit = 0, m_quoteIsOld = 0, m_centreOnOpen = 0;
   std::vector<zst_order> m_orders;   // up to 3000
   std::vector<RECT> m_orderMarkRects;

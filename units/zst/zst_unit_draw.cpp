@@ -427,6 +427,9 @@ void CZstUnit::DrawTitle(CDC* dc) {
           if (m_paintStyle >= 5 && m_paintStyle <= 11 && hasLevel2 && !isExtended) cap = kLevel2Tabs[m_paintStyle];
       }
       if (cap) text(g_Colors[5], 4, "%s", cap);
+      // Futures-like records carry the open interest on the right axis.
+      if (security->category == 3) text(g_Colors[5], 4, "%s", "持仓量");
+      DrawMarketNotes(dc, &x);
       if (!date && W > 500 && g_StockTable) DrawTitleFacts(dc, &x);
       if (!date && W > 500 && g_StockTable) {
         for (int i = 0; i < m_overlayCount; ++i) {
@@ -546,17 +549,25 @@ void CZstUnit::DrawAxisLabels(CDC* dc, int axis, int x, int y) {
       g_DrawKit.DrawPrice(nullptr, dc, x + 1, y + row - 7, (float)price, pc, dec, 0, 0);
     }
   }
-  // Volumes.
-  if (m_volumeBottom > m_priceBottom)
+  // Volumes (the left column holds its buttons instead when it has them);
+  // futures-like records show the open interest on the right.
+  const bool buttons = axis == 1 && SideButtonsShown();
+  if (axis == 1) DrawSideButtons(dc, x, y);
+  if (m_volumeBottom > m_priceBottom && !buttons)
     for (int k = 1; k <= m_volumeDivs; ++k) {
       const int row = m_volumeBottom - (m_volumeBottom - m_priceBottom) * k / m_volumeDivs;
+      if (axis == 2 && security && security->category == 3) {
+        const double oi = m_minExtra + (double)k * (m_maxExtra - m_minExtra) / m_volumeDivs;
+        g_DrawKit.TextOutF(nullptr, dc, x + 3, y + row - 7, g_Colors[5], "%s", VolumeText(oi).c_str());
+        continue;
+      }
       const std::string t = VolumeText((double)vstep * k);
       if (axis == 1) g_DrawKit.TextOutRightF(nullptr, dc, x, y + row - 7, g_Colors[18], 52, "%s", t.c_str());
       else if (axis == 2) g_DrawKit.TextOutF(nullptr, dc, x + 3, y + row - 7, g_Colors[18], "%s", t.c_str());
       else g_DrawKit.TextOutF(nullptr, dc, x + 2, y + row - 7, g_Colors[18], "%s", t.c_str());
     }
   // Third pane.
-  if (axis == 3 || isExtended || !HasThirdPane() || m_chartBottom <= m_thirdTop) return;
+  if (axis == 3 || buttons || isExtended || !HasThirdPane() || m_chartBottom <= m_thirdTop) return;
   const int m = m_thirdDivs, h = m_chartBottom - m_thirdTop;
   auto put = [&](int row, const std::string& t) {
     if (axis == 1) g_DrawKit.TextOutRightF(nullptr, dc, x, y + row - 7, g_Colors[5], 52, "%s", t.c_str());

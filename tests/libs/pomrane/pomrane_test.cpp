@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,8 +40,10 @@ public:
 class Notify : public CMsgTarget {
 public:
   int got = 0;
-  LRESULT WindowProc(UINT m, WPARAM, LPARAM) override {
+  std::vector<WPARAM> events;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM) override {
     if (m == RegisterWindowMessage("SendMineMessage")) ++got;
+    if (m == 6419) events.push_back(w);
     return 0;
   }
 };
@@ -96,6 +99,52 @@ TEST(Pomrane, DoubleAnswersTitlesAndAnnouncesThem) {
   EXPECT_EQ(INFO_IsConnect(), 0);
   INFO_SetNotifyWindow(nullptr);
   INFO_SetServer(nullptr);
+  SetUiDispatcher(nullptr);
+}
+
+TEST(Pomrane, EventsReachTheEventWindowAndPagesThePainter) {
+  ManualDispatcher ui;
+  SetUiDispatcher(&ui);
+  Notify frame;
+  INFO_PostEvent(4);   // nobody to tell yet
+  INFO_SetEventWindow(frame.GetSafeHwnd(), 6419);
+  INFO_PostEvent(2);
+  INFO_PostEvent(-1);
+  INFO_PostEvent(100);
+  INFO_PostEvent(3);
+  ui.Pump();
+  EXPECT_EQ(frame.events, (std::vector<WPARAM>{2, 3}));
+  INFO_SetEventWindow(nullptr, 0);
+
+  // Pages: the server first, then the painter with a copy of the titles.
+  TitleServer server;
+  INFO_SetServer(&server);
+  char code[] = "600000";
+  ext_info_title t[2]{};
+  std::memset(t[1].text, 'y', sizeof t[1].text);
+  HWND window = frame.GetSafeHwnd();
+  EXPECT_EQ(INFO_ShowFunc(window, 1, 0, 0, 1, code, 2, t, nullptr, 1, 0), 0);   // no painter
+  info_page got;
+  INFO_SetPagePainter([&](HWND, const info_page& p) {
+    got = p;
+    return true;
+  });
+  EXPECT_EQ(INFO_ShowFunc(window, 1, 0, 0, 1, code, 2, t, nullptr, 1, 0), 1);
+  EXPECT_EQ(got.page, 1);
+  EXPECT_EQ(got.code, "600000");
+  ASSERT_EQ(got.titles.size(), 2u);
+  EXPECT_EQ(std::strlen(got.titles[1].text), sizeof t[1].text - 1);
+  EXPECT_EQ(got.selected, 1);
+  // A selection past the titles, a negative count or a null block shows none.
+  EXPECT_EQ(INFO_ShowFunc(window, 1, 0, 0, 1, code, 2, t, nullptr, 7, 0), 1);
+  EXPECT_EQ(got.selected, -1);
+  EXPECT_EQ(INFO_ShowFunc(window, 1, 0, 0, 1, code, -5, t, nullptr, -1, 0), 1);
+  EXPECT_TRUE(got.titles.empty());
+  EXPECT_EQ(INFO_ShowFunc(window, 1, 0, 0, 1, code, 2, nullptr, nullptr, -1, 0), 1);
+  EXPECT_TRUE(got.titles.empty());
+  INFO_SetPagePainter(nullptr);
+  INFO_SetServer(nullptr);
+  EXPECT_EQ(INFO_ShowFunc(window, 1, 0, 0, 1, code, 2, t, nullptr, 1, 0), 0);   // without a server
   SetUiDispatcher(nullptr);
 }
 
