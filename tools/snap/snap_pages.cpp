@@ -42,35 +42,44 @@ namespace {
 // The analysis chart reads the local history: the simulator's day bars of the
 // shown security go into its day file once, the chart unit and the formula
 // engine are set up.
+// The simulator's day bars of the Shanghai securities that want takes into
+// their day files; the paths of the files written.
+std::vector<std::string> WriteDayFiles(const std::function<bool(const std::string& code)>& want) {
+  std::vector<std::string> written;
+  SimMarket sim(20240105, 60, 60);
+  SimDayModel model(20240105, 20240105, 10 * 60 + 30);
+  for (const SimSecurity& sec : sim.List(1)) {
+    if (!want(sec.code)) continue;
+    std::vector<day_file_record> days;
+    for (const SimBar& b : model.DayBars(sec)) {
+      day_file_record r{};
+      r.date = b.date;
+      r.open = b.open;
+      r.high = b.high;
+      r.low = b.low;
+      r.close = b.close;
+      r.volume = (std::int32_t)b.volume;
+      r.amount = (float)b.amount;
+      days.push_back(r);
+    }
+    const std::string path = ResolvePath(g_HomePath + "vipdoc\\sh\\lday\\sh" + sec.code + ".day");
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(days.data()), (std::streamsize)(days.size() * sizeof(day_file_record)));
+    written.push_back(path);
+  }
+  return written;
+}
+
 void PrepareCharts() {
   static bool done = false;
   if (done) return;
   done = true;
   g_Online = 0;
   if (g_HomePath.empty()) g_HomePath = g_PrivatePath;
-  SimMarket sim(20240105, 60, 60);
-  SimDayModel model(20240105, 20240105, 10 * 60 + 30);
-  for (const SimSecurity& sec : sim.List(1)) {
-      // The shown security, and the Shanghai index for the overlay page.
-      if (sec.code != g_CurrentCode && sec.code != "999999") continue;
-      std::vector<day_file_record> days;
-      for (const SimBar& b : model.DayBars(sec)) {
-        day_file_record r{};
-        r.date = b.date;
-        r.open = b.open;
-        r.high = b.high;
-        r.low = b.low;
-        r.close = b.close;
-        r.volume = (std::int32_t)b.volume;
-        r.amount = (float)b.amount;
-        days.push_back(r);
-      }
-      const std::string path = ResolvePath(g_HomePath + "vipdoc\\sh\\lday\\sh" + sec.code + ".day");
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-      std::ofstream(path, std::ios::binary | std::ios::trunc)
-          .write(reinterpret_cast<const char*>(days.data()), (std::streamsize)(days.size() * sizeof(day_file_record)));
-    }
+  // The shown security, and the Shanghai index for the overlay page.
+  WriteDayFiles([](const std::string& code) { return code == g_CurrentCode || code == "999999"; });
   RegisterFxtUnit();
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
@@ -270,6 +279,26 @@ QImage ComPage(int code, int width, int height, int multiPeriod) {
   return view->grab().toImage();
 }
 
+// The multi-stock page of analysis charts: four cells (2 x 2) of the
+// securities after the current one, each with its day bars for the time of
+// the page.
+QImage MultiAnalysisPage(int width, int height) {
+  PrepareCharts();
+  const int saved = g_MultiNumSetting;
+  g_MultiNumSetting = 4;
+  std::vector<std::string> extra = WriteDayFiles([](const std::string& code) {
+    return code != g_CurrentCode && code != "999999";
+  });
+  QImage img = ComPage(0x80000, width, height, 0);
+  for (const std::string& p : extra) {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+  }
+  g_MultiNumSetting = saved;
+  g_MultiNum = g_MultiNumSetting;
+  return img;
+}
+
 // The quote grid page over 深沪Ａ股 (list type 6), sorted by 涨幅% when sorted.
 QImage GridPage(int width, int height, int sorted) {
   // The list colours of the dark scheme: background, line, -, captions, sort
@@ -465,6 +494,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return ComPage(0x70000, w, h, 0); }},
       {"com-periods", "standard quote page: one security in six periods",
        [](int w, int h) { return ComPage(0x80000, w, h, 1); }},
+      {"com-multi-analysis", "standard quote page: four analysis charts (K-line over VOL) of consecutive securities",
+       MultiAnalysisPage},
       {"panel-stock", "quote panel: a Shanghai share, standard layout",
        [](int w, int h) { return PanelPage("600000", 1, 0, 0, 0, w, h); }},
       {"panel-low", "quote panel: the low variant without the book",

@@ -26,7 +26,6 @@ using fxtdraw::Seg;
 
 namespace {
 
-constexpr int kFxtMultiStyle = 101;   // the multi-chart form of the analysis chart
 std::string g_textMarkPath;
 
 // Marks along a selected curve: a 4 x 4 square every 40 pixels at least.

@@ -135,6 +135,22 @@ int CFxtUnit::DoRequest() {
   m_requestPending = 1;
   m_pendingTicks = 0;
   if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
+  if (IsMultiChart()) {
+    // A multi-chart cell shows the quote in its header: asked for before the bars.
+    if (market >= 2 || isExtended) {
+      if (PageServices().reqDsQuotes) {
+        // One market byte and the code (up to 8 characters), as the extended connection takes them.
+        unsigned char key[10] = {};
+        key[0] = (unsigned char)security->market;
+        std::memcpy(key + 1, security->code, std::min<std::size_t>(8, sizeof security->code));
+        g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 105);
+        PageServices().reqDsQuotes(key, 1);
+      }
+    } else {
+      g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 103);
+      g_HqProtocol->ReqStockQuote(security);
+    }
+  }
   g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, m_barCount == 0 ? 100 : 101);
   const int page = PageSize();
   std::vector<bar_record> tmp((std::size_t)page);

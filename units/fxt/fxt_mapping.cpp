@@ -31,7 +31,8 @@ int PlotHeight(const window_record& w) { return w.plot.bottom - w.plot.top; }
 void CFxtUnit::LayoutWindows() {
   RECT area = localRect;
   area.right -= kFxtPriceAxisWidth;
-  area.bottom -= kFxtTimeAxisHeight;
+  // A multi-chart cell has no time axis: its windows take the full height.
+  if (!IsMultiChart()) area.bottom -= kFxtTimeAxisHeight;
   const int n = std::clamp(m_windowCount, 1, kFxtMaxWindows);
   const int h = area.bottom - area.top;
   for (int i = 0; i < n; ++i) {
@@ -40,7 +41,11 @@ void CFxtUnit::LayoutWindows() {
     const double r1 = m_ratios[n][i];
     w.frame = RECT{area.left, area.top + (int)(h * r0), area.right, area.top + (int)(h * r1)};
     w.plot = w.frame;
-    if (i == 0) {
+    if (IsMultiChart()) {
+      // Room for the header line above the K-line; no title lines.
+      w.plot.top += i == 0 ? 22 : 2;
+      w.plot.bottom -= 2;
+    } else if (i == 0) {
       w.plot.top += g_FxtPointInfo ? 20 : 36;
       w.plot.bottom -= 12;
     } else {
@@ -347,8 +352,17 @@ int CFxtUnit::ValueToY(int wi, double v, int slot) const {
   const window_record& w = m_windows[wi];
   if (slot < 0 || slot >= w.slotCount || !w.slot[slot] || !w.slot[0]) return 0;
   const formula_instance* f = w.slot[slot];
-  if (wi == 0 && m_axisMode == 3) return PercentValueToY(wi, v, slot);
   double off;
+  if (IsMultiChart() && wi == 1) {
+    // The indicator window of a multi-chart cell: every slot on the window's own range.
+    const double s = f->max - f->min > 0.0001 && std::fabs(f->max - kMaxStart) > 1 && w.max - w.min > 0
+                         ? PlotHeight(w) / (w.max - w.min)
+                         : 1;
+    off = (v - w.min) * s;
+    if (off <= -10000000 || off >= 10000000) return 0;
+    return (int)(w.plot.bottom - off + 0.5);
+  }
+  if (wi == 0 && m_axisMode == 3) return PercentValueToY(wi, v, slot);
   const bool mainScale = wi == 0 && (slot == 0 || (f->kind == FXT_KIND_INDEX && (f->flags & 1)));
   if (mainScale) {
     if (m_axisMode == 4) off = (std::log10(std::max(v, 0.0001)) - w.min) * w.scale;

@@ -905,6 +905,16 @@ int CFxtUnit::HandleInteractMessage(UINT message, WPARAM wParam, LPARAM lParam, 
   };
   int x = 0, y = 0;
   LRESULT r = 1;
+  if (IsMultiChart()) {
+    // A multi-chart cell leaves the mouse to its page, has no tab bars and a
+    // fixed pair of windows; its keys are filtered by the message handler.
+    switch (message) {
+      case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP: case WM_CONTEXTMENU: case WM_SIZE: case WM_KEYDOWN: case 1145: case 1159:
+        return 0;
+      default: break;
+    }
+  }
   // The tab bar follows the unit's rectangle: laid out at the first paint after a size.
   if (message == WM_SIZE) m_tabLayoutPending = 1;
   if (message == WM_PAINT && m_tabLayoutPending && owner && (g_FxtShowTab || m_tabBar)) {

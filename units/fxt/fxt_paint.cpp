@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "common/calc_engine.h"
+#include "common/code_rules.h"
 #include "common/draw_kit.h"
+#include "common/format.h"
 #include "common/trading_time.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
@@ -141,6 +143,7 @@ void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
 }
 
 void CFxtUnit::DrawTitles(CDC* dc, int x, int y) {
+  if (IsMultiChart()) return;   // the header line stands in their place
   int off = m_lastShown - m_firstShown;
   if (x >= 0) off = XToShownBar(x);
   for (int w = 0; w < m_windowCount; ++w) {
@@ -157,10 +160,66 @@ void CFxtUnit::DrawFrame(CDC* dc) {
   CPen pen(PS_SOLID, 1, g_Colors[1]);
   CPen* old = dc->SelectObject(&pen);
   const int right = RectWidth(localRect);
-  for (int w = 0; w < m_windowCount; ++w) Line(dc, 0, m_windows[w].frame.bottom, right, m_windows[w].frame.bottom);
   const int ax = right - kFxtPriceAxisWidth;
+  // A multi-chart cell's window lines stop at the price axis.
+  const int lineEnd = IsMultiChart() ? ax : right;
+  for (int w = 0; w < m_windowCount; ++w) Line(dc, 0, m_windows[w].frame.bottom, lineEnd, m_windows[w].frame.bottom);
   Line(dc, ax, 0, ax, RectHeight(localRect));
   dc->SelectObject(old);
+  if (IsMultiChart()) DrawMultiHeader(dc);
+}
+
+std::vector<std::string> CFxtUnit::MultiHeaderItems(std::vector<COLORREF>* colours) const {
+  std::vector<std::string> items;
+  if (colours) colours->clear();
+  if (!security) return items;
+  auto add = [&](std::string t, COLORREF c) {
+    items.push_back(std::move(t));
+    if (colours) colours->push_back(c);
+  };
+  const int W = RectWidth(localRect);
+  const std::string name(security->name, strnlen(security->name, sizeof security->name));
+  add(GbkToUtf8(Fmt("%8s ", name.c_str())), g_Colors[9]);
+  add(Fmt("(%s)", PeriodName(m_period, "").c_str()), g_Colors[9]);
+  const double last = m_quote.last, prev = m_quote.prev_close;
+  if (last < 0.0001) return items;
+  const COLORREF c = prev <= 0.0001 || std::fabs(last - prev) < 0.00001 ? g_Colors[5] : last > prev ? g_Colors[3] : g_Colors[6];
+  const int dec = GetPriceDecimals(security) == 3 ? 3 : 2;
+  add(Fmt(dec == 3 ? "%.3f" : "%.2f", last), c);
+  if (W > 200 && prev > 0.0001) add(Fmt("%.2f%%", (last - prev) * 100.0 / prev), c);
+  if (W > 240 && prev > 0.0001) {
+    const char* arrow = std::fabs(last - prev) < 0.00001 ? "  " : last > prev ? "▲" : "▼";
+    add(Fmt(dec == 3 ? "%s%.3f" : "%s%.2f", arrow, std::fabs(last - prev)), c);
+  }
+  if (W >= 281) {
+    if (isIndex) {
+      add("成交额" + FormatAmount(m_quote.amount), g_Colors[9]);
+    } else {
+      add(Fmt("现量%u", (unsigned)m_quote.last_volume), g_Colors[9]);
+      if (W > 300 && security->float_shares > 1.f) {
+        const double unit = security->volume_unit > 0 ? security->volume_unit : 100.0;
+        const double rate = (double)m_quote.volume * unit / ((double)security->float_shares * 100.0);
+        std::string t = Fmt("%9.2f%%", rate);
+        const std::size_t a = t.find_first_not_of(' ');
+        add("换手" + (a == std::string::npos ? t : t.substr(a)), g_Colors[9]);
+      }
+    }
+  }
+  return items;
+}
+
+void CFxtUnit::DrawMultiHeader(CDC* dc) {
+  std::vector<COLORREF> colours;
+  const std::vector<std::string> items = MultiHeaderItems(&colours);
+  const int right = RectWidth(localRect) - kFxtPriceAxisWidth;
+  int x = m_windows[0].frame.left + 2;
+  const int y = m_windows[0].frame.top + 3;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const int w = dc->GetTextExtent(items[i]).cx;
+    if (x + w > right) break;   // as far as the width allows
+    Text(dc, x, y, colours[i], items[i]);
+    x += w + 4;
+  }
 }
 
 void CFxtUnit::DrawWindow(CDC* dc, int wi) {
@@ -221,7 +280,7 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
 }
 
 void CFxtUnit::DrawExtremeMarks(CDC* dc) {
-  if (m_barCount <= 0 || !m_barsShown || !m_head) return;
+  if (m_barCount <= 0 || !m_barsShown || !m_head || IsMultiChart()) return;
   const window_record& w = m_windows[0];
   if (w.frame.bottom - w.frame.top < 50 || m_barX.empty()) return;
   if (std::fabs(m_head->max + 99999999.0) <= 1) return;
@@ -442,7 +501,7 @@ void CFxtUnit::DrawPriceAxisLabels(CDC* dc, int wi, int, int) {
     t = a == std::string::npos ? t : t.substr(a);
     const int tw = dc->GetTextExtent(t).cx;
     Text(dc, RectWidth(localRect) - 2 - tw, y - half, g_Colors[9], t);
-    Line(dc, ax + 1, y, ax + 7, y);
+    if (!IsMultiChart()) Line(dc, ax + 1, y, ax + 7, y);
     if (w.labelCount < kFxtMaxLabels) w.labelY[w.labelCount++] = y;
     prevY = y;
   }
@@ -457,9 +516,18 @@ void CFxtUnit::DrawPriceAxisLabels(CDC* dc, int wi, int, int) {
 void CFxtUnit::DrawPriceAxis(CDC* dc, int x, int y) {
   if (RectHeight(localRect) <= 16) return;
   const int ax = RectWidth(localRect) - kFxtPriceAxisWidth;
-  dc->FillSolidRect(ax, 0, kFxtPriceAxisWidth, RectHeight(localRect) - kFxtTimeAxisHeight, g_Colors[0]);
+  const int H = RectHeight(localRect);
+  // A multi-chart cell's strip runs the full height, closed by a line along its top.
+  dc->FillSolidRect(ax, 0, kFxtPriceAxisWidth, IsMultiChart() ? H : H - kFxtTimeAxisHeight, g_Colors[0]);
   for (int w = 0; w < m_windowCount; ++w) {
     if (m_barCount > 0) DrawPriceAxisLabels(dc, w, x, y);
+  }
+  if (IsMultiChart()) {
+    CPen pen(PS_SOLID, 1, g_Colors[1]);
+    CPen* old = dc->SelectObject(&pen);
+    Line(dc, ax, 0, ax + kFxtPriceAxisWidth, 0);
+    Line(dc, ax, 0, ax, H);
+    dc->SelectObject(old);
   }
   // The value at the cross-hair's height.
   for (int w = 0; w < m_windowCount && x >= 0 && y >= 0; ++w) {
@@ -529,13 +597,22 @@ void CFxtUnit::Paint(CDC* target) {
       for (int w = 0; w < m_windowCount; ++w) DrawWindow(&mem, w);
       PaintDrawLines(&mem);
     }
-    std::string label = PeriodName(m_period, "");
-    if (m_period == kPeriodMultiDay) label = Fmt("%d日线", g_MultiDays);
-    else if (m_period == kPeriodMultiMin) label = Fmt("%d分钟", g_MultiMinutes);
-    Text(&mem, W - kFxtPriceAxisWidth + 4, H - 15, g_Colors[9], label);
-    DrawExtremeMarks(&mem);
-    DrawMarkerIcons(&mem);
-    DrawTimeAxis(&mem, cx, cy);
+    if (IsMultiChart()) {
+      // No period box and no time axis: a line closes the price-axis strip at the bottom.
+      CPen pen(PS_SOLID, 1, g_Colors[1]);
+      CPen* old = mem.SelectObject(&pen);
+      Line(&mem, W - kFxtPriceAxisWidth, H - 1, W, H - 1);
+      mem.SelectObject(old);
+      DrawMarkerIcons(&mem);
+    } else {
+      std::string label = PeriodName(m_period, "");
+      if (m_period == kPeriodMultiDay) label = Fmt("%d日线", g_MultiDays);
+      else if (m_period == kPeriodMultiMin) label = Fmt("%d分钟", g_MultiMinutes);
+      Text(&mem, W - kFxtPriceAxisWidth + 4, H - 15, g_Colors[9], label);
+      DrawExtremeMarks(&mem);
+      DrawMarkerIcons(&mem);
+      DrawTimeAxis(&mem, cx, cy);
+    }
     if (m_mouseOn && m_mouseX > 0) DrawTitles(&mem, m_mouseX, m_mouseY);
     else if (m_keyCursor && m_barCount > 0 && !m_barX.empty()) DrawTitles(&mem, m_barX[std::min(m_keyBar, m_barCount - 1)], m_keyY);
     else DrawTitles(&mem, -1, -1);

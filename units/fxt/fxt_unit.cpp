@@ -11,6 +11,7 @@
 #include "common/trading_time.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
+#include "net/hq_protocol.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/core/gbk.h"
@@ -55,17 +56,31 @@ CFxtUnit::CFxtUnit(const unit_create_info* info) : CUnit(info) {
   m_wantedBars = m_screenBars + 3;
   m_shownBars = m_screenBars;
   for (int i = 0; i < kFxtMaxWindows; ++i) m_windowFormula[i] = kDefaultWindowFormula[i];
-  m_windowCount = 3;
-  // Window 0: the K-line and the main-chart indicator; then the marker series.
   formula_instance* k = AcquireFormula(FXT_KIND_KLINE, -1, -1);
-  AddToWindow(0, k);
-  if (formula_instance* ma = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[0].c_str(), -1)) AddToWindow(0, ma);
-  for (int kind : {FXT_KIND_GBBQ, FXT_KIND_GGBW, FXT_KIND_FC, FXT_KIND_THUNDER})
-    if (formula_instance* f = AcquireFormula((std::uint8_t)kind, 0, -1)) AddToWindow(0, f);
-  for (int w = 1; w < m_windowCount; ++w) {
-    formula_instance* f = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[w].c_str(), -1);
-    if (!f) f = GetFormulaByName(FXT_KIND_INDEX, "KDJ", -1);
-    if (f) AddToWindow(w, f);
+  if (IsMultiChart()) {
+    // A cell of a multi-chart page: the K-line with the main-chart indicator
+    // over the first indicator window's formula, on the linear axis, the
+    // K-line taking three quarters of the height. No marker series.
+    m_windowCount = 2;
+    m_axisMode = 0;
+    m_ratios[2][0] = 0.75;
+    m_ratios[2][1] = 1.0;
+    AddToWindow(0, k);
+    if (m_ownMainShown)
+      if (formula_instance* ma = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[0].c_str(), -1)) AddToWindow(0, ma);
+    if (formula_instance* f = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[1].c_str(), -1)) AddToWindow(1, f);
+  } else {
+    m_windowCount = 3;
+    // Window 0: the K-line and the main-chart indicator; then the marker series.
+    AddToWindow(0, k);
+    if (formula_instance* ma = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[0].c_str(), -1)) AddToWindow(0, ma);
+    for (int kind : {FXT_KIND_GBBQ, FXT_KIND_GGBW, FXT_KIND_FC, FXT_KIND_THUNDER})
+      if (formula_instance* f = AcquireFormula((std::uint8_t)kind, 0, -1)) AddToWindow(0, f);
+    for (int w = 1; w < m_windowCount; ++w) {
+      formula_instance* f = GetFormulaByName(FXT_KIND_INDEX, m_windowFormula[w].c_str(), -1);
+      if (!f) f = GetFormulaByName(FXT_KIND_INDEX, "KDJ", -1);
+      if (f) AddToWindow(w, f);
+    }
   }
   m_activeWindow = m_secondActiveWindow = m_windowCount - 1;
   for (int i = 0; i < kFxtMaxWindows; ++i) m_ownWindowFormula[i] = m_windowFormula[i];
@@ -401,8 +416,21 @@ void CFxtUnit::Zoom(int in) {
       step = in ? row[1] : row[2];
       break;
     }
-  if (in) n = std::max(10, n - step);
-  else n = std::min(std::max(n, std::min(m_barCount + 3, kFxtMaxBars)), n + step);
+  if (in) {
+    if (n <= 8) return;
+    n = std::max(n - step, 8);
+  } else {
+    const int all = m_barCount + 3;
+    if (g_Online && n >= all && !m_historyComplete && !UsesLocalHistory() && m_barCount < kFxtMaxBars) {
+      // Every bar is on the screen: the next older page first, the next press widens.
+      if (m_requestPending) return;
+      if (LoadBars(0)) LayoutBars(1, 0);
+      m_rangesDirty = 1;
+      return;
+    }
+    if (n == all || (n >= all && m_barBody < 4)) return;
+    n = std::min(n + step, kFxtMaxBars + 3);
+  }
   m_wantedBars = n;
   m_screenBars = std::max(1, n - 3);
   m_rangesDirty = 1;
@@ -450,7 +478,7 @@ void CFxtUnit::PlaceCursorAt(int x, int y) {
   }
 }
 
-int CFxtUnit::OnKeyDown(int key) {
+int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
     case VK_LEFT: MoveCursor(-1); return 1;
     case VK_RIGHT: MoveCursor(1); return 1;
@@ -468,11 +496,10 @@ int CFxtUnit::OnKeyDown(int key) {
       m_keyCursor = m_mouseOn = 0;
       m_cursorBar = -1;
       return 1;
-    case VK_F8: {
-      m_periodCycleIndex = (m_periodCycleIndex + 1) % 12;
-      SetPeriod(PeriodFromCommandIndex2(m_periodCycleIndex), 1, 0, 1);
+    case VK_F8:
+      // The previous period with Shift (or lParam 1: the multi-stock page's '['), else the next.
+      ProcessMsg(WM_CHAR, (lParam == 1 || (GetKeyState(VK_SHIFT) & 0x8000)) ? '[' : ']', 0);
       return 1;
-    }
   }
   return 0;
 }
@@ -489,6 +516,9 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == UM_FXT_SET_PERIOD) return SetPeriod((int)wParam, 0, 0, 1);
     if (message == 5098) FillChartState();   // nothing to tell: the area stays zero
+    // An empty cell of a multi-chart page keeps its mark for the security it gets.
+    if (message == UM_UNIT_SET_SELECTED) m_unitFlag = (int)wParam;
+    if (message == 5090) return m_unitFlag != 0 ? 1 : 0;
     const LRESULT r = CUnit::ProcessMsg(message, wParam, lParam);
     if (message == UM_UNIT_SET_STOCK) {
       ResetSeries();
@@ -513,7 +543,10 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_KEYDOWN:
-      if (m_barsShown && OnKeyDown((int)wParam)) return 1;
+      // A multi-chart cell takes only the zoom keys and the period key.
+      if (IsMultiChart() && wParam != VK_UP && wParam != VK_DOWN && wParam != VK_F8)
+        return CUnit::ProcessMsg(message, wParam, lParam);
+      if (m_barsShown && OnKeyDown((int)wParam, lParam)) return 1;
       return CUnit::ProcessMsg(message, wParam, lParam);
     case WM_CHAR:
       if (m_barsShown && (wParam == '[' || wParam == ']')) {
@@ -532,7 +565,16 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       // The template menu of the analysis page.
       if (LOWORD(wParam) >= 34104 && LOWORD(wParam) <= 34129) return OnTemplateCommand((int)LOWORD(wParam));
       return CUnit::ProcessMsg(message, wParam, lParam);
-    case UM_FXT_SET_PERIOD: return SetPeriod((int)wParam, 1, 1, 1);
+    case UM_FXT_SET_PERIOD:
+      // The host names the period; the bars of it come with the request that follows.
+      if (wParam > 255 || !IsValidPeriod((int)wParam)) return CUnit::ProcessMsg(message, wParam, lParam);
+      if (m_templateIndex < 0) m_ownPeriod = (int)wParam;
+      m_period = (int)wParam;
+      m_periodIndex = PeriodToCommandIndex(m_period);
+      m_periodCycleIndex = PeriodToCommandIndex2(m_period);
+      PublishChartData(m_keyY, m_firstShown);
+      Notify(7);
+      return CUnit::ProcessMsg(message, wParam, lParam);
     case 1124: return SetPeriod((int)wParam, 1, 1, 1);
     case UM_FXT_SET_AXIS_MODE:
       m_axisMode = std::clamp((int)wParam, 0, 5);
@@ -553,6 +595,8 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (style != 101) CheckTemplateBinding();
       return r;
     }
+    case UM_UNIT_SET_SELECTED: m_unitFlag = (int)wParam; return 1;
+    case 5090: return m_unitFlag != 0 ? 1 : 0;
     case 5098:
       FillChartState();
       CUnit::ProcessMsg(message, wParam, lParam);
@@ -600,7 +644,20 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case UM_HQ_ANSWER: {
       const int sub = (int)wParam;
+      if (sub == 103 || sub == 105) {
+        // The quote a multi-chart cell asks for before its bars: into the securities table.
+        if (sub == 103 && g_HqProtocol) {
+          quote_record q{};
+          quote_aux_record aux{};
+          g_HqProtocol->ParseStockQuote(security, &q, &aux);
+        } else if (sub == 105 && PageServices().parseDsQuotes) {
+          unsigned char keys[10 * 4] = {};
+          PageServices().parseDsQuotes(keys, 4);
+        }
+        return 1;
+      }
       if (sub == 100 || sub == 101 || sub == 106 || sub == 107) {
+        const bool newSeries = !m_barsShown || (!m_requestPending && m_barCount > 0);
         if (!m_requestPending && m_barCount > 0) {
           m_requestPending = 1;
           m_historyComplete = 0;
@@ -611,6 +668,11 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         LoadBars(1);
         m_barsShown = 1;
         m_requestPending = 0;
+        if (newSeries && g_StockTable) {
+          // A new series starts from the quote the table holds now.
+          g_StockTable->GetQuote(security, &m_quote);
+          UpdateLiveBar(0);
+        }
         ProcessMsg(WM_PAINT, 0, 0);   // the bars that came are shown at once
       }
       return 1;

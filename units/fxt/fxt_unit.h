@@ -35,6 +35,11 @@ constexpr int kFxtSpareBars = 600;       // room kept for live bars and the next
 constexpr int kFxtMaxBars = 30000;       // paging stops here (the engine counts bars in 16 bits)
 constexpr int kFxtPriceAxisWidth = 45;
 constexpr int kFxtTimeAxisHeight = 16;
+// The two-window form of the chart (FXT_MULTI) that the multi-stock and
+// multi-period pages put in their cells: K-line over one indicator, a header
+// line in place of the titles, no time axis, no tab bars, keys Up, Down and
+// F8 only, the mouse left to the page.
+constexpr int kFxtMultiStyle = 101;
 
 // The program-wide chart values.
 extern int& g_BarPageSize;        // bars per server page (140 x (NetCondition + 1))
@@ -167,6 +172,12 @@ public:
   void DrawPriceAxisLabels(CDC* dc, int w, int x, int y);
   void DrawRelativeLabels(CDC* dc);   // the main window's labels in axis modes 1 to 5
   void DrawExtremeMarks(CDC* dc);
+  // The FXT_MULTI header: name, period, last price, change, volume or amount
+  // and turnover, as far as the width allows.
+  void DrawMultiHeader(CDC* dc);
+  // The header's texts in drawing order (tests); the colours go to colours when given.
+  std::vector<std::string> MultiHeaderItems(std::vector<COLORREF>* colours = nullptr) const;
+  bool IsMultiChart() const { return style == kFxtMultiStyle; }
 
   // Bars (fxt_bars.cpp): one K-line slot in bar style 0..4, the point-and-
   // figure columns of the main chart mode 2 and the colour K-lines.
@@ -374,6 +385,7 @@ public:
   int m_threeDecimals = 0;
   int m_barChartMode = 0;
   int m_pendingTicks = 0;              // timer ticks since the page request went out
+  int m_unitFlag = 0;                  // 5089 sets it (the page's selected cell), 5090 reads it
   double m_ratios[kFxtMaxWindows + 1][kFxtMaxWindows] = {};
   std::string m_windowFormula[kFxtMaxWindows];
   quote_record m_quote{};
@@ -434,7 +446,7 @@ private:
   void AfterLoad();
   void MoveCursor(int delta);
   void PlaceCursorAt(int x, int y);
-  int OnKeyDown(int key);
+  int OnKeyDown(int key, LPARAM lParam);
   void Notify(int code);
   void Repaint();
   void PushRemovedIndicator(int number);

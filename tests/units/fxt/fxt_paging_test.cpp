@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <cstdio>
 #include <vector>
 
 #include "common/globals.h"
@@ -180,6 +182,53 @@ TEST_F(FxtPagingTest, ALostPageIsForgottenAfterItsTimeOut) {
   for (int i = 0; i < 40; ++i) chart.ProcessMsg(WM_TIMER, 1, 0);
   EXPECT_EQ(chart.m_requestPending, 0);
   m_wnd.onAnswer = nullptr;
+}
+
+TEST_F(FxtPagingTest, AMultiChartCellAsksForTheQuoteBeforeItsBars) {
+  const int no = g_StockTable->FindIndex("600002", 1);
+  ASSERT_GE(no, 0);
+  security_record* sec = g_StockTable->GetStockByIndex(no);
+  // The table starts without the security's quote: the cell's own request brings it.
+  int position = -1;
+  for (int i = 0; g_StockTable->GetStock(1, i); ++i)
+    if (g_StockTable->GetStock(1, i) == sec) position = i;
+  ASSERT_GE(position, 0);
+  const quote_record none{};
+  g_StockTable->SetQuote(1, position, &none);
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  info.unitIndex = 1;
+  info.style = kFxtMultiStyle;
+  CFxtUnit chart(&info);
+  chart.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
+  chart.ProcessMsg(WM_SIZE, 0, MAKELPARAM(400, 300));
+  g_ReqId = MakeRequestId(&m_counter, 6);
+  std::vector<int> subs;
+  m_wnd.onAnswer = [&](const AnswerSeen& a) {
+    short slot = 0, sub = 0;
+    SplitUnitTag((short)a.tag, &slot, &sub);
+    if (slot != 1) return;
+    subs.push_back(sub);
+    chart.ProcessMsg(UM_HQ_ANSWER, (WPARAM)sub, 0);
+  };
+  chart.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  ASSERT_EQ(chart.m_requestPending, 1);
+  m_conn->WakeSender();
+  ASSERT_TRUE(PumpUntil(m_ui, [&] { return subs.size() >= 2; }));
+  m_wnd.onAnswer = nullptr;
+  EXPECT_EQ(subs, (std::vector<int>{103, 100}));
+  quote_record q{};
+  ASSERT_EQ(g_StockTable->GetQuote(sec, &q), 1);
+  EXPECT_GT(q.last, 0.0001f);
+  EXPECT_GT(q.prev_close, 0.0001f);
+  // The bars came, and the header shows the quote the table now holds.
+  EXPECT_EQ(chart.m_barsShown, 1);
+  EXPECT_GT(chart.BarCount(), 0);
+  const std::vector<std::string> items = chart.MultiHeaderItems();
+  ASSERT_GE(items.size(), 3u);
+  char price[32];
+  std::snprintf(price, sizeof price, "%.2f", q.last);
+  EXPECT_EQ(items[2], price);
 }
 
 }  // namespace

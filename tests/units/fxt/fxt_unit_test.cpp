@@ -526,9 +526,19 @@ TEST_F(FxtChart, ZoomStepsByTheWantedCount) {
   EXPECT_EQ(c->m_wantedBars, 93);
   c->Zoom(0);
   EXPECT_EQ(c->m_wantedBars, 133);
+  // Zooming in stops at 8 bars.
   c->m_wantedBars = 12;
   c->Zoom(1);
-  EXPECT_EQ(c->m_wantedBars, 10);
+  EXPECT_EQ(c->m_wantedBars, 8);
+  c->Zoom(1);
+  EXPECT_EQ(c->m_wantedBars, 8);
+  c->m_wantedBars = 9;
+  c->Zoom(1);
+  EXPECT_EQ(c->m_wantedBars, 8);
+  // Zooming out stops once every bar is on the screen.
+  c->m_wantedBars = c->BarCount() + 3;
+  c->Zoom(0);
+  EXPECT_EQ(c->m_wantedBars, c->BarCount() + 3);
 }
 
 TEST_F(FxtChart, FirstPaintOfAPageAsksForTheBars) {
