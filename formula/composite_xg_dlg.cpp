@@ -183,7 +183,6 @@ BOOL CCompositeXgDlg::OnInitDialog() {
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整.");
   m_periods.SetItemHeight(0, 16);
   m_scope = DefaultXgScope();
-  m_toBlock.EnableWindow(FALSE);
   ShowScope();
   m_left.ShowWindow(SW_HIDE);
   m_operator.ShowWindow(SW_HIDE);
@@ -501,7 +500,7 @@ void CCompositeXgDlg::SetRunning(bool running) {
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
   for (CWnd* w : std::initializer_list<CWnd*>{&m_tree, &m_date, &m_add, &m_delete, &m_load, &m_save, &m_run,
-                                              &m_periods, &m_tabs, &m_scopeBtn})
+                                              &m_periods, &m_tabs, &m_scopeBtn, &m_toBlock})
     w->EnableWindow(on);
   m_and.EnableWindow(on && m_radiosEnabled);
   m_or.EnableWindow(on && m_radiosEnabled);
@@ -528,6 +527,11 @@ void CCompositeXgDlg::ShowScope() {
 void CCompositeXgDlg::OnChangeScope() {
   if (m_running || !ChangeXgScope(this, &m_scope)) return;
   ShowScope();
+}
+
+void CCompositeXgDlg::OnToBlock() {
+  int block = -1;
+  if (!m_running && ChooseXgTargetBlock(this, &block)) RunScreening(block);
 }
 
 void CCompositeXgDlg::RunScreening(int block) {
@@ -587,8 +591,7 @@ void CCompositeXgDlg::RunScreening(int block) {
   m_selected.SetWindowText(share);
   m_progress.SetPos((int)scope.size());
   m_status.SetText("选股完毕. ");
-  (void)block;   // only the condition-stock block until the block chooser exists
-  ShowResultInConditionBlock(m_results);
+  SaveXgResults(block, m_results);
 }
 
 void CCompositeXgDlg::OnCancel() {
@@ -620,6 +623,7 @@ LRESULT CCompositeXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case IDC_LOAD: OnLoad(); return 0;
         case IDC_RUN: RunScreening(-1); return 0;
         case IDC_SCOPE: OnChangeScope(); return 0;
+        case IDC_TO_BLOCK: OnToBlock(); return 0;
         case IDC_NOTE: {
           if (!Info()) return 0;
           CIndexNoteDlg note(this);

@@ -74,6 +74,8 @@ public:
   void RunScreening(int block = -1);
   // "改变范围".
   void OnChangeScope();
+  // "选股入板块": the run into a chosen block.
+  void OnToBlock();
 
   const CXgEngine& Engine() const { return *m_engine; }
   const std::vector<std::int16_t>& Results() const { return m_results; }

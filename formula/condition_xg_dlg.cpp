@@ -18,6 +18,8 @@
 #include "common/trading_time.h"
 #include "common/view_switch.h"
 #include "controls/change_scope_dlg.h"
+#include "controls/select_block_dlg.h"
+#include "data/block_edit.h"
 #include "data/block.h"
 #include "formula/index_note_dlg.h"
 #include "formula/screen_runner.h"
@@ -149,7 +151,6 @@ BOOL CConditionXgDlg::OnInitDialog() {
   m_periods.SetItemHeight(0, 16);
   m_scope = DefaultXgScope();
   m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
-  m_toBlock.EnableWindow(FALSE);
   // The condition formulas.
   const int nf = g_CalcInterface ? (int)g_CalcInterface->GetIndexNum(ZELTAR_GROUP_CONDITION) : 0;
   tag_INDEXINFO* group = g_CalcInterface ? (*g_CalcInterface)[ZELTAR_GROUP_CONDITION] : nullptr;
@@ -337,7 +338,7 @@ void CConditionXgDlg::SetRunning(bool running) {
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
   for (CWnd* w : std::initializer_list<CWnd*>{&m_formulas, &m_add, &m_delete, &m_load, &m_save, &m_periods, &m_run,
-                                              &m_exact, &m_scopeBtn})
+                                              &m_exact, &m_scopeBtn, &m_toBlock})
     w->EnableWindow(on);
   m_and.EnableWindow(on && m_radiosEnabled);
   m_or.EnableWindow(on && m_radiosEnabled);
@@ -345,13 +346,15 @@ void CConditionXgDlg::SetRunning(bool running) {
   if (running) m_close.SetFocus();
 }
 
-void CConditionXgDlg::SaveResults() {
-  ShowResultInConditionBlock(m_results);
-}
 
 void CConditionXgDlg::OnChangeScope() {
   if (m_running || !ChangeXgScope(this, &m_scope)) return;
   m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
+}
+
+void CConditionXgDlg::OnToBlock() {
+  int block = -1;
+  if (!m_running && ChooseXgTargetBlock(this, &block)) RunScreening(block);
 }
 
 void CConditionXgDlg::RunScreening(int block) {
@@ -417,8 +420,7 @@ void CConditionXgDlg::RunScreening(int block) {
   m_selected.SetWindowText(share);
   m_progress.SetPos((int)scope.size());
   m_status.SetText("选股完毕. ");
-  (void)block;
-  SaveResults();
+  SaveXgResults(block, m_results);
   m_stale = true;
 }
 
@@ -448,6 +450,7 @@ LRESULT CConditionXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case IDC_LOAD: OnLoad(); return 0;
         case IDC_RUN: RunScreening(-1); return 0;
         case IDC_SCOPE: OnChangeScope(); return 0;
+        case IDC_TO_BLOCK: OnToBlock(); return 0;
         case IDC_NOTE: {
           const int number = FormulaNumberAt(m_formula);
           const tag_INDEXINFO* info =
@@ -486,8 +489,16 @@ bool ChangeXgScope(CWnd* parent, std::vector<scope_entry>* scope) {
   return true;
 }
 
-void ShowResultInConditionBlock(const std::vector<std::int16_t>& stocks) {
-  WriteBlockFile(1, stocks.data(), (int)stocks.size());
-  // The grid shows the condition-stock block again (9001 with -1, -1).
-  if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), 9001, (WPARAM)-1, (LPARAM)-1);
+bool ChooseXgTargetBlock(CWnd* parent, int* block) {
+  if (!block) return false;
+  CSelectBlockDlg chooser(parent);
+  chooser.chooserMode = 1;
+  if (chooser.DoModal() != IDOK || chooser.result < -2) return false;
+  if (!ClearBlock(chooser.result)) return false;
+  *block = chooser.result;
+  return true;
+}
+
+int SaveXgResults(int block, const std::vector<std::int16_t>& stocks) {
+  return SaveBlockStocks(stocks.data(), (int)stocks.size(), block < -2 ? -1 : block, 1);
 }

@@ -33,8 +33,14 @@ std::vector<scope_entry> DefaultXgScope();
 bool ChangeXgScope(CWnd* parent, std::vector<scope_entry>* scope);
 // Period indexes of a day or longer (day, week, month, multi-day, quarter, year).
 bool IsDayOrLongerPeriod(int periodIndex);
-// A screen's result becomes the condition-stock block, shown in the grid.
-void ShowResultInConditionBlock(const std::vector<std::int16_t>& stocks);
+// "选股入板块": the block chooser (dialog 378), then ClearBlock of the chosen
+// block, which asks before securities in it are replaced. True with *block
+// the chosen sector id (-2 favourites, -1 condition stocks, n user sector n)
+// when both agree; false when the user cancels either.
+bool ChooseXgTargetBlock(CWnd* parent, int* block);
+// A finished screen's result replaces the target block (-1 the condition
+// stocks) and the grid shows that block; a failed write tells the user. 1/0.
+int SaveXgResults(int block, const std::vector<std::int16_t>& stocks);
 
 class CConditionXgDlg : public CDialog {
 public:
@@ -75,6 +81,8 @@ public:
   void RunScreening(int block = -1);
   // "改变范围".
   void OnChangeScope();
+  // "选股入板块": the run into a chosen block.
+  void OnToBlock();
 
   // State for the tests.
   const cos_scheme& Conditions() const { return m_list; }
@@ -103,7 +111,6 @@ private:
   void SetRunning(bool running);
   void ShowParams(int periodIndex);
   int FormulaNumberAt(int line) const;
-  void SaveResults();
 
   cos_scheme m_list;
   std::vector<scope_entry> m_scope;

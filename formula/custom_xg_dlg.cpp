@@ -241,7 +241,6 @@ BOOL CCustomXgDlg::OnInitDialog() {
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整");
   m_scope = DefaultXgScope();
   m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
-  m_toBlock.EnableWindow(FALSE);
   for (int t = 0; t < 3; ++t) m_tabs.InsertItem(t, kTabNames[t]);
   for (const custom_xg_item* it = g_CustomXgItems; it->name[0]; ++it)
     if (it->tab >= 0 && it->tab < 3) ++m_tabCounts[it->tab];
@@ -525,7 +524,7 @@ void CCustomXgDlg::SetRunning(bool running) {
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
   for (CWnd* w : std::initializer_list<CWnd*>{&m_tabs, &m_items, &m_conditions, &m_add, &m_edit, &m_delete, &m_load,
-                                              &m_save, &m_and, &m_or, &m_run, &m_exact, &m_scopeBtn})
+                                              &m_save, &m_and, &m_or, &m_run, &m_exact, &m_scopeBtn, &m_toBlock})
     w->EnableWindow(on);
   m_close.SetWindowText(running ? "停止选股" : "关闭");
   if (running) m_close.SetFocus();
@@ -534,6 +533,11 @@ void CCustomXgDlg::SetRunning(bool running) {
 void CCustomXgDlg::OnChangeScope() {
   if (m_running || !ChangeXgScope(this, &m_scope)) return;
   m_scopeText.SetWindowText(ScopeText(m_scope.data(), (int)m_scope.size()));
+}
+
+void CCustomXgDlg::OnToBlock() {
+  int block = -1;
+  if (!m_running && ChooseXgTargetBlock(this, &block)) RunScreening(block);
 }
 
 void CCustomXgDlg::RunScreening(int block) {
@@ -606,8 +610,7 @@ void CCustomXgDlg::RunScreening(int block) {
     return;
   }
   m_status.SetText("选股完毕.");
-  (void)block;   // only the condition-stock block until the block chooser exists
-  ShowResultInConditionBlock(m_results);
+  SaveXgResults(block, m_results);
 }
 
 void CCustomXgDlg::OnCancel() {
@@ -642,6 +645,7 @@ LRESULT CCustomXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_LOAD: OnLoad(); return 0;
         case IDC_RUN: RunScreening(-1); return 0;
         case IDC_SCOPE: OnChangeScope(); return 0;
+        case IDC_TO_BLOCK: OnToBlock(); return 0;
         default: break;
       }
     }

@@ -105,6 +105,8 @@ public:
   void RunScreening(int block = -1);
   // "改变范围".
   void OnChangeScope();
+  // "选股入板块": the run into a chosen block.
+  void OnToBlock();
 
   const cus_scheme& Conditions() const { return m_list; }
   const std::vector<std::int16_t>& Results() const { return m_results; }

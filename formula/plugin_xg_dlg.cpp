@@ -170,7 +170,6 @@ BOOL CPluginXgDlg::OnInitDialog() {
   for (int i = 0; i < 12; ++i) m_periods.AddString(XgPeriodName(i));
   m_periods.SetCurSel(5);
   SetScope(DefaultXgScope());
-  m_toBlock.EnableWindow(FALSE);
   FillPluginList();
   m_start.SetTime(now - 31536000);
   m_end.SetTime(now);
@@ -302,10 +301,16 @@ void CPluginXgDlg::SetRunning(bool running) {
   m_running = running;
   m_idle = !running;
   const BOOL on = running ? FALSE : TRUE;
-  for (CWnd* w : std::initializer_list<CWnd*>{&m_list, &m_periods, &m_run, &m_exact, &m_refresh, &m_scopeBtn})
+  for (CWnd* w :
+       std::initializer_list<CWnd*>{&m_list, &m_periods, &m_run, &m_exact, &m_refresh, &m_scopeBtn, &m_toBlock})
     w->EnableWindow(on);
   m_close.SetWindowText(running ? "停止选股" : "关闭");
   if (running) m_close.SetFocus();
+}
+
+void CPluginXgDlg::OnToBlock() {
+  int block = -1;
+  if (!m_running && ChooseXgTargetBlock(this, &block)) RunScreening(block);
 }
 
 void CPluginXgDlg::RunScreening(int block) {
@@ -405,8 +410,7 @@ void CPluginXgDlg::RunScreening(int block) {
     return;
   }
   m_status.SetText("选股完毕.");
-  (void)block;   // only the condition-stock block until the block chooser exists
-  ShowResultInConditionBlock(m_results);
+  SaveXgResults(block, m_results);
 }
 
 void CPluginXgDlg::OnCancel() {
@@ -443,6 +447,7 @@ LRESULT CPluginXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_ALL_DATA: case IDC_RANGE: OnModeChange(); return 0;
         case IDC_RUN: RunScreening(-1); return 0;
         case IDC_SCOPE: OnChangeScope(); return 0;
+        case IDC_TO_BLOCK: OnToBlock(); return 0;
         default: break;
       }
     }

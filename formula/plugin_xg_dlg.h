@@ -97,6 +97,8 @@ public:
   void RunScreening(int block = -1);
   // "改变范围".
   void OnChangeScope();
+  // "选股入板块": the run into a chosen block.
+  void OnToBlock();
   // The scope (tests; the scope chooser of the securities table is not there yet).
   void SetScope(std::vector<scope_entry> scope);
 

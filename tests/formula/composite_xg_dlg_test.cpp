@@ -58,6 +58,16 @@ protected:
     CCompositeXgDlg::SetNameQuestion(nullptr);
     g_UserBlockCount = 0;
   }
+  void ToBlock(kvtest::BlockAnswer& a) {
+    CModalDialogHook hook(std::ref(a));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCompositeXgDlg::IDC_TO_BLOCK, BN_CLICKED), 0);
+  }
+  std::vector<std::int16_t> UserSector() {
+    std::vector<std::int16_t> b(6000, -1);
+    b.resize((std::size_t)std::max(ReadBlockFile(2, b.data()), 0));
+    std::sort(b.begin(), b.end());
+    return b;
+  }
   void ChangeScope(kvtest::ScopeAnswer& a) {
     CModalDialogHook hook(std::ref(a));
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCompositeXgDlg::IDC_SCOPE, BN_CLICKED), 0);
@@ -250,6 +260,27 @@ TEST_F(CompositeDlgTest, AChosenScopeLimitsTheRun) {
   dlg.RunScreening();
   EXPECT_EQ(boxes, std::vector<std::string>{"请选定选股范围!或选股范围中没有股票!"});
   EXPECT_EQ(Block(), want);
+}
+
+TEST_F(CompositeDlgTest, RunIntoAChosenBlockOnceItMayBeCleared) {
+  const std::vector<std::int16_t> old = {market.Scope()[5]};
+  kvtest::MakeUserSector(old);
+  WriteBlockFile(1, old.data(), 1);
+  dlg.Date().SetDate(market.Dates().back());
+  AddMaCross();
+  answer = IDCANCEL;
+  kvtest::BlockAnswer user;
+  ToBlock(user);
+  EXPECT_EQ(boxes, std::vector<std::string>{"这个板块中原来存在的股票将被清空,是否继续?"});
+  EXPECT_EQ(UserSector(), old);
+  EXPECT_TRUE(dlg.Results().empty());
+  answer = IDOK;
+  ToBlock(user);
+  const int n = (int)market.Bars(0).size() - 1;
+  const auto cross = Expect([&](int i) { return CrossAt(market.Bars(i), n); });
+  EXPECT_EQ(UserSector(), cross);
+  EXPECT_EQ(Block(), old);   // the condition stocks stay
+  g_UserBlockCount = 0;
 }
 
 TEST_F(CompositeDlgTest, ChecksBeforeARunAndTheStopButton) {

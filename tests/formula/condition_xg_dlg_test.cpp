@@ -35,7 +35,7 @@ protected:
   void SetUp() override {
     SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
       boxes.push_back(text);
-      return IDOK;
+      return answer;
     });
     g_LastConditionFormula = 0;
     InstallSectorHooks();   // the scope's lists by category
@@ -45,6 +45,10 @@ protected:
     SetMessageBoxBackend(nullptr);
     CConditionXgDlg::SetNameQuestion(nullptr);
     g_UserBlockCount = 0;
+  }
+  void ToBlock(kvtest::BlockAnswer& a) {
+    CModalDialogHook hook(std::ref(a));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CConditionXgDlg::IDC_TO_BLOCK, BN_CLICKED), 0);
   }
   void ChangeScope(kvtest::ScopeAnswer& answer) {
     CModalDialogHook hook(std::ref(answer));
@@ -77,6 +81,7 @@ protected:
   }
   ScreenMarket market;
   std::vector<std::string> boxes;
+  int answer = IDOK;
   CConditionXgDlg dlg;
 };
 
@@ -260,6 +265,49 @@ TEST_F(ConditionDlgTest, TheScopeKeepsAHundredEntriesAtMost) {
   kvtest::ScopeAnswer again;
   ChangeScope(again);
   EXPECT_EQ(again.shownTicked.size(), 100u);
+}
+
+TEST_F(ConditionDlgTest, RunIntoAChosenBlockOnceItMayBeCleared) {
+  const std::vector<std::int16_t> old = {market.Scope()[5], market.Scope()[6]};
+  kvtest::MakeUserSector(old);
+  const std::vector<std::int16_t> tjg = {market.Scope()[9]};
+  WriteBlockFile(1, tjg.data(), 1);
+  EXPECT_TRUE(dlg.Button(CConditionXgDlg::IDC_TO_BLOCK).IsWindowEnabled());
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  // The block holds securities: the question is refused, nothing runs or is written.
+  answer = IDCANCEL;
+  kvtest::BlockAnswer user;
+  ToBlock(user);
+  EXPECT_EQ(user.seen, 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"这个板块中原来存在的股票将被清空,是否继续?"});
+  EXPECT_EQ(Block(2), old);
+  EXPECT_EQ(dlg.Status().GetWindowText(), "选股在下载的本地数据中进行,请确保数据完整");
+  // The chooser cancelled: nothing asked, nothing written.
+  boxes.clear();
+  kvtest::BlockAnswer cancelled{2, true};
+  ToBlock(cancelled);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Block(2), old);
+  // Agreed: the run's result replaces the user sector; the condition stocks stay.
+  answer = IDOK;
+  ToBlock(user);
+  EXPECT_EQ(dlg.Status().GetWindowText(), "选股完毕. ");
+  const int n = (int)market.Bars(0).size() - 1;
+  std::vector<std::int16_t> want;
+  for (int i = 0; i < ScreenMarket::kSecurities; ++i)
+    if (CrossAt(market.Bars(i), n)) want.push_back(market.Scope()[(std::size_t)i]);
+  std::sort(want.begin(), want.end());
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(Block(2), want);
+  EXPECT_EQ(Block(1), tjg);
+  // An empty target block is not asked about.
+  boxes.clear();
+  const std::vector<std::int16_t> none;
+  kvtest::MakeUserSector(none);
+  ToBlock(user);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Block(2), want);
 }
 
 TEST_F(ConditionDlgTest, StopButtonEndsTheRunWithoutResults) {

@@ -48,7 +48,7 @@ protected:
   void SetUp() override {
     SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
       boxes.push_back(text);
-      return IDOK;
+      return answer;
     });
     InstallSectorHooks();
     ASSERT_TRUE(dlg.CreateModeless(nullptr));
@@ -59,6 +59,17 @@ protected:
     CCustomXgDlg::SetNameQuestion(nullptr);
     g_UserBlockCount = 0;
   }
+  void ToBlock(kvtest::BlockAnswer& a) {
+    CModalDialogHook hook(std::ref(a));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCustomXgDlg::IDC_TO_BLOCK, BN_CLICKED), 0);
+  }
+  std::vector<std::int16_t> UserSector() {
+    std::vector<std::int16_t> b(6000, -1);
+    b.resize((std::size_t)std::max(ReadBlockFile(2, b.data()), 0));
+    std::sort(b.begin(), b.end());
+    return b;
+  }
+  int answer = IDOK;
   void ChangeScope(kvtest::ScopeAnswer& a) {
     CModalDialogHook hook(std::ref(a));
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCustomXgDlg::IDC_SCOPE, BN_CLICKED), 0);
@@ -255,6 +266,24 @@ TEST_F(CustomDlgTest, AChosenScopeLimitsTheRun) {
   std::sort(block.begin(), block.end());
   EXPECT_EQ(block, want);
   EXPECT_EQ(dlg.CountText().GetWindowText(), "151");
+}
+
+TEST_F(CustomDlgTest, RunIntoAChosenBlockOnceItMayBeCleared) {
+  const std::vector<std::int16_t> old = {market.Scope()[5]};
+  kvtest::MakeUserSector(old);
+  Add(0, 1, Cond(1, 2, 1500));   // i < 5
+  answer = IDCANCEL;
+  kvtest::BlockAnswer user;
+  ToBlock(user);
+  EXPECT_EQ(UserSector(), old);
+  EXPECT_TRUE(dlg.Results().empty());
+  answer = IDOK;
+  boxes.clear();
+  ToBlock(user);
+  EXPECT_EQ(boxes, std::vector<std::string>{"这个板块中原来存在的股票将被清空,是否继续?"});
+  std::vector<std::int16_t> want(market.Scope().begin(), market.Scope().begin() + 5);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(UserSector(), want);
 }
 
 TEST_F(CustomDlgTest, StopButtonEndsTheRunWithoutResults) {

@@ -38,7 +38,7 @@ protected:
   void SetUp() override {
     SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT) {
       boxes.push_back(text);
-      return IDOK;
+      return answer;
     });
     InstallSectorHooks();
     const fs::path plugin = fs::path(market.Dir()) / "plugin";
@@ -51,7 +51,22 @@ protected:
     fs::copy_file(fs::path(BinDir()) / "plugin" / "XgSample.so", fs::path(market.Dir()) / "Outside.so");
     ASSERT_TRUE(dlg.CreateModeless(nullptr));
   }
-  void TearDown() override { SetMessageBoxBackend(nullptr); }
+  void TearDown() override {
+    SetMessageBoxBackend(nullptr);
+    g_UserBlockCount = 0;
+  }
+  int answer = IDOK;
+  void ToBlock(kvtest::BlockAnswer& a) {
+    CModalDialogHook hook(std::ref(a));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CPluginXgDlg::IDC_TO_BLOCK, BN_CLICKED), 0);
+  }
+  std::vector<std::int16_t> UserSector() {
+    std::vector<std::int16_t> b(6000, -1);
+    b.resize((std::size_t)std::max(ReadBlockFile(2, b.data()), 0));
+    std::sort(b.begin(), b.end());
+    return b;
+  }
+
   int Line(const char* file) {
     for (int i = 0; i < (int)dlg.Plugins().size(); ++i)
       if (dlg.Plugins()[(std::size_t)i].file == file) return i;
@@ -183,6 +198,26 @@ TEST_F(PluginDlgTest, AChosenScopeLimitsTheRun) {
   EXPECT_EQ(Sorted(dlg.Results()), want);
   EXPECT_EQ(Block(), want);
   EXPECT_EQ(dlg.CountText().GetWindowText(), "150");
+}
+
+TEST_F(PluginDlgTest, RunIntoAChosenBlockOnceItMayBeCleared) {
+  const std::vector<std::int16_t> old = {market.Scope()[5]};
+  kvtest::MakeUserSector(old);
+  dlg.SelectPlugin(Line("XgSample.so"));
+  answer = IDCANCEL;
+  kvtest::BlockAnswer user;
+  ToBlock(user);
+  EXPECT_EQ(UserSector(), old);
+  EXPECT_TRUE(dlg.Results().empty());
+  answer = IDOK;
+  ToBlock(user);
+  EXPECT_EQ(UserSector(), WithLastDigit(0, 4));
+  // The favourites as the target (row 0).
+  kvtest::BlockAnswer favourites{0};
+  ToBlock(favourites);
+  std::vector<std::int16_t> zxg(6000, -1);
+  zxg.resize((std::size_t)std::max(ReadBlockFile(0, zxg.data()), 0));
+  EXPECT_EQ(Sorted(zxg), WithLastDigit(0, 4));
 }
 
 TEST_F(PluginDlgTest, RunOverADateRange) {

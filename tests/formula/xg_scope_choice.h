@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/change_scope_dlg.h"
+#include "controls/select_block_dlg.h"
 #include "data/block.h"
 #include "platform/core/gbk.h"
 
@@ -32,6 +33,20 @@ struct ScopeAnswer {
       const int r = FindScopeRow(s.Rows(), e);
       if (r >= 0 && !s.IsTicked(r)) s.ToggleRow(r);
     }
+    d.SendMessage(WM_COMMAND, cancel ? IDCANCEL : IDOK, 0);
+  }
+};
+
+// Chooses a row of the block chooser (0 favourites, 1 condition stocks,
+// n + 2 user sector n) and presses OK, or cancels; counts the dialogs seen.
+struct BlockAnswer {
+  int row = 2;
+  bool cancel = false;
+  int seen = 0;
+  void operator()(CDialog& d) {
+    ++seen;
+    auto& s = static_cast<CSelectBlockDlg&>(d);
+    s.SelectRow(row);
     d.SendMessage(WM_COMMAND, cancel ? IDCANCEL : IDOK, 0);
   }
 };
