@@ -191,3 +191,16 @@ LRESULT CSelectBlockDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }
+
+int ShowSelectBlockDlg(int stockNumber, int setRefresh) {
+  if (stockNumber < 0 || !g_StockTable) return 0;
+  const security_record* s = g_StockTable->GetStockByIndex(stockNumber);
+  if (!s) return 0;
+  CSelectBlockDlg dlg;
+  dlg.chooserMode = 0;
+  dlg.code = std::string(FieldText(s->code, sizeof s->code));
+  dlg.market = s->market;
+  const int r = (int)dlg.DoModal();
+  if (r == IDOK && setRefresh) g_BlockListsChanged = 1;
+  return r;
+}

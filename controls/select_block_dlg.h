@@ -61,3 +61,8 @@ private:
   CListCtrl m_list;
   CButton m_ok, m_cancel, m_new, m_delete, m_rename;
 };
+
+// The dialog in adding mode for one security by stock number; with
+// setRefresh and OK sets g_BlockListsChanged. Nothing for a negative number
+// or one without a record. Returns the dialog's result (0 when not shown).
+int ShowSelectBlockDlg(int stockNumber, int setRefresh);

@@ -664,7 +664,7 @@ BOOL CAbsWarnPage::OnInitDialog() {
   m_label.Create(m_mode == 0 ? "可修改上破下破价等" : "在公式前打勾启用", WS_CHILD | WS_VISIBLE, RECT{8, 6, 490, 24}, this,
                  IDC_LABEL);
   m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, RECT{8, 28, 490, 290}, this, IDC_LIST);
-  m_list.SetExtendedStyle(m_mode == 1 ? (DWORD)(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES) : (DWORD)LVS_EX_FULLROWSELECT);
+  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);   // the formula rows draw their own tick marks
   if (m_mode == 0) {
     const char* titles[8] = {"股票代码", "股票名称", "昨收价", "上破价", "下破价", "均线", "换手(%)", "折溢率(%)"};
     const int widths[8] = {70, 70, 60, 50, 50, 40, 58, 68};

@@ -17,6 +17,7 @@
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
+#include "grid/batch_operate_dlg.h"
 #include "net/group_config.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
@@ -330,7 +331,7 @@ void CHqgridUnit::OnSectorCommand(UINT command) {
 }
 
 void CHqgridUnit::BatchOperations() {
-  int from = topRow, to = std::min(rowCount - 1, lastRow);
+  int from = topRow, to = std::min(rowCount - 1, lastRow), allOfReport = 0;
   if (m_SortIndex == 0 || Special()) {
     const int answer = AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr,
                                      "选择批量操作方式：\r\n\r\n选择[是]操作本报表中的所有股票，选择[否]仅操作本屏股票",
@@ -338,15 +339,31 @@ void CHqgridUnit::BatchOperations() {
     if (answer == IDYES) {
       from = 0;
       to = rowCount - 1;
+      allOfReport = 1;
     } else if (answer != IDNO) {
       return;
     }
   }
   std::vector<std::int16_t> stocks;
-  for (int i = std::max(0, from); i <= to && i < rowCount; ++i)
+  for (int i = std::max(0, from); i <= to && i < rowCount && (int)stocks.size() < kMaxListStocks; ++i)
     if (rows[i] >= 0) stocks.push_back(rows[i]);
-  if (stocks.empty() || !g_batchDialog) return;
-  if (g_batchDialog(stocks.data(), (int)stocks.size(), listType, sectorId)) SwitchList(sectorId, listType, 0, 0, 0);
+  if (stocks.empty()) return;
+  int changed = 0;
+  if (g_batchDialog) {
+    changed = g_batchDialog(stocks.data(), (int)stocks.size(), listType, sectorId, allOfReport);
+  } else {
+    CBatchOperateDlg dlg(owner);
+    dlg.stocks = stocks;
+    dlg.noRemove = 0;
+    dlg.allOfReport = allOfReport;
+    dlg.listType = listType;
+    dlg.sectorId = sectorId;
+    dlg.DoModal();
+    changed = dlg.changed;
+  }
+  // Removed rows go with a reload; marks and names are drawn anew either way.
+  if (changed) SwitchList(sectorId, listType, 0, 0, 0);
+  else SetPaintState(2);
 }
 
 void CHqgridUnit::OnLButtonDblClk(POINT p) {

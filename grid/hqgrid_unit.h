@@ -45,9 +45,11 @@ extern int g_GridDebugMode;
 extern int g_GridLockSort;
 extern int g_GridCodeCanSort;
 
-// The batch operations dialog: the stock numbers, their count, the list type
-// and the sector id; 1 when it changed a list (the grid then reloads).
-using GridBatchDialogFn = int (*)(const std::int16_t* stocks, int count, int listType, int sectorId);
+// In place of the batch operations dialog 569 (tests): the stock numbers,
+// their count, the list type, the sector id and whether they are all rows of
+// the report; 1 when it changed a list (the grid then reloads). Null, the
+// default, runs CBatchOperateDlg.
+using GridBatchDialogFn = int (*)(const std::int16_t* stocks, int count, int listType, int sectorId, int allOfReport);
 void SetGridBatchDialog(GridBatchDialogFn fn);
 
 // The shared column set of a kind (1 main, 2 extended, 3 futures, ...): every

@@ -25,7 +25,10 @@
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
 #include "common/app_msgbox.h"
+#include "controls/select_block_dlg.h"
 #include "controls/select_stock_dlg.h"
+#include "controls/stock_user_blocks_dlg.h"
+#include "data/block_edit.h"
 #include "units/zst/zst_hooks.h"
 #include "units/zst/zst_unit.h"
 
@@ -104,6 +107,14 @@ void InstallPageWiring() {
     return static_cast<CFxtUnit*>(unit)->ExportText(path.c_str()) ? 1 : -1;
   };
   s.runReplayDialog = [](HWND page) { RunReplayDialog(page); };
+  // The sector dialogs and the favourites.
+  g_AddBlockPrompt = u.AddBlockPrompt ? 1 : 0;
+  s.showSelectBlockDlg = [](int stock, int refresh) { ShowSelectBlockDlg(stock, refresh); };
+  s.showStockBlocksDlg = [](int stock, int refresh) { ShowStockBlocksDlg(stock, refresh); };
+  s.addToFavourites = [](int stock, int refresh) { AddToFavourites(stock, refresh); };
+  BlockUiHooks().focusMainWindow = [] {
+    if (g_MainFrame) g_MainFrame->SetFocus();
+  };
   g_IntervalStatWindowHook = [](HWND w) {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kIntervalStatOwner, w);
   };

@@ -9,6 +9,7 @@
 #include "common/draw_kit.h"
 #include "controls/resource.h"
 #include "data/block.h"
+#include "data/block_edit.h"
 #include "data/industry_table.h"
 #include "data/local_stock_store.h"
 #include "data/pkday_store.h"
@@ -85,7 +86,9 @@ int LoadDataObjects(int offline) {
   g_PkDayStore->SetPump([] { PumpMessages(); });
   ClearHistTickIndex();
   g_StockTable = new CStockTable();
-  return g_StockTable->Load(offline);
+  const int loaded = g_StockTable->Load(offline);
+  RebuildBlockCaches();   // the favourites' and colour sectors' keys of the loaded table
+  return loaded;
 }
 
 bool IsKnownSecurity(const char* code, int market) {

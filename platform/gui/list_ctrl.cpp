@@ -79,6 +79,7 @@ struct lv_row {
   std::vector<std::string> cells;
   int image = -1;
   std::uintptr_t data = 0;
+  bool checked = false;
 };
 struct lv_column {
   std::string text;
@@ -106,6 +107,19 @@ struct CListCtrl::Impl : public QAbstractTableModel {
   CImageList* small = nullptr;
   QColor text, back;
   bool hasText = false, hasBack = false;
+  bool checkBoxes = false;   // LVS_EX_CHECKBOXES: a box in front of each row
+
+  Qt::ItemFlags flags(const QModelIndex& idx) const override {
+    Qt::ItemFlags f = QAbstractTableModel::flags(idx);
+    if (checkBoxes && !ownerData && idx.isValid() && idx.column() == 0) f |= Qt::ItemIsUserCheckable;
+    return f;
+  }
+  bool setData(const QModelIndex& idx, const QVariant& value, int role) override {
+    if (role != Qt::CheckStateRole || !checkBoxes || ownerData || !idx.isValid() || idx.row() >= (int)rows.size())
+      return false;
+    ctrl->SetCheck(idx.row(), value.toInt() == Qt::Checked);
+    return true;
+  }
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : ownerData ? ownerCount : (int)rows.size();
@@ -153,6 +167,9 @@ struct CListCtrl::Impl : public QAbstractTableModel {
         int f = c < (int)columns.size() ? columns[(size_t)c].format : LVCFMT_LEFT;
         return (int)(Qt::AlignVCenter | (f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft));
       }
+      case Qt::CheckStateRole:
+        if (!checkBoxes || ownerData || c != 0 || r >= (int)rows.size()) return {};
+        return rows[(size_t)r].checked ? Qt::Checked : Qt::Unchecked;
       case Qt::ForegroundRole: return hasText ? QVariant(text) : QVariant();
       case Qt::BackgroundRole: return hasBack ? QVariant(back) : QVariant();
       default: return {};
@@ -279,7 +296,36 @@ DWORD CListCtrl::SetExtendedStyle(DWORD ex) {
   DWORD prev = m_exStyle;
   m_exStyle = ex;
   if (m_impl->view) m_impl->view->setShowGrid(ex & LVS_EX_GRIDLINES);
+  if ((bool)(ex & LVS_EX_CHECKBOXES) != m_impl->checkBoxes) {
+    m_impl->checkBoxes = ex & LVS_EX_CHECKBOXES;
+    m_impl->Reset();
+  }
   return prev;
+}
+
+BOOL CListCtrl::SetCheck(int item, BOOL check) {
+  Impl& m = *m_impl;
+  if (!m.checkBoxes || m.ownerData || item < 0 || item >= (int)m.rows.size()) return FALSE;
+  lv_row& r = m.rows[(size_t)item];
+  if (r.checked == (check != FALSE)) return TRUE;
+  r.checked = check != FALSE;
+  QModelIndex i = m.index(item, 0);
+  emit m.dataChanged(i, i);
+  // The state image changed: 1 unticked, 2 ticked, in bits 12-15.
+  NMLISTVIEW n;
+  n.hdr.code = LVN_ITEMCHANGED;
+  n.iItem = item;
+  n.uChanged = LVIF_STATE;
+  n.uNewState = (r.checked ? 2u : 1u) << 12;
+  n.uOldState = (r.checked ? 1u : 2u) << 12;
+  NotifyParent(&n.hdr);
+  return TRUE;
+}
+
+BOOL CListCtrl::GetCheck(int item) const {
+  const Impl& m = *m_impl;
+  if (!m.checkBoxes || m.ownerData || item < 0 || item >= (int)m.rows.size()) return FALSE;
+  return m.rows[(size_t)item].checked ? TRUE : FALSE;
 }
 
 CImageList* CListCtrl::SetImageList(CImageList* list, int which) {

@@ -51,7 +51,7 @@ enum : DWORD {
 };
 enum : int { LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2, LVSIL_NORMAL = 0, LVSIL_SMALL = 1, LVSIL_STATE = 2 };
 enum : UINT {
-  LVIS_FOCUSED = 0x1, LVIS_SELECTED = 0x2, LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8,
+  LVIS_FOCUSED = 0x1, LVIS_SELECTED = 0x2, LVIS_STATEIMAGEMASK = 0xF000, LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8,
   LVNI_ALL = 0x0, LVNI_FOCUSED = 0x1, LVNI_SELECTED = 0x2
 };
 enum : UINT {
@@ -95,6 +95,12 @@ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   DWORD SetExtendedStyle(DWORD exStyle);   // the previous one
   DWORD GetExtendedStyle() const { return m_exStyle; }
+  // With LVS_EX_CHECKBOXES (own rows only): the box in front of a row.
+  // Ticking it, by the user or SetCheck, sends LVN_ITEMCHANGED with the state
+  // image in bits 12-15 (1 unticked, 2 ticked). FALSE outside the rows or
+  // without boxes.
+  BOOL SetCheck(int item, BOOL check = TRUE);
+  BOOL GetCheck(int item) const;
   CImageList* SetImageList(CImageList* list, int which);
   void SetTextColor(COLORREF c);
   void SetBkColor(COLORREF c);

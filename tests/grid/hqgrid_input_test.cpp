@@ -275,8 +275,10 @@ TEST_F(GridInput, BatchOperationsTakeAllRowsOrThePage) {
   static std::vector<std::int16_t>* got;
   std::vector<std::int16_t> seen;
   got = &seen;
-  SetGridBatchDialog([](const std::int16_t* s, int n, int type, int) {
+  static int all;
+  SetGridBatchDialog([](const std::int16_t* s, int n, int type, int, int allOfReport) {
     got->assign(s, s + n);
+    all = allOfReport;
     return type == 6 ? 0 : 0;
   });
   grid().SwitchList(-1, 6, 0, 0, 0);
@@ -299,10 +301,12 @@ TEST_F(GridInput, BatchOperationsTakeAllRowsOrThePage) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].find("选择批量操作方式"), std::string::npos);
   EXPECT_EQ((int)seen.size(), grid().rowCount);
+  EXPECT_EQ(1, all);
   answer = IDNO;
   page();
   view->SendMessage(WM_COMMAND, 7010, 0);
   EXPECT_EQ(seen, std::vector<std::int16_t>(grid().rows + 2, grid().rows + 6));
+  EXPECT_EQ(0, all);
   // A sorted ordinary list takes the page without asking.
   grid().ResetView(1, 14, 1);
   seen.clear();
