@@ -7,6 +7,7 @@
 // averages of the newest bars. The figures to read: the 8-worker time
 // (goal: under 100 ms) and its ratio to the baseline (goal: 3x faster).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/calc_engine.h"
@@ -101,6 +103,15 @@ Market& TheMarket() {
   return m;
 }
 
+// The processor time of the whole process (every thread, user and system)
+// in milliseconds: next to the wall time it shows the work a run does
+// whatever the load of the machine.
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // The baseline: fread each file whole and test the cross of the 5- and
 // 10-bar averages of the closes on the newest bar.
 int HandLoop(const std::vector<std::string>& paths) {
@@ -126,11 +137,35 @@ int HandLoop(const std::vector<std::string>& paths) {
 void BM_HandFreadLoop(benchmark::State& state) {
   Market& m = TheMarket();
   int hits = 0;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) benchmark::DoNotOptimize(hits = HandLoop(m.paths));
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / (double)state.iterations();
   state.counters["selected"] = hits;
   state.counters["securities"] = (double)m.paths.size();
 }
 BENCHMARK(BM_HandFreadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same loop split over threads (contiguous slices of the files), for
+// reference: how far reading the files scales on this machine (fopen and
+// fclose also share a lock of the C library here).
+void BM_HandFreadLoopThreads(benchmark::State& state) {
+  Market& m = TheMarket();
+  const int threads = (int)state.range(0);
+  std::vector<std::vector<std::string>> slices((std::size_t)threads);
+  for (std::size_t i = 0; i < m.paths.size(); ++i)
+    slices[i * (std::size_t)threads / m.paths.size()].push_back(m.paths[i]);
+  std::vector<int> hits((std::size_t)threads);
+  for (auto _ : state) {
+    std::vector<std::thread> ts;
+    for (int t = 0; t < threads; ++t)
+      ts.emplace_back([&, t] { hits[(std::size_t)t] = HandLoop(slices[(std::size_t)t]); });
+    for (std::thread& t : ts) t.join();
+  }
+  int total = 0;
+  for (int h : hits) total += h;
+  state.counters["selected"] = total;
+}
+BENCHMARK(BM_HandFreadLoopThreads)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConditionScreen(benchmark::State& state) {
   Market& m = TheMarket();
@@ -149,8 +184,10 @@ void BM_ConditionScreen(benchmark::State& state) {
   o.workers = (int)state.range(0);
   std::vector<std::int16_t> out;
   std::string msg;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state)
     RunConditionScreen(*g_CalcInterface, list, st, m.scope.data(), (int)m.scope.size(), &out, o, &msg);
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / (double)state.iterations();
   state.counters["selected"] = (double)out.size();
   state.counters["baseline_selected"] = HandLoop(m.paths);
 }

@@ -525,50 +525,103 @@ void ConvertBar(const bar_record& b, int period, int securityClass, int isIndex,
   }
 }
 
+namespace {
+
+// Day-based bars into the engine's layout: what ConvertBar does, the tests of
+// the security taken once. The record goes out in four stores: the time with
+// a spare byte that the prices then cover, the four prices as they lie in the
+// bar, the amount with the volume, the two counts. The year, month and the
+// counts rule are worked out once per month: a date within 0..99 of the
+// month's YYYYMM00 is of that month.
+class DayBarConverter {
+public:
+  DayBarConverter(int market, int securityClass, int isIndex, int period)
+      : m_volumeFactor(VolumeIsInLots(securityClass, period) ? 100.f : 1.f),
+        m_home(market == 0 || market == 1),
+        m_index(isIndex != 0) {}
+
+  // b is read whole before anything is stored: dst may overlap it.
+  void Put(const bar_record& b, unsigned char* dst) {
+    static_assert(offsetof(bar_record, open) + 16 == offsetof(bar_record, amount));
+    static_assert(offsetof(bar_record, up_count) + 2 == offsetof(bar_record, down_count));
+    static_assert(offsetof(calc_bar_record, open) == 7 && offsetof(calc_bar_record, amount) == 23);
+    static_assert(offsetof(calc_bar_record, volume) == 27 && offsetof(calc_bar_record, advance) == 31);
+    const int date = b.date;
+    if (!m_haveMonth || (std::uint32_t)date - m_monthStart >= 100u) {
+      const int ym = date / 100;
+      const int year = ym / 100;
+      m_yearMonth = (std::uint64_t)(std::uint16_t)year | (std::uint64_t)(std::uint8_t)(ym % 100) << 16;
+      m_keepCounts = !m_home || (m_index && year >= 1997);
+      m_monthStart = (std::uint32_t)(ym * 100);
+      m_haveMonth = ym >= 0;   // below 0 the test above would not hold: every record works it out
+    }
+    const std::uint64_t head =
+        m_yearMonth | (std::uint64_t)(std::uint8_t)((std::uint32_t)date - m_monthStart) << 24;
+    unsigned char prices[16];
+    std::memcpy(prices, &b.open, 16);
+    const float volume = (float)(std::uint32_t)b.volume * m_volumeFactor;
+    std::uint32_t amountBits, volumeBits, counts = 0;
+    std::memcpy(&amountBits, &b.amount, 4);
+    std::memcpy(&volumeBits, &volume, 4);
+    if (m_keepCounts) std::memcpy(&counts, &b.up_count, 4);
+    const std::uint64_t tail = (std::uint64_t)amountBits | (std::uint64_t)volumeBits << 32;
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + 7, prices, 16);
+    std::memcpy(dst + 23, &tail, 8);
+    std::memcpy(dst + 31, &counts, 4);
+  }
+
+private:
+  float m_volumeFactor;
+  bool m_home, m_index;
+  bool m_haveMonth = false;
+  std::uint32_t m_monthStart = 0;   // YYYYMM00 of the month last seen
+  std::uint64_t m_yearMonth = 0;    // its year and month as the record's first three bytes
+  bool m_keepCounts = false;
+};
+
+struct security_kind {
+  int cls = 0, idx = 0;
+};
+security_kind KindOf(const char* code, std::int16_t market) {
+  char code6[7] = {};
+  if (code) std::memcpy(code6, code, strnlen(code, 6));
+  return {GetSecurityClass(market, code6), IsIndexCode(code6, market) ? 1 : 0};
+}
+
+}  // namespace
+
+int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t period, void* buffer, int count) {
+  if (count < 1 || !buffer || IsMinutePeriod(period) || period < 0 || period > 11) return 0;
+  const security_kind k = KindOf(code, market);
+  DayBarConverter put(market, k.cls, k.idx, period);
+  unsigned char* b = static_cast<unsigned char*>(buffer);
+  // From the last record back: record i's output starts at or after its
+  // input, so no input is covered before it is read.
+  for (int i = count - 1; i >= 0; --i) {
+    bar_record r;
+    std::memcpy(&r, b + (std::size_t)i * sizeof(bar_record), sizeof r);
+    put.Put(r, b + (std::size_t)i * sizeof(calc_bar_record));
+  }
+  return 1;
+}
+
 int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dataType, const void* source,
                          void* destination, std::int16_t count) {
   if (count < 1 || !source || !destination) return 0;
   char code6[7] = {};
   if (code) std::memcpy(code6, code, strnlen(code, 6));
   if (dataType >= 0 && dataType <= 11) {
-    const int cls = GetSecurityClass(market, code6);
-    const int idx = IsIndexCode(code6, market) ? 1 : 0;
+    const security_kind k = KindOf(code, market);
     const auto* bars = static_cast<const bar_record*>(source);
     auto* out = static_cast<calc_bar_record*>(destination);
     if (IsMinutePeriod(dataType)) {
-      for (int i = 0; i < count; ++i) ConvertBar(bars[i], dataType, cls, idx, market, &out[i]);
+      for (int i = 0; i < count; ++i) ConvertBar(bars[i], dataType, k.cls, k.idx, market, &out[i]);
       return 1;
     }
-    // Day-based bars in one pass: what ConvertBar does, the per-security tests taken once.
-    const float volumeFactor = VolumeIsInLots(cls, dataType) ? 100.f : 1.f;
-    const bool home = market == 0 || market == 1;
-    int month = -1, year = 0, mon = 0;   // the year and month of the last month seen (YYYYMM)
-    // The record in five stores: the time with a spare byte that the prices
-    // then cover, the four prices and the amount as they lie in the bar, the
-    // volume, the two counts.
-    static_assert(offsetof(bar_record, open) + 20 == offsetof(bar_record, volume));
-    static_assert(offsetof(bar_record, up_count) + 2 == offsetof(bar_record, down_count));
+    DayBarConverter put(market, k.cls, k.idx, dataType);
     unsigned char* dst = reinterpret_cast<unsigned char*>(out);
-    for (int i = 0; i < count; ++i, dst += sizeof(calc_bar_record)) {
-      const bar_record& b = bars[i];
-      const int date = b.date;
-      const int ym = date / 100;
-      if (ym != month) {
-        month = ym;
-        year = ym / 100;
-        mon = ym % 100;
-      }
-      const std::uint64_t head = (std::uint64_t)(std::uint16_t)year | (std::uint64_t)(std::uint8_t)mon << 16 |
-                                 (std::uint64_t)(std::uint8_t)(date - ym * 100) << 24;
-      std::memcpy(dst, &head, 8);
-      std::memcpy(dst + 7, &b.open, 20);
-      const float volume = (float)(std::uint32_t)b.volume * volumeFactor;
-      std::memcpy(dst + 27, &volume, 4);
-      const bool keepCounts = !home || (idx && year >= 1997);
-      std::uint32_t counts = 0;
-      if (keepCounts) std::memcpy(&counts, &b.up_count, 4);
-      std::memcpy(dst + 31, &counts, 4);
-    }
+    for (int i = 0; i < count; ++i, dst += sizeof(calc_bar_record)) put.Put(bars[i], dst);
     return 1;
   }
   if (dataType == CALC_QUOTE || dataType == CALC_BRIEF_QUOTE) {

@@ -209,6 +209,11 @@ void InstallCalcDataIO();
 // null, else 1 (other types write nothing).
 int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dataType, const void* source,
                          void* destination, std::int16_t count);
+// Day-based periods: count bar_records at the start of buffer, which has room
+// for count calc_bar_records, into calc_bar_records in place (as
+// ConvertToCalcRecords converts them). 0 for a minute period, count < 1 or
+// no buffer, else 1.
+int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t period, void* buffer, int count);
 // One bar into the engine's layout (the rules of ConvertToCalcRecords).
 void ConvertBar(const bar_record& b, int period, int securityClass, int isIndex, int market, calc_bar_record* out);
 // Merges runs of rising and falling closes in place; the new count.

@@ -2,6 +2,9 @@
 #include "formula/screen_data.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,13 +25,41 @@ namespace {
 
 thread_local const CScreenSnapshot* t_snapshot = nullptr;
 
-// The last whole day file a thread read, for the read after its size query.
+// The day file a thread opened for a size query, kept open for the read
+// that follows it; the room of the reads that do not go straight into the
+// engine's store is kept from one file to the next.
 struct day_file_cache {
   const CScreenSnapshot* snapshot = nullptr;
   const screen_security* security = nullptr;
+  int fd = -1;
+  long long records = 0;   // whole records in the file when it was opened
   std::vector<bar_record> bars;
+  day_file_cache() = default;
+  day_file_cache(const day_file_cache&) = delete;
+  day_file_cache& operator=(const day_file_cache&) = delete;
+  ~day_file_cache() { Close(); }
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    snapshot = nullptr;
+    security = nullptr;
+    records = 0;
+  }
 };
 thread_local day_file_cache t_dayFile;
+
+// Reads up to records whole records from the start of the file; the number read.
+int ReadRecords(int fd, bar_record* out, long long records) {
+  const long long want = records * (long long)sizeof(bar_record);
+  long long got = 0;
+  while (got < want) {
+    const ssize_t r = ::pread(fd, reinterpret_cast<char*>(out) + got, (std::size_t)(want - got), (off_t)got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += r;
+  }
+  return (int)(got / (long long)sizeof(bar_record));
+}
 
 constexpr long long kMaxDayFileBytes = 32LL << 20;
 
@@ -55,10 +86,23 @@ std::uint64_t CodeKey(const char* code, int market) {
 
 }  // namespace
 
-void SetThreadScreenSnapshot(const CScreenSnapshot* snapshot) { t_snapshot = snapshot; }
+void SetThreadScreenSnapshot(const CScreenSnapshot* snapshot) {
+  if (snapshot != t_snapshot) t_dayFile.Close();
+  t_snapshot = snapshot;
+}
 const CScreenSnapshot* ThreadScreenSnapshot() { return t_snapshot; }
 
+CScreenSnapshot::~CScreenSnapshot() { CloseDayDirs(); }
+
+void CScreenSnapshot::CloseDayDirs() {
+  for (int& fd : m_dayDirFd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
 int CScreenSnapshot::Take(const std::int16_t* stocks, int count) {
+  CloseDayDirs();
   m_items.clear();
   m_byNumber.clear();
   m_byCode.clear();
@@ -66,13 +110,13 @@ int CScreenSnapshot::Take(const std::int16_t* stocks, int count) {
   m_listDate = g_ListDate;
   m_listNotCurrent = g_ListNotCurrent;
   m_serverTime = (std::int64_t)g_ServerTime;
-  t_dayFile = day_file_cache{};
+  t_dayFile.Close();
   if (!g_StockTable) return 0;
   g_StockTable->Gbbq();   // loaded here: the workers only read it
   for (int m = 0; m < 2; ++m) {
     const std::string p = m == 0 ? "sz" : "sh";
-    m_dayDir[m] = ResolvePath(g_HomePath + "vipdoc\\" + p + "\\lday");
-    if (!m_dayDir[m].empty()) m_dayDir[m] += "/";
+    const std::string dir = ResolvePath(g_HomePath + "vipdoc\\" + p + "\\lday");
+    if (!dir.empty()) m_dayDirFd[m] = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   m_items.reserve((std::size_t)std::max(count, 0) + 1);
   m_byNumber.reserve((std::size_t)std::max(count, 0) + 1);
@@ -111,42 +155,70 @@ int CScreenSnapshot::ReadBars(const screen_security& s, bar_record* out, int max
   return g_StockTable->ReadBarsWithQuote(&s.sec, out, max, kind, s.quote, m_today, m_listNotCurrent, multiplier);
 }
 
-bool CScreenSnapshot::ReadWholeDayFile(const screen_security& s, const std::vector<bar_record>** bars) const {
+bool CScreenSnapshot::OpenDayFile(const screen_security& s) const {
   day_file_cache& c = t_dayFile;
-  if (c.snapshot == this && c.security == &s) {
-    *bars = &c.bars;
-    return true;
-  }
+  if (c.fd >= 0 && c.snapshot == this && c.security == &s) return true;
+  c.Close();
   const int m = s.sec.market;
-  if ((m != 0 && m != 1) || m_dayDir[m].empty() || !g_StockTable) return false;
+  if ((m != 0 && m != 1) || m_dayDirFd[m] < 0 || !g_StockTable) return false;
   const std::size_t len = strnlen(s.sec.code, sizeof s.sec.code);
   if (len == 0 || len > 6) return false;
-  for (std::size_t i = 0; i < len; ++i)
-    if (!((s.sec.code[i] >= '0' && s.sec.code[i] <= '9') || (s.sec.code[i] >= 'A' && s.sec.code[i] <= 'Z'))) return false;
-  const std::string path = m_dayDir[m] + (m == 0 ? "sz" : "sh") + std::string(s.sec.code, len) + ".day";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // "sz000001.day": only letters and digits go into the name. Opened without
+  // waiting, so that something other than a file under that name (a pipe)
+  // cannot hold the worker; it is then refused as not regular.
+  char name[16] = {'s', m == 0 ? 'z' : 'h'};
+  for (std::size_t i = 0; i < len; ++i) {
+    const char ch = s.sec.code[i];
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z'))) return false;
+    name[2 + i] = ch;
+  }
+  std::memcpy(name + 2 + len, ".day", 5);
+  const int fd = ::openat(m_dayDirFd[m], name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxDayFileBytes;
-  const long long records = ok ? (long long)st.st_size / (long long)sizeof(bar_record) : 0;
-  c.bars.resize((std::size_t)records + 1);
-  long long got = 0;
-  while (ok && got < records * (long long)sizeof(bar_record)) {
-    const ssize_t r = ::pread(fd, reinterpret_cast<char*>(c.bars.data()) + got,
-                              (std::size_t)(records * (long long)sizeof(bar_record) - got), (off_t)got);
-    if (r <= 0) break;
-    got += r;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDayFileBytes) {
+    ::close(fd);
+    return false;
   }
-  ::close(fd);
-  if (!ok) return false;
-  int n = (int)(got / (long long)sizeof(bar_record));
-  DayFileToMemory(&s.sec, c.bars.data(), n);
-  n = g_StockTable->AddQuoteBar(&s.sec, c.bars.data(), n, (int)c.bars.size(), 4, s.quote, m_today, m_listNotCurrent);
-  c.bars.resize((std::size_t)std::max(n, 0));
+  c.fd = fd;
+  c.records = (long long)st.st_size / (long long)sizeof(bar_record);
   c.snapshot = this;
   c.security = &s;
-  *bars = &c.bars;
   return true;
+}
+
+int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int count, std::uintptr_t extra) const {
+  day_file_cache& c = t_dayFile;
+  int n = 0;
+  // The records are packed: the fields are read in place only where they lie
+  // on their natural bounds (the engine's store does).
+  const bool aligned = reinterpret_cast<std::uintptr_t>(buffer) % alignof(std::int32_t) == 0;
+  if ((long long)count >= c.records + 1 && aligned) {
+    // The file and today's bar fit: read straight into the engine's store,
+    // converted there (the records grow from 32 to 35 bytes in place).
+    auto* bars = static_cast<bar_record*>(buffer);
+    n = ReadRecords(c.fd, bars, c.records);
+    c.Close();
+    DayFileToMemory(&s.sec, bars, n);
+    const long long room = (long long)count * (long long)sizeof(calc_bar_record) / (long long)sizeof(bar_record);
+    n = g_StockTable->AddQuoteBar(&s.sec, bars, n, (int)std::min<long long>(room, INT_MAX), 4, s.quote, m_today,
+                                  m_listNotCurrent);
+    if (extra == 100) n = MergeSameDirectionBars(n, bars);
+    if (n <= 0) return 0;
+    return ConvertDayBarsInPlace(s.sec.code, s.sec.market, 4, buffer, n) ? n : 0;
+  }
+  // Fewer bars asked for than the file holds: the newest of the whole file.
+  c.bars.resize((std::size_t)c.records + 1);
+  n = ReadRecords(c.fd, c.bars.data(), c.records);
+  c.Close();
+  DayFileToMemory(&s.sec, c.bars.data(), n);
+  n = g_StockTable->AddQuoteBar(&s.sec, c.bars.data(), n, (int)c.bars.size(), 4, s.quote, m_today, m_listNotCurrent);
+  const int k = std::min(count, n);
+  bar_record* src = c.bars.data() + (n - k);
+  n = k;
+  if (extra == 100) n = MergeSameDirectionBars(n, src);
+  if (n <= 0) return 0;
+  return ConvertToCalcRecords(s.sec.code, s.sec.market, 4, src, buffer, (std::int16_t)n) ? n : 0;
 }
 
 int CScreenSnapshot::DayBars(const screen_security& s, bar_record* out, int max, int adjust) const {
@@ -162,26 +234,17 @@ std::int32_t CScreenSnapshot::Bars(const screen_security& s, int period, void* b
   if (!g_StockTable) return 0;
   const int mult = GetPeriodMultiplier(period);
   const bool plain = IsUnset(from) && IsUnset(to) && !(adjust && IsDayPeriod(period) && !IsIndexSecurity(&s.sec));
-  const std::vector<bar_record>* whole = nullptr;
-  if (plain && period == 4 && ReadWholeDayFile(s, &whole)) {
-    // The day file read once for the size query and the read after it.
-    if (count == -1) return CalcBarSizeQuery((int)whole->size(), period, from, to, m_serverTime);
-    if (count < 1 || !buffer) return 0;
-    const int k = std::min<int>(count, (int)whole->size());
-    int n = k;
-    const bar_record* src = whole->data() + (whole->size() - (std::size_t)k);
-    std::vector<bar_record> merged;
-    if (extra == 100) {
-      merged.assign(src, src + k);
-      n = MergeSameDirectionBars(n, merged.data());
-      src = merged.data();
+  if (plain && period == 4 && OpenDayFile(s)) {
+    // The day file opened once for the size query and the read after it. The
+    // size is that of the file and today's bar (the read may give one less).
+    if (count == -1)
+      return CalcBarSizeQuery((int)std::min<long long>(t_dayFile.records + 1, INT_MAX), period, from, to,
+                              m_serverTime);
+    if (count < 1 || !buffer) {
+      t_dayFile.Close();
+      return 0;
     }
-    const int ok = n > 0 ? ConvertToCalcRecords(s.sec.code, s.sec.market, (std::int16_t)period, src, buffer,
-                                                (std::int16_t)n)
-                         : 0;
-    t_dayFile.snapshot = nullptr;   // used once; its room stays for the next file
-    t_dayFile.security = nullptr;
-    return ok ? n : 0;
+    return ReadOpenDayFile(s, buffer, count, extra);
   }
   if (count == -1) {
     const int n = g_StockTable->GetHistoryBarCount(&s.sec, period, mult);

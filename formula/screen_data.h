@@ -25,6 +25,7 @@ struct screen_security {
 class CScreenSnapshot {
 public:
   CScreenSnapshot() = default;
+  ~CScreenSnapshot();
   CScreenSnapshot(const CScreenSnapshot&) = delete;
   CScreenSnapshot& operator=(const CScreenSnapshot&) = delete;
 
@@ -54,13 +55,17 @@ public:
 
 private:
   int ReadBars(const screen_security& s, bar_record* out, int max, int kind, int multiplier) const;
-  // The whole day file of a security of the two exchanges with today's bar,
-  // read with one open from the folder resolved when the copy was taken;
-  // false when the file is not there under its plain name (the caller then
-  // takes the table's reader). Kept per thread for the read that follows a
-  // size query.
-  bool ReadWholeDayFile(const screen_security& s, const std::vector<bar_record>** bars) const;
-  std::string m_dayDir[2];   // the resolved lday folders of Shenzhen and Shanghai, with "/"
+  // The day file of a security of the two exchanges, opened in the folder
+  // resolved when the copy was taken and kept open for this thread's next
+  // read; false when it is not there under its plain name (the caller then
+  // takes the table's reader).
+  bool OpenDayFile(const screen_security& s) const;
+  // The bars of the file OpenDayFile opened and today's bar from the copied
+  // quote, the newest count of them, as engine records in buffer (extra 100:
+  // runs merged); closes the file. The bar count.
+  int ReadOpenDayFile(const screen_security& s, void* buffer, int count, std::uintptr_t extra) const;
+  void CloseDayDirs();
+  int m_dayDirFd[2] = {-1, -1};   // the resolved lday folders of Shenzhen and Shanghai, opened once
   std::vector<screen_security> m_items;
   std::unordered_map<int, int> m_byNumber;             // stock number -> item
   std::unordered_map<std::uint64_t, int> m_byCode;     // market and code -> item

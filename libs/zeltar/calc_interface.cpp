@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 using namespace zeltar;
@@ -500,7 +501,12 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
         std::fill(o, o + m, s);
       } else {
         const float* p = v.p;
-        for (std::size_t i = 0; i < m; ++i) o[i] = Out(p[i]);
+        // Without branches, so that the copy runs on whole vectors.
+        const float missing = ZeltarMissing();
+        for (std::size_t i = 0; i < m; ++i) {
+          const float x = p[i];
+          o[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? x : missing;
+        }
       }
       if (cap >= need) o[need - 1] = 0.0f;   // a plain series carries no drawing code
     }

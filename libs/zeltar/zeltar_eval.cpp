@@ -139,15 +139,33 @@ void RefX(const float* x, int n, int k, float* o) {
 }
 
 // Prefix sums P[0] = 0, P[i + 1] = x[0] + .. + x[i] of a series without
-// missing values, in double. Four segments run as independent add chains,
-// then each segment is shifted by the total before it.
-const double* PrefixSums(const float* x, int n) {
-  static thread_local std::vector<double> p;
-  p.resize((std::size_t)n + 1);
+// missing values, in double, into p (n + 1 values). Four segments run as
+// independent add chains, then each segment is shifted by the total before it.
+void PrefixSums(const float* x, int n, double* p) {
   p[0] = 0;
   const int seg = (n + 3) / 4;
   double acc[4] = {0, 0, 0, 0};
-  for (int j = 0; j < seg; ++j) {
+  // While all four segments have a value at j the chains run unchecked; the
+  // last segment may be shorter, its missing tail done with the checks.
+  const int full = n >= 16 ? n - 3 * seg : 0;
+  const float* x1 = x + seg;
+  const float* x2 = x + 2 * seg;
+  const float* x3 = x + 3 * seg;
+  double* p0 = p + 1;
+  double* p1 = p + 1 + seg;
+  double* p2 = p + 1 + 2 * seg;
+  double* p3 = p + 1 + 3 * seg;
+  for (int j = 0; j < full; ++j) {
+    acc[0] += x[j];
+    acc[1] += x1[j];
+    acc[2] += x2[j];
+    acc[3] += x3[j];
+    p0[j] = acc[0];
+    p1[j] = acc[1];
+    p2[j] = acc[2];
+    p3[j] = acc[3];
+  }
+  for (int j = full; j < seg; ++j) {
     for (int k = 0; k < 4; ++k) {
       int i = k * seg + j;
       if (i < n) {
@@ -164,7 +182,6 @@ const double* PrefixSums(const float* x, int n) {
       for (int i = from; i < to; ++i) p[(std::size_t)i + 1] += shift;
     shift = p[(std::size_t)to];
   }
-  return p.data();
 }
 
 bool HasMissing(const float* x, int n) {
@@ -173,13 +190,21 @@ bool HasMissing(const float* x, int n) {
   return bad != 0;
 }
 
-// Sum over full windows; a missing value inside the window makes the result missing.
-void MovingSum(const float* x, int n, int w, bool partial, float* o) {
-  if (w >= 1 && n > 0 && !HasMissing(x, n)) {
-    const double* p = PrefixSums(x, n);
+// Sums over windows of w bars times scale (the sum rounded to float first,
+// then multiplied in float; scale 1 leaves the sum as it is); a missing value
+// inside the window makes the result missing; without partial the first
+// w - 1 bars are missing. prefix: the prefix sums of x when x has no missing
+// value, else null.
+void WindowSums(const float* x, int n, int w, bool partial, const double* prefix, float scale, float* o) {
+  if (w >= 1 && n > 0 && prefix) {
+    const double* p = prefix;
     const int first = partial ? 0 : std::min(n, w - 1);
-    for (int i = 0; i < first; ++i) o[i] = Nan();
-    for (int i = first; i < n; ++i) o[i] = (float)(p[i + 1] - p[std::max(0, i + 1 - w)]);
+    const int head = std::min(n, w);   // bars whose window starts at the first bar
+    int i = 0;
+    for (; i < first; ++i) o[i] = Nan();
+    for (; i < head; ++i) o[i] = (float)(p[i + 1] - p[0]) * scale;
+    const double* from = p + 1 - w;
+    for (; i < n; ++i) o[i] = (float)(p[i + 1] - from[i]) * scale;
     return;
   }
   double sum = 0;
@@ -190,8 +215,38 @@ void MovingSum(const float* x, int n, int w, bool partial, float* o) {
       if (Valid(x[i - w])) sum -= x[i - w]; else --bad;
     }
     bool full = i >= w - 1;
-    o[i] = (bad == 0 && (full || partial)) ? (float)sum : Nan();
+    o[i] = (bad == 0 && (full || partial)) ? (float)sum * scale : Nan();
   }
+}
+
+// The prefix sums of x for the window functions, null when x has a missing
+// value; the last ones made are kept for the next window over the same series
+// in the same evaluation (MA(C,5) and MA(C,10) add up the closes once).
+const double* PrefixFor(const float* x, int n, EvalContext* ctx) {
+  if (n <= 0) return nullptr;
+  if (ctx) {
+    bool missing = false;
+    if (const double* p = ctx->KnownPrefix(x, n, &missing)) return p;
+    if (missing) return nullptr;
+  }
+  static thread_local std::vector<double> own;
+  double* p = ctx ? ctx->PrefixRoom(n) : (own.resize((std::size_t)n + 1), own.data());
+  const bool missing = HasMissing(x, n);
+  if (!missing) PrefixSums(x, n, p);
+  if (ctx) ctx->KeepPrefix(x, n, missing);
+  return missing ? nullptr : p;
+}
+
+void MovingSum(const float* x, int n, int w, bool partial, float* o, EvalContext* ctx = nullptr) {
+  WindowSums(x, n, w, partial, w >= 1 ? PrefixFor(x, n, ctx) : nullptr, 1.0f, o);
+}
+
+void MovingAverage(const float* x, int n, int w, float* o, EvalContext* ctx) {
+  if (w < 1) {
+    for (int i = 0; i < n; ++i) o[i] = Nan();
+    return;
+  }
+  WindowSums(x, n, w, false, PrefixFor(x, n, ctx), 1.0f / (float)w, o);
 }
 
 void CumSum(const float* x, int n, float* o) {
@@ -514,14 +569,11 @@ void FillPlane(float* plane, const Value& v, int n, bool asCondition) {
 
 }  // namespace
 
-void SeriesMA(const float* x, int n, int w, float* out) {
-  if (w < 1) {
-    for (int i = 0; i < n; ++i) out[i] = Nan();
-    return;
-  }
-  MovingSum(x, n, w, false, out);
-  const float inv = 1.0f / (float)w;
-  for (int i = 0; i < n; ++i) out[i] *= inv;
+void SeriesMA(const float* x, int n, int w, float* out) { MovingAverage(x, n, w, out, nullptr); }
+
+void SeriesSum(const float* x, int n, int w, float* out) {
+  if (w <= 0) CumSum(x, n, out);
+  else MovingSum(x, n, w, true, out);
 }
 
 void SeriesEMA(const float* x, int n, double w, float* out) {
@@ -537,6 +589,7 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
   const int n = ctx.Count();
   std::vector<Value>& v = *values;
   v.assign(prog.nodes.size(), Value());
+  ctx.ForgetPrefix();
   for (std::size_t idx = 0; idx < prog.nodes.size(); ++idx) {
     const Node& nd = prog.nodes[idx];
     auto A = [&](int k) -> const Value& { return v[nd.args[k]]; };
@@ -587,7 +640,10 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
             r = MakeSeries(o);
             break;
           }
-          case F_MA: r = Windowed(A(0), A(1), n, ctx, SeriesMA); break;
+          case F_MA:
+            r = Windowed(A(0), A(1), n, ctx,
+                         [&ctx](const float* x, int m, int w, float* o) { MovingAverage(x, m, w, o, &ctx); });
+            break;
           case F_EMA: r = Windowed(A(0), A(1), n, ctx, SeriesEMA); break;
           case F_SMA: {
             float* o = ctx.Scratch(n);
@@ -625,8 +681,8 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
           case F_SUM:
             r = WindowedOrPerBar(
                 A(0), A(1), n, ctx,
-                [](const float* x, int m, int w, float* o) {
-                  if (w <= 0) CumSum(x, m, o); else MovingSum(x, m, w, true, o);
+                [&ctx](const float* x, int m, int w, float* o) {
+                  if (w <= 0) CumSum(x, m, o); else MovingSum(x, m, w, true, o, &ctx);
                 },
                 SumVarWindow);
             break;
@@ -636,10 +692,13 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
             const float* b = SeriesOf(A(1), n, ctx);
             float* o = ctx.Scratch(n);
             if (n > 0) o[0] = (Valid(a[0]) && Valid(b[0])) ? 0.0f : Nan();
+            // Without branches, so that the loop runs on whole vectors.
+            const float nan = Nan();
             for (int i = 1; i < n; ++i) {
-              float x = a[i], y = b[i], px = a[i - 1], py = b[i - 1];
-              if (std::isnan(x) || std::isnan(y)) o[i] = Nan();
-              else o[i] = (x > y && px <= py) ? 1.0f : 0.0f;   // NaN before: the test fails, 0
+              const float x = a[i], y = b[i], px = a[i - 1], py = b[i - 1];
+              const bool missing = (x != x) | (y != y);
+              const float v = ((x > y) & (px <= py)) ? 1.0f : 0.0f;   // NaN before: the test fails, 0
+              o[i] = missing ? nan : v;
             }
             r = MakeSeries(o);
             break;
@@ -872,6 +931,7 @@ void EvalContext::SetInput(const calc_bar_record* bars, int n, int period, const
   m_quoteTried = m_financeTried = false;
   m_quote.clear();
   m_finance.clear();
+  ForgetPrefix();
 }
 
 namespace {

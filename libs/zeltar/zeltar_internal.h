@@ -112,7 +112,30 @@ public:
   float QuoteValue(int item);              // DYNAINFO(item); NaN when unknown
   float FinanceValue(int item);            // FINANCE(item); NaN when unknown
   float* Scratch(std::size_t floats);      // arena for one evaluation
-  void ResetScratch() { m_used = 0; }
+  void ResetScratch() {
+    m_used = 0;
+    ForgetPrefix();
+  }
+  // The prefix sums of the last series the window functions added up in
+  // this evaluation (its values never change while the evaluation lasts):
+  // those of x over n bars, or null (*missing: x has a missing value, so
+  // it has none).
+  const double* KnownPrefix(const float* x, int n, bool* missing) const {
+    if (x != m_prefixOf || n != m_prefixN) return nullptr;
+    *missing = m_prefixMissing;
+    return m_prefixMissing ? nullptr : m_prefix.data();
+  }
+  double* PrefixRoom(int n) {
+    m_prefixOf = nullptr;
+    if (m_prefix.size() < (std::size_t)n + 1) m_prefix.resize((std::size_t)n + 1);
+    return m_prefix.data();
+  }
+  void KeepPrefix(const float* x, int n, bool missing) {
+    m_prefixOf = x;
+    m_prefixN = n;
+    m_prefixMissing = missing;
+  }
+  void ForgetPrefix() { m_prefixOf = nullptr; }
 
 private:
   void LoadCapital();
@@ -130,6 +153,10 @@ private:
   std::vector<std::uint8_t> m_quote, m_finance;
   std::vector<std::vector<float>> m_blocks;   // scratch blocks, reused between evaluations
   std::size_t m_used = 0;                     // blocks handed out in this evaluation
+  std::vector<double> m_prefix;
+  const float* m_prefixOf = nullptr;
+  int m_prefixN = 0;
+  bool m_prefixMissing = false;
 };
 
 // Evaluates the program with the parameter values; values[i] is node i's value.
@@ -138,6 +165,9 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
 // Series functions over plain arrays (NaN = missing). Exposed for the tests
 // of the engine itself.
 void SeriesMA(const float* x, int n, int w, float* out);
+// SUM(x, w): moving sums over w bars (the first bars over the bars so far),
+// the running total for w <= 0; missing where the window holds a missing value.
+void SeriesSum(const float* x, int n, int w, float* out);
 void SeriesEMA(const float* x, int n, double w, float* out);
 
 // ---- text and files ----

@@ -214,10 +214,15 @@ TEST(CalcDataIO, DayBarsConvertAsOneBarAtATime) {
   // The conversion of a whole series gives what ConvertBar gives for each bar.
   struct Case { const char* code; int market; int period; } cases[] = {
       {"600000", 1, 4}, {"999999", 1, 4}, {"000001", 0, 5}, {"00700", 31, 4}, {"600000", 1, 0}};
+  // Months running on, back and across the years of the counts rule; days
+  // outside 1..31, a date of 0 and dates below 0 (a damaged file).
+  const int dates[] = {19961230, 19961231, 19961232, 19970102, 19970103, 19970104, 19970199, 19970200,
+                       19970131, 19970201, 19961115, 20240131, 20240201, 20240229, 20240245, 0,
+                       5,        -5,       -250,     -19970101, -19970102, 21001231, 99991231, 20240301};
   std::vector<bar_record> bars;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < (int)(sizeof dates / sizeof dates[0]); ++i) {
     bar_record b{};
-    b.date = i < 3 ? 19961230 + i : 19970101 + i;
+    b.date = dates[i];
     b.open = 10.f + i;
     b.high = 11.f + i;
     b.low = 9.f + i;

@@ -82,4 +82,47 @@ TEST(ScreenSnapshot, BarsAsTheProviderServesThem) {
   g_ListNotCurrent = oldNotCurrent;
 }
 
+// Reads into the engine's store and reads of fewer bars than the file holds
+// (the newest of them), with and without the size query before them, into an
+// aligned and a misaligned buffer: the provider's bars every time.
+TEST(ScreenSnapshot, ReadsOfEverySizeAsTheProviderServesThem) {
+  ScreenMarket market(60);
+  const int oldDate = g_ServerDate, oldNotCurrent = g_ListNotCurrent;
+  g_ServerDate = 20240105;
+  g_ListNotCurrent = 0;
+  CScreenSnapshot snap;
+  ASSERT_EQ(snap.Take(market.Scope().data(), 3), 4);
+  const tag_NTime none{};
+  for (int i = 0; i < 3; ++i) {
+    const security_record& s = *g_StockTable->GetStockByIndex(market.Scope()[(std::size_t)i]);
+    char code[8] = {};
+    std::memcpy(code, s.code, 6);
+    for (std::uintptr_t extra : {std::uintptr_t{0}, std::uintptr_t{100}}) {
+      for (int count : {1, 10, 60, 61, 62, 200}) {
+        std::vector<calc_bar_record> want((std::size_t)count);
+        const int wantN = CalcDataIO(code, s.market, 4, want.data(), (std::int16_t)count, none, none, 0, extra);
+        ASSERT_GT(wantN, 0);
+        want.resize((std::size_t)wantN);
+        for (int sized = 0; sized < 2; ++sized) {
+          for (std::size_t shift : {std::size_t{0}, std::size_t{1}}) {
+            SetThreadScreenSnapshot(&snap);
+            if (sized) {
+              EXPECT_GE(ScreenDataIO(code, s.market, 4, nullptr, -1, none, none, 0, extra), 61);
+            }
+            std::vector<unsigned char> room((std::size_t)count * sizeof(calc_bar_record) + 1);
+            const int got = ScreenDataIO(code, s.market, 4, room.data() + shift, (std::int16_t)count, none, none, 0,
+                                         extra);
+            SetThreadScreenSnapshot(nullptr);
+            ASSERT_EQ(got, wantN) << i << " count " << count << " extra " << extra;
+            EXPECT_EQ(std::memcmp(room.data() + shift, want.data(), (std::size_t)got * sizeof(calc_bar_record)), 0)
+                << i << " count " << count << " extra " << extra << " sized " << sized << " shift " << shift;
+          }
+        }
+      }
+    }
+  }
+  g_ServerDate = oldDate;
+  g_ListNotCurrent = oldNotCurrent;
+}
+
 }  // namespace
