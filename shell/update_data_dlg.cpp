@@ -92,6 +92,7 @@ BOOL CUpdateDataDlg::OnInitDialog() {
     default: break;
   }
   m_serverName = SafeDataName(server);
+  if (m_serverName.size() > kServerNameMost) m_serverName.clear();
   m_localName = SafeDataName(local);
   if (g_MainFrame) g_MainFrame->SetOwnerWindow(16, GetSafeHwnd());
   g_UpdateDataDlg = this;
@@ -117,7 +118,10 @@ LRESULT CUpdateDataDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CUpdateDataDlg::OnCancel() {
+  // A transfer under way is dropped: its parts are let go, the local file
+  // stays as it was and late answers find the dialog done.
   m_done = true;
+  if (!m_download.Stored()) m_download = CFileDownload();
   g_UpdateReqCounter = m_lastReqId;
   CDialog::OnCancel();
 }
@@ -165,6 +169,7 @@ void CUpdateDataDlg::OnHqAnswer() {
     std::snprintf(text, sizeof text, "更新数据%3d%%",
                   (int)(m_download.Received() * 100 / std::max(1LL, m_download.Size())));
     SetStatus(text);
+    m_progressTexts.push_back(text);
     m_progress.SetPos((int)m_download.Received());
     Send(kTagChunk);
     if (!g_HqProtocol->ReqFileChunk(m_serverName.c_str(), (int)m_download.Received())) Done(0);

@@ -5,6 +5,7 @@
 // first. Answers of owner 16 reach it through the main frame. UI thread.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "common/global_objects.h"
 #include "data/file_download.h"
@@ -44,6 +45,13 @@ public:
   // letters, digits and the marks "_", "-", ".", "#", none leaving its
   // folder and no program. Empty when refused.
   static std::string SafeDataName(const std::string& name);
+  // The longest server name the file-information request carries whole; a
+  // longer one would ask about another (cut) name and is refused.
+  static constexpr std::size_t kServerNameMost = 39;
+  // The progress bar: the bytes received of the file's size.
+  int ProgressPos() const { return m_progress.GetPos(); }
+  // The status texts shown while parts arrived ("更新数据 NN%").
+  const std::vector<std::string>& ProgressTexts() const { return m_progressTexts; }
 
 private:
   void SetStatus(const std::string& text);
@@ -55,6 +63,7 @@ private:
   CProgressCtrl m_progress;
   CButton m_cancel;
   std::string m_statusText, m_error;
+  std::vector<std::string> m_progressTexts;
   std::string m_serverName, m_localName;
   short m_lastReqId = 0;
   CFileDownload m_download;

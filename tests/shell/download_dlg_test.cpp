@@ -4,6 +4,7 @@
 // it; the local-data questions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "data/local_stock_store.h"
 #include "data/pkday_store.h"
 #include "data/trend_cache.h"
+#include "libs/brenlo/md5.h"
+#include "net/group_config.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
@@ -384,6 +387,155 @@ TEST_F(DownloadDlgTest, DataPackagesAreFetchedWholeAndUnpacked) {
     EXPECT_FALSE(dlg.Error().empty());
     EXPECT_EQ("old", ReadPrivate("hq_cache/notes.zip"));
   }
+}
+
+// A text that does not pack: n bytes from a small generator.
+std::string Noise(std::size_t n, unsigned seed) {
+  std::string s(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = (char)('0' + (seed >> 16) % 64);
+  }
+  return s;
+}
+
+// The server offers two packages: the trend navigation (the page groups and
+// a page file of the configured grid pages) and the fund base data. The
+// caller's kind chooses one; only that one is asked about, fetched in parts
+// of 30,000 bytes with the progress shown, checked by size and digest,
+// stored and unpacked into hq_cache. Asked again, it is current and nothing
+// is fetched.
+TEST_F(DownloadDlgTest, TheChosenPackageOfPageDefinitionsIsFetchedAndUnpacked) {
+  const std::string page = "#$#\n$ZQDM&&&6|name&名称&T&8\n600000|a\n" + Noise(50000, 3) + "\n";
+  const std::string groups = "[GROUP]\r\nNum=1\r\nName01=排行\r\n[GROUP01]\r\nNum=1\r\nName01=涨幅\r\n";
+  WriteFileBytes(served + "/tend/tend_std01.dat", page);
+  WriteFileBytes(served + "/tend/tend_std.cfg", Utf8ToGbk(groups));
+  ASSERT_EQ(0, std::system(("cd '" + served + "/tend' && zip -q -0 '" + served + "/tend_std.zip' tend_std01.dat tend_std.cfg").c_str()));
+  WriteFileBytes(served + "/fund/jjbase.dat", "fund base\r\n");
+  ASSERT_EQ(0, std::system(("cd '" + served + "/fund' && zip -q '" + served + "/jjbase.zip' jjbase.dat").c_str()));
+  std::string package;
+  ASSERT_TRUE(ReadWholeFile(served + "/tend_std.zip", &package));
+  ASSERT_GT(package.size(), 30000u);
+  ASSERT_LT(package.size(), 60000u);
+  g_TendName = "tend_std";
+  {
+    CUpdateDataDlg dlg(frame.get());
+    RunUpdate(dlg, 1, "", "");
+    EXPECT_TRUE(dlg.Error().empty()) << dlg.Error();
+    EXPECT_TRUE(dlg.Stored());
+    // Two parts: a whole one, then the rest.
+    EXPECT_EQ(1, sim->RequestCount(709));
+    EXPECT_EQ(2, sim->RequestCount(1721));
+    ASSERT_EQ(1u, dlg.ProgressTexts().size());
+    char want[32];
+    std::snprintf(want, sizeof want, "更新数据%3d%%", (int)(30000 * 100 / package.size()));
+    EXPECT_EQ(want, dlg.ProgressTexts()[0]);
+    EXPECT_EQ(30000, dlg.ProgressPos());
+  }
+  EXPECT_EQ(1, g_TrendNavUpdated);
+  EXPECT_EQ(0, g_FundBaseUpdated);
+  EXPECT_EQ(package, ReadPrivate("hq_cache/tend_std.zip"));
+  EXPECT_EQ(page, ReadPrivate("hq_cache/tend_std01.dat"));
+  EXPECT_FALSE(FileExists(g_PrivatePath + "hq_cache\\jjbase.zip"));   // the other package is left alone
+  // The page groups read from the unpacked definitions.
+  ReadGroupConfig(g_PrivatePath + "hq_cache\\tend_std.cfg", 1);
+  ASSERT_EQ(1u, g_Groups.size());
+  EXPECT_EQ("排行", g_Groups[0].name);
+  ClearGroupConfig();
+  {
+    CUpdateDataDlg dlg(frame.get());   // current now
+    RunUpdate(dlg, 1, "", "");
+    EXPECT_FALSE(dlg.Stored());
+    EXPECT_TRUE(dlg.Error().empty());
+  }
+  EXPECT_EQ(2, sim->RequestCount(709));
+  EXPECT_EQ(2, sim->RequestCount(1721));
+  {
+    CUpdateDataDlg dlg(frame.get());
+    RunUpdate(dlg, 2, "", "");
+    EXPECT_TRUE(dlg.Stored()) << dlg.Error();
+  }
+  EXPECT_EQ(1, g_FundBaseUpdated);
+  EXPECT_EQ("fund base\r\n", ReadPrivate("hq_cache/jjbase.dat"));
+  g_TrendNavUpdated = g_FundBaseUpdated = 0;
+}
+
+// The server's package changes between its information and its parts: the
+// digest of what arrived does not match, so the old package and what was
+// unpacked from it stay, and the package does not count as updated.
+TEST_F(DownloadDlgTest, APackageWhoseDigestDoesNotMatchKeepsTheOldFiles) {
+  const std::string before = Noise(40000, 5), after = Noise(40000, 6);
+  WriteFileBytes(served + "/jjbase.zip", before);
+  const std::string servedFile = served + "/jjbase.zip";
+  sim->SetHandler(709, [servedFile, before, after](CQuoteSim&, const SimRequest&, SimReply& r) {
+    std::vector<unsigned char> b;
+    PutI32(b, (std::int32_t)before.size());
+    PutU8(b, 1);
+    PutText(b, MD5_Buffer(before.data(), before.size()), 32);
+    WriteFileBytes(servedFile, after);   // replaced on the server meanwhile
+    r.Add(b);
+    return true;
+  });
+  WritePrivate("hq_cache/jjbase.zip", "old package");
+  WritePrivate("hq_cache/jjbase.dat", "old fund data");
+  CUpdateDataDlg dlg(frame.get());
+  RunUpdate(dlg, 2, "", "");
+  EXPECT_FALSE(dlg.Stored());
+  EXPECT_EQ("文件校验错误", dlg.Error());
+  EXPECT_EQ(2, sim->RequestCount(1721));
+  EXPECT_EQ("old package", ReadPrivate("hq_cache/jjbase.zip"));
+  EXPECT_EQ("old fund data", ReadPrivate("hq_cache/jjbase.dat"));
+  EXPECT_EQ(0, g_FundBaseUpdated);
+}
+
+// Cancelled after the first part: nothing is stored, the old file stays,
+// the request ids go on from where the dialog left them.
+TEST_F(DownloadDlgTest, ACancelledTransferKeepsTheOldFile) {
+  const std::string data = Noise(75000, 7);
+  WriteFileBytes(served + "/xml/big.dat", data);
+  std::atomic<int> parts{0};
+  sim->SetHandler(1721, [&data, &parts](CQuoteSim&, const SimRequest& req, SimReply& r) {
+    if (parts++ > 0) return false;   // the second part never comes
+    std::vector<unsigned char> b;
+    PutI32(b, 30000);
+    b.insert(b.end(), data.begin() + req.I32(2), data.begin() + req.I32(2) + 30000);
+    r.Add(b);
+    return true;
+  });
+  WritePrivate("hq_cache/big.dat", "old");
+  g_UpdateReqCounter = 7;
+  CUpdateDataDlg dlg(frame.get());
+  dlg.m_kind = 3;
+  dlg.m_remote = "xml/big.dat";
+  dlg.m_local = "hq_cache\\big.dat";
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  ASSERT_TRUE(PumpUntil(ui, [&] { return dlg.ProgressPos() == 30000 || dlg.Finished(); })) << dlg.StatusText();
+  ASSERT_FALSE(dlg.Finished()) << dlg.Error();
+  ASSERT_TRUE(PumpUntil(ui, [&] { return parts.load() > 1; }));   // the second part was asked
+  dlg.OnCancel();
+  EXPECT_TRUE(dlg.Finished());
+  EXPECT_FALSE(dlg.Stored());
+  EXPECT_EQ(16 * 1024 + 7 + 3, g_UpdateReqCounter);   // owner 16: the information and two parts were asked
+  ui.PumpFor(50);
+  EXPECT_EQ("old", ReadPrivate("hq_cache/big.dat"));
+  for (const auto& e : std::filesystem::directory_iterator(ResolvePath(g_PrivatePath + "hq_cache")))
+    EXPECT_EQ(std::string::npos, e.path().filename().string().find("big.dat.")) << e.path();
+}
+
+// A server name longer than the file-information request carries would ask
+// about another (cut) name: it is refused before anything is sent.
+TEST_F(DownloadDlgTest, AServerNameTooLongForTheRequestIsRefused) {
+  const std::string longName = "xml/" + std::string(36, 'a') + ".xml";   // 44 characters
+  ASSERT_EQ(longName, CUpdateDataDlg::SafeDataName(longName));
+  const int before = sim->RequestCount(709);
+  CUpdateDataDlg dlg(frame.get());
+  RunUpdate(dlg, 3, longName, "hq_cache\\long.xml");
+  EXPECT_EQ("文件名无效", dlg.Error());
+  EXPECT_EQ(before, sim->RequestCount(709));
+  CUpdateDataDlg fits(frame.get());   // 39 characters are asked
+  RunUpdate(fits, 3, "xml/" + std::string(31, 'a') + ".xml", "hq_cache\\fits.xml");
+  EXPECT_TRUE(fits.Error().empty()) << fits.Error();
+  EXPECT_EQ(before + 1, sim->RequestCount(709));
 }
 
 TEST_F(DownloadDlgTest, DataFileNamesStayInTheirFolders) {

@@ -1,5 +1,6 @@
 #include "tools/quote-sim/sim_files.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -18,6 +19,21 @@ bool SimReadServedFile(const std::string& dir, const std::string& name, std::str
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+bool SimServedNameOk(const std::string& name) {
+  if (name.empty()) return false;
+  std::size_t pos = 0;
+  while (pos <= name.size()) {
+    std::size_t end = name.find('/', pos);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(pos, end - pos);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (unsigned char c : part)
+      if (!std::isalnum(c) && c != '_' && c != '-' && c != '.' && c != '#') return false;
+    pos = end + 1;
+  }
+  return true;
 }
 
 std::string SimMd5Text(const std::string& data) { return MD5_Buffer(data.data(), data.size()); }

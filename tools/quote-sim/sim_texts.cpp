@@ -79,16 +79,24 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     return true;
   });
   // Server files: their size and MD5 text, then chunks of at most 30,000
-  // bytes; from the files folder when there is one, else synthetic.
+  // bytes; from the files folder when there is one, else synthetic. The
+  // name must end within its field and be a plain relative name; a file
+  // the server does not have, or will not give, has size 0. A chunk request
+  // must name such a file and ask from an offset within it (its end gives
+  // an empty part) for 1 to 30,000 bytes: anything else is hung up on.
+  auto terminatedName = [](const SimRequest& req, std::size_t off, std::size_t field, std::string* name) {
+    *name = NameAt(req, off, field);
+    return name->size() < field && SimServedNameOk(*name);
+  };
   auto served = [](const CQuoteSim& s, const std::string& name) {
     std::string all;
     if (s.Options().filesDir.empty()) return Text(name, FileSize(name));
     if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();
     return all;
   };
-  sim.SetHandler(709, [served](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const std::string name = NameAt(req, 2, 40);
-    const std::string all = served(s, name);
+  sim.SetHandler(709, [served, terminatedName](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    std::string name;
+    const std::string all = terminatedName(req, 2, 40, &name) ? served(s, name) : std::string();
     Body b;
     if (all.empty()) {
       PutI32(b, 0);
@@ -100,12 +108,15 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     r.Add(b);
     return true;
   });
-  sim.SetHandler(1721, [served](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const std::string name = NameAt(req, 10, 100);
-    const std::string all = served(s, name);
-    const std::size_t at = std::min<std::size_t>((std::size_t)std::max(0, req.I32(2)), all.size());
-    const std::size_t want = (std::size_t)std::clamp(req.I32(6), 0, 30000);
-    const std::string part = all.substr(at, want);
+  sim.SetHandler(1721, [served, terminatedName](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    std::string name;
+    const std::string all = terminatedName(req, 10, 100, &name) ? served(s, name) : std::string();
+    const std::int32_t at = req.I32(2), want = req.I32(6);
+    if (all.empty() || at < 0 || (std::size_t)at > all.size() || want < 1 || want > 30000) {
+      r.hangUp = true;
+      return false;
+    }
+    const std::string part = all.substr((std::size_t)at, (std::size_t)want);
     Body b;
     PutI32(b, (std::int32_t)part.size());
     b.insert(b.end(), part.begin(), part.end());
