@@ -600,14 +600,12 @@ void CGridBase::DrawRowHighlight(CDC* dc) {
   } else {
     const int bw = w - 2, bh = rowHeight - 3;
     if (bw > 0 && bh > 0) {
-      CDC mem;
-      CBitmap bmp;
-      mem.CreateCompatibleDC(dc);
-      bmp.CreateCompatibleBitmap(dc, bw, bh);
-      CBitmap* oldBmp = mem.SelectObject(&bmp);
-      mem.FillSolidRect(0, 0, bw, bh, SchemeColor(10) ^ SchemeColor(21));
-      dc->BitBlt(left + 1, top + y - rowHeight + 2, bw, bh, &mem, 0, 0, SRCINVERT);
-      mem.SelectObject(oldBmp);
+      // The band's colour XORed over the row.
+      CBrush band(SchemeColor(10) ^ SchemeColor(21));
+      const int saved = dc->SaveDC();
+      dc->SelectObject(&band);
+      dc->PatBlt(left + 1, top + y - rowHeight + 2, bw, bh, PATINVERT);
+      dc->RestoreDC(saved);
     }
   }
   dc->SetROP2(oldRop);

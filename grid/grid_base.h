@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/unit.h"
@@ -162,6 +163,9 @@ protected:
   bool m_exportFailed = false;
   std::unique_ptr<CMyScrollBar> m_hScroll, m_vScroll;
   std::unique_ptr<CSwitchEx> m_tabBar;
+  // While a subclass paints: each column's x and width as GetColumnX gives
+  // them, taken once when the geometry is set (empty otherwise).
+  std::vector<std::pair<int, int>> m_paintColumns;
 
   // Row moves with the highlight moved on the owner's client context.
   void MoveHighlight(int row);

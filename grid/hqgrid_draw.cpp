@@ -47,6 +47,34 @@ void CellText(CDC* dc, int x, int w, int top, int height, int dataWidth, const s
   dc->SetBkMode(mode);
 }
 
+// What every cell of a row reads of its security, fetched once for the row
+// while Draw paints its cells.
+struct RowQuote {
+  const CHqgridUnit* unit = nullptr;
+  const security_record* s = nullptr;
+  bool filled = false;
+  quote_record q{};
+  ds_quote_record ds{};
+  bool isDs = false;
+  stock_stat_record* st = nullptr;
+  int decimals = -1;   // GetPriceDecimals, taken on first use
+  bool index = false;
+};
+RowQuote* g_rowQuote = nullptr;
+
+void FillRowQuote(RowQuote* r, const security_record* s) {
+  r->s = s;
+  r->filled = true;
+  r->q = quote_record{};
+  r->ds = ds_quote_record{};
+  r->isDs = g_StockTable->IsDsStock(s) != 0;
+  if (r->isDs) g_StockTable->GetDsQuote(s, &r->q, &r->ds);
+  else g_StockTable->GetQuote(s, &r->q);
+  r->st = g_StockTable->GetStatRecord(s->market, s->position % 10000);
+  r->decimals = -1;
+  r->index = IsIndexSecurity(s) != 0;
+}
+
 std::string Fmt(const char* f, double v) {
   char b[64];
   std::snprintf(b, sizeof b, f, v);
@@ -74,6 +102,10 @@ int CHqgridUnit::ColumnIdAt(int column) const {
 int CHqgridUnit::GetColumnX(int column, int* width) {
   *width = 0;
   if (column < 0 || column >= (int)m_Columns.size()) return 0;
+  if (m_paintColumns.size() == m_Columns.size()) {
+    *width = m_paintColumns[(std::size_t)column].second;
+    return m_paintColumns[(std::size_t)column].first;
+  }
   int x = numberColumnWidth;
   for (int c = 0; c < frozenColumns && c < (int)m_Columns.size(); ++c) {
     if (c == column) {
@@ -386,15 +418,17 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     if (exporting) ExportCell("");
     return;
   }
-  quote_record q{};
-  ds_quote_record ds{};
-  const bool isDs = g_StockTable->IsDsStock(s) != 0;
-  if (isDs) g_StockTable->GetDsQuote(s, &q, &ds);
-  else g_StockTable->GetQuote(s, &q);
-  stock_stat_record* st = g_StockTable->GetStatRecord(s->market, s->position % 10000);
+  RowQuote own;
+  RowQuote& row = g_rowQuote && g_rowQuote->unit == this ? *g_rowQuote : own;
+  if (!row.filled || row.s != s) FillRowQuote(&row, s);
+  const quote_record& q = row.q;
+  const ds_quote_record& ds = row.ds;
+  const bool isDs = row.isDs;
+  stock_stat_record* st = row.st;
   grid_cell_style style;
   style.colour = TextColour();
-  style.decimals = column < 2 ? 2 : GetPriceDecimals(const_cast<security_record*>(s));
+  if (column >= 2 && row.decimals < 0) row.decimals = GetPriceDecimals(const_cast<security_record*>(s));
+  style.decimals = column < 2 ? 2 : row.decimals;
   float value = 0;
   std::string text, raw;
   if (m_AhMode && id >= 130 && id <= 138) {
@@ -403,7 +437,7 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
   } else {
     FormatCell(id, s, &q, isDs ? &ds : nullptr, st, &style, &value, &text, &raw);
   }
-  const bool index = IsIndexSecurity(s) != 0;
+  const bool index = row.index;
   bool marked = false;
   if (id == 53 || id == 58) text = kMissingValue;
   if ((id == 50 || (id >= 52 && id <= 80)) && index) text.clear();
@@ -447,17 +481,36 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   const RECT d = GetDataRect();
   const int width = d.right - d.left, height = d.bottom - d.top;
   if (height < 40 || width <= 0) return;
-  CDC mem;
-  mem.CreateCompatibleDC(target);
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(target, width, height);
-  CBitmap* oldBmp = mem.SelectObject(&bmp);
+  // The grid is painted straight into the target, within the data rectangle
+  // and from a context's first state, as the picture of a memory context of
+  // its size blitted there would be (the target's state comes back after).
+  CDC& mem = *target;
+  const int savedState = mem.SaveDC();
+  mem.OffsetViewportOrg(d.left, d.top);
+  mem.IntersectClipRect(0, 0, width, height);
+  mem.SelectStockObject(BLACK_PEN);
+  mem.SelectStockObject(WHITE_BRUSH);
+  mem.SelectStockObject(SYSTEM_FONT);
+  mem.SetTextColor(RGB(0, 0, 0));
+  mem.SetBkColor(RGB(255, 255, 255));
+  mem.SetBkMode(OPAQUE);
+  mem.SetROP2(R2_COPYPEN);
+  mem.SetTextAlign(TA_LEFT | TA_TOP);
+  mem.SetPolyFillMode(ALTERNATE);
+  mem.MoveTo(0, 0);
   mem.FillSolidRect(0, 0, width, height, ListColour(0));
   if (listType >= 100 && !m_PageLoaded) {
-    target->BitBlt(d.left, d.top, width, height, &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
+    mem.RestoreDC(savedState);
     return;
   }
+  struct PaintScope {
+    CHqgridUnit* unit;
+    RowQuote* previousRow = g_rowQuote;
+    ~PaintScope() {
+      unit->m_paintColumns.clear();
+      g_rowQuote = previousRow;
+    }
+  } scope{this};
   CFont* oldFont = g_DrawKit.SelectFont(&mem, 0);
   const SIZE e = mem.GetTextExtent("8");
   charWidth = std::max(1, (int)e.cx);
@@ -479,6 +532,18 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     }
   }
   CalcVisibleRange();
+  // The columns' places stay as they are for the rest of the paint.
+  m_paintColumns.clear();
+  {
+    std::vector<std::pair<int, int>> places;
+    places.reserve(m_Columns.size());
+    for (int c = 0; c < (int)m_Columns.size(); ++c) {
+      int w = 0;
+      const int x = GetColumnX(c, &w);
+      places.emplace_back(x, w);
+    }
+    m_paintColumns = std::move(places);
+  }
   // The index change ratios of 强弱度.
   if (g_StockTable) {
     auto ratio = [](const char* code, int market) {
@@ -535,6 +600,9 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     const int j = i - topRow;
     const int stock = rows[i];
     const security_record* s = stock >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
+    RowQuote rowQuote;
+    rowQuote.unit = this;
+    g_rowQuote = &rowQuote;
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
       if (!exportAll) {
         int w = 0;
@@ -544,6 +612,7 @@ void CHqgridUnit::Draw(CDC* target, int full) {
       }
       DrawCell(&mem, j, c, m_Columns[c], s, stock);
     }
+    g_rowQuote = scope.previousRow;
     if (exportAll) ExportEndLine();
   }
   // Change memory and the flash flag.
@@ -568,8 +637,8 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     }
   }
   g_DrawKit.RestoreFont(&mem, oldFont);
-  target->BitBlt(d.left, d.top, width, height, &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(oldBmp);
+  mem.RestoreDC(savedState);
+  m_paintColumns.clear();
   if (target != &exportDc) DrawRowHighlight(target);
   m_DrawMode = full ? 2 : 1;
   m_PaintState = 2;

@@ -23,6 +23,8 @@
 #include <QHash>
 #include <QTextLayout>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -31,6 +33,9 @@
 // Texts are blended from cached glyph coverage where they can be (see
 // BlendGlyphs); off, every text goes through the painter.
 static bool g_directGlyphs = true;
+// The short ways of common calls (see CDC::SetShortPaths); off, each call
+// takes its general way.
+static bool g_shortPaths = true;
 
 struct FontData {
   LOGFONT lf;
@@ -49,18 +54,27 @@ struct FontData {
   mutable QHash<QString, int> widths;
   // The laid-out glyphs of the texts drawn lately, for the same reason; null
   // for a text the painter has to lay out itself.
-  struct Glyphs {
-    QList<QGlyphRun> runs;
-    qreal ascent = 0;   // the baseline's place in the runs
-  };
-  mutable QHash<QString, std::shared_ptr<const Glyphs>> glyphs;
-
   // The coverage of one glyph drawn at a whole-pixel place, as the painter
   // draws it: rows of w bytes, the box at (dx, dy) from the pen's point.
   struct GlyphMask {
     int dx = 0, dy = 0, w = 0, h = 0;
     std::vector<std::uint8_t> a;
   };
+  struct Glyphs {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;   // the baseline's place in the runs
+    // Every glyph of the runs in their order with its coverage and place,
+    // gathered on the first blend (the masks stay alive here even when the
+    // face's cache is dropped).
+    struct Placed {
+      std::shared_ptr<const GlyphMask> mask;
+      QPointF pos;
+    };
+    mutable std::vector<Placed> placed;
+    mutable bool gathered = false;
+    mutable bool blendable = false;
+  };
+  mutable QHash<QString, std::shared_ptr<const Glyphs>> glyphs;
   struct FaceMasks {
     QRawFont face;
     QHash<quint32, std::shared_ptr<const GlyphMask>> masks;
@@ -68,7 +82,7 @@ struct FontData {
   mutable std::vector<FaceMasks> faces;   // few: the font and its fallbacks
   static constexpr int kMaxMasks = 2048;
 
-  const GlyphMask* MaskOf(const QRawFont& face, quint32 glyph) const {
+  std::shared_ptr<const GlyphMask> MaskOf(const QRawFont& face, quint32 glyph) const {
     FaceMasks* fm = nullptr;
     for (FaceMasks& f : faces)
       if (f.face == face) fm = &f;
@@ -78,7 +92,7 @@ struct FontData {
       fm = &faces.back();
     }
     auto it = fm->masks.constFind(glyph);
-    if (it != fm->masks.constEnd()) return it->get();
+    if (it != fm->masks.constEnd()) return *it;
     if (fm->masks.size() >= kMaxMasks) fm->masks.clear();
     auto m = std::make_shared<GlyphMask>();
     const QRectF box = face.boundingRect(glyph);
@@ -116,7 +130,23 @@ struct FontData {
       }
     }
     fm->masks.insert(glyph, m);
-    return m.get();
+    return m;
+  }
+  // The glyphs with their masks, once per text; false when a run's glyphs
+  // and places do not pair up (the painter draws such a text).
+  bool Gather(const Glyphs& g) const {
+    if (g.gathered) return g.blendable;
+    g.gathered = true;
+    g.blendable = true;
+    for (const QGlyphRun& run : g.runs) {
+      const QRawFont face = run.rawFont();
+      const QList<quint32> ids = run.glyphIndexes();
+      const QList<QPointF> at = run.positions();
+      if (ids.size() != at.size()) g.blendable = false;
+      for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i) g.placed.push_back({MaskOf(face, ids[i]), at[i]});
+    }
+    if (!g.blendable) g.placed.clear();
+    return g.blendable;
   }
 
   // Texts of plain left-to-right characters without tabs keep the glyphs the
@@ -132,6 +162,11 @@ struct FontData {
     auto it = glyphs.constFind(s);
     if (it != glyphs.constEnd()) return it->get();
     if (glyphs.size() >= kMaxWidths) glyphs.clear();
+    std::shared_ptr<const Glyphs> g = LayOut(s, device);
+    glyphs.insert(s, g);
+    return g.get();
+  }
+  std::shared_ptr<const Glyphs> LayOut(const QString& s, const QPaintDevice* device) const {
     std::shared_ptr<Glyphs> g;
     if (!font.underline() && !font.strikeOut() && !font.overline() && Plain(s)) {
       QTextLayout layout(s, font, device);
@@ -152,8 +187,7 @@ struct FontData {
         g->ascent = line.ascent();
       }
     }
-    glyphs.insert(s, g);
-    return g.get();
+    return g;
   }
 
   int Width(const QString& s) const {
@@ -164,6 +198,45 @@ struct FontData {
     const int w = fm->horizontalAdvance(s);
     widths.insert(s, w);
     return w;
+  }
+
+  // Texts as the callers pass them (UTF-8), kept with their string, width
+  // and glyphs, each made on first use: a cell repainted with the text it
+  // had is neither converted, measured nor laid out again. Dropped whole
+  // past kMaxWidths entries.
+  struct Text {
+    QString s;
+    int width = -1;
+    bool laidOut = false;
+    std::shared_ptr<const Glyphs> glyphs;
+  };
+  struct BytesHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+  };
+  mutable std::unordered_map<std::string, Text, BytesHash, std::equal_to<>> texts;
+  // text may be null (an empty text); len < 0 runs to the terminating zero.
+  Text& TextOf(const char* text, int len) const {
+    if (!text) len = 0;
+    else if (len < 0) len = (int)std::strlen(text);
+    const std::string_view key(text ? text : "", (std::size_t)len);
+    auto it = texts.find(key);
+    if (it != texts.end()) return it->second;
+    if (texts.size() >= kMaxWidths) texts.clear();
+    Text t;
+    if (text) t.s = QString::fromUtf8(text, len);
+    return texts.emplace(std::string(key), std::move(t)).first->second;
+  }
+  int Width(Text& t) const {
+    if (t.width < 0) t.width = t.s.isEmpty() ? 0 : fm->horizontalAdvance(t.s);
+    return t.width;
+  }
+  const Glyphs* GlyphsOf(Text& t, const QPaintDevice* device) const {
+    if (!t.laidOut) {
+      t.glyphs = LayOut(t.s, device);
+      t.laidOut = true;
+    }
+    return t.glyphs.get();
   }
 };
 
@@ -912,6 +985,26 @@ struct CDC::Impl {
     std::uint32_t px = Px(st.pen.color), bkpx = Px(st.bk);
     bool opaque = st.bkMode == OPAQUE;
     int rop = st.rop2;
+    if (g_shortPaths && !pat && minor == 0 && simple) {
+      // A solid level or upright line: one run of pixels along the major axis.
+      const int a = xMajor ? x0 + sx * (int)k0 : y0 + sy * (int)k0;
+      const int e = xMajor ? x0 + sx * (int)(k1 - 1) : y0 + sy * (int)(k1 - 1);
+      const int lo = std::min(a, e), hi = std::max(a, e);
+      if (xMajor) {
+        if (y0 < by0 || y0 > by1) return;
+        std::uint32_t* row = Row(y0);
+        if (rop == R2_COPYPEN) std::fill(row + lo, row + hi + 1, px | 0xFF000000u);
+        else
+          for (int x = lo; x <= hi; ++x) row[x] = Rop2(rop, px, row[x]);
+      } else {
+        if (x0 < bx0 || x0 > bx1) return;
+        for (int y = lo; y <= hi; ++y) {
+          std::uint32_t* p = Row(y) + x0;
+          *p = Rop2(rop, px, *p);
+        }
+      }
+      return;
+    }
     // minor offset at step k: floor((2 k minor + n) / (2 n)), kept incrementally.
     long long twoN = 2LL * n;
     long long num = 2LL * k0 * minor + n;
@@ -1059,63 +1152,84 @@ struct CDC::Impl {
   }
 
   // Draws one run of text with its top-left cell corner at device (x, y).
+  // t, when given, is s's entry in the font's texts (its width and glyphs
+  // are kept there).
   void DrawTextPx(int x, int y, const QString& s, const FontData& fd, const QRect* clipTo, bool opaque,
-                  const QRect* opaqueRect) {
+                  const QRect* opaqueRect, FontData::Text* t = nullptr) {
     if (!st.bitmap) return;
     Clip();
-    QRegion clip;
-    if (simple) clip = QRegion(clipTo ? bound.intersected(*clipTo) : bound);
-    else clip = clipTo ? ClipRegion().intersected(*clipTo) : ClipRegion();
-    if (clip.isEmpty()) return;
+    // The visible part: one rectangle (the common case) or a region.
+    QRect one;
+    QRegion region;
+    bool single = true;
+    if (simple) {
+      one = clipTo ? bound.intersected(*clipTo) : bound;
+      if (one.isEmpty()) return;
+    } else {
+      region = clipTo ? ClipRegion().intersected(*clipTo) : ClipRegion();
+      if (region.isEmpty()) return;
+      single = region.rectCount() == 1;
+      if (single) one = region.boundingRect();
+    }
     // The width is only needed for the background and the monochrome pass.
-    int w = (s.isEmpty() || !(opaque || mono())) ? 0 : fd.Width(s);
+    int w = (s.isEmpty() || !(opaque || mono())) ? 0 : t ? fd.Width(*t) : fd.Width(s);
     if (opaque) {
       QRect r = opaqueRect ? *opaqueRect : QRect(x, y, w, fd.height);
       r = r.intersected(clipTo ? *clipTo : r);
       std::uint32_t bkpx = Px(st.bk);
       if (!r.isEmpty()) {
         // Respect the clip region exactly.
-        for (const QRect& q : clip) {
+        auto fill = [&](const QRect& q) {
           QRect i = q.intersected(r);
           if (!i.isEmpty()) {
             for (int yy = i.top(); yy <= i.bottom(); ++yy) std::fill(Row(yy) + i.left(), Row(yy) + i.right() + 1, bkpx);
           }
-        }
+        };
+        if (single) fill(one);
+        else
+          for (const QRect& q : region) fill(q);
       }
     }
     if (s.isEmpty()) return;
     {
       BitmapData& b = *st.bitmap;
-      QPainter* p = b.Painter();
-      if (!p) return;
-      if (clip.rectCount() == 1) {
-        const QRect cr = clip.boundingRect();
-        if (!b.painterRectClip || b.painterClip != cr) {
-          p->setClipRect(cr);
-          b.painterClip = cr;
-          b.painterRectClip = true;
-        }
-      } else {
-        p->setClipRegion(clip);
-        b.painterRectClip = false;
-      }
-      if (b.painterFont.get() != &fd) {
-        p->setFont(fd.font);
-        b.painterFont = Font();   // keeps the font alive while it is set
-        if (b.painterFont.get() != &fd) b.painterFont.reset();
-      }
       const QRgb tp = Px(st.text);
-      if (!b.painterHasColor || b.painterColor != tp) {
-        p->setPen(QColor::fromRgb(tp));
-        b.painterColor = tp;
-        b.painterHasColor = true;
+      const FontData::Glyphs* g = t ? fd.GlyphsOf(*t, &b.img) : fd.GlyphsOf(s, &b.img);
+      const QPointF at(x, g ? y + fd.ascent - g->ascent : 0);
+      // Blended here when it can be; the painter draws the rest.
+      bool drawn = false;
+      if (g && g_directGlyphs && single) {
+        Clip();
+        drawn = BlendGlyphs(*g, at, fd, one, tp);
       }
-      if (const FontData::Glyphs* g = fd.GlyphsOf(s, &b.img)) {
-        const QPointF at(x, y + fd.ascent - g->ascent);
-        if (!g_directGlyphs || clip.rectCount() != 1 || (Clip(), !BlendGlyphs(*g, at, fd, clip.boundingRect(), tp)))
+      if (!drawn) {
+        QPainter* p = b.Painter();
+        if (!p) return;
+        if (single) {
+          if (!b.painterRectClip || b.painterClip != one) {
+            p->setClipRect(one);
+            b.painterClip = one;
+            b.painterRectClip = true;
+          }
+        } else {
+          p->setClipRegion(region);
+          b.painterRectClip = false;
+        }
+        if (b.painterFont.get() != &fd) {
+          p->setFont(fd.font);
+          b.painterFont = Font();   // keeps the font alive while it is set
+          if (b.painterFont.get() != &fd) b.painterFont.reset();
+        }
+        if (!b.painterHasColor || b.painterColor != tp) {
+          p->setPen(QColor::fromRgb(tp));
+          b.painterColor = tp;
+          b.painterHasColor = true;
+        }
+        if (g) {
           for (const QGlyphRun& run : g->runs) p->drawGlyphRun(at, run);
-      } else {
-        p->drawText(QPoint(x, y + fd.ascent), s);
+        } else {
+          p->drawText(QPoint(x, y + fd.ascent), s);
+        }
       }
     }
     Clip();   // the row pointers stay valid: the painter draws into the same pixels
@@ -1132,35 +1246,31 @@ struct CDC::Impl {
   // pixels, as the painter would: only when every glyph sits on a whole
   // pixel (else false, and nothing is drawn).
   bool BlendGlyphs(const FontData::Glyphs& g, QPointF at, const FontData& fd, const QRect& clip, QRgb color) {
+    if (!fd.Gather(g)) return false;
     auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
-    for (const QGlyphRun& run : g.runs)
-      for (const QPointF& q : run.positions())
-        if (!whole(at.x() + q.x())) return false;
+    for (const FontData::Glyphs::Placed& q : g.placed)
+      if (!whole(at.x() + q.pos.x())) return false;
     if (!whole(at.x())) return false;
     const std::uint32_t c = color | 0xFF000000u;
-    for (const QGlyphRun& run : g.runs) {
-      const QRawFont face = run.rawFont();
-      const QList<quint32> ids = run.glyphIndexes();
-      const QList<QPointF> at2 = run.positions();
-      for (qsizetype i = 0; i < ids.size() && i < at2.size(); ++i) {
-        const FontData::GlyphMask* m = fd.MaskOf(face, ids[i]);
-        if (!m || m->w == 0) continue;
-        const int gx = (int)std::lround(at.x() + at2[i].x()) + m->dx;
-        const int gy = (int)std::floor(at.y() + at2[i].y() + 0.5) + m->dy;
-        const int x0 = std::max(gx, clip.left()), x1 = std::min(gx + m->w - 1, clip.right());
-        const int y0 = std::max(gy, clip.top()), y1 = std::min(gy + m->h - 1, clip.bottom());
-        for (int yy = y0; yy <= y1; ++yy) {
-          std::uint32_t* row = Row(yy);
-          const std::uint8_t* cov = m->a.data() + (std::size_t)(yy - gy) * (std::size_t)m->w - gx;
-          for (int xx = x0; xx <= x1; ++xx) {
-            const std::uint32_t a = cov[xx];
-            if (a == 0) continue;
-            if (a == 255) {
-              row[xx] = c;
-              continue;
-            }
-            row[xx] = BlendCoverage(c, a, row[xx]);
+    const int cl = clip.left(), cr = clip.right(), ct = clip.top(), cb = clip.bottom();
+    for (const FontData::Glyphs::Placed& q : g.placed) {
+      const FontData::GlyphMask* m = q.mask.get();
+      if (!m || m->w == 0) continue;
+      const int gx = (int)std::lround(at.x() + q.pos.x()) + m->dx;
+      const int gy = (int)std::floor(at.y() + q.pos.y() + 0.5) + m->dy;
+      const int x0 = std::max(gx, cl), x1 = std::min(gx + m->w - 1, cr);
+      const int y0 = std::max(gy, ct), y1 = std::min(gy + m->h - 1, cb);
+      for (int yy = y0; yy <= y1; ++yy) {
+        std::uint32_t* row = Row(yy);
+        const std::uint8_t* cov = m->a.data() + (std::size_t)(yy - gy) * (std::size_t)m->w - gx;
+        for (int xx = x0; xx <= x1; ++xx) {
+          const std::uint32_t a = cov[xx];
+          if (a == 0) continue;
+          if (a == 255) {
+            row[xx] = c;
+            continue;
           }
+          row[xx] = BlendCoverage(c, a, row[xx]);
         }
       }
     }
@@ -1198,6 +1308,7 @@ struct CDC::Impl {
 };
 
 void CDC::SetDirectGlyphBlending(bool on) { g_directGlyphs = on; }
+void CDC::SetShortPaths(bool on) { g_shortPaths = on; }
 
 CDC::CDC() : m_impl(new Impl) {}
 CDC::~CDC() {
@@ -1699,6 +1810,10 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {
   for (int yy = std::max(y0, m.bound.top()); yy < std::min(y0 + h, m.bound.bottom() + 1); ++yy) {
     std::uint32_t* row = m.Row(yy);
     m.Spans(yy, x0, x0 + w, [&](int a, int e) {
+      if (g_shortPaths && b.style != BS_HATCHED && t == 0x5A) {   // PATINVERT of one colour
+        for (int xx = a; xx < e; ++xx) row[xx] = (bpx ^ row[xx]) | 0xFF000000u;
+        return;
+      }
       for (int xx = a; xx < e; ++xx) {
         std::uint32_t p = bpx;
         if (b.style == BS_HATCHED && !HatchOn(b.hatch, xx, yy)) p = bkpx;
@@ -1914,14 +2029,15 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text
   Impl& m = *m_impl;
   if (!m.st.bitmap) return FALSE;
   auto fd = m.Font();
-  QString s = Utf8(text, len);
+  FontData::Text* t = g_shortPaths ? &fd->TextOf(text, len) : nullptr;
+  const QString s = t ? t->s : Utf8(text, len);
   UINT align = m.st.align;
   if (align & TA_UPDATECP) {
     x = m.st.cur.x;
     y = m.st.cur.y;
   }
   bool needWidth = (align & TA_CENTER) != TA_LEFT || (align & TA_UPDATECP);
-  int w = (s.isEmpty() || !needWidth) ? 0 : fd->Width(s);
+  int w = (s.isEmpty() || !needWidth) ? 0 : t ? fd->Width(*t) : fd->Width(s);
   int px = m.DX(x), py = m.DY(y);
   switch (align & TA_CENTER) {
     case TA_RIGHT: px -= w; break;
@@ -1949,10 +2065,10 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text
       for (const QRect& q : clip)
         for (int yy = q.top(); yy <= q.bottom(); ++yy) std::fill(m.Row(yy) + q.left(), m.Row(yy) + q.right() + 1, bkpx);
     }
-    m.DrawTextPx(px, py, s, *fd, clipped ? &rect : nullptr, false, nullptr);
+    m.DrawTextPx(px, py, s, *fd, clipped ? &rect : nullptr, false, nullptr, t);
     return TRUE;
   }
-  m.DrawTextPx(px, py, s, *fd, clipped ? &rect : nullptr, m.st.bkMode == OPAQUE, nullptr);
+  m.DrawTextPx(px, py, s, *fd, clipped ? &rect : nullptr, m.st.bkMode == OPAQUE, nullptr, t);
   return TRUE;
 }
 
@@ -2003,6 +2119,18 @@ QString Elide(const QString& s, const QFontMetrics& fm, int width) {
   }
   return dots;
 }
+
+// A single line whose text needs no processing: no line breaks, no tabs to
+// expand and no prefix characters.
+bool AsGiven(const char* text, int len, UINT format) {
+  if (!(format & DT_SINGLELINE)) return false;
+  const bool prefixes = !(format & DT_NOPREFIX), tabs = (format & DT_EXPANDTABS) != 0;
+  for (int i = 0; i < len; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n' || (tabs && c == '\t') || (prefixes && c == '&')) return false;
+  }
+  return true;
+}
 }  // namespace
 
 int CDC::DrawText(const char* text, int len, RECT* r, UINT format) {
@@ -2010,6 +2138,25 @@ int CDC::DrawText(const char* text, int len, RECT* r, UINT format) {
   if (!r) return 0;
   auto fd = m.Font();
   const QFontMetrics& fm = *fd->fm;
+  if (text && len < 0) len = (int)std::strlen(text);
+  if (g_shortPaths && text && len > 0 && !(format & (DT_CALCRECT | DT_END_ELLIPSIS)) && AsGiven(text, len, format)) {
+    // One line drawn as it is given (the cells of the grids).
+    if (!m.st.bitmap) return 0;
+    FontData::Text& t = fd->TextOf(text, len);
+    const int lh = fd->height, width = r->right - r->left;
+    int y = r->top;
+    if (format & DT_VCENTER) y = r->top + (r->bottom - r->top - lh) / 2;
+    else if (format & DT_BOTTOM) y = r->bottom - lh;
+    int x = r->left;
+    if (format & (DT_CENTER | DT_RIGHT)) {
+      const int lw = fd->Width(t);
+      if (format & DT_CENTER) x = r->left + (width - lw) / 2;
+      else x = r->right - lw;
+    }
+    const QRect box = QRectFromLTRB(m.DX(r->left), m.DY(r->top), m.DX(r->right), m.DY(r->bottom));
+    m.DrawTextPx(m.DX(x), m.DY(y), t.s, *fd, (format & DT_NOCLIP) ? nullptr : &box, m.st.bkMode == OPAQUE, nullptr, &t);
+    return lh;
+  }
   QString s = Utf8(text, len);
   if (!(format & DT_NOPREFIX)) {
     QString t;
@@ -2089,9 +2236,8 @@ int CDC::DrawText(const char* text, int len, RECT* r, UINT format) {
 
 SIZE CDC::GetTextExtent(const char* text, int len) const {
   auto fd = m_impl->Font();
-  QString s = Utf8(text, len);
   SIZE sz;
-  sz.cx = fd->Width(s);
+  sz.cx = g_shortPaths ? fd->Width(fd->TextOf(text, len)) : fd->Width(Utf8(text, len));
   sz.cy = fd->height;
   return sz;
 }

@@ -392,6 +392,12 @@ public:
   // pixel as the painter draws them; off sends every text to the painter
   // (for comparing the two).
   static void SetDirectGlyphBlending(bool on);
+  // Short ways of the calls a grid repaint makes by the thousand: level and
+  // upright solid lines filled as runs, one-colour PATINVERT as one XOR,
+  // one-line DrawText texts that need no processing drawn straight, and
+  // texts kept by their bytes with their width and glyphs. Off sends each
+  // call its general way (for comparing the two).
+  static void SetShortPaths(bool on);
   BOOL TextOut(int x, int y, const std::string& text) { return TextOut(x, y, text.data(), (int)text.size()); }
   BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text, int len = -1);
   // Draws (or with DT_CALCRECT measures, updating r->right and r->bottom) and

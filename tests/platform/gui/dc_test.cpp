@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -763,6 +764,120 @@ TEST(DcTextBlend, CachedGlyphsDrawWhatThePainterDraws) {
         ++diff;
       }
   EXPECT_EQ(0, diff) << "first at x " << first % 1000 << " y " << first / 1000;
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels that differ between two contexts of the same size; the first one in first.
+int Differences(const kvtest::MemDC& a, const kvtest::MemDC& b, POINT* first) {
+  int diff = 0;
+  for (int y = 0; y < a.h(); ++y)
+    for (int x = 0; x < a.w(); ++x)
+      if (a.at(x, y) != b.at(x, y)) {
+        if (diff++ == 0) *first = POINT{x, y};
+      }
+  return diff;
+}
+
+TEST(DcShortPaths, DrawWhatTheGeneralPathsDraw) {
+  // The same calls with the short paths on (twice: the second time from the
+  // text cache) and off, over a striped ground, in colour and monochrome.
+  CFont arial, song;
+  arial.CreateSimple("Arial", -12);
+  song.CreateSimple("宋体", 16, FW_BOLD);
+  CBrush solid(RGB(40, 200, 90)), hatch, null;
+  hatch.CreateHatchBrush(HS_DIAGCROSS, RGB(250, 20, 20));
+  null.CreateNullBrush();
+  const char* const texts[] = {"10.52", "-3.07%", "浦发银行", "A&B", "a\tb", "two\nlines", "", "↑0.15 万科A"};
+  const UINT formats[] = {DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_RIGHT,
+                          DT_SINGLELINE | DT_CENTER | DT_BOTTOM,
+                          DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX,
+                          DT_SINGLELINE | DT_NOCLIP | DT_RIGHT | DT_NOPREFIX,
+                          DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS};
+  auto paint = [&](CDC& dc, int pass) {
+    dc.SaveDC();
+    dc.SetViewportOrg(pass ? 3 : 0, 2);
+    if (pass == 2) dc.IntersectClipRect(5, 4, 390, 230);
+    // Lines: level and upright, both ways, through the edges, each raster operation.
+    const int rops[] = {R2_COPYPEN, R2_XORPEN, R2_NOT, R2_MERGEPEN, R2_MASKNOTPEN};
+    for (int k = 0; k < 5; ++k) {
+      CPen pen(PS_SOLID, 1, RGB(20 + 40 * k, 180, 250 - 30 * k));
+      CPen* old = dc.SelectObject(&pen);
+      dc.SetROP2(rops[k]);
+      const int y = 10 + 7 * k, x = 15 + 9 * k;
+      dc.MoveTo(-20, y);
+      dc.LineTo(420, y);
+      dc.MoveTo(300, y + 3);
+      dc.LineTo(40, y + 3);
+      dc.MoveTo(x, -30);
+      dc.LineTo(x, 270);
+      dc.MoveTo(x + 4, 200);
+      dc.LineTo(x + 4, 60);
+      dc.MoveTo(x + 2, 50);
+      dc.LineTo(x + 2, 50);
+      dc.SelectObject(old);
+    }
+    dc.SetROP2(R2_COPYPEN);
+    // XOR pattern fills with each kind of brush.
+    CBrush* brushes[] = {&solid, &hatch, &null};
+    for (int k = 0; k < 3; ++k) {
+      CBrush* old = dc.SelectObject(brushes[k]);
+      dc.PatBlt(60 + 40 * k, 40, 50, 30, PATINVERT);
+      dc.PatBlt(90 + 40 * k, 80, -30, -12, PATINVERT);
+      dc.SelectObject(old);
+    }
+    // Texts in cells, at alignments, transparent and opaque.
+    int y = 90;
+    for (CFont* f : {&arial, &song}) {
+      dc.SelectObject(f);
+      int x = 0;
+      for (const char* t : texts) {
+        dc.SetBkMode(x % 2 ? OPAQUE : TRANSPARENT);
+        dc.SetBkColor(RGB(30, 40, 60));
+        dc.SetTextColor(x % 3 ? RGB(255, 255, 0) : RGB(200, 30, 90));
+        for (int k = 0; k < 5; ++k) {
+          RECT cell{x * 48, y + k * 11, x * 48 + 44, y + k * 11 + 10};
+          dc.DrawText(t, -1, &cell, formats[k]);
+        }
+        dc.SetTextAlign((x % 2 ? TA_RIGHT : TA_LEFT) | (x % 3 ? TA_BASELINE : TA_TOP));
+        dc.TextOut(x * 48 + 24, y + 60, t);
+        RECT clip{x * 48 + 2, y + 70, x * 48 + 30, y + 80};
+        dc.ExtTextOut(x * 48, y + 68, ETO_CLIPPED | (x % 2 ? (UINT)ETO_OPAQUE : 0u), &clip, t);
+        dc.SetTextAlign(TA_LEFT);
+        const SIZE e = dc.GetTextExtent(t);
+        dc.FillSolidRect(x * 48, y + 82, e.cx, 2, RGB(250, 250, 250));
+        ++x;
+      }
+      y += 70;
+    }
+    dc.RestoreDC(-1);
+  };
+  for (const bool mono : {false, true}) {
+    for (int pass = 0; pass < 3; ++pass) {
+      auto ground = [&] {
+        auto m = std::make_unique<kvtest::MemDC>(400, 240);
+        if (mono) {
+          m->bmp.CreateBitmap(400, 240, 1, 1);
+          m->dc.SelectObject(&m->bmp);
+        }
+        m->dc.FillSolidRect(0, 0, 400, 240, RGB(0, 0, 0));
+        for (int x = 0; x < 400; x += 7) m->dc.FillSolidRect(x, 0, 3, 240, RGB(x % 256, 90, 150));
+        return m;
+      };
+      auto shortWay = ground(), general = ground();
+      paint(shortWay->dc, pass);
+      paint(shortWay->dc, pass);
+      CDC::SetShortPaths(false);
+      paint(general->dc, pass);
+      paint(general->dc, pass);
+      CDC::SetShortPaths(true);
+      POINT first{};
+      EXPECT_EQ(0, Differences(*shortWay, *general, &first))
+          << (mono ? "mono" : "colour") << " pass " << pass << ", first at " << first.x << "," << first.y;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// The quote grid paints straight into the context it is given: what lands
+// there equals a memory picture of the data rectangle, painted from a fresh
+// context and blitted into place (with the target's origin, clip and drawing
+// state), and the target's state is as it was afterwards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/draw_kit.h"
+#include "data/stock_table.h"
+#include "grid/hqgrid_unit.h"
+#include "shell/services/look_settings.h"
+#include "tests/support/mem_dc.h"
+#include "tests/support/sample_market.h"
+
+namespace {
+
+constexpr int kW = 960, kH = 340;
+
+class HqGridDraw : public ::testing::Test {
+protected:
+  kvtest::SampleMarket market{14};
+  CHqgridUnit grid{nullptr};
+  CFont bigFont;
+  CPen dashPen{PS_DASH, 3, RGB(10, 240, 10)};
+  CBrush hatch;
+  void SetUp() override {
+    for (int k = 0; k < 11; ++k) g_ColorsExt[k] = RGB(200, 200, 200);
+    g_ColorsExt[0] = RGB(0, 0, 0);
+    g_ColorsExt[1] = RGB(120, 0, 0);
+    g_ColorsExt[5] = RGB(255, 60, 60);
+    g_ColorsExt[6] = RGB(0, 230, 0);
+    g_ColorsExt[7] = RGB(250, 250, 250);
+    g_Colors[9] = RGB(210, 210, 210);
+    g_Colors[5] = RGB(0, 0, 160);
+    g_DrawKit.RebuildSchemeObjects();
+    // More rows than the page holds.
+    std::vector<std::string> codes = {"000001", "000568", "600000", "600839", "399001", "601398"};
+    std::vector<int> markets = {0, 0, 1, 1, 0, 1};
+    for (int i = 0; i < 14; ++i) {
+      codes.push_back(std::to_string(300000 + i));
+      markets.push_back(0);
+    }
+    std::vector<std::int16_t> rows;
+    for (int i = 0; i < (int)codes.size(); ++i) {
+      security_record* s = g_StockTable->FindStock(codes[i].c_str(), markets[i]);
+      ASSERT_NE(s, nullptr);
+      quote_record q{};
+      q.prev_close = 10 + i;
+      q.last = i == 3 ? 0 : q.prev_close * (1 + (i % 5 - 2) * 0.03f);
+      q.open = q.prev_close;
+      q.high = q.prev_close * 1.05f;
+      q.low = q.prev_close * 0.95f;
+      q.volume = 1000 + 377 * i;
+      q.amount = q.volume * 1234.5f;
+      g_StockTable->SetQuote(markets[i], s->position, &q);
+      rows.push_back((std::int16_t)market.Number(codes[i].c_str(), markets[i]));
+    }
+    for (int& s : g_GridStatRows) s = 0;
+    g_GridStatRows[0] = g_GridStatRows[2] = 1;
+    grid.SwitchList(-1, 6, 0, 0, 0);
+    grid.rowCount = (int)rows.size();
+    std::memcpy(grid.rows, rows.data(), rows.size() * sizeof rows[0]);
+    grid.SetRows(rows.data(), (int)rows.size());
+    grid.curRow = 2;
+    // A changed last price marks its cell.
+    grid.m_LastPrice.assign(rows.size(), 0);
+    grid.m_LastPrice[0] = 1;
+    grid.m_Flash = 1;
+    bigFont.CreateSimple("Times New Roman", 30, FW_BOLD);
+    hatch.CreateHatchBrush(HS_CROSS, RGB(0, 0, 255));
+  }
+  void TearDown() override { for (int& s : g_GridStatRows) s = 0; }
+  // A striped ground with a drawing state of its own; kind 1 adds an
+  // origin and a clip rectangle, kind 2 a clip of many rectangles.
+  std::unique_ptr<kvtest::MemDC> Target(int kind) {
+    auto m = std::make_unique<kvtest::MemDC>(kW, kH, RGB(5, 5, 5));
+    for (int x = 0; x < kW; x += 9) m->dc.FillSolidRect(x, 0, 4, kH, RGB(x % 256, 60, 130));
+    m->dc.SelectObject(&bigFont);
+    m->dc.SelectObject(&dashPen);
+    m->dc.SelectObject(&hatch);
+    m->dc.SetTextColor(RGB(1, 2, 3));
+    m->dc.SetBkColor(RGB(4, 5, 6));
+    m->dc.SetBkMode(TRANSPARENT);
+    m->dc.SetROP2(R2_XORPEN);
+    m->dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
+    m->dc.MoveTo(77, 66);
+    if (kind >= 1) {
+      m->dc.SetViewportOrg(6, 4);
+      m->dc.IntersectClipRect(10, 8, kW - 40, kH - 30);
+    }
+    if (kind == 2) {
+      m->dc.ExcludeClipRect(300, 40, 420, 120);
+      m->dc.ExcludeClipRect(80, 150, 700, 160);
+    }
+    return m;
+  }
+  // Draw with the flash state it had before (each paint updates it).
+  void DrawKeepingFlash(CDC* dc) {
+    const std::vector<float> last = grid.m_LastPrice;
+    const int flash = grid.m_Flash;
+    grid.Draw(dc, 1);
+    grid.m_LastPrice = last;
+    grid.m_Flash = flash;
+  }
+};
+
+TEST_F(HqGridDraw, TargetGetsTheMemoryPictureBlittedInPlace) {
+  const RECT placed{25, 14, 25 + 900, 14 + 300};
+  for (int kind = 0; kind < 3; ++kind) {
+    // The picture: the data rectangle painted alone into a fresh context.
+    grid.SetRect(RECT{0, 0, 900, 300}, 0);
+    const RECT d = grid.GetDataRect();
+    kvtest::MemDC picture(d.right - d.left, d.bottom - d.top);
+    DrawKeepingFlash(&picture.dc);
+    auto expected = Target(kind);
+    expected->dc.BitBlt(placed.left, placed.top, d.right - d.left, d.bottom - d.top, &picture.dc, 0, 0, SRCCOPY);
+
+    grid.SetRect(placed, 0);
+    auto drawn = Target(kind);
+    DrawKeepingFlash(&drawn->dc);
+    int diff = 0;
+    POINT first{};
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (drawn->at(x, y) != expected->at(x, y) && diff++ == 0) first = POINT{x, y};
+    EXPECT_EQ(diff, 0) << "kind " << kind << ", first at " << first.x << "," << first.y;
+    // Something of the grid landed: the marked cell's fill and the header line.
+    EXPECT_GT(drawn->Not(RGB(5, 5, 5)).size(), 1000u);
+    EXPECT_GT(grid.headerHeight + grid.rowCount * grid.rowHeight, d.bottom - d.top);
+
+    // The target's state is as it was.
+    CDC& dc = drawn->dc;
+    EXPECT_EQ(dc.GetCurrentFont(), &bigFont);
+    EXPECT_EQ(dc.GetCurrentPen(), &dashPen);
+    EXPECT_EQ(dc.GetCurrentBrush(), &hatch);
+    EXPECT_EQ(dc.GetTextColor(), RGB(1, 2, 3));
+    EXPECT_EQ(dc.GetBkColor(), RGB(4, 5, 6));
+    EXPECT_EQ(dc.GetBkMode(), TRANSPARENT);
+    EXPECT_EQ(dc.GetROP2(), R2_XORPEN);
+    EXPECT_EQ(dc.GetTextAlign(), (UINT)(TA_RIGHT | TA_BASELINE));
+    EXPECT_EQ(dc.GetCurrentPosition().x, 77);
+    EXPECT_EQ(dc.GetCurrentPosition().y, 66);
+    EXPECT_EQ(dc.GetViewportOrg().x, kind >= 1 ? 6 : 0);
+    RECT box{};
+    dc.GetClipBox(&box);
+    EXPECT_EQ(box.left, kind >= 1 ? 10 : 0);
+  }
+}
+
+}  // namespace
