@@ -51,6 +51,7 @@
 #include "shell/main_frame_kbd.h"
 #include "shell/outside_modules.h"
 #include "shell/services/shell_state.h"
+#include "shell/startup_config.h"
 #include "shell/user_settings.h"
 
 int g_GridRequeryOnActivate = 1;
@@ -411,7 +412,16 @@ const std::vector<frame_command>& BuildTable() {
   }, NeedsView("Cjzx"));
   t.Later(2321, "F11资讯", "the program's web view");
   t.Later(2322, "", kOutside);
-  t.Later(2300, 2320, "", "the broker's related sites");
+  // The broker's related-information page and the configured web pages
+  // ([EXTERN] WebPageName/WebPageURL, the intraday chart's left-column
+  // buttons), opened through the link rules (http and https only).
+  t.Add(2300, "", [](CMainFrame& f, UINT) {
+    if (g_BrokerConfig.hasQsRelativeInfo) OpenLink(f.GetSafeHwnd(), g_BrokerConfig.qsRelativeInfoUrl, 0);
+  }, When([] { return g_BrokerConfig.hasQsRelativeInfo != 0; }));
+  t.Add(2301, 2320, "", [](CMainFrame& f, UINT id) {
+    const std::size_t k = id - 2301;
+    if (k < g_LoginConfig.WebPages.size()) OpenLink(f.GetSafeHwnd(), g_LoginConfig.WebPages[k].url, 0);
+  });
   t.Later(32970, "券商资讯", "a configured broker file");
   t.Later(33308, "服务资讯", "the service-information page");
   t.Add(33307, "服务器通告", [](CMainFrame& f, UINT) {

@@ -2,6 +2,7 @@
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
 #include "shell/main_frame.h"
+#include "shell/frame_info.h"
 #include "grid/hqgrid_unit.h"
 #include "net/ds_market_tables.h"
 #include "shell/ds_connect_dlg.h"
@@ -355,6 +356,7 @@ static caption_options CaptionOptions() {
 int CMainFrame::OnCreate() {
   g_MainFrame = this;
   SetHqDisconnectHandler(FrameLinkLost);
+  InstallFrameInfo(this);
   // Folder-bound variants of the messages other programs of this folder answer.
   m_exitMessage = kExitGetmsgMsg;
   m_exitMessageFolder = FolderBoundMessage("Exit_Getmsg");
@@ -838,6 +840,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default: {
       LRESULT r = 0;
       if (FrameCommandMessage(this, message, wParam, lParam, &r)) return r;
+      if (FrameInfoMessage(this, message, wParam, lParam, &r)) return r;
       break;
     }
   }

@@ -11,8 +11,10 @@
 #include "net/session_thread.h"
 #include "shell/frame_protocol.h"
 #include "shell/link_loss.h"
+#include "shell/login_config.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
+#include "shell/startup_config.h"
 #include "shell/user_settings.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
@@ -68,6 +70,13 @@ void InstallPageWiring() {
   if (!u.ZstZb.empty()) z.indicator = u.ZstZb.substr(0, 13);
   z.confirmChartOrders = u.ZstOrderConfirm ? 1 : 0;
   z.tradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
+  z.actTogether = u.ActTogether ? 1 : 0;
+  z.onlyHK = g_LoginConfig.OnlyHK ? 1 : 0;
+  // The left column's buttons: the configured web pages and the broker's page.
+  z.webButtons.clear();
+  for (const web_page_entry& w : g_LoginConfig.WebPages)
+    if (z.webButtons.size() < 20) z.webButtons.push_back(w.caption);
+  z.brokerButton = g_BrokerConfig.hasQsRelativeInfo ? g_BrokerConfig.qsRelativeInfoName : std::string();
   RegisterZstUnits();
   g_BigVol = u.BigVol;
   g_BigVolChanged = [](int v) { g_UserSettings.BigVol = v; };
@@ -79,6 +88,12 @@ void InstallPageWiring() {
   // The chart's orders reach the trading module; without a broker it
   // reports no login and every trading command is refused.
   zst_hooks& zh = ZstHooks();
+  // The information pane of the main window.
+  zh.auxPage = [](int which) -> HWND {
+    CWnd* w = g_MainFrame ? dynamic_cast<CWnd*>(g_MainFrame->GetAuxPage(which)) : nullptr;
+    return w ? w->GetSafeHwnd() : nullptr;
+  };
+  zh.auxPaneVisible = [] { return g_MainFrame && g_MainFrame->AuxPane().IsWindowVisible() ? 1 : 0; };
   zh.tradingStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
   zh.tradingHasData = [] { return g_Wendal.handle && g_Wendal.VI_DiZazavIz ? 1 : 0; };
   zh.chartOrder = [](int action, int second, int market, security_record* s, const char* name, const char* price,
@@ -97,6 +112,9 @@ void InstallPageWiring() {
     return 1;
   };
   page_services& s = PageServices();
+  s.showAuxPane = [](int index) {
+    if (g_MainFrame) g_MainFrame->ShowAuxPane(index);
+  };
   s.selectStock = [](int activeStock) {
     CSelectStockDlg dlg;
     dlg.current = activeStock;

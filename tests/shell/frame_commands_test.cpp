@@ -17,6 +17,13 @@
 #include "res/menus.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
+#include "shell/frame_info.h"
+#include "common/global_objects.h"
+#include "shell/link_opener.h"
+#include "shell/login_config.h"
+#include "shell/startup_config.h"
+#include "libs/pomrane/pomrane.h"
+#include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
 #include "shell/outside_modules.h"
 #include "shell/traffic_stats_dlg.h"
@@ -548,6 +555,79 @@ TEST_F(FrameCommandsTest, DropDownButtonsOpenTheirMenusRightOfTheButton) {
   RECT r = frame->ToolBar().GetButtonRect(13);
   frame->ToolBar().ClientToScreen(&r);
   EXPECT_EQ(r.right, tracker.lastX);
+}
+
+// ---- the chart's link buttons and the information module ----
+
+TEST_F(FrameCommandsTest, TheChartsButtonsOpenTheirLinksThroughTheLinkRules) {
+  const auto pages = g_LoginConfig.WebPages;
+  const broker_config broker = g_BrokerConfig;
+  std::vector<std::string> opened;
+  g_OpenWebAddress = [&](const std::string& a) {
+    opened.push_back(a);
+    return true;
+  };
+  g_LoginConfig.WebPages = {{"资讯", "https://news.example.com/a"}, {"程序", "file:///bin/sh"}};
+  g_BrokerConfig.hasQsRelativeInfo = 0;
+  g_BrokerConfig.qsRelativeInfoUrl = "http://broker.example.com/";
+  CreateFrame();
+  frame->SendMessage(WM_COMMAND, 2300, 0);   // no broker configured: nothing
+  EXPECT_TRUE(opened.empty());
+  g_BrokerConfig.hasQsRelativeInfo = 1;
+  frame->SendMessage(WM_COMMAND, 2301, 0);
+  frame->SendMessage(WM_COMMAND, 2300, 0);
+  frame->SendMessage(WM_COMMAND, 2303, 0);   // past the configured pages: nothing
+  EXPECT_EQ(opened, (std::vector<std::string>{NormaliseWebAddress("https://news.example.com/a"),
+                                              NormaliseWebAddress("http://broker.example.com/")}));
+  EXPECT_TRUE(boxes.empty());
+  // Anything but a web address is refused with the message, never started.
+  frame->SendMessage(WM_COMMAND, 2302, 0);
+  EXPECT_EQ(2u, opened.size());
+  EXPECT_EQ(1u, boxes.size());
+  g_OpenWebAddress = nullptr;
+  g_LoginConfig.WebPages = pages;
+  g_BrokerConfig = broker;
+}
+
+class MineServer : public IInfoServer {
+public:
+  bool IsConnected() override { return true; }
+  bool AskMineTitles(int, const std::string&, int, long, long, std::vector<ext_info_title>* out) override {
+    out->resize(1);
+    return true;
+  }
+  std::vector<ext_ggbw_title> DiaryEntries(int, const std::string&) override { return {}; }
+};
+
+TEST_F(FrameCommandsTest, InformationEventsSetTheBroadcastAndAnswersReachTheActivePage) {
+  CreateFrame();
+  g_MainFrameReady = 1;
+  const struct {
+    int event, mode;
+  } rows[] = {{4, 2}, {3, 0}, {2, 1}, {7, 1}};   // another event changes nothing
+  for (const auto& r : rows) {
+    INFO_PostEvent(r.event);
+    ui.Pump();
+    EXPECT_EQ(r.mode, g_BroadcastMode) << r.event;
+    EXPECT_EQ(r.mode, g_InfoConnectState) << r.event;
+  }
+  // Not ready (closing): the events are dropped.
+  g_MainFrameReady = 0;
+  INFO_PostEvent(4);
+  ui.Pump();
+  EXPECT_EQ(1, g_BroadcastMode);
+  // The module's answer of mine titles goes on to the active page.
+  MineServer server;
+  INFO_SetServer(&server);
+  ChainView* page = Open("Com");
+  char code[] = "600000";
+  long d = 20240105;
+  INFO_AskMineTitle(1, code, 0, &d, &d);
+  ui.Pump();
+  EXPECT_EQ(1, Count(page, UM_SEND_MINE, 0));
+  INFO_SetServer(nullptr);
+  g_BroadcastMode = 0;
+  g_InfoConnectState = 0;
 }
 
 }  // namespace
