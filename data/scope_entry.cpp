@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/code_rules.h"
 #include "data/block.h"
 #include "platform/core/gbk.h"
 
@@ -55,4 +56,36 @@ int FindScopeRow(const std::vector<scope_entry>& rows, const scope_entry& e) {
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].kind == e.kind && rows[i].index == e.index) return (int)i;
   return -1;
+}
+
+int CombineScopeGroups(const scope_entry& a, const scope_entry& b, int op, std::int16_t* out, int maxOut) {
+  if (!out || maxOut <= 0) return 0;
+  std::vector<std::int16_t> ma(kMaxListStocks), mb(kMaxListStocks);
+  const int na = std::clamp(ListSecuritiesByClass(ScopeSelectorOf(a), ma.data(), kMaxListStocks), 0, kMaxListStocks);
+  const int nb = std::clamp(ListSecuritiesByClass(ScopeSelectorOf(b), mb.data(), kMaxListStocks), 0, kMaxListStocks);
+  std::vector<unsigned char> inA(65536, 0), inB(65536, 0), taken(65536, 0);
+  for (int i = 0; i < na; ++i) inA[(std::uint16_t)ma[(std::size_t)i]] = 1;
+  for (int i = 0; i < nb; ++i) inB[(std::uint16_t)mb[(std::size_t)i]] = 1;
+  int count = 0;
+  auto put = [&](std::int16_t s) {
+    const std::uint16_t key = (std::uint16_t)s;
+    if (s < 0 || taken[key] || count >= maxOut) return;
+    taken[key] = 1;
+    out[count++] = s;
+  };
+  if (op == GROUP_INTERSECTION) {
+    for (int i = 0; i < nb; ++i)
+      if (inA[(std::uint16_t)mb[(std::size_t)i]]) put(mb[(std::size_t)i]);
+    return count;
+  }
+  const bool difference = op == GROUP_DIFFERENCE;
+  for (int i = 0; i < na; ++i) {
+    const std::int16_t s = ma[(std::size_t)i];
+    if (!(difference && inB[(std::uint16_t)s])) put(s);
+  }
+  for (int i = 0; i < nb; ++i) {
+    const std::int16_t s = mb[(std::size_t)i];
+    if (!inA[(std::uint16_t)s]) put(s);
+  }
+  return count;
 }

@@ -52,3 +52,12 @@ std::string ScopeText(const scope_entry* entries, int n);
 std::vector<scope_entry> ListScopeRows();
 // The row of an entry of the same kind and index among rows, -1 when none.
 int FindScopeRow(const std::vector<scope_entry>& rows, const scope_entry& e);
+
+// Combining two groups of securities (the sector calculation).
+enum : int { GROUP_UNION = 0, GROUP_DIFFERENCE = 1, GROUP_INTERSECTION = 2 };
+// The members of each entry (ListSecuritiesByClass), combined:
+//   union: a's members in order, then b's members not in a;
+//   difference: the securities in exactly one of the two, in the union's order;
+//   intersection: b's members that are also in a, in b's order.
+// Each security appears once; at most maxOut (6,000) are written. The count.
+int CombineScopeGroups(const scope_entry& a, const scope_entry& b, int op, std::int16_t* out, int maxOut = 6000);

@@ -21,6 +21,7 @@
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "common/view_switch.h"
+#include "controls/block_calc_dlg.h"
 #include "controls/child_frame.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
@@ -623,7 +624,9 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(5350, "设置条件预警", [](CMainFrame& f, UINT) { RunStockConditionDialog(f, GetActiveSecurityNo()); },
         When([] { return g_WarnEngine != nullptr; }), "Ctrl+Y");
   t.Add(32160, "在线人气", [](CMainFrame&, UINT) {}, Grey()).missing = "the online popularity window";
-  t.Later(32979, "股票组合计算", "the block calculation window");
+  t.Add(32979, "股票组合计算", [](CMainFrame& f, UINT) {
+    ShowModelessOnce(f, MODELESS_BLOCK_CALC, [&] { return NewModeless<CBlockCalcDlg>(f); });
+  });
   t.Add(32921, "网络流量", [](CMainFrame& f, UINT) {
     // Made on first use; afterwards the same window (it keeps measuring while hidden).
     CWnd*& w = f.m_modeless[MODELESS_TRAFFIC];

@@ -27,6 +27,7 @@
 #include "shell/options_sheet.h"
 #include "shell/outside_modules.h"
 #include "shell/traffic_stats_dlg.h"
+#include "controls/block_calc_dlg.h"
 #include "formula/condition_xg_dlg.h"
 #include "formula/composite_xg_dlg.h"
 #include "formula/custom_xg_dlg.h"
@@ -388,6 +389,19 @@ TEST_F(FrameCommandsTest, TheTrafficCommandOpensOneStatisticsWindow) {
   EXPECT_TRUE(first->IsWindowVisible());
   EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
   EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_TRAFFIC]);
+}
+
+TEST_F(FrameCommandsTest, TheBlockCalculationCommandOpensOneDialog) {
+  CreateFrame();
+  frame->SendMessage(WM_COMMAND, 32979, 0);
+  CWnd* first = frame->m_modeless[MODELESS_BLOCK_CALC];
+  ASSERT_NE(nullptr, dynamic_cast<CBlockCalcDlg*>(first));
+  EXPECT_TRUE(first->IsWindowVisible());
+  EXPECT_EQ(first->GetWindowText(), "股票组合计算");
+  frame->SendMessage(WM_COMMAND, 32979, 0);
+  EXPECT_EQ(first, frame->m_modeless[MODELESS_BLOCK_CALC]);
+  EXPECT_EQ(1, frame->SendMessage(UM_MODELESS_CLOSED, (WPARAM)first->GetSafeHwnd(), 0));
+  EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_BLOCK_CALC]);
 }
 
 TEST_F(FrameCommandsTest, TheConditionScreeningCommandOpensOneDialog) {
