@@ -12,6 +12,8 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "common/view_switch.h"
+#include "controls/select_block_dlg.h"
+#include "data/block_edit.h"
 #include "data/stock_table.h"
 #include "formula/kline_patterns.h"
 #include "platform/core/file_util.h"
@@ -125,7 +127,6 @@ BOOL CCleverXgDlg::OnInitDialog() {
   m_mode.Create("条件注释", tab, RECT{300, 366, 380, 392}, this, IDC_MODE);
   m_analyse.Create("分析", tab, RECT{386, 366, 436, 392}, this, IDC_ANALYSE);
   m_toBlock.Create("存为板块", tab, RECT{442, 366, 502, 392}, this, IDC_TO_BLOCK);
-  m_toBlock.EnableWindow(FALSE);   // the block chooser of the securities table is not there yet
   m_close.Create("关闭", tab, RECT{508, 366, 552, 392}, this, IDCANCEL);
   // The stored position, when it lies on the screen.
   const std::string ini = g_PrivatePath + "user.ini";
@@ -224,6 +225,7 @@ void CCleverXgDlg::ToggleMode() {
   m_list.ShowWindow(m_noteMode ? SW_HIDE : SW_SHOW);
   m_mode.SetWindowText(m_noteMode ? "选出股票" : "条件注释");
   m_analyse.EnableWindow(!m_noteMode);
+  m_toBlock.EnableWindow(!m_noteMode);
   m_count.ShowWindow(m_noteMode ? SW_HIDE : SW_SHOW);
   ShowQuestion(m_question);
 }
@@ -238,6 +240,12 @@ void CCleverXgDlg::Analyse() {
   std::memcpy(code, s->code, strnlen(s->code, 6));
   OpenSecurityIfAllowed(code, s->market, m_results.data(), (int)m_results.size(), line, nullptr);
   m_list.SetFocus();
+}
+
+void CCleverXgDlg::SaveToBlock() {
+  CSelectBlockDlg dlg(this);
+  if (dlg.DoModal() != IDOK || dlg.result < -2 || !ClearBlock(dlg.result)) return;
+  SaveBlockStocks(m_results.data(), (int)m_results.size(), dlg.result, 1);
 }
 
 void CCleverXgDlg::OnCancel() {
@@ -274,6 +282,7 @@ LRESULT CCleverXgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     if (LOWORD(wParam) == IDC_MODE) return ToggleMode(), 0;
     if (LOWORD(wParam) == IDC_ANALYSE) return Analyse(), 0;
+    if (LOWORD(wParam) == IDC_TO_BLOCK) return SaveToBlock(), 0;
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -58,6 +58,9 @@ public:
   void ShowQuestion(int line);
   void ToggleMode();
   void Analyse();
+  // "存为板块": the results replace the list chosen in the block chooser
+  // (after its overwrite question), which the quote grid then shows.
+  void SaveToBlock();
   void FillResults(bool rebuild);
 
   int Tab() const { return m_tab; }
@@ -71,6 +74,7 @@ public:
   CStatic& CountText() { return m_count; }
   CButton& ModeButton() { return m_mode; }
   CButton& AnalyseButton() { return m_analyse; }
+  CButton& ToBlockButton() { return m_toBlock; }
   CCleverXgEngine* Engine() { return m_engine.get(); }
   static std::string NotePath();   // g_HomePath + "cleinfo.dat"
 

@@ -15,7 +15,9 @@
 #include "common/globals.h"
 #include "common/view_switch.h"
 #include "controls/ini_file.h"
+#include "controls/select_block_dlg.h"
 #include "data/block.h"
+#include "data/block_edit.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
 #include "formula/warn_engine.h"
@@ -63,38 +65,6 @@ int ScreenWidth() {
 int ScreenHeight() {
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry().height() : 768;
-}
-
-// A block chooser of the user's lists: 自选股, 条件股 and the user sectors.
-class CWarnBlockDlg : public CDialog {
-public:
-  explicit CWarnBlockDlg(CWnd* parent) : CDialog(378, parent) {
-    SetTitle("选择板块");
-    SetInitialSize(260, 110);
-  }
-  BOOL OnInitDialog() override {
-    m_combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, RECT{12, 14, 248, 200}, this, 1001);
-    m_combo.AddString(GbkToUtf8(GetBlockName(0)));
-    m_combo.AddString(GbkToUtf8(GetBlockName(1)));
-    for (int i = 0; i < g_UserBlockCount; ++i) m_combo.AddString(GbkToUtf8(GetBlockName(i + 2)));
-    m_combo.SetCurSel(0);
-    m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{60, 66, 130, 92}, this, IDOK);
-    m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{140, 66, 210, 92}, this, IDCANCEL);
-    return CDialog::OnInitDialog();
-  }
-  void OnOK() override {
-    m_choice = m_combo.GetCurSel();
-    CDialog::OnOK();
-  }
-  int m_choice = -3;
-  CComboBox m_combo;
-  CButton m_ok, m_cancel;
-};
-
-int DefaultChooseBlock(CWnd* parent) {
-  CWarnBlockDlg dlg(parent);
-  if (dlg.DoModal() != IDOK || dlg.m_choice < 0) return -3;
-  return dlg.m_choice;
 }
 
 }  // namespace
@@ -304,20 +274,17 @@ void CWarnGPDlg::ShowSaveMenu() {
 void CWarnGPDlg::SaveAsBlock() {
   const int count = LogCount();
   if (count <= 0) return;
-  const int block = chooseBlock ? chooseBlock(this) : DefaultChooseBlock(this);
-  if (block < -2 || block < 0) return;
-  std::vector<std::int16_t> stocks = CollectEventStocks(Log(), count);
-  // The chosen list keeps its stocks unless the user empties it first.
-  if (AppMessageBox(GetSafeHwnd(), "是否清空该板块中原有的股票?", MB_ICONQUESTION | MB_YESNO) != IDYES) {
-    std::vector<std::int16_t> old(kMaxListStocks);
-    const int n = ReadBlockFile(block, old.data());
-    old.resize((size_t)std::max(0, n));
-    for (std::int16_t s : stocks)
-      if (std::find(old.begin(), old.end(), s) == old.end() && (int)old.size() < kMaxListStocks) old.push_back(s);
-    stocks.swap(old);
+  int block = -3;
+  if (chooseBlock) {
+    block = chooseBlock(this);
+  } else {
+    CSelectBlockDlg dlg(this);
+    if (dlg.DoModal() == IDOK) block = dlg.result;
   }
-  if (!WriteBlockFile(block, stocks.data(), (int)stocks.size()))
-    AppMessageBox(GetSafeHwnd(), "不能保存板块文件!", MB_ICONWARNING);
+  // The chosen list is replaced whole once the user agreed to lose its stocks.
+  if (block < -2 || !ClearBlock(block)) return;
+  const std::vector<std::int16_t> stocks = CollectEventStocks(Log(), count);
+  SaveBlockStocks(stocks.data(), (int)stocks.size(), block, 0);
 }
 
 int CWarnGPDlg::WriteListText(const std::string& pathUtf8) const {

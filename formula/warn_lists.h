@@ -73,8 +73,8 @@ public:
   // Window hooks of the surroundings (the main frame installs them; tests replace them).
   // The quick-order messages to the auxiliary pane (6471/6472, wParam, lParam).
   static std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> postQuickOrder;
-  // The block chooser: the chosen list number (0 favourites, 1 condition
-  // stocks, 2 + n user sector n), or below -2 when cancelled.
+  // In place of the block chooser 378 (tests): the chosen sector id (-2
+  // favourites, -1 condition stocks, n user sector n), below -2 when cancelled.
   static std::function<int(CWnd* parent)> chooseBlock;
   // Whether the foreground window belongs to another program (the flash of the main frame).
   static std::function<bool()> foregroundIsOther;

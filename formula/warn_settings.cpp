@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "common/app_msgbox.h"
 #include "common/calc_engine.h"
 #include "common/code_rules.h"
 #include "common/trading_time.h"
 #include "common/view_switch.h"
+#include "controls/select_stock_dlg.h"
 #include "data/stock_table.h"
 #include "formula/desc_form_dlg.h"
 #include "formula/index_note_dlg.h"
@@ -50,45 +50,14 @@ std::string Code6(const char* code) {
   return c;
 }
 
-// The default chooser: codes typed in an edit, separated by blanks or commas;
-// a code alone is looked up in both exchanges, a market digit in front of it
-// ("1600000") names the exchange.
-class CWarnStockChooser : public CDialog {
-public:
-  explicit CWarnStockChooser(CWnd* parent) : CDialog(313, parent) {
-    SetTitle("选择股票");
-    SetInitialSize(360, 130);
-  }
-  BOOL OnInitDialog() override {
-    m_label.Create("股票代码(多个代码以空格分开):", WS_CHILD | WS_VISIBLE, RECT{12, 10, 348, 28}, this);
-    m_edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, RECT{12, 32, 348, 56}, this, 1001);
-    m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{180, 88, 260, 114}, this, IDOK);
-    m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{268, 88, 348, 114}, this, IDCANCEL);
-    return CDialog::OnInitDialog();
-  }
-  void OnOK() override {
-    std::string text = m_edit.GetWindowText();
-    std::replace(text.begin(), text.end(), ',', ' ');
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-      if (!g_StockTable || token.size() > 9) continue;
-      const int n = token.size() == 7 ? g_StockTable->FindIndexByKey(token.c_str())
-                                      : g_StockTable->FindIndexAnyMarket(token.c_str());
-      if (n >= 0) m_chosen.push_back(n);
-    }
-    CDialog::OnOK();
-  }
-  std::vector<int> m_chosen;
-  CStatic m_label;
-  CEdit m_edit;
-  CButton m_ok, m_cancel;
-};
-
+// The security chooser 313 of the pages.
 std::vector<int> DefaultChooseStocks(CWnd* parent) {
-  CWarnStockChooser dlg(parent);
+  CSelectStockDlg dlg(parent);
   if (dlg.DoModal() != IDOK) return {};
-  return dlg.m_chosen;
+  std::vector<int> chosen;
+  for (int i = 0; i < dlg.m_count && i < (int)dlg.m_stocks.size(); ++i)
+    if (dlg.m_stocks[(std::size_t)i] >= 0) chosen.push_back(dlg.m_stocks[(std::size_t)i]);
+  return chosen;
 }
 
 void BrowseWave(CWnd* parent, CEdit* edit) {

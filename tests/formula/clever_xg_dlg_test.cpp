@@ -2,6 +2,9 @@
 // cleinfo.dat, the values of a result line, the questions of the tabs with
 // their answers, the note mode and the stored position.
 #include "formula/clever_xg_dlg.h"
+
+#include "controls/select_block_dlg.h"
+#include "data/block.h"
 #include "formula/clever_xg_command.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +104,28 @@ TEST_F(CleverDlgTest, QuestionsAnswersAndNotes) {
   dlg.ToggleMode();
   EXPECT_EQ(dlg.ModeButton().GetWindowText(), "条件注释");
   dlg.Analyse();   // no selected line: nothing
+}
+
+TEST_F(CleverDlgTest, ResultsAreSavedIntoTheChosenBlock) {
+  CCleverXgDlg dlg(nullptr, Engine());
+  ASSERT_TRUE(dlg.CreateModeless(nullptr));
+  ASSERT_FALSE(dlg.Results().empty());
+  EXPECT_TRUE(dlg.ToBlockButton().IsWindowEnabled());
+  dlg.ToggleMode();
+  EXPECT_FALSE(dlg.ToBlockButton().IsWindowEnabled());   // not in note mode
+  dlg.ToggleMode();
+  int chooser = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    ++chooser;
+    static_cast<CSelectBlockDlg&>(d).SelectRow(0);   // 自选股
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCleverXgDlg::IDC_TO_BLOCK, BN_CLICKED), 0);
+  EXPECT_EQ(chooser, 1);
+  std::vector<std::int16_t> fav(kMaxListStocks);
+  const int n = ReadBlockFile(0, fav.data());
+  fav.resize((std::size_t)n);
+  EXPECT_EQ(fav, dlg.Results());
 }
 
 TEST_F(CleverDlgTest, WithoutNotesTheNoteButtonIsHidden) {

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "common/calc_engine.h"
+#include "controls/select_block_dlg.h"
+#include "data/block.h"
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
@@ -17,6 +19,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/common_dialogs.h"
+#include "platform/gui/ui_dispatcher.h"
 #include "shell/services/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
@@ -181,6 +184,39 @@ TEST_F(WarnListTest, ExportAndQuickOrderOfABuyPrompt) {
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(path, &bytes));
   EXPECT_EQ(GbkToUtf8(bytes), "股票名称\t时\t价\t量\t描述\r\n浦发银行\t10:31\t 8.50\t1234 \t价位上破\r\n");
+}
+
+TEST_F(WarnListTest, SaveAsBlockReplacesTheChosenListWithTheEventStocks) {
+  InstallQtDispatcher();
+  const int pf = N("600000", 1), pa = N("000001", 0);
+  g_RadarEventLog[0] = Event(pf, 3);
+  g_RadarEventLog[1] = Event(pa, 4);
+  g_RadarEventLog[2] = Event(pf, 5);
+  g_RadarEventCount = 3;
+  const std::int16_t old = (std::int16_t)N("002001", 0);
+  ASSERT_EQ(1, WriteBlockFile(1, &old, 1));
+  Open(0);
+  auto condition = [&] {
+    std::vector<std::int16_t> out(kMaxListStocks);
+    const int n = ReadBlockFile(1, out.data());
+    return std::vector<int>(out.begin(), out.begin() + n);
+  };
+  int chooser = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    ++chooser;
+    EXPECT_EQ("请选择板块", d.GetWindowText());
+    static_cast<CSelectBlockDlg&>(d).SelectRow(1);   // 条件股
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  // The overwrite question answered Cancel keeps the list.
+  list->SendMessage(WM_COMMAND, CWarnGPDlg::ID_SAVE_BLOCK, 0);
+  EXPECT_EQ(1, chooser);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ("这个板块中原来存在的股票将被清空,是否继续?", boxes.back());
+  EXPECT_EQ(std::vector<int>{old}, condition());
+  SetMessageBoxBackend([](const std::string&, const std::string&, UINT) { return IDOK; });
+  list->SendMessage(WM_COMMAND, CWarnGPDlg::ID_SAVE_BLOCK, 0);
+  EXPECT_EQ((std::vector<int>{pf, pa}), condition());   // distinct, oldest first
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "common/calc_engine.h"
 #include "common/globals.h"
+#include "controls/select_stock_dlg.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
 #include "platform/core/msgbox.h"
@@ -332,6 +333,25 @@ TEST_F(WarnSettingsTest, FormulaDialogTakesTheChosenFormulaAndItsParameters) {
     const float first = dlg.m_slot.params[0], expected = p.value[ZeltarPeriodSlot(4)];
     EXPECT_FLOAT_EQ(first, expected);
   }
+}
+
+TEST_F(WarnSettingsTest, RadarPageAddsTheSecurityOfTheChooser) {
+  CWarnInfoPage page;
+  ASSERT_TRUE(page.Create(CWarnInfoPage::IDD, nullptr));
+  const int before = page.List().GetItemCount();
+  int chooser = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto* s = dynamic_cast<CSelectStockDlg*>(&d);
+    ASSERT_NE(s, nullptr);
+    ++chooser;
+    s->Filter().SetWindowText("600000");
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CSelectStockDlg::IDC_FILTER, EN_CHANGE), 0);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  page.SendMessage(WM_COMMAND, CWarnInfoPage::IDC_ADD, 0);
+  EXPECT_EQ(chooser, 1);
+  ASSERT_EQ(page.List().GetItemCount(), before + 1);
+  EXPECT_EQ((int)page.List().GetItemData(before), N("600000", 1));
 }
 
 }  // namespace
