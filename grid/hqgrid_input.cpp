@@ -454,7 +454,7 @@ void CHqgridUnit::ChooseColumn(UINT command) {
     if (m_Columns[i] == sortId) m_SortIndex = i;
   m_Flash = 0;
   if (m_SortIndex > 1) {
-    if (!ListOnline()) SortLocalRows();
+    if (!ListOnline() || listType >= 100) SortLocalRows();
     else if (Special() && g_BatchRequester && owner &&
              g_BatchRequester->AddJob(owner->GetSafeHwnd(), UM_GRID_BATCH_SORT, unitIndex, 0, 0,
                                       reinterpret_cast<const short*>(m_Unsorted.data()), (int)m_Unsorted.size(), 0))

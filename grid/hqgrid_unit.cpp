@@ -106,7 +106,7 @@ bool CHqgridUnit::Special() const { return IsSpecialListType(listType) != 0; }
 
 bool CHqgridUnit::ListOnline() const {
   if (listType >= 50 && listType <= 99) return g_DsOnline.load() != 0;
-  if (listType >= 100) return false;
+  // Server pages hold securities of the two exchanges: the quote connection.
   return g_Online != 0 && g_HqProtocol != nullptr;
 }
 

@@ -396,7 +396,8 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         dc.LineTo(r.right, 18);
         dc.SelectObject(old);
       } else if (m_topShown) {   // the title band of a server page
-        dc.FillSolidRect(0, 18, r.right, 45, g_DrawKit.GetBarColor(10));
+        CBrush* band = g_DrawKit.GetBrush(10);
+        dc.FillSolidRect(0, 18, r.right, 45, band && !band->IsNull() ? band->GetColor() : g_ColorsExt[0]);
         CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
         CPen* old = dc.SelectObject(&pen);
         dc.MoveTo(0, 18);

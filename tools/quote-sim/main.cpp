@@ -27,6 +27,12 @@
 //             (as the securities list carries it) and exits
 //   quote-sim --base-dbf FILE   writes the base table of the simulated stocks
 //             (an installation's base.dbf) to FILE and exits
+//   --tend-name NAME  the trend-navigation name of the terminal's edition: the
+//             information archive zhb.zip carries the server pages as
+//             NAME01.dat ... (default tend_std) beside their group
+//             configuration tend_std.cfg
+//   quote-sim --tend-config FILE   writes that group configuration to FILE
+//             (for an edition whose configuration has another name) and exits
 // --port 0 (the default) lets the system pick a port; the port is printed on
 // standard output and, with --port-file, written to that file.
 #include <csignal>
@@ -40,6 +46,7 @@
 #include <unistd.h>
 
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_pages.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -95,7 +102,7 @@ int Record(CQuoteSim& sim, const std::string& dir) {
 int main(int argc, char** argv) {
   SimOptions o;
   o.dayQuotes = true;
-  std::string portFile, recordDir, baseDbf, dsPortFile, prevCloseOf;
+  std::string portFile, recordDir, baseDbf, dsPortFile, prevCloseOf, tendConfig;
   int dsPort = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -126,6 +133,8 @@ int main(int argc, char** argv) {
     if (a == "--refuse-service") { o.refuseService = 1; continue; }
     if (a == "--bytewise") { o.bytewise = true; continue; }
     if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
+    if (a == "--tend-name" && v) { o.tendName = v; ++i; continue; }
+    if (a == "--tend-config" && v) { tendConfig = v; ++i; continue; }
     SimMove move;
     if (a == "--move" && v && ParseSimMove(v, &move)) { o.moves.push_back(move); ++i; continue; }
     SimFault fault;
@@ -145,8 +154,9 @@ int main(int argc, char** argv) {
                          "                 [--refuse-login] [--refuse-service] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
-                         "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]...\n"
-                         "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE | --prev-close MARKET:CODE\n");
+                         "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME]\n"
+                         "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE | --prev-close MARKET:CODE\n"
+                         "                 | --tend-config FILE\n");
     return 2;
   }
   CQuoteSim sim(o);
@@ -163,6 +173,15 @@ int main(int argc, char** argv) {
     }
     std::printf("%.*f\n", s->decimals, s->prevClose);
     return 0;
+  }
+  if (!tendConfig.empty()) {
+    FILE* f = std::fopen(tendConfig.c_str(), "wb");
+    const std::string text = SimGroupConfig();
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (ok) return 0;
+    std::fprintf(stderr, "quote-sim: cannot write %s\n", tendConfig.c_str());
+    return 1;
   }
   if (!baseDbf.empty()) {
     if (WriteBaseTable(sim.Market(), o.seed, baseDbf) == 0) return 0;

@@ -66,6 +66,7 @@ struct SimOptions {
   bool dayQuotes = false;          // the quote answers follow the trading day too (else a random walk)
   std::string filesDir;            // server files come from this folder (missing ones have size 0);
                                    // empty: synthetic files for every name
+  std::string tendName = "tend_std";   // prefix of the server page files in the information archive
   std::int32_t probeLoad = 30;     // the probe answer: the server's load and capacity
   std::int32_t probeCapacity = 100;
   int probeDelayMs = 0;            // a pause before the probe answer
@@ -133,6 +134,7 @@ public:
   const SimBodyRule* Rule(unsigned short code) const;
 
   SimMarket& Market() { return *m_market; }
+  const SimMarket& Market() const { return *m_market; }
   const SimOptions& Options() const { return m_options; }
   // Requests answered so far, by code (any thread).
   int RequestCount(unsigned short code) const;

@@ -7,6 +7,7 @@
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_files.h"
+#include "tools/quote-sim/sim_pages.h"
 #include "tools/quote-sim/sim_series.h"
 
 namespace {
@@ -90,7 +91,11 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
   };
   auto served = [](const CQuoteSim& s, const std::string& name) {
     std::string all;
-    if (s.Options().filesDir.empty()) return Text(name, FileSize(name));
+    if (s.Options().filesDir.empty()) {
+      // The information archive carries the server pages and their configuration.
+      if (name == "zhb.zip") return SimInfoArchive(s.Market(), s.Options().tendName);
+      return Text(name, FileSize(name));
+    }
     if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();
     return all;
   };

@@ -17,6 +17,10 @@
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_view.h"
+#include "net/group_config.h"
+#include "platform/core/file_util.h"
+#include "tools/quote-sim/sim_market.h"
+#include "tools/quote-sim/sim_pages.h"
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
@@ -319,6 +323,38 @@ QImage GridPage(int width, int height, int sorted) {
   return view->grab().toImage();
 }
 
+// The quote grid view on a server page of the simulator's configuration:
+// the grid page 涨幅排行 at its first sub-page, or the text page 市场评论.
+QImage ServerPage(int width, int height, int text) {
+  static bool written = false;
+  if (!written) {
+    written = true;
+    SimMarket sim(20240105, 60, 60);
+    WriteFileAtomic(g_PrivatePath + "tend_std.cfg", SimGroupConfig());
+    for (const auto& [name, bytes] : SimPageFiles(sim)) WriteFileAtomic(g_PrivatePath + "hq_cache\\" + name, bytes);
+  }
+  ReadGroupConfig(g_PrivatePath + "tend_std.cfg", 1);
+  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
+                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
+                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  g_TextViewColor = RGB(230, 230, 230);
+  g_TextViewBkColor = RGB(0, 0, 0);
+  auto view = std::make_unique<CHqgridView>();
+  view->resize(width, height);
+  view->Create("行情报价", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->Grid()->SwitchList(-1, 6, 0, 0, 0);
+  view->SendMessage(WM_COMMAND, text ? 7102 : 7101, 0);
+  view->Grid()->m_PaintState = 2;
+  view->Grid()->m_DrawMode = 2;
+  view->Invalidate();
+  view->UpdateWindow();
+  QImage img = view->grab().toImage();
+  view.reset();
+  ClearGroupConfig();
+  return img;
+}
+
 // A quote panel (variant 0 full, 1 low) of a security drawn alone; big selects
 // the big layout. The market statistics unit when cdp is set.
 QImage PanelPage(const char* code, int market, int variant, int big, int cdp, int width, int height) {
@@ -452,6 +488,9 @@ const std::vector<snap_page>& SnapPages() {
   static const std::vector<snap_page> pages = {
       {"grid", "quote grid: 深沪Ａ股 in the main column set", [](int w, int h) { return GridPage(w, h, 0); }},
       {"grid-sorted", "quote grid: 深沪Ａ股 sorted by 涨幅% descending", [](int w, int h) { return GridPage(w, h, 1); }},
+      {"grid-server-page", "quote grid: the server page 涨幅排行 with its sub-page bar (沪市涨幅)",
+       [](int w, int h) { return ServerPage(w, h, 0); }},
+      {"grid-text-page", "quote grid: the text page 市场评论 in the text pane", [](int w, int h) { return ServerPage(w, h, 1); }},
       {"fxt-analysis", "analysis chart: day candles with MA, the VOL and MACD windows",
        [](int w, int h) { return AnalysisChart(w, h); }},
       {"fxt-overlay", "analysis chart: the Shanghai index overlaid on the percent axis, capital-change and mine marks",

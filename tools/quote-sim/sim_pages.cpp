@@ -1,0 +1,143 @@
+// The simulator's server pages and the archive that carries them.
+#include "tools/quote-sim/sim_pages.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdint>
+
+#include "platform/core/gbk.h"
+#include "tools/quote-sim/sim_market.h"
+
+namespace {
+
+std::string Gbk(const char* utf8) { return Utf8ToGbk(utf8); }
+
+// "|"-separated rows of the first `count` stocks (no indexes) of a market.
+// Only fixed fields of the securities go in (codes, names, previous closes),
+// so the archive keeps its bytes and digest while the quotes move.
+std::string Rows(const SimMarket& market, int which, int count, bool withCode, int variant) {
+  std::string out;
+  int n = 0;
+  for (const SimSecurity& s : market.List(which)) {
+    if (s.isIndex) continue;
+    if (n >= count) break;
+    unsigned h = 0;
+    for (char c : s.code) h = h * 31 + (unsigned char)c;
+    h += (unsigned)variant * 977u;
+    char line[256];
+    if (withCode) {
+      std::snprintf(line, sizeof line, "%s|%s|%.2f|%.2f|%u\n", s.code.c_str(), s.nameGbk.c_str(), s.prevClose,
+                    (double)((int)(h % 200) - 100) / 10.0, 1000 + h % 90000);
+    } else {
+      std::snprintf(line, sizeof line, "%s|%s|%u|%.2f\n", s.nameGbk.c_str(),
+                    Gbk(h % 3 == 0 ? "买入" : h % 3 == 1 ? "增持" : "中性").c_str(), 3 + h % 20,
+                    s.prevClose * (1.1 + (h % 30) / 100.0));
+    }
+    out += line;
+    ++n;
+  }
+  return out;
+}
+
+void PutU16(std::string& b, unsigned v) {
+  b.push_back((char)(v & 0xFF));
+  b.push_back((char)((v >> 8) & 0xFF));
+}
+void PutU32(std::string& b, std::uint32_t v) {
+  PutU16(b, v & 0xFFFF);
+  PutU16(b, v >> 16);
+}
+
+}  // namespace
+
+std::string SimGroupConfig() {
+  std::string t = "[GROUP]\r\nNum=4\r\n";
+  t += "Name01=" + Gbk("涨幅排行") + "\r\nName02=" + Gbk("市场评论") + "\r\nName03=" + Gbk("资金流向") +
+       "\r\nName04=" + Gbk("机构评级") + "\r\n";
+  t += "[GROUP01]\r\nType=0\r\nNum=3\r\nName01=" + Gbk("沪市涨幅") + "\r\nTitle01=" + Gbk("上海市场涨幅排行") +
+       "\r\nName02=" + Gbk("深市涨幅") + "\r\nTitle02=" + Gbk("深圳市场涨幅排行") + "\r\nName03=" + Gbk("两市成交") +
+       "\r\n";
+  t += "[GROUP02]\r\nType=1\r\nNum=1\r\nName01=" + Gbk("今日评论") + "\r\n";
+  t += "[GROUP03]\r\nParentName=" + Gbk("专题") + "\r\nNum=2\r\nName01=" + Gbk("主力流入") + "\r\nName02=" +
+       Gbk("主力流出") + "\r\n";
+  t += "[GROUP04]\r\nParentName=" + Gbk("专题") + "\r\nNum=1\r\nName01=" + Gbk("评级汇总") + "\r\n";
+  return t;
+}
+
+std::vector<std::pair<std::string, std::string>> SimPageFiles(const SimMarket& market, const std::string& prefix) {
+  const std::string header = "$ZQDM&&C&6|$ZQJC&&C&8|$ZJCJ&&F&8|ZF&" + Gbk("涨幅%") + "&F&8|CJ&" + Gbk("成交(手)") +
+                             "&F&10\n";
+  std::string rank = Gbk("服务器排行页\n");
+  rank += "#$#" + Gbk("沪市涨幅") + "\n" + header + Rows(market, 1, 20, true, 0);
+  rank += "#$#" + Gbk("深市涨幅") + "\n" + header + Rows(market, 0, 20, true, 1);
+  rank += "#$#" + Gbk("两市成交") + "\n" + header + Rows(market, 1, 10, true, 2) + Rows(market, 0, 10, true, 3);
+  std::string text = Gbk("#$#今日市场评论\r\n\r\n"
+                         "两市今日震荡整理, 成交温和放大。\r\n"
+                         "权重板块小幅走强, 题材股分化明显。\r\n"
+                         "操作上建议控制仓位, 关注业绩确定的品种。\r\n"
+                         "#$#往日评论\r\n昨日两市小幅收高。\r\n");
+  std::string flow;
+  flow += "#$#" + Gbk("主力流入") + "\n" + header + Rows(market, 0, 15, true, 4);
+  flow += "#$#" + Gbk("主力流出") + "\n" + header + Rows(market, 1, 15, true, 5);
+  std::string rating = "#$#" + Gbk("评级汇总") + "\n" + "MC&" + Gbk("名称") + "&C&8|PJ&" + Gbk("评级") +
+                       "&C&6|JG&" + Gbk("机构数") + "&F&6|MB&" + Gbk("目标价") + "&F&8\n" + Rows(market, 1, 12, false, 0);
+  return {{prefix + "01.dat", rank}, {prefix + "02.tat", text}, {prefix + "03.dat", flow}, {prefix + "04.dat", rating}};
+}
+
+std::string SimZipArchive(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string out, central;
+  for (const auto& [name, data] : files) {
+    const std::uint32_t crc = (std::uint32_t)crc32(0L, reinterpret_cast<const Bytef*>(data.data()), (uInt)data.size());
+    const std::uint32_t offset = (std::uint32_t)out.size();
+    // Local header: stored, no descriptor, a fixed date (2024-01-05).
+    PutU32(out, 0x04034b50);
+    PutU16(out, 10);
+    PutU16(out, 0);
+    PutU16(out, 0);
+    PutU16(out, 0);
+    PutU16(out, (44 << 9) | (1 << 5) | 5);
+    PutU32(out, crc);
+    PutU32(out, (std::uint32_t)data.size());
+    PutU32(out, (std::uint32_t)data.size());
+    PutU16(out, (unsigned)name.size());
+    PutU16(out, 0);
+    out += name;
+    out += data;
+    PutU32(central, 0x02014b50);
+    PutU16(central, 20);
+    PutU16(central, 10);
+    PutU16(central, 0);
+    PutU16(central, 0);
+    PutU16(central, 0);
+    PutU16(central, (44 << 9) | (1 << 5) | 5);
+    PutU32(central, crc);
+    PutU32(central, (std::uint32_t)data.size());
+    PutU32(central, (std::uint32_t)data.size());
+    PutU16(central, (unsigned)name.size());
+    PutU16(central, 0);
+    PutU16(central, 0);
+    PutU16(central, 0);
+    PutU16(central, 0);
+    PutU32(central, 0);
+    PutU32(central, offset);
+    central += name;
+  }
+  const std::uint32_t centralOffset = (std::uint32_t)out.size();
+  out += central;
+  PutU32(out, 0x06054b50);
+  PutU16(out, 0);
+  PutU16(out, 0);
+  PutU16(out, (unsigned)files.size());
+  PutU16(out, (unsigned)files.size());
+  PutU32(out, (std::uint32_t)central.size());
+  PutU32(out, centralOffset);
+  PutU16(out, 0);
+  return out;
+}
+
+std::string SimInfoArchive(const SimMarket& market, const std::string& prefix) {
+  std::vector<std::pair<std::string, std::string>> files = {{"tend_std.cfg", SimGroupConfig()}};
+  for (auto& f : SimPageFiles(market, prefix)) files.push_back(std::move(f));
+  return SimZipArchive(files);
+}

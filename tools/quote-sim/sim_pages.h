@@ -1,0 +1,26 @@
+// The server pages the simulator offers: the trend-navigation group
+// configuration (tend_std.cfg) and its page files (grid pages .dat, a text
+// page .tat) built from the simulated market, packed with the information
+// archive zhb.zip that the after-login update fetches and unpacks into
+// hq_cache. Texts are GBK, as the terminal reads them from disk.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+class SimMarket;
+
+// tend_std.cfg: groups 涨幅排行 (a grid page of three sub-pages), 市场评论 (a
+// text page) and, under the parent 专题, 资金流向 (two sub-pages) and 机构评级
+// (one sub-page without a code column).
+std::string SimGroupConfig();
+// The page files by name (<prefix>01.dat, <prefix>02.tat, ...), rows from
+// the market's securities; the prefix is the trend-navigation name of the
+// terminal's edition ("tend_std" by default).
+std::vector<std::pair<std::string, std::string>> SimPageFiles(const SimMarket& market,
+                                                                const std::string& prefix = "tend_std");
+// A zip archive of stored entries (names and bytes).
+std::string SimZipArchive(const std::vector<std::pair<std::string, std::string>>& files);
+// zhb.zip: the group configuration (as tend_std.cfg, the name the terminal
+// takes it from) and the page files of the prefix.
+std::string SimInfoArchive(const SimMarket& market, const std::string& prefix = "tend_std");
