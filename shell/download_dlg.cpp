@@ -82,7 +82,7 @@ int PrevWeekday(int date) {
 }  // namespace
 
 CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(IDD_DOWNLOAD, parent) {
-  SetInitialSize(470, 330);
+  SetInitialSize(490, 330);
   m_etfFeature = g_EtfFeature;
   SetWindowText("盘后数据下载");
 }
@@ -134,8 +134,8 @@ QImage ListIcon() {
 
 BOOL CDownloadDlg::OnInitDialog() {
   const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  m_info.Create("下载的数据保存在本机,供脱机分析使用", WS_CHILD | WS_VISIBLE, RECT{10, 8, 460, 26}, this, IDC_DL_INFO);
-  m_tab.Create(child, RECT{10, 30, 460, 54}, this, IDC_DL_TAB);
+  m_info.Create("下载的数据保存在本机,供脱机分析使用", WS_CHILD | WS_VISIBLE, RECT{10, 8, 480, 26}, this, IDC_DL_INFO);
+  m_tab.Create(child, RECT{10, 30, 480, 54}, this, IDC_DL_TAB);
   // One check box per tab, in the same place; the tab shows its own.
   m_dayLines.Create("日线和实时行情数据", child | BS_AUTOCHECKBOX, RECT{10, 62, 250, 82}, this, IDC_DL_DAYLINES);
   m_min5.Create("5分钟分析数据", child | BS_AUTOCHECKBOX, RECT{10, 62, 250, 82}, this, IDC_DL_MIN5);
@@ -146,19 +146,20 @@ BOOL CDownloadDlg::OnInitDialog() {
   m_tilde.Create("～", WS_CHILD | WS_VISIBLE, RECT{122, 106, 136, 124}, this);
   m_to.Create(child, RECT{138, 104, 250, 126}, this, IDC_DL_TO);
   m_allStocks.Create("下载所有股票的数据", child | BS_AUTOCHECKBOX, RECT{10, 134, 250, 154}, this, IDC_DL_ALLSTOCKS);
-  m_list.Create(child | LVS_REPORT | LVS_SHOWSELALWAYS, RECT{260, 62, 460, 224}, this, IDC_DL_LIST);
+  m_list.Create(child | LVS_REPORT | LVS_SHOWSELALWAYS, RECT{258, 62, 480, 224}, this, IDC_DL_LIST);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   m_images.Create(16, 16);
   m_images.Add(ListIcon(), RGB(255, 0, 255));
   m_list.SetImageList(&m_images, LVSIL_SMALL);
-  m_list.InsertColumn(0, "股票代码", LVCFMT_LEFT, 60);
-  m_list.InsertColumn(1, "股票名称", LVCFMT_LEFT, 65);
-  m_add.Create("添加股票", child, RECT{260, 230, 355, 252}, this, IDC_DL_ADD);
-  m_remove.Create("移去股票", child, RECT{365, 230, 460, 252}, this, IDC_DL_REMOVE);
-  m_status.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 258, 460, 276}, this, IDC_DL_STATUS);
-  m_progress.Create(WS_CHILD | WS_VISIBLE, RECT{10, 280, 460, 294}, this, IDC_DL_PROGRESS);
-  m_start.Create("开始下载", child | BS_DEFPUSHBUTTON, RECT{290, 300, 370, 324}, this, IDOK);
-  m_close.Create("关闭", child, RECT{380, 300, 460, 324}, this, IDCANCEL);
+  // Wide enough for a code after its icon and a name of four characters.
+  m_list.InsertColumn(0, "股票代码", LVCFMT_LEFT, 84);
+  m_list.InsertColumn(1, "股票名称", LVCFMT_LEFT, 100);
+  m_add.Create("添加股票", child, RECT{258, 230, 364, 252}, this, IDC_DL_ADD);
+  m_remove.Create("移去股票", child, RECT{374, 230, 480, 252}, this, IDC_DL_REMOVE);
+  m_status.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 258, 480, 276}, this, IDC_DL_STATUS);
+  m_progress.Create(WS_CHILD | WS_VISIBLE, RECT{10, 280, 480, 294}, this, IDC_DL_PROGRESS);
+  m_start.Create("开始下载", child | BS_DEFPUSHBUTTON, RECT{310, 300, 390, 324}, this, IDOK);
+  m_close.Create("关闭", child, RECT{400, 300, 480, 324}, this, IDCANCEL);
   m_from.SetFormat("yyyy-MM-dd");
   m_to.SetFormat("yyyy-MM-dd");
   m_status.SetTextColor(RGB(0, 0, 255));

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <QImage>
+
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "frame_test_util.h"
@@ -719,6 +721,58 @@ TEST_F(DownloadDlgTest, AllStocksAndTheRangesOfTheTabs) {
   EXPECT_FALSE(from->IsWindowVisible());
   EXPECT_TRUE(dlg.GetDlgItem(IDC_DL_F10)->IsWindowVisible());
   g_ServerAllowsMin5 = 0;
+}
+
+// The stock list draws each row's icon at the row's left edge: the blue of
+// the icon lands inside the list control, left of the code column's text.
+TEST_F(DownloadDlgTest, TheStockListDrawsItsIcons) {
+  CDownloadDlg dlg(frame.get());
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.ShowWindow(SW_SHOW);
+  ASSERT_GT(dlg.StockList().GetItemCount(), 0);
+  const QImage img = dlg.grab().toImage();
+  if (const char* out = std::getenv("KV_DLG_SHOT")) img.save(out);
+  const QRect list = dlg.StockList().geometry();
+  int blue = 0;
+  for (int y = list.top(); y < list.top() + 60 && y < img.height(); ++y)
+    for (int x = list.left(); x < list.left() + 30 && x < img.width(); ++x)
+      if (img.pixelColor(x, y) == QColor(0, 64, 192)) ++blue;
+  EXPECT_GE(blue, 50);   // at least one whole 10 x 10 icon square
+}
+
+// With the A-shares-only setting the whole lists hold the A-share classes
+// and the indexes only; with premium quotes the day box names the day
+// statistics and the all-stocks box is not offered (the whole list always).
+TEST_F(DownloadDlgTest, TheSettingsShapeTheWholeLists) {
+  g_UserSettings.OnlyDownAGData = 1;
+  {
+    CDownloadDlg dlg(frame.get());
+    ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+    EXPECT_EQ("下载所有A股股票的数据", dlg.GetDlgItem(IDC_DL_ALLSTOCKS)->GetWindowText());
+    ASSERT_FALSE(dlg.List(0).empty());
+    int total = 0;
+    for (int i = 0; i < g_StockTable->GetCount(10); ++i) total += g_StockTable->GetStockByIndex(i) ? 1 : 0;
+    EXPECT_LE((int)dlg.List(0).size(), total);
+    for (int n : dlg.List(0)) {
+      const security_record* s = g_StockTable->GetStockByIndex(n);
+      const int cls = GetSecurityClass(s->market, s->code);
+      EXPECT_TRUE(cls == 0 || cls == 8 || cls == 9 || cls == 11 || IsIndexSecurity(s)) << s->code;
+    }
+  }
+  g_UserSettings.OnlyDownAGData = 0;
+  g_ServerL2Granted = 1;
+  g_L2PermSz = 'A';
+  ASSERT_EQ(1, IsLevel2Enabled());
+  {
+    CDownloadDlg dlg(frame.get());
+    ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_EQ("日线,实时行情和日线统计数据", dlg.GetDlgItem(IDC_DL_DAYLINES)->GetWindowText());
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_ALLSTOCKS)->IsWindowVisible());
+    dlg.Tabs().ClickTab(1);
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_DL_ALLSTOCKS)->IsWindowVisible());
+    EXPECT_EQ(1, dlg.m_bAllStocks);
+  }
 }
 
 // A day download marks the combined indexes of the local instruments stale
