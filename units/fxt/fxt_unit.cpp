@@ -482,8 +482,11 @@ int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
     case VK_LEFT: MoveCursor(-1); return 1;
     case VK_RIGHT: MoveCursor(1); return 1;
-    case VK_UP: Zoom(1); return 1;
-    case VK_DOWN: Zoom(0); return 1;
+    case VK_UP:
+    case VK_DOWN:
+      Zoom(key == VK_UP ? 1 : 0);
+      Repaint();
+      return 1;
     case VK_HOME:
       if (m_barCount > 0) ScrollBars(-m_firstShown, 1);
       return 1;
@@ -552,6 +555,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_barsShown && (wParam == '[' || wParam == ']')) {
         m_periodCycleIndex = wParam == '[' ? (m_periodCycleIndex + 11) % 12 : (m_periodCycleIndex + 1) % 12;
         SetPeriod(PeriodFromCommandIndex2(m_periodCycleIndex), 1, 1, 1);
+        Repaint();
         return 1;
       }
       return CUnit::ProcessMsg(message, wParam, lParam);

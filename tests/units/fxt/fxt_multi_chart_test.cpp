@@ -176,6 +176,19 @@ TEST_F(FxtMultiChart, TakesOnlyUpDownAndF8) {
   EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_F8, 1), 1);
   EXPECT_EQ(c->m_periodCycleIndex, (cycle + 11) % 12);
 
+  // The cell draws itself again after a zoom and after a period change.
+  for (UINT key : {(UINT)VK_UP, (UINT)VK_F8}) {
+    MemDC m(400, 300, RGB(1, 1, 1));
+    const RECT saved = c->rect;
+    c->rect = c->localRect;
+    {
+      CUnitPaintScope scope(&m.dc);
+      c->ProcessMsg(WM_KEYDOWN, key, 0);
+    }
+    c->rect = saved;
+    EXPECT_EQ(m.at(400 - kFxtPriceAxisWidth, 150), kPaintGrid) << key;   // the price-axis separator
+  }
+
   // The standard chart takes Left: its keyboard cursor comes on.
   auto s = Make(100);
   Paint(*s);
