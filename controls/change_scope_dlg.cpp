@@ -118,8 +118,11 @@ LRESULT CChangeScopeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         ToggleRow(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
         return 0;
       }
-      if (h->code == NM_DBLCLK && singleChoice) {
-        OnOK();
+      if (h->code == NM_DBLCLK) {
+        // A double click comes with a click on each release: in multiple
+        // choice it counts once more so that the row ends toggled once.
+        if (singleChoice) OnOK();
+        else ToggleRow(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
         return 0;
       }
       if (h->code == LVN_KEYDOWN && reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey == VK_SPACE) {

@@ -129,13 +129,21 @@ TEST_F(ChangeScope, PreloadedEntriesAreTickedAndOkReturnsTheTicksInRowOrder) {
     QTableView* v = s.List().GetView();
     s.List().EnsureVisible(0);
     QCoreApplication::processEvents();
-    const QPointF at = v->visualRect(v->model()->index(0, 0)).center();
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent e(t, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
-                    t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-      QApplication::sendEvent(v->viewport(), &e);
-    }
+    auto mouse = [&](int row, std::initializer_list<QEvent::Type> events) {
+      const QPointF at = v->visualRect(v->model()->index(row, 0)).center();
+      for (QEvent::Type t : events) {
+        QMouseEvent e(t, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v->viewport(), &e);
+      }
+    };
+    mouse(0, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
     EXPECT_TRUE(s.IsTicked(0));
+    // A double click toggles once, as a click does.
+    mouse(1, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+              QEvent::MouseButtonRelease});
+    EXPECT_TRUE(s.IsTicked(1));
+    mouse(1, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
     s.List().SetItemState(108, LVIS_SELECTED, LVIS_SELECTED);
     Notify(d, LVN_KEYDOWN, -1, VK_SPACE);
     EXPECT_TRUE(s.IsTicked(108));
