@@ -40,6 +40,7 @@
 
 // snap_interval.cpp
 QImage IntervalStatsPage(int width, int height, int tab);
+QImage ZstMinesPage(int width, int height);
 
 namespace {
 
@@ -573,6 +574,9 @@ const std::vector<snap_page>& SnapPages() {
            u.m_cursorY = u.PriceYAtX(x);
          });
        }},
+      {"zst-mines", "intraday chart: information-mine marks, the broadcast icon, the web and broker buttons, "
+       "and the information pane with the titles of the 10:00 mark",
+       [](int w, int h) { return ZstMinesPage(w, h); }},
       {"zst-small", "intraday chart: the compact form",
        [](int w, int h) { return ZstPage(w / 3, h / 3, "600000", 1, 51, 1); }},
       {"zst-interval-stats", "interval statistics of a past day: the value boxes and the pie",
