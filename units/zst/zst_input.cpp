@@ -89,12 +89,30 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     return CUnit::ProcessMsg(message, wParam, lParam);
   }
   if (UM_REQ_FLZL != 0 && message == UM_REQ_FLZL) {
+    // The related information of the security in the information pane's second page.
+    const zst_hooks& h = ZstHooks();
+    if (!wParam && (!h.auxPaneVisible || !h.auxPaneVisible())) return 1;
     if (wParam && PageServices().showAuxPane) PageServices().showAuxPane(5);
-    if (wParam && !isExtended && PageServices().showAuxPane) PageServices().showAuxPane(2);
+    if (!isExtended && security)
+      if (HWND page = h.auxPage ? h.auxPage(2) : nullptr) {
+        char code[9] = {};
+        std::memcpy(code, security->code, strnlen(security->code, 6));
+        INFO_ShowFunc(page, 2, 0, 0, (short)market, code, 0, nullptr, nullptr, -1, 0);
+      }
     return 1;
   }
   if (UM_REREAD_GGBW != 0 && message == UM_REREAD_GGBW) {
+    // The security's diary entries read again, shown in the pane's third page.
+    const zst_hooks& h = ZstHooks();
+    char code[9] = {};
+    std::memcpy(code, security->code, strnlen(security->code, 6));
+    m_ggbwTitles.assign(350, ext_ggbw_title{});
+    m_ggbwTitleCount = std::clamp<int>(INFO_GetGGBWTitle((short)market, code, m_ggbwTitles.data(), 350), 0, 350);
+    if (!wParam && (!h.auxPaneVisible || !h.auxPaneVisible())) return 1;
     if (wParam == 1 && PageServices().showAuxPane) PageServices().showAuxPane(6);
+    if (!isExtended)
+      if (HWND page = h.auxPage ? h.auxPage(3) : nullptr)
+        INFO_ShowFunc(page, 3, 0, 0, (short)market, code, (short)m_ggbwTitleCount, nullptr, m_ggbwTitles.data(), -1, 0);
     return 1;
   }
   switch (message) {

@@ -294,6 +294,8 @@ public:
   std::uint32_t m_volumeBeforeLast = 0;
   int m_lastTradeMinute = -1, m_lastAuctionRefresh = -1, m_todayLoaded = 0;
   std::vector<ext_info_title> m_mineTitles;
+  std::vector<ext_ggbw_title> m_ggbwTitles;   // the security's diary entries (up to 350)
+  int m_ggbwTitleCount = 0;
   std::vector<mine_mark> m_mineMarks;
   int m_mineMarkCount = 0, m_hotMark = -1;
   std::int16_t m_overlayCount = 0;

@@ -59,8 +59,9 @@ public:
     *out = titles;
     return true;
   }
-  std::vector<ext_ggbw_title> DiaryEntries(int, const std::string&) override { return {}; }
+  std::vector<ext_ggbw_title> DiaryEntries(int, const std::string&) override { return diary; }
   std::vector<ext_info_title> titles;
+  std::vector<ext_ggbw_title> diary;
   int asks = 0;
 };
 
@@ -405,14 +406,15 @@ protected:
     InstallInfoPageWindows();
     mines.Create("mines", WS_VISIBLE, RECT{0, 0, 400, 200}, nullptr);
     related.Create("related", WS_VISIBLE, RECT{0, 0, 400, 200}, nullptr);
+    diary.Create("diary", WS_VISIBLE, RECT{0, 0, 400, 200}, nullptr);
     PageServices().showAuxPane = [this](int i) { panes.push_back(i); };
     ZstHooks().auxPage = [this](int which) {
-      return which == 1 ? mines.GetSafeHwnd() : which == 2 ? related.GetSafeHwnd() : nullptr;
+      return which == 1 ? mines.GetSafeHwnd() : which == 2 ? related.GetSafeHwnd() : which == 3 ? diary.GetSafeHwnd() : nullptr;
     };
     ZstHooks().auxPaneVisible = [this] { return paneVisible; };
   }
   TitleServer server;
-  CWnd mines, related;
+  CWnd mines, related, diary;
   std::vector<int> panes;
   int paneVisible = 0;
 };
@@ -468,6 +470,27 @@ TEST_F(ZstMinePanes, ThePanesFollowTheChartOnlyWhileTheyShow) {
   u->LoadMineTitles();
   u->ProcessMsg(UM_SEND_MINE, 0, 0);
   EXPECT_EQ(3u, page->Page().titles.size());
+}
+
+TEST_F(ZstMinePanes, RelatedInformationAndTheDiaryGoToTheirPages) {
+  server.diary.assign(400, ext_ggbw_title{});   // more than the chart keeps
+  auto u = Make("600000", 1);
+  // Hidden pane and no request to show it: nothing.
+  u->ProcessMsg(UM_REQ_FLZL, 0, 0);
+  u->ProcessMsg(UM_REREAD_GGBW, 0, 0);
+  EXPECT_EQ(nullptr, FindInfoPageWnd(related.GetSafeHwnd()));
+  EXPECT_EQ(nullptr, FindInfoPageWnd(diary.GetSafeHwnd()));
+  EXPECT_EQ(350, u->m_ggbwTitleCount);   // read again all the same
+  u->ProcessMsg(UM_REQ_FLZL, 1, 0);
+  u->ProcessMsg(UM_REREAD_GGBW, 1, 0);
+  EXPECT_EQ(panes, (std::vector<int>{5, 6}));
+  CInfoPageWnd* rel = FindInfoPageWnd(related.GetSafeHwnd());
+  ASSERT_NE(nullptr, rel);
+  EXPECT_EQ(2, rel->Page().page);
+  CInfoPageWnd* memo = FindInfoPageWnd(diary.GetSafeHwnd());
+  ASSERT_NE(nullptr, memo);
+  EXPECT_EQ(3, memo->Page().page);
+  EXPECT_EQ(350u, memo->Page().entries.size());
 }
 
 TEST_F(ZstMinePanes, ShiftArrowsParkTheMouseThenShowEachMarksTitles) {
