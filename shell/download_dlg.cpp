@@ -1024,21 +1024,17 @@ void CDownloadDlg::OnHqAnswer() {
     case kTagF10Text: {
       const CAnswerReader a = CAnswerReader::Quote();
       const int part = std::min(a.U16(0), std::max(0, a.Length() - 2));
-      if (!m_f10Path.empty()) {
-        // Each security's text is written whole to a temporary and put in
-        // place after its last part.
-        std::string sofar;
-        const std::string temp = m_f10Path + ".part";
-        if (m_f10Offset > 0) ReadWholeFile(temp, &sofar, (std::size_t)kF10MaxLength);
-        sofar.append(reinterpret_cast<const char*>(a.Data()) + 2, (std::size_t)part);
-        WriteFileAtomic(temp, sofar);
-      }
+      // Each security's text is kept until its last part and then written
+      // whole (atomically) in place of the old file.
+      if (m_f10Offset == 0) m_f10Acc.clear();
+      m_f10Acc.append(reinterpret_cast<const char*>(a.Data()) + 2, (std::size_t)part);
       m_f10Offset += part;
       if (part == (g_ServerOptions.f10_provider_choice ? kF10LargePart : kF10Part) && m_f10Offset < kF10MaxLength) {
         RequestF10Text();
         return;
       }
-      if (!m_f10Path.empty()) RenameFile(m_f10Path + ".part", m_f10Path);
+      if (!m_f10Path.empty()) WriteFileAtomic(m_f10Path, m_f10Acc);
+      m_f10Acc.clear();
       m_f10Offset = 0;
       ++m_pos;
       RequestF10Text();

@@ -141,7 +141,7 @@ private:
   int m_etfFeature = 0;                 // the server's option copied at construction
   int m_f10Entry = 0, m_f10Entries = 0; // index mode: the entry in hand, the entries of the security
   std::vector<unsigned char> m_f10Index;   // index mode: the security's index entries
-  std::string m_f10Acc;                 // index mode: the security's text so far
+  std::string m_f10Acc;                 // the F10 text of the security in hand so far
   std::string m_f10Path;
 };
 

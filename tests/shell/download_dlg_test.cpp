@@ -268,6 +268,34 @@ TEST_F(DownloadDlgTest, TodaysQuotesBecomeTheDayBar) {
   }
 }
 
+// Catalogue mode: an F10 file that already holds exactly the catalogue's
+// length is not fetched again; another is fetched in parts of 2,048 bytes
+// (a whole part asks for one more) and replaces its old file whole.
+TEST_F(DownloadDlgTest, F10CatalogueSkipsFilesOfTheRightLength) {
+  const SimSecurity& x = sim->Market().List(0).front();
+  const SimSecurity& y = sim->Market().List(1).back();
+  const int a = Number(0, x.code.c_str()), b = Number(1, y.code.c_str());
+  std::filesystem::create_directories(ResolvePath(g_HomePath + "RemoteSZ"));
+  std::filesystem::create_directories(ResolvePath(g_HomePath + "RemoteSH"));
+  const std::string kept(9000, 'k');
+  ASSERT_TRUE(WriteFileAtomic(CDownloadDlg::F10FilePath(0, x.code.c_str()), kept));
+  ASSERT_TRUE(WriteFileAtomic(CDownloadDlg::F10FilePath(1, y.code.c_str()), "old text"));
+  CDownloadDlg dlg(frame.get());
+  dlg.m_bF10 = 1;
+  dlg.m_bAllStocks = 0;
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  dlg.SetList(3, {a, b});
+  dlg.OnOK();
+  ASSERT_TRUE(PumpUntil(ui, [&] { return !dlg.Running(); })) << dlg.StatusText();
+  EXPECT_EQ("下载完毕.", dlg.StatusText());
+  EXPECT_EQ(2, sim->RequestCount(711));
+  EXPECT_EQ(5, sim->RequestCount(707) + sim->RequestCount(715));   // 4 x 2,048 + 808, for y only
+  EXPECT_EQ(kept, F10Text(0, x.code.c_str()));
+  const std::string got = F10Text(1, y.code.c_str());
+  EXPECT_EQ(9000u, got.size());
+  EXPECT_EQ(std::string::npos, got.find("old text"));
+}
+
 // A dialog whose F10 kind choice answers without a window.
 class ChoosingDownloadDlg : public CDownloadDlg {
 public:
