@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/global_objects.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "common/app_msgbox.h"
@@ -10,6 +11,7 @@
 #include "net/batch_requester.h"
 #include "data/block_list.h"
 #include "data/records.h"
+#include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "platform/gui/cursor.h"
 #include "shell/services/look_settings.h"
@@ -25,7 +27,9 @@
 #include "platform/core/menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
+#include "platform/gui/common_ctrls.h"
 #include "platform/gui/window.h"
+#include "platform/gui/window_at.h"
 #include "shell/services/main_window.h"
 
 namespace {
@@ -178,6 +182,38 @@ void CHqgridUnit::OnLButtonDown(POINT p) {
   }
 }
 
+namespace {
+
+// The other windows a dragged security may be dropped on.
+enum : int { kDropNone = 0, kDropTextControl = 1, kDropChartPage = 2 };
+// The text view's message: show g_TxtViewCode with g_TxtViewMarket.
+constexpr UINT kTextViewShowCurrent = 2226;
+
+// What lies under the host point p (host client coordinates, also outside
+// the host while the mouse is captured): a rich-edit text control (target:
+// the control) or a chart page (target: the page); the host itself and
+// everything else is no drop target.
+int DropTargetAt(CWnd* host, POINT p, CWnd** target) {
+  *target = nullptr;
+  if (!host) return kDropNone;
+  POINT screen = p;
+  host->ClientToScreen(&screen);
+  for (CWnd* w = WindowFromScreenPoint(screen); w; w = w->GetParent()) {
+    if (w == host) return kDropNone;
+    if (dynamic_cast<CRichEditCtrl*>(w)) {
+      *target = w;
+      return kDropTextControl;
+    }
+    if (dynamic_cast<CComView*>(w)) {
+      *target = w;
+      return kDropChartPage;
+    }
+  }
+  return kDropNone;
+}
+
+}  // namespace
+
 void CHqgridUnit::OnMouseMove(POINT p) {
   if (m_DragArmed && !m_Dragging) {
     m_Dragging = 1;
@@ -185,6 +221,11 @@ void CHqgridUnit::OnMouseMove(POINT p) {
     if (owner) owner->SetCapture();
   }
   if (m_Dragging) {
+    CWnd* target = nullptr;
+    if (DropTargetAt(owner, p, &target) != kDropNone) {
+      SetCursor(LoadCursor(IDC_HAND));
+      return;
+    }
     const int y = p.y - m_gridRect.top;
     const bool overRow = y >= headerHeight && rowHeight > 0 && topRow + (y - headerHeight) / rowHeight < rowCount &&
                          topRow + (y - headerHeight) / rowHeight != m_DragRow && p.x >= m_gridRect.left &&
@@ -242,6 +283,28 @@ void CHqgridUnit::OnLButtonUp(POINT p) {
   if (!wasDragging) return;
   ReleaseCapture();
   SetCursor(LoadCursor(IDC_ARROW));
+  // Dropped on another window: a text control's view or a chart page takes
+  // the security through the current-security globals it shows.
+  CWnd* target = nullptr;
+  const int drop = DropTargetAt(owner, p, &target);
+  if (drop != kDropNone) {
+    const security_record* s = g_StockTable && m_DragStock >= 0 ? g_StockTable->GetStockByIndex(m_DragStock) : nullptr;
+    if (!s || !target) return;
+    const std::string code(s->code, strnlen(s->code, sizeof s->code));
+    if (drop == kDropTextControl) {
+      g_TxtViewCode = code;
+      g_TxtViewMarket = (std::int16_t)s->market;
+      if (CWnd* parent = target->GetParent()) parent->SendMessage(kTextViewShowCurrent, 0, 0);
+      return;
+    }
+    g_CurrentCode = code;
+    g_CurrentMarket = (std::int16_t)s->market;
+    target->SendMessage(UM_COM_SHOW_CURRENT, 0, 0);
+    // The page walks the list from the first visible row on, at the dropped security.
+    if (topRow >= 0 && topRow < rowCount)
+      static_cast<CComView*>(target)->SetStockList(rows + topRow, rowCount - topRow, m_DragStock, nullptr);
+    return;
+  }
   // Dropped on the own grid of a block list, more than 3 pixels off the pressed point.
   const int y = p.y - m_gridRect.top;
   if (std::abs(p.y - m_DragPoint.y) <= 3 || y < headerHeight || rowHeight <= 0 || p.x < m_gridRect.left ||
