@@ -6,8 +6,11 @@
 // a hand-written single-threaded fread of the same files with the two
 // averages of the newest bars. The figures to read: the 8-worker time
 // (goal: under 100 ms) and its ratio to the baseline (goal: 3x faster).
+// cpu_ms is the processor time of all threads per run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -145,27 +148,34 @@ void BM_HandFreadLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_HandFreadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same loop split over threads (contiguous slices of the files), for
-// reference: how far reading the files scales on this machine (fopen and
-// fclose also share a lock of the C library here).
-void BM_HandFreadLoopThreads(benchmark::State& state) {
+// The reads alone, for reference: open, one pread and close of each file,
+// no arithmetic, on one thread and on eight (contiguous slices of the files).
+// On eight threads this is the floor under any screen of these files here:
+// the copies out of the page cache do not scale with the threads.
+void ReadEach(const std::vector<std::string>& paths, std::size_t from, std::size_t to, int* last) {
+  std::vector<day_file_record> buf(kBars + 1);
+  for (std::size_t i = from; i < to; ++i) {
+    const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const ssize_t r = ::pread(fd, buf.data(), sizeof(day_file_record) * buf.size(), 0);
+    ::close(fd);
+    if (r >= (ssize_t)sizeof(day_file_record)) *last = buf[(std::size_t)r / sizeof(day_file_record) - 1].close;
+  }
+}
+
+void BM_ReadsOnly(benchmark::State& state) {
   Market& m = TheMarket();
-  const int threads = (int)state.range(0);
-  std::vector<std::vector<std::string>> slices((std::size_t)threads);
-  for (std::size_t i = 0; i < m.paths.size(); ++i)
-    slices[i * (std::size_t)threads / m.paths.size()].push_back(m.paths[i]);
-  std::vector<int> hits((std::size_t)threads);
+  const std::size_t threads = (std::size_t)state.range(0), n = m.paths.size();
+  std::vector<int> last(threads);
   for (auto _ : state) {
     std::vector<std::thread> ts;
-    for (int t = 0; t < threads; ++t)
-      ts.emplace_back([&, t] { hits[(std::size_t)t] = HandLoop(slices[(std::size_t)t]); });
+    for (std::size_t t = 0; t < threads; ++t)
+      ts.emplace_back([&, t] { ReadEach(m.paths, t * n / threads, (t + 1) * n / threads, &last[t]); });
     for (std::thread& t : ts) t.join();
   }
-  int total = 0;
-  for (int h : hits) total += h;
-  state.counters["selected"] = total;
+  benchmark::DoNotOptimize(last.data());
 }
-BENCHMARK(BM_HandFreadLoopThreads)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadsOnly)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConditionScreen(benchmark::State& state) {
   Market& m = TheMarket();

@@ -312,7 +312,9 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
     (void)evaluated;
     if (result) chosen[(std::size_t)pos] = 1;
   };
-  const int done = RunScreenWorkers(library, snap, count, work, options);
+  screen_run_options noPatterns = options;   // condition formulas decide no candlestick pattern
+  noPatterns.patterns = false;
+  const int done = RunScreenWorkers(library, snap, count, work, noPatterns);
   if (done < count) return COS_RUN_STOPPED;
   for (int i = 0; i < count; ++i)
     if (chosen[(std::size_t)i]) selected->push_back(scope[i]);

@@ -106,6 +106,7 @@ int CScreenSnapshot::Take(const std::int16_t* stocks, int count) {
   m_items.clear();
   m_byNumber.clear();
   m_byCode.clear();
+  m_codeMask = 0;
   m_today = g_ServerDate;
   m_listDate = g_ListDate;
   m_listNotCurrent = g_ListNotCurrent;
@@ -118,36 +119,64 @@ int CScreenSnapshot::Take(const std::int16_t* stocks, int count) {
     const std::string dir = ResolvePath(g_HomePath + "vipdoc\\" + p + "\\lday");
     if (!dir.empty()) m_dayDirFd[m] = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
+  // The index by stock number: one slot per number up to the largest asked
+  // for and the main index's; by code: open addressing over twice the room.
+  const int index999 = g_StockTable->FindIndex("999999", 1);
+  int top = index999;
+  if (stocks)
+    for (int i = 0; i < count; ++i) top = std::max(top, (int)stocks[i]);
+  m_byNumber.assign((std::size_t)std::max(top + 1, 0), -1);
+  std::size_t slots = 16;
+  while (slots < 2 * ((std::size_t)std::max(count, 0) + 1)) slots *= 2;
+  m_byCode.assign(slots, code_slot{});
+  m_codeMask = slots - 1;
   m_items.reserve((std::size_t)std::max(count, 0) + 1);
-  m_byNumber.reserve((std::size_t)std::max(count, 0) + 1);
-  m_byCode.reserve((std::size_t)std::max(count, 0) + 1);
   auto add = [&](int number) {
-    if (number < 0 || m_byNumber.count(number)) return;
+    if (number < 0 || number > top || m_byNumber[(std::size_t)number] >= 0) return;
     security_record* s = g_StockTable->GetStockByIndex(number);
     if (!s) return;
-    screen_security it;
+    const int item = (int)m_items.size();
+    screen_security& it = m_items.emplace_back();
     it.stockNumber = number;
     g_StockTable->GetQuote(s, &it.quote);
     it.sec = *s;
-    m_byNumber[number] = (int)m_items.size();
-    m_byCode.emplace(CodeKey(it.sec.code, it.sec.market), (int)m_items.size());
-    m_items.push_back(it);
+    m_byNumber[(std::size_t)number] = item;
+    // The first of equal codes is kept.
+    const std::uint64_t key = CodeKey(it.sec.code, it.sec.market);
+    for (std::size_t h = CodeSlot(key);; h = (h + 1) & m_codeMask) {
+      code_slot& c = m_byCode[h];
+      if (c.item < 0) {
+        c.key = key;
+        c.item = item;
+        break;
+      }
+      if (c.key == key) break;
+    }
   };
   if (stocks)
     for (int i = 0; i < count; ++i) add(stocks[i]);
-  add(g_StockTable->FindIndex("999999", 1));
+  add(index999);
   return (int)m_items.size();
 }
 
+std::size_t CScreenSnapshot::CodeSlot(std::uint64_t key) const {
+  return (std::size_t)((key * 0x9E3779B97F4A7C15ull) >> 32) & m_codeMask;
+}
+
 const screen_security* CScreenSnapshot::Find(int stockNumber) const {
-  auto it = m_byNumber.find(stockNumber);
-  return it == m_byNumber.end() ? nullptr : &m_items[(std::size_t)it->second];
+  if (stockNumber < 0 || (std::size_t)stockNumber >= m_byNumber.size()) return nullptr;
+  const int item = m_byNumber[(std::size_t)stockNumber];
+  return item < 0 ? nullptr : &m_items[(std::size_t)item];
 }
 
 const screen_security* CScreenSnapshot::FindCode(const char* code, int market) const {
-  if (!code) return nullptr;
-  auto it = m_byCode.find(CodeKey(code, market));
-  return it == m_byCode.end() ? nullptr : &m_items[(std::size_t)it->second];
+  if (!code || m_byCode.empty()) return nullptr;
+  const std::uint64_t key = CodeKey(code, market);
+  for (std::size_t h = CodeSlot(key);; h = (h + 1) & m_codeMask) {
+    const code_slot& c = m_byCode[h];
+    if (c.item < 0) return nullptr;
+    if (c.key == key) return &m_items[(std::size_t)c.item];
+  }
 }
 
 int CScreenSnapshot::ReadBars(const screen_security& s, bar_record* out, int max, int kind, int multiplier) const {

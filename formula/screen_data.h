@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "data/bar_record.h"
@@ -66,9 +65,15 @@ private:
   int ReadOpenDayFile(const screen_security& s, void* buffer, int count, std::uintptr_t extra) const;
   void CloseDayDirs();
   int m_dayDirFd[2] = {-1, -1};   // the resolved lday folders of Shenzhen and Shanghai, opened once
+  struct code_slot {
+    std::uint64_t key = 0;   // the market and the upper-case code
+    int item = -1;           // -1: free
+  };
+  std::size_t CodeSlot(std::uint64_t key) const;
   std::vector<screen_security> m_items;
-  std::unordered_map<int, int> m_byNumber;             // stock number -> item
-  std::unordered_map<std::uint64_t, int> m_byCode;     // market and code -> item
+  std::vector<int> m_byNumber;        // stock number -> item, -1 for none
+  std::vector<code_slot> m_byCode;    // market and code -> item, a power of two of slots
+  std::size_t m_codeMask = 0;
   int m_today = 0, m_listDate = 0, m_listNotCurrent = 0;
   std::int64_t m_serverTime = 0;
 };

@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-CScreenContext::CScreenContext(const CalcInterface& library)
-    : m_engine(library.CloneForWorker(&ScreenDataIO)), m_pattern(library.CloneForWorker(&ScreenDataIO)) {}
+CScreenContext::CScreenContext(const CalcInterface& library, bool patterns)
+    : m_engine(library.CloneForWorker(&ScreenDataIO)),
+      m_pattern(patterns ? library.CloneForWorker(&ScreenDataIO) : nullptr) {}
 
 float** CScreenContext::Lines(int count, int n) {
   count = std::clamp(count, 0, 50);
@@ -38,8 +39,11 @@ int RunScreenWorkers(const CalcInterface& library, const CScreenSnapshot& snapsh
   workers = std::clamp(workers, 1, std::max(1, count));
   // The engines are copied here, on the thread that owns the library.
   std::vector<std::unique_ptr<CScreenContext>> contexts;
-  for (int w = 0; w < workers; ++w) contexts.push_back(std::make_unique<CScreenContext>(library));
+  for (int w = 0; w < workers; ++w) contexts.push_back(std::make_unique<CScreenContext>(library, options.patterns));
   std::vector<unsigned char> done((std::size_t)count, 0);
+  // Items go out in runs of a few, in order, so that the workers seldom meet
+  // on the counters and the done marks; a stop is still seen at every item.
+  const int run = std::clamp(count / (workers * 32), 1, 16);
   std::atomic<int> next{0}, finished{0};
   std::atomic<bool> stop{false};
   std::mutex m;
@@ -51,14 +55,20 @@ int RunScreenWorkers(const CalcInterface& library, const CScreenSnapshot& snapsh
       CScreenContext& ctx = *contexts[(std::size_t)w];
       for (;;) {
         if (stop.load(std::memory_order_relaxed)) break;
-        const int i = next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= count) break;
-        work(ctx, i);
-        done[(std::size_t)i] = 1;
-        if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+        const int first = next.fetch_add(run, std::memory_order_relaxed);
+        if (first >= count) break;
+        const int last = std::min(count, first + run);
+        int i = first;
+        for (; i < last; ++i) {
+          if (i > first && stop.load(std::memory_order_relaxed)) break;
+          work(ctx, i);
+          done[(std::size_t)i] = 1;
+        }
+        if (finished.fetch_add(i - first, std::memory_order_acq_rel) + (i - first) == count) {
           std::lock_guard<std::mutex> lock(m);
           allDone.notify_all();
         }
+        if (i < last) break;   // stopped within the run
       }
       SetThreadScreenSnapshot(nullptr);
     });

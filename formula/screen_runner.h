@@ -16,8 +16,9 @@
 
 class CScreenContext {
 public:
-  // On the thread that owns library (the user-interface thread).
-  explicit CScreenContext(const CalcInterface& library);
+  // On the thread that owns library (the user-interface thread). Without
+  // patterns the context has no pattern engine (PatternEngine() is null).
+  explicit CScreenContext(const CalcInterface& library, bool patterns = true);
   CalcInterface* Engine() { return m_engine.get(); }
   CalcInterface* PatternEngine() { return m_pattern.get(); }
   // Output lines for Calc on Engine(): the first count of the 50 entries are
@@ -42,6 +43,8 @@ struct screen_run_options {
   // with the number of items done; false asks the workers to stop (each
   // finishes its current item). May be empty.
   std::function<bool(int done, int total)> poll;
+  // The contexts get a pattern engine (false: the work decides no pattern).
+  bool patterns = true;
 };
 
 // Runs work(context, i) for i = 0 .. count-1, each item once, on the workers,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -123,6 +124,39 @@ TEST(ScreenSnapshot, ReadsOfEverySizeAsTheProviderServesThem) {
   }
   g_ServerDate = oldDate;
   g_ListNotCurrent = oldNotCurrent;
+}
+
+// The copy's indexes: each stock number once (repeats, -1 and unknown
+// numbers left out), found by number and by market and code in any case.
+TEST(ScreenSnapshot, FindsEachSecurityByNumberAndCode) {
+  ScreenMarket market(20);
+  std::vector<std::int16_t> scope(market.Scope().begin(), market.Scope().begin() + 40);
+  scope.push_back(scope[3]);
+  scope.push_back(-1);
+  scope.push_back(32000);
+  CScreenSnapshot snap;
+  ASSERT_EQ(snap.Take(scope.data(), (int)scope.size()), 41);   // and the main index
+  for (int i = 0; i < 40; ++i) {
+    const security_record& s = *g_StockTable->GetStockByIndex(scope[(std::size_t)i]);
+    const screen_security* byNumber = snap.Find(scope[(std::size_t)i]);
+    ASSERT_TRUE(byNumber) << i;
+    EXPECT_EQ(byNumber->stockNumber, scope[(std::size_t)i]);
+    EXPECT_EQ(std::memcmp(byNumber->sec.code, s.code, sizeof s.code), 0);
+    char lower[8] = {};
+    for (int k = 0; k < 6; ++k) lower[k] = (char)std::tolower((unsigned char)s.code[k]);
+    EXPECT_EQ(snap.FindCode(s.code, s.market), byNumber) << i;
+    EXPECT_EQ(snap.FindCode(lower, s.market), byNumber) << i;
+    EXPECT_EQ(snap.FindCode(s.code, s.market == 0 ? 1 : 0), nullptr) << i;
+  }
+  EXPECT_TRUE(snap.FindCode("999999", 1));
+  EXPECT_EQ(snap.Find(-1), nullptr);
+  EXPECT_EQ(snap.Find(32000), nullptr);
+  EXPECT_EQ(snap.Find(market.Scope()[100]), nullptr);
+  EXPECT_EQ(snap.FindCode(nullptr, 0), nullptr);
+  // A second copy replaces the first.
+  ASSERT_EQ(snap.Take(scope.data() + 10, 5), 6);
+  EXPECT_EQ(snap.Find(scope[0]), nullptr);
+  EXPECT_TRUE(snap.Find(scope[12]));
 }
 
 }  // namespace
