@@ -1,9 +1,11 @@
 // A page of quotes as the grid receives it (the answer of a full screen of
 // rows at 1920x1080: each item the full quote with five levels and the
 // grid's own fields), decoded into the securities table, then the quote grid
-// redrawn in full into a 1920x1080 memory context. Baseline in the same run:
-// the same answer decoded and one finished 1920x1080 frame copied, the part
-// no grid drawing can avoid.
+// redrawn in full into a 1920x1080 memory context. Baselines in the same
+// run: the same answer decoded and one finished 1920x1080 frame copied (what
+// a grid painted through a memory bitmap of its own adds at least), and the
+// same answer decoded and the frame filled with one colour (the ground every
+// repaint lays, the part no grid drawing can avoid).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -133,5 +135,16 @@ void BM_BaselineDecodeAndFrameCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BaselineDecodeAndFrameCopy)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineDecodeAndFrameFill(benchmark::State& state) {
+  Fixture& f = F();
+  Surface s(kWidth, kHeight);
+  int k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.Decode());
+    s.dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(0, 0, ++k & 1));
+  }
+}
+BENCHMARK(BM_BaselineDecodeAndFrameFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -576,6 +576,12 @@ void CGridBase::OnHScroll(int position, int) {
 
 int g_GridLongHighLine = 0;
 
+namespace {
+bool g_paintInBands = true;
+}
+void CGridBase::SetPaintInBands(bool on) { g_paintInBands = on; }
+bool CGridBase::PaintInBands() { return g_paintInBands; }
+
 void CGridBase::DrawRowHighlight(CDC* dc) {
   if (!dc || rowCount <= 0) return;
   const RECT d = GetDataRect();

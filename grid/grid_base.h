@@ -109,6 +109,12 @@ public:
   void ExportCell(const std::string& textUtf8);
   void ExportEndLine();
 
+  // The list units paint row band by row band, each band filled and drawn
+  // while its pixels are in the cache; off paints the whole picture in one
+  // go (for comparing the two).
+  static void SetPaintInBands(bool on);
+  static bool PaintInBands();
+
   // The scroll throttle's clock in milliseconds (tests set their own).
   using Clock = std::uint64_t (*)();
   static void SetClock(Clock clock);

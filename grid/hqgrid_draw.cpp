@@ -498,8 +498,8 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   mem.SetTextAlign(TA_LEFT | TA_TOP);
   mem.SetPolyFillMode(ALTERNATE);
   mem.MoveTo(0, 0);
-  mem.FillSolidRect(0, 0, width, height, ListColour(0));
   if (listType >= 100 && !m_PageLoaded) {
+    mem.FillSolidRect(0, 0, width, height, ListColour(0));
     mem.RestoreDC(savedState);
     return;
   }
@@ -555,11 +555,6 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     g_GridIndexChangeSz = ratio("399001", 0);
     g_GridIndexChangeSh = ratio("999999", 1);
   }
-  DrawHeader(&mem);
-  DrawStatRows(&mem);
-  // Lines.
-  CPen pen(PS_SOLID, 1, ListColour(1));
-  CPen* oldPen = mem.SelectObject(&pen);
   int lastRight = 0;
   {
     int w = 0;
@@ -569,34 +564,35 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   }
   const int shownRows = std::min(rowsToDraw, std::max(0, rowCount - topRow));
   const int bottom = std::min(height, headerHeight + shownRows * rowHeight);
-  mem.MoveTo(0, captionHeight - 1);
-  mem.LineTo(lastRight, captionHeight - 1);
-  for (int k = 0; k < StatRowsShown(); ++k) {
-    mem.MoveTo(0, captionHeight + (k + 1) * rowHeight - 1);
-    mem.LineTo(lastRight, captionHeight + (k + 1) * rowHeight - 1);
-  }
-  for (int j = 0; j < shownRows; ++j) {
-    mem.MoveTo(0, headerHeight + (j + 1) * rowHeight - 1);
-    mem.LineTo(lastRight, headerHeight + (j + 1) * rowHeight - 1);
-  }
-  for (int c = 0; c < (int)m_Columns.size(); ++c) {
-    int w = 0;
-    const int x = GetColumnX(c, &w);
-    if (w <= 0 || x >= width) continue;
-    mem.MoveTo(x - 1, 0);
-    mem.LineTo(x - 1, bottom);
-    if (x + w <= width) {
-      mem.MoveTo(x + w - 1, 0);
-      mem.LineTo(x + w - 1, bottom);
+  auto lines = [&] {
+    CPen pen(PS_SOLID, 1, ListColour(1));
+    CPen* oldPen = mem.SelectObject(&pen);
+    mem.MoveTo(0, captionHeight - 1);
+    mem.LineTo(lastRight, captionHeight - 1);
+    for (int k = 0; k < StatRowsShown(); ++k) {
+      mem.MoveTo(0, captionHeight + (k + 1) * rowHeight - 1);
+      mem.LineTo(lastRight, captionHeight + (k + 1) * rowHeight - 1);
     }
-  }
-  mem.SelectObject(oldPen);
-  // Cells.
+    for (int j = 0; j < shownRows; ++j) {
+      mem.MoveTo(0, headerHeight + (j + 1) * rowHeight - 1);
+      mem.LineTo(lastRight, headerHeight + (j + 1) * rowHeight - 1);
+    }
+    for (int c = 0; c < (int)m_Columns.size(); ++c) {
+      int w = 0;
+      const int x = GetColumnX(c, &w);
+      if (w <= 0 || x >= width) continue;
+      mem.MoveTo(x - 1, 0);
+      mem.LineTo(x - 1, bottom);
+      if (x + w <= width) {
+        mem.MoveTo(x + w - 1, 0);
+        mem.LineTo(x + w - 1, bottom);
+      }
+    }
+    mem.SelectObject(oldPen);
+  };
   const bool exportAll = IsExporting();
-  const int from = exportAll ? 0 : topRow;
-  const int to = exportAll ? rowCount : std::min(rowCount, topRow + rowsToDraw);
   const bool cells = full || m_ColumnKind == 8 || m_ColumnKind == 9 || m_ColumnKind == 11;
-  for (int i = from; i < to; ++i) {
+  auto rowCells = [&](int i) {
     const int j = i - topRow;
     const int stock = rows[i];
     const security_record* s = stock >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
@@ -613,7 +609,51 @@ void CHqgridUnit::Draw(CDC* target, int full) {
       DrawCell(&mem, j, c, m_Columns[c], s, stock);
     }
     g_rowQuote = scope.previousRow;
-    if (exportAll) ExportEndLine();
+  };
+  auto rowNumber = [&](int j) {
+    if (numberColumnWidth <= 3) return;
+    char num[16];
+    std::snprintf(num, sizeof num, "%d", topRow + j + 1);
+    CellText(&mem, 0, numberColumnWidth, headerHeight + j * rowHeight, rowHeight, width, num, TextColour(), 2);
+  };
+  // An export sends every row to the file and draws the picture in one go.
+  const bool oneGo = exportAll || !PaintInBands();
+  if (oneGo) {
+    mem.FillSolidRect(0, 0, width, height, ListColour(0));
+    DrawHeader(&mem);
+    DrawStatRows(&mem);
+    lines();
+    const int from = exportAll ? 0 : topRow;
+    const int to = exportAll ? rowCount : std::min(rowCount, topRow + rowsToDraw);
+    for (int i = from; i < to; ++i) {
+      rowCells(i);
+      if (exportAll) ExportEndLine();
+    }
+  } else {
+    // Band by band (the header, each row, the rest below), each filled and
+    // drawn while its pixels are still in the cache; every pixel gets what
+    // it would get from the whole picture drawn in one go.
+    mem.SetBkColor(ListColour(0));   // as the ground's fill leaves it
+    auto band = [&](int top, int end, const auto& draw) {
+      if (end <= top) return;
+      const int level = mem.SaveDC();
+      mem.IntersectClipRect(0, top, width, end);
+      mem.FillSolidRect(0, top, width, end - top, ListColour(0));
+      draw();
+      mem.RestoreDC(level);
+    };
+    band(0, headerHeight, [&] {
+      DrawHeader(&mem);
+      DrawStatRows(&mem);
+      lines();
+    });
+    for (int j = 0; j < shownRows; ++j)
+      band(headerHeight + j * rowHeight, headerHeight + (j + 1) * rowHeight, [&] {
+        lines();
+        rowCells(topRow + j);
+        rowNumber(j);
+      });
+    band(headerHeight + shownRows * rowHeight, height, lines);
   }
   // Change memory and the flash flag.
   if (g_StockTable && cells) {
@@ -628,14 +668,8 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     }
     m_Flash = (m_SortIndex == 0 || m_SortIndex == 1) ? 1 : 0;
   }
-  // Row numbers.
-  if (numberColumnWidth > 3) {
-    for (int j = 0; j < shownRows; ++j) {
-      char num[16];
-      std::snprintf(num, sizeof num, "%d", topRow + j + 1);
-      CellText(&mem, 0, numberColumnWidth, headerHeight + j * rowHeight, rowHeight, width, num, TextColour(), 2);
-    }
-  }
+  if (oneGo)
+    for (int j = 0; j < shownRows; ++j) rowNumber(j);
   g_DrawKit.RestoreFont(&mem, oldFont);
   mem.RestoreDC(savedState);
   m_paintColumns.clear();

@@ -59,6 +59,7 @@ struct FontData {
   struct GlyphMask {
     int dx = 0, dy = 0, w = 0, h = 0;
     std::vector<std::uint8_t> a;
+    std::vector<std::uint16_t> from, to;   // each row's covered columns [from, to)
   };
   struct Glyphs {
     QList<QGlyphRun> runs;
@@ -126,6 +127,16 @@ struct FontData {
         for (int y = 0; y < m->h; ++y) {
           const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y0 + y));
           for (int x = 0; x < m->w; ++x) m->a[(std::size_t)(y * m->w + x)] = (std::uint8_t)qAlpha(row[x0 + x]);
+        }
+        m->from.assign((std::size_t)m->h, 0);
+        m->to.assign((std::size_t)m->h, 0);
+        for (int y = 0; y < m->h; ++y) {
+          const std::uint8_t* r = m->a.data() + (std::size_t)(y * m->w);
+          int f = 0, t = m->w;
+          while (f < t && r[f] == 0) ++f;
+          while (t > f && r[t - 1] == 0) --t;
+          m->from[(std::size_t)y] = (std::uint16_t)f;
+          m->to[(std::size_t)y] = (std::uint16_t)t;
         }
       }
     }
@@ -998,10 +1009,11 @@ struct CDC::Impl {
           for (int x = lo; x <= hi; ++x) row[x] = Rop2(rop, px, row[x]);
       } else {
         if (x0 < bx0 || x0 > bx1) return;
-        for (int y = lo; y <= hi; ++y) {
-          std::uint32_t* p = Row(y) + x0;
-          *p = Rop2(rop, px, *p);
-        }
+        std::uint32_t* p = Row(lo) + x0;
+        if (rop == R2_COPYPEN)
+          for (int y = lo; y <= hi; ++y, p += stride) *p = px | 0xFF000000u;
+        else
+          for (int y = lo; y <= hi; ++y, p += stride) *p = Rop2(rop, px, *p);
       }
       return;
     }
@@ -1253,6 +1265,7 @@ struct CDC::Impl {
     if (!whole(at.x())) return false;
     const std::uint32_t c = color | 0xFF000000u;
     const int cl = clip.left(), cr = clip.right(), ct = clip.top(), cb = clip.bottom();
+    const BlendTable* tab = nullptr;
     for (const FontData::Glyphs::Placed& q : g.placed) {
       const FontData::GlyphMask* m = q.mask.get();
       if (!m || m->w == 0) continue;
@@ -1262,19 +1275,44 @@ struct CDC::Impl {
       const int y0 = std::max(gy, ct), y1 = std::min(gy + m->h - 1, cb);
       for (int yy = y0; yy <= y1; ++yy) {
         std::uint32_t* row = Row(yy);
-        const std::uint8_t* cov = m->a.data() + (std::size_t)(yy - gy) * (std::size_t)m->w - gx;
-        for (int xx = x0; xx <= x1; ++xx) {
-          const std::uint32_t a = cov[xx];
-          if (a == 0) continue;
-          if (a == 255) {
-            row[xx] = c;
-            continue;
-          }
-          row[xx] = BlendCoverage(c, a, row[xx]);
+        const std::size_t my = (std::size_t)(yy - gy);
+        const std::uint8_t* cov = m->a.data() + my * (std::size_t)m->w - gx;
+        const int from = std::max(x0, gx + m->from[my]), to = std::min(x1 + 1, gx + m->to[my]);
+        if (from >= to) continue;
+        // The ground the text mostly lies on is blended from a table. No
+        // coverage gives the pixel back and full coverage the colour, so
+        // every pixel of the run takes the same steps.
+        if (!tab) tab = &BlendTableOf(c, row[from]);
+        const std::uint32_t ground = tab->ground;
+        for (int xx = from; xx < to; ++xx) {
+          const std::uint32_t a = cov[xx], d = row[xx];
+          row[xx] = d == ground ? tab->over[a] : tab->colour[a] + ByteMul(d, (~tab->colour[a]) >> 24);
         }
       }
     }
     return true;
+  }
+  // BlendCoverage of one colour at every coverage: alone (the colour's part)
+  // and over one ground colour; a few kept, the oldest made again.
+  struct BlendTable {
+    bool made = false;
+    std::uint32_t text = 0, ground = 0;
+    std::uint32_t colour[256], over[256];
+  };
+  static const BlendTable& BlendTableOf(std::uint32_t text, std::uint32_t ground) {
+    static BlendTable tables[8];
+    static unsigned next = 0;
+    for (const BlendTable& t : tables)
+      if (t.made && t.text == text && t.ground == ground) return t;
+    BlendTable& t = tables[next++ % 8];
+    t.made = true;
+    t.text = text;
+    t.ground = ground;
+    for (std::uint32_t a = 0; a < 256; ++a) {
+      t.colour[a] = ByteMul(text, a);
+      t.over[a] = BlendCoverage(text, a, ground);
+    }
+    return t;
   }
   // The colour at coverage a over the pixel, rounded as the raster painter
   // blends: s = colour x a, then s + pixel x (255 - alpha of s).

@@ -152,3 +152,24 @@ TEST_F(HqGridDraw, TargetGetsTheMemoryPictureBlittedInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HqGridDraw, BandByBandEqualsTheWholePictureInOneGo) {
+  grid.SetRect(RECT{25, 14, 25 + 900, 14 + 300}, 0);
+  for (int kind = 0; kind < 3; ++kind) {
+    auto banded = Target(kind), oneGo = Target(kind);
+    DrawKeepingFlash(&banded->dc);
+    CGridBase::SetPaintInBands(false);
+    DrawKeepingFlash(&oneGo->dc);
+    CGridBase::SetPaintInBands(true);
+    int diff = 0;
+    POINT first{};
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (banded->at(x, y) != oneGo->at(x, y) && diff++ == 0) first = POINT{x, y};
+    EXPECT_EQ(diff, 0) << "kind " << kind << ", first at " << first.x << "," << first.y;
+  }
+}
+
+}  // namespace
