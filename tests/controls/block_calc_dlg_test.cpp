@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "data/block_list.h"
 #include "data/stock_table.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/ui_dispatcher.h"
 #include "tests/support/sample_market.h"
@@ -173,6 +175,23 @@ TEST_F(BlockCalc, SavingAsksBeforeReplacingAList) {
   EXPECT_TRUE(IsInFavourites(g_StockTable->GetStockByIndex(sector[0])));
   EXPECT_FALSE(IsInFavourites(g_StockTable->GetStockByIndex(fav[0])));
   EXPECT_TRUE(dlg.IsWindowVisible());   // the dialog stays open
+}
+
+TEST_F(BlockCalc, AListThatCannotBeWrittenIsReportedAndKept) {
+  Choose(0, 5, 0);
+  Choose(1, 5, 0);
+  Calculate(0);
+  const std::string path = ResolvePath(BlockFilePath(0));
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/x");
+  CModalDialogHook hook([&](CDialog& d) {
+    static_cast<CSelectBlockDlg&>(d).SelectRow(0);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  dlg.OnSave();
+  EXPECT_EQ(shown, std::vector<std::string>{"存盘错误,不能将结果存盘!可能无写权限或系统资源不足!"});
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  std::filesystem::remove_all(path);
 }
 
 TEST_F(BlockCalc, DoubleClickOpensTheSecurity) {

@@ -13,6 +13,7 @@
 #include "data/block.h"
 #include "data/block_list.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
 #include "tests/formula/xg_scope_choice.h"
@@ -308,6 +309,19 @@ TEST_F(ConditionDlgTest, RunIntoAChosenBlockOnceItMayBeCleared) {
   ToBlock(user);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Block(2), want);
+}
+
+TEST_F(ConditionDlgTest, AResultThatCannotBeWrittenIsReported) {
+  // The condition stocks' file cannot be replaced: a folder stands in its place.
+  const std::string path = ResolvePath(BlockFilePath(1));
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/x");
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  boxes.clear();
+  dlg.RunScreening();
+  EXPECT_EQ(boxes, std::vector<std::string>{"存盘错误,不能存为板块!可能无写权限或系统资源不足!"});
+  std::filesystem::remove_all(path);
 }
 
 TEST_F(ConditionDlgTest, StopButtonEndsTheRunWithoutResults) {
