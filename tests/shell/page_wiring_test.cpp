@@ -1,0 +1,62 @@
+// The pages' sector commands reach the sector dialogs and the favourites
+// once the start-up wired them (the grids' and charts' 32795 to 32797).
+#include "shell/page_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "controls/select_block_dlg.h"
+#include "controls/stock_user_blocks_dlg.h"
+#include "data/block.h"
+#include "data/block_edit.h"
+#include "data/stock_table.h"
+#include "pages/page_services.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/ui_dispatcher.h"
+#include "shell/user_settings.h"
+#include "tests/support/sample_market.h"
+
+namespace {
+
+std::vector<std::int16_t> Favourites() {
+  std::vector<std::int16_t> out(kMaxListStocks);
+  const int n = ReadBlockFile(0, out.data());
+  return std::vector<std::int16_t>(out.begin(), out.begin() + n);
+}
+
+TEST(PageWiring, SectorCommandsReachTheSectorDialogs) {
+  InstallQtDispatcher();
+  kvtest::SampleMarket market;
+  g_UserBlockCount = 0;
+  g_BlockListsChanged = 0;
+  g_UserSettings.AddBlockPrompt = 1;
+  InstallPageWiring();
+  EXPECT_EQ(1, g_AddBlockPrompt);
+  page_services& ps = PageServices();
+  ASSERT_TRUE(ps.showSelectBlockDlg && ps.showStockBlocksDlg && ps.addToFavourites);
+  const std::int16_t pf = (std::int16_t)market.Number("600000", 1), pa = (std::int16_t)market.Number("000001", 0);
+  std::vector<UINT> dialogs;
+  CModalDialogHook hook([&](CDialog& d) {
+    dialogs.push_back(d.GetTemplateId());
+    if (d.GetTemplateId() == CSelectBlockDlg::IDD) {
+      static_cast<CSelectBlockDlg&>(d).SelectRow(0);
+      d.SendMessage(WM_COMMAND, IDOK, 0);
+    } else {
+      d.EndDialog(IDCANCEL);
+    }
+  });
+  ps.showSelectBlockDlg(pf, 1);
+  EXPECT_EQ((std::vector<std::int16_t>{pf}), Favourites());
+  EXPECT_EQ(1, g_BlockListsChanged);
+  ps.addToFavourites(pa, 1);
+  ps.addToFavourites(pf, 1);   // moves to the end
+  EXPECT_EQ((std::vector<std::int16_t>{pa, pf}), Favourites());
+  ps.showStockBlocksDlg(pf, 1);
+  EXPECT_EQ((std::vector<UINT>{CSelectBlockDlg::IDD, CStockUserBlocksDlg::IDD}), dialogs);
+  PageServices() = page_services{};
+  g_AddBlockPrompt = 0;
+  g_UserSettings.AddBlockPrompt = 0;
+}
+
+}  // namespace
