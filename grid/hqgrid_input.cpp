@@ -8,6 +8,7 @@
 #include "common/app_msgbox.h"
 #include "controls/switch_ex.h"
 #include "data/block.h"
+#include "data/block_edit.h"
 #include "net/batch_requester.h"
 #include "data/block_list.h"
 #include "data/records.h"
@@ -352,13 +353,8 @@ int CHqgridUnit::DeleteFromBlock() {
   const int list = BlockListNumber();
   if (list < 0 || (listType >= 17 && listType <= 20) || curRow < 0 || curRow >= rowCount || rows[curRow] < 0) return 0;
   const std::int16_t stock = rows[curRow];
-  std::vector<std::int16_t> file(kMaxListStocks);
-  const int n = ReadBlockFile(list, file.data());
-  file.resize((std::size_t)std::max(0, n));
-  const auto at = std::find(file.begin(), file.end(), stock);
-  if (at == file.end()) return 0;
-  file.erase(at);
-  if (!WriteBlockFile(list, file.data(), (int)file.size())) return 0;
+  // Only the security's line goes; the other lines stay as they are.
+  if (!RemoveStockFromBlock(listType, sectorId, stock)) return 0;
   std::copy(rows + curRow + 1, rows + rowCount, rows + curRow);
   rows[--rowCount] = -1;
   const auto u = std::find(m_Unsorted.begin(), m_Unsorted.end(), stock);

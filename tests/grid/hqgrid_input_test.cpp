@@ -152,6 +152,18 @@ TEST_F(GridInput, DeleteTakesTheSecurityOutOfTheSector) {
   EXPECT_EQ(grid().rowCount, count);
 }
 
+TEST_F(GridInput, DeleteKeepsTheLinesOfSecuritiesNotListedToday) {
+  // A key of a security the table does not hold today (delisted, or of an
+  // extended market that is off) stays in the file.
+  market.Dir().Write("blocknew/ZXG.blk", "\r\n1600000\r\n0999990\r\n0000001");
+  grid().SwitchList(-1, 15, 0, 0, 0);
+  ASSERT_EQ(grid().rowCount, 2);
+  grid().curRow = 0;
+  grid().OnKey(VK_DELETE, 0, 0);
+  EXPECT_EQ(market.Dir().Read("blocknew/ZXG.blk"), "0999990\r\n0000001\r\n");
+  EXPECT_EQ(grid().rowCount, 1);
+}
+
 TEST_F(GridInput, SectorCommandsGoToTheirDialogsWithTheCurrentSecurity) {
   std::vector<std::pair<std::string, int>> calls;
   PageServices().showSelectBlockDlg = [&](int s, int) { calls.push_back({"select", s}); };
