@@ -273,7 +273,9 @@ QImage ComPage(int code, int width, int height, int multiPeriod) {
   view->Create("组合图", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
   view->multiPeriod = multiPeriod;
   view->OnInitialUpdate();
-  if (PageModeOf(code) == PAGE_MULTI_INTRADAY || PageModeOf(code) == PAGE_MULTI_ANALYSIS) {
+  // The multi-stock pages fill their cells from the current block; the
+  // multi-period page keeps the current security.
+  if (PageModeOf(code) == PAGE_MULTI_INTRADAY || (PageModeOf(code) == PAGE_MULTI_ANALYSIS && !multiPeriod)) {
     g_MultiNum = g_MultiNumSetting;
     view->FillMultiStocks();
   }

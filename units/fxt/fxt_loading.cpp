@@ -202,9 +202,12 @@ int CFxtUnit::LoadBars(int first) {
     ReallocAllOutputs(n);
     EnsureCapacity(n);
     int today = 0;
+    m_quote = quote_record{};
     int g = g_StockTable->ReadBars(security, m_head->barBuffer.data(), n, m_period, &m_quote, &today,
                                    GetPeriodMultiplier(m_period));
     g = std::clamp(g, 0, n);
+    // A period without local bars still shows the security's quote.
+    if (m_quote.prev_close < 0.0001f) g_StockTable->GetQuote(security, &m_quote);
     std::memcpy(m_rawBars.data(), m_head->barBuffer.data(), (std::size_t)g * sizeof(bar_record));
     m_barsShown = 1;
     m_barCount = g;

@@ -5,6 +5,7 @@
 // of the titles, no time axis and no price-axis ticks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -310,6 +311,22 @@ TEST_F(FxtMultiChart, HeaderItemsByWidth) {
   EXPECT_EQ(colours[4], g_Colors[6]);   // the fall colour
   c->m_quote.last = 0;
   EXPECT_EQ(c->MultiHeaderItems().size(), 2u);
+  // A period without local bars (1 minute here) still shows the table's quote.
+  {
+    auto m = Make(kFxtMultiStyle, 400, 200);
+    quote_record q{};
+    ASSERT_EQ(g_StockTable->GetQuote(sec, &q), 1);
+    ASSERT_GT(q.last, 0.0001f);
+    m->ProcessMsg(UM_FXT_SET_PERIOD, 7, 0);
+    m->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    EXPECT_EQ(m->BarCount(), 0);
+    const std::vector<std::string> shown = m->MultiHeaderItems();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[1], "(1分钟)");
+    char price[32];
+    std::snprintf(price, sizeof price, "%.2f", q.last);
+    EXPECT_EQ(shown[2], price);
+  }
   // An index shows its amount instead of the volume.
   auto i = Make(kFxtMultiStyle, 400, 200);
   i->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("999999", 1), 0);
