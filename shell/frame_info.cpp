@@ -8,6 +8,7 @@
 #include "shell/main_frame.h"
 #include "shell/services/shell_state.h"
 #include "shell/services/view_registry.h"
+#include "platform/gui/window.h"
 #include "units/zst/zst_unit.h"
 
 int g_InfoConnectState = 0;
@@ -25,7 +26,13 @@ int FrameInfoMessage(CMainFrame*, UINT message, WPARAM wParam, LPARAM lParam, LR
     if (!g_MainFrameReady) return 1;
     static const int kState[] = {1, 0, 2};
     g_InfoConnectState = kState[wParam - 2];
+    const int was = g_BroadcastMode;
     g_BroadcastMode = g_InfoConnectState;
+    // The page in front shows or hides the icon at once.
+    IViewRegistry* r = GetViewRegistry();
+    IOpenView* v = r ? r->GetActiveView() : nullptr;
+    if (was != g_BroadcastMode && v)
+      if (CWnd* w = CWnd::FromHandle(v->GetViewHwnd())) w->Invalidate(FALSE);
     return 1;
   }
   if (UM_SEND_MINE != 0 && message == UM_SEND_MINE) {
