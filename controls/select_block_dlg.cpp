@@ -106,14 +106,9 @@ void CSelectBlockDlg::OnOK() {
   } else if (r >= 0) {
     if (stocks.empty()) {
       AddStockToBlock(r, code.c_str(), market);
-    } else if (g_StockTable) {
-      const std::size_t n = std::min<std::size_t>(stocks.size(), (std::size_t)kMaxListStocks);
-      for (std::size_t i = 0; i < n; ++i) {
-        const security_record* s = g_StockTable->GetStockByIndex(stocks[i]);
-        if (!s) continue;
-        const std::string c(FieldText(s->code, sizeof s->code));
-        AddStockToBlock(r, c.c_str(), s->market);
-      }
+    } else {
+      // One write for the whole set: one message at most when the file is not writable.
+      AddStocksToBlock(r, stocks.data(), (int)std::min<std::size_t>(stocks.size(), (std::size_t)kMaxListStocks));
     }
     g_LastBlockChoice = r;
   }

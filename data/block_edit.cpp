@@ -150,6 +150,35 @@ int AddStockToBlock(int listNumber, const char* code, int market) {
   return 1;
 }
 
+int AddStocksToBlock(int listNumber, const std::int16_t* stocks, int count) {
+  const std::string path = BlockFilePath(listNumber);
+  if (path.empty() || count < 0 || (count > 0 && !stocks) || !g_StockTable) {
+    Warn("不能打开板块股文件!");
+    return 0;
+  }
+  std::string text;
+  ReadSettingsFile(path, &text);
+  std::vector<const security_record*> added;
+  for (int i = 0; i < count && i < kMaxListStocks; ++i) {
+    const security_record* s = g_StockTable->GetStockByIndex(stocks[i]);
+    if (!s) continue;
+    const std::string code(FieldText(s->code, sizeof s->code));
+    bool removed = false;
+    text = WithoutStock(text, code.c_str(), s->market, &removed);
+    text += "\r\n" + KeyOf(code.c_str(), s->market);
+    added.push_back(s);
+  }
+  if (!WriteSettingsFile(path, text)) {
+    Warn("不能打开板块股文件!");
+    return 0;
+  }
+  if (g_AddBlockPrompt && listNumber >= 2)
+    for (const security_record* s : added)
+      AskMoveStockBetweenBlocks(listNumber, std::string(FieldText(s->code, sizeof s->code)).c_str(), s->market);
+  RebuildBlockCaches();
+  return 1;
+}
+
 int RemoveStockFromBlock(int listType, int sectorId, int stockNumber) {
   if (stockNumber < 0 || (listType >= 17 && listType <= 20) || !g_StockTable) return 0;
   const int list = listType == 15 ? 0 : listType == 16 ? 1 : sectorId + 2;

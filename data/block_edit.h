@@ -37,6 +37,11 @@ block_ui_hooks& BlockUiHooks();
 // list has no file or the file could not be written, after telling the user
 // "不能打开板块股文件!".
 int AddStockToBlock(int listNumber, const char* code, int market);
+// AddStockToBlock for each stock number in order (at most 6,000; numbers
+// without a record skipped), the file written once; the questions about
+// other user sectors follow for each of them. 1 on success, 0 after one
+// "不能打开板块股文件!" (nothing changed).
+int AddStocksToBlock(int listNumber, const std::int16_t* stocks, int count);
 // Removes the security's line from a list: listType 15 the favourites, 16 the
 // condition stocks, any other the list of sector id sectorId; list types 17
 // to 20 and stock number -1 do nothing. 1 when a line was removed, 0

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "data/block.h"
 #include "data/stock_table.h"
 #include "platform/core/gbk.h"
@@ -234,6 +235,22 @@ TEST_F(BlockEdit, CreatingDeletingAndRenamingSectors) {
   shown.clear();
   EXPECT_EQ(-1, CreateUserBlock(Utf8ToGbk("再一个"), "ZZZ", 0));
   EXPECT_EQ("板块股太多，不能再新建！", shown.back());
+}
+
+TEST_F(BlockEdit, AddingASetWritesOnceAndFailsWithOneMessage) {
+  Put("ZXG", "\r\n1600000\r\n0000001");
+  const std::int16_t set[] = {(std::int16_t)gs, (std::int16_t)pf, -1, 30000};
+  ASSERT_EQ(1, AddStocksToBlock(0, set, 4));
+  EXPECT_EQ((std::vector<int>{pa, gs, pf}), List(0));   // as one add after the other
+  EXPECT_EQ(0, AddStocksToBlock(0, set, -1));
+  // A list whose file cannot be written: told once, not once per security.
+  AddUser("银行", "YH");
+  market.Dir().Write("blocknew/YH.blk/x", "");   // a folder in the file's place
+  shown.clear();
+  EXPECT_EQ(0, AddStocksToBlock(2, set, 2));
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ("不能打开板块股文件!", shown[0]);
+  ResetSettingsGuard();
 }
 
 }  // namespace
