@@ -19,6 +19,7 @@
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
+#include "grid/hqgrid_page_menu.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/batch_operate_dlg.h"
 #include "net/group_config.h"
@@ -66,6 +67,7 @@ void SetGridBatchDialog(GridBatchDialogFn fn) { g_batchDialog = fn; }
 void CHqgridUnit::BuildTabBar(int code) {
   CSwitchEx* bar = TabBar();
   if (!bar) return;
+  InstallSectorMenus();   // the tabs' menus
   bar->DeleteAllItems();
   if (m_ColumnKind == 8) return;   // a server page: the view's sub-page bar takes the place
   // Tab-set codes 15 and 16 (and from 32) name extended-market groups; a

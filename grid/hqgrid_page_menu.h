@@ -1,7 +1,9 @@
-// The pop-up menus of the server pages on the grid view's top tab bar: a
-// parent page's tab lists its pages (commands 7101 + group index), and the
-// tab-bar click callback that shows them and leaves the other menu kinds to
-// the grid tab callback. UI thread only.
+// The pop-up menus of the quote grids' tab bars (the sector menus): the Hong
+// Kong sectors, the system, combined and user sectors, the regulator
+// industries, the region and industry sectors, the markets of an
+// extended-market group, the pages of a server page with pages below it,
+// and a sub-menu of a menu resource; and the click callback of the tab bars
+// that shows them. UI thread only.
 #pragma once
 #include "platform/core/win_types.h"
 
@@ -19,9 +21,26 @@ inline constexpr int kServerPageMenuKind = -200;
 // of items; 0 for a group that is not in the table or has no pages.
 int BuildServerPageMenu(CMenu* menu, int group);
 
-// The click callback of the grid view's top bar: menu kinds -200 and below
-// show the server-page menu under the tab (bar client coordinates) for
-// owner, which receives the chosen command; other kinds go to the grid tab
-// callback.
-void ServerPageTabCallback(CSwitchEx* bar, CWnd* owner, int left, int top, int right, int bottom, UINT message,
-                           int wParam, int lParam);
+// Fills menu (an empty pop-up menu) for a menu kind of a tab:
+//   0          the Hong Kong sectors of hq_cache\hkblock.dat, 30001 + i
+//   -1         the system sectors (概念板块), 33779 + i
+//   -2         the combined indexes (组合板块), 34401 + i
+//   -3         the user sectors, 34879 + i
+//   -4         the sub-menus 证监会行业板块, 地区板块, 行业板块, 概念板块, 组合板块
+//   -5         the regulator industries, 34600 + i (a new column every 25)
+//   -6 .. -99  the markets of extended-market group -kind - 6, 9300 + market id
+//   -200 ..    the pages of server page group -kind - 200 (BuildServerPageMenu)
+// The lists break into a new column every 18 items. The number of items; 0
+// for an empty list and for the kinds without a list here (-100 .. -199, the
+// XML pages, and kinds above 0, which name a sub-menu of a menu resource).
+int BuildSectorMenu(CMenu* menu, int kind);
+
+// The click callback of the grid tab bars (installed with InstallSectorMenus):
+// lParam the menu kind, wParam the menu resource of kinds above 0 (its
+// sub-menu number kind, shown above the tab). Lists show under the tab for
+// the server pages, above it otherwise (bar client coordinates); owner (the
+// bar's window when null) receives the chosen command.
+void SectorMenuCallback(CSwitchEx* bar, CWnd* owner, int left, int top, int right, int bottom, UINT message,
+                        int wParam, int lParam);
+// Makes SectorMenuCallback the menu builder of every grid tab bar (once).
+void InstallSectorMenus();

@@ -17,6 +17,7 @@
 #include "data/stock_table.h"
 #include "grid/grid_stat_dlg.h"
 #include "grid/mark_text_dlg.h"
+#include "formula/services/formula_hooks.h"
 #include "grid/hqgrid_page_menu.h"
 #include "net/group_config.h"
 #include "common/draw_kit.h"
@@ -133,6 +134,12 @@ int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
     ui->SetCheck(g.RankingCheckedCommand() == id ? 1 : 0);
     return 1;
   }
+  // The server pages' sub-pages: 12000 + 18 x page + sub-page.
+  if (id >= 12000 && id <= 17999) {
+    const int n = (int)id - 12000;
+    ui->SetRadio(g.listType == 100 + n / 18 && g.sectorId == n % 18 ? TRUE : FALSE);
+    return 1;
+  }
   // The list commands: a radio mark on the one the grid shows.
   struct list_range {
     UINT first, last;
@@ -227,7 +234,9 @@ void CHqgridView::BuildTopTabs() {
       m_topBar->SetItemColor(m_topBar->GetItemCount() - 1, RGB(192, 0, 0));
     }
   }
-  // One tab per top-level server page (the commands reach 100 pages).
+  // One tab per top-level server page (the commands reach 100 pages); the
+  // sub-page bar is filled again, the groups may have been read anew.
+  m_barPage = -1;
   bool pages = false;
   for (std::size_t i = 0; i < g_Groups.size(); ++i) {
     group_record& g = g_Groups[i];
@@ -361,7 +370,8 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_topBar = std::make_unique<CSwitchEx>(GetSafeHwnd(), this);
       m_topBar->SetStyle(4);
       m_topBar->Create(WS_CHILD, RECT{0, 0, r.right, 18}, this, 211);
-      m_topBar->SetCallback(&ServerPageTabCallback);
+      InstallSectorMenus();
+      m_topBar->SetCallback(&GridTabMenuCallback);
       m_subBar = std::make_unique<CSwitchEx>(GetSafeHwnd(), this);
       m_subBar->SetStyle(2);
       m_subBar->Create(WS_CHILD, RECT{280, 18, std::max<LONG>(281, r.right), 45}, this, 217);

@@ -239,6 +239,17 @@ TEST_F(ServerPages, PageCommandsOpenThePageAndSubPage) {
   // 7201 + 18 x page + sub-page remembers.
   Command(7201 + 18 * 4 + 1);
   EXPECT_EQ(g_Groups[4].curItem, 1);
+  // The sub-page commands carry the radio mark of the one shown.
+  struct probe : CCmdUI {
+    int radio = -1;
+    void SetRadio(BOOL on) override { radio = on ? 1 : 0; }
+  };
+  for (UINT id : {12000u + 18 * 4 + 1, 12000u + 18 * 4, 12000u + 1}) {
+    probe p;
+    p.m_nID = id;
+    EXPECT_EQ(view->OnUpdateCommand(&p), 1) << id;
+    EXPECT_EQ(p.radio, id == 12000u + 18 * 4 + 1 ? 1 : 0) << id;
+  }
   // Pages beyond the group table are ignored, in every range.
   for (UINT id : {7101u + 5, 7200u, 7201u + 18 * 5, 9000u, 12000u + 18 * 7, 17999u}) {
     Command(id);

@@ -1,0 +1,194 @@
+// The sector menus of the grid tab bars: each menu kind's list with its
+// commands and columns, the sub-menus of kind -4, an empty list giving no
+// menu, and the tab bars' clicks showing them for their window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/switch_ex.h"
+#include "data/block.h"
+#include "grid/hqgrid_page_menu.h"
+#include "grid/hqgrid_view.h"
+#include "net/services/ds_tables.h"
+#include "platform/core/gbk.h"
+#include "platform/core/menu.h"
+#include "platform/gui/menu_track.h"
+#include "platform/gui/ui_dispatcher.h"
+#include "res/menus.h"
+#include "tests/support/sample_market.h"
+
+namespace {
+
+void PumpPosted() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+template <std::size_t N>
+void Put(char (&field)[N], const char* utf8) {
+  const std::string g = Utf8ToGbk(utf8);
+  std::memset(field, 0, N);
+  std::memcpy(field, g.data(), std::min(g.size(), N - 1));
+}
+
+// A window that keeps the commands it gets.
+class Owner : public CWnd {
+public:
+  std::vector<UINT> commands;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class SectorMenus : public ::testing::Test {
+protected:
+  kvtest::SampleMarket market;
+  int userCount = 0, systemCount = 0, guiCount = 0;
+  std::vector<local_index_block> locals;
+  void SetUp() override {
+    InstallQtDispatcher();
+    InstallQtMenuTracker();
+    RegisterProgramMenus();
+    userCount = g_UserBlockCount;
+    systemCount = g_SystemBlockCount;
+    guiCount = g_GuiMarketCount;
+    locals = g_LocalIndexBlocks;
+    g_UserBlockCount = 20;
+    for (int i = 0; i < 20; ++i) Put(g_UserBlocks[i].name, ("用户" + std::to_string(i)).c_str());
+    g_SystemBlockCount = 2;
+    Put(g_SystemBlocks[0].name, "概念甲");
+    Put(g_SystemBlocks[1].name, "概念乙");
+    g_LocalIndexBlocks.clear();
+    local_index_block b{};
+    Put(b.name, "组合甲");
+    g_LocalIndexBlocks.push_back(b);
+    g_GuiMarketCount = 1;
+    gui_market_group& g = g_GuiMarkets[0];
+    std::memset(&g, 0, sizeof g);
+    Put(g.name, "港股");
+    g.marketId[0] = 31;
+    Put(g.marketName[0], "香港主板");
+    g.marketId[2] = 47;   // slot 1 holds no market
+    Put(g.marketName[2], "创业板");
+    g_HkBlocks.clear();
+    market.Dir().Write("hq_cache/hkblock.dat", Utf8ToGbk("#恒生成份\r\n600000\r\n#国企指数\r\nx\r\n"));
+  }
+  void TearDown() override {
+    g_UserBlockCount = userCount;
+    g_SystemBlockCount = systemCount;
+    g_GuiMarketCount = guiCount;
+    g_LocalIndexBlocks = locals;
+    g_HkBlocks.clear();
+  }
+  struct Item {
+    UINT id;
+    std::string text;
+    UINT flags;
+  };
+  std::vector<Item> Items(int kind) {
+    CMenu menu;
+    EXPECT_TRUE(menu.CreatePopupMenu());
+    const int n = BuildSectorMenu(&menu, kind);
+    std::vector<Item> out;
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+      out.push_back({menu.GetMenuItemID(i), menu.GetMenuString((UINT)i, MF_BYPOSITION),
+                     menu.GetMenuState((UINT)i, MF_BYPOSITION)});
+    EXPECT_EQ(n, (int)out.size()) << kind;
+    return out;
+  }
+};
+
+TEST_F(SectorMenus, EachKindListsItsSectorsWithTheirCommands) {
+  struct Case {
+    int kind;
+    std::size_t count;
+    UINT first;
+    const char* firstText;
+  };
+  const Case cases[] = {
+      {0, 2, 30001, "恒生成份"}, {-1, 2, 33779, "概念甲"},  {-2, 1, 34401, "组合甲"},
+      {-3, 20, 34879, "用户0"},   {-6, 2, 9331, "香港主板"}, {-7, 0, 0, ""},   // a group that is not there
+      {-5, 0, 0, ""},            {-150, 0, 0, ""},          // no industry table; no XML pages here
+  };
+  for (const Case& c : cases) {
+    const std::vector<Item> items = Items(c.kind);
+    ASSERT_EQ(items.size(), c.count) << c.kind;
+    if (!c.count) continue;
+    EXPECT_EQ(items[0].id, c.first) << c.kind;
+    EXPECT_EQ(items[0].text, c.firstText) << c.kind;
+  }
+  EXPECT_EQ(Items(0)[1].text, "国企指数");
+  EXPECT_EQ(Items(-6)[1].id, 9300u + 47);
+  // A long list breaks into a new column every 18 items.
+  const std::vector<Item> users = Items(-3);
+  EXPECT_EQ(users[17].flags & MF_MENUBARBREAK, 0u);
+  EXPECT_EQ(users[18].flags & MF_MENUBARBREAK, (UINT)MF_MENUBARBREAK);
+  EXPECT_EQ(users[19].id, 34879u + 19);
+  // Kind -4: the sub-menus that have sectors.
+  const std::vector<Item> subs = Items(-4);
+  std::vector<std::string> titles;
+  for (const Item& i : subs) titles.push_back(i.text);
+  EXPECT_EQ(titles, (std::vector<std::string>{"地区板块", "行业板块", "概念板块", "组合板块"}));
+}
+
+TEST_F(SectorMenus, ClicksShowTheMenuForTheBarsWindow) {
+  Owner owner;
+  ASSERT_TRUE(owner.Create("owner", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 100}, nullptr));
+  CSwitchEx bar(owner.GetSafeHwnd(), &owner);
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 60, 300, 80}, &owner, 5));
+  CMenuScript script;
+  script.Choose(34879 + 3);
+  SectorMenuCallback(&bar, &owner, 10, 0, 60, 18, WM_COMMAND, 0, -3);
+  PumpPosted();
+  ASSERT_EQ(script.Tracked().size(), 1u);
+  EXPECT_TRUE(script.Tracked()[0].Has(34879 + 19));
+  EXPECT_EQ(owner.commands, (std::vector<UINT>{34879 + 3}));
+  // An empty list shows no menu.
+  SectorMenuCallback(&bar, &owner, 10, 0, 60, 18, WM_COMMAND, 0, -5);
+  EXPECT_EQ(script.Tracked().size(), 1u);
+  // A kind above 0 shows that sub-menu of the menu resource (sub-menu 2 of
+  // menu 455: 基本资料); an empty sub-menu shows nothing.
+  script.Cancel();
+  SectorMenuCallback(&bar, &owner, 10, 0, 60, 18, WM_COMMAND, 455, 2);
+  ASSERT_EQ(script.Tracked().size(), 2u);
+  EXPECT_TRUE(script.Tracked()[1].Has(33769));
+  CMenu shared;
+  ASSERT_TRUE(shared.LoadMenu(455));
+  for (int k = 1; k < shared.GetMenuItemCount(); ++k) {   // kind 0 is the Hong Kong sectors
+    CMenu* sub = shared.GetSubMenu(k);
+    if (!sub || sub->GetMenuItemCount() > 0) continue;
+    SectorMenuCallback(&bar, &owner, 10, 0, 60, 18, WM_COMMAND, 455, k);
+    EXPECT_EQ(script.Tracked().size(), 2u) << k;
+    break;
+  }
+}
+
+TEST_F(SectorMenus, TheGridsTabsReachTheMenus) {
+  CHqgridView view;
+  view.resize(900, 400);
+  ASSERT_TRUE(view.Create("行情报价", WS_CHILD, RECT{0, 0, 900, 400}, nullptr, 1));
+  view.Grid()->SwitchList(-1, 6, 0, 0, 0);
+  CSwitchEx* bar = view.Grid()->TabBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(bar->GetItemCount(), 0);
+  // A drop-down tab of the user sectors: its click shows their list for the view.
+  bar->InsertItem(99, "用户板块", WM_COMMAND, 455, -3, 1, 0);
+  bar->SetWindowPos(nullptr, 0, 0, 900, 20, 0);
+  RECT tab;
+  ASSERT_TRUE(bar->GetItemRects(bar->GetItemCount() - 1, &tab, nullptr));
+  CMenuScript script;
+  script.Choose(34879 + 1);
+  ::SendMessage(bar->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+  PumpPosted();
+  ASSERT_EQ(script.Tracked().size(), 1u);
+  EXPECT_TRUE(script.Tracked()[0].Has(34879));
+  EXPECT_EQ(view.Grid()->listType, -1);
+  EXPECT_EQ(view.Grid()->sectorId, 1);
+}
+
+}  // namespace
