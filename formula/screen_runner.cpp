@@ -37,9 +37,6 @@ int RunScreenWorkers(const CalcInterface& library, const CScreenSnapshot& snapsh
   if (count <= 0) return 0;
   int workers = options.workers > 0 ? options.workers : DefaultScreenWorkers();
   workers = std::clamp(workers, 1, std::max(1, count));
-  // The engines are copied here, on the thread that owns the library.
-  std::vector<std::unique_ptr<CScreenContext>> contexts;
-  for (int w = 0; w < workers; ++w) contexts.push_back(std::make_unique<CScreenContext>(library, options.patterns));
   std::vector<unsigned char> done((std::size_t)count, 0);
   // Items go out in runs of a few, in order, so that the workers seldom meet
   // on the counters and the done marks; a stop is still seen at every item.
@@ -48,11 +45,17 @@ int RunScreenWorkers(const CalcInterface& library, const CScreenSnapshot& snapsh
   std::atomic<bool> stop{false};
   std::mutex m;
   std::condition_variable allDone;
+  // The engines are copied here, on the thread that owns the library, each
+  // worker starting as soon as its copy is made.
+  std::vector<std::unique_ptr<CScreenContext>> contexts;
   std::vector<std::thread> threads;
+  contexts.reserve((std::size_t)workers);
+  threads.reserve((std::size_t)workers);
   for (int w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
+    contexts.push_back(std::make_unique<CScreenContext>(library, options.patterns));
+    threads.emplace_back([&, context = contexts.back().get()] {
       SetThreadScreenSnapshot(&snapshot);
-      CScreenContext& ctx = *contexts[(std::size_t)w];
+      CScreenContext& ctx = *context;
       for (;;) {
         if (stop.load(std::memory_order_relaxed)) break;
         const int first = next.fetch_add(run, std::memory_order_relaxed);

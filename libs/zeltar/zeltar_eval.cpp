@@ -990,7 +990,8 @@ const float* EvalContext::Column(int word) {
   }
   if (fieldOff) {
     const char* src = reinterpret_cast<const char*>(b) + fieldOff;
-    for (int i = 0; i < m_n; ++i, src += sizeof(calc_bar_record)) {
+    const int n = m_n;
+    for (int i = 0; i < n; ++i, src += sizeof(calc_bar_record)) {
       float x;
       std::memcpy(&x, src, 4);
       o[i] = std::isfinite(x) ? x : Nan();
