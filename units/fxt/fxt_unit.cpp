@@ -685,8 +685,14 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_STOCK_PUSHED:
       if (message == UM_STOCK_PUSHED && (std::int16_t)wParam != stockNo) return 1;
       if (m_barsShown && g_StockTable) {
+        const quote_record before = m_quote;
         g_StockTable->GetQuote(security, &m_quote);
         if (!g_ListNotCurrent) UpdateLiveBar(0);
+        // A new quote is shown at once, unless the mouse holds a band or a
+        // drag on the screen that a repaint would wipe out.
+        const bool quiet = !m_ms.leftDown && !m_ms.rightDown && !m_pick.dragging && !m_ms.boxShown && !m_ms.boxXor &&
+                           !m_ms.splitterXor && !m_draw.bandN && !m_draw.moved && !m_drawingTool;
+        if (quiet && std::memcmp(&before, &m_quote, sizeof before) != 0) Repaint();
       }
       return 1;
     default: return CUnit::ProcessMsg(message, wParam, lParam);

@@ -86,6 +86,8 @@ protected:
     return State{c.m_wantedBars, c.m_period,    c.m_keyCursor,    c.m_mouseOn,  c.m_firstShown,
                  c.m_lastShown,  c.m_cursorBar, c.m_windowCount, c.m_oneWindow, c.m_ms.pointerX};
   }
+  // The chart takes the table's quote once (as at its first timer tick).
+  static void ProcessMsgQuote(CFxtUnit& c) { c.ProcessMsg(UM_UNIT_QUOTE_CHANGED, 0, 0); }
   CWnd host;
   int m_savedShowTab = 0, m_savedFavourites = 0;
   std::string m_savedNames[2];
@@ -214,6 +216,38 @@ TEST_F(FxtMultiChart, MouseAndDoubleClickGoToTheBase) {
   Paint(*s);
   s->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(10 + 150, 20 + 100));
   EXPECT_GT(s->m_ms.pointerX, 0);
+}
+
+TEST_F(FxtMultiChart, ANewQuoteIsShownAtOnce) {
+  auto c = Make(kFxtMultiStyle);
+  Paint(*c);
+  security_record* sec = c->security;
+  int position = -1;
+  for (int i = 0; g_StockTable->GetStock(1, i); ++i)
+    if (g_StockTable->GetStock(1, i) == sec) position = i;
+  ASSERT_GE(position, 0);
+  quote_record q{};
+  ASSERT_EQ(g_StockTable->GetQuote(sec, &q), 1);
+  // The timer paints nothing while the quote stays ...
+  auto tick = [&] {
+    auto m = std::make_unique<MemDC>(400, 300, RGB(1, 1, 1));
+    const RECT saved = c->rect;
+    c->rect = c->localRect;
+    {
+      CUnitPaintScope scope(&m->dc);
+      c->ProcessMsg(WM_TIMER, 1, 0);
+    }
+    c->rect = saved;
+    return m;
+  };
+  ProcessMsgQuote(*c);
+  EXPECT_EQ(tick()->at(400 - kFxtPriceAxisWidth, 150), RGB(1, 1, 1));
+  // ... and the header follows a new one.
+  q.last = q.prev_close * 1.05f;
+  g_StockTable->SetQuote(1, position, &q);
+  auto m = tick();
+  EXPECT_EQ(m->at(400 - kFxtPriceAxisWidth, 150), kPaintGrid);
+  EXPECT_FLOAT_EQ(c->m_quote.last, q.last);
 }
 
 TEST_F(FxtMultiChart, SelectionMarkIsKept) {
