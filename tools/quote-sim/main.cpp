@@ -15,7 +15,9 @@
 //   list), it trades at previous close x (1 + PERCENT / 100) with one bought
 //   trade of LOTS lots (default 3000); may be given more than once.
 //   --files DIR serves the server files (file information with size and MD5,
-//   chunks) from DIR; names not there have size 0.
+//   chunks) from DIR; names not there have size 0. Only plain relative names
+//   that end within their request field are served; a chunk request outside
+//   the file (or for more than 30,000 bytes) is hung up on.
 //   --ds-port N / --ds-port-file F start a second server for the extended
 //   markets on its own port (0: the system picks one), which takes only the
 //   extended-market connection; its port is printed on a second line and
@@ -30,7 +32,8 @@
 //   --tend-name NAME  the trend-navigation name of the terminal's edition: the
 //             information archive zhb.zip carries the server pages as
 //             NAME01.dat ... (default tend_std) beside their group
-//             configuration tend_std.cfg
+//             configuration tend_std.cfg; without --files the data update's
+//             trend-navigation package NAME.zip carries the same page files
 //   quote-sim --tend-config FILE   writes that group configuration to FILE
 //             (for an edition whose configuration has another name) and exits
 // --port 0 (the default) lets the system pick a port; the port is printed on

@@ -94,6 +94,8 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     if (s.Options().filesDir.empty()) {
       // The information archive carries the server pages and their configuration.
       if (name == "zhb.zip") return SimInfoArchive(s.Market(), s.Options().tendName);
+      // The trend-navigation package of the data update: the page files alone.
+      if (name == s.Options().tendName + ".zip") return SimZipArchive(SimPageFiles(s.Market(), s.Options().tendName));
       return Text(name, FileSize(name));
     }
     if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();

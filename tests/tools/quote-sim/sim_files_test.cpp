@@ -13,6 +13,7 @@
 #include "libs/brenlo/md5.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_files.h"
+#include "tools/quote-sim/sim_pages.h"
 
 namespace {
 
@@ -138,6 +139,33 @@ TEST(SimServedName, PlainRelativeNamesOnly) {
   for (const char* ok : {"a", "xml/tend_std_01.xml", "sz#1.dat", "a-b/c.d"}) EXPECT_TRUE(SimServedNameOk(ok)) << ok;
   for (const char* bad : {"", "/a", "a/", "a//b", "..", "a/../b", ".", "a\\b", "a b", "a:b", "é"})
     EXPECT_FALSE(SimServedNameOk(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// Without a files folder the server still offers the trend-navigation
+// package of the data update: the page files of its market, whole.
+TEST(SimSyntheticFiles, TheTrendNavigationPackageHoldsThePageFiles) {
+  SimOptions o;
+  CQuoteSim sim(o);
+  const std::string want = SimZipArchive(SimPageFiles(sim.Market(), o.tendName));
+  SimRequest r;
+  r.code = 709;
+  r.body.assign(42, 0);
+  r.body[0] = 709 & 0xFF;
+  r.body[1] = 709 >> 8;
+  const std::string name = o.tendName + ".zip";
+  std::memcpy(r.body.data() + 2, name.data(), name.size());
+  SimReply reply;
+  ASSERT_TRUE(sim.Answer(r, &reply));
+  std::int32_t size = 0;
+  std::memcpy(&size, reply.bodies.at(0).data(), 4);
+  EXPECT_EQ((std::int32_t)want.size(), size);
+  EXPECT_EQ(MD5_Buffer(want.data(), want.size()),
+            std::string(reinterpret_cast<const char*>(reply.bodies[0].data()) + 5, 32));
+  EXPECT_EQ("PK", want.substr(0, 2));
 }
 
 }  // namespace
