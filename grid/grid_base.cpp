@@ -577,10 +577,10 @@ void CGridBase::OnHScroll(int position, int) {
 int g_GridLongHighLine = 0;
 
 namespace {
-bool g_paintInBands = true;
+bool g_shortPaint = true;
 }
-void CGridBase::SetPaintInBands(bool on) { g_paintInBands = on; }
-bool CGridBase::PaintInBands() { return g_paintInBands; }
+void CGridBase::SetShortPaint(bool on) { g_shortPaint = on; }
+bool CGridBase::ShortPaint() { return g_shortPaint; }
 
 void CGridBase::DrawRowHighlight(CDC* dc) {
   if (!dc || rowCount <= 0) return;

@@ -110,10 +110,11 @@ public:
   void ExportEndLine();
 
   // The list units paint row band by row band, each band filled and drawn
-  // while its pixels are in the cache; off paints the whole picture in one
-  // go (for comparing the two).
-  static void SetPaintInBands(bool on);
-  static bool PaintInBands();
+  // while its pixels are in the cache, and make no cells right of the data
+  // rectangle; off paints the whole picture in one go and makes every cell
+  // (for comparing the two).
+  static void SetShortPaint(bool on);
+  static bool ShortPaint();
 
   // The scroll throttle's clock in milliseconds (tests set their own).
   using Clock = std::uint64_t (*)();

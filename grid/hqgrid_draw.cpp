@@ -1,9 +1,11 @@
 // The quote grid unit's painting: geometry, header, cells with their change
 // marks, row numbers, the statistics rows and the export lines.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
@@ -399,10 +401,14 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
   const int top = headerHeight + j * rowHeight;
   const int listRow = topRow + j;
   const bool exporting = IsExporting();
+  // A cell wholly right of the data rectangle shows nothing (every drawing
+  // of a cell starts inside it), so its text is not made.
+  const bool unseen = !exporting && x >= dataWidth && ShortPaint();
   if (id < 0) {
     if (exporting) ExportCell("");
     return;
   }
+  if (id >= kGridBuiltinColumns && unseen) return;
   if (id >= kGridBuiltinColumns) {
     const page_column_def* def = PageDefOf(id);
     char buf[256] = {};
@@ -418,8 +424,9 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     if (exporting) ExportCell("");
     return;
   }
-  RowQuote own;
-  RowQuote& row = g_rowQuote && g_rowQuote->unit == this ? *g_rowQuote : own;
+  std::optional<RowQuote> own;   // a cell drawn outside Draw's rows
+  if (!g_rowQuote || g_rowQuote->unit != this) own.emplace();
+  RowQuote& row = own ? *own : *g_rowQuote;
   if (!row.filled || row.s != s) FillRowQuote(&row, s);
   const quote_record& q = row.q;
   const ds_quote_record& ds = row.ds;
@@ -429,6 +436,9 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
   style.colour = TextColour();
   if (column >= 2 && row.decimals < 0) row.decimals = GetPriceDecimals(const_cast<security_record*>(s));
   style.decimals = column < 2 ? 2 : row.decimals;
+  // The A+H cells copy the H capital into the paired share's record as they
+  // are made: those are made even when unseen.
+  if (unseen && !(m_AhMode && id >= 130 && id <= 138)) return;
   float value = 0;
   std::string text, raw;
   if (m_AhMode && id >= 130 && id <= 138) {
@@ -564,19 +574,19 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   }
   const int shownRows = std::min(rowsToDraw, std::max(0, rowCount - topRow));
   const int bottom = std::min(height, headerHeight + shownRows * rowHeight);
-  auto lines = [&] {
+  // The grid lines; a band leaves out the level lines outside [top, end).
+  const int statShown = StatRowsShown();
+  auto lines = [&](int top, int end) {
     CPen pen(PS_SOLID, 1, ListColour(1));
     CPen* oldPen = mem.SelectObject(&pen);
-    mem.MoveTo(0, captionHeight - 1);
-    mem.LineTo(lastRight, captionHeight - 1);
-    for (int k = 0; k < StatRowsShown(); ++k) {
-      mem.MoveTo(0, captionHeight + (k + 1) * rowHeight - 1);
-      mem.LineTo(lastRight, captionHeight + (k + 1) * rowHeight - 1);
-    }
-    for (int j = 0; j < shownRows; ++j) {
-      mem.MoveTo(0, headerHeight + (j + 1) * rowHeight - 1);
-      mem.LineTo(lastRight, headerHeight + (j + 1) * rowHeight - 1);
-    }
+    auto level = [&](int y) {
+      if (y < top || y >= end) return;
+      mem.MoveTo(0, y);
+      mem.LineTo(lastRight, y);
+    };
+    level(captionHeight - 1);
+    for (int k = 0; k < statShown; ++k) level(captionHeight + (k + 1) * rowHeight - 1);
+    for (int j = 0; j < shownRows; ++j) level(headerHeight + (j + 1) * rowHeight - 1);
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
       int w = 0;
       const int x = GetColumnX(c, &w);
@@ -617,12 +627,12 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     CellText(&mem, 0, numberColumnWidth, headerHeight + j * rowHeight, rowHeight, width, num, TextColour(), 2);
   };
   // An export sends every row to the file and draws the picture in one go.
-  const bool oneGo = exportAll || !PaintInBands();
+  const bool oneGo = exportAll || !ShortPaint();
   if (oneGo) {
     mem.FillSolidRect(0, 0, width, height, ListColour(0));
     DrawHeader(&mem);
     DrawStatRows(&mem);
-    lines();
+    lines(INT_MIN, INT_MAX);
     const int from = exportAll ? 0 : topRow;
     const int to = exportAll ? rowCount : std::min(rowCount, topRow + rowsToDraw);
     for (int i = from; i < to; ++i) {
@@ -645,15 +655,18 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     band(0, headerHeight, [&] {
       DrawHeader(&mem);
       DrawStatRows(&mem);
-      lines();
+      lines(0, headerHeight);
     });
-    for (int j = 0; j < shownRows; ++j)
-      band(headerHeight + j * rowHeight, headerHeight + (j + 1) * rowHeight, [&] {
-        lines();
+    for (int j = 0; j < shownRows; ++j) {
+      const int top = headerHeight + j * rowHeight;
+      band(top, top + rowHeight, [&] {
+        lines(top, top + rowHeight);
         rowCells(topRow + j);
         rowNumber(j);
       });
-    band(headerHeight + shownRows * rowHeight, height, lines);
+    }
+    const int rest = headerHeight + shownRows * rowHeight;
+    band(rest, height, [&] { lines(rest, height); });
   }
   // Change memory and the flash flag.
   if (g_StockTable && cells) {

@@ -1210,10 +1210,7 @@ struct CDC::Impl {
       const QPointF at(x, g ? y + fd.ascent - g->ascent : 0);
       // Blended here when it can be; the painter draws the rest.
       bool drawn = false;
-      if (g && g_directGlyphs && single) {
-        Clip();
-        drawn = BlendGlyphs(*g, at, fd, one, tp);
-      }
+      if (g && g_directGlyphs && single) drawn = BlendGlyphs(*g, at, fd, one, tp);
       if (!drawn) {
         QPainter* p = b.Painter();
         if (!p) return;
@@ -1242,9 +1239,9 @@ struct CDC::Impl {
         } else {
           p->drawText(QPoint(x, y + fd.ascent), s);
         }
+        Clip();   // the row pointers stay valid: the painter draws into the same pixels
       }
     }
-    Clip();   // the row pointers stay valid: the painter draws into the same pixels
     if (mono()) {
       QRect r = QRect(x, y, w, fd.height).intersected(bound);
       for (int yy = r.top(); yy <= r.bottom(); ++yy) {

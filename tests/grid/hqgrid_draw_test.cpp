@@ -155,14 +155,14 @@ TEST_F(HqGridDraw, TargetGetsTheMemoryPictureBlittedInPlace) {
 
 namespace {
 
-TEST_F(HqGridDraw, BandByBandEqualsTheWholePictureInOneGo) {
+TEST_F(HqGridDraw, BandByBandWithoutUnseenCellsEqualsTheWholePictureInOneGo) {
   grid.SetRect(RECT{25, 14, 25 + 900, 14 + 300}, 0);
   for (int kind = 0; kind < 3; ++kind) {
     auto banded = Target(kind), oneGo = Target(kind);
     DrawKeepingFlash(&banded->dc);
-    CGridBase::SetPaintInBands(false);
+    CGridBase::SetShortPaint(false);
     DrawKeepingFlash(&oneGo->dc);
-    CGridBase::SetPaintInBands(true);
+    CGridBase::SetShortPaint(true);
     int diff = 0;
     POINT first{};
     for (int y = 0; y < kH; ++y)
