@@ -168,6 +168,22 @@ int CHqConnection::SendRaw(const void* buf, int len) {
   return SendAll(m_socket.Handle(), buf, len, m_sendTimeoutMs, &m_closing);
 }
 
+// A request is counted as waiting for its answer before its bytes go out:
+// the receive thread may take the answer before SendAll returns, and
+// counting afterwards would leave the connection waiting for an answer that
+// already came (every further request in protocol mode 2 refused).
+int CHqConnection::SendCounted(const void* buf, int len) {
+  const int wasAnswered = m_answered.exchange(0);
+  ++m_outstanding;
+  if (SendRaw(buf, len) != 0) {
+    --m_outstanding;
+    m_answered = wasAnswered;
+    return -1;
+  }
+  if (onBytesSent) onBytesSent();
+  return 0;
+}
+
 int CHqConnection::Send(const void* body, unsigned len) {
   if (!m_connected) return -1;
   if (len > (unsigned)HQ_MAX_REQUEST_BODY || (len > 0 && !body)) return -1;   // does not fit a slot
@@ -187,24 +203,17 @@ int CHqConnection::Send(const void* body, unsigned len) {
     case 1: {
       std::memcpy(m_immediate, &h, sizeof h);
       if (len) std::memcpy(m_immediate + HQ_REQUEST_HEADER_SIZE, body, len);
-      bool sent = false;
       if (g_ProtocolMode == 2) {
         if (!m_answered) return -1;
-        if (SendRaw(m_immediate, total) != 0) return -1;
-        sent = true;
+        if (SendCounted(m_immediate, total) != 0) return -1;
       } else {
         if (m_outstanding >= 8) return -1;
         if (m_holdState == 0) {
-          if (SendRaw(m_immediate, total) != 0) return -1;
+          if (SendCounted(m_immediate, total) != 0) return -1;
           m_holdState = 1;
-          sent = true;
         } else {
           m_holdState = 2;
         }
-      }
-      if (sent) {
-        m_answered = 0;
-        ++m_outstanding;
       }
       break;
     }
@@ -214,9 +223,7 @@ int CHqConnection::Send(const void* body, unsigned len) {
       unsigned char buf[HQ_REQUEST_SLOT_SIZE];
       std::memcpy(buf, &h, sizeof h);
       if (len) std::memcpy(buf + HQ_REQUEST_HEADER_SIZE, body, len);
-      if (SendRaw(buf, total) != 0) return -1;
-      m_answered = 0;
-      ++m_outstanding;
+      if (SendCounted(buf, total) != 0) return -1;
       break;
     }
   }

@@ -3,6 +3,7 @@
 // counters and flags that decide when a request may go out.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +64,12 @@ public:
   // connected, body above HQ_MAX_REQUEST_BODY, limits of the class) or when
   // the socket failed. The header comes from g_ReqId, g_ReqTag, g_ProtocolMode.
   int Send(const void* body, unsigned len);
+  // A request's bytes on the socket, counted as waiting for its answer
+  // before they go out; 0 or -1 (the counters then as they were).
+  int SendCounted(const void* buf, int len);
+  // Called on the sending thread right after a request's bytes went out,
+  // before Send returns (tests make an answer arrive at that moment).
+  std::function<void()> onBytesSent;
   // All of buf on the socket; 0 or -1.
   int SendRaw(const void* buf, int len);
   // Send thread only: sends the head of the queue. 0, or -1 when not

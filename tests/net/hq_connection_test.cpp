@@ -101,6 +101,30 @@ TEST_F(ConnectionTest, GridRequestsAreHeldAndReleased) {
   g_ProtocolMode = 1;
 }
 
+// The receive thread may take an answer before Send has returned; the
+// connection must not be left waiting for it (in request mode 2 every later
+// request would be refused for good).
+TEST_F(ConnectionTest, AnAnswerThatComesBeforeSendReturnsIsCounted) {
+  const Bytes body = {1, 2, 3};
+  const struct { int tag; int mode; } cases[] = {{10, 2}, {10, 1}, {140, 2}, {140, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag * 10 + c.mode);
+    g_ProtocolMode = c.mode;
+    m_conn->onBytesSent = [&] { m_conn->NoteAnswer(GetTagClass((short)c.tag)); };
+    ASSERT_EQ(0, SendTagged(c.tag, body));
+    EXPECT_EQ(1, m_conn->GetAnswered());
+    EXPECT_EQ(0, m_conn->GetOutstanding());
+    m_conn->onBytesSent = nullptr;
+    m_conn->ReleaseHeld();
+    EXPECT_EQ(0, SendTagged(c.tag, body));   // the next one is not refused
+    m_conn->NoteAnswer(GetTagClass((short)c.tag));
+    m_conn->ReleaseHeld();
+    EXPECT_EQ(0, m_conn->GetOutstanding());
+    m_peer.Take(50);
+  }
+  g_ProtocolMode = 1;
+}
+
 TEST_F(ConnectionTest, CloseKeepsTheQueueAndRefusesSends) {
   EXPECT_EQ(0, SendTagged(MakeUnitTag(2, 1), {5}));
   m_conn->Close();
