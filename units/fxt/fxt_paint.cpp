@@ -217,7 +217,14 @@ void CFxtUnit::DrawMultiHeader(CDC* dc) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const int w = dc->GetTextExtent(items[i]).cx;
     if (x + w > right) break;   // as far as the width allows
+    // The page's selected cell: its name on the selection colour, as the intraday cells mark it.
+    const bool mark = i == 0 && m_unitFlag;
+    if (mark) {
+      dc->SetBkMode(OPAQUE);
+      dc->SetBkColor(g_Colors[10]);
+    }
     Text(dc, x, y, colours[i], items[i]);
+    if (mark) dc->SetBkMode(TRANSPARENT);
     x += w + 4;
   }
 }

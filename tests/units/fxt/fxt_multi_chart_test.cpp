@@ -255,8 +255,16 @@ TEST_F(FxtMultiChart, SelectionMarkIsKept) {
   EXPECT_EQ(c->ProcessMsg(5090, 0, 0), 0);
   c->ProcessMsg(UM_UNIT_SET_SELECTED, 1, 0);
   EXPECT_EQ(c->ProcessMsg(5090, 0, 0), 1);
+  // The selected cell's name stands on the selection colour.
+  g_Colors[10] = RGB(0, 0, 200);
+  auto count = [&] {
+    auto m = Paint(*c);
+    return kvtest::CountColour(*m, 0, 0, 60, c->Window(0).plot.top - 1, g_Colors[10]);
+  };
+  EXPECT_GT(count(), 50);
   c->ProcessMsg(UM_UNIT_SET_SELECTED, 0, 0);
   EXPECT_EQ(c->ProcessMsg(5090, 0, 0), 0);
+  EXPECT_EQ(count(), 0);
 }
 
 TEST_F(FxtMultiChart, PaintsFullHeightWithoutTimeAxis) {
