@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
@@ -424,10 +423,10 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     if (exporting) ExportCell("");
     return;
   }
-  std::optional<RowQuote> own;   // a cell drawn outside Draw's rows
-  if (!g_rowQuote || g_rowQuote->unit != this) own.emplace();
-  RowQuote& row = own ? *own : *g_rowQuote;
-  if (!row.filled || row.s != s) FillRowQuote(&row, s);
+  static RowQuote spare;   // for a cell drawn outside Draw's rows (UI thread only)
+  const bool inRow = g_rowQuote && g_rowQuote->unit == this;
+  RowQuote& row = inRow ? *g_rowQuote : spare;
+  if (!inRow || !row.filled || row.s != s) FillRowQuote(&row, s);
   const quote_record& q = row.q;
   const ds_quote_record& ds = row.ds;
   const bool isDs = row.isDs;
