@@ -11,6 +11,7 @@
 
 #include "common/file_crypt.h"
 #include "controls/switch_ex.h"
+#include "data/kbd_wizard.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_page_menu.h"
 #include "grid/hqgrid_view.h"
@@ -20,6 +21,7 @@
 #include "platform/gui/common_ctrls.h"
 #include "platform/gui/menu_track.h"
 #include "platform/gui/ui_dispatcher.h"
+#include "shell/services/look_settings.h"
 #include "tests/support/sample_market.h"
 
 namespace {
@@ -305,6 +307,49 @@ TEST_F(ServerPages, SharedOpenRequestOpensThePageAtItsRow) {
   g_GridOpenRequest = grid_open_request{12, 0, 1};
   view->SendMessage(9001, (WPARAM)(std::intptr_t)-3, 0);
   EXPECT_EQ(grid().listType, type);
+}
+
+TEST_F(ServerPages, TitleBandAndTheLineUnderTheTopBar) {
+  const COLORREF saved[2] = {g_ColorsExt[1], g_ColorsExt[3]};
+  g_ColorsExt[1] = RGB(200, 0, 0);    // the line colour
+  g_ColorsExt[3] = RGB(255, 255, 255);  // the title's
+  auto shot = [&] {
+    view->Invalidate();
+    view->UpdateWindow();
+    return view->GetSurfaceImage();
+  };
+  auto isLine = [](const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xC80000u; };
+  QImage img = shot();
+  EXPECT_TRUE(isLine(img, 600, 18));   // the quote table: a line under the top bar
+  Command(7101);
+  img = shot();
+  // A server page: the band framed in the line colour with the sub-page's name centred.
+  EXPECT_TRUE(isLine(img, 100, 18));
+  EXPECT_TRUE(isLine(img, 0, 30));
+  EXPECT_TRUE(isLine(img, 100, 44));
+  int title = 0, outside = 0;
+  for (int y = 20; y < 44; ++y)
+    for (int x = 1; x < 279; ++x) {
+      const bool lit = (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFFu;
+      (x >= 100 && x < 180 ? title : outside) += lit ? 1 : 0;
+    }
+  EXPECT_GT(title, 20);
+  EXPECT_EQ(outside, 0);
+  g_ColorsExt[1] = saved[0];
+  g_ColorsExt[3] = saved[1];
+}
+
+TEST_F(ServerPages, HongKongOnlyEditionShowsNoTopBar) {
+  const int saved = g_KbdOnlyHk;
+  g_KbdOnlyHk = 1;
+  view->SendMessage(2132, 0, 0);
+  EXPECT_FALSE(view->TopBarShown());
+  EXPECT_TRUE(view->TopBar()->isHidden());
+  const grid_view_layout l = view->ComputeLayout(900, 400);
+  EXPECT_EQ(l.grid.top, 0);
+  g_KbdOnlyHk = saved;
+  view->SendMessage(2132, 0, 0);
+  EXPECT_TRUE(view->TopBarShown());
 }
 
 }  // namespace
