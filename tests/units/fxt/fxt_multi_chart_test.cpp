@@ -13,11 +13,16 @@
 
 #include "common/calc_engine.h"
 #include "common/globals.h"
+#include "data/stock_table.h"
+#include "net/hq_protocol.h"
+#include "net/services/server_state.h"
+#include "net/wire/hq_frame.h"
 #include "pages/page_services.h"
 #include "pages/unit.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/window.h"
 #include "shell/services/shell_state.h"
+#include "tests/data/stock_table_fixture.h"
 #include "tests/units/fxt/paint_fixture.h"
 #include "units/fxt/fxt_interact.h"
 #include "units/fxt/fxt_unit.h"
@@ -380,6 +385,79 @@ TEST_F(FxtMultiChart, HeaderItemsByWidth) {
   items = i->MultiHeaderItems();
   ASSERT_EQ(items.size(), 6u);
   EXPECT_EQ(items[5].rfind("成交额", 0), 0u);
+}
+
+// A cell of an extended-market security asks for its quote on the extended
+// connection (tag 105) and hands the answer to the extended quote reader.
+class FxtMultiChartDs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_savedOnline = g_Online;
+    g_DsEnabled = 1;
+    dir.WriteSampleMarket(true);
+    g_HomePath = dir.Dir() + "/";
+    table = std::make_unique<CStockTable>();
+    g_StockTable = table.get();
+    table->Load(1);
+    g_HqProtocol = &proto;
+  }
+  void TearDown() override {
+    PageServices().reqDsQuotes = nullptr;
+    PageServices().parseDsQuotes = nullptr;
+    g_HqProtocol = nullptr;
+    g_StockTable = nullptr;
+    table.reset();
+    g_HomePath.clear();
+    g_DsEnabled = 0;
+    g_Online = m_savedOnline;
+  }
+  kvtest::MarketCacheDir dir;
+  std::unique_ptr<CStockTable> table;
+  CHqProtocol proto;
+  int m_savedOnline = 0;
+};
+
+TEST_F(FxtMultiChartDs, AsksForTheExtendedQuote) {
+  security_record* s = g_StockTable->FindDsStock(31, "00700");
+  ASSERT_NE(s, nullptr);
+  const int no = g_StockTable->StockNumberOf(s);
+  ASSERT_GE(no, 10000);
+  std::vector<std::vector<unsigned char>> asked;
+  std::vector<unsigned short> tags;
+  int parsed = 0;
+  PageServices().reqDsQuotes = [&](const unsigned char* items, int n) {
+    asked.emplace_back(items, items + 10 * n);
+    tags.push_back(g_ReqTag);
+    return 1;
+  };
+  PageServices().parseDsQuotes = [&](unsigned char*, int) {
+    ++parsed;
+    return 1;
+  };
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  info.unitIndex = 3;
+  info.style = kFxtMultiStyle;
+  CFxtUnit c(&info);
+  c.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
+  c.ProcessMsg(WM_SIZE, 0, MAKELPARAM(400, 300));
+  g_Online = 1;
+  c.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0][0], 31);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&asked[0][1])), "00700");
+  short slot = 0, sub = 0;
+  SplitUnitTag((short)tags[0], &slot, &sub);
+  EXPECT_EQ(slot, 3);
+  EXPECT_EQ(sub, 105);
+  c.ProcessMsg(UM_HQ_ANSWER, 105, 0);
+  EXPECT_EQ(parsed, 1);
+  // The standard chart asks for no quote of its own.
+  info.style = 100;
+  CFxtUnit standard(&info);
+  standard.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
+  standard.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  EXPECT_EQ(asked.size(), 1u);
 }
 
 }  // namespace
