@@ -608,14 +608,21 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     RowQuote rowQuote;
     rowQuote.unit = this;
     g_rowQuote = &rowQuote;
+    const bool shortPaint = ShortPaint();
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
+      const int id = m_Columns[c];
       if (!exportAll) {
         int w = 0;
-        GetColumnX(c, &w);
+        const int x = GetColumnX(c, &w);
         if (w <= 0) continue;
         if (!cells && c >= 2 && m_ColumnKind != 8) continue;
+        // An unseen cell makes nothing once its row's decimals are taken
+        // (DrawCell takes them, as every cell did).
+        if (shortPaint && x >= width && !(m_AhMode && id >= 130 && id <= 138) &&
+            (rowQuote.decimals >= 0 || !s || id < 0 || id >= kGridBuiltinColumns))
+          continue;
       }
-      DrawCell(&mem, j, c, m_Columns[c], s, stock);
+      DrawCell(&mem, j, c, id, s, stock);
     }
     g_rowQuote = scope.previousRow;
   };
