@@ -40,7 +40,7 @@ int RunScreenWorkers(const CalcInterface& library, const CScreenSnapshot& snapsh
   std::vector<unsigned char> done((std::size_t)count, 0);
   // Items go out in runs of a few, in order, so that the workers seldom meet
   // on the counters and the done marks; a stop is still seen at every item.
-  const int run = std::clamp(count / (workers * 32), 1, 16);
+  const int run = std::clamp(count / (workers * 64), 1, 8);
   std::atomic<int> next{0}, finished{0};
   std::atomic<bool> stop{false};
   std::mutex m;

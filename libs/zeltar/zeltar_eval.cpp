@@ -203,8 +203,7 @@ void WindowSums(const float* x, int n, int w, bool partial, const double* prefix
     int i = 0;
     for (; i < first; ++i) o[i] = Nan();
     for (; i < head; ++i) o[i] = (float)(p[i + 1] - p[0]) * scale;
-    const double* from = p + 1 - w;
-    for (; i < n; ++i) o[i] = (float)(p[i + 1] - from[i]) * scale;
+    for (; i < n; ++i) o[i] = (float)(p[i + 1] - p[i + 1 - w]) * scale;
     return;
   }
   double sum = 0;
