@@ -80,6 +80,14 @@ struct grid_open_request {
 };
 extern grid_open_request g_GridOpenRequest;
 
+// Brings the server page files up to date before a page is loaded: the
+// shell's trend-navigation update (the data-update dialog of the trend
+// navigation, run modally through the main window's command 33618 unless it
+// ran already in this run). Null, the default, loads the files as they are;
+// in debug mode (connect.cfg [Other] DebugMode) it is not called.
+using GridPageFilesUpdater = void (*)();
+void SetGridPageFilesUpdater(GridPageFilesUpdater updater);
+
 // The key of the enciphered page files; a setting, with this default.
 extern std::string g_GridPageKey;
 // Reads the key from connect.cfg [Other] GridPageKey (default "mox_pe_dl";

@@ -9,6 +9,7 @@
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_model.h"
+#include "grid/hqgrid_unit.h"
 #include "net/group_config.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
@@ -16,6 +17,12 @@
 #include "platform/core/profile.h"
 
 grid_open_request g_GridOpenRequest;
+
+namespace {
+GridPageFilesUpdater g_pageFilesUpdater = nullptr;
+}  // namespace
+
+void SetGridPageFilesUpdater(GridPageFilesUpdater updater) { g_pageFilesUpdater = updater; }
 
 // The page files' key: the nine characters and their terminating zero.
 std::string g_GridPageKey = "mox_pe_dl";
@@ -115,6 +122,7 @@ int CHqgridModel::ParseColumnDef(page_column_def* def, const char* text) const {
 
 void CHqgridModel::LoadServerPage() {
   m_PageLoaded = 0;
+  if (g_pageFilesUpdater && !g_GridDebugMode) g_pageFilesUpdater();
   m_PageCodeColumn = -1;
   int page = m_ListType - 100;
   if (page < 0 || page >= 100) return;

@@ -3,6 +3,7 @@
 #include <string>
 #include "common/file_crypt.h"
 #include "grid/hqgrid_model.h"
+#include "grid/hqgrid_unit.h"
 #include "tests/support/sample_market.h"
 
 namespace {
@@ -142,6 +143,29 @@ TEST(GridPage, KeyFromTheSettingWithItsDefault) {
   LoadGridPageKey(cfg);
   EXPECT_EQ(g_GridPageKey, "other_key");
   g_GridPageKey = "mox_pe_dl";
+}
+
+int g_updates = 0;
+
+TEST(GridPage, PageFilesAreBroughtUpToDateFirstExceptInDebugMode) {
+  kvtest::SampleMarket market;
+  market.Dir().Write("hq_cache/tend_std01.dat", "#$#\nA&B&F&5\nr1\n");
+  PageModel m;
+  m.m_ListType = 100;
+  m.group.number = 1;
+  g_updates = 0;
+  SetGridPageFilesUpdater([] { ++g_updates; });
+  m.LoadServerPage();
+  EXPECT_EQ(g_updates, 1);
+  EXPECT_EQ(m.m_PageLoaded, 1);
+  g_GridDebugMode = 1;
+  m.LoadServerPage();
+  EXPECT_EQ(g_updates, 1);
+  g_GridDebugMode = 0;
+  SetGridPageFilesUpdater(nullptr);
+  m.LoadServerPage();
+  EXPECT_EQ(g_updates, 1);
+  EXPECT_EQ(m.m_PageRows.size(), 1u);
 }
 
 }  // namespace
