@@ -382,6 +382,12 @@ int CFxtUnit::RemoveFormula(int window, formula_instance* f, int force) {
 
 // ---- messages ---------------------------------------------------------------
 
+void CFxtUnit::TakeQuoteOfNewStock() {
+  // The previous security's quote must not stand beside the new name.
+  m_quote = quote_record{};
+  if (g_StockTable && security) g_StockTable->GetQuote(security, &m_quote);
+}
+
 void CFxtUnit::Notify(int code) {
   if (owner) owner->SendMessage(UM_UNIT_NOTIFY, (WPARAM)code, (LPARAM)unitIndex);
 }
@@ -525,6 +531,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT r = CUnit::ProcessMsg(message, wParam, lParam);
     if (message == UM_UNIT_SET_STOCK) {
       ResetSeries();
+      TakeQuoteOfNewStock();
       m_liveStock = -1;
       if (stockNo >= 0 && security && style != 101) CheckTemplateBinding();
     }
@@ -595,6 +602,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_UNIT_SET_STOCK: {
       const LRESULT r = CUnit::ProcessMsg(message, wParam, lParam);
       ResetSeries();
+      TakeQuoteOfNewStock();
       m_liveStock = -1;
       if (style != 101) CheckTemplateBinding();
       return r;

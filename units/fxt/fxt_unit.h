@@ -438,6 +438,7 @@ public:
 private:
   void Clear();
   void ResetSeries();
+  void TakeQuoteOfNewStock();
   void ComputeX();
   void TakePage(const bar_record* page, int d);
   void EnsureCapacity(int n);

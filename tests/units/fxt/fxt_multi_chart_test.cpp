@@ -374,10 +374,15 @@ TEST_F(FxtMultiChart, HeaderItemsByWidth) {
     std::snprintf(price, sizeof price, "%.2f", q.last);
     EXPECT_EQ(shown[2], price);
   }
-  // An index shows its amount instead of the volume.
+  // An index shows its amount instead of the volume; from the moment it is
+  // set, its own quote stands in the header (not the one of the security before).
   auto i = Make(kFxtMultiStyle, 400, 200);
   i->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("999999", 1), 0);
   ASSERT_EQ(i->isIndex, 1);
+  quote_record iq{};
+  ASSERT_EQ(g_StockTable->GetQuote(i->security, &iq), 1);
+  EXPECT_FLOAT_EQ(i->m_quote.last, iq.last);
+  EXPECT_FLOAT_EQ(i->m_quote.prev_close, iq.prev_close);
   i->m_quote = quote_record{};
   i->m_quote.prev_close = 3000.f;
   i->m_quote.last = 3010.f;
