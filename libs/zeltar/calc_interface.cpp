@@ -86,6 +86,8 @@ struct GroupData {
 struct CalcInterface::Impl {
   GroupData groups[ZELTAR_GROUP_COUNT];
   std::vector<LibraryEntry> builtins;
+  FolderTree builtinFolders;
+  FolderTree folders;
   std::string homePath, userPath;
   bool inited = false;
   long listDate = 0;
@@ -135,6 +137,8 @@ struct CalcInterface::Impl {
     CopyField(rec.desc, sizeof rec.desc, ToGbk(f.desc));
     rec.typeNo = (std::uint8_t)std::max(0, f.typeNo);
     rec.flags = (std::uint8_t)f.flags;
+    rec.folder = (std::uint8_t)(folders.Has(f.group, f.folder) ? f.folder : 0);
+    rec.kindFlags = f.builtin ? ZELTAR_KIND_SYSTEM : 0;
     rec.paramCount = (std::uint8_t)std::min<std::size_t>(f.params.size(), 16);
     std::string ptext;
     for (int k = 0; k < rec.paramCount; ++k) {
@@ -196,6 +200,7 @@ struct CalcInterface::Impl {
       auto slot = std::make_unique<FormulaSlot>();
       slot->f = e.f;
       slot->f.builtin = IsBuiltinName(e.f.group, e.f.name);
+      if (!folders.Has(e.f.group, slot->f.folder)) slot->f.folder = 0;
       Compile(*slot);
       float values[16][12];
       for (std::size_t k = 0; k < 16; ++k) {
@@ -238,7 +243,8 @@ struct CalcInterface::Impl {
 CalcInterface::CalcInterface() : m_impl(std::make_unique<Impl>()) {
   for (GroupData& g : m_impl->groups) g.rec.reserve(kMaxFormulasPerGroup);
   std::string err;
-  ParseLibrary(BuiltinLibraryText(), &m_impl->builtins, &err);
+  ParseLibrary(BuiltinLibraryText(), &m_impl->builtins, &err, &m_impl->builtinFolders);
+  m_impl->folders = m_impl->builtinFolders;
   m_impl->Load(m_impl->builtins);
   int count = 0;
   const char* const* names = FormulaTypeNames(&count);
@@ -250,7 +256,7 @@ CalcInterface::CalcInterface(std::nullptr_t) : m_impl(std::make_unique<Impl>()) 
 CalcInterface::~CalcInterface() {
   if (m_impl->inited && !m_impl->userPath.empty()) {
     // Parameter values that hosts wrote into the records are kept for the next start.
-    std::string data = ToGbk(WriteLibrary(m_impl->Snapshot()));
+    std::string data = ToGbk(WriteLibrary(m_impl->Snapshot(), &m_impl->folders));
     if (data != m_impl->lastSaved && !m_impl->keepFile) WriteFileAtomic(m_impl->LibraryPath(), data);
   }
   for (auto& a : m_impl->allocs) delete[] a.first;
@@ -277,6 +283,7 @@ std::unique_ptr<CalcInterface> CalcInterface::CloneForWorker(CalcDataIOFunc io) 
     }
   }
   d.typeNames = src.typeNames;
+  d.folders = src.folders;
   d.listDate = src.listDate;
   d.inited = false;   // a worker's copy never stores the library
   d.readOnly = true;  // nor edits it
@@ -297,11 +304,13 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
   d.userPath = userPath;
   d.inited = true;
   std::vector<LibraryEntry> entries;
+  FolderTree folders = d.builtinFolders;
   std::string raw;
   const std::string path = d.LibraryPath();
   if (ReadWholeFile(path, &raw, (std::size_t)64 << 20)) {
     std::string err;
-    if (ParseLibrary(FromGbk(raw), &entries, &err)) {
+    if (ParseLibrary(FromGbk(raw), &entries, &err, &folders)) {
+      MergeFolders(&folders, d.builtinFolders);
       // Built-ins that the user's file does not know yet join at the end.
       for (const LibraryEntry& b : d.builtins) {
         bool known = false;
@@ -313,11 +322,13 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
       // Keep the unreadable file for the user and start from the built-ins.
       RenameFile(path, path + ".bad");
       entries = d.builtins;
+      folders = d.builtinFolders;
     }
   } else {
     d.keepFile = !path.empty() && (FileExists(path) || DirExists(path));
     entries = d.builtins;
   }
+  d.folders = std::move(folders);
   d.Load(entries);
   return 1;
 }
@@ -370,7 +381,20 @@ tag_INDEXINFO* CalcInterface::GetIndexInfo(int group, const char* name) {
   return n < 0 ? nullptr : GetIndexInfo(group, n);
 }
 
-long CalcInterface::GetTreeInfo(void*, int, int) { return 0; }
+FolderTree* CalcInterface::Folders(bool forWriting) {
+  return forWriting && m_impl->readOnly ? nullptr : &m_impl->folders;
+}
+const FolderTree* CalcInterface::Folders() const { return &m_impl->folders; }
+
+void CalcInterface::MoveFormulasOutOf(int group, int id, int to) {
+  GroupData* g = m_impl->Group(group);
+  if (!g) return;
+  for (std::size_t i = 0; i < g->slots.size(); ++i)
+    if (g->slots[i]->f.folder == id) {
+      g->slots[i]->f.folder = to;
+      g->rec[i].folder = (std::uint8_t)to;
+    }
+}
 
 long CalcInterface::InputData(const char* code, short market, short period, const calc_bar_record* bars, short count, long,
                               long) {
@@ -587,6 +611,10 @@ long CalcInterface::SetFormula(int group, long number, const ZeltarFormula& in, 
     p.defValue = std::clamp(p.defValue, p.minValue, p.maxValue);
     if (!(p.step > 0) || !std::isfinite(p.step)) p.step = 1;
   }
+  if (f.folder != 0 && !d.folders.Has(group, f.folder)) {
+    *error = "公式所在的目录不存在";
+    return -1;
+  }
   if (f.refLines.size() > 4) f.refLines.resize(4);
   if (!f.axisLevels.empty() && f.axisLevels.size() != 7) f.axisLevels.clear();
   for (std::size_t i = 0; i < g->slots.size(); ++i) {
@@ -667,8 +695,10 @@ int CalcInterface::RestoreBuiltins(int group) {
       at = (long)g->rec.size() - 1;
     }
     FormulaSlot& slot = *g->slots[(std::size_t)at];
+    const int folder = slot.f.folder;   // the user's filing of the formula stays
     slot.f = b.f;
     slot.f.builtin = true;
+    if (folder) slot.f.folder = folder;
     d.Compile(slot);
     d.BuildRecord(g->rec[(std::size_t)at], slot, (int)at, nullptr, 0);
   }
@@ -679,7 +709,7 @@ int CalcInterface::RestoreBuiltins(int group) {
 int CalcInterface::SaveFormulas() {
   Impl& d = *m_impl;
   if (!d.inited || d.userPath.empty() || d.keepFile) return 0;
-  std::string data = ToGbk(WriteLibrary(d.Snapshot()));
+  std::string data = ToGbk(WriteLibrary(d.Snapshot(), &d.folders));
   if (!WriteFileAtomic(d.LibraryPath(), data)) return 0;
   d.lastSaved = data;
   return 1;

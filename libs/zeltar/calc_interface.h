@@ -69,8 +69,8 @@ struct tag_INDEXINFO {
   char desc[50];              // +17
   std::uint8_t typeNo;        // +67 type (GetTypeName)
   std::uint8_t flags;         // +68 ZELTAR_FLAG_*
-  std::uint8_t folder;        // +69 folder id (the engine keeps no folders: 0)
-  std::uint8_t reserved1[2];  // +70
+  std::uint8_t folder;        // +69 id of the folder that holds it (0: none; GetTreeInfo)
+  std::uint16_t kindFlags;    // +70 ZELTAR_KIND_*: bit 0 a formula of the built-in library
   std::uint8_t paramCount;    // +72 at most 16
   tag_INDEXPARAM params[16];  // +73
   std::uint8_t lineCount;     // +1353 at most 50
@@ -94,7 +94,19 @@ struct tag_INDEXINFO {
 };
 #pragma pack(pop)
 
+// One folder of the formula tree (44 bytes), as GetTreeInfo hands it out.
+// Folders of group 0 and group 1 only. A top folder's parent is its group
+// number (0 or 1); a nested folder's parent is the id of its folder. Ids are
+// 2 .. 255 within a group, so that the group numbers never name a folder;
+// formulas name their folder by the id's byte (tag_INDEXINFO::folder).
+struct tag_TREEINFO {
+  std::int32_t id;            // +0
+  std::int32_t parent;        // +4
+  char name[36];              // +8 GBK, NUL-terminated
+};
+
 static_assert(sizeof(tag_NTime) == 8);
+static_assert(sizeof(tag_TREEINFO) == 44 && offsetof(tag_TREEINFO, parent) == 4 && offsetof(tag_TREEINFO, name) == 8);
 static_assert(sizeof(calc_bar_record) == 35);
 static_assert(offsetof(calc_bar_record, open) == 7 && offsetof(calc_bar_record, close) == 19);
 static_assert(offsetof(calc_bar_record, amount) == 23 && offsetof(calc_bar_record, volume) == 27);
@@ -103,6 +115,7 @@ static_assert(sizeof(tag_INDEXPARAM) == 80 && sizeof(tag_INDEXLINE) == 28);
 static_assert(sizeof(tag_INDEXINFO) == 2840);
 static_assert(offsetof(tag_INDEXINFO, name) == 3 && offsetof(tag_INDEXINFO, desc) == 17);
 static_assert(offsetof(tag_INDEXINFO, typeNo) == 67 && offsetof(tag_INDEXINFO, flags) == 68);
+static_assert(offsetof(tag_INDEXINFO, folder) == 69 && offsetof(tag_INDEXINFO, kindFlags) == 70);
 static_assert(offsetof(tag_INDEXINFO, paramCount) == 72 && offsetof(tag_INDEXINFO, params) == 73);
 static_assert(offsetof(tag_INDEXINFO, params) + offsetof(tag_INDEXPARAM, minValue) == 89);
 static_assert(offsetof(tag_INDEXINFO, params) + offsetof(tag_INDEXPARAM, value) == 105);
@@ -127,6 +140,15 @@ constexpr std::uint8_t ZELTAR_FLAG_OHLC = 0x08;        // ... as OHLC bars
 constexpr std::uint8_t ZELTAR_FLAG_BARS3 = 0x10;       // ... in bar style 3
 constexpr std::uint8_t ZELTAR_FLAG_TRAJECTORY = 0x20;  // output 0 against output 1 as a path
 constexpr std::uint8_t ZELTAR_FLAG_PRICEDOTS = 0x40;   // output 0 as dots against the close
+
+// Kind bits (+70).
+constexpr std::uint16_t ZELTAR_KIND_SYSTEM = 0x0001;   // a formula of the built-in library (else the user's)
+
+// Folders (GetTreeInfo).
+constexpr int ZELTAR_FOLDER_MIN_ID = 2;
+constexpr int ZELTAR_FOLDER_MAX_ID = 255;
+constexpr int ZELTAR_FOLDER_NAME_BYTES = 35;   // GBK, without the terminating zero
+bool ZeltarGroupHasFolders(int group);         // groups 0 and 1
 
 // State bits (+2836).
 constexpr std::int32_t ZELTAR_STATE_DELETED = 0x20;
@@ -201,9 +223,20 @@ struct ZeltarFormula {
   std::string password;           // plain; "" = not protected (the record holds its GBK bytes enciphered)
   bool disabled = false;
   bool builtin = false;           // a formula of the built-in library (RestoreBuiltins brings it back)
+  int folder = 0;                 // id of its folder (groups 0 and 1); 0 = none
+};
+
+// A folder as the editor sees it (name UTF-8).
+struct ZeltarFolder {
+  int id = 0;
+  int parent = 0;    // the group number for a top folder, else the parent folder's id
+  std::string name;
 };
 
 class CalcInterface;
+namespace zeltar {
+struct FolderTree;
+}
 // The formula editor dialog, installed by a user-interface library: returns
 // non-zero when the formula (or, for group 5 / number -1, the library) changed.
 using ZeltarEditorHook = int (*)(CalcInterface* engine, int group, int number, int period);
@@ -255,8 +288,21 @@ public:
   tag_INDEXINFO* GetIndexInfo(int group, long number);
   tag_INDEXINFO* GetIndexInfo(int group, int number) { return GetIndexInfo(group, (long)number); }
   tag_INDEXINFO* GetIndexInfo(int group, const char* name);
-  // The engine keeps no folders: returns 0 (and writes nothing).
+  // The folders of group 0 or 1 as 44-byte tag_TREEINFO records, parents
+  // before their children. With a null buffer: their number (count is not
+  // read; the host asks with -1). With a buffer: writes at most count
+  // records (none for count <= 0) and returns how many it wrote. Other
+  // groups have no folders: 0.
   long GetTreeInfo(void* buffer, int group, int count);
+  // The folders of a group (UTF-8 names), in GetTreeInfo's order.
+  std::vector<ZeltarFolder> GetFolders(int group) const;
+  // Adds a folder under parent (the group number for a top folder); its id,
+  // or -1 with *error (no folders in that group, unknown parent, bad or
+  // duplicate name among its siblings, no free id). Saves the library.
+  long AddFolder(int group, int parent, const std::string& nameUtf8, std::string* error);
+  // Removes a folder; its formulas and folders move to its parent. 1 on
+  // success. Saves the library.
+  int RemoveFolder(int group, int id);
 
   // Copies count bars (null or count <= 0: no bars) and remembers the security
   // for the data words the callback serves. Returns the bar count kept.
@@ -308,6 +354,11 @@ public:
 
 private:
   explicit CalcInterface(std::nullptr_t);   // empty, for CloneForWorker
+  // The folder tree (null for writing in a worker's copy) and the formulas'
+  // folder ids, for the folder code of the engine.
+  zeltar::FolderTree* Folders(bool forWriting);
+  const zeltar::FolderTree* Folders() const;
+  void MoveFormulasOutOf(int group, int id, int to);
   long InputDataInfoImpl(const char* code, short market, short period, short count, tag_NTime from, tag_NTime to,
                          unsigned char adjust, std::uintptr_t extra);
   int m_dataCount = 0;

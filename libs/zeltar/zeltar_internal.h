@@ -190,8 +190,38 @@ struct LibraryEntry {
   bool haveValues[16] = {};
   int state = 0;                 // deleted / disabled bits as stored
 };
-bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::string* error);
-std::string WriteLibrary(const std::vector<LibraryEntry>& entries);
+
+// ---- the folder tree ----
+// The folders of groups 0 and 1, each group's in file order (parents first).
+struct FolderTree {
+  std::vector<ZeltarFolder> groups[2];
+  std::vector<ZeltarFolder>* Of(int group) { return ZeltarGroupHasFolders(group) ? &groups[group] : nullptr; }
+  const std::vector<ZeltarFolder>* Of(int group) const {
+    return ZeltarGroupHasFolders(group) ? &groups[group] : nullptr;
+  }
+  const ZeltarFolder* Find(int group, int id) const;
+  bool Has(int group, int id) const { return Find(group, id) != nullptr; }
+  // Appends a folder after checking it: group 0 or 1, id 2..255 and not yet
+  // taken, parent the group number or an existing folder, a name of 1..35
+  // GBK bytes without control characters or line breaks, not the name of a
+  // sibling. False with *why otherwise (nothing added).
+  bool Add(int group, const ZeltarFolder& f, std::string* why);
+};
+// Library lines "#FOLDER <group> <id> <parent> <name>" (outside the formulas)
+// and "#INFOLDER <id>" (inside one). The parser reads both into the tree and
+// the entries and refuses the file when a folder or a formula's folder does
+// not check out (ParseLibrary returns false with the line).
+bool ParseFolderLine(const std::string& rest, FolderTree* tree, std::string* why);
+bool ParseFolderId(const std::string& rest, int* id);
+// Every formula's folder is 0 or a folder of its own group.
+bool CheckFormulaFolders(const FolderTree& tree, const std::vector<LibraryEntry>& entries, std::string* why);
+std::string WriteFolders(const FolderTree& tree);
+// The built-in folders that the user's tree lacks join it (when their parent is there).
+void MergeFolders(FolderTree* into, const FolderTree& builtin);
+
+bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::string* error,
+                  FolderTree* folders = nullptr);
+std::string WriteLibrary(const std::vector<LibraryEntry>& entries, const FolderTree* folders = nullptr);
 const std::string& BuiltinLibraryText();
 const char* const* FormulaTypeNames(int* count);
 

@@ -2,10 +2,11 @@
 //   #FORMULA <group> <name>
 //   #DESC, #TYPE, #FLAGS, #PARAM <name> <min> <max> <default> [<step>],
 //   #REF <values>, #AXIS <7 values>, #NOTE <text>, #PASSWORD <40 hex digits>,
-//   #VALUES <parameter> <12 values>, #STATE <bits>
+//   #VALUES <parameter> <12 values>, #STATE <bits>, #INFOLDER <folder id>
 //   #TEXT
 //   |formula line ...
 //   #END
+// and, between the formulas, the folders: #FOLDER <group> <id> <parent> <name>.
 // Texts in #DESC and #NOTE escape "\" as "\\" and line breaks as "\n".
 #include "libs/zeltar/zeltar_internal.h"
 
@@ -75,8 +76,11 @@ std::string FormatFloat(float v) { return FormatNumber(v); }
 
 }  // namespace
 
-bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::string* error) {
+bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::string* error, FolderTree* folders) {
   out->clear();
+  FolderTree localFolders;
+  FolderTree& tree = folders ? *folders : localFolders;
+  tree = FolderTree();
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
@@ -116,6 +120,11 @@ bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::
       cur->f.name = w[1];
       for (auto& row : cur->values)
         for (float& v : row) v = 0;
+      continue;
+    }
+    if (t.rfind("#FOLDER ", 0) == 0) {
+      std::string why;
+      if (!ParseFolderLine(Trim(t.substr(8)), &tree, &why)) return fail(why.c_str());
       continue;
     }
     if (!cur) return fail("text outside a formula");
@@ -172,6 +181,8 @@ bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::
     } else if (key == "#STATE") {
       cur->state = std::atoi(rest.c_str()) & (ZELTAR_STATE_DELETED | ZELTAR_STATE_DISABLED);
       f.disabled = (cur->state & ZELTAR_STATE_DISABLED) != 0;
+    } else if (key == "#INFOLDER") {
+      if (!ParseFolderId(rest, &f.folder)) return fail("bad #INFOLDER");
     } else if (key == "#TEXT") {
       inText = true;
     } else if (key == "#END") {
@@ -179,11 +190,17 @@ bool ParseLibrary(const std::string& text, std::vector<LibraryEntry>* out, std::
     }
     // Other keys are left for later versions.
   }
+  std::string why;
+  if (!CheckFormulaFolders(tree, *out, &why)) {
+    if (error) *error = why;
+    return false;
+  }
   return true;
 }
 
-std::string WriteLibrary(const std::vector<LibraryEntry>& entries) {
+std::string WriteLibrary(const std::vector<LibraryEntry>& entries, const FolderTree* folders) {
   std::string o = "; kivw formula library (zeltar)\n";
+  if (folders) o += WriteFolders(*folders);
   for (const LibraryEntry& e : entries) {
     const ZeltarFormula& f = e.f;
     o += "#FORMULA ";
@@ -214,6 +231,7 @@ std::string WriteLibrary(const std::vector<LibraryEntry>& entries) {
       o += "\n";
     }
     if (!f.note.empty()) Put(o, {"#NOTE ", Escape(f.note), "\n"});
+    if (f.folder) Put(o, {"#INFOLDER ", std::to_string(f.folder), "\n"});
     if (!f.password.empty()) {
       char block[20];
       EncodeFormulaPassword(ToGbk(f.password), block);   // the block holds GBK bytes, as in the record
