@@ -379,7 +379,7 @@ void CFxtUnit::UpdateLiveBar(int force) {
       }
       double v;
       if (IsIndexSecurity(security)) v = q.amount * 0.01 - S;
-      else if (IsIndexOrStockType(security->market, security->code)) v = (double)(std::int64_t)(q.volume * (double)security->volume_unit / 100.0) - S;
+      else if (IsIndexOrStockType(security->market, security->code)) v = (double)(std::int64_t)(q.volume * (double)security->volume_unit) - S;
       else v = q.volume - S;
       if (v < 0) v = 0;
       const std::int32_t nv = (std::int32_t)v;
@@ -418,7 +418,7 @@ void CFxtUnit::UpdateLiveBar(int force) {
       b.high = std::max({b.high, b.open, b.close});
       b.low = std::min({b.low, b.open, b.close});
       b.volume = (!IsIndexSecurity(security) && IsIndexOrStockType(security->market, security->code))
-                     ? (std::int32_t)(q.volume * (double)security->volume_unit / 100.0)
+                     ? (std::int32_t)(q.volume * (double)security->volume_unit)
                      : (std::int32_t)q.volume;
       b.amount = q.amount;
     } else {
@@ -428,7 +428,17 @@ void CFxtUnit::UpdateLiveBar(int force) {
         b.close = q.last;
       }
       if (q.volume > m_liveVolume) {
-        b.volume += (std::int32_t)(q.volume - m_liveVolume);
+        // The quote counts lots; the bars count shares, or lots where the
+        // period's bars are kept in trading units.
+        const double delta = (double)(q.volume - m_liveVolume);
+        const bool plain = IsIndexSecurity(security) || !IsIndexOrStockType(security->market, security->code);
+        const int cls = GetSecurityClass(security->market, security->code);
+        const bool warrant = cls == 1 || cls == 12;
+        if (VolumeIsInLots(cls, m_period))
+          b.volume += (warrant || plain) ? (std::int32_t)(std::int64_t)(delta / 100)
+                                         : (std::int32_t)(delta * security->volume_unit * 0.01);
+        else
+          b.volume += plain ? (std::int32_t)delta : (std::int32_t)(delta * security->volume_unit);
         m_liveVolume = q.volume;
       }
       b.amount += q.amount - m_liveAmount;

@@ -15,6 +15,7 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "formula/calc_data_io.h"
+#include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
@@ -386,6 +387,10 @@ TEST_F(FxtChart, LiveDayBarFollowsTheQuoteAndAppends) {
   EXPECT_EQ(b.date, g_ListDate);
   EXPECT_FLOAT_EQ(b.close, 10.3f);
   EXPECT_FLOAT_EQ(b.high, 10.5f);
+  // The quote counts lots, the day bars shares.
+  const float unit = c->security->volume_unit;
+  ASSERT_GT(unit, 1.f);
+  EXPECT_EQ(b.volume, (std::int32_t)(12345 * (double)unit));
   // Used-up spare room grows the buffers instead of writing past them.
   const std::size_t cap = c->Head()->barBuffer.size();
   for (std::size_t i = 0; i < cap + 5; ++i) {
@@ -401,6 +406,32 @@ TEST_F(FxtChart, LiveDayBarFollowsTheQuoteAndAppends) {
   c->UpdateLiveBar(0);
   EXPECT_EQ(c->BarCount(), count);
   g_AdjustMode = 0;
+}
+
+TEST_F(FxtChart, LiveWeekBarAddsTheTradedSharesOfEachQuote) {
+  auto c = MakeChart();
+  c->SetPeriod(kPeriodWeek, 1, 0, 1);
+  ASSERT_GT(c->BarCount(), 0);
+  c->m_quote = quote_record{};
+  c->m_quote.prev_close = 10.f;
+  c->m_quote.open = 10.1f;
+  c->m_quote.high = 10.5f;
+  c->m_quote.low = 9.9f;
+  c->m_quote.last = 10.3f;
+  const float unit = c->security->volume_unit;
+  const int saved = g_VolumeInLots;
+  // Week bars in shares, or in lots where the installation keeps them so.
+  for (int lots : {0, 1}) {
+    g_VolumeInLots = lots;
+    c->m_quote.volume = 1000 + 1000 * lots;
+    c->UpdateLiveBar(0);
+    const std::int32_t before = c->Bars()[c->BarCount() - 1].volume;
+    c->m_quote.volume += 250;
+    c->UpdateLiveBar(0);
+    EXPECT_EQ(c->Bars()[c->BarCount() - 1].volume - before, (std::int32_t)(250 * (double)unit * (lots ? 0.01 : 1)))
+        << lots;
+  }
+  g_VolumeInLots = saved;
 }
 
 TEST_F(FxtChart, PaintsCandlesAndTheMacdZeroLine) {
