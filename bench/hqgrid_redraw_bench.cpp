@@ -125,6 +125,19 @@ void BM_GridPageDecodeAndRedraw1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_GridPageDecodeAndRedraw1080p)->Unit(benchmark::kMillisecond);
 
+// The same into a context clipped to more than one rectangle (a window's
+// update region of two parts): the grid paints through a memory bitmap.
+void BM_GridPageDecodeAndRedraw1080pTwoPartClip(benchmark::State& state) {
+  Fixture& f = F();
+  Surface s(kWidth, kHeight);
+  s.dc.ExcludeClipRect(0, 500, 40, 520);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.Decode());
+    f.grid->Draw(&s.dc, 1);
+  }
+}
+BENCHMARK(BM_GridPageDecodeAndRedraw1080pTwoPartClip)->Unit(benchmark::kMillisecond);
+
 void BM_BaselineDecodeAndFrameCopy(benchmark::State& state) {
   Fixture& f = F();
   Surface frame(kWidth, kHeight), s(kWidth, kHeight);

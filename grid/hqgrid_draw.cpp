@@ -493,9 +493,21 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   // The grid is painted straight into the target, within the data rectangle
   // and from a context's first state, as the picture of a memory context of
   // its size blitted there would be (the target's state comes back after).
-  CDC& mem = *target;
+  // A target clipped to many rectangles (a window's update region) gets the
+  // picture through a memory context all the same: texts are blended
+  // directly only within a single clip rectangle.
+  RECT clipBox{};
+  const bool throughMemory = target->GetClipBox(&clipBox) == COMPLEXREGION;
+  CDC picture;
+  CBitmap pictureBitmap;
+  if (throughMemory) {
+    picture.CreateCompatibleDC(target);
+    pictureBitmap.CreateCompatibleBitmap(target, width, height);
+    picture.SelectObject(&pictureBitmap);
+  }
+  CDC& mem = throughMemory ? picture : *target;
   const int savedState = mem.SaveDC();
-  mem.OffsetViewportOrg(d.left, d.top);
+  if (!throughMemory) mem.OffsetViewportOrg(d.left, d.top);
   mem.IntersectClipRect(0, 0, width, height);
   mem.SelectStockObject(BLACK_PEN);
   mem.SelectStockObject(WHITE_BRUSH);
@@ -507,9 +519,13 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   mem.SetTextAlign(TA_LEFT | TA_TOP);
   mem.SetPolyFillMode(ALTERNATE);
   mem.MoveTo(0, 0);
+  auto show = [&] {
+    mem.RestoreDC(savedState);
+    if (throughMemory) target->BitBlt(d.left, d.top, width, height, &picture, 0, 0, SRCCOPY);
+  };
   if (listType >= 100 && !m_PageLoaded) {
     mem.FillSolidRect(0, 0, width, height, ListColour(0));
-    mem.RestoreDC(savedState);
+    show();
     return;
   }
   struct PaintScope {
@@ -690,7 +706,7 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   if (oneGo)
     for (int j = 0; j < shownRows; ++j) rowNumber(j);
   g_DrawKit.RestoreFont(&mem, oldFont);
-  mem.RestoreDC(savedState);
+  show();
   m_paintColumns.clear();
   if (target != &exportDc) DrawRowHighlight(target);
   m_DrawMode = full ? 2 : 1;

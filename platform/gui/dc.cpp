@@ -23,6 +23,9 @@
 #include <QHash>
 #include <QTextLayout>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -343,6 +346,28 @@ inline std::uint32_t Rop3(unsigned t, std::uint32_t p, std::uint32_t s, std::uin
       }
   }
   return r | 0xFF000000u;
+}
+
+// Copies n pixels between bitmaps that do not overlap. The C library moves
+// rows of this length with a string move, which on some processors runs at
+// a fraction of its speed when the destination lies 1 to 31 bytes past the
+// source within a 64-byte line (bitmaps of one size allocated one after the
+// other sit 16 bytes apart): such rows are copied 16 bytes at a time.
+#if defined(__SSE2__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+void CopyPixels(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {
+#if defined(__SSE2__)
+  const std::uintptr_t gap = (reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s)) & 63;
+  if (n >= 64 && gap != 0 && gap < 32) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    for (; i < n; ++i) d[i] = s[i];
+    return;
+  }
+#endif
+  std::memcpy(d, s, n * 4);
 }
 
 inline bool RopUsesSource(unsigned t) { return (((t >> 2) ^ t) & 0x33) != 0; }
@@ -2000,7 +2025,7 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, i
         i1 = std::min(i1, sw - sx0);
         if (i0 < i1) {
           const std::uint32_t* srow = reinterpret_cast<const std::uint32_t*>(sb->img.constScanLine(sy));
-          std::memcpy(row + dx0 + i0, srow + sx0 + i0, (size_t)(i1 - i0) * 4);
+          CopyPixels(row + dx0 + i0, srow + sx0 + i0, (size_t)(i1 - i0));
         }
         return;
       }

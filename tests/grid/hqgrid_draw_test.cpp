@@ -75,7 +75,8 @@ protected:
   }
   void TearDown() override { for (int& s : g_GridStatRows) s = 0; }
   // A striped ground with a drawing state of its own; kind 1 adds an
-  // origin and a clip rectangle, kind 2 a clip of many rectangles.
+  // origin and a clip rectangle, kind 2 a clip of many rectangles (the grid
+  // then paints through a memory context).
   std::unique_ptr<kvtest::MemDC> Target(int kind) {
     auto m = std::make_unique<kvtest::MemDC>(kW, kH, RGB(5, 5, 5));
     for (int x = 0; x < kW; x += 9) m->dc.FillSolidRect(x, 0, 4, kH, RGB(x % 256, 60, 130));

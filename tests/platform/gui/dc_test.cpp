@@ -881,3 +881,28 @@ TEST(DcShortPaths, DrawWhatTheGeneralPathsDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DcBlit, RowsLandWholeAtEveryPlaceWithinACacheLine) {
+  // Copies whose destination falls at each 4-byte step against the source
+  // (the wide rows take a copy loop of their own at some of them).
+  kvtest::MemDC src(300, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 300; ++x) src.dc.SetPixelV(x, y, RGB(x % 256, (x * 7 + y) % 256, y * 50));
+  for (int dx = 0; dx < 16; ++dx)
+    for (int sx = 0; sx < 3; ++sx) {
+      kvtest::MemDC dst(320, 3, RGB(1, 2, 3));
+      const int n = 201 + sx;   // odd lengths leave a tail
+      dst.dc.BitBlt(dx, 0, n, 3, &src.dc, sx, 0, SRCCOPY);
+      int bad = 0;
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 320; ++x) {
+          const bool inside = x >= dx && x < dx + n;
+          bad += dst.at(x, y) != (inside ? src.at(x - dx + sx, y) : RGB(1, 2, 3));
+        }
+      EXPECT_EQ(bad, 0) << "dx " << dx << " sx " << sx;
+    }
+}
+
+}  // namespace
