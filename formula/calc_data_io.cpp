@@ -14,6 +14,7 @@
 #include "common/view_switch.h"
 #include "data/block.h"
 #include "data/block_colour.h"
+#include "data/history_file.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "net/hq_protocol.h"
@@ -606,6 +607,30 @@ int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t pe
   return 1;
 }
 
+int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, int count, double scale,
+                          int keepCounts) {
+  if (count < 1 || !buffer) return 0;
+  const security_kind k = KindOf(code, market);
+  DayBarConverter put(market, k.cls, k.idx, 4);
+  unsigned char* b = static_cast<unsigned char*>(buffer);
+  for (int i = count - 1; i >= 0; --i) {
+    day_file_record r;
+    std::memcpy(&r, b + (std::size_t)i * sizeof(day_file_record), sizeof r);
+    bar_record m;
+    m.date = r.date;
+    m.open = (float)(r.open * scale);
+    m.high = (float)(r.high * scale);
+    m.low = (float)(r.low * scale);
+    m.close = (float)(r.close * scale);
+    m.amount = r.amount;
+    m.volume = r.volume;
+    m.up_count = keepCounts ? r.up_count : (std::int16_t)0;
+    m.down_count = keepCounts ? r.down_count : (std::int16_t)0;
+    put.Put(m, b + (std::size_t)i * sizeof(calc_bar_record));
+  }
+  return 1;
+}
+
 int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dataType, const void* source,
                          void* destination, std::int16_t count) {
   if (count < 1 || !source || !destination) return 0;
@@ -651,7 +676,7 @@ int MergeSameDirectionBars(int count, bar_record* bars) {
     o.high = std::max(o.high, b.high);
     o.low = std::min(o.low, b.low);
     o.close = b.close;
-    o.volume += b.volume;
+    o.volume = AddVolume(o.volume, b.volume);   // held at the bounds of the field, as the period bars are
     o.amount += b.amount;
   };
   for (int j = 1; j < count; ++j) {

@@ -214,6 +214,13 @@ int ConvertToCalcRecords(const char* code, std::int16_t market, std::int16_t dat
 // ConvertToCalcRecords converts them). 0 for a minute period, count < 1 or
 // no buffer, else 1.
 int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t period, void* buffer, int count);
+// The records of an exchange's .day file (int32 prices) at the start of
+// buffer, which has room for count calc_bar_records, into day-period
+// calc_bar_records in place: each price times scale in double, rounded to
+// float; the two counts kept only with keepCounts; then as
+// ConvertToCalcRecords converts a day bar. 0 for count < 1 or no buffer.
+int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, int count, double scale,
+                          int keepCounts);
 // One bar into the engine's layout (the rules of ConvertToCalcRecords).
 void ConvertBar(const bar_record& b, int period, int securityClass, int isIndex, int market, calc_bar_record* out);
 // Merges runs of rising and falling closes in place; the new count.

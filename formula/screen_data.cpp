@@ -63,6 +63,20 @@ int ReadRecords(int fd, bar_record* out, long long records) {
 
 constexpr long long kMaxDayFileBytes = 32LL << 20;
 
+// The price scale of an exchange's day file as DayFileToMemory applies it
+// (0.01, 0.001 for three decimals, repurchases always 0.01), for the read
+// that converts the file in one pass; false for closed-end funds, whose early
+// bars it scales once more: they take DayFileToMemory itself.
+bool PlainDayFileScale(const security_record& s, double* scale) {
+  char code[16] = {};
+  std::memcpy(code, s.code, sizeof s.code);
+  const int cls = GetSecurityClass(s.market, code);
+  if (cls == kClassSzClosedFund || cls == kClassShFund) return false;
+  const bool repo = cls == kClassSzRepo || cls == kClassShRepo;
+  *scale = 1.0 / (repo ? 100.0 : GetPriceDecimals(const_cast<security_record*>(&s)) == 3 ? 1000.0 : 100.0);
+  return true;
+}
+
 bool IsMinutePeriod(int p) { return (p >= 0 && p <= 3) || p == 7 || p == 8; }
 bool IsDayPeriod(int p) { return p == 4 || p == 5 || p == 6 || p == 9 || p == 10 || p == 11; }
 
@@ -222,6 +236,33 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
   // The records are packed: the fields are read in place only where they lie
   // on their natural bounds (the engine's store does).
   const bool aligned = reinterpret_cast<std::uintptr_t>(buffer) % alignof(std::int32_t) == 0;
+  double scale = 0;
+  if ((long long)count >= c.records + 1 && aligned && extra != 100 && PlainDayFileScale(s.sec, &scale)) {
+    // The file and today's bar fit: read straight into the engine's store
+    // and converted there in one pass (the records grow from 32 to 35 bytes
+    // in place). Today's bar is decided on the last bar as the table's
+    // reader converts it.
+    auto* bars = static_cast<bar_record*>(buffer);
+    n = ReadRecords(c.fd, bars, c.records);
+    c.Close();
+    bar_record last[2] = {};
+    if (n > 0) {
+      std::memcpy(&last[0], &bars[n - 1], sizeof last[0]);
+      DayFileToMemory(&s.sec, last, 1);
+    }
+    const int withToday =
+        g_StockTable->AddQuoteBar(&s.sec, last, n > 0 ? 1 : 0, 2, 4, s.quote, m_today, m_listNotCurrent);
+    const bool today = withToday == (n > 0 ? 2 : 1);
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    // Today's bar lies beyond the file's records: stored first.
+    if (today && !ConvertToCalcRecords(s.sec.code, s.sec.market, 4, &last[n > 0 ? 1 : 0],
+                                       out + (std::size_t)n * sizeof(calc_bar_record), 1))
+      return 0;
+    if (n > 0 && !ConvertDayFileInPlace(s.sec.code, s.sec.market, buffer, n, scale, IsIndexSecurity(&s.sec)))
+      return 0;
+    n += today ? 1 : 0;
+    return n;
+  }
   if ((long long)count >= c.records + 1 && aligned) {
     // The file and today's bar fit: read straight into the engine's store,
     // converted there (the records grow from 32 to 35 bytes in place).

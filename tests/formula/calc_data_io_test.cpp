@@ -90,6 +90,17 @@ TEST(CalcDataIO, MergeSameDirection) {
   EXPECT_FLOAT_EQ(+bars[1].close, 10);
   EXPECT_FLOAT_EQ(+bars[1].low, 10);
   EXPECT_FLOAT_EQ(+bars[2].close, 12);
+  // Volumes of a run that pass the bounds of the field stay at them.
+  for (const std::int32_t v : {std::int32_t{0x7FFFFFF0}, std::int32_t{-0x7FFFFFF0}}) {
+    std::vector<bar_record> run(3);
+    for (int i = 0; i < 3; ++i) {
+      run[(std::size_t)i].date = 20240101 + i;
+      run[(std::size_t)i].close = 10.f + (float)i;
+      run[(std::size_t)i].volume = v;
+    }
+    ASSERT_EQ(MergeSameDirectionBars(3, run.data()), 1);
+    EXPECT_EQ(+run[0].volume, v > 0 ? 2147483647 : -2147483647 - 1);
+  }
 }
 
 class CalcDataIOMarket : public ::testing::Test {

@@ -6,12 +6,16 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "formula/calc_data_io.h"
 #include "net/services/server_state.h"
+#include "platform/core/path.h"
+#include "tests/data/stock_table_fixture.h"
 #include "tests/formula/screen_market_fixture.h"
 
 namespace {
@@ -157,6 +161,96 @@ TEST(ScreenSnapshot, FindsEachSecurityByNumberAndCode) {
   ASSERT_EQ(snap.Take(scope.data() + 10, 5), 6);
   EXPECT_EQ(snap.Find(scope[0]), nullptr);
   EXPECT_TRUE(snap.Find(scope[12]));
+}
+
+// Day files of every kind of security of the two exchanges (stocks, indexes
+// with their counts, repurchases, three-decimal funds and B shares, closed-end
+// funds with their early bars scaled once more), with and without today's bar
+// from the quote, an empty file and one that already holds today: read and
+// converted in one pass, they give the provider's bars to the byte.
+TEST(ScreenSnapshot, DayFilesOfEveryKindAsTheProviderServesThem) {
+  kvtest::MarketCacheDir dir;
+  g_HomePath = dir.Dir() + "/";
+  struct Kind {
+    int market;
+    const char* code;
+    int records;   // -1: the last record is of today
+  };
+  const Kind kinds[] = {{0, "000001", 9},  {1, "600000", 9}, {0, "399001", 9}, {1, "999999", 9}, {1, "000001", 9},
+                        {0, "131810", 9},  {1, "204001", 9}, {0, "159915", 9}, {1, "510050", 9}, {1, "900901", 9},
+                        {0, "200002", 9},  {0, "184688", 9}, {1, "500001", 9}, {0, "000002", 0}, {1, "600001", -1},
+                        {0, "000003", 1}};
+  const int dates[] = {19961230, 19970102, 19970103, 20030228, 20030302, 20030303, 20240102, 20240103, 20240104};
+  std::vector<security_record> sz, sh;
+  for (const Kind& k : kinds) {
+    std::vector<day_file_record> recs;
+    const int n = k.records < 0 ? 3 : k.records;
+    for (int i = 0; i < n; ++i) {
+      day_file_record r{};
+      r.date = k.records < 0 ? 20240103 + i : dates[i];
+      r.open = 12345 + 7 * i;
+      r.high = 12999 + 3 * i;
+      r.low = 11001 - i;
+      r.close = 12500 + 11 * i;
+      r.amount = 1234567.f + (float)i;
+      r.volume = (std::int32_t)(i % 2 ? 0x90000000u + (unsigned)i : 100000u + (unsigned)i);
+      r.up_count = (std::int16_t)(300 + i);
+      r.down_count = (std::int16_t)(200 + i);
+      recs.push_back(r);
+    }
+    const std::string p = k.market == 0 ? "sz" : "sh";
+    const std::string path = ResolvePath(g_HomePath + "vipdoc\\" + p + "\\lday\\" + p + k.code + ".day");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(recs.data()), (std::streamsize)(recs.size() * sizeof(day_file_record)));
+    (k.market == 0 ? sz : sh).push_back(kvtest::MakeSecurity(k.market, k.code, "S", 125.f));
+  }
+  dir.WriteTnf(0, sz);
+  dir.WriteTnf(1, sh);
+  for (int m = 0; m < 2; ++m) {
+    const auto& recs = m == 0 ? sz : sh;
+    std::vector<quote_record> q(recs.size());
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+      q[i].prev_close = 125.f;
+      q[i].open = 124.f;
+      q[i].high = 127.f;
+      q[i].low = 123.5f;
+      q[i].last = 126.f;
+      q[i].volume = 5000;
+      q[i].amount = 630000.f;
+    }
+    dir.WriteQuotes(m, q);
+  }
+  const int oldDate = g_ServerDate, oldNotCurrent = g_ListNotCurrent, oldListDate = g_ListDate;
+  g_ListDate = 20240105;
+  g_ListNotCurrent = 0;
+  CStockTable table;
+  CStockTable* oldTable = g_StockTable;
+  g_StockTable = &table;
+  table.Load(1);
+  std::vector<std::int16_t> scope;
+  for (const Kind& k : kinds) scope.push_back((std::int16_t)table.FindIndex(k.code, k.market));
+  const tag_NTime none{};
+  for (int today : {0, 20240105}) {
+    g_ServerDate = today;
+    CScreenSnapshot snap;
+    ASSERT_EQ(snap.Take(scope.data(), (int)scope.size()), (int)scope.size());
+    for (std::size_t i = 0; i < scope.size(); ++i) {
+      ASSERT_GE(scope[i], 0) << kinds[i].code;
+      const security_record& s = *table.GetStockByIndex(scope[i]);
+      for (std::uintptr_t extra : {std::uintptr_t{0}, std::uintptr_t{100}}) {
+        const auto want = ViaProvider(s, 0, none, none, 0, extra);
+        const auto got = ViaSnapshot(snap, s, 0, none, none, 0, extra);
+        EXPECT_TRUE(Same(got, want)) << kinds[i].market << " " << kinds[i].code << " today " << today << " extra "
+                                     << extra << ": " << got.size() << " bars, " << want.size() << " wanted";
+      }
+    }
+  }
+  g_StockTable = oldTable;
+  g_ServerDate = oldDate;
+  g_ListNotCurrent = oldNotCurrent;
+  g_ListDate = oldListDate;
+  g_HomePath.clear();
 }
 
 }  // namespace
