@@ -502,6 +502,10 @@ int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
     case VK_PRIOR: ScrollBars(-std::max(1, m_shownBars / 2), 1); return 1;
     case VK_NEXT: ScrollBars(std::max(1, m_shownBars / 2), 1); return 1;
     case VK_ESCAPE:
+      // Without a cursor the key is the host's: back to the page before.
+      CloseDataWindow();
+      m_intervalMark[0] = m_intervalMark[1] = -1;
+      if (!m_keyCursor && !m_mouseOn) return 0;
       m_keyCursor = m_mouseOn = 0;
       m_cursorBar = -1;
       return 1;

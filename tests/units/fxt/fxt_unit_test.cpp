@@ -434,6 +434,17 @@ TEST_F(FxtChart, LiveWeekBarAddsTheTradedSharesOfEachQuote) {
   g_VolumeInLots = saved;
 }
 
+TEST_F(FxtChart, EscapeEndsTheCursorAndOtherwiseIsTheHosts) {
+  auto c = MakeChart();
+  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0), 0);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 0);
+  ASSERT_TRUE(c->m_keyCursor);
+  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0), 1);
+  EXPECT_FALSE(c->m_keyCursor);
+  EXPECT_EQ(c->m_cursorBar, -1);
+  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0), 0);
+}
+
 TEST_F(FxtChart, PaintsCandlesAndTheMacdZeroLine) {
   auto c = MakeChart(1200, 400);
   kvtest::MemDC mem(1200, 400, RGB(9, 9, 9));
