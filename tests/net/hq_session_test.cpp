@@ -259,6 +259,17 @@ TEST_F(SessionTest, IncrementalGridAndOrderQueueAnswers) {
   const char* sorted[5] = {"000300", "510050", "600000", "600001", "600002"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(sorted[i]), std::string(g[i].code, 6));
   ExpectStored(1, "510050");
+  // A page sorted by the last price (column 6) or the volume (9) follows that column.
+  for (int column : {6, 9}) {
+    ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(1, column, 0, 8, 1); },
+                    [&] { parsed = m_proto.ParseGridQuotes(g, 8); }));
+    ASSERT_EQ(8, parsed);
+    for (int i = 1; i < 8; ++i) {
+      const float a = column == 6 ? g[i - 1].quote.last : (float)g[i - 1].quote.volume;
+      const float b = column == 6 ? g[i].quote.last : (float)g[i].quote.volume;
+      EXPECT_GE(a, b) << column << " " << i;
+    }
+  }
 
   // The premium order queues.
   const int granted = g_ServerL2Granted, permSh = g_L2PermSh;

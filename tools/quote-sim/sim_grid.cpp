@@ -17,6 +17,30 @@ constexpr int kMaxGridItems = 200;
 
 double Change(const SimSecurity& s) { return s.prevClose > 0 ? (s.last - s.prevClose) / s.prevClose : 0; }
 
+// The value a sorted page orders by, for the grid's quote columns (the
+// column numbers of the terminal's catalogue); the change from the previous
+// close for the others.
+double SortValue(const SimSecurity& s, int column) {
+  switch (column) {
+    case 2: return s.prevClose;
+    case 3: return s.open;
+    case 4: return s.high;
+    case 5: return s.low;
+    case 6: return s.last;
+    case 7: return s.bid[0];
+    case 8: return s.ask[0];
+    case 9: return s.volume;
+    case 10: return s.amount;
+    case 11: return s.lastVolume;
+    case 12: return s.last - s.prevClose;
+    case 15: return s.prevClose > 0 ? (s.high - s.low) / s.prevClose : 0;
+    case 16: return s.volume > 0 ? s.amount / s.volume : 0;
+    case 19: return s.inner;
+    case 20: return s.outer;
+    default: return Change(s);
+  }
+}
+
 // The full quote, then the flag, three prices from the last price, the rise
 // speed in hundredths of a percent and the activity.
 void AppendGridItem(const SimMarket& m, Body& out, const SimSecurity& s) {
@@ -64,8 +88,8 @@ void RegisterGridHandlers(CQuoteSim& sim) {
   sim.SetHandler(1315, page);
   sim.SetHandler(1342, page);
   // Category 0 Shenzhen, 1 Shanghai, any other both; column 0 sorts by code,
-  // any other by the change from the previous close; order 1 descending,
-  // 0 (unsorted) and 2 ascending.
+  // any other by its value (SortValue); order 1 descending, 0 (unsorted) and
+  // 2 ascending.
   const SimHandler sorted = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     s.Market().Step();
     const int category = req.U16(2), column = req.U16(4), start = req.U16(6), order = req.U16(10);
@@ -76,7 +100,7 @@ void RegisterGridHandlers(CQuoteSim& sim) {
       for (const SimSecurity& sec : s.Market().List(market)) all.push_back(&sec);
     }
     std::stable_sort(all.begin(), all.end(), [column](const SimSecurity* a, const SimSecurity* b) {
-      return column == 0 ? a->code < b->code : Change(*a) < Change(*b);
+      return column == 0 ? a->code < b->code : SortValue(*a, column) < SortValue(*b, column);
     });
     if (order == 1) std::reverse(all.begin(), all.end());
     std::vector<const SimSecurity*> secs;
