@@ -428,6 +428,10 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     });
   // A combo box's rectangle includes the drop-down part; the control shows its edit height.
   RECT r = rect;
+  if ((style & 3) != CBS_SIMPLE) {
+    const int edit = c->sizeHint().height();
+    if (edit > 0 && r.bottom - r.top > edit) r.bottom = r.top + edit;
+  }
   return CreateHosted(c, "", style, r, parent, id);
 }
 

@@ -105,6 +105,12 @@ TEST_F(Controls, ComboBoxListAndOwnerDrawing) {
   EXPECT_EQ(parent.drawn, std::vector<UINT>{1});
   EXPECT_EQ(img.pixel(60, 9) & 0xFFFFFF, 0xFFu);   // blue, as the parent drew it
   EXPECT_EQ(q->view()->itemDelegate()->sizeHint(opt, q->model()->index(0, 0)).height(), 18);
+  // The rectangle given counts the drop-down list: the control itself is one line high.
+  RECT r{};
+  combo.GetWindowRect(&r);
+  EXPECT_EQ(r.bottom - r.top, q->sizeHint().height());
+  EXPECT_LT(r.bottom - r.top, 60);
+  EXPECT_EQ(q->height(), r.bottom - r.top);
 }
 
 TEST_F(Controls, ListBoxAndClipboard) {
