@@ -3,12 +3,15 @@
 
 #include "common/text_util.h"
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "common/app_msgbox.h"
 #include "common/calc_engine.h"
@@ -17,6 +20,7 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "common/view_switch.h"
+#include "controls/input_text_dlg.h"
 #include "data/block.h"
 #include "formula/condition_scheme.h"
 #include "formula/index_note_dlg.h"
@@ -87,31 +91,29 @@ int DaysBefore(int yyyymmdd, int days) {
 
 std::uintptr_t NodeData(int kind, int index) { return (std::uintptr_t)(((std::uint32_t)index << 16) | ((std::uint32_t)kind & 0xFFFF)); }
 
-// The small name dialog of saving: caption "保存条件", the prompt and an edit.
-class CzsNameDlg : public CDialog {
-public:
-  explicit CzsNameDlg(CWnd* parent) : CDialog(0, parent) { SetInitialSize(300, 110); }
-  BOOL OnInitDialog() override {
-    SetWindowText("保存条件");
-    m_prompt.Create("请输入存盘文件名(不写扩展名):", WS_CHILD | WS_VISIBLE, RECT{8, 8, 292, 26}, this);
-    m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, RECT{8, 30, 292, 52}, this, 1000);
-    m_edit.SetWindowText("my1");
-    m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{130, 70, 205, 96}, this, IDOK);
-    m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{215, 70, 292, 96}, this, IDCANCEL);
-    return CDialog::OnInitDialog();
-  }
-  void OnOK() override {
-    m_name = m_edit.GetWindowText();
-    CDialog::OnOK();
-  }
-  const std::string& Name() const { return m_name; }
-
-private:
-  std::string m_name;
-  CStatic m_prompt;
-  CEdit m_edit;
-  CButton m_ok, m_cancel;
-};
+// The tree's three icons: a condition (a sheet with a curve), a folder, a
+// group (a closed book).
+QImage TreeIcons() {
+  QImage strip(48, 16, QImage::Format_RGB32);
+  strip.fill(QColor(255, 0, 255));
+  QPainter p(&strip);
+  p.setPen(QColor(0, 0, 128));
+  p.setBrush(QColor(200, 220, 255));
+  p.drawRect(2, 1, 11, 13);
+  p.setPen(QColor(192, 0, 0));
+  p.drawLine(4, 11, 7, 6);
+  p.drawLine(7, 6, 11, 9);
+  p.setPen(QColor(128, 96, 0));
+  p.setBrush(QColor(240, 200, 80));
+  p.drawRect(17, 4, 13, 9);
+  p.drawRect(17, 2, 5, 2);
+  p.setPen(QColor(0, 64, 0));
+  p.setBrush(QColor(40, 160, 60));
+  p.drawRect(35, 1, 10, 13);
+  p.setPen(QColor(255, 255, 255));
+  p.drawLine(37, 3, 37, 12);
+  return strip;
+}
 
 }  // namespace
 
@@ -144,12 +146,16 @@ BOOL CCompositeXgDlg::OnInitDialog() {
   m_tabs.Create(tab, RECT{8, 8, 300, 30}, this, IDC_TABS);
   m_tree.Create(tab | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                 RECT{8, 32, 300, 250}, this, IDC_TREE);
+  m_images.Create(16, 16);
+  m_images.Add(TreeIcons(), RGB(255, 0, 255));
+  m_tree.SetImageList(&m_images, 0);
   m_note.Create("用法注释", tab, RECT{8, 254, 88, 278}, this, IDC_NOTE);
   m_date.Create(tab | DTS_SHORTDATEFORMAT, RECT{160, 254, 300, 276}, this, IDC_DATE);
   m_paramBox.Create("", child | BS_GROUPBOX, RECT{8, 282, 300, 380}, this, IDC_PARAM_BOX);
   // The panel: the box shrunk by 4 on each side and moved down by 10.
   m_panel.CreatePanel(this, RECT{8 + 4, 282 + 4 + 10, 300 - 4, 380 - 4 + 10}, kPanelId);
   m_panel.HideParamControls();
+  m_panel.ShowWindow(SW_HIDE);
   m_left.Create(tab | CBS_DROPDOWNLIST | WS_VSCROLL, RECT{12, 352, 100, 500}, this, IDC_LEFT);
   m_operator.Create(tab | CBS_DROPDOWNLIST | WS_VSCROLL, RECT{104, 352, 180, 500}, this, IDC_OPERATOR);
   m_value.Create(tab | CBS_DROPDOWN | WS_VSCROLL, RECT{184, 352, 260, 500}, this, IDC_VALUE);
@@ -206,24 +212,67 @@ void CCompositeXgDlg::BuildTree(int tab) {
   m_tree.DeleteAllItems();
   m_kind = m_index = -1;
   auto formulas = [&](const char* title, int group, int kind, bool dash) {
-    HTREEITEM g = m_tree.InsertItem(title, 2, 2);
+    HTREEITEM g = m_tree.InsertItem(title, kIconGroup, kIconGroup);
     m_tree.SetItemData(g, NodeData(kNodeGroup, 0));
     const int n = g_CalcInterface ? (int)g_CalcInterface->GetIndexNum(group) : 0;
     tag_INDEXINFO* all = g_CalcInterface ? (*g_CalcInterface)[group] : nullptr;
+    // The engine's folders (indicators and condition formulas), except on "全部条件".
+    std::vector<tag_TREEINFO> folders;
+    if (g_CalcInterface && tab != 1 && (group == ZELTAR_GROUP_INDICATOR || group == ZELTAR_GROUP_CONDITION)) {
+      const long count = g_CalcInterface->GetTreeInfo(nullptr, group, -1);
+      if (count > 0 && count <= 4096) {
+        folders.resize((std::size_t)count);
+        const long got = g_CalcInterface->GetTreeInfo(folders.data(), group, (int)count);
+        folders.resize((std::size_t)std::clamp(got, 0L, count));
+      }
+    }
+    // Folder id (its byte) -> node. A folder hangs under the group when its
+    // parent is 0 or 1, else under its parent folder; one whose parent never
+    // comes (an engine that lists a child first is waited for) goes under the group.
+    std::map<int, HTREEITEM> nodes;
+    std::vector<bool> placed(folders.size(), false);
+    auto place = [&](std::size_t i, HTREEITEM parent) {
+      const tag_TREEINFO& f = folders[i];
+      const int id = f.id & 0xFF;
+      HTREEITEM h = m_tree.InsertItem(Gbk(f.name, sizeof f.name), kIconFolder, kIconFolder, parent);
+      m_tree.SetItemData(h, NodeData(kNodeFolder + group, id));
+      nodes.emplace(id, h);
+      placed[i] = true;
+    };
+    for (bool progress = true; progress;) {
+      progress = false;
+      for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (placed[i]) continue;
+        const std::int32_t parent = folders[i].parent;
+        if (parent == 0 || parent == 1) place(i, g), progress = true;
+        else if (auto it = nodes.find(parent & 0xFF); it != nodes.end() && parent >= 0 && parent <= 0xFF)
+          place(i, it->second), progress = true;
+      }
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i)
+      if (!placed[i]) place(i, g);
+    const bool useFolders = !folders.empty();
     for (int k = 0; all && k < n; ++k) {
       if (all[k].state & ZELTAR_STATE_DELETED) continue;
+      HTREEITEM parent = g;
+      if (useFolders) {
+        const bool system = (all[k].kindFlags & ZELTAR_KIND_SYSTEM) != 0;
+        if ((tab == 2 && !system) || (tab == 3 && system)) continue;
+        // A formula whose folder the engine does not list stays under the group.
+        if (auto it = nodes.find(all[k].folder); all[k].folder && it != nodes.end()) parent = it->second;
+      }
       const std::string name = Gbk(all[k].name, sizeof all[k].name), desc = Gbk(all[k].desc, sizeof all[k].desc);
-      HTREEITEM h = m_tree.InsertItem(dash ? name + "—" + desc : name + " " + desc, 0, 0, g);
+      HTREEITEM h = m_tree.InsertItem(dash ? name + "—" + desc : name + " " + desc, kIconCondition, kIconCondition, parent);
       m_tree.SetItemData(h, NodeData(kind, k));
     }
   };
   auto items = [&](const char* title, int group) {
-    HTREEITEM g = m_tree.InsertItem(title, 2, 2);
+    HTREEITEM g = m_tree.InsertItem(title, kIconGroup, kIconGroup);
     m_tree.SetItemData(g, NodeData(kNodeGroup, 0));
     for (const composite_xg_item* it = g_CompositeXgItems; it->caption[0]; ++it)
-      if (it->group == group) m_tree.SetItemData(m_tree.InsertItem(it->caption, 0, 0, g), NodeData(XG_DATA_ITEM, it->code));
+      if (it->group == group)
+        m_tree.SetItemData(m_tree.InsertItem(it->caption, kIconCondition, kIconCondition, g), NodeData(XG_DATA_ITEM, it->code));
   };
-  // The engine keeps no folders: every formula hangs under its group.
   formulas("指标选股", ZELTAR_GROUP_INDICATOR, XG_INDICATOR, false);
   if (tab != 3) items("最新财务选股", 0);
   if (tab != 3) items("实时行情选股", 1);
@@ -231,15 +280,23 @@ void CCompositeXgDlg::BuildTree(int tab) {
   if (tab != 3) formulas("K线选股", ZELTAR_GROUP_COLORK, XG_KLINE, true);
 }
 
+HTREEITEM CCompositeXgDlg::FindNode(int kind, int index) const {
+  std::vector<HTREEITEM> stack;
+  for (HTREEITEM g = m_tree.GetRootItem(); g; g = m_tree.GetNextSiblingItem(g)) stack.push_back(g);
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    HTREEITEM h = stack[i];
+    if (m_tree.GetItemData(h) == NodeData(kind, index)) return h;
+    for (HTREEITEM c = m_tree.GetChildItem(h); c; c = m_tree.GetNextSiblingItem(c)) stack.push_back(c);
+  }
+  return nullptr;
+}
+
 bool CCompositeXgDlg::SelectNode(int kind, int index) {
-  for (HTREEITEM g = m_tree.GetRootItem(); g; g = m_tree.GetNextSiblingItem(g))
-    for (HTREEITEM h = m_tree.GetChildItem(g); h; h = m_tree.GetNextSiblingItem(h))
-      if (m_tree.GetItemData(h) == NodeData(kind, index)) {
-        m_tree.SelectItem(h);
-        OnTreeSelect();
-        return true;
-      }
-  return false;
+  HTREEITEM h = FindNode(kind, index);
+  if (!h) return false;
+  m_tree.SelectItem(h);
+  OnTreeSelect();
+  return true;
 }
 
 int CCompositeXgDlg::FormulaGroup() const {
@@ -293,6 +350,8 @@ void CCompositeXgDlg::OnTreeSelect() {
 void CCompositeXgDlg::ShowNodeControls() {
   const bool formula = m_kind == 0 || m_kind == 1 || m_kind == 3;
   m_panel.HideParamControls();
+  // Folders and groups show no panel.
+  m_panel.ShowWindow(formula && m_index >= 0 ? SW_SHOW : SW_HIDE);
   if (formula && m_index >= 0)
     m_panel.SetIndex(FormulaGroup(), m_index, std::max(m_periods.GetCurSel(), 0), 0, 0, nullptr);
   const int op = m_operator.GetCurSel();
@@ -459,9 +518,12 @@ void CCompositeXgDlg::OnSave() {
   if (NameQuestion()) {
     if (!NameQuestion()(&name)) return;
   } else {
-    CzsNameDlg dlg(this);
+    CInputTextDlg dlg(this);
+    dlg.caption = "保存条件";
+    dlg.prompt = "请输入存盘文件名(不写扩展名):";
+    dlg.text = name;
     if (dlg.DoModal() != IDOK) return;
-    name = dlg.Name();
+    name = dlg.text;
   }
   name = AsciiLowerCopy(TrimmedCopy(name));
   if (name.empty()) return;
@@ -506,6 +568,7 @@ void CCompositeXgDlg::SetRunning(bool running) {
   m_or.EnableWindow(on && m_radiosEnabled);
   if (running) {
     m_panel.HideParamControls();
+    m_panel.ShowWindow(SW_HIDE);
     m_left.ShowWindow(SW_HIDE);
     m_operator.ShowWindow(SW_HIDE);
     m_value.ShowWindow(SW_HIDE);

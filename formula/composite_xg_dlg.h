@@ -19,6 +19,7 @@
 #include "formula/select_engine.h"
 #include "platform/gui/common_ctrls.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/list_ctrl.h"
 #include "platform/gui/std_controls.h"
 #include "platform/gui/tab_ctrl.h"
 #include "platform/gui/tree_ctrl.h"
@@ -44,8 +45,11 @@ public:
     IDC_PROGRESS = 1110, IDC_COUNT = 1111, IDC_SELECTED = 1112, IDC_STATUS = 1114, IDC_PARAM_BOX = 9025,
     kPanelId = 0x5810
   };
-  // Tree node kinds beyond the condition kinds 0..3.
-  enum : int { kNodeGroup = 0xFFFF };
+  // Tree node kinds beyond the condition kinds 0..3: a top-level group, and
+  // a folder of formula group 0 (10000) or 1 (10001) with its id as index.
+  enum : int { kNodeGroup = 0xFFFF, kNodeFolder = 10000 };
+  // The icons of the tree's image list.
+  enum : int { kIconCondition = 0, kIconFolder = 1, kIconGroup = 2 };
 
   explicit CCompositeXgDlg(CWnd* parent = nullptr);
   ~CCompositeXgDlg() override;
@@ -62,7 +66,9 @@ public:
 
   // The handlers (public for the tests, as the controls call them).
   void BuildTree(int tab);
-  // Selects the node of a kind and index (false when the tree has none).
+  // The node of a kind and index at any depth (null when the tree has none),
+  // and selecting it (false when there is none).
+  HTREEITEM FindNode(int kind, int index) const;
   bool SelectNode(int kind, int index);
   void OnTreeSelect();
   void OnLeftChange();
@@ -115,6 +121,7 @@ private:
   int m_kind = -1, m_index = -1;
   bool m_running = false, m_idle = true, m_radiosEnabled = false;
   CTabCtrl m_tabs;
+  CImageList m_images;
   CTreeCtrl m_tree;
   CListBox m_conditions;
   CButton m_note, m_add, m_delete, m_load, m_save, m_and, m_or, m_scopeBtn, m_exact, m_toBlock, m_run, m_close,

@@ -1,6 +1,8 @@
 // The condition screening dialog.
 #include "formula/condition_xg_dlg.h"
 
+#include "controls/input_text_dlg.h"
+
 #include "common/text_util.h"
 
 #include <algorithm>
@@ -45,34 +47,6 @@ std::function<bool(const std::string&, std::string*)>& NameQuestion() {
   return f;
 }
 
-// The small name dialog of saving: caption "保存条件", the prompt and an edit.
-class SchemeNameDlg : public CDialog {
-public:
-  explicit SchemeNameDlg(CWnd* parent, std::string proposal) : CDialog(0, parent), m_name(std::move(proposal)) {
-    SetInitialSize(300, 110);
-  }
-  BOOL OnInitDialog() override {
-    SetWindowText("保存条件");
-    m_prompt.Create("请输入存盘文件名(不写扩展名):", WS_CHILD | WS_VISIBLE, RECT{8, 8, 292, 26}, this);
-    m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, RECT{8, 30, 292, 52}, this, 1000);
-    m_edit.SetWindowText(m_name);
-    m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{130, 70, 205, 96}, this, IDOK);
-    m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{215, 70, 292, 96}, this, IDCANCEL);
-    return CDialog::OnInitDialog();
-  }
-  void OnOK() override {
-    m_name = m_edit.GetWindowText();
-    CDialog::OnOK();
-  }
-  const std::string& Name() const { return m_name; }
-  CEdit& Edit() { return m_edit; }
-
-private:
-  std::string m_name;
-  CStatic m_prompt;
-  CEdit m_edit;
-  CButton m_ok, m_cancel;
-};
 
 
 
@@ -299,9 +273,12 @@ void CConditionXgDlg::OnSave() {
   if (NameQuestion()) {
     if (!NameQuestion()(proposal, &name)) return;
   } else {
-    SchemeNameDlg dlg(this, proposal);
+    CInputTextDlg dlg(this);
+    dlg.caption = "保存条件";
+    dlg.prompt = "请输入存盘文件名(不写扩展名):";
+    dlg.text = proposal;
     if (dlg.DoModal() != IDOK) return;
-    name = dlg.Name();
+    name = dlg.text;
   }
   name = TrimmedCopy(name);
   if (name.empty()) return;

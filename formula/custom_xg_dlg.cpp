@@ -1,6 +1,8 @@
 // The custom screening dialog and its condition editor.
 #include "formula/custom_xg_dlg.h"
 
+#include "controls/input_text_dlg.h"
+
 #include "common/text_util.h"
 
 #include <algorithm>
@@ -76,30 +78,6 @@ std::int32_t ThresholdInt(const xg_cus_record& r) {
   return v;
 }
 
-// The small name dialog of saving.
-class CusNameDlg : public CDialog {
-public:
-  explicit CusNameDlg(CWnd* parent) : CDialog(0, parent) { SetInitialSize(300, 110); }
-  BOOL OnInitDialog() override {
-    SetWindowText("保存组合条件");
-    m_prompt.Create("请输入存盘文件名(不写扩展名):", WS_CHILD | WS_VISIBLE, RECT{8, 8, 292, 26}, this);
-    m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, RECT{8, 30, 292, 52}, this, 1000);
-    m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{130, 70, 205, 96}, this, IDOK);
-    m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{215, 70, 292, 96}, this, IDCANCEL);
-    return CDialog::OnInitDialog();
-  }
-  void OnOK() override {
-    m_name = m_edit.GetWindowText();
-    CDialog::OnOK();
-  }
-  const std::string& Name() const { return m_name; }
-
-private:
-  std::string m_name;
-  CStatic m_prompt;
-  CEdit m_edit;
-  CButton m_ok, m_cancel;
-};
 
 
 }  // namespace
@@ -340,9 +318,11 @@ void CCustomXgDlg::OnSave() {
   if (NameQuestion()) {
     if (!NameQuestion()(&name)) return;
   } else {
-    CusNameDlg dlg(this);
+    CInputTextDlg dlg(this);
+    dlg.caption = "保存组合条件";
+    dlg.prompt = "请输入存盘文件名(不写扩展名):";
     if (dlg.DoModal() != IDOK) return;
-    name = dlg.Name();
+    name = dlg.text;
   }
   name = AsciiLowerCopy(TrimmedCopy(name));
   if (name.empty()) return;

@@ -1,6 +1,8 @@
 // The plug-in screening dialog.
 #include "formula/plugin_xg_dlg.h"
 
+#include "controls/usage_note_dlg.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -61,27 +63,6 @@ tag_NTime DayTime(long yyyymmdd) {
   return t;
 }
 
-// The notes of a plug-in, modal, read only.
-class PluginNotesDlg : public CDialog {
-public:
-  PluginNotesDlg(CWnd* parent, std::string caption, std::string text)
-      : CDialog(0, parent), m_caption(std::move(caption)), m_text(std::move(text)) {
-    SetInitialSize(360, 220);
-  }
-  BOOL OnInitDialog() override {
-    SetWindowText(m_caption);
-    m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY, RECT{8, 8, 352, 176},
-                  this, 1000);
-    m_edit.SetWindowText(m_text);
-    m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{272, 184, 352, 210}, this, IDOK);
-    return CDialog::OnInitDialog();
-  }
-
-private:
-  std::string m_caption, m_text;
-  CEdit m_edit;
-  CButton m_ok;
-};
 
 }  // namespace
 
@@ -291,7 +272,9 @@ void CPluginXgDlg::OnModeChange() {
 void CPluginXgDlg::OnNotes() {
   if (m_sel < 0) return;
   const plugin_xg_info& info = m_plugins[(std::size_t)m_sel].info;
-  PluginNotesDlg dlg(this, Text(info.name, sizeof info.name) + " 插件注释", Text(info.notes, sizeof info.notes));
+  CUsageNoteDlg dlg(this);
+  dlg.caption = Text(info.name, sizeof info.name) + " 插件注释";
+  dlg.text = Text(info.notes, sizeof info.notes);
   dlg.DoModal();
 }
 

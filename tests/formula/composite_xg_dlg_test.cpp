@@ -13,7 +13,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QTreeWidget>
+
 #include "common/calc_engine.h"
+#include "controls/input_text_dlg.h"
 #include "common/globals.h"
 #include "data/block.h"
 #include "data/block_list.h"
@@ -385,3 +390,189 @@ TEST_F(CompositeDlgTest, SchemesSavedLoadedAndRefused) {
 }
 
 }  // namespace
+
+// The engine's folders in the tree: nested folders and a folder of the
+// user's under "指标选股", a folder under "条件选股", formulas filed in them;
+// "全部条件" without folders, "系统条件" and "用户条件" split by the formulas'
+// system/user word; a folder node's item data and controls; the icons.
+class CompositeFolderTest : public CompositeDlgTest {
+protected:
+  void SetUp() override {
+    CompositeDlgTest::SetUp();
+    std::string err;
+    CalcInterface& e = *g_CalcInterface;
+    trend = (int)e.AddFolder(0, 0, "趋势指标", &err);
+    averages = (int)e.AddFolder(0, trend, "均线类", &err);
+    mine = (int)e.AddFolder(0, 0, "我的指标", &err);
+    buying = (int)e.AddFolder(1, 1, "买入条件", &err);
+    ASSERT_TRUE(trend > 0 && averages > 0 && mine > 0 && buying > 0) << err;
+    ZeltarFormula f;
+    ASSERT_EQ(e.GetFormula(0, Formula(0, "MA"), &f), 1);
+    f.folder = averages;
+    ASSERT_GE(e.SetFormula(0, Formula(0, "MA"), f, &err), 0) << err;
+    ZeltarFormula line;
+    line.name = "MYLINE";
+    line.desc = "我的线";
+    line.text = "L:CLOSE;";
+    line.folder = mine;
+    myLine = (int)e.SetFormula(0, -1, line, &err);
+    ZeltarFormula buy;
+    buy.group = 1;
+    buy.name = "MYBUY";
+    buy.desc = "阳线";
+    buy.text = "CLOSE>OPEN;";
+    buy.folder = buying;
+    myBuy = (int)e.SetFormula(1, -1, buy, &err);
+    ASSERT_TRUE(myLine >= 0 && myBuy >= 0) << err;
+    dlg.BuildTree(0);
+  }
+  std::vector<std::string> Children(HTREEITEM h) {
+    std::vector<std::string> v;
+    for (HTREEITEM c = dlg.Tree().GetChildItem(h); c; c = dlg.Tree().GetNextSiblingItem(c))
+      v.push_back(dlg.Tree().GetItemText(c));
+    return v;
+  }
+  HTREEITEM Root(const char* text) {
+    for (HTREEITEM g = dlg.Tree().GetRootItem(); g; g = dlg.Tree().GetNextSiblingItem(g))
+      if (dlg.Tree().GetItemText(g) == text) return g;
+    return nullptr;
+  }
+  HTREEITEM ParentOf(int kind, int index) {
+    HTREEITEM h = dlg.FindNode(kind, index);
+    return h ? dlg.Tree().GetParentItem(h) : nullptr;
+  }
+  int trend = 0, averages = 0, mine = 0, buying = 0, myLine = -1, myBuy = -1;
+};
+
+TEST_F(CompositeFolderTest, FoldersOfTheEngineOnTheTabs) {
+  const int ma = (int)Formula(0, "MA"), macd = (int)Formula(0, "MACD");
+  const int folder0 = CCompositeXgDlg::kNodeFolder, folder1 = CCompositeXgDlg::kNodeFolder + 1;
+  dlg.BuildTree(0);
+  HTREEITEM indicators = Root("指标选股");
+  ASSERT_NE(indicators, nullptr);
+  // Folders first, in the engine's order, then the formulas of no folder.
+  const std::vector<std::string> top = Children(indicators);
+  ASSERT_GE(top.size(), 3u);
+  EXPECT_EQ(top[0], "趋势指标");
+  EXPECT_EQ(top[1], "我的指标");
+  EXPECT_EQ(Children(dlg.FindNode(folder0, trend)), std::vector<std::string>{"均线类"});
+  EXPECT_EQ(Children(dlg.FindNode(folder0, averages)), std::vector<std::string>{"MA 均线"});
+  EXPECT_EQ(Children(dlg.FindNode(folder0, mine)), std::vector<std::string>{"MYLINE 我的线"});
+  EXPECT_EQ(ParentOf(XG_INDICATOR, macd), indicators);
+  EXPECT_EQ(dlg.Tree().GetItemData(dlg.FindNode(folder0, trend)), (std::uintptr_t)((trend << 16) | 10000));
+  EXPECT_EQ(ParentOf(folder1, buying), Root("条件选股"));
+  EXPECT_EQ(ParentOf(XG_CONDITION, myBuy), dlg.FindNode(folder1, buying));
+  // Each group has its own folders: id 2 in both, told apart by the kind.
+  EXPECT_EQ(trend, buying);
+  EXPECT_NE(dlg.FindNode(folder0, trend), dlg.FindNode(folder1, buying));
+  // "全部条件": no folders, every formula under its group.
+  dlg.Tabs().ClickTab(1);
+  EXPECT_EQ(dlg.FindNode(folder0, trend), nullptr);
+  EXPECT_EQ(dlg.FindNode(folder1, buying), nullptr);
+  EXPECT_EQ(ParentOf(XG_INDICATOR, ma), Root("指标选股"));
+  EXPECT_EQ(ParentOf(XG_INDICATOR, myLine), Root("指标选股"));
+  EXPECT_EQ(ParentOf(XG_CONDITION, myBuy), Root("条件选股"));
+  // "系统条件": the built-in formulas only, in their folders.
+  dlg.Tabs().ClickTab(2);
+  EXPECT_EQ(ParentOf(XG_INDICATOR, ma), dlg.FindNode(folder0, averages));
+  EXPECT_NE(dlg.FindNode(XG_INDICATOR, macd), nullptr);
+  EXPECT_EQ(dlg.FindNode(XG_INDICATOR, myLine), nullptr);
+  EXPECT_EQ(dlg.FindNode(XG_CONDITION, myBuy), nullptr);
+  EXPECT_NE(dlg.FindNode(XG_DATA_ITEM, 0), nullptr);
+  // "用户条件": the user's formulas only, no data items, no K-line formulas.
+  dlg.Tabs().ClickTab(3);
+  EXPECT_EQ(ParentOf(XG_INDICATOR, myLine), dlg.FindNode(folder0, mine));
+  EXPECT_EQ(ParentOf(XG_CONDITION, myBuy), dlg.FindNode(folder1, buying));
+  EXPECT_EQ(dlg.FindNode(XG_INDICATOR, ma), nullptr);
+  EXPECT_EQ(dlg.FindNode(XG_INDICATOR, macd), nullptr);
+  EXPECT_EQ(dlg.FindNode(XG_DATA_ITEM, 0), nullptr);
+  EXPECT_EQ(Root("K线选股"), nullptr);
+  // The user's formula runs from its folder as from anywhere.
+  ASSERT_TRUE(dlg.SelectNode(XG_CONDITION, myBuy));
+  dlg.OnAdd();
+  EXPECT_EQ(dlg.Engine().Conditions().size(), 1u);
+}
+
+TEST_F(CompositeFolderTest, AFolderNodeIsNoCondition) {
+  ASSERT_TRUE(dlg.SelectNode(XG_INDICATOR, (int)Formula(0, "MA")));
+  EXPECT_TRUE(dlg.Date().IsWindowEnabled());
+  EXPECT_TRUE(dlg.Panel().IsWindowVisible());
+  ASSERT_TRUE(dlg.SelectNode(CCompositeXgDlg::kNodeFolder, trend));
+  EXPECT_EQ(dlg.NodeKind(), CCompositeXgDlg::kNodeFolder);
+  EXPECT_FALSE(dlg.Date().IsWindowEnabled());
+  EXPECT_TRUE(dlg.Button(CCompositeXgDlg::IDC_NOTE).IsWindowEnabled());
+  EXPECT_FALSE(dlg.Panel().IsWindowVisible());
+  EXPECT_FALSE(dlg.LeftList().IsWindowVisible());
+  EXPECT_FALSE(dlg.OperatorList().IsWindowVisible());
+  EXPECT_FALSE(dlg.ValueBox().IsWindowVisible());
+  int notes = 0;
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      ++notes;
+      d.EndDialog(IDOK);
+    });
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CCompositeXgDlg::IDC_NOTE, BN_CLICKED), 0);
+  }
+  EXPECT_EQ(notes, 0);   // no note for a folder
+  dlg.OnAdd();
+  EXPECT_TRUE(dlg.Engine().Conditions().empty());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CompositeFolderTest, IconsOfGroupsFoldersAndConditions) {
+  auto image = [&](HTREEITEM h) {
+    int i = -1, s = -1;
+    dlg.Tree().GetItemImage(h, i, s);
+    return i;
+  };
+  HTREEITEM indicators = Root("指标选股");
+  HTREEITEM folder = dlg.FindNode(CCompositeXgDlg::kNodeFolder, trend);
+  EXPECT_EQ(image(indicators), CCompositeXgDlg::kIconGroup);
+  EXPECT_EQ(image(folder), CCompositeXgDlg::kIconFolder);
+  EXPECT_EQ(image(dlg.FindNode(XG_DATA_ITEM, 0)), CCompositeXgDlg::kIconCondition);
+  // Drawn: the group's green book and the folder's yellow in their rows.
+  dlg.Tree().Expand(indicators, TVE_EXPAND);
+  dlg.ShowWindow(SW_SHOW);
+  QCoreApplication::processEvents();
+  QTreeWidget* t = dlg.Tree().GetTree();
+  ASSERT_NE(t, nullptr);
+  const QImage img = t->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal dpr = img.devicePixelRatio();
+  auto rowHas = [&](HTREEITEM h, QRgb colour) {
+    RECT r{};
+    if (!dlg.Tree().GetItemRect(h, &r, FALSE)) return false;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const int px = (int)(x * dpr), py = (int)(y * dpr);
+        if (img.valid(px, py) && (img.pixel(px, py) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(rowHas(indicators, qRgb(40, 160, 60)));
+  EXPECT_FALSE(rowHas(indicators, qRgb(240, 200, 80)));
+  EXPECT_TRUE(rowHas(folder, qRgb(240, 200, 80)));
+  EXPECT_FALSE(rowHas(folder, qRgb(40, 160, 60)));
+}
+
+// Without a test hook the name is asked with the text input dialog.
+TEST_F(CompositeDlgTest, SavingAsksTheNameWithTheTextInput) {
+  AddItem(1, XG_GREATER, "15000");
+  std::string caption, prompt, proposal;
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      auto& in = static_cast<CInputTextDlg&>(d);
+      caption = in.GetWindowText();
+      prompt = in.Prompt().GetWindowText();
+      proposal = in.Edit().GetWindowText();
+      in.Edit().SetWindowText(" Typed ");
+      in.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    answer = IDNO;
+    dlg.OnSave();
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  EXPECT_EQ(caption, "保存条件");
+  EXPECT_EQ(prompt, "请输入存盘文件名(不写扩展名):");
+  EXPECT_EQ(proposal, "my1");
+  EXPECT_TRUE(std::filesystem::exists(market.Dir() + "/typed.czs"));
+}
