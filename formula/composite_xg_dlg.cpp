@@ -322,6 +322,8 @@ void CCompositeXgDlg::OnTreeSelect() {
   if (m_kind == kNodeGroup) m_index = -1;
   m_note.EnableWindow(TRUE);
   m_date.EnableWindow(!(m_kind < 0 || m_kind > 9999 || m_kind == XG_DATA_ITEM));
+  const std::time_t now = std::time(nullptr);
+  m_date.SetRange(now - 864000000, now + 864000000);
   m_left.ResetContent();
   m_value.ResetContent();
   m_value.SetWindowText("");
