@@ -14,6 +14,7 @@
 #include "shell/login_config.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
+#include "shell/update_data_dlg.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
 #include "shell/global_defaults.h"
@@ -136,6 +137,10 @@ void InstallPageWiring() {
   g_IntervalStatWindowHook = [](HWND w) {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kIntervalStatOwner, w);
   };
+  // A server page brings its page files up to date first: the data update
+  // of the trend navigation, once per run, through the main window.
+  g_GridDebugMode = g_LoginConfig.DebugMode ? 1 : 0;
+  SetGridPageFilesUpdater(&UpdateGridPageFiles);
   s.isDownloading = [] { return g_Downloading; };
   s.connectDsMarket = [](int mode) { return ConnectDsMarket(mode); };
   s.infoIsConnected = [] { return INFO_IsConnect(); };

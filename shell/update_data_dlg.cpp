@@ -200,3 +200,9 @@ int RunUpdateDataDialog(CWnd* parent) {
   dlg.m_local = g_UpdateDataLocal;
   return (int)dlg.DoModal();
 }
+
+void UpdateGridPageFiles() {
+  if (g_TrendNavUpdated || !g_Online || !g_MainFrame) return;
+  g_UpdateDataKind = 1;
+  g_MainFrame->SendMessage(WM_COMMAND, 33618, 0);
+}

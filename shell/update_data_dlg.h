@@ -73,4 +73,8 @@ private:
 // The update command of the main frame: the dialog on the shared values,
 // run modally; its result (IDCANCEL when it closed itself).
 int RunUpdateDataDialog(CWnd* parent);
+// The server pages' files brought up to date before a page loads: once per
+// run (until the trend navigation was updated), online, through the main
+// window's command 33618 with the trend-navigation kind.
+void UpdateGridPageFiles();
 extern CUpdateDataDlg* g_UpdateDataDlg;

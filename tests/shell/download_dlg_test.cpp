@@ -490,6 +490,38 @@ TEST_F(DownloadDlgTest, TheChosenPackageOfPageDefinitionsIsFetchedAndUnpacked) {
   g_TrendNavUpdated = g_FundBaseUpdated = 0;
 }
 
+// A server page brings the page files up to date before it loads: the first
+// call runs the trend-navigation update through the main window (modally,
+// until it closes itself); once updated, or offline, nothing is asked.
+TEST_F(DownloadDlgTest, ServerPagesUpdateTheirFilesOncePerRun) {
+  WriteFileBytes(served + "/tend/tend_std.cfg", Utf8ToGbk("[GROUP]\r\nNum=1\r\nName01=排行\r\n"));
+  ASSERT_EQ(0, std::system(("cd '" + served + "/tend' && zip -q '" + served + "/tend_std.zip' tend_std.cfg").c_str()));
+  g_TendName = "tend_std";
+  g_TrendNavUpdated = 0;
+  g_Online = 0;
+  UpdateGridPageFiles();
+  EXPECT_EQ(0, sim->RequestCount(709));
+  g_Online = 1;
+  {
+    // The dialog runs modally; the test's dispatcher brings its answers.
+    CModalDialogHook hook([&](CDialog& d) {
+      auto* u = dynamic_cast<CUpdateDataDlg*>(&d);
+      ASSERT_NE(u, nullptr);
+      EXPECT_EQ(1, u->m_kind);
+      ASSERT_TRUE(PumpUntil(ui, [&] { return u->Finished(); })) << u->StatusText();
+      d.EndDialog(IDCANCEL);
+    });
+    UpdateGridPageFiles();
+    EXPECT_EQ(1, hook.Count());
+  }
+  EXPECT_EQ(1, g_TrendNavUpdated);
+  EXPECT_EQ(1, sim->RequestCount(709));
+  EXPECT_EQ(Utf8ToGbk("[GROUP]\r\nNum=1\r\nName01=排行\r\n"), ReadPrivate("hq_cache/tend_std.cfg"));
+  UpdateGridPageFiles();
+  EXPECT_EQ(1, sim->RequestCount(709));
+  g_TrendNavUpdated = 0;
+}
+
 // The server's package changes between its information and its parts: the
 // digest of what arrived does not match, so the old package and what was
 // unpacked from it stay, and the package does not count as updated.
