@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/input_text_dlg.h"
+
 #include <filesystem>
 
 #include "common/calc_engine.h"
@@ -354,3 +356,27 @@ TEST_F(ConditionDlgTest, ChecksBeforeARun) {
 }
 
 }  // namespace
+
+// Without a test hook the name is asked with the text input dialog, the
+// condition names proposed.
+TEST_F(ConditionDlgTest, SavingAsksTheNameWithTheTextInput) {
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  std::string caption, prompt, proposal;
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      auto& in = static_cast<CInputTextDlg&>(d);
+      caption = in.GetWindowText();
+      prompt = in.Prompt().GetWindowText();
+      proposal = in.Edit().GetWindowText();
+      in.Edit().SetWindowText(" asked ");
+      in.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    dlg.OnSave();
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  EXPECT_EQ(caption, "保存条件");
+  EXPECT_EQ(prompt, "请输入存盘文件名(不写扩展名):");
+  EXPECT_EQ(proposal, "ma金叉");
+  EXPECT_TRUE(std::filesystem::exists(market.Dir() + "/asked.cos"));
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/input_text_dlg.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -394,3 +396,25 @@ TEST_F(CustomDlgTest, SchemesSavedLoadedAndRefused) {
 }
 
 }  // namespace
+
+// Without a test hook the name is asked with the text input dialog, nothing proposed.
+TEST_F(CustomDlgTest, SavingAsksTheNameWithTheTextInput) {
+  Add(0, 1, Cond(1, 0, 20000));
+  std::string caption, prompt, proposal = "?";
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      auto& in = static_cast<CInputTextDlg&>(d);
+      caption = in.GetWindowText();
+      prompt = in.Prompt().GetWindowText();
+      proposal = in.Edit().GetWindowText();
+      in.Edit().SetWindowText(" Asked ");
+      in.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    dlg.OnSave();
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  EXPECT_EQ(caption, "保存组合条件");
+  EXPECT_EQ(prompt, "请输入存盘文件名(不写扩展名):");
+  EXPECT_EQ(proposal, "");
+  EXPECT_TRUE(std::filesystem::exists(market.Dir() + "/asked.cus"));
+}
