@@ -12,61 +12,14 @@
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "shell/services/shell_state.h"
-#include "tests/net/net_fixture.h"
-#include "tests/net/sim_stock_table.h"
+#include "tests/net/sim_login_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
 
-class GridE2e : public ::testing::Test {
+class GridE2e : public SimLoginTest {
 protected:
-  void SetUp() override {
-    SetUiDispatcher(&m_ui);
-    SimOptions o;
-    o.date = 20260105;
-    o.seed = 5;
-    o.clockMinute = 10 * 60 + 30;
-    o.szCount = o.shCount = 60;
-    m_sim = std::make_unique<CQuoteSim>(o);
-    ASSERT_TRUE(m_sim->Start());
-    m_conn = std::make_unique<CHqConnection>(0);
-    g_HqConnection = m_conn.get();
-    ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_sim->Port()));
-    int accepted = -1;
-    ASSERT_TRUE(Ask(116, [&] { return m_proto.ReqLogin("newjy", ""); }, [&] { accepted = m_proto.IsLoginAccepted(); }));
-    ASSERT_EQ(1, accepted);
-    ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
-    m_online = g_Online;
-    g_Online = 1;
-    m_savedProto = g_HqProtocol;
-    g_HqProtocol = &m_proto;
-  }
-  void TearDown() override {
-    g_HqProtocol = m_savedProto;
-    g_Online = m_online;
-    m_conn->Close();
-    g_HqConnection = nullptr;
-    m_conn.reset();
-    m_sim->Stop();
-    g_AnswerWnd = nullptr;
-    g_ConnectDlg = nullptr;
-    SetUiDispatcher(nullptr);
-  }
-  bool Ask(int tag, const std::function<int()>& build, const std::function<void()>& read) {
-    g_ReqId = MakeRequestId(&m_counter, 1);
-    g_ReqTag = (unsigned short)tag;
-    bool seen = false;
-    m_wnd.onAnswer = [&, tag](const AnswerSeen& a) {
-      if (a.tag != tag) return;
-      read();
-      seen = true;
-    };
-    if (build() != 1) return false;
-    if (GetTagClass((short)tag) == 0) m_conn->WakeSender();
-    const bool ok = PumpUntil(m_ui, [&] { return seen; });
-    m_wnd.onAnswer = nullptr;
-    return ok;
-  }
+  GridE2e() { m_options.seed = 5; }
   // One page request of the grid and its answer taken in.
   // The grid makes its own request id, as its view does.
   bool Page(CHqgridUnit& grid) {
@@ -82,17 +35,6 @@ protected:
     g_StockTable->GetQuote(s, &q);
     return q.prev_close > 0 ? (q.last - q.prev_close) / q.prev_close : 0;
   }
-
-  CTempDataFolder m_folder;
-  ManualDispatcher m_ui;
-  CRecorderWnd m_wnd;
-  std::unique_ptr<CQuoteSim> m_sim;
-  std::unique_ptr<CHqConnection> m_conn;
-  CHqProtocol m_proto;
-  CHqProtocol* m_savedProto = nullptr;
-  CTestStockTable m_table;
-  int m_online = 0;
-  short m_counter = 0;
 };
 
 TEST_F(GridE2e, SortedPagesComeFromTheServer) {

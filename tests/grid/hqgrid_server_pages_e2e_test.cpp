@@ -22,61 +22,17 @@
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "shell/services/shell_state.h"
-#include "tests/net/net_fixture.h"
-#include "tests/net/sim_stock_table.h"
+#include "tests/net/sim_login_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
 
-class ServerPagesE2e : public ::testing::Test {
+class ServerPagesE2e : public SimLoginTest {
 protected:
-  void SetUp() override {
-    SetUiDispatcher(&m_ui);
-    SimOptions o;
-    o.date = 20260105;
-    o.seed = 9;
-    o.clockMinute = 10 * 60 + 30;
-    o.szCount = o.shCount = 60;
-    m_sim = std::make_unique<CQuoteSim>(o);
-    ASSERT_TRUE(m_sim->Start());
-    m_conn = std::make_unique<CHqConnection>(0);
-    g_HqConnection = m_conn.get();
-    ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_sim->Port()));
-    int accepted = -1;
-    ASSERT_TRUE(Ask(116, [&] { return m_proto.ReqLogin("newjy", ""); }, [&] { accepted = m_proto.IsLoginAccepted(); }));
-    ASSERT_EQ(1, accepted);
-    ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
-    m_online = g_Online;
-    g_Online = 1;
-    m_savedProto = g_HqProtocol;
-    g_HqProtocol = &m_proto;
-  }
+  ServerPagesE2e() { m_options.seed = 9; }
   void TearDown() override {
     ClearGroupConfig();
-    g_HqProtocol = m_savedProto;
-    g_Online = m_online;
-    m_conn->Close();
-    g_HqConnection = nullptr;
-    m_conn.reset();
-    m_sim->Stop();
-    g_AnswerWnd = nullptr;
-    g_ConnectDlg = nullptr;
-    SetUiDispatcher(nullptr);
-  }
-  bool Ask(int tag, const std::function<int()>& build, const std::function<void()>& read) {
-    g_ReqId = MakeRequestId(&m_counter, 1);
-    g_ReqTag = (unsigned short)tag;
-    bool seen = false;
-    m_wnd.onAnswer = [&, tag](const AnswerSeen& a) {
-      if (a.tag != tag) return;
-      read();
-      seen = true;
-    };
-    if (build() != 1) return false;
-    if (GetTagClass((short)tag) == 0) m_conn->WakeSender();
-    const bool ok = PumpUntil(m_ui, [&] { return seen; });
-    m_wnd.onAnswer = nullptr;
-    return ok;
+    SimLoginTest::TearDown();
   }
   // The size and digest of a server file.
   bool Info(const char* name, int* size, std::string* md5) {
@@ -104,16 +60,6 @@ protected:
     return true;
   }
 
-  CTempDataFolder m_folder;
-  ManualDispatcher m_ui;
-  CRecorderWnd m_wnd;
-  std::unique_ptr<CQuoteSim> m_sim;
-  std::unique_ptr<CHqConnection> m_conn;
-  CHqProtocol m_proto;
-  CHqProtocol* m_savedProto = nullptr;
-  CTestStockTable m_table;
-  int m_online = 0;
-  short m_counter = 0;
 };
 
 TEST_F(ServerPagesE2e, ArchivedPagesOpenInTheGrid) {

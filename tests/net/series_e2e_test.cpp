@@ -18,8 +18,7 @@
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "shell/services/shell_state.h"
-#include "tests/net/net_fixture.h"
-#include "tests/net/sim_stock_table.h"
+#include "tests/net/sim_login_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_series.h"
 
@@ -28,69 +27,31 @@ namespace {
 constexpr int kDate = 20260105;
 constexpr int kClock = 10 * 60 + 30;
 
-class SeriesE2eTest : public ::testing::Test {
+class SeriesE2eTest : public SimLoginTest {
 protected:
+  SeriesE2eTest() : SimLoginTest(6) {
+    m_options.date = kDate;
+    m_options.seed = 11;
+    m_options.clockMinute = kClock;
+    m_options.szCount = m_options.shCount = 100;
+  }
   void SetUp() override {
-    SetUiDispatcher(&m_ui);
-    SimOptions o;
-    o.date = kDate;
-    o.seed = 11;
-    o.clockMinute = kClock;
-    o.szCount = o.shCount = 100;
-    m_sim = std::make_unique<CQuoteSim>(o);
-    ASSERT_TRUE(m_sim->Start());
-    m_conn = std::make_unique<CHqConnection>(0);
-    g_HqConnection = m_conn.get();
-    ASSERT_TRUE(ConnectForTest(m_ui, m_wnd, *m_conn, m_sim->Port()));
-    int accepted = -1;
-    ASSERT_TRUE(Ask(116, [&] { return m_proto.ReqLogin("newjy", ""); }, [&] { accepted = m_proto.IsLoginAccepted(); }));
-    ASSERT_EQ(1, accepted);
-    ASSERT_TRUE(LoadSimMarket(m_table, m_sim->Market()));
+    SimLoginTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(1, CreateTodayCaches((int)m_sim->Market().List(0).size(), (int)m_sim->Market().List(1).size()));
-    m_saved = {g_Online, g_ListDate, g_ServerDate, g_DayWriteDisk};
-    g_Online = 1;
+    m_saved = {g_ListDate, g_ServerDate, g_DayWriteDisk};
     g_ListDate = g_ServerDate = kDate;
   }
   void TearDown() override {
-    g_Online = m_saved[0];
-    g_ListDate = m_saved[1];
-    g_ServerDate = m_saved[2];
-    g_DayWriteDisk = m_saved[3];
-    m_conn->Close();
-    g_HqConnection = nullptr;
-    m_conn.reset();
-    m_sim->Stop();
-    g_AnswerWnd = nullptr;
-    g_ConnectDlg = nullptr;
-    SetUiDispatcher(nullptr);
-  }
-  bool Ask(int tag, const std::function<int()>& build, const std::function<void()>& read) {
-    g_ReqId = MakeRequestId(&m_counter, 6);
-    g_ReqTag = (unsigned short)tag;
-    bool seen = false;
-    m_wnd.onAnswer = [&, tag](const AnswerSeen& a) {
-      if (a.tag != tag) return;
-      read();
-      seen = true;
-    };
-    if (build() != 1) return false;
-    if (GetTagClass((short)tag) == 0) m_conn->WakeSender();
-    const bool ok = PumpUntil(m_ui, [&] { return seen; });
-    m_wnd.onAnswer = nullptr;
-    return ok;
+    g_ListDate = m_saved[0];
+    g_ServerDate = m_saved[1];
+    g_DayWriteDisk = m_saved[2];
+    SimLoginTest::TearDown();
   }
   const SimSecurity& Sim(int market, const char* code) { return *m_sim->Market().Find(market, code); }
 
-  CTempDataFolder m_folder;
-  ManualDispatcher m_ui;
-  CRecorderWnd m_wnd;
-  std::unique_ptr<CQuoteSim> m_sim;
-  std::unique_ptr<CHqConnection> m_conn;
-  CHqProtocol m_proto;
-  CTestStockTable m_table;
   SimDayModel m_model{11, kDate, kClock};
-  std::array<int, 4> m_saved{};
-  short m_counter = 0;
+  std::array<int, 3> m_saved{};
 };
 
 TEST_F(SeriesE2eTest, TodaysTrendAndTicksAreTheSimulatorsMinutes) {
