@@ -219,12 +219,37 @@ void CHqgridView::SetTitleText(const std::string& text) {
   Invalidate(FALSE);
 }
 
-void CHqgridView::BuildTopTabs() {
+grid_link_tab g_GridLinkTab;
+std::function<int(HWND owner, const std::string& url)> g_GridOpenLink;
+
+void CHqgridView::ColorTopBar() {
   if (!m_topBar) return;
-  m_topBar->DeleteAllItems();
   const COLORREF bg = g_ColorsExt[0], line = g_ColorsExt[1];
   m_topBar->SetColorsAndFont(bg, bg, RGB(212, 208, 200), RGB(0, 0, 0), RGB(160, 160, 160), RGB(0, 0, 0),
                              RGB(150, 150, 150), line, line, 12, "宋体");
+}
+
+void CHqgridView::ApplyColors(int paintMode) {
+  Invalidate(FALSE);
+  ColorTopBar();
+  if (m_topBar) m_topBar->Invalidate(FALSE);
+  m_grid->SetPaintState(paintMode);
+}
+
+int CHqgridView::CurrentTopTab() const {
+  int sel = m_grid->m_DdeMode ? 1 : m_grid->m_SupMode ? 2 : m_grid->m_DkMode ? 3 : 0;
+  if (m_pageMode == 1 && m_grid->listType >= 100) {
+    const group_record* g = GetGroupItem(m_grid->listType - 100);
+    if (g && g->parent >= 0) g = GetGroupItem(g->parent);
+    if (g && g->tabPos >= 0) sel = g->tabPos;
+  }
+  return sel;
+}
+
+void CHqgridView::BuildTopTabs() {
+  if (!m_topBar) return;
+  m_topBar->DeleteAllItems();
+  ColorTopBar();
   m_topBar->InsertItem(99, "行情报价", WM_COMMAND, 7090, 0, 0, 0);
   const bool premium = IsLevel2Enabled() != 0;
   if (premium) {
@@ -249,14 +274,12 @@ void CHqgridView::BuildTopTabs() {
       m_topBar->InsertItem(99, g.name.c_str(), WM_COMMAND, 7101 + (int)i, 0, 0, 0);
     pages = true;
   }
-  int sel = m_grid->m_DdeMode ? 1 : m_grid->m_SupMode ? 2 : m_grid->m_DkMode ? 3 : 0;
-  if (m_pageMode == 1 && m_grid->listType >= 100) {
-    const group_record* g = GetGroupItem(m_grid->listType - 100);
-    if (g && g->parent >= 0) g = GetGroupItem(g->parent);
-    if (g && g->tabPos >= 0) sel = g->tabPos;
-  }
-  m_topBar->SetCurSel(sel);
-  m_topShown = !g_KbdOnlyHk && (premium || pages);
+  // The link tab opens its address and leaves the page as it is; it may be
+  // clicked again (repeat), the selection going back to the page's tab.
+  const bool link = !g_GridLinkTab.name.empty() && !g_GridLinkTab.url.empty();
+  if (link) m_topBar->InsertItem(99, g_GridLinkTab.name.c_str(), WM_COMMAND, 7018, 0, 0, 1);
+  m_topBar->SetCurSel(CurrentTopTab());
+  m_topShown = !g_KbdOnlyHk && (premium || pages || link);
   m_topBar->ShowWindow(m_topShown ? SW_SHOW : SW_HIDE);
 }
 
@@ -452,6 +475,11 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_COMMAND: {
       const UINT cmd = LOWORD(wParam);
+      if (cmd == 7018) {   // the link tab
+        if (m_topBar) m_topBar->SetCurSel(CurrentTopTab());
+        if (!g_GridLinkTab.url.empty() && g_GridOpenLink) g_GridOpenLink(GetSafeHwnd(), g_GridLinkTab.url);
+        return 0;
+      }
       if (cmd >= 7090 && cmd <= 7093) {
         SelectGroup(-1);
         m_title.clear();

@@ -5,6 +5,7 @@
 // routed to the unit, and the services the rest of the program asks of the
 // grid view (current security, rows, list type). UI thread only.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,18 @@
 // The grid sort state in the form the view registry hands out (one record,
 // refreshed on every call).
 const sort_state* MakeGridSortState(int listType, int sortColumn, int direction);
+
+// The link tab, last on the top bar: the edition's name and web address of
+// it (set at start-up from the edition's options); no tab while either is empty.
+struct grid_link_tab {
+  std::string name;
+  std::string url;
+};
+extern grid_link_tab g_GridLinkTab;
+// Opens the link tab's address for the view (owner window, address): the
+// shell installs its link opener, which opens web addresses only and tells
+// the user when it refuses. 1 when the link was taken. Empty: nothing opens.
+extern std::function<int(HWND owner, const std::string& url)> g_GridOpenLink;
 
 class CPrintJob;
 class CSwitchEx;
@@ -47,6 +60,9 @@ public:
   const sort_state* GetSortRequest() override;
   void GetListType(int* type, int* sector) const;
   void SetTitleText(const std::string& text);
+  // Repaints the view, recolours the top bar from the scheme and sets the
+  // grid's paint state to mode.
+  void ApplyColors(int paintMode);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -60,9 +76,10 @@ public:
   int OnUpdateCommand(CCmdUI* ui);
   // The top tab bar (行情报价; with premium quotes DDE决策, SUP决策, 多空阵线;
   // one tab per top-level server page: a page of its own opens with 7101 +
-  // page, a parent page shows the menu of its pages, kind -200 - page):
-  // rebuilt, shown when it has more than the plain quotes to offer and the
-  // edition is not Hong Kong only; the grid then starts below it.
+  // page, a parent page shows the menu of its pages, kind -200 - page;
+  // last the link tab when configured, 7018): rebuilt, shown when it has more
+  // than the plain quotes to offer and the edition is not Hong Kong only;
+  // the grid then starts below it.
   void BuildTopTabs();
   CSwitchEx* TopBar() const { return m_topBar.get(); }
   CSwitchEx* SubBar() const { return m_subBar.get(); }
@@ -79,6 +96,10 @@ public:
 
 private:
   void Layout();
+  // The top bar in the scheme's colours.
+  void ColorTopBar();
+  // The top tab of what the grid shows now.
+  int CurrentTopTab() const;
   // Server page `page` on the bars: its group selected, its top tab (its
   // parent's for a page below a parent) selected, page mode 1, its sub-pages
   // on the sub-page bar with `sub` selected, the title; then the layout.

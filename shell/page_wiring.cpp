@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "grid/hqgrid_unit.h"
+#include "grid/hqgrid_view.h"
 #include "libs/pomrane/pomrane.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
@@ -11,6 +12,7 @@
 #include "net/session_thread.h"
 #include "shell/frame_protocol.h"
 #include "shell/link_loss.h"
+#include "shell/link_opener.h"
 #include "shell/login_config.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
@@ -71,6 +73,10 @@ void InstallPageWiring() {
   if (!u.ZstZb.empty()) z.indicator = u.ZstZb.substr(0, 13);
   z.confirmChartOrders = u.ZstOrderConfirm ? 1 : 0;
   z.tradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
+  // The quote view's link tab: the edition's entry, opened as a web address.
+  g_GridLinkTab.name = g_InterfaceOptions.TendBarAddName;
+  g_GridLinkTab.url = g_InterfaceOptions.TendBarAddURL;
+  g_GridOpenLink = [](HWND owner, const std::string& url) { return OpenLink(owner, url, 0); };
   z.actTogether = u.ActTogether ? 1 : 0;
   z.onlyHK = g_LoginConfig.OnlyHK ? 1 : 0;
   // The left column's buttons: the configured web pages and the broker's page.
