@@ -200,6 +200,27 @@ TEST_F(SessionTest, LoginServerInfoListsAndAQuote) {
   ExpectStored(0, "000150");
   ExpectStored(0, "000001", false);   // moved on in the model, not asked again
   EXPECT_EQ(1, m_conn->GetAnswerReady());
+
+  // The financial data of two stocks: the base table's figures, the share
+  // capital above the tradable shares.
+  const stock_key7 stocks[2] = {{0, {'0', '0', '0', '0', '0', '1'}}, {1, {'6', '0', '0', '0', '0', '3'}}};
+  security_record sz = *table->FindStock("000001", 0), sh = *table->FindStock("600003", 1);
+  ASSERT_TRUE(Ask(MakeUnitTag(1, 5), [&] { return m_proto.ReqFinanceData(2, stocks); },
+                  [&] { parsed = m_proto.ParseFinanceData(1, 1, &sz, &sh); }));
+  EXPECT_EQ(2, parsed);
+  const std::map<std::string, SimFinance> figures = MakeFinanceTable(m_sim->Market(), m_sim->Options().seed);
+  for (const security_record* r : {&sz, &sh}) {
+    const std::string code(r->code, 6);
+    SCOPED_TRACE(code);
+    const SimFinance& f = figures.at(std::to_string(r->market) + code);
+    const float floatShares = r->float_shares, total = r->finance[0], months = r->report_months;
+    const float netAssets = r->finance[15];
+    EXPECT_FLOAT_EQ((float)f.tradable, floatShares);
+    EXPECT_FLOAT_EQ((float)f.figures[0], total);
+    EXPECT_GT(total, floatShares);
+    EXPECT_FLOAT_EQ((float)(f.figures[15] * 0.1), netAssets);
+    EXPECT_FLOAT_EQ(3.f, months);
+  }
 }
 
 // The incremental quotes (scrambled, with the deeper book), a grid page, a

@@ -23,17 +23,13 @@ std::string Fixed(double v, int decimals) {
 
 }  // namespace
 
-int WriteBaseTable(const SimMarket& market, std::uint32_t seed, const std::string& path) {
-  std::vector<DbfColumn> cols = {{"GPDM", 'C', 6, 0}, {"SC", 'N', 2, 0},     {"LTAG", 'N', 16, 2},
-                                 {"GXRQ", 'N', 8, 0}, {"SSDATE", 'N', 8, 0}, {"DY", 'N', 4, 0},
-                                 {"HY", 'N', 4, 0},   {"ZBNB", 'N', 4, 0}};
-  for (const char* name : kFinanceColumns) cols.push_back({name, 'N', 16, 2});
+std::map<std::string, SimFinance> MakeFinanceTable(const SimMarket& market, std::uint32_t seed) {
   // A generator of its own, so the market's random walk is the same with or without the table.
   std::mt19937 rng(seed ^ 0x5A17u);
   std::uniform_real_distribution<double> shares(20000.0, 800000.0), part(0.1, 0.9), perShare(1.0, 8.0),
       margin(-0.05, 0.25);
   std::uniform_int_distribution<int> year(1991, 2020), month(1, 12), day(1, 28), region(1, 31), industry(1, 60);
-  std::vector<std::vector<std::string>> records;
+  std::map<std::string, SimFinance> table;
   for (int m = 0; m < 2; ++m) {
     for (const SimSecurity& s : market.List(m)) {
       if (s.isIndex) continue;
@@ -48,15 +44,39 @@ int WriteBaseTable(const SimMarket& market, std::uint32_t seed, const std::strin
                                   netAssets,    income,         income * 0.3,   income * 0.01,   profit * 1.1,
                                   profit * 0.05, profit * 0.01, -profit * 0.02, 0,               profit,
                                   net,          net,            netAssets * 0.15, netAssets / total / 10.0};
+      SimFinance f;
+      f.tradable = tradable;
+      f.listingDate = year(rng) * 10000 + month(rng) * 100 + day(rng);
+      f.region = region(rng);
+      f.industry = industry(rng);
+      for (int i = 0; i < 29; ++i) f.figures[i] = finance[i];
+      table[std::to_string(s.market) + s.code] = f;
+    }
+  }
+  return table;
+}
+
+int WriteBaseTable(const SimMarket& market, std::uint32_t seed, const std::string& path) {
+  std::vector<DbfColumn> cols = {{"GPDM", 'C', 6, 0}, {"SC", 'N', 2, 0},     {"LTAG", 'N', 16, 2},
+                                 {"GXRQ", 'N', 8, 0}, {"SSDATE", 'N', 8, 0}, {"DY", 'N', 4, 0},
+                                 {"HY", 'N', 4, 0},   {"ZBNB", 'N', 4, 0}};
+  for (const char* name : kFinanceColumns) cols.push_back({name, 'N', 16, 2});
+  const std::map<std::string, SimFinance> table = MakeFinanceTable(market, seed);
+  std::vector<std::vector<std::string>> records;
+  for (int m = 0; m < 2; ++m) {
+    for (const SimSecurity& s : market.List(m)) {
+      const auto it = table.find(std::to_string(s.market) + s.code);
+      if (it == table.end()) continue;
+      const SimFinance& f = it->second;
       std::vector<std::string> rec = {s.code,
                                       std::to_string(s.market),
-                                      Fixed(tradable, 2),
-                                      "20240331",
-                                      std::to_string(year(rng) * 10000 + month(rng) * 100 + day(rng)),
-                                      std::to_string(region(rng)),
-                                      std::to_string(industry(rng)),
-                                      "3"};
-      for (double v : finance) rec.push_back(Fixed(v, 2));
+                                      Fixed(f.tradable, 2),
+                                      std::to_string(kSimFinanceDate),
+                                      std::to_string(f.listingDate),
+                                      std::to_string(f.region),
+                                      std::to_string(f.industry),
+                                      std::to_string(kSimReportMonths)};
+      for (double v : f.figures) rec.push_back(Fixed(v, 2));
       records.push_back(std::move(rec));
     }
   }

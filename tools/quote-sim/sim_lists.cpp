@@ -70,18 +70,22 @@ void RegisterListHandlers(CQuoteSim& sim) {
   sim.SetHandler(16, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     // 143 bytes an entry: the key, the tradable shares (10,000 shares), then
     // the record's base fields: region, industry, the date of the figures,
-    // the listing date, 29 financial figures and the report's months.
-    AnswerKeyList(s, req, r, [](Body& b, int market, const std::string& code, int kept) {
-      const int digit = code.back() - '0';
+    // the listing date, 29 financial figures and the report's months. A stock
+    // gets the figures of the base table (money in 10,000 yuan, as the
+    // terminal keeps it); an index only its key and the date.
+    const std::map<std::string, SimFinance> table = MakeFinanceTable(s.Market(), s.Options().seed);
+    AnswerKeyList(s, req, r, [&table](Body& b, int market, const std::string& code, int) {
+      const auto it = table.find(std::to_string(market) + code);
+      const SimFinance f = it != table.end() ? it->second : SimFinance{};
       PutU8(b, market);
       PutText(b, code, 6);
-      PutF32(b, 5000.0f + 100.0f * (float)digit);
-      PutU16(b, 1 + digit);
-      PutU16(b, 10 + digit);
-      PutI32(b, 20240331);
-      PutI32(b, 19900101 + kept);
-      for (int k = 0; k < 29; ++k) PutF32(b, (float)(k + 1) * 1.5f + (float)digit);
-      PutF32(b, 3.0f);
+      PutF32(b, (float)f.tradable);
+      PutU16(b, f.region);
+      PutU16(b, f.industry);
+      PutI32(b, kSimFinanceDate);
+      PutI32(b, f.listingDate);
+      for (int k = 0; k < 29; ++k) PutF32(b, (float)(f.figures[k] * (k >= 7 && k < 28 ? 0.1 : 1.0)));
+      PutF32(b, (float)kSimReportMonths);
     });
     return true;
   });

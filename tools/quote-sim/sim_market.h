@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -90,6 +91,21 @@ void PutI32(std::vector<unsigned char>& out, std::int32_t v);
 void PutF32(std::vector<unsigned char>& out, float v);
 void PutText(std::vector<unsigned char>& out, const std::string& s, std::size_t field);   // NUL-padded
 void PutPacked(std::vector<unsigned char>& out, double v);
+
+// The base figures of one stock: tradable shares (10,000 shares), listing
+// date, region, industry and the 29 financial figures in the base table's
+// columns and units (shares in 10,000, money in 1,000 yuan).
+struct SimFinance {
+  double tradable = 0;
+  int listingDate = 0, region = 0, industry = 0;
+  double figures[29] = {};
+};
+constexpr int kSimFinanceDate = 20240331;   // the date of the figures
+constexpr int kSimReportMonths = 3;         // the months the report covers
+// The figures of every stock (no index), keyed by market digit and code;
+// deterministic from the seed: the base table and the financial-data answers
+// carry the same figures.
+std::map<std::string, SimFinance> MakeFinanceTable(const SimMarket& market, std::uint32_t seed);
 
 // Writes the base table (base.dbf) of the market's stocks to path: share
 // capital, listing date, region and industry, the financial figures;
