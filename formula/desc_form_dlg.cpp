@@ -303,8 +303,19 @@ void CDescFormDlg::PaintPanel(CDC* dc) {
   if (m_info->paramCount == 0) {
     dc->TextOut(1, 8, "本指标无参数需要设置");
   } else if (m_info->paramText) {
-    for (std::size_t r = 0; r < m_layout.rows.size(); ++r)
-      dc->TextOut(1, -m_scroll + (int)r * (m_ch + 8) + 8, GbkToUtf8(m_layout.rows[r]));
+    // Each character on its column (a double-byte one takes two), so the
+    // text after a field starts where the field's blanks end whatever the
+    // face's own widths.
+    for (std::size_t r = 0; r < m_layout.rows.size(); ++r) {
+      const std::string& row = m_layout.rows[r];
+      const int y = -m_scroll + (int)r * (m_ch + 8) + 8;
+      for (std::size_t i = 0; i < row.size();) {
+        const bool wide = (unsigned char)row[i] >= 0x81 && i + 1 < row.size();
+        const std::size_t n = wide ? 2 : 1;
+        if (row[i] != ' ') dc->TextOut(1 + (int)i * m_cw, y, GbkToUtf8(row.substr(i, n)));
+        i += n;
+      }
+    }
   }
   dc->SelectObject(old);
 }

@@ -171,6 +171,21 @@ TEST_F(IndicatorDialogs, FieldsSitAtTheirMarkersAndTheTextIsDrawn) {
     for (int x = 1; x < l.fieldCol[0] * panel.CharWidth(); ++x)
       if (qGray(img.pixel(x, y)) < 100) ++dark;
   EXPECT_GT(dark, 5);
+  // The text after the first field starts past the field: nothing of it
+  // lies under the field, and its next character follows the blanks.
+  const int y0 = l.fieldRow[0] * (panel.CharHeight() + 8) + 8;
+  RECT field;
+  panel.Spin(0).GetWindowRect(&field);
+  panel.ScreenToClient(&field);
+  int under = 0, after = 0;
+  for (int y = y0; y < y0 + panel.CharHeight(); ++y) {
+    for (int x = l.fieldCol[0] * panel.CharWidth() + 2; x < field.right; ++x)
+      if (qGray(img.pixel(x, y)) < 100) ++under;
+    for (int x = field.right; x < field.right + 4 * panel.CharWidth() && x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 100) ++after;
+  }
+  EXPECT_EQ(under, 0);
+  EXPECT_GT(after, 0);
 }
 
 TEST_F(IndicatorDialogs, NoParametersDrawsItsLine) {
