@@ -297,7 +297,8 @@ TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
   namespace fs = std::filesystem;
   const fs::path table = ResolvePath(g_PrivatePath + "hq_cache\\base.dbf");
   fs::create_directories(table.parent_path());
-  ASSERT_EQ(0, WriteBaseTable(sim->Front().Market(), 7, table.string()));
+  // The installation's table holds other figures (another seed) than the server's (seed 7).
+  ASSERT_EQ(0, WriteBaseTable(sim->Front().Market(), 8, table.string()));
   const std::size_t first = LoginAgain(1);
   // 000001 (Shenzhen, list position 0, financial number 1) got the server's figures.
   DBFINFO info;
@@ -313,9 +314,13 @@ TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
     GetFieldString(&info, "DY", &dy);
     GetFieldString(&info, "ZGB", &zgb);
     GetFieldString(&info, "ZBNB", &zbnb);
-    EXPECT_EQ("5100.00", ltag.substr(ltag.find_first_not_of(' ')));
-    EXPECT_EQ("2", dy.substr(dy.find_first_not_of(' ')));
-    EXPECT_EQ("2.50", zgb.substr(zgb.find_first_not_of(' ')));
+    const SimFinance f = MakeFinanceTable(sim->Front().Market(), 7).at("0000001");
+    char want[32];
+    std::snprintf(want, sizeof want, "%.2f", (double)(float)f.tradable);
+    EXPECT_EQ(want, ltag.substr(ltag.find_first_not_of(' ')));
+    EXPECT_EQ(std::to_string(f.region), dy.substr(dy.find_first_not_of(' ')));
+    std::snprintf(want, sizeof want, "%.2f", (double)(float)f.figures[0]);
+    EXPECT_EQ(want, zgb.substr(zgb.find_first_not_of(' ')));
     EXPECT_EQ("3", zbnb.substr(zbnb.find_first_not_of(' ')));
   }
   CloseBase(&info);
