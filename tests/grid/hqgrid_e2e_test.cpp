@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/code_rules.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "net/hq_protocol.h"
@@ -50,6 +51,12 @@ TEST_F(GridE2e, SortedPagesComeFromTheServer) {
   const int n = grid.m_LastRequestCount;
   ASSERT_GT(n, 3);
   for (int i = 1; i < n; ++i) EXPECT_GE(Change(grid.rows[i - 1]) + 1e-6f, Change(grid.rows[i])) << i;
+  // The A-share list's page holds no index.
+  for (int i = 0; i < n; ++i) {
+    const security_record* s = g_StockTable->GetStockByIndex(grid.rows[i]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(IsIndexSecurity(s)) << i << " " << std::string(s->code, 6);
+  }
   // The same header again: ascending, a second request with the other order.
   grid.OnHeaderClick(2);
   ASSERT_TRUE(Page(grid));

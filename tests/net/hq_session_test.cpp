@@ -274,15 +274,21 @@ TEST_F(SessionTest, IncrementalGridAndOrderQueueAnswers) {
   EXPECT_EQ(sz1->tradeCount & 0xFFFF, +table->FindStock("000001", 0)->activity);
   const float target = g[0].prices[2];
   EXPECT_NEAR(sz1->last * 1.05, target, 0.005);
-  ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(1, 0, 0, 5, 0); },
+  // Shanghai A shares (category 0) by code: no index and no fund among them.
+  ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(0, 0, 0, 5, 0); },
                   [&] { parsed = m_proto.ParseGridQuotes(g, 8); }));
   ASSERT_EQ(5, parsed);
-  const char* sorted[5] = {"000300", "510050", "600000", "600001", "600002"};
+  const char* sorted[5] = {"600000", "600001", "600002", "600003", "600004"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(std::string(sorted[i]), std::string(g[i].code, 6));
-  ExpectStored(1, "510050");
+  ExpectStored(1, "600000");
+  // The indexes (category 11) of both exchanges.
+  ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(11, 0, 0, 8, 0); },
+                  [&] { parsed = m_proto.ParseGridQuotes(g, 8); }));
+  ASSERT_GT(parsed, 2);
+  for (int i = 0; i < parsed; ++i) EXPECT_TRUE(m_sim->Market().Find(g[i].market, std::string(g[i].code, 6))->isIndex) << i;
   // A page sorted by the last price (column 6) or the volume (9) follows that column.
   for (int column : {6, 9}) {
-    ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(1, column, 0, 8, 1); },
+    ASSERT_TRUE(Ask(MakeUnitTag(2, 3), [&] { return m_proto.ReqSortedPage(6, column, 0, 8, 1); },
                     [&] { parsed = m_proto.ParseGridQuotes(g, 8); }));
     ASSERT_EQ(8, parsed);
     for (int i = 1; i < 8; ++i) {

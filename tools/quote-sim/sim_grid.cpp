@@ -17,6 +17,33 @@ constexpr int kMaxGridItems = 200;
 
 double Change(const SimSecurity& s) { return s.prevClose > 0 ? (s.last - s.prevClose) / s.prevClose : 0; }
 
+bool Starts(const std::string& code, const char* prefix) { return code.rfind(prefix, 0) == 0; }
+
+// Whether the security belongs to the terminal's market category: 0 Shanghai
+// A, 1 Shanghai B, 2 Shenzhen A, 3 Shenzhen B, 6 both A, 7 both B, 9 funds,
+// 10 every security but the indexes, 11 the indexes, 12 the SME board, 14
+// ChiNext; the bond and warrant categories hold nothing here.
+bool InCategory(const SimSecurity& s, int category) {
+  const bool sh = s.market == 1;
+  const bool a = !s.isIndex && (sh ? Starts(s.code, "60") : Starts(s.code, "00") || Starts(s.code, "30"));
+  const bool b = !s.isIndex && Starts(s.code, sh ? "900" : "200");
+  const bool fund = !s.isIndex && (sh ? Starts(s.code, "5") : Starts(s.code, "15") || Starts(s.code, "16"));
+  switch (category) {
+    case 0: return sh && a;
+    case 1: return sh && b;
+    case 2: return !sh && a;
+    case 3: return !sh && b;
+    case 6: return a;
+    case 7: return b;
+    case 9: return fund;
+    case 10: return !s.isIndex;
+    case 11: return s.isIndex;
+    case 12: return !sh && a && Starts(s.code, "002");
+    case 14: return !sh && a && Starts(s.code, "300");
+    default: return false;
+  }
+}
+
 // The value a sorted page orders by, for the grid's quote columns (the
 // column numbers of the terminal's catalogue); the change from the previous
 // close for the others.
@@ -87,7 +114,7 @@ void RegisterGridHandlers(CQuoteSim& sim) {
   };
   sim.SetHandler(1315, page);
   sim.SetHandler(1342, page);
-  // Category 0 Shenzhen, 1 Shanghai, any other both; column 0 sorts by code,
+  // The securities of the category (InCategory); column 0 sorts by code,
   // any other by its value (SortValue); order 1 descending, 0 (unsorted) and
   // 2 ascending.
   const SimHandler sorted = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
@@ -95,10 +122,9 @@ void RegisterGridHandlers(CQuoteSim& sim) {
     const int category = req.U16(2), column = req.U16(4), start = req.U16(6), order = req.U16(10);
     const int count = std::min(req.U16(8), kMaxGridItems);
     std::vector<const SimSecurity*> all;
-    for (int market = 0; market < 2; ++market) {
-      if (category < 2 && category != market) continue;
-      for (const SimSecurity& sec : s.Market().List(market)) all.push_back(&sec);
-    }
+    for (int market = 0; market < 2; ++market)
+      for (const SimSecurity& sec : s.Market().List(market))
+        if (InCategory(sec, category)) all.push_back(&sec);
     std::stable_sort(all.begin(), all.end(), [column](const SimSecurity* a, const SimSecurity* b) {
       return column == 0 ? a->code < b->code : SortValue(*a, column) < SortValue(*b, column);
     });
