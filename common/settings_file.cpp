@@ -61,6 +61,25 @@ bool WriteSettingsFile(const std::string& winPath, std::string_view data) {
   return WriteFileAtomic(winPath, data);
 }
 
+bool SaveSettingsFile(const std::string& winPath, std::string_view data, std::vector<std::string>* failed) {
+  if (IsSettingsFileGuarded(winPath)) return true;
+  if (WriteFileAtomic(winPath, data)) return true;
+  if (failed) failed->push_back(FileName(winPath));
+  return false;
+}
+
+int TellUnsavedSettings(const std::vector<std::string>& failed) {
+  if (failed.empty()) return 0;
+  std::string names;
+  for (const std::string& n : failed) {
+    names.push_back('\n');
+    names.append(n);
+  }
+  const std::string text = "以下设置文件无法保存,原来的文件保持不变:" + names;
+  AppMessageBox(nullptr, text.c_str(), MB_OK | MB_ICONWARNING);
+  return 1;
+}
+
 std::vector<std::string> UnreadableSettingsFiles() { return Guard().given; }
 
 int TellUnreadableSettings() {

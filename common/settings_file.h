@@ -19,6 +19,14 @@ bool IsSettingsFileGuarded(const std::string& winPath);
 // Writes the file atomically unless it is guarded; false when nothing was
 // written.
 bool WriteSettingsFile(const std::string& winPath, std::string_view data);
+// Writes like WriteSettingsFile and adds the file's name to *failed when the
+// write of a file that is not guarded failed (the old file stays as it was).
+// A guarded file is left alone without a note: the user was told at start.
+// True when written or guarded.
+bool SaveSettingsFile(const std::string& winPath, std::string_view data, std::vector<std::string>* failed);
+// Tells the user which settings files could not be saved (file names, one
+// message); 1 when it told, 0 for an empty list.
+int TellUnsavedSettings(const std::vector<std::string>& failed);
 // The files noted unreadable so far, as given to the reader.
 std::vector<std::string> UnreadableSettingsFiles();
 // Tells the user which settings files could not be read (one message for the

@@ -200,7 +200,8 @@ void ReadColumnFiles() {
   TakeWarnSettingsFromColumns();
 }
 
-void WriteColumnFiles() {
+int WriteColumnFiles(std::vector<std::string>* failed) {
+  std::vector<std::string> unsaved;
   PutWarnSettingsIntoColumns();
   const column_settings& c = g_ColumnSettings;
   std::string out;
@@ -211,13 +212,13 @@ void WriteColumnFiles() {
     PutInt(&out, (std::int32_t)v.size());
     Put(&out, v.data(), v.size() * 4);
   }
-  WriteSettingsFile(g_PrivatePath + "col_other.dat", out);
+  SaveSettingsFile(g_PrivatePath + "col_other.dat", out, &unsaved);
 
   if (c.widths.size() >= (std::size_t)kColumnWidthCount) {
     out.clear();
     PutInt(&out, kColumnWidthCount);
     Put(&out, c.widths.data(), kColumnWidthCount * 4);
-    WriteSettingsFile(g_PrivatePath + "colwidth.dat", out);
+    SaveSettingsFile(g_PrivatePath + "colwidth.dat", out, &unsaved);
   }
 
   out.clear();
@@ -226,17 +227,19 @@ void WriteColumnFiles() {
   std::size_t n = c.warnStocks.size() > (std::size_t)kWarnStockMax ? (std::size_t)kWarnStockMax : c.warnStocks.size();
   PutInt(&out, (std::int32_t)n);
   Put(&out, c.warnStocks.data(), n * sizeof(warn_stock_item));
-  WriteSettingsFile(g_PrivatePath + "col_warn3.dat", out);
+  SaveSettingsFile(g_PrivatePath + "col_warn3.dat", out, &unsaved);
 
-  WriteSettingsFile(g_PrivatePath + "col_tjwarn.dat",
-                  std::string_view(reinterpret_cast<const char*>(c.conditionWarn), sizeof c.conditionWarn));
-  WriteSettingsFile(g_PrivatePath + "col_warn2.dat",
-                  std::string_view(reinterpret_cast<const char*>(c.radarOptions), sizeof c.radarOptions));
+  SaveSettingsFile(g_PrivatePath + "col_tjwarn.dat",
+                   std::string_view(reinterpret_cast<const char*>(c.conditionWarn), sizeof c.conditionWarn), &unsaved);
+  SaveSettingsFile(g_PrivatePath + "col_warn2.dat",
+                   std::string_view(reinterpret_cast<const char*>(c.radarOptions), sizeof c.radarOptions), &unsaved);
   out.clear();
   Put(&out, c.selfWarns.data(), c.selfWarns.size() * sizeof(self_warn_record));
-  WriteSettingsFile(g_PrivatePath + "col_warn_self.dat", out);
-  WriteSettingsFile(g_PrivatePath + "user_fx.dat",
-                  std::string_view(reinterpret_cast<const char*>(c.userAnalysis), sizeof c.userAnalysis));
+  SaveSettingsFile(g_PrivatePath + "col_warn_self.dat", out, &unsaved);
+  SaveSettingsFile(g_PrivatePath + "user_fx.dat",
+                   std::string_view(reinterpret_cast<const char*>(c.userAnalysis), sizeof c.userAnalysis), &unsaved);
+  if (failed) failed->insert(failed->end(), unsaved.begin(), unsaved.end());
+  return unsaved.empty() ? 1 : 0;
 }
 
 void FreeColumnFiles() {

@@ -4,6 +4,7 @@
 // when the main frame closes.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int kColumnTableCount = 9;
@@ -51,8 +52,10 @@ void SetDefaultColumnSettings(column_settings* c);
 // Defaults, then the seven files; missing files, wrong counts and short
 // reads leave the defaults.
 void ReadColumnFiles();
-// Writes all seven files (each atomically); a file that cannot be written is skipped.
-void WriteColumnFiles();
+// Writes all seven files (each atomically). A file that cannot be written
+// keeps its old bytes and its name goes into *failed (when given); 1 when
+// every file was written, else 0.
+int WriteColumnFiles(std::vector<std::string>* failed = nullptr);
 // Releases the heap tables (the width table and the price-alert list).
 void FreeColumnFiles();
 

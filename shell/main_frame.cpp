@@ -23,6 +23,7 @@
 #include "common/code_rules.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "common/view_switch.h"
 #include "common/trading_time.h"
 #include "controls/child_frame.h"
@@ -181,7 +182,7 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.askDownloadData = [this](const char* question) { return AskDownloadData(this, question); };
   m_hooks.runDsConnectDialog = [](int) { return (int)IDCANCEL; };
   m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
-  m_hooks.writeColumnFiles = WriteColumnFiles;
+  m_hooks.writeColumnFiles = [](std::vector<std::string>* failed) { return WriteColumnFiles(failed); };
   m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
   InstallWarnEngine(this);
   onDestroyed = [] {
@@ -753,8 +754,14 @@ void CMainFrame::OnClose() {
     g_Views.Freeze();
     Step(CLOSE_STEP_WRITE_SETTINGS);
     g_UserSettings.GridHZType = g_GridStatWeighting;   // dialog 667 of the quote grid
-    WriteUserSettings();
-    if (m_hooks.writeColumnFiles) m_hooks.writeColumnFiles();
+    {
+      // A settings file that cannot be written keeps its old bytes; the user
+      // hears which ones before the program goes.
+      std::vector<std::string> unsaved;
+      WriteUserSettings(&unsaved);
+      if (m_hooks.writeColumnFiles) m_hooks.writeColumnFiles(&unsaved);
+      TellUnsavedSettings(unsaved);
+    }
     Step(CLOSE_STEP_INFO_UNINIT);
     if (m_hooks.infoUninit) m_hooks.infoUninit();
     Step(CLOSE_STEP_ADVHQ_EXIT);

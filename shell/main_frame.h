@@ -142,8 +142,9 @@ struct frame_hooks {
   // The boss key (hot key 1001) and the window-switch key (1002).
   std::function<void(int id, UINT modifiers, UINT virtualKey)> registerHotKey;
   std::function<void(int id)> unregisterHotKey;
-  // Column files written with the user settings.
-  std::function<void()> writeColumnFiles;
+  // Column files written with the user settings; the names of the files that
+  // could not be written go into *failed.
+  std::function<int(std::vector<std::string>* failed)> writeColumnFiles;
   // Registered messages to all top-level windows (Exit_Getmsg).
   std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> broadcast;
   // Observer of the close handler's steps (FrameCloseStep).

@@ -391,7 +391,7 @@ void ReadUserSettings() {
   if (writeBack) ini.Save(userIni);
 }
 
-void WriteUserSettings() {
+int WriteUserSettings(std::vector<std::string>* failed) {
   const std::string userIni = g_PrivatePath + "user.ini";
   const user_settings& s = g_UserSettings;
   CIniDocument ini;
@@ -459,13 +459,17 @@ void WriteUserSettings() {
         PutText(ini, "Other", Numbered("Embed_SaveZH", i + 1).c_str(), s.Embed_SaveZH[(std::size_t)i]);
     }
   }
-  ini.Save(userIni);
+  std::vector<std::string> unsaved;
+  SaveSettingsFile(userIni, ini.Serialize(), &unsaved);
 
   CIniDocument sys;
   sys.Load(g_PrivatePath + "syscomm.ini");
   sys.SetInt("Other", "NLB", s.NLB);
-  sys.Save(g_PrivatePath + "syscomm.ini");
+  SaveSettingsFile(g_PrivatePath + "syscomm.ini", sys.Serialize(), &unsaved);
 
-  if (g_Switches.SaveEmbedTabSel && !IsSettingsFileGuarded(g_HomePath + "connect.cfg"))
-    ProfileWriteInt("Other", "EmbedTabSel", g_Switches.EmbedTabSel, g_HomePath + "connect.cfg");
+  if (g_Switches.SaveEmbedTabSel && !IsSettingsFileGuarded(g_HomePath + "connect.cfg") &&
+      !ProfileWriteInt("Other", "EmbedTabSel", g_Switches.EmbedTabSel, g_HomePath + "connect.cfg"))
+    unsaved.push_back("connect.cfg");
+  if (failed) failed->insert(failed->end(), unsaved.begin(), unsaved.end());
+  return unsaved.empty() ? 1 : 0;
 }

@@ -195,4 +195,7 @@ void MirrorUserSettings(const user_settings& s);
 // Writes every saved key into user.ini (one atomic write; other sections of
 // the file are kept, lines no reader would take are dropped), NLB into
 // syscomm.ini, and EmbedTabSel into connect.cfg when SaveEmbedTabSel is set.
-void WriteUserSettings();
+// A file whose write failed keeps its old bytes and its name goes into
+// *failed (when given); 1 when every file was written, else 0. Files found
+// unreadable at start are left alone and count as written.
+int WriteUserSettings(std::vector<std::string>* failed = nullptr);

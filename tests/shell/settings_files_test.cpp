@@ -21,6 +21,9 @@
 #include "shell/update_leftovers.h"
 #include "shell/user_settings.h"
 #include "shell_fixture.h"
+#include "tests/support/unprivileged.h"
+#include "common/settings_file.h"
+#include "platform/core/msgbox.h"
 
 namespace fs = std::filesystem;
 
@@ -294,6 +297,80 @@ TEST_F(SettingsFilesTest, PremiumOptionsAndTheHandOver) {
   EXPECT_EQ(g_ProtectedHostFileName, "kivcomte.dat");   // a path is never taken as the file name
   WriteHome("l2plugin.cfg", "[Version]\r\nHasLevel2Engine=1\r\nEverKivLevel2=1\r\nAutoupFromLevel1=1\r\n");
   EXPECT_EQ(ReadLevel2Options(""), 0);
+}
+
+TEST_F(SettingsFilesTest, ExitWritesThatFailKeepTheOldFilesAndNameThem) {
+  ReadColumnFiles();
+  ASSERT_EQ(WriteColumnFiles(), 1);
+  g_UserSettings = user_settings{};
+  ASSERT_EQ(WriteUserSettings(), 1);
+  const char* const names[] = {"col_other.dat", "col_warn3.dat", "col_tjwarn.dat", "col_warn2.dat", "user.ini",
+                               "syscomm.ini"};
+  std::vector<std::string> before;
+  for (const char* n : names) before.push_back(ReadPrivate(n));
+  g_ColumnSettings.tables[1][0] = 77;
+  g_ColumnSettings.radarOptions[0] = 0;
+  g_UserSettings.UseCount = 1234;
+
+  // A per-user folder that cannot take new files.
+  for (const auto& e : fs::recursive_directory_iterator(m_root))
+    ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+  ::chmod(m_root.c_str(), 0755);
+  ::chmod(m_private.c_str(), 0555);
+  const std::string result = RunUnprivileged([] {
+    std::vector<std::string> failed;
+    std::string r = std::to_string(WriteColumnFiles(&failed));
+    r += std::to_string(WriteUserSettings(&failed));
+    for (const std::string& f : failed) r += " " + f;
+    return r;
+  });
+  ::chmod(m_private.c_str(), 0755);
+  EXPECT_EQ(result,
+            "00 col_other.dat colwidth.dat col_warn3.dat col_tjwarn.dat col_warn2.dat col_warn_self.dat user_fx.dat"
+            " user.ini syscomm.ini");
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(ReadPrivate(names[i]), before[i]) << names[i];
+  for (const auto& e : fs::directory_iterator(m_private))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+  // Written again once the folder takes files.
+  std::vector<std::string> failed;
+  EXPECT_EQ(WriteColumnFiles(&failed), 1);
+  EXPECT_EQ(WriteUserSettings(&failed), 1);
+  EXPECT_TRUE(failed.empty());
+  EXPECT_NE(ReadPrivate("user.ini").find("UseCount=1234"), std::string::npos);
+  FreeColumnFiles();
+}
+
+TEST_F(SettingsFilesTest, AnUnreadableSettingsFileIsNoSaveFailure) {
+  WritePrivate("col_warn2.dat", "keep");
+  ::chmod((m_private + "col_warn2.dat").c_str(), 0);
+  ::chmod(m_root.c_str(), 0755);
+  ::chmod(m_private.c_str(), 0777);
+  const std::string result = RunUnprivileged([] {
+    ReadColumnFiles();   // notes col_warn2.dat as unreadable
+    std::vector<std::string> failed;
+    std::string r = std::to_string(WriteColumnFiles(&failed));
+    for (const std::string& f : failed) r += " " + f;
+    return r;
+  });
+  ::chmod(m_private.c_str(), 0755);
+  ::chmod((m_private + "col_warn2.dat").c_str(), 0644);
+  EXPECT_EQ(result, "1");
+  EXPECT_EQ(ReadPrivate("col_warn2.dat"), "keep");
+  FreeColumnFiles();
+}
+
+TEST_F(SettingsFilesTest, UnsavedSettingsAreToldInOneMessage) {
+  std::vector<std::string> boxes;
+  SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  EXPECT_EQ(TellUnsavedSettings({}), 0);
+  EXPECT_EQ(TellUnsavedSettings({"user.ini", "col_tjwarn.dat"}), 1);
+  SetMessageBoxBackend(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "以下设置文件无法保存,原来的文件保持不变:\nuser.ini\ncol_tjwarn.dat");
 }
 
 }  // namespace
