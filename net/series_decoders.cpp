@@ -8,6 +8,12 @@ namespace {
 // A packed value rounded half up toward zero, as the minute series store them.
 std::int32_t RoundedInt(double v) { return (std::int32_t)PackedInt(v + 0.5); }
 
+// The running sums of wire values wrap as the 64-bit counters they are kept
+// in: an answer whose values overflow them decodes to nonsense, never to
+// undefined arithmetic.
+std::int64_t WrapAdd(std::int64_t a, std::int64_t b) { return (std::int64_t)((std::uint64_t)a + (std::uint64_t)b); }
+std::int64_t WrapMul(std::int64_t a, std::int64_t m) { return (std::int64_t)((std::uint64_t)a * (std::uint64_t)m); }
+
 // Ends a decode: *pos moves to the cursor; the item in progress counts only when whole.
 int Done(const PackedCursor& c, int* pos, int whole) {
   *pos = c.at;
@@ -26,10 +32,10 @@ int DecodeTrendPoints(const unsigned char* body, int len, trend_point* out, int 
   std::int64_t price = 0, average = 0, line = 0;
   int i = 0;
   for (; i < n; ++i) {
-    const std::int64_t p = price + c.I();
-    const std::int64_t a = (i == 0 ? p * 100 : average) + c.I();
+    const std::int64_t p = WrapAdd(price, c.I());
+    const std::int64_t a = WrapAdd(i == 0 ? WrapMul(p, 100) : average, c.I());
     const std::int64_t v = c.I();
-    const std::int64_t l = secondLine ? line + c.I() : 0;
+    const std::int64_t l = secondLine ? WrapAdd(line, c.I()) : 0;
     if (c.cut) break;
     price = p;
     average = a;
@@ -37,7 +43,7 @@ int DecodeTrendPoints(const unsigned char* body, int len, trend_point* out, int 
     trend_point& t = out[i];
     t.price = (float)((double)price / div);
     t.average = (float)((double)average / avgDiv);
-    t.volume = (std::int32_t)(isIndex ? v * 100 : v);
+    t.volume = (std::int32_t)(isIndex ? WrapMul(v, 100) : v);
     if (secondLine) t.fund_value = (float)((double)line / avgDiv);
   }
   return Done(c, pos, i);
@@ -51,14 +57,14 @@ int DecodeTicks(const unsigned char* body, int len, tick_record* out, int n, int
   int i = 0;
   for (; i < n; ++i) {
     const std::int16_t time = c.I16();
-    price += c.I();
+    price = WrapAdd(price, c.I());
     const std::int64_t v = c.I();
     const std::int64_t third = thirdValue ? c.I() : 0;
     const std::int16_t value = c.I16();
     if (c.cut) break;
     tick_record& t = out[i];
     t.time = time;
-    t.price = (std::int32_t)(price * scale);
+    t.price = (std::int32_t)WrapMul(price, scale);
     t.volume = (std::int32_t)(isIndex ? (v >= 100 ? v / 100 : 0) : v);   // an index in lots of 100, 0 below one
     t.third = (std::int32_t)third;
     t.value = value;

@@ -10,6 +10,7 @@
 
 #include "fuzz/file_readers.h"
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/local_files.h"
 
 namespace {
 
@@ -78,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Readers, FileReaderCorpus,
                                            ReaderCase{"block_files", fuzz::RunBlockReaders},
                                            ReaderCase{"kiv_ini", fuzz::RunKivIniReader},
                                            ReaderCase{"industry_config", fuzz::RunIndustryReaders},
-                                           ReaderCase{"security_lists", fuzz::RunSecurityListReader}),
+                                           ReaderCase{"security_lists", fuzz::RunSecurityListReader},
+                                           ReaderCase{"local_caches", fuzz::RunLocalCaches},
+                                           ReaderCase{"group_config", fuzz::RunGroupConfig},
+                                           ReaderCase{"zip_reader", fuzz::RunZipReader},
+                                           ReaderCase{"series_decoders", fuzz::RunSeriesDecoders},
+                                           ReaderCase{"formula_library", fuzz::RunFormulaLibrary}),
                          [](const ::testing::TestParamInfo<ReaderCase>& i) { return std::string(i.param.corpus); });
 
 // The seeds are files the readers take, so the fuzzers start from inside the formats.
