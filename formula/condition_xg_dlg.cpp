@@ -60,7 +60,7 @@ void CConditionXgDlg::SetNameQuestion(std::function<bool(const std::string&, std
   NameQuestion() = std::move(ask);
 }
 
-CConditionXgDlg::CConditionXgDlg(CWnd* parent) : CDialog(IDD, parent) { SetInitialSize(600, 430); }
+CConditionXgDlg::CConditionXgDlg(CWnd* parent) : CDialog(IDD, parent) { SetInitialSize(624, 430); }
 
 CConditionXgDlg::~CConditionXgDlg() = default;
 
@@ -106,8 +106,8 @@ BOOL CConditionXgDlg::OnInitDialog() {
   m_delete.Create("删除条件", tab, RECT{426, 206, 506, 230}, this, IDC_DELETE);
   m_load.Create("引入方案", tab, RECT{340, 234, 420, 258}, this, IDC_LOAD);
   m_save.Create("保存方案", tab, RECT{426, 234, 506, 258}, this, IDC_SAVE);
-  m_and.Create("全部条件相与", tab | BS_AUTORADIOBUTTON, RECT{512, 206, 600, 224}, this, IDC_AND);
-  m_or.Create("全部条件相或", tab | BS_AUTORADIOBUTTON, RECT{512, 228, 600, 246}, this, IDC_OR);
+  m_and.Create("全部条件相与", tab | BS_AUTORADIOBUTTON, RECT{512, 206, 618, 224}, this, IDC_AND);
+  m_or.Create("全部条件相或", tab | BS_AUTORADIOBUTTON, RECT{512, 228, 618, 246}, this, IDC_OR);
   m_scopeText.Create("", child, RECT{8, 290, 420, 308}, this, IDC_SCOPE_TEXT);
   m_scopeBtn.Create("改变范围", tab, RECT{426, 286, 506, 310}, this, IDC_SCOPE);
   m_countLabel.Create("股票数", child, RECT{8, 316, 60, 334}, this);

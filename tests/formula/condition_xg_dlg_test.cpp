@@ -100,6 +100,17 @@ TEST_F(ConditionDlgTest, OpensWithItsDefaults) {
   EXPECT_FALSE(dlg.Button(CConditionXgDlg::IDC_AND).IsWindowEnabled());
   EXPECT_FALSE(dlg.StartDate().IsWindowEnabled());
   EXPECT_EQ(dlg.Button(CConditionXgDlg::IDC_EXACT).GetCheck(), BST_CHECKED);
+  // The two radio buttons show their whole text inside the dialog.
+  RECT client;
+  dlg.GetClientRect(&client);
+  for (UINT id : {CConditionXgDlg::IDC_AND, CConditionXgDlg::IDC_OR}) {
+    CButton& b = dlg.Button(id);
+    RECT r;
+    b.GetWindowRect(&r);
+    dlg.ScreenToClient(&r);
+    EXPECT_GE(r.right - r.left, b.GetWidget()->sizeHint().width()) << id;
+    EXPECT_LE(r.right, client.right) << id;
+  }
 }
 
 TEST_F(ConditionDlgTest, ConditionsOfOnePeriodStayTogether) {
