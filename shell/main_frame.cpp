@@ -760,6 +760,7 @@ void CMainFrame::OnClose() {
       std::vector<std::string> unsaved;
       WriteUserSettings(&unsaved);
       if (m_hooks.writeColumnFiles) m_hooks.writeColumnFiles(&unsaved);
+      if (g_CalcInterface && !g_CalcInterface->SaveIfChanged()) unsaved.push_back("zeltar.fml");
       TellUnsavedSettings(unsaved);
     }
     Step(CLOSE_STEP_INFO_UNINIT);

@@ -103,6 +103,9 @@ struct CalcInterface::Impl {
   // The user's library is there but could not be read: it is never written
   // during this run (the formulas of the run are the built-ins).
   bool keepFile = false;
+  // The last write of the library failed: the file keeps its old bytes and
+  // the changes live on in memory until a later write takes them.
+  bool saveFailed = false;
   // A worker's copy (CloneForWorker): formulas are not added, changed or removed.
   bool readOnly = false;
 
@@ -254,11 +257,8 @@ CalcInterface::CalcInterface() : m_impl(std::make_unique<Impl>()) {
 CalcInterface::CalcInterface(std::nullptr_t) : m_impl(std::make_unique<Impl>()) {}
 
 CalcInterface::~CalcInterface() {
-  if (m_impl->inited && !m_impl->userPath.empty()) {
-    // Parameter values that hosts wrote into the records are kept for the next start.
-    std::string data = ToGbk(WriteLibrary(m_impl->Snapshot(), &m_impl->folders));
-    if (data != m_impl->lastSaved && !m_impl->keepFile) WriteFileAtomic(m_impl->LibraryPath(), data);
-  }
+  // Parameter values that hosts wrote into the records are kept for the next start.
+  SaveIfChanged();
   for (auto& a : m_impl->allocs) delete[] a.first;
 }
 
@@ -710,9 +710,23 @@ int CalcInterface::SaveFormulas() {
   Impl& d = *m_impl;
   if (!d.inited || d.userPath.empty() || d.keepFile) return 0;
   std::string data = ToGbk(WriteLibrary(d.Snapshot(), &d.folders));
-  if (!WriteFileAtomic(d.LibraryPath(), data)) return 0;
-  d.lastSaved = data;
+  d.saveFailed = !WriteFileAtomic(d.LibraryPath(), data);
+  if (d.saveFailed) return 0;
+  d.lastSaved = std::move(data);
   return 1;
 }
+
+int CalcInterface::SaveIfChanged() {
+  Impl& d = *m_impl;
+  if (!d.inited || d.userPath.empty() || d.keepFile || d.readOnly) return 1;
+  std::string data = ToGbk(WriteLibrary(d.Snapshot(), &d.folders));
+  if (data == d.lastSaved) return 1;
+  d.saveFailed = !WriteFileAtomic(d.LibraryPath(), data);
+  if (d.saveFailed) return 0;
+  d.lastSaved = std::move(data);
+  return 1;
+}
+
+int CalcInterface::SaveFailed() const { return m_impl->saveFailed ? 1 : 0; }
 
 std::string CalcInterface::GetLibraryPath() const { return m_impl->LibraryPath(); }

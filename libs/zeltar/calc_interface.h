@@ -346,8 +346,18 @@ public:
   // Puts the built-in definitions back (group -1: all groups); user formulas
   // stay. Returns 1. Saves the library.
   int RestoreBuiltins(int group);
-  // Writes the user's library atomically; 1 on success.
+  // Writes the user's library atomically; 1 on success. 0 when it is not
+  // written: no user folder, a library file that could not be read at start
+  // (kept as it is), or a failed write (SaveFailed() tells).
   int SaveFormulas();
+  // Writes the library when it differs from what was last read or written
+  // (formulas changed, parameter values the hosts set in the records). 1 when
+  // written or when there is nothing to write, 0 when the write failed (the
+  // file keeps its old bytes). The destructor calls it.
+  int SaveIfChanged();
+  // 1 when the last write of the library failed; the changes live on in
+  // memory and go into the file with the next write that succeeds.
+  int SaveFailed() const;
   std::string GetLibraryPath() const;
 
   struct Impl;

@@ -262,6 +262,13 @@ bool CFormulaEditorDlg::SaveNow() {
     m_engine->SaveFormulas();
   }
   m_changed = true;
+  if (m_engine->SaveFailed()) {
+    // The formula works in this run; the file on disk keeps its old formulas.
+    m_message->setStyleSheet("color: #C00000");
+    m_message->setText(QString::fromUtf8("公式文件无法保存,原来的文件保持不变:") +
+                       QString::fromStdString(m_engine->GetLibraryPath()));
+    return false;
+  }
   accept();
   return true;
 }

@@ -514,6 +514,52 @@ TEST(ZeltarLibrary, AnUnreadableLibraryIsNeverWritten) {
   EXPECT_FALSE(std::filesystem::exists(file + ".bad"));
 }
 
+// A folder that takes no new files: the library keeps its old bytes, the
+// engine says the write failed and keeps the change for a later write.
+TEST(ZeltarLibrary, AFailedWriteKeepsTheOldLibraryAndSaysSo) {
+  TempDir dir;
+  const std::string file = dir.path() + "/zeltar.fml";
+  {
+    CalcInterface e;
+    ASSERT_EQ(e.Init("/", dir.withSlash().c_str(), "", ""), 1);
+    ASSERT_EQ(e.SaveFormulas(), 1);
+    EXPECT_EQ(e.SaveFailed(), 0);
+    EXPECT_EQ(e.SaveIfChanged(), 1);   // nothing new
+  }
+  std::string before;
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    before = ss.str();
+  }
+  ASSERT_FALSE(before.empty());
+  ::chmod(dir.path().c_str(), 0555);
+  const std::string userPath = dir.withSlash();
+  const std::string result = RunUnprivileged([userPath]() -> std::string {
+    CalcInterface e;
+    std::string r = e.Init("/", userPath.c_str(), "", "") == 1 ? "init;" : "no-init;";
+    ZeltarFormula f;
+    f.name = "MYMA";
+    f.text = "M1:MA(C,5);";
+    std::string err;
+    const long no = e.SetFormula(0, -1, f, &err);   // stored in memory, the write fails
+    r += no >= 0 ? "stored;" : "refused;";
+    r += "failed=" + std::to_string(e.SaveFailed()) + ";";
+    r += "again=" + std::to_string(e.SaveIfChanged()) + ";";
+    r += e.GetIndexNo(0, "MYMA") == no ? "kept;" : "lost;";
+    return r;
+  });
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(result, "init;stored;failed=1;again=0;kept;");
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream after;
+  after << in.rdbuf();
+  EXPECT_TRUE(after.str() == before) << after.str().size() << " bytes";
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string(), "zeltar.fml");
+}
+
 }  // namespace
 
 namespace zeltar {

@@ -96,6 +96,28 @@ TEST_F(ZeltarEditor, NewFormulaAndRefusedName) {
   EXPECT_EQ(+engine_.GetIndexInfo(1, no)->paramCount, 1);
 }
 
+TEST_F(ZeltarEditor, ALibraryThatCannotBeWrittenKeepsTheDialogOpenAndSaysSo) {
+  // A folder stands where the library file would go: no write can replace it.
+  std::filesystem::create_directories(dir_ + "/zeltar.fml/keep");
+  CFormulaEditorDlg dlg(&engine_, 1, -1, 5);
+  dlg.nameEdit()->setText("UPDAY");
+  dlg.textEdit()->setPlainText("C>REF(C,1);");
+  EXPECT_FALSE(dlg.SaveNow());
+  EXPECT_EQ(dlg.result(), 0);   // still open
+  EXPECT_TRUE(dlg.messageLabel()->text().startsWith(QString::fromUtf8("公式文件无法保存,原来的文件保持不变:")))
+      << dlg.messageLabel()->text().toStdString();
+  EXPECT_TRUE(dlg.Changed());                       // the formula is there for this run
+  EXPECT_GE(engine_.GetIndexNo(1, "UPDAY"), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/zeltar.fml/keep"));
+  // Once the folder is gone the next save writes the library.
+  std::filesystem::remove_all(dir_ + "/zeltar.fml");
+  EXPECT_TRUE(dlg.SaveNow());
+  EXPECT_EQ(engine_.SaveFailed(), 0);
+  CalcInterface again;
+  ASSERT_EQ(again.Init("/", (dir_ + "/").c_str(), "", ""), 1);
+  EXPECT_GE(again.GetIndexNo(1, "UPDAY"), 0);
+}
+
 TEST_F(ZeltarEditor, ManagerDeletesAndRestores) {
   CFormulaManagerDlg dlg(&engine_, 0, 5);
   QListWidget* list = dlg.list();
