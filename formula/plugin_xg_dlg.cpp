@@ -131,8 +131,9 @@ BOOL CPluginXgDlg::OnInitDialog() {
   m_exact.SetCheck(BST_CHECKED);
   m_allData.Create("全部本地数据", tab | BS_AUTORADIOBUTTON, RECT{310, 262, 430, 280}, this, IDC_ALL_DATA);
   m_range.Create("时间段", tab | BS_AUTORADIOBUTTON, RECT{310, 284, 380, 302}, this, IDC_RANGE);
-  m_start.Create(tab | DTS_SHORTDATEFORMAT, RECT{382, 282, 466, 304}, this, IDC_START);
-  m_end.Create(tab | DTS_SHORTDATEFORMAT, RECT{468, 282, 552, 304}, this, IDC_END);
+  // The dates on the row under the two choices, wide enough for a whole date.
+  m_start.Create(tab | DTS_SHORTDATEFORMAT, RECT{310, 306, 428, 328}, this, IDC_START);
+  m_end.Create(tab | DTS_SHORTDATEFORMAT, RECT{434, 306, 552, 328}, this, IDC_END);
   m_countLabel.Create("股票数", child, RECT{8, 338, 60, 356}, this);
   m_count.Create("", child, RECT{62, 338, 160, 356}, this, IDC_COUNT);
   m_selectedLabel.Create("选中数", child, RECT{170, 338, 222, 356}, this);

@@ -112,6 +112,20 @@ TEST_F(PluginDlgTest, ListsThePluginFolderOnly) {
   EXPECT_EQ(dlg.Button(CPluginXgDlg::IDC_ALL_DATA).GetCheck(), BST_CHECKED);
   EXPECT_FALSE(dlg.StartDate().IsWindowEnabled());
   EXPECT_EQ(dlg.Status().GetWindowText(), "选股在下载的本地数据中进行,请确保数据完整.");
+  // The two dates show whole inside the dialog, apart from each other.
+  RECT client, start, end;
+  dlg.GetClientRect(&client);
+  dlg.StartDate().GetWindowRect(&start);
+  dlg.EndDate().GetWindowRect(&end);
+  dlg.ScreenToClient(&start);
+  dlg.ScreenToClient(&end);
+  for (CDateTimeCtrl* d : {&dlg.StartDate(), &dlg.EndDate()}) {
+    RECT r;
+    d->GetWindowRect(&r);
+    EXPECT_GE(r.right - r.left, d->GetWidget()->sizeHint().width());
+  }
+  EXPECT_LE(start.right, end.left);
+  EXPECT_LE(end.right, client.right);
 }
 
 TEST_F(PluginDlgTest, DescriptionsAreTerminatedAndTheirCountsClamped) {
