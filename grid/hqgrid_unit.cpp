@@ -32,6 +32,17 @@ int g_GridLockSort = 0;
 int g_GridCodeCanSort = 0;
 
 namespace {
+bool HasShSectorIndexes() {
+  if (!g_StockTable) return false;
+  const int n = g_StockTable->LoadedCount(1);
+  for (int i = 0; i < n; ++i)
+    if (const security_record* r = g_StockTable->GetStock(1, i))
+      if (std::strncmp(r->code, "887", 3) == 0) return true;
+  return false;
+}
+}  // namespace
+
+namespace {
 
 int g_lastKind = -1;
 int g_answerCount = 0;
@@ -173,7 +184,9 @@ void CHqgridUnit::SetListType(int sector, int type) {
     g_lastKind = m_ColumnKind;
     ArmTimers();
   }
-  if (owner) owner->PostMessage(UM_GRID_RIGHT_PANEL, listType == 20 ? 1 : 0, 0);
+  // The related-securities panel beside the local instruments, and beside
+  // the sector indexes when Shanghai lists sector indexes ("887").
+  if (owner) owner->PostMessage(UM_GRID_RIGHT_PANEL, listType == 20 || (listType == 18 && HasShSectorIndexes()) ? 1 : 0, 0);
   m_LastPrice.assign(kGridRows, 0);
   m_LastBid.assign(kGridRows, 0);
   m_LastAsk.assign(kGridRows, 0);

@@ -36,6 +36,11 @@
 #include "pages/unit.h"
 #include "shell/services/look_settings.h"
 
+namespace {
+// The right panel's last state, for the next grid view.
+bool s_lastRightPanel = false;
+}  // namespace
+
 CHqgridView::CHqgridView() {
   unit_create_info info;
   info.owner = this;
@@ -44,6 +49,14 @@ CHqgridView::CHqgridView() {
   m_grid = std::make_unique<CHqgridUnit>(&info);
   m_grid->m_AskAutoPage = 1;
   m_grid->m_PagePrefix = g_TendName;
+  unit_create_info related;
+  related.owner = this;
+  related.unitIndex = 1;
+  related.unitType = GLHQ_UNIT;
+  m_glhq = std::make_unique<CGlhqUnit>(&related);
+  g_GlhqColumnWidths = g_GridColumnWidths;
+  g_GlhqLongHighLine = g_GridLongHighLine;
+  m_rightPanel = s_lastRightPanel;
 }
 
 namespace {
@@ -283,10 +296,19 @@ void CHqgridView::BuildTopTabs() {
   m_topBar->ShowWindow(m_topShown ? SW_SHOW : SW_HIDE);
 }
 
+void CHqgridView::SplitForPanel(grid_view_layout* l, int w, int h) const {
+  if (!m_rightPanel) return;
+  l->grid.right = std::max<LONG>(l->grid.left, w - 380);
+  l->panel = RECT{w - 380, l->grid.top, w, std::max<LONG>(l->grid.top, h)};
+}
+
 grid_view_layout CHqgridView::ComputeLayout(int w, int h) const {
   grid_view_layout l;
   if (!m_topShown) {
-    if (!m_textPage) l.grid = RECT{0, 0, w, h};
+    if (!m_textPage) {
+      l.grid = RECT{0, 0, w, h};
+      SplitForPanel(&l, w, h);
+    }
     return l;
   }
   l.topBar = RECT{0, 0, w, 18};
@@ -297,6 +319,7 @@ grid_view_layout CHqgridView::ComputeLayout(int w, int h) const {
   }
   const int top = m_pageMode == 0 ? 19 : 45;
   l.grid = RECT{0, top, w, std::max(top, h)};
+  SplitForPanel(&l, w, h);
   return l;
 }
 
@@ -327,7 +350,15 @@ void CHqgridView::Layout() {
   }
   if (!Empty(l.grid))
     m_grid->ProcessMsg(WM_SIZE, MAKEWPARAM(0, (unsigned)l.grid.top),
-                       MAKELPARAM((unsigned)w, (unsigned)(l.grid.bottom - l.grid.top)));
+                       MAKELPARAM((unsigned)(l.grid.right - l.grid.left), (unsigned)(l.grid.bottom - l.grid.top)));
+  // A hidden panel gets no size, which also hides its scroll bar.
+  if (m_glhq) {
+    if (!Empty(l.panel))
+      m_glhq->ProcessMsg(WM_SIZE, MAKEWPARAM((unsigned)l.panel.left, (unsigned)l.panel.top),
+                         MAKELPARAM((unsigned)(l.panel.right - l.panel.left), (unsigned)(l.panel.bottom - l.panel.top)));
+    else
+      m_glhq->ProcessMsg(WM_SIZE, 0, 0);
+  }
   Invalidate(FALSE);
 }
 
@@ -376,6 +407,17 @@ void CHqgridView::LoadTextPane() {
   m_textPane->SetText(GbkToUtf8(text));
 }
 
+void CHqgridView::FollowCurrentStock() {
+  if (!m_rightPanel || m_textPage) return;
+  if (IViewRegistry* reg = GetViewRegistry())
+    if (IOpenView* active = reg->GetActiveView(); active && active != this) return;
+  const int stock = m_grid->GetCurStock();
+  if (stock == m_panelStock) return;
+  m_panelStock = stock;
+  m_glhq->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)(std::intptr_t)stock, 0);
+  m_glhq->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+}
+
 void CHqgridView::ClosePage() {
   m_pageMode = 0;
   m_textPage = 0;
@@ -390,6 +432,7 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r;
       GetClientRect(&r);
       m_grid->Create(this, 0, 0, r.right, r.bottom, 0, 0);
+      m_glhq->CreateChildWindows(this, 1);
       m_topBar = std::make_unique<CSwitchEx>(GetSafeHwnd(), this);
       m_topBar->SetStyle(4);
       m_topBar->Create(WS_CHILD, RECT{0, 0, r.right, 18}, this, 211);
@@ -409,6 +452,8 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       SetTimer(1, 6000);
       SetTimer(2, 8000);
       SetTimer(3, 3000);
+      SetTimer(kGlhqTimer, 12000);
+      SetTimer(30584, 100);
       return res;
     }
     case WM_SIZE:
@@ -446,7 +491,10 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         dc.DrawText(m_title, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         g_DrawKit.RestoreFont(&dc, oldFont);
       }
-      if (!m_textPage) m_grid->ProcessMsg(WM_PAINT, 1, 0);
+      if (!m_textPage) {
+        m_grid->ProcessMsg(WM_PAINT, 1, 0);
+        if (m_rightPanel) m_glhq->ProcessMsg(WM_PAINT, 1, 1);
+      }
       return 0;
     }
     case WM_KEYDOWN:
@@ -463,12 +511,26 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_grid->ProcessMsg(WM_KEYDOWN, delta < 0 ? VK_NEXT : VK_PRIOR, 0);
       return 0;
     }
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONUP: case WM_LBUTTONUP: case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONUP: case WM_LBUTTONUP: case WM_MOUSEMOVE: {
       SetFocus();
-      m_grid->ProcessMsg(message, wParam, lParam);
+      // Presses and double clicks beside the grid go to the related panel.
+      const POINT p{(short)LOWORD((std::uintptr_t)lParam), (short)HIWORD((std::uintptr_t)lParam)};
+      const RECT& panel = m_glhq->rect;
+      const bool inGrid = !(p.x >= panel.left && p.x < panel.right && p.y >= panel.top && p.y < panel.bottom);
+      if ((message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) && !inGrid && m_rightPanel && !m_textPage) {
+        m_glhq->ProcessMsg(message, wParam, lParam);
+        return 0;
+      }
+      if (message == WM_MOUSEMOVE || inGrid || !m_rightPanel) m_grid->ProcessMsg(message, wParam, lParam);
       return 0;
+    }
     case WM_TIMER:
+      if (wParam == 30584) {
+        FollowCurrentStock();
+        return 0;
+      }
       m_grid->ProcessMsg(WM_TIMER, wParam, lParam);
+      if (m_rightPanel) m_glhq->ProcessMsg(WM_TIMER, wParam, lParam);
       return 0;
     case WM_UPDATE_COMMAND_UI:
       if (lParam && OnUpdateCommand(reinterpret_cast<CCmdUI*>(lParam))) return 1;
@@ -611,7 +673,22 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Layout();
         return res;
       }
-    case UM_HSCROLLBAR: case UM_VSCROLLBAR: case 2139: case 2228: case UM_VIEW_COMMAND:
+    case UM_HSCROLLBAR: case UM_VSCROLLBAR:
+      if (lParam == 1) return m_glhq->ProcessMsg(message, wParam, lParam);
+      return m_grid->ProcessMsg(message, wParam, lParam);
+    case UM_GLHQ_QUOTES_DONE:
+      return m_glhq->ProcessMsg(message, wParam, lParam);
+    case UM_GRID_RIGHT_PANEL: {
+      const bool on = wParam == 1;
+      s_lastRightPanel = on;
+      if (on != m_rightPanel) {
+        m_rightPanel = on;
+        m_panelStock = -1;
+        if (m_created) Layout();
+      }
+      return 0;
+    }
+    case 2139: case 2228: case UM_VIEW_COMMAND:
     case UM_GRID_BATCH_DONE: case UM_GRID_BATCH_SORT: case 4078: case 4079:
       return m_grid->ProcessMsg(message, wParam, lParam);
     case 2260:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "grid/hqgrid_unit.h"
+#include "units/panels/glhq_unit.h"
 #include "platform/gui/window.h"
 #include "shell/services/view_registry.h"
 
@@ -41,6 +42,7 @@ struct grid_view_layout {
   RECT subBar{};
   RECT textPane{};
   RECT grid{};
+  RECT panel{};   // the related-securities panel on the right
 };
 
 class CHqgridView : public CWnd, public IOpenView {
@@ -67,6 +69,9 @@ public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CHqgridUnit* Grid() const { return m_grid.get(); }
+  // The related-securities panel (380 pixels on the right while shown).
+  CGlhqUnit* RelatedPanel() const { return m_glhq.get(); }
+  bool RightPanelShown() const { return m_rightPanel; }
   // Prints every page of what the grid shows into the job; the pages printed.
   int PrintPages(CPrintJob* job);
   // 33751 clears the current security's mark, 33758 edits its text mark,
@@ -96,6 +101,8 @@ public:
 
 private:
   void Layout();
+  // The grid 380 pixels narrower with the panel beside it while it is shown.
+  void SplitForPanel(grid_view_layout* l, int w, int h) const;
   // The top bar in the scheme's colours.
   void ColorTopBar();
   // The top tab of what the grid shows now.
@@ -109,7 +116,12 @@ private:
   void LoadTextPane();
   // Back to the quote table: page mode 0, the text pane closed.
   void ClosePage();
+  // The panel follows the grid's current security (timer 30584).
+  void FollowCurrentStock();
   std::unique_ptr<CHqgridUnit> m_grid;
+  std::unique_ptr<CGlhqUnit> m_glhq;
+  bool m_rightPanel = false;
+  int m_panelStock = -1;   // the security the panel was given last
   std::unique_ptr<CSwitchEx> m_topBar;
   std::unique_ptr<CSwitchEx> m_subBar;
   std::unique_ptr<CRichEditCtrl> m_textPane;

@@ -23,6 +23,7 @@
 #include "shell/interface_options.h"
 #include "net/services/server_state.h"
 #include "units/panels/cdp_unit.h"
+#include "units/panels/glhq_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/fxt/fxt_unit.h"
@@ -169,6 +170,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
+  RegisterUnitCreator(GLHQ_UNIT, CreateGlhqUnit);
 }
 
 int LoadChartPlugins() {
