@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/app_msgbox.h"
 #include "common/draw_kit.h"
 #include "common/globals.h"
 #include "data/records.h"
@@ -33,6 +34,23 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   return s;
 }
 
+// A mark that mark.dat could not take is told once; later failures stay
+// quiet (a batch of marks gives one message) until a write succeeds again.
+bool g_failureTold = false;
+
+int Stored(bool written) {
+  if (written) {
+    g_failureTold = false;
+    return 1;
+  }
+  if (!g_failureTold) {
+    g_failureTold = true;
+    AppMessageBox(nullptr, "标记文件mark.dat无法保存,原来的文件保持不变,这次的标记下次启动时将不再显示.",
+                  MB_OK | MB_ICONWARNING);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void SetMarkTipAreaSink(MarkTipAreaFn sink) { g_tipSink = sink; }
@@ -54,14 +72,14 @@ int SetStockMark(security_record* s, std::uint8_t kind) {
   s->mark = kind;
   char value[8];
   std::snprintf(value, sizeof value, "%d", (int)kind);
-  return ProfileWriteString("MARK", MarkKey(s).c_str(), value, MarkFile()) ? 1 : 0;
+  return Stored(ProfileWriteString("MARK", MarkKey(s).c_str(), value, MarkFile()));
 }
 
 int SetStockMarkText(security_record* s, const std::string& textUtf8) {
   if (!SetStockMark(s, 7)) return 0;
   std::string stored = Replace(Replace(textUtf8, "\r\n", "#$"), "\n", "#$");
   stored = Replace(stored, "\r", "#$");
-  return ProfileWriteString("TIP", MarkKey(s).c_str(), Utf8ToGbk(stored).c_str(), MarkFile()) ? 1 : 0;
+  return Stored(ProfileWriteString("TIP", MarkKey(s).c_str(), Utf8ToGbk(stored).c_str(), MarkFile()));
 }
 
 int GetStockMarkText(std::string* out, const security_record* s, int withHeading) {

@@ -13,7 +13,9 @@ class CDC;
 class CWnd;
 
 // Sets the kind and writes it to mark.dat at once (kind 0 is written as "0").
-// Nothing for null or an extended-market security. 1 when the file took it.
+// Nothing for null or an extended-market security. 1 when the file took it;
+// when it did not, the file keeps its old bytes, the mark stays for this run
+// and the user is told (once, until a later write succeeds).
 int SetStockMark(security_record* s, std::uint8_t kind);
 // Kind 7 with its note (UTF-8; stored GBK, line breaks as "#$").
 int SetStockMarkText(security_record* s, const std::string& textUtf8);

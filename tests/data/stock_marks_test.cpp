@@ -11,10 +11,16 @@
 #include "common/draw_kit.h"
 #include "common/globals.h"
 #include "data/stock_marks.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
 #include "shell/services/look_settings.h"
 #include "tests/data/stock_table_fixture.h"
 #include "tests/support/mem_dc.h"
+#include "tests/support/unprivileged.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -60,6 +66,48 @@ TEST_F(StockMarks, KindsGoToTheMarkSection) {
   EXPECT_EQ(hk.mark, 0);
   EXPECT_EQ(SetStockMark(nullptr, 2), 0);
   EXPECT_EQ(ProfileKeyNames("MARK", File()).size(), 2u);
+}
+
+TEST_F(StockMarks, AMarkTheFileCannotTakeKeepsTheFileAndIsToldOnce) {
+  pf.position = 1;
+  ASSERT_EQ(SetStockMark(&pf, 3), 1);
+  const std::string before = dir.Read("mark.dat");
+  security_record sz = kvtest::MakeSecurity(0, "000001", "PA", 1.f);
+  sz.position = 0;
+  ::chmod(dir.Dir().c_str(), 0555);
+  security_record* a = &pf;
+  security_record* b = &sz;
+  const std::string result = RunUnprivileged([a, b] {
+    int boxes = 0;
+    SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT) {
+      boxes += text.find("mark.dat") != std::string::npos;
+      return IDOK;
+    });
+    std::string r = std::to_string(SetStockMark(a, 5));
+    r += std::to_string(SetStockMark(b, 2));   // the same failure: no second message
+    r += std::to_string(SetStockMarkText(a, "x"));
+    r += " " + std::to_string(boxes) + " " + std::to_string(a->mark);
+    SetMessageBoxBackend(nullptr);
+    return r;
+  });
+  ::chmod(dir.Dir().c_str(), 0755);
+  EXPECT_EQ(result, "000 1 7");
+  EXPECT_EQ(dir.Read("mark.dat"), before);
+  for (const auto& e : std::filesystem::directory_iterator(dir.Dir()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+  // A write that succeeds ends the quiet spell: the next failure is told again.
+  int boxes = 0;
+  SetMessageBoxBackend([&](const std::string&, const std::string&, UINT) { return ++boxes, IDOK; });
+  EXPECT_EQ(SetStockMark(&pf, 4), 1);
+  std::filesystem::remove(File());
+  std::filesystem::create_directories(File() + "/in-the-way");
+  EXPECT_EQ(SetStockMark(&pf, 5), 0);
+  EXPECT_EQ(SetStockMark(&pf, 6), 0);
+  SetMessageBoxBackend(nullptr);
+  EXPECT_EQ(boxes, 1);
+  std::filesystem::remove_all(File());
+  EXPECT_EQ(SetStockMark(&pf, 0), 1);
 }
 
 TEST_F(StockMarks, NotesKeepTheirLines) {
