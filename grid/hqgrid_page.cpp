@@ -1,6 +1,7 @@
 // Server-defined pages of hq_cache: grid pages (.dat) and text pages (.tat).
 // Lines are GBK text; a section line begins with "#$#"; the header line
 // after it holds "|"-separated column definitions "first&caption&type&width".
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,8 +115,10 @@ int CHqgridModel::ParseColumnDef(page_column_def* def, const char* text) const {
   }
   char k = parts[2].empty() ? 0 : parts[2][0];
   def->dataType = k == 'D' ? 2 : k == 'F' ? 1 : 0;
-  int w = std::atoi(parts[3].c_str()) + 1;
-  if (w > 120) w = (int)std::strlen(def->caption) + 1;
+  // The width digits are read in a wide type: a page may carry any number.
+  long long w = std::strtoll(parts[3].c_str(), nullptr, 10);
+  w = w < INT16_MIN ? INT16_MIN : w + 1;
+  if (w > 120) w = (long long)std::strlen(def->caption) + 1;
   def->width = (std::int16_t)w;
   return 1;
 }

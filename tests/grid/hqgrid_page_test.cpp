@@ -106,6 +106,23 @@ TEST(GridPage, BoundedCaptionsDefinitionsAndRows) {
   EXPECT_EQ(d.width, 1);   // the width digits lie beyond byte 127
 }
 
+// Widths of any size: over 119 the caption's width, the largest numbers too.
+TEST(GridPage, ColumnWidthsOfAnySize) {
+  PageModel m;
+  struct {
+    const char* width;
+    int expected;
+  } cases[] = {{"8", 9},           {"119", 120},         {"120", 5},          {"2147483647", 5},
+               {"9999999999999", 5}, {"-1", 0},           {"", 1},             {"-99999999999", -32768}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    page_column_def d;
+    const std::string def = std::string("f&name&F&") + c.width;
+    ASSERT_EQ(m.ParseColumnDef(&d, def.c_str()), 1);
+    EXPECT_EQ(d.width, c.expected);
+  }
+}
+
 TEST(GridPage, EncipheredFilesAreReadInMemory) {
   kvtest::SampleMarket market;
   PageModel m;
