@@ -326,6 +326,38 @@ QImage GridPage(int width, int height, int sorted) {
   return view->grab().toImage();
 }
 
+// The quote grid page with the related-securities panel on its right: the
+// panel on the first row's security, showing the region that holds it.
+QImage GridPanelPage(int width, int height) {
+  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
+                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
+                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  // The fixture's securities carry no region: the first forty go into 黑龙江.
+  std::vector<std::pair<security_record*, std::int16_t>> saved;
+  for (int i = 0; i < 40 && g_StockTable; ++i)
+    if (security_record* s = g_StockTable->GetStockByIndex(i)) {
+      saved.emplace_back(s, s->region);
+      s->region = 1;
+    }
+  auto view = std::make_unique<CHqgridView>();
+  view->resize(width, height);
+  view->Create("行情报价", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->Grid()->SwitchList(-1, 6, 0, 0, 0);
+  view->SendMessage(UM_GRID_RIGHT_PANEL, 1, 0);
+  view->Grid()->curRow = 0;
+  view->SendMessage(WM_TIMER, 30584, 0);
+  view->RelatedPanel()->ProcessMsg(UM_GLHQ_SELECT_TAB, 1, 0);
+  view->Grid()->m_PaintState = 2;
+  view->Grid()->m_DrawMode = 2;
+  view->Invalidate();
+  view->UpdateWindow();
+  QImage img = view->grab().toImage();
+  view->SendMessage(UM_GRID_RIGHT_PANEL, 0, 0);
+  for (auto& [s, region] : saved) s->region = region;
+  return img;
+}
+
 // The quote grid view on a server page of the simulator's configuration:
 // the grid page 涨幅排行 at its first sub-page, or the text page 市场评论.
 QImage ServerPage(int width, int height, int text) {
@@ -491,6 +523,8 @@ const std::vector<snap_page>& SnapPages() {
   static const std::vector<snap_page> pages = {
       {"grid", "quote grid: 深沪Ａ股 in the main column set", [](int w, int h) { return GridPage(w, h, 0); }},
       {"grid-sorted", "quote grid: 深沪Ａ股 sorted by 涨幅% descending", [](int w, int h) { return GridPage(w, h, 1); }},
+      {"grid-related-panel", "quote grid: 深沪Ａ股 with the related-securities panel on the right (a region)",
+       [](int w, int h) { return GridPanelPage(w, h); }},
       {"grid-server-page", "quote grid: the server page 涨幅排行 with its sub-page bar (沪市涨幅)",
        [](int w, int h) { return ServerPage(w, h, 0); }},
       {"grid-text-page", "quote grid: the text page 市场评论 in the text pane", [](int w, int h) { return ServerPage(w, h, 1); }},
