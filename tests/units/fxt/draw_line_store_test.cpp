@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "common/settings_file.h"
 #include "platform/core/msgbox.h"
+#include "tests/support/unprivileged.h"
+
+#include <sys/stat.h>
 #include "units/fxt/services/draw_line_store.h"
 
 namespace {
@@ -312,6 +316,30 @@ TEST_F(DrawLineStoreTest, ShortWriteKeepsTheOldFile) {
   for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "line.dat");   // no temporary left
   EXPECT_EQ(s.Save(), 1);
   EXPECT_EQ(ReadFile().size(), 103u * 298);
+}
+
+// A line.dat that cannot be read (mode 000 for a user without rights to it)
+// is never replaced by the lines of the run, and the save says it failed.
+TEST_F(DrawLineStoreTest, AnUnreadableFileIsNeverReplaced) {
+  WriteFile(std::string(2 * 298, 'L'));
+  ::chmod(dir_.c_str(), 0777);
+  ::chmod((folder_ + "line.dat").c_str(), 0);
+  const std::string folder = folder_;
+  const std::string result = RunUnprivileged([folder] {
+    ResetSettingsGuard();
+    CDrawLineStore s;
+    s.Load(folder);
+    std::string r = std::to_string(s.GetItemCount());
+    draw_line_record rec = MakeLine(4106, 4, "000001", "STANDK", 0);
+    s.AddLine(&rec);
+    r += " save=" + std::to_string(s.Save());
+    r += " noted=" + std::to_string(UnreadableSettingsFiles().size());
+    return r;
+  });
+  ::chmod((folder_ + "line.dat").c_str(), 0644);
+  EXPECT_EQ(result, "0 save=0 noted=1");
+  EXPECT_EQ(ReadFile(), std::string(2 * 298, 'L'));
+  for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "line.dat");
 }
 
 TEST_F(DrawLineStoreTest, UnterminatedFieldsFromTheFile) {

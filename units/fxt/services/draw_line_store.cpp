@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/settings_file.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
@@ -91,7 +92,9 @@ void CDrawLineStore::Load(const std::string& folder) {
   m_count = 0;
   if (m_records) std::memset(m_records, 0, (std::size_t)m_capacity * kDrawLineRecordSize);
   std::string data;
-  if (!ReadWholeFile(m_path, &data, (std::size_t)kDrawLineRecordSize * (kDrawLineMax + 1000))) return;
+  // A line.dat that is there but cannot be read is noted (the start tells the
+  // user) and never replaced during the run: its lines stay on disk.
+  if (!ReadSettingsFile(m_path, &data, (std::size_t)kDrawLineRecordSize * (kDrawLineMax + 1000))) return;
   int n = (int)(data.size() / kDrawLineRecordSize);
   if (n <= 0) return;
   if (!Reserve(n)) return;
@@ -106,7 +109,7 @@ void CDrawLineStore::Load(const std::string& folder) {
 }
 
 int CDrawLineStore::Save() {
-  if (!m_loaded) return 0;
+  if (!m_loaded || IsSettingsFileGuarded(m_path)) return 0;
   Compact();
   CAtomicFile f;
   if (!f.Open(m_path)) return 0;
