@@ -16,6 +16,7 @@
 #include "data/block.h"
 #include "data/stock_sectors.h"
 #include "data/stock_table.h"
+#include "net/batch_requester.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/window.h"
 #include "shell/services/look_settings.h"
@@ -211,6 +212,34 @@ TEST_F(GlhqTest, AConditionalRequestWhileOnlineChangesNothing) {
   EXPECT_EQ(u->tabCount, 3);   // the tabs of the earlier security stay
   u->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
   EXPECT_EQ(u->tabCount, 1);
+}
+
+TEST_F(GlhqTest, TheListsQuotesAreQueuedAndTheirArrivalResorts) {
+  CBatchRequester requester;
+  g_BatchRequester = &requester;
+  g_Online = 1;
+  auto u = Unit("000001", 0);
+  u->ProcessMsg(UM_GLHQ_SELECT_TAB, 2, 0);
+  batch_job job;
+  // The last job queued replaces the earlier ones of the panel.
+  ASSERT_EQ(requester.JobCount(), 1);
+  ASSERT_TRUE(requester.TakeJob(&job));
+  EXPECT_EQ(job.window, host.GetSafeHwnd());
+  EXPECT_EQ(job.message, (int)UM_GLHQ_QUOTES_DONE);
+  EXPECT_EQ(job.param1, 1);
+  EXPECT_EQ(job.kind, 0);
+  EXPECT_EQ(job.replaceable, 1);
+  ASSERT_EQ(job.count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(job.items[(std::size_t)i], u->shown[(std::size_t)i]);
+  // The quotes came in: 600000 rose above 000001.
+  Quote("600000", 1, 8.f, 9.6f);   // +20%
+  u->ProcessMsg(UM_GLHQ_QUOTES_DONE, 1, 0);
+  EXPECT_EQ(Codes(*u), (std::vector<std::string>{"600000", "000001", "000568"}));
+  // Offline nothing is queued; the table's quotes are shown as they are.
+  g_Online = 0;
+  u->ProcessMsg(UM_GLHQ_SELECT_TAB, 1, 0);
+  EXPECT_EQ(requester.JobCount(), 0);
+  g_BatchRequester = nullptr;
 }
 
 TEST_F(GlhqTest, ScrollingMovesTheSelectionWithTheTopRow) {
