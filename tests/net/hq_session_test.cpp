@@ -218,7 +218,7 @@ TEST_F(SessionTest, LoginServerInfoListsAndAQuote) {
     EXPECT_FLOAT_EQ((float)f.tradable, floatShares);
     EXPECT_FLOAT_EQ((float)f.figures[0], total);
     EXPECT_GT(total, floatShares);
-    EXPECT_FLOAT_EQ((float)(f.figures[15] * 0.1), netAssets);
+    EXPECT_FLOAT_EQ((float)f.figures[15], netAssets);   // the base table's unit, as the login writes it
     EXPECT_FLOAT_EQ(3.f, months);
   }
 }

@@ -306,7 +306,7 @@ TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
   int rows = 0;
   bool seen = false;
   for (int at = ReadDbf(&info, 1); at == 0; at = Skip(1, &info), ++rows) {
-    std::string code, ltag, dy, zgb, zbnb;
+    std::string code, ltag, dy, zgb, zbnb, jzc;
     ASSERT_TRUE(GetFieldString(&info, "GPDM", &code));
     if (code != "000001") continue;
     seen = true;
@@ -314,6 +314,7 @@ TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
     GetFieldString(&info, "DY", &dy);
     GetFieldString(&info, "ZGB", &zgb);
     GetFieldString(&info, "ZBNB", &zbnb);
+    GetFieldString(&info, "JZC", &jzc);
     const SimFinance f = MakeFinanceTable(sim->Front().Market(), 7).at("0000001");
     char want[32];
     std::snprintf(want, sizeof want, "%.2f", (double)(float)f.tradable);
@@ -322,6 +323,8 @@ TEST_F(LoginDlgTest, FinancialDataGoIntoTheBaseTableAndTheChangeMaps) {
     std::snprintf(want, sizeof want, "%.2f", (double)(float)f.figures[0]);
     EXPECT_EQ(want, zgb.substr(zgb.find_first_not_of(' ')));
     EXPECT_EQ("3", zbnb.substr(zbnb.find_first_not_of(' ')));
+    // Money stays in the table's unit (1,000 yuan): the loader scales it once.
+    EXPECT_NEAR(f.figures[15], std::atof(jzc.c_str()), std::fabs(f.figures[15]) * 1e-6 + 0.01);
   }
   CloseBase(&info);
   EXPECT_TRUE(seen);

@@ -71,8 +71,9 @@ void RegisterListHandlers(CQuoteSim& sim) {
     // 143 bytes an entry: the key, the tradable shares (10,000 shares), then
     // the record's base fields: region, industry, the date of the figures,
     // the listing date, 29 financial figures and the report's months. A stock
-    // gets the figures of the base table (money in 10,000 yuan, as the
-    // terminal keeps it); an index only its key and the date.
+    // gets the figures of the base table in its units (money in 1,000 yuan:
+    // the terminal writes them into its base table as they come); an index
+    // only its key and the date.
     const std::map<std::string, SimFinance> table = MakeFinanceTable(s.Market(), s.Options().seed);
     AnswerKeyList(s, req, r, [&table](Body& b, int market, const std::string& code, int) {
       const auto it = table.find(std::to_string(market) + code);
@@ -84,7 +85,7 @@ void RegisterListHandlers(CQuoteSim& sim) {
       PutU16(b, f.industry);
       PutI32(b, kSimFinanceDate);
       PutI32(b, f.listingDate);
-      for (int k = 0; k < 29; ++k) PutF32(b, (float)(f.figures[k] * (k >= 7 && k < 28 ? 0.1 : 1.0)));
+      for (int k = 0; k < 29; ++k) PutF32(b, (float)f.figures[k]);
       PutF32(b, (float)kSimReportMonths);
     });
     return true;
