@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/settings_file.h"
 #include "common/calc_engine.h"
 #include "common/globals.h"
 #include "platform/core/file_util.h"
@@ -64,8 +65,10 @@ bool IsHeldTemplateName(const char* name) {
   return false;
 }
 
+// A file that is there but cannot be read is noted and never replaced during
+// the run (WriteBytes refuses it), so its templates stay on disk.
 bool ReadRecords(const std::string& path, std::size_t recSize, std::string* data) {
-  if (!ReadWholeFile(path, data)) return false;
+  if (!ReadSettingsFile(path, data)) return false;
   return !data->empty() && data->size() % recSize == 0;
 }
 
@@ -109,7 +112,7 @@ std::string BandBytes(const template_binding* table, int count) {
 }
 
 int WriteBytes(const std::string& path, const std::string& bytes) {
-  return WriteFileAtomic(path, bytes) ? 1 : 0;
+  return WriteSettingsFile(path, bytes) ? 1 : 0;
 }
 
 // Rewrites a file whose loaded form differs from what it holds.

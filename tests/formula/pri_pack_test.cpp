@@ -15,6 +15,7 @@
 
 #include "common/calc_engine.h"
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "formula/services/day_number.h"
 #include "tests/support/unprivileged.h"
 
@@ -222,6 +223,32 @@ TEST_F(PriPackFiles, AFailedWriteReportsAndKeepsTheOldFile) {
   std::filesystem::remove(m_dir + "/PriBand.dat");
   std::filesystem::create_directory(m_dir + "/PriBand.dat");
   EXPECT_EQ(WritePriBand(), 0);
+}
+
+// Template files that are there but cannot be read (mode 000 for a user
+// without rights to them) are never replaced by the run's templates.
+TEST_F(PriPackFiles, UnreadableFilesAreNeverReplaced) {
+  WriteRecs<index_template>("PriPack.dat", {Tpl("A", 0, {"MA"})});
+  WriteRecs<template_binding>("PriBand.dat", {Bind(0, "600000", "A")});
+  const std::string pack = Bytes("PriPack.dat"), band = Bytes("PriBand.dat");
+  ::chmod(m_dir.c_str(), 0777);
+  ::chmod((m_dir + "/PriPack.dat").c_str(), 0);
+  ::chmod((m_dir + "/PriBand.dat").c_str(), 0);
+  const std::string r = RunUnprivileged([] {
+    ResetSettingsGuard();
+    std::string out = std::to_string(ReadPriPack()) + std::to_string(ReadPriBand());
+    g_IndexTemplates[0] = Tpl("B", -1, {"VOL"});
+    g_IndexTemplateCount = 1;
+    g_TemplateBindings[0] = Bind(0, "000001", "B");
+    g_TemplateBindingCount = 1;
+    return out + std::to_string(WritePriPack()) + std::to_string(WritePriBand());
+  });
+  ::chmod((m_dir + "/PriPack.dat").c_str(), 0644);
+  ::chmod((m_dir + "/PriBand.dat").c_str(), 0644);
+  ::chmod(m_dir.c_str(), 0755);
+  EXPECT_EQ(r, "0000");
+  EXPECT_EQ(Bytes("PriPack.dat"), pack);
+  EXPECT_EQ(Bytes("PriBand.dat"), band);
 }
 
 TEST(TrimLine, BothEnds) {
