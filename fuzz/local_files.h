@@ -12,6 +12,7 @@
 
 #include "common/globals.h"
 #include "common/zip_reader.h"
+#include "data/pkday_store.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
 #include "fuzz/file_readers.h"
@@ -64,6 +65,45 @@ inline void RunLocalCaches(const std::uint8_t* data, std::size_t size) {
   }
   ClearHistTickIndex();
   if (g_StockTable) g_StockTable->LoadMarks();
+}
+
+// The day-statistics store of Shenzhen (vipdoc\sz\eday\szpkday.ned): the
+// first 12 bytes are the header's count, directory size and block count, the
+// next 6,144 the first two directory entries, the rest the first data blocks
+// (at most 8); the rest of the directory is zero. Opened, read, written and
+// merged into.
+inline void RunPkDayStore(const std::uint8_t* data, std::size_t size) {
+  ReaderWorld::Get();
+  static std::string file;
+  const std::size_t dirEnd = (std::size_t)kPkDayFirstData * kPkDayBlockSize;
+  const std::size_t head = std::min<std::size_t>(size, 12);
+  const std::size_t dir = std::min<std::size_t>(size - head, 2 * sizeof(pkday_entry));
+  const std::size_t blocks = std::min<std::size_t>(size - head - dir, 8 * (std::size_t)kPkDayBlockSize);
+  file.assign(dirEnd + blocks, '\0');
+  std::memcpy(file.data(), data, head);
+  std::memcpy(file.data() + kPkDayBlockSize, data + head, dir);
+  std::memcpy(file.data() + dirEnd, data + head + dir, blocks);
+  PutFile("vipdoc/sz/eday/szpkday.ned", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  CPkDayStore store;
+  if (!store.Open()) return;
+  static pkday_record out[kPkDayPerBlock * 8];
+  for (const char* code : {"000001", "000002", "1", ""}) {
+    store.ReadStock(nullptr, 0, code, 0);
+    store.ReadStock(out, 0, code, kPkDayPerBlock * 8);
+    store.ReadStock(out, 0, code, 1);
+  }
+  const int entries = store.EntryCount(0);
+  // The data blocks as one day's downloaded records.
+  const int n = (int)(blocks / sizeof(pkday_record));
+  if (n > 0) {
+    const void* bufs[1] = {data + head + dir};
+    const int lens[1] = {(int)blocks};
+    store.MergeRecords(0, bufs, lens, 1);
+    std::vector<pkday_record> recs((std::size_t)std::min(n, 40));
+    std::memcpy(recs.data(), data + head + dir, recs.size() * sizeof(pkday_record));
+    if (entries > 0) store.WriteStock(0, 0, recs.data(), (int)recs.size());
+  }
+  store.ReadStock(out, 0, "000001", kPkDayPerBlock * 8);
 }
 
 // The trend-navigation groups (tend_std.cfg).

@@ -10,6 +10,8 @@
 
 #include "fuzz/file_readers.h"
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/answer_parsers.h"
+#include "fuzz/chart_files.h"
 #include "fuzz/local_files.h"
 
 namespace {
@@ -84,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(Readers, FileReaderCorpus,
                                            ReaderCase{"group_config", fuzz::RunGroupConfig},
                                            ReaderCase{"zip_reader", fuzz::RunZipReader},
                                            ReaderCase{"series_decoders", fuzz::RunSeriesDecoders},
-                                           ReaderCase{"formula_library", fuzz::RunFormulaLibrary}),
+                                           ReaderCase{"formula_library", fuzz::RunFormulaLibrary},
+                                           ReaderCase{"pkday_store", fuzz::RunPkDayStore},
+                                           ReaderCase{"series_answers", fuzz::RunSeriesAnswers},
+                                           ReaderCase{"draw_lines", fuzz::RunDrawLineFile}),
                          [](const ::testing::TestParamInfo<ReaderCase>& i) { return std::string(i.param.corpus); });
 
 // The seeds are files the readers take, so the fuzzers start from inside the formats.
