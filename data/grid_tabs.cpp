@@ -9,6 +9,7 @@
 
 #include "common/app_msgbox.h"
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "data/block.h"
 #include "data/local_stock_store.h"
 #include "data/stock_table.h"
@@ -98,7 +99,9 @@ void LoadGridTabs(int withExtended) {
   if (extended && g_DsTabFirst) AddSectorGridTabs();
   const long long len = FileSize(TabFile());
   std::string bytes;
-  if (len > 0 && len % (long long)sizeof(grid_tab) == 0 && ReadWholeFile(TabFile(), &bytes, (std::size_t)len) &&
+  // A file that is there but cannot be read is noted and never replaced
+  // during the run (SaveGridTabs refuses it): the user's tabs stay on disk.
+  if (len > 0 && len % (long long)sizeof(grid_tab) == 0 && ReadSettingsFile(TabFile(), &bytes, (std::size_t)len) &&
       !bytes.empty()) {
     for (std::size_t at = 0; at + sizeof(grid_tab) <= bytes.size(); at += sizeof(grid_tab)) {
       grid_tab t;
@@ -116,7 +119,7 @@ int SaveGridTabs() {
   std::string bytes;
   for (const grid_tab& t : g_GridTabs)
     if (t.generated != 1) bytes.append(reinterpret_cast<const char*>(&t), sizeof t);
-  if (!WriteFileAtomic(TabFile(), bytes)) {
+  if (!WriteSettingsFile(TabFile(), bytes)) {
     AppMessageBox(nullptr, "不能将栏目标签配置存盘!", MB_ICONWARNING);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "data/block.h"
 #include "data/grid_tabs.h"
 #include "net/services/ds_tables.h"
@@ -14,6 +15,9 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/data/stock_table_fixture.h"
+#include "tests/support/unprivileged.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,6 +117,28 @@ TEST_F(GridTabs, FailedSaveIsReportedAndKeepsTheFile) {
   EXPECT_EQ(SaveGridTabs(), 0);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "不能将栏目标签配置存盘!");
+}
+
+// A tab file that is there but cannot be read (mode 000 for a user without
+// rights to it): the run shows the default tabs and never saves over it.
+TEST_F(GridTabs, AnUnreadableFileIsNeverReplaced) {
+  AddDefaultGridTabs(g_GridTabs, 0);
+  g_GridTabs.resize(2);
+  ASSERT_EQ(SaveGridTabs(), 1);
+  const std::string before = dir.Read("gridtab.dat");
+  const std::string file = dir.File("gridtab.dat");
+  ::chmod(dir.Dir().c_str(), 0777);
+  ::chmod(file.c_str(), 0);
+  const std::string r = RunUnprivileged([] {
+    ResetSettingsGuard();
+    LoadGridTabs(0);
+    std::string out = std::to_string(g_GridTabs.size() > 2);   // the defaults
+    return out + std::to_string(SaveGridTabs());
+  });
+  ::chmod(file.c_str(), 0644);
+  ::chmod(dir.Dir().c_str(), 0755);
+  EXPECT_EQ(r, "10");
+  EXPECT_EQ(dir.Read("gridtab.dat"), before);
 }
 
 TEST_F(GridTabs, UserSectorTabsFollowTheirSectors) {
