@@ -455,12 +455,15 @@ void CCommSettingsDlg::TestProxy() {
 
 void CCommSettingsDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
-  Save();
+  // The settings hold for this run either way; a file that could not take
+  // them keeps its old lines.
+  if (!Save()) AppMessageBox(GetSafeHwnd(), "通讯设置未能全部存盘,未能写入的文件保持原样!", MB_ICONWARNING);
   SecureWipe(&proxyPassword);
   EndDialog(IDOK);
 }
 
-void CCommSettingsDlg::Save() {
+bool CCommSettingsDlg::Save() {
+  const unsigned failuresBefore = ProfileWriteFailures();
   // 1. The selected entries become the primaries.
   for (int r = 0; r < kRows; ++r) {
     const int sel = m_combo[r].GetCurSel();
@@ -498,4 +501,5 @@ void CCommSettingsDlg::Save() {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d", std::max(0, g_L2HostList.primary));
   WritePrivateProfileString("OTHERHOST", "L2PrimaryHost", buf, cfg.c_str());
+  return ProfileWriteFailures() == failuresBefore;
 }

@@ -89,7 +89,7 @@ public:
 private:
   CComboBox& Combo(int row) { return m_combo[row]; }
   void ShowRow(int row, bool show);
-  void Save();
+  bool Save();   // false when a settings file could not take its keys
 
   std::unique_ptr<host_list[]> m_lists;
   CComboBox m_combo[kRows];

@@ -6,6 +6,7 @@
 // two-byte character is never folded.
 #include "platform/core/profile.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -299,6 +300,8 @@ std::string DefaultText(const char* def) {
   return std::string(d);
 }
 
+std::atomic<unsigned> g_writeFailures{0};
+
 bool Write(const char* section, const char* key, const char* value, const std::string& file) {
   if (!section || file.empty()) return false;
   if (!ValidSectionName(section)) return false;
@@ -309,7 +312,10 @@ bool Write(const char* section, const char* key, const char* value, const std::s
   IniFile ini;
   ini.Load(file);
   // Never replace a file we could not read in full: its lines would be lost.
-  if (!ini.whole) return false;
+  if (!ini.whole) {
+    ++g_writeFailures;
+    return false;
+  }
   const std::string before = ini.Text();
   auto sections = ini.Sections(sec);
 
@@ -354,7 +360,9 @@ bool Write(const char* section, const char* key, const char* value, const std::s
 
   const std::string after = ini.Text();
   if (after == before) return true;   // nothing to change (also: nothing to delete)
-  return WriteFileAtomic(file, after);
+  if (WriteFileAtomic(file, after)) return true;
+  ++g_writeFailures;
+  return false;
 }
 
 }  // namespace
@@ -385,6 +393,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int nDefault, co
   if (!v || v->empty()) return (UINT)nDefault;
   return ParseProfileInt(*v);
 }
+
+unsigned ProfileWriteFailures() { return g_writeFailures.load(); }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
   if (!file) return FALSE;

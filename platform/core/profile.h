@@ -27,6 +27,10 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int nDefault, co
 // for a file that exists but cannot be read in full, and for text that would
 // break the file's lines (CR/LF anywhere, '=' in a key, ']' in a section name).
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+// How many profile writes so far left their file as it was because it could
+// not be read in full or the new file could not be written (any thread). A
+// caller that writes many keys compares it before and after.
+unsigned ProfileWriteFailures();
 // Whole-section access: "key=value" lines of the section.
 DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file);
 

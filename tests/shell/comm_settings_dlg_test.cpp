@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <string>
 
@@ -203,6 +205,22 @@ TEST_F(CommSettingsDlgTest, OkWritesEveryFileAndTheRunningSettings) {
     d.SendMessage(WM_COMMAND, IDCANCEL, 0);
   });
   EXPECT_EQ(IDCANCEL, again.DoModal());
+}
+
+TEST_F(CommSettingsDlgTest, AFileThatCannotBeWrittenIsTold) {
+  std::filesystem::create_directories(m_private + "syscomm.ini/keep");   // a folder in the file's place
+  CCommSettingsDlg dlg;
+  CModalDialogHook hook([&](CDialog& d) {
+    if (d.GetTemplateId() != CCommSettingsDlg::IDD) return;
+    Button(d, CCommSettingsDlg::IDC_AUTO_INFO)->Click();
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_EQ(IDOK, dlg.DoModal());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "通讯设置未能全部存盘,未能写入的文件保持原样!");
+  EXPECT_TRUE(std::filesystem::is_directory(m_private + "syscomm.ini/keep"));
+  EXPECT_EQ("1", Cfg("Other", "AutoConnectIn"));   // the files that could take theirs have them
+  EXPECT_EQ(1, g_LoginConfig.AutoConnectIn);       // and the run has them all
 }
 
 TEST_F(CommSettingsDlgTest, AddModifyDeleteAndCancelWritesNothing) {

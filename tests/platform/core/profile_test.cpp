@@ -139,6 +139,20 @@ TEST_F(Profile, WriteKeepsEveryOtherLine) {
   EXPECT_EQ(Get("HQHOST", "HostName02"), "主站二");
 }
 
+TEST_F(Profile, FailedWritesAreCounted) {
+  const unsigned before = ProfileWriteFailures();
+  ASSERT_TRUE(WritePrivateProfileString("HQHOST", "HostNum", "4", file.c_str()));
+  ASSERT_FALSE(WritePrivateProfileString("HQHOST", "Bad=Key", "1", file.c_str()));   // refused text: not a file failure
+  EXPECT_EQ(ProfileWriteFailures(), before);
+  tmp.Put("folder.ini/keep", "k");   // a folder where the file must be
+  EXPECT_FALSE(ProfileWriteString("A", "B", "1", tmp / "folder.ini"));
+  tmp.Put("file", "f");   // a file where its folder must be
+  EXPECT_FALSE(ProfileWriteString("A", "B", "1", tmp / "file/inner.ini"));
+  EXPECT_EQ(ProfileWriteFailures(), before + 2);
+  EXPECT_EQ(tmp.Get("folder.ini/keep"), "k");
+  EXPECT_EQ(tmp.Get("file"), "f");
+}
+
 TEST_F(Profile, NewSectionGoesToTheEnd) {
   ASSERT_TRUE(ProfileWriteInt("New", "Count", -12, file));
   EXPECT_EQ(Text(), std::string(kSample) + "\r\n[New]\r\nCount=-12\r\n");
