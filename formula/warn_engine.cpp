@@ -441,11 +441,13 @@ int CWarnEngine::DetectContinuousVolume(warn_event* e) {
   if (e->kind != 5) return 0;
   g_RecentBigVolumes.push_back(*e);
   const int now = SecondsOfDay(e->time);
-  while (!g_RecentBigVolumes.empty() && now - SecondsOfDay(g_RecentBigVolumes.front().time) > g_BigVolumeRetention * 60)
+  // The windows come from the alert settings file: minutes of any size.
+  const long long retention = (long long)g_BigVolumeRetention * 60, window = (long long)g_RadarOptions.repeatWindow * 60;
+  while (!g_RecentBigVolumes.empty() && now - SecondsOfDay(g_RecentBigVolumes.front().time) > retention)
     g_RecentBigVolumes.pop_front();
   int count = 0;
   for (auto it = g_RecentBigVolumes.rbegin(); it != g_RecentBigVolumes.rend(); ++it) {
-    if (now - SecondsOfDay(it->time) > g_RadarOptions.repeatWindow * 60) break;
+    if (now - SecondsOfDay(it->time) > window) break;
     if (it->stock == e->stock && it->kind == e->kind && it->subKind == e->subKind) ++count;
   }
   if (count < g_RadarOptions.repeatCount) return 0;

@@ -5,11 +5,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/calc_engine.h"
 #include "common/globals.h"
 #include "formula/condition_scheme.h"
+#include "formula/pri_pack.h"
 #include "formula/select_engine.h"
 #include "fuzz/file_readers.h"
 #include "fuzz/fuzz_entries.h"
@@ -82,6 +85,36 @@ inline void RunServerPages(const std::uint8_t* data, std::size_t size) {
   const std::string path = PutFile("hq_cache/page01.txt", data + 1, size - 1);
   std::string page;
   for (int p = 0; p < 3; ++p) m.LoadTextPage(path, p, &page);
+}
+
+// The indicator templates PriPack.dat and their bindings PriBand.dat (with
+// the formula engine, so that templates are checked): the first byte is the
+// number of 356-byte records of the rest that go to PriPack.dat, the other
+// bytes go to PriBand.dat.
+inline void RunTemplateFiles(const std::uint8_t* data, std::size_t size) {
+  ReaderWorld::Get();
+  if (size == 0) return;
+  if (!g_CalcInterface) CreateCalcEngine();
+  const std::size_t cut = 1 + std::min<std::size_t>(size - 1, (std::size_t)data[0] * sizeof(index_template));
+  PutFile("PriPack.dat", data + 1, cut - 1);
+  PutFile("PriBand.dat", data + cut, size - cut);
+  ResetTemplateTables();
+  ReadPriPack();
+  ReadPriBand();
+  for (int i = 0; i < g_IndexTemplateCount; ++i) {
+    char name[33] = {};
+    std::memcpy(name, g_IndexTemplates[i].name, 32);
+    FindIndexTemplate(name);
+  }
+  for (const char* code : {"000001", "600000", ""}) {
+    FindBoundTemplate(0, code);
+    FindBoundTemplate(1, code);
+  }
+  WritePriPack();
+  WritePriBand();
+  ReadPriPack();
+  ReadPriBand();
+  ResetTemplateTables();
 }
 
 }  // namespace fuzz

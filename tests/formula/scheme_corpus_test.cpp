@@ -1,5 +1,6 @@
-// Replays fuzz/corpus/scheme_files through the scheme readers: the seeds and
-// every input that once broke one.
+// Replays fuzz/corpus/scheme_files through the scheme readers and
+// fuzz/corpus/template_files through the indicator template files: the
+// seeds and every input that once broke one.
 #include <gtest/gtest.h>
 
 #include "fuzz/app_files.h"
@@ -42,6 +43,17 @@ TEST(SchemeCorpus, SeedsAreReadAsTheirKinds) {
     }
   }
   EXPECT_EQ(kinds, 3);
+}
+
+TEST(TemplateCorpus, EveryFileReadsWithoutFault) {
+  const auto files = fuzz::CorpusFiles("template_files");
+  ASSERT_FALSE(files.empty());
+  for (const auto& p : files) {
+    SCOPED_TRACE(p.filename().string());
+    const std::vector<std::uint8_t> d = fuzz::ReadCorpusFile(p);
+    fuzz::RunTemplateFiles(d.data(), d.size());
+  }
+  DeleteCalcEngine();
 }
 
 }  // namespace

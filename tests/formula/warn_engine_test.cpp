@@ -355,6 +355,25 @@ TEST_F(WarnEngineTest, BigBuyBookAlertsEverySecondUpdateWithOnlyKindZero) {
   EXPECT_EQ(kinds, (std::vector<int>{0, 0, 0}));
 }
 
+// Windows of any size from the settings file (col_warn3.dat) count as long
+// windows: the third big volume is still a continuous volume.
+TEST_F(WarnEngineTest, WindowsOfAnySizeFromTheSettingsFile) {
+  radar_options& o = g_RadarOptions;
+  o.bigVolumeOn = 0;
+  o.repeatOn = 1;
+  o.bigAmountOn = 0;
+  o.repeatWindow = INT32_MAX;
+  RaiseBigVolumeRetention(INT32_MAX);
+  const int n = N("600000", 1);
+  for (int i = 0; i < 3; ++i) {
+    g_now.wMinute = (std::uint16_t)i;
+    SetQuote("600000", 1, 8.01f + 0.01f * (float)i, 600 + (std::uint32_t)i);
+    engine->OnQuote(S("600000", 1));
+  }
+  EXPECT_EQ(CountRadar(n, 5), 2);
+  EXPECT_EQ(CountRadar(n, 23), 1);
+}
+
 TEST_F(WarnEngineTest, ThirdBigVolumeInTheWindowBecomesContinuousVolume) {
   radar_options& o = g_RadarOptions;
   o.bigVolumeOn = 0;
