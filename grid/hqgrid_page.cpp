@@ -117,8 +117,8 @@ int CHqgridModel::ParseColumnDef(page_column_def* def, const char* text) const {
   def->dataType = k == 'D' ? 2 : k == 'F' ? 1 : 0;
   // The width digits are read in a wide type: a page may carry any number.
   long long w = std::strtoll(parts[3].c_str(), nullptr, 10);
-  w = w < INT16_MIN ? INT16_MIN : w + 1;
-  if (w > 120) w = (long long)std::strlen(def->caption) + 1;
+  if (w >= 120) w = (long long)std::strlen(def->caption) + 1;
+  else w = w < INT16_MIN ? INT16_MIN : w + 1;
   def->width = (std::int16_t)w;
   return 1;
 }

@@ -113,7 +113,8 @@ TEST(GridPage, ColumnWidthsOfAnySize) {
     const char* width;
     int expected;
   } cases[] = {{"8", 9},           {"119", 120},         {"120", 5},          {"2147483647", 5},
-               {"9999999999999", 5}, {"-1", 0},           {"", 1},             {"-99999999999", -32768}};
+               {"9999999999999", 5}, {"-1", 0},           {"", 1},             {"-99999999999", -32768},
+               {"99999999999999999999", 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     page_column_def d;
