@@ -22,11 +22,6 @@
 
 namespace {
 
-bool ThreePoint(int tool) { return tool == kToolChannel || tool == kToolParallel || tool == kToolGoldTarget; }
-bool OnePoint(int tool) { return tool == kToolText || tool == kToolUpMark || tool == kToolDownMark; }
-bool Regression(int tool) { return tool == kToolRegBand || tool == kToolRegBandExt || tool == kToolRegLine; }
-bool Series(int tool) { return tool == kToolCycle || tool == kToolFibo || tool == kToolGannTime; }
-
 // The first nine characters of a window's formula name, as the line stores it.
 std::string PaneKey(const char* name) {
   draw_line_record r{};
@@ -35,29 +30,6 @@ std::string PaneKey(const char* name) {
 }
 
 bool SameSecurity(const draw_line_record& r, const security_record* s) { return DrawLineOfSecurity(r, s); }
-
-// The record is packed: its fields are read and written by value.
-int AnchorTime(const draw_line_record& r, int k) { return k == 0 ? r.time1 : k == 1 ? r.time2 : r.time3[0]; }
-float AnchorValue(const draw_line_record& r, int k) { return k == 0 ? r.value1 : k == 1 ? r.value2 : r.value3[0]; }
-void SetAnchor(draw_line_record& r, int k, int time, float value) {
-  if (k == 0) {
-    r.time1 = time;
-    r.value1 = value;
-  } else if (k == 1) {
-    r.time2 = time;
-    r.value2 = value;
-  } else {
-    r.time3[0] = time;
-    r.value3[0] = value;
-  }
-}
-
-// Anchors the tool stores.
-int StoredAnchors(int tool) {
-  if (tool < 4106 || tool > 4130 || tool == kToolDelete) return 0;
-  if (OnePoint(tool)) return 1;
-  return ThreePoint(tool) ? 3 : 2;
-}
 
 void SetDrawCursor(UINT id) {
   SetCursor(LoadCursor(id));
@@ -114,7 +86,7 @@ int CFxtUnit::StartDrawLine(int x, int y) {
   if (w < 0) return 0;
   formula_instance* first = m_windows[w].slot[0];
   const bool kline = first && first->kind == FXT_KIND_KLINE;
-  if (Regression(m_drawingTool) && !kline) {
+  if (DrawToolRegression(m_drawingTool) && !kline) {
     AppMessageBox(owner, "一般指标线上不允许画线性回归等画线!", MB_ICONWARNING);
     return 0;
   }
@@ -137,27 +109,27 @@ int CFxtUnit::StartDrawLine(int x, int y) {
 
 void CFxtUnit::SetAnchorFromPixel(int x, int y, int index, int anchor) {
   draw_line_record* r = DrawLineAt(this, index);
-  if (!r || anchor < 0 || anchor >= StoredAnchors(r->tool) || m_barCount <= 0) return;
+  if (!r || anchor < 0 || anchor >= DrawToolStoredAnchors(r->tool) || m_barCount <= 0) return;
   const bar_record* b = Bars();
   if (!b) return;
   const int bar = std::clamp(XToBar(x), 0, m_barCount - 1);
   const int pane = std::clamp(m_draw.pane, 0, std::max(0, m_windowCount - 1));
-  SetAnchor(*r, anchor, b[bar].date, (float)YToValue(pane, y));
+  SetDrawLineAnchor(*r, anchor, b[bar].date, (float)YToValue(pane, y));
 }
 
 POINT* CFxtUnit::AnchorToPixel(POINT* out, int index, int anchor) {
   if (!out) return out;
   *out = POINT{0, 0};
   draw_line_record* r = DrawLineAt(this, index);
-  if (!r || anchor < 0 || anchor >= StoredAnchors(r->tool)) return out;
-  const int bar = TimeToBarIndex(AnchorTime(*r, anchor));
+  if (!r || anchor < 0 || anchor >= DrawToolStoredAnchors(r->tool)) return out;
+  const int bar = TimeToBarIndex(DrawLineAnchorTime(*r, anchor));
   if (bar < 0 || bar >= (int)m_barX.size()) {
     m_draw.found = 0;
     return out;
   }
   const int pane = std::clamp(m_draw.pane, 0, std::max(0, m_windowCount - 1));
   out->x = m_barX[bar];
-  out->y = ValueToY(pane, AnchorValue(*r, anchor), 0);
+  out->y = ValueToY(pane, DrawLineAnchorValue(*r, anchor), 0);
   return out;
 }
 
@@ -227,10 +199,10 @@ static bool PrepareLine(CFxtUnit* u, draw_line_record* r, int n, Prepared* out) 
     out->extra.values[0] = (float)u->YToValue(w, d.p[1].y);
   } else if (tool == kToolGoldTarget) {
     for (int i = 0; i < 3; ++i) out->extra.values[i] = (float)u->YToValue(w, d.p[i].y);
-  } else if (Regression(tool)) {
+  } else if (DrawToolRegression(tool)) {
     if (!u->CalcRegressionBand(d.p[0].x, d.p[1].x)) return false;
     for (int i = 2; i < 8; ++i) out->pts[i] = d.p[i];
-  } else if (Series(tool)) {
+  } else if (DrawToolSeries(tool)) {
     if (u->m_barX.empty()) return false;
     const int b0 = std::clamp(u->XToBar(d.p[0].x), 0, u->m_barCount - 1);
     const int b1 = std::clamp(u->XToBar(d.p[1].x), 0, u->m_barCount - 1);
@@ -253,7 +225,7 @@ static bool PrepareLine(CFxtUnit* u, draw_line_record* r, int n, Prepared* out) 
 // Moves the pixel points (not the bar indexes of the series tools) by the origin.
 static void MovePoints(POINT* pts, int tool, POINT origin) {
   for (int i = 0; i < 8; ++i) {
-    if (Series(tool) && (i == 2 || i == 3)) continue;
+    if (DrawToolSeries(tool) && (i == 2 || i == 3)) continue;
     pts[i].x += origin.x;
     pts[i].y += origin.y;
   }
@@ -269,7 +241,7 @@ void CFxtUnit::PaintDrawLine(CDC* dc, int index, int normal, POINT origin) {
   Prepared prep;
   if (!PrepareLine(this, r, n, &prep)) return;
   const RECT pane = m_windows[m_draw.pane].frame;
-  if (OnePoint(tool)) {
+  if (DrawToolOnePoint(tool)) {
     if (!normal || !PtInRect(&pane, prep.pts[0])) return;
   }
   MovePoints(prep.pts, tool, origin);

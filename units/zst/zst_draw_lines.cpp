@@ -20,32 +20,6 @@
 
 namespace {
 
-bool ThreePoint(int tool) { return tool == kToolChannel || tool == kToolParallel || tool == kToolGoldTarget; }
-bool OnePoint(int tool) { return tool == kToolText || tool == kToolUpMark || tool == kToolDownMark; }
-bool Regression(int tool) { return tool == kToolRegBand || tool == kToolRegBandExt || tool == kToolRegLine; }
-bool Series(int tool) { return tool == kToolCycle || tool == kToolFibo || tool == kToolGannTime; }
-
-int StoredAnchors(int tool) {
-  if (tool < 4106 || tool > 4130 || tool == kToolDelete) return 0;
-  if (OnePoint(tool)) return 1;
-  return ThreePoint(tool) ? 3 : 2;
-}
-
-int AnchorTime(const draw_line_record& r, int k) { return k == 0 ? r.time1 : k == 1 ? r.time2 : r.time3[0]; }
-float AnchorValue(const draw_line_record& r, int k) { return k == 0 ? r.value1 : k == 1 ? r.value2 : r.value3[0]; }
-void SetAnchor(draw_line_record& r, int k, int time, float value) {
-  if (k == 0) {
-    r.time1 = time;
-    r.value1 = value;
-  } else if (k == 1) {
-    r.time2 = time;
-    r.value2 = value;
-  } else {
-    r.time3[0] = time;
-    r.value3[0] = value;
-  }
-}
-
 bool SameSecurity(const draw_line_record& r, const security_record* s) { return DrawLineOfSecurity(r, s); }
 
 bool IntradayLineOf(const draw_line_record& r, int j, const security_record* s) {
@@ -90,14 +64,14 @@ draw_line_record* CZstUnit::DrawLineRecordAt(int index) {
 
 void CZstUnit::SetAnchorFromPixel(int x, int y, int index, int k) {
   draw_line_record* r = DrawLineRecordAt(index);
-  if (!r || k < 0 || k >= StoredAnchors(r->tool)) return;
-  SetAnchor(*r, k, XToAnchorTime(x), (float)YToPrice(y));
+  if (!r || k < 0 || k >= DrawToolStoredAnchors(r->tool)) return;
+  SetDrawLineAnchor(*r, k, XToAnchorTime(x), (float)YToPrice(y));
 }
 
 POINT CZstUnit::AnchorToPixel(int index, int k) {
   draw_line_record* r = DrawLineRecordAt(index);
-  if (!r || k < 0 || k >= StoredAnchors(r->tool)) return POINT{0, 0};
-  return POINT{AnchorTimeToX(AnchorTime(*r, k)), AnchorPriceToY(AnchorValue(*r, k))};
+  if (!r || k < 0 || k >= DrawToolStoredAnchors(r->tool)) return POINT{0, 0};
+  return POINT{AnchorTimeToX(DrawLineAnchorTime(*r, k)), AnchorPriceToY(DrawLineAnchorValue(*r, k))};
 }
 
 void CZstUnit::ClearDrawLineState(int keepSelection) {
@@ -195,7 +169,7 @@ int CZstUnit::PrepareDrawLine(const draw_line_record& r, int n, int moving, POIN
     extra->values[0] = (float)YToPrice(pts[1].y);
   } else if (tool == kToolGoldTarget) {
     for (int i = 0; i < 3; ++i) extra->values[i] = (float)YToPrice(pts[i].y);
-  } else if (Regression(tool)) {
+  } else if (DrawToolRegression(tool)) {
     if (!moving) {
       const int count = std::max(1, std::min(m_minuteCount, (int)m_today.size()));
       for (int k = 0; k < 2; ++k) pts[k].x = AnchorTimeToX(std::clamp(XToAnchorTime(pts[k].x), 0, count - 1));
@@ -204,7 +178,7 @@ int CZstUnit::PrepareDrawLine(const draw_line_record& r, int n, int moving, POIN
     }
     if (!CalcRegressionBand(pts[0].x, pts[1].x)) return 0;
     for (int i = 2; i < 8; ++i) pts[i] = m_dl.p[i];
-  } else if (Series(tool)) {
+  } else if (DrawToolSeries(tool)) {
     int t0 = XToAnchorTime(pts[0].x), t1 = XToAnchorTime(pts[1].x);
     if (tool == kToolCycle) {
       if (t0 == t1) return 0;
@@ -231,9 +205,9 @@ void CZstUnit::PaintDrawLine(CDC* dc, int index, int normal, POINT origin) {
   if (!PrepareDrawLine(*r, n, moving, pts, &extra)) return;
   RECT clip = m_dl.paneRect;
   clip.left = std::min(clip.left + 1, clip.right);
-  if (OnePoint(tool) && (!normal || !PtInRect(&clip, pts[0]))) return;
+  if (DrawToolOnePoint(tool) && (!normal || !PtInRect(&clip, pts[0]))) return;
   for (int i = 0; i < 8; ++i) {
-    if (Series(tool) && (i == 2 || i == 3)) continue;
+    if (DrawToolSeries(tool) && (i == 2 || i == 3)) continue;
     pts[i].x += origin.x;
     pts[i].y += origin.y;
   }

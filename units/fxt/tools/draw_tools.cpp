@@ -866,3 +866,29 @@ int CDrawLineStore::HitTest(const draw_line_record* line, const POINT* pts, int 
     default: return kDrawHitMiss;
   }
 }
+
+bool DrawToolThreePoint(int tool) { return tool == kToolChannel || tool == kToolParallel || tool == kToolGoldTarget; }
+bool DrawToolOnePoint(int tool) { return tool == kToolText || tool == kToolUpMark || tool == kToolDownMark; }
+bool DrawToolRegression(int tool) { return tool == kToolRegBand || tool == kToolRegBandExt || tool == kToolRegLine; }
+bool DrawToolSeries(int tool) { return tool == kToolCycle || tool == kToolFibo || tool == kToolGannTime; }
+
+int DrawToolStoredAnchors(int tool) {
+  if (tool < 4106 || tool > 4130 || tool == kToolDelete) return 0;
+  if (DrawToolOnePoint(tool)) return 1;
+  return DrawToolThreePoint(tool) ? 3 : 2;
+}
+
+int DrawLineAnchorTime(const draw_line_record& r, int k) { return k == 0 ? r.time1 : k == 1 ? r.time2 : r.time3[0]; }
+float DrawLineAnchorValue(const draw_line_record& r, int k) { return k == 0 ? r.value1 : k == 1 ? r.value2 : r.value3[0]; }
+void SetDrawLineAnchor(draw_line_record& r, int k, int time, float value) {
+  if (k == 0) {
+    r.time1 = time;
+    r.value1 = value;
+  } else if (k == 1) {
+    r.time2 = time;
+    r.value2 = value;
+  } else {
+    r.time3[0] = time;
+    r.value3[0] = value;
+  }
+}

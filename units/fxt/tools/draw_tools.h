@@ -27,6 +27,20 @@ int DrawToolAnchorRows(int tool);
 // The status and tool-tip text of a drawing command (empty for others).
 const char* DrawToolTip(int command);
 
+// Kinds of tools: three anchors (channel, parallel, golden target), one
+// anchor (text, up and down marks), the regression tools, the series tools.
+bool DrawToolThreePoint(int tool);
+bool DrawToolOnePoint(int tool);
+bool DrawToolRegression(int tool);
+bool DrawToolSeries(int tool);
+// Anchors a line of the tool stores (0 for commands that draw nothing).
+int DrawToolStoredAnchors(int tool);
+// Anchor k (0, 1, 2) of a stored line; the record is packed, so its fields
+// are read and written by value.
+int DrawLineAnchorTime(const draw_line_record& r, int k);
+float DrawLineAnchorValue(const draw_line_record& r, int k);
+void SetDrawLineAnchor(draw_line_record& r, int k, int time, float value);
+
 // Extends the line (x1, y1)-(x2, y2) to the vertical edges: mode 0 nothing,
 // 1 a ray through point 2, 2 both ways. False for other modes.
 bool ExtendLine(int& x1, int& y1, int& x2, int& y2, int mode, int left, int top, int right, int bottom);
