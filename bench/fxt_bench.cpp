@@ -5,6 +5,8 @@
 // volume sticks and lines drawn with a plain QPainter.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_app.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -27,21 +29,7 @@ namespace {
 
 constexpr int kBars = 5000, kW = 1920, kH = 1080;
 
-void EnsureApp() {
-  static QGuiApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fxt_bench";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QGuiApplication(argc, argv);
-    scheme_record scheme{};
-    for (int i = 0; i < 36; ++i) scheme.colors[i] = RGB(i * 7 + 1, 200 - i, 40 + i);
-    ApplyColorScheme(scheme);
-    g_DrawKit.CreateSchemeObjects();
-    return a;
-  }();
-  (void)app;
-}
+void EnsureApp() { EnsureSchemedApp("fxt_bench"); }
 
 kvtest::ChartMarket& Market() {
   static kvtest::ChartMarket* m = new kvtest::ChartMarket(kBars);

@@ -3,6 +3,8 @@
 // 1,000 texts drawn with plain TextOut calls at fixed places.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_app.h"
+
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -17,31 +19,10 @@ namespace {
 
 constexpr int kRows = 40, kColumns = 25;
 
-void EnsureApp() {
-  static QGuiApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "grid_bench";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QGuiApplication(argc, argv);
-    scheme_record scheme{};
-    for (int i = 0; i < 36; ++i) scheme.colors[i] = RGB(i * 7 + 1, 200 - i, 40 + i);
-    ApplyColorScheme(scheme);
-    g_DrawKit.CreateSchemeObjects();
-    return a;
-  }();
-  (void)app;
-}
+void EnsureApp() { EnsureSchemedApp("grid_bench"); }
 
-struct Surface {
-  CDC dc;
-  CBitmap bmp;
-  Surface(int w, int h) {
-    dc.CreateCompatibleDC(nullptr);
-    bmp.CreateCompatibleBitmap(nullptr, w, h);
-    dc.SelectObject(&bmp);
-    dc.SetBkMode(TRANSPARENT);
-  }
+struct Surface : BenchSurface {
+  Surface(int w, int h) : BenchSurface(w, h) { dc.SetBkMode(TRANSPARENT); }
 };
 
 void BM_GridFullRepaint(benchmark::State& state) {

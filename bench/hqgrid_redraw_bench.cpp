@@ -8,6 +8,8 @@
 // repaint lays, the part no grid drawing can avoid).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_app.h"
+
 #include <QGuiApplication>
 
 #include <cmath>
@@ -25,31 +27,9 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-void EnsureApp() {
-  static QGuiApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "hqgrid_redraw_bench";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QGuiApplication(argc, argv);
-    scheme_record scheme{};
-    for (int i = 0; i < 36; ++i) scheme.colors[i] = RGB(i * 7 + 1, 200 - i, 40 + i);
-    ApplyColorScheme(scheme);
-    g_DrawKit.CreateSchemeObjects();
-    return a;
-  }();
-  (void)app;
-}
+void EnsureApp() { EnsureSchemedApp("hqgrid_redraw_bench"); }
 
-struct Surface {
-  CDC dc;
-  CBitmap bmp;
-  Surface(int w, int h) {
-    dc.CreateCompatibleDC(nullptr);
-    bmp.CreateCompatibleBitmap(nullptr, w, h);
-    dc.SelectObject(&bmp);
-  }
-};
+using Surface = BenchSurface;
 
 struct Fixture {
   kvtest::SampleMarket market{400};
