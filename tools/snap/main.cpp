@@ -1,5 +1,5 @@
 // snap: renders pages of a fixture market into PNG files.
-//   snap [--out DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check]
+//   snap [[--out] DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check]
 // Everything is offscreen and deterministic: the simulator's market from the
 // seed, a fixed clock, the dark standard scheme. --check fails when a page
 // came out empty or of one colour.
@@ -33,18 +33,19 @@ int main(int argc, char** argv) {
   std::string out = "snap";
   int width = 1280, height = 800;
   unsigned seed = 20240105;
-  bool list = false, check = false;
+  bool list = false, check = false, outGiven = false;
   std::set<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) out = argv[++i];
+    if (a == "--out" && i + 1 < argc) out = argv[++i], outGiven = true;
     else if (a == "--size" && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &width, &height);
     else if (a == "--seed" && i + 1 < argc) seed = (unsigned)std::strtoul(argv[++i], nullptr, 10);
     else if (a == "--page" && i + 1 < argc) only.insert(argv[++i]);
     else if (a == "--list") list = true;
     else if (a == "--check") check = true;
+    else if (!a.empty() && a[0] != '-' && !outGiven) { out = a; outGiven = true; }
     else {
-      std::fprintf(stderr, "usage: snap [--out DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check]\n");
+      std::fprintf(stderr, "usage: snap [[--out] DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check]\n");
       return 2;
     }
   }
