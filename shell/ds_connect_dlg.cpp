@@ -52,6 +52,11 @@ std::string Percent(const char* head, long long part, long long whole) {
 
 }  // namespace
 
+std::string DsLoginRefusedText(const std::string& serverTextUtf8) {
+  return "扩展行情主站拒绝登录:" + serverTextUtf8 +
+         "。请用有扩展行情权限的帐号重新登录行情,或在[通讯设置]中选择其它扩展行情主站.";
+}
+
 CDsConnectFlow::CDsConnectFlow(DsConnectView view) : m_view(std::move(view)) {
   const char* titles[kDsUpdateFiles] = {"港股财务数据", "港股权证数据", "权证关联数据"};
   const char* remote[kDsUpdateFiles] = {"kivbase/hkcwdata.dat", "kivbase/hkwarrant.dat", "cfg/linktable.txt"};
@@ -212,7 +217,8 @@ void CDsConnectFlow::OnConnectResult(WPARAM code) {
   m_waitingLogin = 1;
   Send(kTagLogin);
   SetStatus("请求扩展行情服务...");
-  std::string user = Utf8ToGbk(g_SessionAccount.user), password = Utf8ToGbk(g_SessionAccount.password);
+  std::string user, password;
+  QuoteLoginAccount(&user, &password);
   const int sent = g_HqProtocol ? g_HqProtocol->ReqDsLogin(user.c_str(), password.c_str()) : 0;
   std::fill(password.begin(), password.end(), '\0');
   if (!sent) {
@@ -268,7 +274,8 @@ void CDsConnectFlow::OnLogin() {
   if (!g_HqProtocol || !g_HqProtocol->ParseDsLogin(message, sizeof message)) {
     const std::string text = GbkToUtf8(message);
     CloseLink();
-    SetStatus(text.empty() ? std::string("连接被断开!") : text);
+    if (text.empty()) SetStatus("连接被断开!");
+    else SetStatus(DsLoginRefusedText(text));
     EnableOk(true);
     return;
   }

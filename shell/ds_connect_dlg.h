@@ -38,6 +38,10 @@ enum : UINT {
   IDC_DS_PROGRESS = 1725
 };
 
+// The status of a login the extended-market server refused: its own reason
+// and what the user can do about it.
+std::string DsLoginRefusedText(const std::string& serverTextUtf8);
+
 // What the flow shows and asks. Every member may be empty.
 struct DsConnectView {
   std::function<void(const std::string& utf8)> status;

@@ -394,9 +394,8 @@ LRESULT CMainFrame::OnConnectResult(WPARAM code, LPARAM index) {
     c->SetQueueCount(0);
     Prepare(101);
     if (g_FrameProtocol.ReqDsLogin) {
-      // The account is UTF-8 in memory, GBK on the wire.
-      const std::string user = Utf8ToGbk(g_SessionAccount.user);
-      std::string password = Utf8ToGbk(g_SessionAccount.password);
+      std::string user, password;
+      QuoteLoginAccount(&user, &password);
       g_FrameProtocol.ReqDsLogin(user.c_str(), password.c_str());
       std::fill(password.begin(), password.end(), '\0');
     }

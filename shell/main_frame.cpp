@@ -75,6 +75,16 @@ frame_config g_FrameConfig;
 session_account g_SessionAccount;
 std::string g_LoginUserName;
 
+void QuoteLoginAccount(std::string* userGbk, std::string* passwordGbk) {
+  if (g_PremiumLoginMode && !g_SessionAccount.user.empty()) {
+    *userGbk = Utf8ToGbk(g_SessionAccount.user);
+    *passwordGbk = Utf8ToGbk(g_SessionAccount.password);
+  } else {
+    *userGbk = "newjy";
+    passwordGbk->clear();
+  }
+}
+
 namespace {
 
 // The registered messages, registered when the program loads.

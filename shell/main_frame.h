@@ -45,6 +45,10 @@ extern class CMainFrame* g_MainFrame;
 // The premium session's account (set by the login) and the quote login name.
 extern session_account g_SessionAccount;
 extern std::string g_LoginUserName;
+// The name and password (GBK) the quote login was sent with: the premium
+// account in the premium login mode, else the plain quote user "newjy" with
+// no password. The extended-market login goes with the same pair.
+void QuoteLoginAccount(std::string* userGbk, std::string* passwordGbk);
 
 // connect.cfg settings the frame reads (ReadFrameConfig fills them).
 struct frame_config {

@@ -237,12 +237,29 @@ TEST_F(DsConnectFlowTest, RefusedLoginShowsTheServersText) {
   SimOptions o;
   o.dsRefuseLogin = 1;
   StartSim(o);
-  ASSERT_TRUE(Run([&] { return Saw("扩展行情用户未授权"); }));
+  ASSERT_TRUE(Run([&] { return Saw(DsLoginRefusedText("扩展行情用户未授权")); }));
+  EXPECT_NE(DsLoginRefusedText("扩展行情用户未授权").find("重新登录"), std::string::npos);   // what to do
   EXPECT_FALSE(m_flow->Ended());
   EXPECT_TRUE(m_okEnabled);
   EXPECT_FALSE(m_conn->IsConnected());
   EXPECT_EQ(m_conn->GetSessionCipher(), nullptr);
   EXPECT_EQ(m_sim->RequestCount(9200), 0);
+}
+
+// Without a premium session (the plain quote login of every demo and guest)
+// the extended login goes with the quote login's own user, which the server
+// accepts; an empty name would be refused as bad login data.
+TEST_F(DsConnectFlowTest, PlainQuoteLoginLogsInWithTheQuoteUser) {
+  g_SessionAccount = session_account{};
+  std::string user, password = "x";
+  QuoteLoginAccount(&user, &password);
+  EXPECT_EQ(user, "newjy");
+  EXPECT_TRUE(password.empty());
+  StartSim(SimOptions{});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(m_flow->Result(), IDOK);
+  EXPECT_FALSE(Saw(DsLoginRefusedText("登录数据错误")));
+  EXPECT_TRUE(m_conn->IsConnected());
 }
 
 TEST_F(DsConnectFlowTest, LoginTimeoutWithOneHostAsksNothingAndLateAnswersChangeNothing) {
