@@ -44,17 +44,41 @@ function(kv_folder_library target)
   endforeach()
 endfunction()
 
+# The test support code of tests/support (and the fixtures other folders
+# share) is compiled once, into the libraries of tests/support/CMakeLists.txt;
+# a SUPPORT file (path below tests/) names its library here. A file not in
+# this list is compiled into the folder's fixture library instead.
+set(KV_TEST_SUPPORT_LIBS
+  support/app_fixture.cpp=kv_test_app
+  support/key_file_builder.cpp=kv_test_files
+  support/sample_market.cpp=kv_test_market
+  data/stock_table_fixture.cpp=kv_test_market
+  net/net_fixture.cpp=kv_test_net)
+
+# kv_test_support_lib(<out-var> <file below tests/>)
+# The support library that holds a file, or "" when no library does.
+function(kv_test_support_lib out file)
+  set(lib "")
+  foreach(pair ${KV_TEST_SUPPORT_LIBS})
+    string(REPLACE "=" ";" kv "${pair}")
+    list(GET kv 0 f)
+    if(f STREQUAL file)
+      list(GET kv 1 lib)
+    endif()
+  endforeach()
+  set(${out} "${lib}" PARENT_SCOPE)
+endfunction()
+
 # kv_folder_tests(LIBS <targets...> [SUPPORT <files...>])
-# Every *_test.cpp of the calling folder becomes its own test binary, with the
-# folder's *_fixture.cpp files and the SUPPORT files (paths below tests/, for
-# example support/app_fixture.cpp: one QApplication for a GUI test binary).
+# Every *_test.cpp of the calling folder becomes its own test binary, linked
+# with the folder's *_fixture.cpp files (compiled once, into the folder's
+# fixture library) and with the support libraries of the SUPPORT files (paths
+# below tests/, for example support/app_fixture.cpp: one QApplication for a
+# GUI test binary).
 function(kv_folder_tests)
   cmake_parse_arguments(KF "" "" "LIBS;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
-  foreach(f ${KF_SUPPORT})
-    list(APPEND support ${CMAKE_SOURCE_DIR}/tests/${f})
-  endforeach()
+  file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
   set(libs)
   foreach(dep ${KF_LIBS})
     if(TARGET ${dep} OR dep MATCHES "::")
@@ -63,8 +87,35 @@ function(kv_folder_tests)
   endforeach()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
+  # The support files: their libraries, or (not in a library) the folder's own.
+  set(support_libs)
+  set(own)
+  foreach(f ${fixtures})
+    file(RELATIVE_PATH frel ${CMAKE_SOURCE_DIR}/tests ${f})
+    kv_test_support_lib(lib ${frel})
+    if(lib)
+      list(APPEND support_libs ${lib})
+    else()
+      list(APPEND own ${f})
+    endif()
+  endforeach()
+  foreach(f ${KF_SUPPORT})
+    kv_test_support_lib(lib ${f})
+    if(lib)
+      list(APPEND support_libs ${lib})
+    else()
+      list(APPEND own ${CMAKE_SOURCE_DIR}/tests/${f})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES support_libs)
+  if(own)
+    list(REMOVE_DUPLICATES own)
+    add_library(${prefix}_fixtures OBJECT ${own})
+    target_link_libraries(${prefix}_fixtures PUBLIC ${libs} GTest::gtest GTest::gmock)
+    list(PREPEND support_libs ${prefix}_fixtures)
+  endif()
   foreach(t ${tests})
     get_filename_component(stem ${t} NAME_WE)
-    kv_test(${prefix}_${stem} SOURCES ${t} ${support} LIBS ${libs})
+    kv_test(${prefix}_${stem} SOURCES ${t} LIBS ${support_libs} ${libs})
   endforeach()
 endfunction()
