@@ -1,21 +1,43 @@
 # Helpers for the folder CMakeLists.txt files.
 
-# kv_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
-# One GoogleTest binary, registered with ctest as one test. GUI tests run on
-# Qt's offscreen platform; every test runs with its own binary folder as the
-# working directory so fixtures never collide.
+# kv_test(<name> SOURCES <files...> LIBS <targets...> [PREFIX <folder prefix>])
+# One GoogleTest binary. Each of its tests is a ctest test of its own, named
+# <prefix>_<source file>.<suite>.<test> and run alone in a process of its own
+# (see cmake/kv_discover_tests.cmake: the tests are listed when ctest starts,
+# so a new test needs no CMake run), in a fresh working folder of its own, so
+# fixtures never collide. GUI tests run on Qt's offscreen platform. More
+# environment for one binary's tests: the target property KV_TEST_ENV.
 function(kv_test name)
-  cmake_parse_arguments(KT "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(KT "GUI" "PREFIX" "SOURCES;LIBS" ${ARGN})
+  if(NOT KT_PREFIX)
+    set(KT_PREFIX ${name})
+  endif()
   add_executable(${name} ${KT_SOURCES})
-  target_link_libraries(${name} PRIVATE ${KT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${KT_LIBS} kv_test_main GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen"
           "KIVW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
           "KIVW_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
           "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  set(exe "$<TARGET_FILE:${name}>")
+  set(list "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT
+"if(EXISTS [==[${exe}]==])
+  if(NOT EXISTS [==[${list}]==] OR NOT [==[${list}]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${list}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${CMAKE_SOURCE_DIR}/cmake/kv_discover_tests.cmake]==])
+    kv_discover_tests(CMAKE [==[${CMAKE_COMMAND}]==] EXE [==[${exe}]==] TARGET ${name} PREFIX ${KT_PREFIX} OUT [==[${list}]==]
+      WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}/work]==] TIMEOUT 300
+      ENV [==[${env};$<TARGET_PROPERTY:${name},KV_TEST_ENV>]==])
+  endif()
+  include([==[${list}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 # kv_folder_library(<target> [STATIC|SHARED] DEPS <targets...>)
@@ -44,17 +66,44 @@ function(kv_folder_library target)
   endforeach()
 endfunction()
 
+# The test support code of tests/support (and the fixtures other folders
+# share) is compiled once, into the libraries of tests/support/CMakeLists.txt;
+# a SUPPORT file (path below tests/) names its library here. A file not in
+# this list is compiled into the folder's fixture library instead.
+set(KV_TEST_SUPPORT_LIBS
+  support/app_fixture.cpp=kv_test_app
+  support/key_file_builder.cpp=kv_test_files
+  support/sample_market.cpp=kv_test_market
+  data/stock_table_fixture.cpp=kv_test_market
+  net/net_fixture.cpp=kv_test_net)
+
+# kv_test_support_lib(<out-var> <file below tests/>)
+# The support library that holds a file, or "" when no library does.
+function(kv_test_support_lib out file)
+  set(lib "")
+  foreach(pair ${KV_TEST_SUPPORT_LIBS})
+    string(REPLACE "=" ";" kv "${pair}")
+    list(GET kv 0 f)
+    if(f STREQUAL file)
+      list(GET kv 1 lib)
+    endif()
+  endforeach()
+  set(${out} "${lib}" PARENT_SCOPE)
+endfunction()
+
 # kv_folder_tests(LIBS <targets...> [SUPPORT <files...>])
-# Every *_test.cpp of the calling folder becomes its own test binary, with the
-# folder's *_fixture.cpp files and the SUPPORT files (paths below tests/, for
-# example support/app_fixture.cpp: one QApplication for a GUI test binary).
+# The *_test.cpp files of the calling folder become one test binary,
+# <folder>_tests, linked with the folder's *_fixture.cpp files (compiled
+# once, into the folder's fixture library) and with the support libraries of
+# the SUPPORT files (paths below tests/, for example support/app_fixture.cpp:
+# one QApplication for a GUI test binary). A file that makes an application
+# object or a test environment of its own (a QGuiApplication for its whole
+# run, its own main) gets a binary of its own, <folder>_<file>, without the
+# shared QApplication. kv_test_target tells which binary holds a file.
 function(kv_folder_tests)
   cmake_parse_arguments(KF "" "" "LIBS;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
-  foreach(f ${KF_SUPPORT})
-    list(APPEND support ${CMAKE_SOURCE_DIR}/tests/${f})
-  endforeach()
+  file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
   set(libs)
   foreach(dep ${KF_LIBS})
     if(TARGET ${dep} OR dep MATCHES "::")
@@ -63,8 +112,65 @@ function(kv_folder_tests)
   endforeach()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
-  foreach(t ${tests})
-    get_filename_component(stem ${t} NAME_WE)
-    kv_test(${prefix}_${stem} SOURCES ${t} ${support} LIBS ${libs})
+  # The support files: their libraries, or (not in a library) the folder's own.
+  set(support_libs)
+  set(own)
+  foreach(f ${fixtures})
+    file(RELATIVE_PATH frel ${CMAKE_SOURCE_DIR}/tests ${f})
+    kv_test_support_lib(lib ${frel})
+    if(lib)
+      list(APPEND support_libs ${lib})
+    else()
+      list(APPEND own ${f})
+    endif()
   endforeach()
+  foreach(f ${KF_SUPPORT})
+    kv_test_support_lib(lib ${f})
+    if(lib)
+      list(APPEND support_libs ${lib})
+    else()
+      list(APPEND own ${CMAKE_SOURCE_DIR}/tests/${f})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES support_libs)
+  if(own)
+    list(REMOVE_DUPLICATES own)
+    add_library(${prefix}_fixtures OBJECT ${own})
+    target_link_libraries(${prefix}_fixtures PUBLIC ${libs} GTest::gtest GTest::gmock)
+    list(PREPEND support_libs ${prefix}_fixtures)
+  endif()
+  set(grouped)
+  set(alone)
+  foreach(t ${tests})
+    file(STRINGS ${t} own REGEX "int main[ ]*\\(|AddGlobalTestEnvironment|Q(Core|Gui)?Application +[A-Za-z_]+ *\\(")
+    if(own)
+      list(APPEND alone ${t})
+    else()
+      list(APPEND grouped ${t})
+    endif()
+  endforeach()
+  if(grouped)
+    kv_test(${prefix}_tests PREFIX ${prefix} SOURCES ${grouped} LIBS ${support_libs} ${libs})
+  endif()
+  foreach(t ${grouped})
+    get_filename_component(stem ${t} NAME_WE)
+    set_property(DIRECTORY PROPERTY KV_TEST_TARGET_${stem} ${prefix}_tests)
+  endforeach()
+  # A file with an application of its own does without the shared one.
+  set(alone_libs ${support_libs})
+  list(REMOVE_ITEM alone_libs kv_test_app)
+  foreach(t ${alone})
+    get_filename_component(stem ${t} NAME_WE)
+    kv_test(${prefix}_${stem} PREFIX ${prefix} SOURCES ${t} LIBS ${alone_libs} ${libs})
+    set_property(DIRECTORY PROPERTY KV_TEST_TARGET_${stem} ${prefix}_${stem})
+  endforeach()
+endfunction()
+
+# kv_test_target(<out-var> <file name without .cpp>)
+# The test binary that holds a test file of the calling folder (after its
+# kv_folder_tests), or "" when there is no such file: for the dependencies,
+# definitions and KV_TEST_ENV entries of one file's tests.
+function(kv_test_target out stem)
+  get_property(t DIRECTORY PROPERTY KV_TEST_TARGET_${stem})
+  set(${out} "${t}" PARENT_SCOPE)
 endfunction()
