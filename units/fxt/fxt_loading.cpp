@@ -297,6 +297,9 @@ int CFxtUnit::SetPeriod(int period, int reload, int redraw, int remember) {
   PublishChartData(0, m_lastShown);
   Notify(7);
   if (!reload || !security) return 1;
+  // The cross-hair stood on a bar of the other period.
+  m_keyCursor = m_mouseOn = 0;
+  m_cursorBar = -1;
   if (!g_Online || UsesLocalHistory()) {
     LoadBars(1);
     LayoutBars(1, 0);

@@ -585,6 +585,7 @@ void CFxtUnit::Paint(CDC* target) {
       m_rangesDirty = 0;
       Notify(3);
     }
+    PlaceKeyCursor();
     int cx = -1, cy = -1;
     if (m_mouseOn && m_mouseX > 0) {
       cx = m_mouseX;

@@ -128,6 +128,9 @@ public:
   int ComputeFormula(formula_instance* f);
   int ComputeAllFormulas();
   void SetWindowFormula(int window, int number, int kind, int compute);
+  // The window a chosen formula goes to: the main window for a main-chart
+  // indicator, else the selected indicator window or the first one.
+  int ChoiceWindow(int number, int kind) const;
   int RemoveFormula(int window, formula_instance* f, int force);
   int AddToWindow(int window, formula_instance* f);   // appends a slot; 0 when full
 
@@ -446,6 +449,9 @@ private:
   int ApplyAdjust(bar_record* bars, int count) const;
   void AfterLoad();
   void MoveCursor(int delta);
+  void JumpCursor(int toEnd, int scroll);   // Home / End: the first or last shown bar
+  void FinishCursorMove();                  // the moved keyboard cursor published and drawn
+  void PlaceKeyCursor();                    // its point from its bar after a new layout
   void PlaceCursorAt(int x, int y);
   int OnKeyDown(int key, LPARAM lParam);
   void Notify(int code);

@@ -607,3 +607,98 @@ TEST_F(FxtChart, RemovingAWindowKeepsTheActiveOneInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of a window's frame (below its title line) where column x holds the cross-hair colour.
+int CrossHairRows(const kvtest::MemDC& mem, const CFxtUnit& c, int w, int x) {
+  int n = 0;
+  for (int y = c.Window(w).frame.top + 16; y < c.Window(w).frame.bottom; ++y) n += mem.at(x, y) == g_Colors[9] ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// An indicator chosen by number (the keyboard spirit, the tabs) replaces the
+// selected indicator window's, or the first one's while the main window is
+// selected, and the chart is drawn at once.
+TEST_F(FxtChart, AChosenIndicatorIsDrawnAtOnceInTheSelectedWindow) {
+  auto c = MakeChart(600, 400);
+  const long kdj = g_CalcInterface->GetIndexNo(0, "KDJ"), obv = g_CalcInterface->GetIndexNo(0, "OBV");
+  ASSERT_GE(kdj, 0);
+  ASSERT_GE(obv, 0);
+  struct Case {
+    int active;
+    long number;
+    int window;
+  } cases[] = {{2, kdj, 2}, {1, obv, 1}, {0, kdj, 1}, {-1, obv, 1}};
+  for (const Case& k : cases) {
+    c->m_activeWindow = k.active;
+    kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+    {
+      CUnitPaintScope scope(&mem.dc);
+      c->ProcessMsg(1133, (WPARAM)k.number, 0);
+    }
+    ASSERT_GT(c->Window(k.window).slotCount, 0);
+    EXPECT_EQ(c->Window(k.window).slot[0]->number, k.number) << k.active;
+    EXPECT_EQ(c->Window(0).slot[0], c->Head());
+    // Painted: the untouched colour is gone from the chart.
+    EXPECT_EQ(mem.at(300, 200), kBg) << k.active;
+    EXPECT_NE(c->WindowTitleText(k.window, 0).find(k.number == kdj ? "KDJ(" : "OBV"), std::string::npos);
+  }
+}
+
+// Left, Right, Home and End draw the cross-hair on their bar at once; a mouse
+// cross-hair becomes the keyboard's on its bar; zoom keeps it on its bar and
+// a period change takes it away.
+TEST_F(FxtChart, CursorKeysDriveOneCrossHair) {
+  auto c = MakeChart(600, 400);
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  CUnitPaintScope scope(&mem.dc);
+  c->ProcessMsg(WM_PAINT, 0, 0);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  ASSERT_TRUE(c->m_keyCursor);
+  EXPECT_EQ(c->m_keyBar, c->m_lastShown);
+  const int h1 = c->Window(1).frame.bottom - c->Window(1).frame.top - 16;
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[c->m_keyBar]), h1);
+  const int before = c->m_barX[c->m_keyBar];
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  EXPECT_EQ(c->m_keyBar, c->m_lastShown - 2);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[c->m_keyBar]), h1);
+  EXPECT_LT(CrossHairRows(mem, *c, 1, before), h1 / 2);   // the old one is gone
+  // Home and End: the first and the last shown bar.
+  c->ProcessMsg(WM_KEYDOWN, VK_HOME, 1);
+  EXPECT_EQ(c->m_keyBar, c->m_firstShown);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[c->m_firstShown]), h1);
+  c->ProcessMsg(WM_KEYDOWN, VK_END, 1);
+  EXPECT_EQ(c->m_keyBar, c->m_lastShown);
+  // A mouse cross-hair: the keys go on from the bar under the mouse.
+  c->m_keyCursor = 0;
+  c->m_mouseOn = 1;
+  const int mouseBar = c->m_firstShown + 20;
+  c->m_mouseX = c->m_barX[mouseBar];
+  c->m_mouseY = 50;
+  c->ProcessMsg(WM_KEYDOWN, VK_RIGHT, 1);
+  EXPECT_FALSE(c->m_mouseOn);
+  ASSERT_TRUE(c->m_keyCursor);
+  EXPECT_EQ(c->m_keyBar, mouseBar + 1);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[mouseBar + 1]), h1);
+  EXPECT_LT(CrossHairRows(mem, *c, 1, c->m_mouseX), h1 / 2);
+  // Zoom in: the cross-hair is drawn where its bar is now.
+  const int bar = c->m_keyBar;
+  c->ProcessMsg(WM_KEYDOWN, VK_UP, 1);
+  ASSERT_TRUE(c->m_keyCursor);
+  ASSERT_GE(c->m_keyBar, c->m_firstShown);
+  ASSERT_LE(c->m_keyBar, c->m_lastShown);
+  EXPECT_EQ(c->m_keyBar, bar);
+  EXPECT_EQ(c->m_keyX, c->m_barX[bar]);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[bar]), h1);
+  // Another period: no cross-hair left behind.
+  c->ProcessMsg(WM_KEYDOWN, VK_F8, 0);
+  EXPECT_NE(c->m_period, kPeriodDay);
+  EXPECT_FALSE(c->m_keyCursor);
+  EXPECT_FALSE(c->m_mouseOn);
+  c->ProcessMsg(WM_PAINT, 0, 0);
+  EXPECT_LT(CrossHairRows(mem, *c, 1, c->m_barX[std::min(bar, c->BarCount() - 1)]), h1 / 2);
+}
