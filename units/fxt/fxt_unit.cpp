@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/app_msgbox.h"
 #include "common/calc_engine.h"
 #include "common/code_rules.h"
 #include "common/globals.h"
@@ -14,6 +15,7 @@
 #include "net/hq_protocol.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
+#include "shell/services/main_window.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
@@ -506,6 +508,38 @@ void CFxtUnit::FinishCursorMove() {
   Repaint();
 }
 
+int CFxtUnit::OnHistoryDay(int w) {
+  // The bar: the mouse cross-hair's, else the keyboard's; the menu command
+  // (w 1) starts the keyboard cursor at the last mouse position.
+  int bar = -1;
+  if (m_mouseOn && m_barCount > 0) {
+    bar = std::clamp(m_firstShown + XToShownBar(m_mouseX), 0, m_barCount - 1);
+  } else if (m_keyCursor && m_barCount > 0) {
+    bar = std::clamp(m_keyBar, 0, m_barCount - 1);
+  } else if (w == 1 && m_barCount > 0) {
+    m_keyCursor = 1;
+    m_keyBar = std::clamp(m_firstShown + XToShownBar(std::max(0, m_ms.lastX)), 0, m_barCount - 1);
+    FinishCursorMove();
+    bar = m_keyBar;
+  }
+  const HWND box = owner ? owner->GetSafeHwnd() : nullptr;
+  if (bar < 0) {
+    // Enter without a cursor: the intraday chart (or the lightning chart) of the security.
+    if (w == 0 && !inLayout)
+      if (HWND main = GetMainWindowHandle()) ::PostMessage(main, WM_COMMAND, g_FxtLightning ? 4338 : 4331, 0);
+    return 1;
+  }
+  if (m_period != kPeriodDay) {
+    AppMessageBox(box, "只能在日线上使用历史同步回忆功能!", MB_ICONWARNING);
+    return 1;
+  }
+  const int date = Bars()[bar].date;
+  if (date <= 19900100 || date > 20500101) return 1;
+  // The history-day window is not in this terminal yet: said rather than nothing.
+  AppMessageBox(box, "历史同步回忆窗口尚未建成,请用分时图查看当日走势.", MB_ICONINFORMATION);
+  return 1;
+}
+
 void CFxtUnit::PlaceKeyCursor() {
   // The keyboard cross-hair stands on its bar's close wherever the bars are laid out now.
   if (!m_keyCursor || m_barCount <= 0 || m_barX.empty()) return;
@@ -534,6 +568,9 @@ void CFxtUnit::PlaceCursorAt(int x, int y) {
 
 int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
+    case VK_RETURN:
+      if (GetKeyState(VK_SHIFT) & 0x8000) return 0;
+      return OnHistoryDay(0);
     case VK_LEFT:
     case VK_RIGHT: {
       // Ctrl moves 4 bars a press (40 for a repeated press).
@@ -660,6 +697,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
                        message == 1134 ? FXT_KIND_SPECIAL : FXT_KIND_INDEX, 1);
       Repaint();
       return 1;
+    case 1142: return OnHistoryDay((int)wParam);
     case 1149: return SetAdjustMode((int)wParam);
     case UM_FXT_SET_INDEX: {
       const int number = (int)wParam;

@@ -452,6 +452,9 @@ private:
   void JumpCursor(int toEnd, int scroll);   // Home / End: the first or last shown bar
   void FinishCursorMove();                  // the moved keyboard cursor published and drawn
   void PlaceKeyCursor();                    // its point from its bar after a new layout
+  // Message 1142 (Enter, a double click on a candle, the 历史同步回忆
+  // command): the bar's history-day window, or the intraday chart without a cursor bar.
+  int OnHistoryDay(int w);
   void PlaceCursorAt(int x, int y);
   int OnKeyDown(int key, LPARAM lParam);
   void Notify(int code);

@@ -19,6 +19,7 @@
 #include "pages/page_services.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
+#include "platform/core/msgbox.h"
 #include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
 #include "units/fxt/fxt_cursor_info.h"
@@ -701,4 +702,33 @@ TEST_F(FxtChart, CursorKeysDriveOneCrossHair) {
   EXPECT_FALSE(c->m_mouseOn);
   c->ProcessMsg(WM_PAINT, 0, 0);
   EXPECT_LT(CrossHairRows(mem, *c, 1, c->m_barX[std::min(bar, c->BarCount() - 1)]), h1 / 2);
+}
+
+// Enter (message 1142): without a cursor bar the intraday chart; with one on a
+// day bar the user is told the history-day window is not there, in another
+// period that it needs the day chart; never nothing.
+TEST_F(FxtChart, EnterOnTheChartAlwaysAnswers) {
+  std::vector<std::string> shown;
+  SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
+    shown.push_back(t);
+    return IDOK;
+  });
+  auto c = MakeChart(600, 400);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1), 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("历史同步回忆"), std::string::npos);
+  // The menu's command takes the keyboard cursor where the mouse was.
+  c->ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0);
+  c->m_ms.lastX = c->m_barX[c->m_firstShown + 5];
+  c->ProcessMsg(1142, 1, 0);
+  EXPECT_TRUE(c->m_keyCursor);
+  EXPECT_EQ(c->m_keyBar, c->m_firstShown + 5);
+  ASSERT_EQ(shown.size(), 2u);
+  c->SetPeriod(kPeriodWeek, 1, 0, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2], "只能在日线上使用历史同步回忆功能!");
+  SetMessageBoxBackend(nullptr);
 }
