@@ -159,6 +159,8 @@ public:
   int SetPeriod(int period, int reload, int redraw, int remember);
   int SetAdjustMode(int kind);
   int UsesLocalHistory() const;
+  // 1 when the quote server would not be asked for this period's bars.
+  int ServerLacksPeriod() const;
   void UpdateLiveBar(int force);
   void ConvertEngineBars();
   // The request of a page that never came back: pending cleared so that the chart can ask again.
@@ -388,6 +390,7 @@ public:
   int m_threeDecimals = 0;
   int m_barChartMode = 0;
   int m_pendingTicks = 0;              // timer ticks since the page request went out
+  int m_periodNote = -1;               // stock and period the missing local bars were told for
   int m_unitFlag = 0;                  // 5089 sets it (the page's selected cell), 5090 reads it
   double m_ratios[kFxtMaxWindows + 1][kFxtMaxWindows] = {};
   std::string m_windowFormula[kFxtMaxWindows];

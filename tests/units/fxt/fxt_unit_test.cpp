@@ -15,6 +15,7 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "formula/calc_data_io.h"
+#include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "shell/services/look_settings.h"
@@ -730,5 +731,39 @@ TEST_F(FxtChart, EnterOnTheChartAlwaysAnswers) {
   c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2], "只能在日线上使用历史同步回忆功能!");
+  SetMessageBoxBackend(nullptr);
+}
+
+// Online, a server without the quarter and year bars is never left waited
+// for: those periods are made from the day bars on this machine, and the
+// user is told once when there are none.
+TEST_F(FxtChart, QuarterAndYearWithoutTheServersOptionComeFromTheDayBars) {
+  CHqProtocol protocol;
+  g_HqProtocol = &protocol;
+  g_ServerOptions.etf_quotes = 0;
+  std::vector<std::string> shown;
+  SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
+    shown.push_back(t);
+    return IDOK;
+  });
+  auto c = MakeChart(600, 400);
+  g_Online = 1;
+  for (int period : {kPeriodQuarter, kPeriodYear}) {
+    EXPECT_EQ(c->SetPeriod(period, 1, 1, 1), 1) << period;
+    EXPECT_EQ(c->m_requestPending, 0) << period;
+    EXPECT_EQ(c->m_barsShown, 1) << period;
+    // 300 weekdays from January 2001: five quarters, two years.
+    EXPECT_EQ(c->BarCount(), period == kPeriodQuarter ? 5 : 2) << period;
+  }
+  EXPECT_TRUE(shown.empty());
+  // A security without local day bars: told, once.
+  c->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("000001", 0), 0);
+  c->SetPeriod(kPeriodQuarter, 1, 1, 1);
+  c->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  EXPECT_EQ(c->m_requestPending, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("季线"), std::string::npos);
+  g_Online = 0;
+  g_HqProtocol = nullptr;
   SetMessageBoxBackend(nullptr);
 }
