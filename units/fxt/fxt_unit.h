@@ -93,6 +93,7 @@ struct fxt_selection {
 
 struct fxt_title_item {
   int slot, line, left, right;
+  COLORREF colour = 0;   // the value's colour: the line's own, else the window's rotation
 };
 
 struct window_record {

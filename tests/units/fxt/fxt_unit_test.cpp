@@ -20,6 +20,7 @@
 #include "pages/page_services.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
+#include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
@@ -766,4 +767,51 @@ TEST_F(FxtChart, QuarterAndYearWithoutTheServersOptionComeFromTheDayBars) {
   g_Online = 0;
   g_HqProtocol = nullptr;
   SetMessageBoxBackend(nullptr);
+}
+
+// Title texts and colours: the adjustment with its dot, a line's value in the
+// line's own colour when the formula gives one (else the window's rotation),
+// and an overlaid security as "[name]".
+TEST_F(FxtChart, TitleColoursAndTexts) {
+  auto c = MakeChart(600, 400);
+  for (int mode : {1, 2, 3}) {
+    g_AdjustMode = mode;
+    const char* want[] = {"", "(日线.前复权) ", "(日线.后复权) ", "(日线.定点复权) "};
+    EXPECT_NE(c->WindowTitleText(0, 0).find(want[mode]), std::string::npos) << c->WindowTitleText(0, 0);
+  }
+  g_AdjustMode = 0;
+  formula_instance* macd = SlotNamed(*c, "MACD");
+  ASSERT_TRUE(macd);
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, (long)macd->number);
+  ASSERT_TRUE(info);
+  const std::int32_t oldColour = info->lines[1].color, oldWidth = info->lines[1].width;
+  info->lines[1].color = (std::int32_t)RGB(1, 2, 3);
+  info->lines[1].width = 1;
+  c->WindowTitleText(2, 0);
+  ASSERT_GE(c->Window(2).titleCount, 2);
+  EXPECT_EQ(c->Window(2).titles[1].colour, RGB(1, 2, 3));
+  EXPECT_EQ(c->Window(2).titles[0].colour, g_Colors[12]);
+  // Drawn in that colour.
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  const fxt_title_item& t = c->Window(2).titles[1];
+  int own = 0;
+  for (int x = t.left; x < t.right; ++x)
+    for (int y = c->Window(2).frame.top + 1; y < c->Window(2).frame.top + 15; ++y) own += mem.at(x, y) == RGB(1, 2, 3);
+  EXPECT_GT(own, 5);
+  info->lines[1].color = oldColour;
+  info->lines[1].width = oldWidth;
+  // An overlaid security is named in brackets.
+  security_record* other = market.Stock("600000", 1) != market.Stock("000001", 0)
+                               ? g_StockTable->GetStockByIndex(market.Stock("000001", 0))
+                               : nullptr;
+  ASSERT_TRUE(other);
+  c->m_adding = 1;
+  ASSERT_EQ(c->AddOverlaySlot(other), 1);
+  c->m_adding = 0;
+  const std::string name = GbkToUtf8(std::string(other->name, strnlen(other->name, sizeof other->name)));
+  EXPECT_NE(c->WindowTitleText(0, 0).find("[" + name + "]"), std::string::npos) << c->WindowTitleText(0, 0);
 }
