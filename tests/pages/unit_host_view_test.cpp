@@ -169,6 +169,25 @@ TEST_F(HostView, RelaysReachTheirUnits) {
   EXPECT_EQ(page.OnHostCommand(99999), FALSE);
 }
 
+// Commands whose window is not built are greyed, not left to do nothing:
+// the history-day window, and the interval statistics on an analysis chart
+// (the intraday chart has its own).
+TEST_F(HostView, CommandsOfWindowsNotBuiltAreGreyed) {
+  TestPage page;
+  page.Fill({FXT_UNIT, ZST_UNIT});
+  struct Case {
+    int active;
+    UINT id;
+    int enabled;
+  } cases[] = {{0, 33182, 0}, {0, 33256, 0}, {1, 33256, 1}, {1, 922, 1}, {0, 33179, 1}};
+  for (const Case& c : cases) {
+    page.activeUnit = c.active;
+    int enabled = -1, checked = -1;
+    ASSERT_TRUE(page.OnUpdateHostCommand(c.id, &enabled, &checked));
+    EXPECT_EQ(enabled, c.enabled) << c.id << " on unit " << c.active;
+  }
+}
+
 TEST_F(HostView, PriceAdjustToggleAndNote) {
   std::vector<std::string> shown;
   SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/app_msgbox.h"
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
@@ -27,8 +28,19 @@ int PageSize() { return std::clamp(g_BarPageSize, 1, 4000); }
 constexpr int kMinuteSteps[4] = {1, 3, 6, 12};
 }  // namespace
 
+int CFxtUnit::ServerLacksPeriod() const {
+  // Without the server's option the quarter and year bars are never asked
+  // for (the request builder sends nothing): they are made from the day bars
+  // on this machine instead.
+  return security && !isExtended && market < 2 && !g_ServerOptions.etf_quotes &&
+                 (m_period == kPeriodQuarter || m_period == kPeriodYear)
+             ? 1
+             : 0;
+}
+
 int CFxtUnit::UsesLocalHistory() const {
   if (!security) return 0;
+  if (ServerLacksPeriod()) return 1;
   if (security->market == 0 && (std::strncmp(security->code, "393", 3) == 0 || std::strncmp(security->code, "397", 3) == 0))
     return 1;
   return (!IsMinute(m_period) && g_FxtLocalDayData) ? 1 : 0;
@@ -220,6 +232,17 @@ int CFxtUnit::LoadBars(int first) {
     m_lastShown = std::max(0, m_barCount - 1);
     AfterLoad();
     ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0);
+    // Nothing older than today's bar on this machine: said once for the security and period.
+    const int key = stockNo * 16 + m_period;
+    if (g_Online && ServerLacksPeriod() && m_barCount <= 1 && !IsMultiChart() && key != m_periodNote) {
+      m_periodNote = key;
+      const std::string name = PeriodName(m_period, "");
+      AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr,
+                    ("本主站不提供" + name + "数据," + name +
+                     "由本机的日线生成.\n本机还没有这个品种的日线数据,请先用\"盘后数据下载\"下载日线.")
+                        .c_str(),
+                    MB_ICONINFORMATION);
+    }
     return 1;
   }
   if (first) {
@@ -297,6 +320,9 @@ int CFxtUnit::SetPeriod(int period, int reload, int redraw, int remember) {
   PublishChartData(0, m_lastShown);
   Notify(7);
   if (!reload || !security) return 1;
+  // The cross-hair stood on a bar of the other period.
+  m_keyCursor = m_mouseOn = 0;
+  m_cursorBar = -1;
   if (!g_Online || UsesLocalHistory()) {
     LoadBars(1);
     LayoutBars(1, 0);

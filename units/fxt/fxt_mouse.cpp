@@ -793,6 +793,7 @@ int CFxtUnit::OnLButtonDblClk(CDC* dc, int x, int y) {
   const bool onKline = bar >= 0 && y >= ValueToY(0, Bars()[bar].high, 0) && y <= ValueToY(0, Bars()[bar].low, 0);
   if (onKline) {
     PlaceCursorAt(x, y);
+    RepaintUnit(this);
     ProcessMsg(1142, 0, 0);
     return 1;
   }

@@ -10,6 +10,7 @@
 #include "common/draw_kit.h"
 #include "common/format.h"
 #include "common/trading_time.h"
+#include "data/stock_table.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
@@ -53,20 +54,32 @@ std::string CFxtUnit::WindowTitleText(int wi, int barOffset) {
   int start = 0;
   if (w.slot[0]->kind == FXT_KIND_KLINE) {
     if (security) out += GbkToUtf8(std::string(security->name, strnlen(security->name, sizeof security->name))) + " ";
-    const char* adj = g_AdjustMode == 1 ? "前复权" : g_AdjustMode == 2 ? "后复权" : g_AdjustMode == 3 ? "定点复权" : "";
+    const char* adj = g_AdjustMode == 1 ? ".前复权" : g_AdjustMode == 2 ? ".后复权" : g_AdjustMode == 3 ? ".定点复权" : "";
     if (m_period == kPeriodMultiDay) out += Fmt("(%d日线%s) ", g_MultiDays, adj);
     else if (m_period == kPeriodMultiMin) out += Fmt("(%d分钟%s) ", g_MultiMinutes, adj);
     else out += Fmt("(%s%s) ", PeriodName(m_period, "").c_str(), adj);
     start = 1;
   }
   const int bar = m_cursorBar >= 0 ? m_cursorBar : m_firstShown + barOffset;
+  int rotation = 0;
   for (int s = start; s < w.slotCount; ++s) {
     formula_instance* f = w.slot[s];
-    if (!f || (f->kind != FXT_KIND_INDEX && f->kind != FXT_KIND_SPECIAL)) continue;
+    if (!f) continue;
+    // Another security's series starts with that security's name.
+    const security_record* other =
+        f->stock >= 0 && f->stock != stockNo && g_StockTable ? g_StockTable->GetStockByIndex(f->stock) : nullptr;
+    if (f->kind == FXT_KIND_KLINE) {
+      // An overlaid security: "[name]", drawn in its overlay colour.
+      if (other) out += "[" + GbkToUtf8(std::string(other->name, strnlen(other->name, sizeof other->name))) + "] ";
+      continue;
+    }
+    if (f->kind != FXT_KIND_INDEX && f->kind != FXT_KIND_SPECIAL) continue;
     const std::string name = NameOf(f);
     tag_INDEXINFO* info = g_CalcInterface && f->kind == FXT_KIND_INDEX ? g_CalcInterface->GetIndexInfo(0, (long)f->number) : nullptr;
     if (name != "MA" && name != "MA2" && name != "VOL") {
-      out += "  " + GbkToUtf8(name);
+      out += "  ";
+      if (other) out += GbkToUtf8(std::string(other->name, strnlen(other->name, sizeof other->name)));
+      out += GbkToUtf8(name);
       if (info && info->paramCount > 0) {
         out += "(";
         const int slot = ZeltarPeriodSlot(m_period);
@@ -92,11 +105,19 @@ std::string CFxtUnit::WindowTitleText(int wi, int barOffset) {
         std::strncpy(info->lines[l].name, ln.c_str(), 15);
       }
       const float* o = f->outputs[l];
-      if (o && !Missing(o[6 * m_barCount]) && o[6 * m_barCount] >= 0.9999f && o[6 * m_barCount] <= 5.0001f) continue;
+      const bool room = f->capacity > 0 && 6 * m_barCount < 6 * std::min(f->capacity, 32767) + 1;
+      const float codeValue = o && room ? o[6 * m_barCount] : ZeltarMissing();
+      const int code = !Missing(codeValue) && codeValue >= 0 && codeValue <= 9999 ? (int)(codeValue + 0.0001f) : 0;
+      if (code >= 1 && code <= 5) continue;
+      // The line's own colour when the formula gives one, else the window's next default colour.
+      const std::uint32_t own = (std::uint32_t)info->lines[l].color;
+      const std::int32_t type = info->lines[l].type;
+      const COLORREF colour = own <= 0xFFFFFFu && info->lines[l].width >= 1 ? (COLORREF)own : g_Colors[12 + rotation % 6];
+      if (m_hasOverlay || (type != 1 && type != 2 && type != 8 && code != 2 && code != 3)) rotation = (rotation + 1) % 6;
       std::string item;
       if (!o || bar < 0 || bar >= m_barCount || Missing(o[bar])) item = Fmt("%s:-", ln.c_str());
       else item = Fmt(m_threeDecimals ? "%s:%-8.3f" : "%s:%-8.2f", ln.c_str(), o[bar]);
-      if (w.titleCount < kFxtMaxTitleItems) w.titles[w.titleCount++] = fxt_title_item{s, l, 0, 0};
+      if (w.titleCount < kFxtMaxTitleItems) w.titles[w.titleCount++] = fxt_title_item{s, l, 0, 0, colour};
       out += item + " ";
     }
   }
@@ -111,7 +132,7 @@ void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
   int x = w.frame.left + 2;
   const int y = w.frame.top + 2;
   std::size_t pos = 0;
-  int item = 0, colour = 0;
+  int item = 0, overlay = 0;
   const std::string head = text.substr(0, text.find("  ") == std::string::npos ? text.size() : text.find("  "));
   auto put = [&](const std::string& s, COLORREF c) {
     Text(dc, x, y, c, s);
@@ -125,9 +146,11 @@ void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
     if (!piece.empty()) {
       const bool value = piece.find(':') != std::string::npos;
       COLORREF c = g_Colors[9];
-      if (value) {
-        c = g_Colors[12 + (colour % 6)];
-        ++colour;
+      if (piece[0] == '[' && piece.back() == ']') {
+        // Overlaid securities in the overlay colours their bars take, in slot order.
+        c = CDrawKit::kPalette[std::clamp(29 + overlay++ - 24, 0, 16)];
+      } else if (value) {
+        c = item < w.titleCount ? w.titles[item].colour : g_Colors[12];
         if (item < w.titleCount) {
           w.titles[item].left = x;
           w.titles[item].right = x + dc->GetTextExtent(piece).cx;
@@ -585,6 +608,7 @@ void CFxtUnit::Paint(CDC* target) {
       m_rangesDirty = 0;
       Notify(3);
     }
+    PlaceKeyCursor();
     int cx = -1, cy = -1;
     if (m_mouseOn && m_mouseX > 0) {
       cx = m_mouseX;

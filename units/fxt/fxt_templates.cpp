@@ -53,7 +53,8 @@ bool IsSignalKind(int kind) { return kind == FXT_KIND_SYSTEM || kind == FXT_KIND
 // ---- small helpers -------------------------------------------------------------
 
 void CFxtUnit::Repaint() {
-  if (owner) ProcessMsg(WM_PAINT, 0, 0);
+  // Drawn on the host now (or into the paint target a test gives).
+  ProcessMsg(WM_PAINT, 0, 0);
 }
 
 void CFxtUnit::PushRemovedIndicator(int number) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/app_msgbox.h"
 #include "common/calc_engine.h"
 #include "common/code_rules.h"
 #include "common/globals.h"
@@ -14,6 +15,7 @@
 #include "net/hq_protocol.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
+#include "shell/services/main_window.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
@@ -298,6 +300,18 @@ int CFxtUnit::AddToWindow(int window, formula_instance* f) {
   return 1;
 }
 
+int CFxtUnit::ChoiceWindow(int number, int kind) const {
+  // A main-chart indicator goes to the main window wherever it is chosen; any
+  // other one replaces the selected indicator window's, or the first one's
+  // while the main window (or nothing valid) is selected.
+  if (kind == FXT_KIND_INDEX && g_CalcInterface)
+    if (const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(kind, (long)number);
+        info && (info->flags & ZELTAR_FLAG_MAIN) && !(info->flags & ZELTAR_FLAG_SPECIAL))
+      return 0;
+  if (m_activeWindow >= 1 && m_activeWindow < m_windowCount) return m_activeWindow;
+  return m_windowCount > 1 ? 1 : 0;
+}
+
 void CFxtUnit::SetWindowFormula(int window, int number, int kind, int compute) {
   if (window < 0 || window >= m_windowCount || !g_CalcInterface) return;
   tag_INDEXINFO* info = kind == FXT_KIND_INDEX ? g_CalcInterface->GetIndexInfo(kind, (long)number) : nullptr;
@@ -444,9 +458,14 @@ void CFxtUnit::Zoom(int in) {
 
 void CFxtUnit::MoveCursor(int delta) {
   if (m_barCount <= 0) return;
-  if (!m_keyCursor) {
+  if (m_mouseOn) {
+    // The mouse's cross-hair becomes the keyboard's, on the bar under it, and moves from there.
+    m_mouseOn = 0;
     m_keyCursor = 1;
-    m_keyBar = m_lastShown;
+    m_keyBar = std::clamp(m_firstShown + XToShownBar(m_mouseX), 0, m_barCount - 1) + delta;
+  } else if (!m_keyCursor) {
+    m_keyCursor = 1;
+    m_keyBar = std::min(m_lastShown, m_barCount - 1);
   } else {
     m_keyBar += delta;
   }
@@ -460,6 +479,22 @@ void CFxtUnit::MoveCursor(int delta) {
   } else if (m_keyBar > m_lastShown) {
     ScrollBars(m_keyBar - m_lastShown, 1);
   }
+  FinishCursorMove();
+}
+
+void CFxtUnit::JumpCursor(int toEnd, int scroll) {
+  if (m_barCount <= 0) return;
+  // Ctrl: the oldest or the newest bars first.
+  if (scroll) ScrollBars(toEnd ? m_barCount : -m_firstShown, 1);
+  m_mouseOn = 0;
+  m_keyCursor = 1;
+  m_keyBar = toEnd ? std::min(m_lastShown, m_barCount - 1) : m_firstShown;
+  FinishCursorMove();
+}
+
+void CFxtUnit::FinishCursorMove() {
+  if (m_barCount <= 0 || !m_keyCursor) return;
+  m_keyBar = std::clamp(m_keyBar, 0, m_barCount - 1);
   m_cursorBar = m_keyBar;
   m_cursorDate = Bars()[m_keyBar].date;
   if (!m_barX.empty() && m_keyBar < (int)m_barX.size()) m_keyX = m_barX[m_keyBar];
@@ -467,6 +502,53 @@ void CFxtUnit::MoveCursor(int delta) {
   PublishChartData(m_keyY, m_keyBar);
   Notify(5);
   Notify(6);
+  FillDataWindow(m_keyBar);
+  RefreshDataWindow();
+  // The cross-hair, the date and value boxes and the titles are drawn on the new bar now.
+  Repaint();
+}
+
+int CFxtUnit::OnHistoryDay(int w) {
+  // The bar: the mouse cross-hair's, else the keyboard's; the menu command
+  // (w 1) starts the keyboard cursor at the last mouse position.
+  int bar = -1;
+  if (m_mouseOn && m_barCount > 0) {
+    bar = std::clamp(m_firstShown + XToShownBar(m_mouseX), 0, m_barCount - 1);
+  } else if (m_keyCursor && m_barCount > 0) {
+    bar = std::clamp(m_keyBar, 0, m_barCount - 1);
+  } else if (w == 1 && m_barCount > 0) {
+    m_keyCursor = 1;
+    m_keyBar = std::clamp(m_firstShown + XToShownBar(std::max(0, m_ms.lastX)), 0, m_barCount - 1);
+    FinishCursorMove();
+    bar = m_keyBar;
+  }
+  const HWND box = owner ? owner->GetSafeHwnd() : nullptr;
+  if (bar < 0) {
+    // Enter without a cursor: the intraday chart (or the lightning chart) of the security.
+    if (w == 0 && !inLayout)
+      if (HWND main = GetMainWindowHandle()) ::PostMessage(main, WM_COMMAND, g_FxtLightning ? 4338 : 4331, 0);
+    return 1;
+  }
+  if (m_period != kPeriodDay) {
+    AppMessageBox(box, "只能在日线上使用历史同步回忆功能!", MB_ICONWARNING);
+    return 1;
+  }
+  const int date = Bars()[bar].date;
+  if (date <= 19900100 || date > 20500101) return 1;
+  // The history-day window is not in this terminal yet: said rather than nothing.
+  AppMessageBox(box, "历史同步回忆窗口尚未建成,请用分时图查看当日走势.", MB_ICONINFORMATION);
+  return 1;
+}
+
+void CFxtUnit::PlaceKeyCursor() {
+  // The keyboard cross-hair stands on its bar's close wherever the bars are laid out now.
+  if (!m_keyCursor || m_barCount <= 0 || m_barX.empty()) return;
+  m_keyBar = std::clamp(m_keyBar, m_firstShown, std::max(m_firstShown, std::min(m_lastShown, m_barCount - 1)));
+  m_keyBar = std::clamp(m_keyBar, 0, m_barCount - 1);
+  m_cursorBar = m_keyBar;
+  m_cursorDate = Bars()[m_keyBar].date;
+  if (m_keyBar < (int)m_barX.size()) m_keyX = m_barX[m_keyBar];
+  m_keyY = ValueToY(0, Bars()[m_keyBar].close, 0);
 }
 
 void CFxtUnit::PlaceCursorAt(int x, int y) {
@@ -486,19 +568,32 @@ void CFxtUnit::PlaceCursorAt(int x, int y) {
 
 int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
-    case VK_LEFT: MoveCursor(-1); return 1;
-    case VK_RIGHT: MoveCursor(1); return 1;
+    case VK_RETURN:
+      if (GetKeyState(VK_SHIFT) & 0x8000) return 0;
+      return OnHistoryDay(0);
+    case VK_LEFT:
+    case VK_RIGHT: {
+      // Ctrl moves 4 bars a press (40 for a repeated press).
+      const int repeat = std::clamp((int)(lParam & 0xFFFF), 1, 100);
+      const int step = (GetKeyState(VK_CONTROL) & 0x8000) ? 4 * (9 * repeat - 8) : 1;
+      MoveCursor(key == VK_LEFT ? -step : step);
+      return 1;
+    }
     case VK_UP:
     case VK_DOWN:
+      // A mouse cross-hair stays on its bar: the keyboard's takes it over for the new layout.
+      if (m_mouseOn && m_barCount > 0) {
+        m_keyBar = std::clamp(m_firstShown + XToShownBar(m_mouseX), 0, m_barCount - 1);
+        m_mouseOn = 0;
+        m_keyCursor = 1;
+        m_cursorBar = m_keyBar;
+        m_cursorDate = Bars()[m_keyBar].date;
+      }
       Zoom(key == VK_UP ? 1 : 0);
       Repaint();
       return 1;
     case VK_HOME:
-      if (m_barCount > 0) ScrollBars(-m_firstShown, 1);
-      return 1;
-    case VK_END:
-      if (m_barCount > 0) ScrollBars(m_barCount, 1);
-      return 1;
+    case VK_END: JumpCursor(key == VK_END, (GetKeyState(VK_CONTROL) & 0x8000) ? 1 : 0); return 1;
     case VK_PRIOR: ScrollBars(-std::max(1, m_shownBars / 2), 1); return 1;
     case VK_NEXT: ScrollBars(std::max(1, m_shownBars / 2), 1); return 1;
     case VK_ESCAPE:
@@ -595,12 +690,18 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       m_axisMode = std::clamp((int)wParam, 0, 5);
       m_rangesDirty = 1;
       return 1;
-    case 1133: SetWindowFormula(m_activeWindow, (int)wParam, FXT_KIND_INDEX, 1); return 1;
-    case 1134: SetWindowFormula(m_activeWindow, (int)wParam, FXT_KIND_SPECIAL, 1); return 1;
+    case 1133:
+    case 1134:
+      // A chosen indicator (the keyboard spirit, the tabs, the menus) is drawn at once.
+      SetWindowFormula(ChoiceWindow((int)wParam, message == 1134 ? FXT_KIND_SPECIAL : FXT_KIND_INDEX), (int)wParam,
+                       message == 1134 ? FXT_KIND_SPECIAL : FXT_KIND_INDEX, 1);
+      Repaint();
+      return 1;
+    case 1142: return OnHistoryDay((int)wParam);
     case 1149: return SetAdjustMode((int)wParam);
     case UM_FXT_SET_INDEX: {
       const int number = (int)wParam;
-      SetWindowFormula(m_activeWindow, number, FXT_KIND_INDEX, 1);
+      SetWindowFormula(ChoiceWindow(number, FXT_KIND_INDEX), number, FXT_KIND_INDEX, 1);
       return 1;
     }
     case UM_UNIT_SET_STOCK: {

@@ -93,6 +93,7 @@ struct fxt_selection {
 
 struct fxt_title_item {
   int slot, line, left, right;
+  COLORREF colour = 0;   // the value's colour: the line's own, else the window's rotation
 };
 
 struct window_record {
@@ -128,6 +129,9 @@ public:
   int ComputeFormula(formula_instance* f);
   int ComputeAllFormulas();
   void SetWindowFormula(int window, int number, int kind, int compute);
+  // The window a chosen formula goes to: the main window for a main-chart
+  // indicator, else the selected indicator window or the first one.
+  int ChoiceWindow(int number, int kind) const;
   int RemoveFormula(int window, formula_instance* f, int force);
   int AddToWindow(int window, formula_instance* f);   // appends a slot; 0 when full
 
@@ -156,6 +160,8 @@ public:
   int SetPeriod(int period, int reload, int redraw, int remember);
   int SetAdjustMode(int kind);
   int UsesLocalHistory() const;
+  // 1 when the quote server would not be asked for this period's bars.
+  int ServerLacksPeriod() const;
   void UpdateLiveBar(int force);
   void ConvertEngineBars();
   // The request of a page that never came back: pending cleared so that the chart can ask again.
@@ -385,6 +391,7 @@ public:
   int m_threeDecimals = 0;
   int m_barChartMode = 0;
   int m_pendingTicks = 0;              // timer ticks since the page request went out
+  int m_periodNote = -1;               // stock and period the missing local bars were told for
   int m_unitFlag = 0;                  // 5089 sets it (the page's selected cell), 5090 reads it
   double m_ratios[kFxtMaxWindows + 1][kFxtMaxWindows] = {};
   std::string m_windowFormula[kFxtMaxWindows];
@@ -446,6 +453,12 @@ private:
   int ApplyAdjust(bar_record* bars, int count) const;
   void AfterLoad();
   void MoveCursor(int delta);
+  void JumpCursor(int toEnd, int scroll);   // Home / End: the first or last shown bar
+  void FinishCursorMove();                  // the moved keyboard cursor published and drawn
+  void PlaceKeyCursor();                    // its point from its bar after a new layout
+  // Message 1142 (Enter, a double click on a candle, the 历史同步回忆
+  // command): the bar's history-day window, or the intraday chart without a cursor bar.
+  int OnHistoryDay(int w);
   void PlaceCursorAt(int x, int y);
   int OnKeyDown(int key, LPARAM lParam);
   void Notify(int code);

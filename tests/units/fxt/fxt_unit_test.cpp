@@ -15,10 +15,13 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "formula/calc_data_io.h"
+#include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "shell/services/look_settings.h"
 #include "shell/services/shell_state.h"
+#include "platform/core/gbk.h"
+#include "platform/core/msgbox.h"
 #include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
 #include "units/fxt/fxt_cursor_info.h"
@@ -607,3 +610,208 @@ TEST_F(FxtChart, RemovingAWindowKeepsTheActiveOneInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of a window's frame (below its title line) where column x holds the cross-hair colour.
+int CrossHairRows(const kvtest::MemDC& mem, const CFxtUnit& c, int w, int x) {
+  int n = 0;
+  for (int y = c.Window(w).frame.top + 16; y < c.Window(w).frame.bottom; ++y) n += mem.at(x, y) == g_Colors[9] ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// An indicator chosen by number (the keyboard spirit, the tabs) replaces the
+// selected indicator window's, or the first one's while the main window is
+// selected, and the chart is drawn at once.
+TEST_F(FxtChart, AChosenIndicatorIsDrawnAtOnceInTheSelectedWindow) {
+  auto c = MakeChart(600, 400);
+  const long kdj = g_CalcInterface->GetIndexNo(0, "KDJ"), obv = g_CalcInterface->GetIndexNo(0, "OBV");
+  ASSERT_GE(kdj, 0);
+  ASSERT_GE(obv, 0);
+  struct Case {
+    int active;
+    long number;
+    int window;
+  } cases[] = {{2, kdj, 2}, {1, obv, 1}, {0, kdj, 1}, {-1, obv, 1}};
+  for (const Case& k : cases) {
+    c->m_activeWindow = k.active;
+    kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+    {
+      CUnitPaintScope scope(&mem.dc);
+      c->ProcessMsg(1133, (WPARAM)k.number, 0);
+    }
+    ASSERT_GT(c->Window(k.window).slotCount, 0);
+    EXPECT_EQ(c->Window(k.window).slot[0]->number, k.number) << k.active;
+    EXPECT_EQ(c->Window(0).slot[0], c->Head());
+    // Painted: the untouched colour is gone from the chart.
+    EXPECT_EQ(mem.at(300, 200), kBg) << k.active;
+    EXPECT_NE(c->WindowTitleText(k.window, 0).find(k.number == kdj ? "KDJ(" : "OBV"), std::string::npos);
+  }
+}
+
+// Left, Right, Home and End draw the cross-hair on their bar at once; a mouse
+// cross-hair becomes the keyboard's on its bar; zoom keeps it on its bar and
+// a period change takes it away.
+TEST_F(FxtChart, CursorKeysDriveOneCrossHair) {
+  auto c = MakeChart(600, 400);
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  CUnitPaintScope scope(&mem.dc);
+  c->ProcessMsg(WM_PAINT, 0, 0);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  ASSERT_TRUE(c->m_keyCursor);
+  EXPECT_EQ(c->m_keyBar, c->m_lastShown);
+  const int h1 = c->Window(1).frame.bottom - c->Window(1).frame.top - 16;
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[c->m_keyBar]), h1);
+  const int before = c->m_barX[c->m_keyBar];
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  EXPECT_EQ(c->m_keyBar, c->m_lastShown - 2);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[c->m_keyBar]), h1);
+  EXPECT_LT(CrossHairRows(mem, *c, 1, before), h1 / 2);   // the old one is gone
+  // Home and End: the first and the last shown bar.
+  c->ProcessMsg(WM_KEYDOWN, VK_HOME, 1);
+  EXPECT_EQ(c->m_keyBar, c->m_firstShown);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[c->m_firstShown]), h1);
+  c->ProcessMsg(WM_KEYDOWN, VK_END, 1);
+  EXPECT_EQ(c->m_keyBar, c->m_lastShown);
+  // A mouse cross-hair: the keys go on from the bar under the mouse.
+  c->m_keyCursor = 0;
+  c->m_mouseOn = 1;
+  const int mouseBar = c->m_firstShown + 20;
+  c->m_mouseX = c->m_barX[mouseBar];
+  c->m_mouseY = 50;
+  c->ProcessMsg(WM_KEYDOWN, VK_RIGHT, 1);
+  EXPECT_FALSE(c->m_mouseOn);
+  ASSERT_TRUE(c->m_keyCursor);
+  EXPECT_EQ(c->m_keyBar, mouseBar + 1);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[mouseBar + 1]), h1);
+  EXPECT_LT(CrossHairRows(mem, *c, 1, c->m_mouseX), h1 / 2);
+  // Zoom in: the cross-hair is drawn where its bar is now.
+  const int bar = c->m_keyBar;
+  c->ProcessMsg(WM_KEYDOWN, VK_UP, 1);
+  ASSERT_TRUE(c->m_keyCursor);
+  ASSERT_GE(c->m_keyBar, c->m_firstShown);
+  ASSERT_LE(c->m_keyBar, c->m_lastShown);
+  EXPECT_EQ(c->m_keyBar, bar);
+  EXPECT_EQ(c->m_keyX, c->m_barX[bar]);
+  EXPECT_EQ(CrossHairRows(mem, *c, 1, c->m_barX[bar]), h1);
+  // Another period: no cross-hair left behind.
+  c->ProcessMsg(WM_KEYDOWN, VK_F8, 0);
+  EXPECT_NE(c->m_period, kPeriodDay);
+  EXPECT_FALSE(c->m_keyCursor);
+  EXPECT_FALSE(c->m_mouseOn);
+  c->ProcessMsg(WM_PAINT, 0, 0);
+  EXPECT_LT(CrossHairRows(mem, *c, 1, c->m_barX[std::min(bar, c->BarCount() - 1)]), h1 / 2);
+}
+
+// Enter (message 1142): without a cursor bar the intraday chart; with one on a
+// day bar the user is told the history-day window is not there, in another
+// period that it needs the day chart; never nothing.
+TEST_F(FxtChart, EnterOnTheChartAlwaysAnswers) {
+  std::vector<std::string> shown;
+  SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
+    shown.push_back(t);
+    return IDOK;
+  });
+  auto c = MakeChart(600, 400);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1), 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("历史同步回忆"), std::string::npos);
+  // The menu's command takes the keyboard cursor where the mouse was.
+  c->ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0);
+  c->m_ms.lastX = c->m_barX[c->m_firstShown + 5];
+  c->ProcessMsg(1142, 1, 0);
+  EXPECT_TRUE(c->m_keyCursor);
+  EXPECT_EQ(c->m_keyBar, c->m_firstShown + 5);
+  ASSERT_EQ(shown.size(), 2u);
+  c->SetPeriod(kPeriodWeek, 1, 0, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2], "只能在日线上使用历史同步回忆功能!");
+  SetMessageBoxBackend(nullptr);
+}
+
+// Online, a server without the quarter and year bars is never left waited
+// for: those periods are made from the day bars on this machine, and the
+// user is told once when there are none.
+TEST_F(FxtChart, QuarterAndYearWithoutTheServersOptionComeFromTheDayBars) {
+  CHqProtocol protocol;
+  g_HqProtocol = &protocol;
+  g_ServerOptions.etf_quotes = 0;
+  std::vector<std::string> shown;
+  SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
+    shown.push_back(t);
+    return IDOK;
+  });
+  auto c = MakeChart(600, 400);
+  g_Online = 1;
+  for (int period : {kPeriodQuarter, kPeriodYear}) {
+    EXPECT_EQ(c->SetPeriod(period, 1, 1, 1), 1) << period;
+    EXPECT_EQ(c->m_requestPending, 0) << period;
+    EXPECT_EQ(c->m_barsShown, 1) << period;
+    // 300 weekdays from January 2001: five quarters, two years.
+    EXPECT_EQ(c->BarCount(), period == kPeriodQuarter ? 5 : 2) << period;
+  }
+  EXPECT_TRUE(shown.empty());
+  // A security without local day bars: told, once.
+  c->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("000001", 0), 0);
+  c->SetPeriod(kPeriodQuarter, 1, 1, 1);
+  c->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  EXPECT_EQ(c->m_requestPending, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("季线"), std::string::npos);
+  g_Online = 0;
+  g_HqProtocol = nullptr;
+  SetMessageBoxBackend(nullptr);
+}
+
+// Title texts and colours: the adjustment with its dot, a line's value in the
+// line's own colour when the formula gives one (else the window's rotation),
+// and an overlaid security as "[name]".
+TEST_F(FxtChart, TitleColoursAndTexts) {
+  auto c = MakeChart(600, 400);
+  for (int mode : {1, 2, 3}) {
+    g_AdjustMode = mode;
+    const char* want[] = {"", "(日线.前复权) ", "(日线.后复权) ", "(日线.定点复权) "};
+    EXPECT_NE(c->WindowTitleText(0, 0).find(want[mode]), std::string::npos) << c->WindowTitleText(0, 0);
+  }
+  g_AdjustMode = 0;
+  formula_instance* macd = SlotNamed(*c, "MACD");
+  ASSERT_TRUE(macd);
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, (long)macd->number);
+  ASSERT_TRUE(info);
+  const std::int32_t oldColour = info->lines[1].color, oldWidth = info->lines[1].width;
+  info->lines[1].color = (std::int32_t)RGB(1, 2, 3);
+  info->lines[1].width = 1;
+  c->WindowTitleText(2, 0);
+  ASSERT_GE(c->Window(2).titleCount, 2);
+  EXPECT_EQ(c->Window(2).titles[1].colour, RGB(1, 2, 3));
+  EXPECT_EQ(c->Window(2).titles[0].colour, g_Colors[12]);
+  // Drawn in that colour.
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  const fxt_title_item& t = c->Window(2).titles[1];
+  int own = 0;
+  for (int x = t.left; x < t.right; ++x)
+    for (int y = c->Window(2).frame.top + 1; y < c->Window(2).frame.top + 15; ++y) own += mem.at(x, y) == RGB(1, 2, 3);
+  EXPECT_GT(own, 5);
+  info->lines[1].color = oldColour;
+  info->lines[1].width = oldWidth;
+  // An overlaid security is named in brackets.
+  security_record* other = market.Stock("600000", 1) != market.Stock("000001", 0)
+                               ? g_StockTable->GetStockByIndex(market.Stock("000001", 0))
+                               : nullptr;
+  ASSERT_TRUE(other);
+  c->m_adding = 1;
+  ASSERT_EQ(c->AddOverlaySlot(other), 1);
+  c->m_adding = 0;
+  const std::string name = GbkToUtf8(std::string(other->name, strnlen(other->name, sizeof other->name)));
+  EXPECT_NE(c->WindowTitleText(0, 0).find("[" + name + "]"), std::string::npos) << c->WindowTitleText(0, 0);
+}
