@@ -28,6 +28,8 @@ int g_ChiNextOffered = 1;
 
 namespace {
 
+int g_tabsLoaded = 0;
+
 struct builtin_tab {
   const char* caption;   // UTF-8
   int command, param, dropdown, listType;
@@ -93,8 +95,12 @@ void AddSectorGridTabs() {
   }
 }
 
+int GridTabsLoaded() { return g_tabsLoaded; }
+void ResetGridTabsLoaded() { g_tabsLoaded = 0; }
+
 void LoadGridTabs(int withExtended) {
   g_GridTabs.clear();
+  g_tabsLoaded = 1;
   const bool extended = withExtended && g_DsEnabled;
   if (extended && g_DsTabFirst) AddSectorGridTabs();
   const long long len = FileSize(TabFile());
@@ -116,6 +122,7 @@ void LoadGridTabs(int withExtended) {
 }
 
 int SaveGridTabs() {
+  if (!g_tabsLoaded) return 0;
   std::string bytes;
   for (const grid_tab& t : g_GridTabs)
     if (t.generated != 1) bytes.append(reinterpret_cast<const char*>(&t), sizeof t);

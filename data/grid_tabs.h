@@ -45,11 +45,18 @@ int AddDefaultGridTabs(std::vector<grid_tab>& tabs, int available);
 void AddSectorGridTabs();
 // Rebuilds g_GridTabs from gridtab.dat (the defaults when the file is missing
 // or not a positive multiple of 38 bytes), with the extended tabs before or
-// after when withExtended is set and the extended markets are on.
+// after when withExtended is set and the extended markets are on. The list
+// counts as loaded from then on (GridTabsLoaded).
 void LoadGridTabs(int withExtended);
+// 1 once LoadGridTabs ran in this run: only a loaded list may be saved.
+int GridTabsLoaded();
+// Forgets that the list was loaded (a new run, tests).
+void ResetGridTabsLoaded();
 // Writes the tabs that are not generated to gridtab.dat, atomically. 0 after
 // telling the user "不能将栏目标签配置存盘!" when the file cannot be written
-// (the old one then stays).
+// (the old one then stays). 0 without a word and without touching the file
+// while the list was never loaded: what is in memory then is not the user's
+// list, and writing it would wipe the tabs on disk.
 int SaveGridTabs();
 // Re-binds the user-sector tabs to the user sectors by caption (any case);
 // tabs whose sector is gone get 35278. Then SaveGridTabs.

@@ -8,6 +8,7 @@
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "controls/switch_ex.h"
+#include "data/block.h"
 #include "data/block_list.h"
 #include "data/grid_tabs.h"
 #include "data/stock_table.h"
@@ -15,8 +16,10 @@
 #include "net/ds_market_tables.h"
 #include "net/hq_connection.h"
 #include "net/hq_messages.h"
+#include "net/group_config.h"
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
+#include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
@@ -191,9 +194,33 @@ void CHqgridUnit::SetListType(int sector, int type) {
   m_LastBid.assign(kGridRows, 0);
   m_LastAsk.assign(kGridRows, 0);
   m_Flash = 0;
-  if (listType >= 100) m_title = "";
-  else if (sectorId >= 0) m_title = GetDomainName(sectorId);
+  m_title = GridListTitle(listType, sectorId);
   if (owner) owner->SendMessage(UM_GRID_TITLE_CHANGED, 0, 0);
+}
+
+std::string CHqgridUnit::GridListTitle(int type, int sector) const {
+  if (type >= 100 && type <= 199) {
+    // The server page's sub-page, else the page itself.
+    const group_record* g = GetGroupItem(type - 100);
+    if (!g) return std::string();
+    if (sector >= 0 && sector < (int)g->itemNames.size() && !g->itemNames[(std::size_t)sector].empty())
+      return g->itemNames[(std::size_t)sector];
+    return g->name;
+  }
+  if (type >= 50 && type <= 99) {
+    // The extended market's category (its own name when no category lists it).
+    const int at = type - 50;
+    if (at >= g_DsMarketCount || at >= kMaxDsMarkets) return std::string();
+    const ds_market_record& m = g_DsMarkets[at];
+    for (int i = 0; i < g_GuiMarketCount && i < kMaxGuiMarketGroups; ++i)
+      for (int id : g_GuiMarkets[i].marketId)
+        if (id && id == m.market_id)
+          return GbkToUtf8(std::string(g_GuiMarkets[i].name, strnlen(g_GuiMarkets[i].name, sizeof g_GuiMarkets[i].name)));
+    return GbkToUtf8(std::string(m.long_name, strnlen(m.long_name, sizeof m.long_name)));
+  }
+  if (type >= 0 && type <= 20) return g_ListTypeNames[type];
+  if (type == 21) return "港股关联权证";
+  return sector >= 0 ? GetDomainName(sector) : std::string();
 }
 
 void CHqgridUnit::ResetPosition() {

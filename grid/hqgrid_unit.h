@@ -98,6 +98,10 @@ public:
   void ResetView(int setSort, int sortColumn, int direction);
   void ResetPosition();
   void StepListType(int forward);
+  // The title of a list (UTF-8): the server page's sub-page name, the
+  // extended market's category, the list type's name (上证Ａ股 ... 定制品种)
+  // or the sector's name; "" for what has none.
+  std::string GridListTitle(int type, int sector) const;
   void SetPaintState(int state);
 
   // Sorting and requests.

@@ -711,6 +711,19 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_grid->BuildTabBar(0);
       Layout();
       return 0;
+    case UM_GRID_TITLE_CHANGED: {
+      // The list's name names the document; its frame reads "行情图-" + name.
+      std::string title;
+      m_grid->GetTitle(&title);
+      if (m_registered && !title.empty())
+        if (IViewRegistry* reg = GetViewRegistry()) reg->SetViewName(title.c_str(), this);
+      for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+          sub->setWindowTitle(QString::fromStdString("行情图-" + title));
+          break;
+        }
+      return 0;
+    }
     default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -354,7 +354,11 @@ const std::vector<frame_command>& BuildTable() {
     f.SendViewCommand(1, 67);
     f.SendViewCommand(0, 87);
   }, NeedsView("Grid"));
-  t.Later(33103, 33114, "", "the comprehensive ranking window");
+  // The 报价 menu's market classes (81 .. 812 in the keyboard spirit): until
+  // the comprehensive ranking window is built they show their class in the
+  // quote grid (33103..33111 the list types 0..8, 33112..33114 12..14).
+  t.Add(33103, 33114, "", [](CMainFrame&, UINT id) { ForwardToGrid(32845 + (UINT)MarketClassListType(id)); },
+        NeedsView("Grid"));
   for (auto [a, b] : {std::pair<UINT, UINT>{7090, 9000}, {12000, 18000}, {20001, 20100}, {31977, 32002},
                       {32845, 32865}, {34879, 35278}})
     t.Add(a, b, "", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
@@ -746,6 +750,12 @@ BOOL CMainFrame::RunFrameCommand(UINT id) {
 }
 
 // ---- the view dispatcher --------------------------------------------------------
+
+int MarketClassListType(UINT command) {
+  if (command >= 33103 && command <= 33111) return (int)(command - 33103);
+  if (command >= 33112 && command <= 33114) return (int)(command - 33112) + 12;
+  return -1;
+}
 
 UINT FrameCodeCommand(int code) {
   if (code >= 81 && code <= 88) return (UINT)(33103 + code - 81);

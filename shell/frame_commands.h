@@ -60,6 +60,9 @@ void UninstallFrameCommands(CMainFrame* frame);
 // The command a frame code (view command kind 0) runs; 0 for a code that
 // runs none of the table (0, 5, 1001..1030 and 2000 on are handled apart).
 UINT FrameCodeCommand(int code);
+// The list type of a market class of the 报价 menu (33103..33111 give 0..8,
+// 33112..33114 give 12..14); -1 for any other command.
+int MarketClassListType(UINT command);
 
 // The tool bar: the common buttons (0 a separator), the page-specific set
 // (null for a set outside 0..13), the image index of a button, and the

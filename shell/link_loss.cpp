@@ -7,6 +7,7 @@
 #include "common/app_msgbox.h"
 #include "common/trading_time.h"
 #include "controls/frame_bars.h"
+#include "data/grid_tabs.h"
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
@@ -106,6 +107,7 @@ int ConnectDsMarket(int mode) {
 }
 
 int RefreshQuoteViews() {
+  LoadGridTabs(1);   // the extended-market tabs come and go with the connection
   std::vector<std::pair<HWND, bool>> targets;   // view, is a quote grid
   for (int i = 0; i < g_Views.GetViewCount(); ++i) {
     IOpenView* v = g_Views.GetViewAt(i);

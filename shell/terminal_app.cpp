@@ -399,6 +399,9 @@ BOOL CTerminalApp::InitInstance() {
   m_lastStep = 27;
   StartFormulaEngine();
   LoadChartPlugins();
+  // The quote grid's tabs (the defaults without a gridtab.dat): the grid's
+  // bottom bar and the sector edits that re-bind and save them need them.
+  LoadGridTabs(1);
   LoadPadPages();
   // The information configuration's company lists and the trend-navigation
   // groups (a premium-only navigation only in the premium login mode).

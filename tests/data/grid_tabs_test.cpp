@@ -32,6 +32,7 @@ protected:
     });
     g_GridTabs.clear();
     g_PadPages.clear();
+    ResetGridTabsLoaded();
   }
   void TearDown() override {
     SetMessageBoxBackend(nullptr);
@@ -42,6 +43,12 @@ protected:
     g_UserBlockCount = 0;
     g_GridTabs.clear();
     g_PadPages.clear();
+    ResetGridTabsLoaded();
+  }
+  // The list of this run loaded (no file: the defaults), then replaced by tabs.
+  void Loaded(const std::vector<grid_tab>& tabs) {
+    LoadGridTabs(0);
+    g_GridTabs = tabs;
   }
   void SetGroups() {
     std::memset(g_GuiMarkets, 0, sizeof g_GuiMarkets);
@@ -87,7 +94,7 @@ TEST_F(GridTabs, SavedListsHoldNoGeneratedTabs) {
   std::vector<grid_tab> mine;
   AddDefaultGridTabs(mine, 1);
   mine.resize(3);
-  g_GridTabs = mine;
+  Loaded(mine);
   ASSERT_EQ(SaveGridTabs(), 1);
   EXPECT_EQ(dir.Read("gridtab.dat").size(), 3 * sizeof(grid_tab));
   LoadGridTabs(1);   // extended tabs after the user's
@@ -112,7 +119,7 @@ TEST_F(GridTabs, SavedListsHoldNoGeneratedTabs) {
 }
 
 TEST_F(GridTabs, FailedSaveIsReportedAndKeepsTheFile) {
-  AddDefaultGridTabs(g_GridTabs, 0);
+  LoadGridTabs(0);
   dir.Write("gridtab.dat/blocker", "x");   // a folder where the file must go
   EXPECT_EQ(SaveGridTabs(), 0);
   ASSERT_EQ(shown.size(), 1u);
@@ -122,7 +129,7 @@ TEST_F(GridTabs, FailedSaveIsReportedAndKeepsTheFile) {
 // A tab file that is there but cannot be read (mode 000 for a user without
 // rights to it): the run shows the default tabs and never saves over it.
 TEST_F(GridTabs, AnUnreadableFileIsNeverReplaced) {
-  AddDefaultGridTabs(g_GridTabs, 0);
+  LoadGridTabs(0);
   g_GridTabs.resize(2);
   ASSERT_EQ(SaveGridTabs(), 1);
   const std::string before = dir.Read("gridtab.dat");
@@ -149,9 +156,10 @@ TEST_F(GridTabs, UserSectorTabsFollowTheirSectors) {
   grid_tab t{};
   t.command = kUserSectorTabFirst + 3;
   std::strcpy(t.caption, "BANK");
-  g_GridTabs.push_back(t);
+  std::vector<grid_tab> tabs{t};
   std::strcpy(t.caption, "Gone");
-  g_GridTabs.push_back(t);
+  tabs.push_back(t);
+  Loaded(tabs);
   FixSectorTabIds();
   EXPECT_EQ(+g_GridTabs[0].command, kUserSectorTabFirst + 1);
   EXPECT_EQ(+g_GridTabs[1].command, kUserSectorTabNone);
@@ -160,6 +168,30 @@ TEST_F(GridTabs, UserSectorTabsFollowTheirSectors) {
   RenameSectorTab(0, "ABCDEFGHIJKLMNOPQRST");
   EXPECT_STREQ(g_GridTabs[0].caption, "ABCDEFGHIJKL");
   EXPECT_STREQ(g_GridTabs[1].caption, "Gone");
+}
+
+// A user's gridtab.dat of 18 tabs (684 bytes) while the list of this run was
+// never loaded: re-binding the sector tabs after a sector was created, renamed
+// or deleted, and a plain save, leave the file byte for byte as it was.
+TEST_F(GridTabs, ATabListThatWasNeverLoadedIsNeverSaved) {
+  std::vector<grid_tab> mine;
+  AddDefaultGridTabs(mine, 1);
+  std::string bytes(reinterpret_cast<const char*>(mine.data()), mine.size() * sizeof(grid_tab));
+  ASSERT_EQ(bytes.size(), 684u);
+  dir.Write("gridtab.dat", bytes);
+  g_UserBlockCount = 1;
+  std::memset(g_UserBlocks, 0, sizeof(user_block_entry));
+  std::strcpy(g_UserBlocks[0].name, "Mine");
+  RenameSectorTab(0, "Other");
+  FixSectorTabIds();
+  EXPECT_EQ(SaveGridTabs(), 0);
+  EXPECT_EQ(dir.Read("gridtab.dat"), bytes);
+  EXPECT_TRUE(shown.empty());
+  // Once loaded, the user's 18 tabs are the list and a save keeps them.
+  LoadGridTabs(0);
+  EXPECT_EQ(g_GridTabs.size(), 18u);
+  EXPECT_EQ(SaveGridTabs(), 1);
+  EXPECT_EQ(dir.Read("gridtab.dat"), bytes);
 }
 
 TEST_F(GridTabs, PadPages) {

@@ -11,6 +11,7 @@
 
 #include "controls/switch_ex.h"
 #include "data/block.h"
+#include "data/grid_tabs.h"
 #include "grid/hqgrid_page_menu.h"
 #include "grid/hqgrid_view.h"
 #include "net/services/ds_tables.h"
@@ -189,6 +190,43 @@ TEST_F(SectorMenus, TheGridsTabsReachTheMenus) {
   EXPECT_TRUE(script.Tracked()[0].Has(34879));
   EXPECT_EQ(view.Grid()->listType, -1);
   EXPECT_EQ(view.Grid()->sectorId, 1);
+}
+
+// The grid's bottom bar with the tabs of this run (no gridtab.dat: the
+// defaults): "分类" opens the market classes, a class chosen shows it; a
+// plain tab shows its list.
+TEST_F(SectorMenus, TheClassTabAndTheDefaultTabsShowTheirLists) {
+  LoadGridTabs(0);
+  CHqgridView view;
+  view.resize(900, 400);
+  ASSERT_TRUE(view.Create("行情报价", WS_CHILD, RECT{0, 0, 900, 400}, nullptr, 1));
+  view.Grid()->SwitchList(-1, 15, 0, 0, 0);
+  CSwitchEx* bar = view.Grid()->TabBar();
+  ASSERT_NE(bar, nullptr);
+  bar->SetWindowPos(nullptr, 0, 0, 900, 20, 0);
+  std::vector<std::string> texts;
+  for (int i = 0; i < bar->GetItemCount(); ++i) texts.push_back(bar->GetItemText(i));
+  ASSERT_GE(texts.size(), 8u);
+  EXPECT_EQ(texts[0], "分类▲");
+  EXPECT_EQ(texts[1], "Ａ股");
+  EXPECT_EQ(texts[2], "中小");
+  auto click = [&](int item) {
+    RECT tab;
+    ASSERT_TRUE(bar->GetItemRects(item, &tab, nullptr));
+    ::SendMessage(bar->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                  MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+    PumpPosted();
+  };
+  CMenuScript script;
+  script.Choose(32847);
+  click(0);
+  ASSERT_EQ(script.Tracked().size(), 1u);
+  for (UINT id : {32845u, 32846u, 32848u, 32851u, 32857u, 32858u, 32859u}) EXPECT_TRUE(script.Tracked()[0].Has(id)) << id;
+  EXPECT_EQ(view.Grid()->listType, 2);   // 深证Ａ股
+  click(1);
+  EXPECT_EQ(view.Grid()->listType, 6);   // Ａ股: 深沪Ａ股
+  g_GridTabs.clear();
+  ResetGridTabsLoaded();
 }
 
 }  // namespace

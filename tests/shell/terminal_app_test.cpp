@@ -20,6 +20,8 @@
 #include "controls/resource.h"
 #include "data/block.h"
 #include "data/block_list.h"
+#include "data/block_edit.h"
+#include "data/grid_tabs.h"
 #include "data/history_options.h"
 #include "data/industry_table.h"
 #include "data/pkday_store.h"
@@ -424,6 +426,34 @@ TEST_F(StartupTest, MissingTopFunctionModuleTakesTheRightAway) {
   EXPECT_EQ(g_RightE, 0);
   EXPECT_EQ(g_Glimra.handle, nullptr);
   app.ExitInstance();
+}
+
+// The start loads the quote grid's tabs: the user's gridtab.dat (18 tabs,
+// 684 bytes) or, without one, the twelve defaults. A user sector created and
+// the sector list changed afterwards re-bind and save the user's own tabs.
+TEST_F(StartupTest, StartLoadsTheGridTabs) {
+  std::vector<grid_tab> mine;
+  AddDefaultGridTabs(mine, 1);
+  const std::string bytes(reinterpret_cast<const char*>(mine.data()), mine.size() * sizeof(grid_tab));
+  ASSERT_EQ(bytes.size(), 684u);
+  for (int withFile = 0; withFile < 2; ++withFile) {
+    fs::remove(m_private + "gridtab.dat");
+    if (withFile) WritePrivate("gridtab.dat", bytes);
+    ResetGridTabsLoaded();
+    g_GridTabs.clear();
+    CTerminalApp app;
+    LoggedIn(&app);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(GridTabsLoaded(), 1);
+    ASSERT_EQ(g_GridTabs.size(), withFile ? 18u : 12u);
+    EXPECT_EQ(GbkToUtf8(g_GridTabs[0].caption), "Ａ股");
+    if (withFile) {
+      ASSERT_GE(CreateUserBlock("New", "NEW", 0), 0);
+      OnSectorListChanged();
+      EXPECT_EQ(ReadPrivate("gridtab.dat"), bytes);
+    }
+    app.ExitInstance();
+  }
 }
 
 // The main frame is shown maximised unless the login chose trading only, and
