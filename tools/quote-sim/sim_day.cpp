@@ -96,14 +96,23 @@ std::vector<int> SimPastDates(int date, int n) {
   return out;
 }
 
+int SimCalendarDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+int SimTradingDate(int calendarDate) {
+  int d = calendarDate > 0 ? calendarDate : SimCalendarDate();
+  while (SimWeekday(d) == 0 || SimWeekday(d) == 6) d = SimAddDays(d, -1);
+  return d;
+}
+
 SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs)
-    : m_seed(seed), m_date(date), m_clock(clockMinute), m_runs(runs), m_start(std::chrono::steady_clock::now()) {
-  if (m_date <= 0) {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    m_date = (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
-  }
+    : m_seed(seed), m_date(SimTradingDate(date)), m_clock(clockMinute), m_runs(runs),
+      m_start(std::chrono::steady_clock::now()) {
+  m_dayOver = m_date != (date > 0 ? date : SimCalendarDate());
 }
 
 int SimDayModel::ClockMinute() const {
