@@ -242,6 +242,15 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
   return q;
 }
 
+double SimDayModel::PriceMinutesBefore(const SimSecurity& s, int minutes) {
+  const SimTradingDay& d = Today(s);
+  std::int32_t price = d.prevClose;
+  const int upTo = std::min(Elapsed() - std::max(0, minutes), kSimDayMinutes);
+  for (int k = 0; k < upTo; ++k)
+    if (d.minutes[(size_t)k].tickCount) price = d.minutes[(size_t)k].close;
+  return price / PriceDivisor(s);
+}
+
 void SimDayModel::Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
                        std::int32_t askVol[10]) {
   const SimTradingDay& d = Today(s);

@@ -86,6 +86,10 @@ public:
   // The day's quote at the clock over a copy of the security: open, high,
   // low, last, volume, amount, inner, outer, trades and the book.
   SimSecurity QuoteAtClock(const SimSecurity& s);
+  // The last price (in yuan) `minutes` minutes before the clock: the close
+  // of the minute that ended then, the previous close before the day's
+  // first trade.
+  double PriceMinutesBefore(const SimSecurity& s, int minutes);
   // Ten levels of the book at the clock: prices (units) and volumes.
   void Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
             std::int32_t askVol[10]);
