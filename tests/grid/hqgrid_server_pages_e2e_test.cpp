@@ -117,7 +117,9 @@ TEST_F(ServerPagesE2e, ArchivedPagesOpenInTheGrid) {
     ASSERT_NE(s, nullptr) << i;
     EXPECT_EQ(std::string(s->code, 6), expected[(std::size_t)i]) << i;
   }
-  ASSERT_EQ(grid.m_PageDefs.size(), 5u);
+  ASSERT_EQ(grid.m_PageDefs.size(), 16u);   // five of the file, the grid's live columns
+  EXPECT_EQ(grid.m_PageDefs[6].builtin, 1);
+  EXPECT_EQ(GbkToUtf8(grid.m_PageDefs[6].caption), "涨速%");
   EXPECT_EQ(GbkToUtf8(grid.m_PageDefs[3].caption), "涨幅%");
   char cell[32];
   grid.GetPageCellText(cell, sizeof cell, 0, 0);

@@ -104,8 +104,12 @@ std::string SimGroupConfig() {
 }
 
 std::vector<std::pair<std::string, std::string>> SimPageFiles(const SimMarket& market, const std::string& prefix) {
+  // The page's own change and volume, then the grid's live columns of the
+  // same stocks (day's change, rise speed, volume ratio, turnover,
+  // amplitude, the book, open, high, low, previous close).
   const std::string header = "$ZQDM&&C&6|$ZQJC&&C&8|$ZJCJ&&F&8|ZF&" + Gbk("涨幅%") + "&F&8|CJ&" + Gbk("成交(手)") +
-                             "&F&10\n";
+                             "&F&10|$QRSD&&F&8|$ZANGSU&&F&7|$LIANGB&&F&8|$J_HSL&&F&7|$ZEF&&F&7|$ZGJM&&F&7"
+                             "|$ZDJM&&F&7|$JRKP&&F&8|$ZGCJ&&F&8|$ZDCJ&&F&8|$ZRSP&&F&8\n";
   std::string rank = Gbk("服务器排行页\n");
   rank += "#$#" + Gbk("沪市涨幅") + "\n" + header + Rows(market, 1, 20, Rank::change);
   rank += "#$#" + Gbk("深市涨幅") + "\n" + header + Rows(market, 0, 20, Rank::change);
