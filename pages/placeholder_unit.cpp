@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "common/draw_kit.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "shell/services/look_settings.h"
@@ -23,6 +22,8 @@ std::string CPlaceholderUnit::Title() const {
   return t;
 }
 
+// An empty area in the scheme's background with its frame: a user sees
+// where the unit will be, and no text of the program's own.
 void CPlaceholderUnit::Paint() {
   ++paints;
   PaintInMemory([this](CDC* mem) {
@@ -31,10 +32,6 @@ void CPlaceholderUnit::Paint() {
     CBrush frame(selected ? g_Colors[7] : g_Colors[1]);
     RECT r{0, 0, w, h};
     mem->FrameRect(&r, &frame);
-    mem->SetBkMode(TRANSPARENT);
-    CFont* oldFont = g_DrawKit.SelectFont(mem, 1);
-    g_DrawKit.TextOutF(nullptr, mem, 4, 3, g_Colors[9], "%s", Title().c_str());
-    if (oldFont) g_DrawKit.RestoreFont(mem, oldFont);
   });
 }
 

@@ -1,6 +1,6 @@
 // CPlaceholderUnit, the stand-in of a unit kind that is not built yet: it
-// keeps the base's state, draws its frame and a title naming its kind and
-// security, and counts the messages it was sent, so a page that hosts it
+// keeps the base's state, draws an empty framed area in the scheme's
+// colours, and counts the messages it was sent, so a page that hosts it
 // arranges, routes and paints for real. UI thread only.
 #pragma once
 #include <string>
@@ -13,7 +13,8 @@ public:
   LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   int Type() const { return m_type; }
-  // The title it draws: the kind's keyword (or "UNIT <code>"), the security's code and name.
+  // The kind's keyword (or "UNIT <code>"), the security's code and name (for
+  // logs and tests; not drawn).
   std::string Title() const;
   // Messages seen since creation: data requests (UM_UNIT_REQUEST, WM_PAINT
   // with wParam 1), answers and pushed quotes; the last answer's sub id.

@@ -5,6 +5,8 @@
 // then asks for, and a text page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,7 +31,11 @@ namespace {
 
 class ServerPagesE2e : public SimLoginTest {
 protected:
-  ServerPagesE2e() { m_options.seed = 9; }
+  ServerPagesE2e() {
+    m_options.seed = 9;
+    m_options.dayQuotes = true;   // the day's quotes at a standing clock
+    m_options.clockMinute = 15 * 60 + 30;
+  }
   void TearDown() override {
     ClearGroupConfig();
     SimLoginTest::TearDown();
@@ -70,7 +76,7 @@ TEST_F(ServerPagesE2e, ArchivedPagesOpenInTheGrid) {
   std::string zip;
   ASSERT_TRUE(Fetch("zhb.zip", size, &zip));
   EXPECT_EQ(MD5_Buffer(zip.data(), zip.size()), md5);
-  // The archive keeps its digest while the market moves.
+  // The archive keeps its digest while the quotes stand.
   m_sim->Market().Step();
   int again = 0;
   std::string md5Again;
@@ -95,16 +101,25 @@ TEST_F(ServerPagesE2e, ArchivedPagesOpenInTheGrid) {
   ASSERT_EQ(grid.listType, 100);
   ASSERT_EQ(grid.m_PageLoaded, 1);
   ASSERT_EQ(grid.rowCount, 20);
-  // The rows are the simulator's first Shanghai stocks, in the file's order.
-  std::vector<std::string> expected;
+  // The rows are the simulator's Shanghai stocks with the largest change,
+  // in the file's order.
+  std::vector<const SimSecurity*> ranked;
   for (const SimSecurity& s : m_sim->Market().List(1))
-    if (!s.isIndex && expected.size() < 20) expected.push_back(s.code);
+    if (!s.isIndex) ranked.push_back(&s);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const SimSecurity* a, const SimSecurity* b) {
+    return a->last / a->prevClose > b->last / b->prevClose;
+  });
+  std::vector<std::string> expected;
+  for (const SimSecurity* s : ranked)
+    if (expected.size() < 20) expected.push_back(s->code);
   for (int i = 0; i < 20; ++i) {
     const security_record* s = g_StockTable->GetStockByIndex(grid.rows[i]);
     ASSERT_NE(s, nullptr) << i;
     EXPECT_EQ(std::string(s->code, 6), expected[(std::size_t)i]) << i;
   }
-  ASSERT_EQ(grid.m_PageDefs.size(), 5u);
+  ASSERT_EQ(grid.m_PageDefs.size(), 16u);   // five of the file, the grid's live columns
+  EXPECT_EQ(grid.m_PageDefs[6].builtin, 1);
+  EXPECT_EQ(GbkToUtf8(grid.m_PageDefs[6].caption), "涨速%");
   EXPECT_EQ(GbkToUtf8(grid.m_PageDefs[3].caption), "涨幅%");
   char cell[32];
   grid.GetPageCellText(cell, sizeof cell, 0, 0);

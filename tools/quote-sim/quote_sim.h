@@ -51,7 +51,8 @@ std::vector<SimBodyRule> SimRequestRules();
 struct SimOptions {
   int port = 0;                    // 0: the system picks one (see CQuoteSim::Port)
   std::uint32_t seed = 1;          // the synthetic market and its random walk
-  int date = 0;                    // trading date YYYYMMDD; 0 = today
+  int date = 0;                    // the clock's date YYYYMMDD (0 today); the day traded is the
+                                   // last weekday on or before it (SimTradingDate)
   int szCount = 300;               // securities per exchange
   int shCount = 300;
   int listChunk = 150;             // security-list entries per answer

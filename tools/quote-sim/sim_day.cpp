@@ -96,14 +96,23 @@ std::vector<int> SimPastDates(int date, int n) {
   return out;
 }
 
+int SimCalendarDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+int SimTradingDate(int calendarDate) {
+  int d = calendarDate > 0 ? calendarDate : SimCalendarDate();
+  while (SimWeekday(d) == 0 || SimWeekday(d) == 6) d = SimAddDays(d, -1);
+  return d;
+}
+
 SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs)
-    : m_seed(seed), m_date(date), m_clock(clockMinute), m_runs(runs), m_start(std::chrono::steady_clock::now()) {
-  if (m_date <= 0) {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    m_date = (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
-  }
+    : m_seed(seed), m_date(SimTradingDate(date)), m_clock(clockMinute), m_runs(runs),
+      m_start(std::chrono::steady_clock::now()) {
+  m_dayOver = m_date != (date > 0 ? date : SimCalendarDate());
 }
 
 int SimDayModel::ClockMinute() const {
@@ -231,6 +240,15 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
     q.askVol[k] = av[k];
   }
   return q;
+}
+
+double SimDayModel::PriceMinutesBefore(const SimSecurity& s, int minutes) {
+  const SimTradingDay& d = Today(s);
+  std::int32_t price = d.prevClose;
+  const int upTo = std::min(Elapsed() - std::max(0, minutes), kSimDayMinutes);
+  for (int k = 0; k < upTo; ++k)
+    if (d.minutes[(size_t)k].tickCount) price = d.minutes[(size_t)k].close;
+  return price / PriceDivisor(s);
 }
 
 void SimDayModel::Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],

@@ -59,15 +59,22 @@ std::vector<int> SimPastDates(int date, int n);
 // Date arithmetic on YYYYMMDD.
 int SimAddDays(int date, int days);
 int SimWeekday(int date);   // 0 Sunday
+// The local calendar date YYYYMMDD.
+int SimCalendarDate();
+// The trading day of a calendar date (0: today's): the last weekday on or
+// before it, as a server's clock would date a weekend's market.
+int SimTradingDate(int calendarDate);
 
 class SimDayModel {
 public:
+  // date: the clock's calendar date (0 today's); the day traded is its
+  // trading date (SimTradingDate), whole when that is an earlier day.
   // clockMinute: minutes after midnight, or -1 for the wall clock; with
   // runs the clock moves on from there as time passes, else it stands.
   SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs = false);
   int Date() const { return m_date; }
   int ClockMinute() const;
-  int Elapsed() const { return SimElapsedMinutes(ClockMinute()); }
+  int Elapsed() const { return m_dayOver ? kSimDayMinutes : SimElapsedMinutes(ClockMinute()); }
   double Divisor(const SimSecurity& s) const { return PriceDivisor(s); }
 
   const SimTradingDay& Today(const SimSecurity& s);
@@ -79,6 +86,10 @@ public:
   // The day's quote at the clock over a copy of the security: open, high,
   // low, last, volume, amount, inner, outer, trades and the book.
   SimSecurity QuoteAtClock(const SimSecurity& s);
+  // The last price (in yuan) `minutes` minutes before the clock: the close
+  // of the minute that ended then, the previous close before the day's
+  // first trade.
+  double PriceMinutesBefore(const SimSecurity& s, int minutes);
   // Ten levels of the book at the clock: prices (units) and volumes.
   void Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
             std::int32_t askVol[10]);
@@ -101,6 +112,7 @@ private:
 
   std::uint32_t m_seed;
   int m_date;
+  bool m_dayOver = false;   // the clock's date is past the trading date (a weekend)
   int m_clock;
   bool m_runs;
   std::chrono::steady_clock::time_point m_start;

@@ -46,7 +46,7 @@ bool InCategory(const SimSecurity& s, int category) {
 
 // The value a sorted page orders by, for the grid's quote columns (the
 // column numbers of the terminal's catalogue); the change from the previous
-// close for the others.
+// close for the others (the rise speed, 46, is the market's).
 double SortValue(const SimSecurity& s, int column) {
   switch (column) {
     case 2: return s.prevClose;
@@ -68,25 +68,33 @@ double SortValue(const SimSecurity& s, int column) {
   }
 }
 
+// The speed-ranking minutes of a wide request (1342 at byte 2, 1341 at byte
+// 12), else 5.
+int SpeedMinutes(const SimRequest& req) {
+  const int n = req.code == 1342 ? req.U16(2) : req.code == 1341 ? req.U16(12) : 5;
+  return std::clamp(n, 1, 60);
+}
+
 // The full quote, then the flag, three prices from the last price, the rise
-// speed in hundredths of a percent and the activity.
-void AppendGridItem(const SimMarket& m, Body& out, const SimSecurity& s) {
+// speed over the speed-ranking minutes in hundredths of a percent and the
+// activity.
+void AppendGridItem(const SimMarket& m, Body& out, const SimSecurity& s, int speedMinutes) {
   m.AppendQuoteItem(out, s, true, false);
   const double div = s.decimals <= 2 ? 100.0 : std::pow(10.0, s.decimals);
   PutU8(out, s.last > s.prevClose ? 1 : s.last < s.prevClose ? 0xFF : 0);
   for (double f : {1.01, 0.97, 1.05}) PutPacked(out, std::round((s.last * f - s.last) * div));
-  const double rate = std::clamp(Change(s) * 10000.0, -32768.0, 32767.0);
+  const double rate = std::clamp(m.RiseSpeed(s, speedMinutes) * 100.0, -32768.0, 32767.0);
   PutU16(out, (std::int16_t)std::lround(rate));
   PutU16(out, s.tradeCount & 0xFFFF);
 }
 
 // The answer: the number of securities considered at byte 0, the count of
 // items at byte 2, the items from byte 4.
-Body GridAnswer(const SimMarket& m, const std::vector<const SimSecurity*>& secs, int considered) {
+Body GridAnswer(const SimMarket& m, const std::vector<const SimSecurity*>& secs, int considered, int speedMinutes) {
   Body b(4, 0);
   StoreU16(&b[0], (std::uint16_t)considered);
   StoreU16(&b[2], (std::uint16_t)secs.size());
-  for (const SimSecurity* s : secs) AppendGridItem(m, b, *s);
+  for (const SimSecurity* s : secs) AppendGridItem(m, b, *s, speedMinutes);
   return b;
 }
 
@@ -109,7 +117,7 @@ void RegisterGridHandlers(CQuoteSim& sim) {
       }
       if ((int)secs.size() == kMaxGridItems) break;
     }
-    r.Add(GridAnswer(s.Market(), secs, n));
+    r.Add(GridAnswer(s.Market(), secs, n, SpeedMinutes(req)));
     return true;
   };
   sim.SetHandler(1315, page);
@@ -125,13 +133,16 @@ void RegisterGridHandlers(CQuoteSim& sim) {
     for (int market = 0; market < 2; ++market)
       for (const SimSecurity& sec : s.Market().List(market))
         if (InCategory(sec, category)) all.push_back(&sec);
-    std::stable_sort(all.begin(), all.end(), [column](const SimSecurity* a, const SimSecurity* b) {
-      return column == 0 ? a->code < b->code : SortValue(*a, column) < SortValue(*b, column);
+    const int minutes = SpeedMinutes(req);
+    const SimMarket& m = s.Market();
+    const auto value = [&](const SimSecurity* x) { return column == 46 ? m.RiseSpeed(*x, minutes) : SortValue(*x, column); };
+    std::stable_sort(all.begin(), all.end(), [&](const SimSecurity* a, const SimSecurity* b) {
+      return column == 0 ? a->code < b->code : value(a) < value(b);
     });
     if (order == 1) std::reverse(all.begin(), all.end());
     std::vector<const SimSecurity*> secs;
     for (int i = start; i < (int)all.size() && (int)secs.size() < count; ++i) secs.push_back(all[(std::size_t)i]);
-    r.Add(GridAnswer(s.Market(), secs, (int)all.size()));
+    r.Add(GridAnswer(s.Market(), secs, (int)all.size(), SpeedMinutes(req)));
     return true;
   };
   sim.SetHandler(1316, sorted);

@@ -195,11 +195,21 @@ void SimMarket::ApplyMoves(SimSecurity& s) {
   }
 }
 
+double SimMarket::RiseSpeed(const SimSecurity& s, int minutes) const {
+  double before = s.prevClose;
+  if (m_priceBefore) before = m_priceBefore(s, minutes);
+  else if (s.steps > 0) before = s.recent[s.steps >= 5 ? s.steps % 5 : 0];
+  if (before <= 0 || s.last <= 0) return 0;
+  return (s.last - before) / before * 100.0;
+}
+
 void SimMarket::Step() {
   std::normal_distribution<double> move(0.0, 0.002);
   std::uniform_int_distribution<int> lot(1, 300);
   for (std::vector<SimSecurity>* list : {&m_sz, &m_sh}) {
     for (SimSecurity& s : *list) {
+      s.recent[s.steps % 5] = s.last;
+      ++s.steps;
       if (m_dayStep) m_dayStep(s);
       if (s.isIndex || m_dayStep) {
         if (!s.isIndex) ApplyMoves(s);

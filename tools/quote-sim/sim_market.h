@@ -23,6 +23,8 @@ struct SimSecurity {
   short baseVersion = 0, gbbqVersion = 0;
   double bid[5] = {}, ask[5] = {};
   double bidVol[5] = {}, askVol[5] = {};
+  double recent[5] = {};     // the walk's last prices before each of its last five steps
+  int steps = 0;             // steps of the walk so far
 };
 
 // A scripted quote move: once the security has been served `after` times in
@@ -52,6 +54,14 @@ public:
   // still carry the breadth of their stocks.
   void Step();
   void SetDayStep(std::function<void(SimSecurity&)> step) { m_dayStep = std::move(step); }
+  // The rise speed (涨速) in percent: the change of the last price against
+  // the price `minutes` minutes before, which the price source gives (the
+  // trading day's, set with the day step); without one, against the price
+  // five steps of the walk before (the previous close in its first steps).
+  double RiseSpeed(const SimSecurity& s, int minutes) const;
+  void SetPriceSource(std::function<double(const SimSecurity&, int minutes)> priceBefore) {
+    m_priceBefore = std::move(priceBefore);
+  }
   // Scripted moves (any thread); Step applies the ones that are due.
   void AddMove(const SimMove& move);
   // Counts one quote-grid answer that carried the security (server thread).
@@ -78,6 +88,7 @@ private:
   std::vector<MoveState> m_moves;
   std::mt19937 m_rng;
   std::function<void(SimSecurity&)> m_dayStep;
+  std::function<double(const SimSecurity&, int)> m_priceBefore;
   std::vector<SimSecurity> m_sz, m_sh;
 };
 

@@ -14,9 +14,12 @@ class SimMarket;
 // text page) and, under the parent 专题, 资金流向 (two sub-pages) and 机构评级
 // (one sub-page without a code column).
 std::string SimGroupConfig();
-// The page files by name (<prefix>01.dat, <prefix>02.tat, ...), rows from
-// the market's securities; the prefix is the trend-navigation name of the
-// terminal's edition ("tend_std" by default).
+// The page files by name (<prefix>01.dat, <prefix>02.tat, ...): the grid
+// pages rank the market's stocks by its quotes as they are now (涨幅 by the
+// change, 成交 by the volume, 资金流向 by the net bought volume) and carry
+// their change and volume, so a page agrees with every quote of the day;
+// the prefix is the trend-navigation name of the terminal's edition
+// ("tend_std" by default).
 std::vector<std::pair<std::string, std::string>> SimPageFiles(const SimMarket& market,
                                                                 const std::string& prefix = "tend_std");
 // A zip archive of stored entries (names and bytes).

@@ -120,6 +120,8 @@ std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
       const SimSecurity q = model->QuoteAtClock(s);
       s = q;
     });
+    sim.Market().SetPriceSource(
+        [model](const SimSecurity& s, int minutes) { return model->PriceMinutesBefore(s, minutes); });
     sim.Market().Step();
   }
   RegisterSeriesHandlers(sim, model);

@@ -5,6 +5,7 @@
 
 #include "platform/core/gbk.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_day.h"
 
 namespace {
 
@@ -30,11 +31,12 @@ void PutI32At(Body& b, std::size_t off, std::int32_t v) {
   for (int i = 0; i < 4; ++i) b[off + i] = (unsigned char)((std::uint32_t)v >> (8 * i));
 }
 
+// The trading date of the simulated day (a weekend's is the Friday before),
+// the server clock's time of day in now.
 int TradeDate(const CQuoteSim& sim, std::tm* now) {
   const std::time_t t = std::time(nullptr);
   localtime_r(&t, now);
-  if (sim.Options().date) return sim.Options().date;
-  return (now->tm_year + 1900) * 10000 + (now->tm_mon + 1) * 100 + now->tm_mday;
+  return SimTradingDate(sim.Options().date);
 }
 
 }  // namespace

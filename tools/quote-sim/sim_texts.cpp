@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
@@ -89,13 +91,27 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     *name = NameAt(req, off, field);
     return name->size() < field && SimServedNameOk(*name);
   };
-  auto served = [](const CQuoteSim& s, const std::string& name) {
+  // The archives of the server pages are made from the quotes when their
+  // size and digest are asked for (709), and their chunks (1721) come from
+  // that copy, so a download in progress stays whole while the market moves.
+  auto pageArchives = std::make_shared<std::map<std::string, std::string>>();
+  auto served = [pageArchives](CQuoteSim& s, const std::string& name, bool fresh) {
     std::string all;
     if (s.Options().filesDir.empty()) {
-      // The information archive carries the server pages and their configuration.
-      if (name == "zhb.zip") return SimInfoArchive(s.Market(), s.Options().tendName);
-      // The trend-navigation package of the data update: the page files alone.
-      if (name == s.Options().tendName + ".zip") return SimZipArchive(SimPageFiles(s.Market(), s.Options().tendName));
+      const bool info = name == "zhb.zip", pages = name == s.Options().tendName + ".zip";
+      if (info || pages) {
+        auto it = pageArchives->find(name);
+        if (fresh || it == pageArchives->end()) {
+          s.Market().Step();   // the quotes as they are now
+          // The information archive carries the server pages and their
+          // configuration; the trend-navigation package of the data update
+          // the page files alone.
+          const std::string zip = info ? SimInfoArchive(s.Market(), s.Options().tendName)
+                                       : SimZipArchive(SimPageFiles(s.Market(), s.Options().tendName));
+          it = pageArchives->insert_or_assign(name, zip).first;
+        }
+        return it->second;
+      }
       return Text(name, FileSize(name));
     }
     if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();
@@ -103,7 +119,7 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
   };
   sim.SetHandler(709, [served, terminatedName](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     std::string name;
-    const std::string all = terminatedName(req, 2, 40, &name) ? served(s, name) : std::string();
+    const std::string all = terminatedName(req, 2, 40, &name) ? served(s, name, true) : std::string();
     Body b;
     if (all.empty()) {
       PutI32(b, 0);
@@ -117,7 +133,7 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
   });
   sim.SetHandler(1721, [served, terminatedName](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     std::string name;
-    const std::string all = terminatedName(req, 10, 100, &name) ? served(s, name) : std::string();
+    const std::string all = terminatedName(req, 10, 100, &name) ? served(s, name, false) : std::string();
     const std::int32_t at = req.I32(2), want = req.I32(6);
     if (all.empty() || at < 0 || (std::size_t)at > all.size() || want < 1 || want > 30000) {
       r.hangUp = true;

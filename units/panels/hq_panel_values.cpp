@@ -125,8 +125,10 @@ void ComputePanelValues(const hq_value_inputs& in, hq_panel_values* out) {
   if (cls == 1 || cls == 12) CalcWarrantValues(&s, &q, &v.warrantLeverage, &v.warrantValue, &v.warrantPremium);
   if (v.totalShares > 1.f) {
     v.netAssetsPerShare = std::fabs(NetAssets(s)) < 0.0001f ? RecordNavPerShare(s) : NetAssets(s) / v.totalShares;
-    if (std::fabs(NetProfit(s)) > 0.0001f)
-      v.earningsPerShare = std::fabs(RecordEps(s)) > 0.0001f ? RecordEps(s) : NetProfit(s) / v.totalShares;
+    // The earnings of the last report per share. The record's field at +116
+    // is the base table's employee-share column (ZGG) for a home security,
+    // a count of shares and not earnings, so it is not read here.
+    if (std::fabs(NetProfit(s)) > 0.0001f) v.earningsPerShare = NetProfit(s) / v.totalShares;
   }
   *out = v;
 }

@@ -95,6 +95,8 @@ extern const hq_etf_entry kHqEtfTable[kHqEtfCount];
 inline float TotalCapital(const security_record& s) { return s.finance[0]; }     // +92
 inline float BShareCapital(const security_record& s) { return s.finance[4]; }    // +108
 inline float HShareCapital(const security_record& s) { return s.finance[5]; }    // +112
+// +116: earnings per share of an extended-market security; for a home
+// security the base table's employee shares (ZGG) are kept there.
 inline float RecordEps(const security_record& s) { return s.finance[6]; }        // +116
 inline float TotalAssets(const security_record& s) { return s.finance[7]; }      // +120
 inline float NetAssets(const security_record& s) { return s.finance[15]; }       // +152

@@ -41,6 +41,7 @@ struct hq_drawn_text {
   int x = 0, y = 0;
   COLORREF colour = 0;
   std::string text;
+  int left = 0, right = 0;   // the pixels the text took in its row
 };
 
 class CHqUnit : public CUnit {

@@ -62,13 +62,15 @@ bool CodeIs(const security_record& s, const char* c) { return std::strncmp(s.cod
 }  // namespace
 
 void CHqUnit::Text(CDC* dc, int x, int y, COLORREF c, const std::string& t) {
-  g_DrawKit.TextOutF(nullptr, dc, x, y, c, "%s", t.c_str());
-  if (recordTexts) drawn.push_back({x, y, c, t});
+  SIZE ext{};
+  g_DrawKit.TextOutF(&ext, dc, x, y, c, "%s", t.c_str());
+  if (recordTexts) drawn.push_back({x, y, c, t, x, x + (int)ext.cx});
 }
 
 void CHqUnit::TextRight(CDC* dc, int x, int y, COLORREF c, int width, const std::string& t) {
-  g_DrawKit.TextOutRightF(nullptr, dc, x, y, c, width, "%s", t.c_str());
-  if (recordTexts) drawn.push_back({x, y, c, t});
+  SIZE ext{};
+  g_DrawKit.TextOutRightF(&ext, dc, x, y, c, width, "%s", t.c_str());
+  if (recordTexts) drawn.push_back({x, y, c, t, x + width - (int)ext.cx, x + width});
 }
 
 void CHqUnit::Price(CDC* dc, int x, int y, float value, float reference, int decimalsKind, int width, int suffix) {
@@ -447,8 +449,14 @@ void CHqUnit::DrawClassRows(CDC* dc, int y, int x1, int x2, int fw, bool big) {
     label(y + 19, fund ? "净值" : "净资", "流通");
     TextRight(dc, x1, y + 19, C(9), fw, Fmt("%.2f", v.netAssetsPerShare));
     TextRight(dc, x2, y + 19, C(9), fw, FormatWanAmount((std::int32_t)v.floatShares));
-    label(y + 38, EarningsLabel(m_sec.report_months), fund ? "溢价" : "PE(动)");
-    TextRight(dc, x1, y + 38, C(9), fw, Fmt(big ? "%.2f" : "%.3f", v.earningsPerShare));
+    const char* earnings = EarningsLabel(m_sec.report_months);
+    label(y + 38, earnings, fund ? "溢价" : "PE(动)");
+    // Three decimals where the label (with its report's circled number)
+    // leaves them room, else two: the value never runs into its label.
+    std::string eps = Fmt(big ? "%.2f" : "%.3f", v.earningsPerShare);
+    if (!big && 3 + (int)dc->GetTextExtent(earnings).cx + 2 > x1 + fw - (int)dc->GetTextExtent(eps).cx)
+      eps = Fmt("%.2f", v.earningsPerShare);
+    TextRight(dc, x1, y + 38, C(9), fw, eps);
     if (fund) {
       const float p = v.lastPrice > 0.0001f ? v.lastPrice : v.prevClose;
       if (v.netAssetsPerShare > 0.0001f)

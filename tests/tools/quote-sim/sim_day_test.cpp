@@ -124,3 +124,52 @@ TEST(SimDay, QuotesFollowTheDayWithTheBreadthOnTheIndexes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A weekend's market is the Friday's: the day model, its bars and the date
+// the server information answer gives the terminal.
+TEST(SimDay, AWeekendTradesTheFridayBefore) {
+  struct Case {
+    int calendar, trading;
+  };
+  for (const Case c : {Case{20261227, 20261225}, Case{20261226, 20261225}, Case{20261225, 20261225},
+                       Case{20261228, 20261228}, Case{20260103, 20260102}}) {
+    EXPECT_EQ(c.trading, SimTradingDate(c.calendar)) << c.calendar;
+  }
+  const int today = SimTradingDate(0);
+  EXPECT_NE(0, SimWeekday(today));
+  EXPECT_NE(6, SimWeekday(today));
+
+  const SimMarket market(3, 100, 100);
+  SimDayModel sunday(3, 20261227, 10 * 60);
+  EXPECT_EQ(20261225, sunday.Date());
+  EXPECT_EQ(kSimDayMinutes, sunday.Elapsed());   // Friday's day is over by Sunday morning
+  const std::vector<SimBar> bars = sunday.DayBars(Stock(market));
+  ASSERT_GE(bars.size(), 2u);
+  EXPECT_EQ(20261225, bars.back().date);
+  EXPECT_EQ(20261224, bars[bars.size() - 2].date);
+  SimDayModel friday(3, 20261225, 10 * 60);
+  EXPECT_EQ(30, friday.Elapsed());   // a trading day keeps its clock (09:30-10:00)
+
+  SimOptions o;
+  o.date = 20261227;
+  o.szCount = o.shCount = 100;
+  CQuoteSim sim(o);
+  SimRequest req;
+  req.code = 13;
+  req.body = {13, 0, 1};
+  SimReply reply;
+  ASSERT_TRUE(sim.Answer(req, &reply));
+  ASSERT_EQ(1u, reply.bodies.size());
+  const std::vector<unsigned char>& b = reply.bodies[0];
+  ASSERT_GE(b.size(), 58u);
+  EXPECT_EQ(2026, b[1] | b[2] << 8);
+  EXPECT_EQ(25, b[3]);   // day, then month
+  EXPECT_EQ(12, b[4]);
+  std::int32_t listDate = 0;
+  std::memcpy(&listDate, &b[42], 4);
+  EXPECT_EQ(20261225, listDate);
+}
+
+}  // namespace

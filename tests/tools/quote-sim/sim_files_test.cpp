@@ -149,6 +149,8 @@ namespace {
 // package of the data update: the page files of its market, whole.
 TEST(SimSyntheticFiles, TheTrendNavigationPackageHoldsThePageFiles) {
   SimOptions o;
+  o.dayQuotes = true;   // a standing clock: the pages of the quotes now
+  o.clockMinute = 15 * 60 + 30;
   CQuoteSim sim(o);
   const std::string want = SimZipArchive(SimPageFiles(sim.Market(), o.tendName));
   SimRequest r;

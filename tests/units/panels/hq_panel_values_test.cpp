@@ -128,6 +128,35 @@ TEST(HqPanelValues, EtfPreviousIopv) {
   EXPECT_FLOAT_EQ(v.prevIopv, 0.f);
 }
 
+// The earnings per share are the last report's net profit over the total
+// shares, whatever the base table's employee shares (kept at +116) are,
+// and agree with the P/E drawn beside them.
+TEST(HqPanelValues, EarningsPerShareAreTheNetProfitPerShare) {
+  struct Case {
+    const char* what;
+    float employeeShares, totalShares, profit, months, eps, pe;
+  };
+  const Case cases[] = {
+      {"a quarter's report", 12.85f, 12850.f, 3469.5f, 3, 0.27f, 10.f},
+      {"no employee shares", 0, 12850.f, 3469.5f, 3, 0.27f, 10.f},
+      {"a loss", 40.f, 1000.f, -500.f, 12, -0.5f, 0},
+      {"no profit reported", 12.85f, 12850.f, 0, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hq_value_inputs in = Stock(1, "600000", 10.f);
+    in.quote.last = 10.8f;
+    in.security.finance[0] = c.totalShares;
+    in.security.finance[6] = c.employeeShares;
+    in.security.finance[26] = c.profit;
+    in.security.report_months = c.months;
+    hq_panel_values v;
+    ComputePanelValues(in, &v);
+    EXPECT_NEAR(v.earningsPerShare, c.eps, 1e-4);
+    EXPECT_NEAR(v.peRatio, c.pe, 1e-3);
+  }
+}
+
 TEST(HqPanelValues, EarningsLabels) {
   EXPECT_STREQ(EarningsLabel(3), "收益㈠");
   EXPECT_STREQ(EarningsLabel(6), "收益㈡");

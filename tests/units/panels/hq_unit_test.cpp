@@ -132,6 +132,37 @@ TEST_F(HqUnitTest, StandardLayoutRowsAndTheLatestPriceInItsColour) {
   EXPECT_EQ(u->lastPriceRect, (RECT{x1, 246, x1 + w / 3 - 3, 260}));
 }
 
+// The earnings row of a quarter's report: the label with its circled
+// number, then the earnings per share (net profit over total shares) in
+// the same half, never running into the label, at a width as narrow as
+// the panel beside a chart.
+TEST_F(HqUnitTest, TheEarningsNeverRunIntoTheirLabel) {
+  struct Case {
+    float profit;      // 10,000 yuan, over 1,000 (10,000) shares
+    const char* eps;   // as drawn
+  };
+  for (const Case c : {Case{270.f, "0.270"}, Case{-1234.f, "-1.234"}, Case{12850.f, "12.850"}}) {
+    SCOPED_TRACE(c.eps);
+    const int n = market_.Number("000001", 0);
+    security_record* s = market_.Table()->GetStockByIndex(n);
+    s->finance[0] = 1000.f;
+    s->finance[6] = 12.85f;   // employee shares: not the earnings
+    s->finance[26] = c.profit;
+    s->report_months = 3;
+    auto u = Panel("000001", 0, Traded(10.5f, 10.75f), 0, 188, 420);
+    kvtest::MemDC mem(188, 420, RGB(1, 1, 1));
+    Draw(*u, mem);
+    const hq_drawn_text* label = Find(*u, "收益㈠");
+    ASSERT_NE(label, nullptr);
+    const hq_drawn_text* value = nullptr;
+    for (const hq_drawn_text& d : u->drawn)
+      if (d.y == label->y && d.x > label->x && d.x < 188 / 2) value = &d;
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(c.eps).substr(0, 4), value->text.substr(0, 4));   // two or three decimals
+    EXPECT_LT(label->right, value->left) << value->text;
+  }
+}
+
 TEST_F(HqUnitTest, AFallingPriceIsGreenAndNoPriceDrawsLabelsOnly) {
   auto u = Panel("000001", 0, Traded(10.5f, 10.f));
   kvtest::MemDC mem(240, 420);
