@@ -1,0 +1,307 @@
+// The road tests' fixture: the program started as kivw starts it, against
+// the quote simulator in process.
+#include "tests/support/road_fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "common/globals.h"
+#include "data/stock_table.h"
+#include "pages/com_view.h"
+#include "platform/core/module.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/dialog.h"
+#include "shell/login_startup.h"
+#include "shell/main_frame.h"
+#include "shell/services/look_settings.h"
+#include "shell/services/shell_state.h"
+#include "shell/startup_wiring.h"
+#include "shell/terminal_app.h"
+#include "shell/view_list.h"
+#include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_market.h"
+
+namespace fs = std::filesystem;
+
+namespace road {
+
+namespace {
+
+std::string BinDir() {
+  const char* v = std::getenv("KIVW_BIN_DIR");
+  return v ? v : "";
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+// The one QApplication of the test binary, on the offscreen platform, with
+// the program's own GUI back ends (as the program entry installs them).
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  // A screen of a desktop's size (the offscreen default is 800 pixels wide).
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  std::string config;
+  if (platform.isEmpty() || platform == "offscreen") {
+    config = (fs::temp_directory_path() / ("kivw-road-screen-" + std::to_string(::getpid()) + ".json")).string();
+    WriteBytes(config, "{\"screens\": [{\"name\": \"road\", \"x\": 0, \"y\": 0, \"width\": 1600, \"height\": 1000,"
+                       " \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+  }
+  static int argc = 1;
+  static char name[] = "kivw";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);   // lives for the whole binary
+  if (!config.empty()) {
+    std::error_code ec;
+    fs::remove(config, ec);   // read by the platform at its start
+  }
+  InstallGuiBackends();
+}
+
+// The application object's hooks as its constructor made them, before the
+// login's were installed over them (taken once per binary).
+const startup_hooks& BaseHooks() {
+  static const startup_hooks base = g_TheApp.m_hooks;
+  return base;
+}
+
+}  // namespace
+
+int StepLimitMs() {
+  const char* v = std::getenv("KIVW_ROAD_WAIT_MS");
+  const int ms = v ? std::atoi(v) : 0;
+  return ms > 0 ? ms : 30000;
+}
+
+struct RoadTest::Hooks {
+  std::unique_ptr<CModalDialogHook> dialogs;
+};
+
+void RoadTest::SetUp() {
+  EnsureApplication();
+  m_cwd = fs::current_path().string();
+  // The installation folder.
+  std::string tmpl = (fs::temp_directory_path() / "kivw-road-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  root = tmpl + "/";
+  // The simulator as the demo runs it: one consistent market day.
+  SimOptions o;
+  o.seed = 1;
+  o.szCount = o.shCount = 100;
+  o.dayQuotes = true;
+  TuneSimulator(o);
+  sim = std::make_unique<CQuoteSim>(o);
+  ASSERT_TRUE(sim->Start()) << "the simulator cannot listen";
+  // connect.cfg: the simulator as the one quote host, the automatic login.
+  const std::string host = "\xb1\xbe\xbb\xfa\xc4\xa3\xc4\xe2\xd6\xf7\xd5\xbe";   // 本机模拟主站 in GBK
+  WriteBytes(root + "connect.cfg", "[HQHOST]\r\nHostNum=1\r\nPrimaryHost=0\r\nHostName01=" + host +
+                                       "\r\nIPAddress01=127.0.0.1\r\nPort01=" + std::to_string(sim->Port()) +
+                                       "\r\n[Other]\r\nEmbedTabSel=1\r\nAutoLogo=1\r\nLogoTimeOut=8\r\nHintSwitch=0\r\n" +
+                                       ConnectOtherLines());
+  WriteBytes(root + "Z0002/user.ini", "[Other]\r\nbTreeShow=1\r\n" + UserIniLines());
+  ASSERT_EQ(WriteBaseTable(sim->Market(), o.seed, root + "base.dbf"), 0);
+  // The edition bundles the program finds beside itself.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(BinDir(), ec))
+    if (e.path().extension() == ".rcc") fs::copy_file(e.path(), root + e.path().filename().string(), ec);
+  StartProgram();
+}
+
+void RoadTest::StartProgram() {
+  fs::current_path(root);   // the start takes the current folder holding connect.cfg as home
+  SetModuleDir(BinDir());
+  SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT type) {
+    boxes.push_back(text);
+    return DefaultMessageBoxResult(type);
+  });
+  g_TheApp.m_hooks = BaseHooks();
+  InstallLoginHooks(&g_TheApp.m_hooks);
+  g_TheApp.m_restart = 0;
+  // A login that never ends is cancelled after the step limit.
+  QTimer guard;
+  guard.setSingleShot(true);
+  bool guardFired = false;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    guardFired = true;
+    if (auto* d = dynamic_cast<CDialog*>(QApplication::activeModalWidget())) d->EndDialog(IDCANCEL);
+  });
+  guard.start(StepLimitMs());
+  const BOOL started = g_TheApp.InitInstance();
+  guard.stop();
+  ASSERT_FALSE(guardFired) << "the automatic login did not finish; messages: " << (boxes.empty() ? "" : boxes.back());
+  ASSERT_TRUE(started) << "the start stopped at step " << g_TheApp.m_lastStep
+                       << (boxes.empty() ? std::string() : "; message: " + boxes.back());
+  ASSERT_NE(Frame(), nullptr);
+  ASSERT_EQ(1, g_Online) << "not online after the login";
+  // Every later modal dialog: the test's function for it, else it is noted
+  // and cancelled (nothing waits on a dialog nobody answers).
+  m_hooks = std::make_shared<Hooks>();
+  m_hooks->dialogs = std::make_unique<CModalDialogHook>([this](CDialog& d) {
+    ++m_dialogsSeen;
+    dialogTitles.push_back(d.GetWindowText());
+    if (m_dialogFns.empty()) {
+      d.EndDialog(IDCANCEL);
+      return;
+    }
+    auto fn = std::move(m_dialogFns.front());
+    m_dialogFns.erase(m_dialogFns.begin());
+    QPointer<QWidget> alive(&d);
+    fn(d);
+    if (alive && d.IsModal() && d.isVisible()) {
+      const std::string title = d.GetWindowText();
+      QTimer::singleShot(StepLimitMs(), &d, [&d, title] {
+        ADD_FAILURE() << "the dialog \"" << title << "\" was left open";
+        d.EndDialog(IDCANCEL);
+      });
+    }
+  });
+  QWidget* frame = FrameWidget();
+  frame->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return ActiveView() != nullptr && QApplication::activeWindow() == frame; }))
+      << "no first page active in the main frame";
+}
+
+void RoadTest::TearDown() {
+  m_hooks.reset();
+  if (g_MainFrame || g_TheApp.m_lastStep > 0) g_TheApp.ExitInstance();
+  Settle();
+  if (sim) sim->Stop();
+  sim.reset();
+  SetMessageBoxBackend(nullptr);
+  SetModuleDir("");
+  std::error_code ec;
+  fs::current_path(m_cwd, ec);
+  if (!root.empty()) fs::remove_all(root, ec);
+}
+
+bool RoadTest::WaitFor(const std::function<bool()>& cond, int limitMs) {
+  return QTest::qWaitFor(cond, limitMs > 0 ? limitMs : StepLimitMs());
+}
+
+void RoadTest::Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QWidget* RoadTest::FocusWidget() const {
+  if (QWidget* w = QApplication::focusWidget()) return w;
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  return FrameWidget();
+}
+
+void RoadTest::Type(const QString& text, int delayMs) {
+  for (QChar c : text) {
+    const char ch = c.toLatin1();
+    QTest::keyClick(FocusWidget(), ch, Qt::NoModifier, delayMs);
+  }
+}
+
+void RoadTest::Key(Qt::Key key, Qt::KeyboardModifiers mods, int delayMs) {
+  QTest::keyClick(FocusWidget(), key, mods, delayMs);
+}
+
+void RoadTest::TypeAsKeyboard(const QString& text, int delayMs) {
+  for (QChar c : text) {
+    QWindow* w = QGuiApplication::focusWindow();
+    if (!w) w = FocusWidget()->window()->windowHandle();
+    QTest::keyClick(w, c.toLatin1(), Qt::NoModifier, delayMs);
+  }
+}
+
+void RoadTest::KeyAsKeyboard(Qt::Key key, Qt::KeyboardModifiers mods, int delayMs) {
+  QWindow* w = QGuiApplication::focusWindow();
+  if (!w) w = FocusWidget()->window()->windowHandle();
+  QTest::keyClick(w, key, mods, delayMs);
+}
+
+void RoadTest::Click(QWidget* w, QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+  QTest::mouseClick(w, button, mods, p);
+}
+
+void RoadTest::DoubleClick(QWidget* w, QPoint p) { QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, p); }
+
+void RoadTest::OnNextDialog(std::function<void(CDialog&)> fn) { m_dialogFns.push_back(std::move(fn)); }
+
+CMainFrame* RoadTest::Frame() const { return g_MainFrame; }
+QWidget* RoadTest::FrameWidget() const { return g_MainFrame; }
+
+IOpenView* RoadTest::ActiveView() const { return g_Views.GetActiveView(); }
+
+std::string RoadTest::ActiveKind() const {
+  IOpenView* v = ActiveView();
+  if (!v) return "";
+  // Derived kinds first.
+  for (const char* k : {"Com2", "Com", "Grid", "BigMenu", "HomePage", "News", "Txt", "His", "WebInfo", "Cjzx", "Jbfx",
+                        "AdvHq", "Jj", "TopFunc"})
+    if (v->IsKindOf(k)) return k;
+  return "?";
+}
+
+std::string RoadTest::ActiveCode() const {
+  IOpenView* v = ActiveView();
+  return v ? CodeOf(v->GetCurrentStock()) : "";
+}
+
+CComView* RoadTest::ActiveChartPage() const { return dynamic_cast<CComView*>(ActiveView()); }
+
+int RoadTest::ActivePageMode() const {
+  CComView* p = ActiveChartPage();
+  return p ? PageModeOf(p->pageCode) : 0;
+}
+
+std::vector<std::string> RoadTest::ActiveList() const {
+  std::vector<std::string> out;
+  IOpenView* v = ActiveView();
+  if (!v) return out;
+  std::vector<std::int16_t> list(6000);
+  const int n = v->GetStockList(list.data());
+  for (int i = 0; i < n; ++i) out.push_back(CodeOf(list[(std::size_t)i]));
+  return out;
+}
+
+QWidget* RoadTest::ActiveWidget() const { return dynamic_cast<QWidget*>(ActiveView()); }
+
+QImage RoadTest::Grab(QWidget* w) const { return w ? w->grab().toImage() : QImage(); }
+
+int RoadTest::CountColour(const QImage& img, std::uint32_t colorref, QRect area) {
+  const QRgb want = qRgb((int)(colorref & 0xFF), (int)((colorref >> 8) & 0xFF), (int)((colorref >> 16) & 0xFF)) & 0xFFFFFF;
+  const QRect r = area.isEmpty() ? img.rect() : area.intersected(img.rect());
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == want;
+  return n;
+}
+
+bool RoadTest::ChartBarsDrawn() const {
+  QWidget* page = dynamic_cast<QWidget*>(ActiveChartPage());
+  if (!page) return false;
+  const QImage shot = Grab(page);
+  const QRect chart(0, 0, shot.width() / 2, shot.height());
+  return CountColour(shot, g_Colors[3], chart) + CountColour(shot, g_Colors[4], chart) > 200;
+}
+
+std::string RoadTest::CodeOf(int stockNo) {
+  if (stockNo < 0 || !g_StockTable) return "";
+  const security_record* s = g_StockTable->GetStockByIndex(stockNo);
+  return s ? std::string(s->code, strnlen(s->code, sizeof s->code)) : "";
+}
+
+int RoadTest::StockNo(const char* code, int market) { return g_StockTable ? g_StockTable->FindIndex(code, market) : -1; }
+
+}  // namespace road
