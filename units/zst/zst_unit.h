@@ -65,6 +65,7 @@ struct zst_settings {
   int diffVolColor = 0;    // DiffVolColor
   int diffVolMode = 0;     // DiffVolMode
   int showIndexBars = 1;   // ZsShowLX
+  int showIndexAverage = 0; // ZsShowAverage: the lead indexes' average line caption
   int indexAvgLocal = 0;   // the lead indexes' average from the minute prices
   int showOrderMarks = 1;
   int hideFilledOrders = 0;

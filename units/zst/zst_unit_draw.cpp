@@ -406,7 +406,7 @@ void CZstUnit::DrawTitle(CDC* dc) {
     }
     if (W > 300) {
       if (!inLayout) {
-        if (!isIndex || (m_isLeadIndex && ZstSettings().showIndexBars)) text(g_Colors[13], 4, "%s", "均线");
+        if (!isIndex || (m_isLeadIndex && ZstSettings().showIndexAverage)) text(g_Colors[13], 4, "%s", "均线");
         if (ZstSettings().diffVolColor) {
           const bool mode = ZstSettings().diffVolMode != 0;
           text(g_Colors[mode ? 18 : 3], 0, "%s", "成");
