@@ -66,6 +66,7 @@ struct zst_settings {
   int diffVolMode = 0;     // DiffVolMode
   int showIndexBars = 1;   // ZsShowLX
   int showIndexAverage = 0; // ZsShowAverage: the lead indexes' average line caption
+  int historyIndexOverlay = 0;  // the history-day window's "同步叠加大盘": a date's chart overlays its market index
   int indexAvgLocal = 0;   // the lead indexes' average from the minute prices
   int showOrderMarks = 1;
   int hideFilledOrders = 0;
@@ -149,6 +150,19 @@ public:
   int AddOverlay(security_record* s);
   void CompactOverlays();
   void ClearOverlays();
+  // The overlays of a new security or date: with a date the market index when
+  // the history window's index switch is on, otherwise the automatic choice
+  // of g_AutoOverlay[1] or the saved manual list; a slot whose security
+  // changes starts without minutes.
+  void SetDefaultOverlays();
+  // The saved manual overlays (no automatic bit set), or the market index
+  // (bit 0) and a warrant's underlying shares (bit 1); at most max.
+  int GetDefaultOverlays(security_record** out, int max);
+  // The earlier days of the multi-day view before date: from the local trend
+  // cache only, or (LoadEarlierDays) requesting the days the cache lacks.
+  // The dates follow the security's day bars, so suspensions are skipped.
+  void LoadEarlierDaysLocal(int date);
+  void LoadEarlierDays(int date);
 
   // Painting: the whole chart into dc (unit coordinates).
   void DrawChart(CDC* dc);
@@ -307,6 +321,7 @@ public:
   std::vector<minute_record> m_earlier[kZstMaxDays];
   float m_earlierPrevClose[kZstMaxDays] = {};
   int m_earlierDate[kZstMaxDays] = {};
+  std::uint8_t m_earlierMissing[kZstMaxDays] = {};   // not in the local cache: asked of the server
   std::vector<calc_bar_record> m_calcRecords;   // kZstMaxCalc
   int m_calcCount = 0;
   double m_indMax = 1, m_indMin = -1;
