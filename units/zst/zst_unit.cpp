@@ -221,6 +221,8 @@ void CZstUnit::LoadEarlierDaysLocal(int day) {
     m_earlierPrevClose[slot] = RefPrice(ref);
     const int n = std::min(m_dayMinutes, kZstMaxMinutes);
     for (int k = 0; k < n; ++k) {
+      // Stamped like today's minutes (the minute's end), so both line up on the axis.
+      e[(size_t)k].minute = (std::int16_t)BarEndMinute(k, 1, sessions);
       if (isIndex) e[(size_t)k].volume /= 100;
       if (k && e[(size_t)k].average < 0.0001f) e[(size_t)k].average = e[(size_t)k - 1].average;
     }
@@ -518,6 +520,7 @@ void CZstUnit::OnAnswer(int sub) {
     g_HqProtocol->ParseHistoryTrend(security, e.data(), &ref, m_earlierDate[d], std::min(m_dayMinutes, kZstMaxMinutes));
     m_earlierPrevClose[d] = RefPrice(ref);
     for (int k = 0; k < m_dayMinutes && k < kZstMaxMinutes; ++k) {
+      e[(size_t)k].minute = (std::int16_t)BarEndMinute(k, 1, sessions);   // as today's minutes
       if (isIndex) e[(size_t)k].volume /= 100;
       if (k && e[(size_t)k].price <= 0.0001f) e[(size_t)k].price = e[(size_t)k - 1].price;
     }

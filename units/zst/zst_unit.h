@@ -192,6 +192,12 @@ public:
   // Mappings (valid after a paint or Layout).
   int MinuteToX(int minute, int day) const;
   int XToMinute(int x) const;
+  // The column of axis slot g (0 = the first minute of the axis, days one
+  // after the other), where MinuteToX draws that minute; and the slot whose
+  // column lies nearest x inside the plot (-1 outside it or in the
+  // one-session view).
+  int SlotToX(int g) const;
+  int XToSlot(int x) const;
   int PriceToY(double price) const;
   int VolumeToY(double v, int volume) const;
   int RatioToY(double v) const;
@@ -209,6 +215,9 @@ public:
 
   // Keys, mouse, commands, cursor and data window (zst_input.cpp,
   // zst_mouse.cpp, zst_cursor.cpp, zst_data_window.cpp).
+  // The minute the data window shows for column x (null before the first
+  // trade of a minute still to come), its reference price and its date.
+  const minute_record* DataWindowRecord(int x, float* ref, int* day) const;
   LRESULT OnKeyDown(WPARAM vk, LPARAM lParam);
   LRESULT OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
