@@ -70,6 +70,7 @@ void InstallPageWiring() {
   z.denseAxis = u.DenseZSTAxis;
   z.diffVolColor = u.DiffVolColor;
   z.showIndexBars = u.ZsShowLX;
+  z.showIndexAverage = u.ZsShowAverage;
   z.showLimitPrices = u.ShowTPPriceInZST;
   if (!u.ZstZb.empty()) z.indicator = u.ZstZb.substr(0, 13);
   z.confirmChartOrders = u.ZstOrderConfirm ? 1 : 0;

@@ -15,14 +15,7 @@
 #include "shell/services/look_settings.h"
 #include "units/zst/zst_unit.h"
 
-void CZstUnit::DrawDataWindow(CDC* given, int x, int hostCoordinates) {
-  if (m_axisMiddle < 0.0001 || !DataReady()) return;
-  const int H = RectHeight(rect) - 18;
-  if (H <= 0) return;
-  CDC* dc = given ? given : BeginPaintDC();
-  if (!dc) return;
-  const int ox = hostCoordinates || !given ? rect.left : 0, oy = hostCoordinates || !given ? rect.top : 0;
-
+const minute_record* CZstUnit::DataWindowRecord(int x, float* refOut, int* dayOut) const {
   // The record under the column: today's, or an earlier day's in the multi-day view.
   const int m = XToMinute(x);
   const int k = std::clamp(TradeMinuteIndex(m, sessions) - 1, 0, kZstMaxMinutes - 1);
@@ -31,14 +24,37 @@ void CZstUnit::DrawDataWindow(CDC* given, int x, int hostCoordinates) {
   int day = date ? date : g_ListDate;
   bool earlier = false;
   const int w = std::max(1, m_plotRight - m_plotLeft);
-  if (m_multiDay && m_dayMinutes > 0 && x < m_dayCount * m_dayMinutes * w / std::max(1, m_slotCount) + m_plotLeft) {
-    const int d = std::min(m_dayCount - 1, std::max(0, (int)((double)m_slotCount * (x - m_plotLeft - 1) / ((double)m_dayMinutes * w))));
+  // The day whose minute is drawn at the column; outside the plot the day of the scale.
+  const int slot = XToSlot(x);
+  const int daySlots = std::max(1, m_slotCount / (m_dayCount + 1));
+  const bool earlierColumn = slot >= 0 ? slot / daySlots < m_dayCount
+                                       : x < m_dayCount * m_dayMinutes * w / std::max(1, m_slotCount) + m_plotLeft;
+  if (m_multiDay && m_dayMinutes > 0 && earlierColumn) {
+    const int d = slot >= 0 ? std::min(m_dayCount - 1, slot / daySlots)
+                            : std::min(m_dayCount - 1, std::max(0, (int)((double)m_slotCount * (x - m_plotLeft - 1) / ((double)m_dayMinutes * w))));
     rec = &m_earlier[(size_t)d][(size_t)k];
     ref = m_earlierPrevClose[d];
     day = m_earlierDate[d];
     earlier = true;
   }
   if (!earlier && k >= std::clamp(m_shownCount, 0, kZstMaxMinutes)) rec = nullptr;   // not traded yet
+  if (refOut) *refOut = ref;
+  if (dayOut) *dayOut = day;
+  return rec;
+}
+
+void CZstUnit::DrawDataWindow(CDC* given, int x, int hostCoordinates) {
+  if (m_axisMiddle < 0.0001 || !DataReady()) return;
+  const int H = RectHeight(rect) - 18;
+  if (H <= 0) return;
+  CDC* dc = given ? given : BeginPaintDC();
+  if (!dc) return;
+  const int ox = hostCoordinates || !given ? rect.left : 0, oy = hostCoordinates || !given ? rect.top : 0;
+
+  float ref = 0;
+  int day = 0;
+  const minute_record* rec = DataWindowRecord(x, &ref, &day);
+  const int m = XToMinute(x);
   const float price = rec ? rec->price : 0.0f, avg = rec ? rec->average : 0.0f;
   const int dec = DataWindowDecimals(price, avg, decimals);
 

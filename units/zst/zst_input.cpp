@@ -249,6 +249,7 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       Paint();
       return 1;
     case UM_UNIT_AUTO_OVERLAYS:
+      SetDefaultOverlays();
       ProcessMsg(UM_UNIT_REQUEST, 0, 0);
       Paint();
       return CUnit::ProcessMsg(message, wParam, lParam);

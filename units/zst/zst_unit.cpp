@@ -10,6 +10,7 @@
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
+#include "data/gbbq_table.h"
 #include "data/history.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
@@ -78,14 +79,6 @@ CZstUnit::CZstUnit(const unit_create_info* info) : CUnit(info) {
   m_mineMarks.assign(kZstMaxMines, mine_mark{});
   m_dayMinutes = TotalTradeMinutes(sessions);
   m_quoteIsOld = g_ListNotCurrent;
-  const bool mainChart = style < 50 && !inLayout && !inDayWindow && unitIndex == 0;
-  if (style < 50 && (g_AutoOverlay[1] & 3) == 0 && g_StockTable) {
-    m_overlayCount = (std::int16_t)std::clamp<int>(g_overlayMemory.count, 0, kZstMaxOverlays);
-    for (int i = 0; i < m_overlayCount; ++i)
-      m_overlaySec[i] = g_StockTable->FindStock(g_overlayMemory.code[i], g_overlayMemory.market[i]);
-    CompactOverlays();
-  }
-  (void)mainChart;
   m_indLayer.SetIndicator(ZstSettings().indicator.c_str());
 }
 
@@ -144,6 +137,108 @@ int CZstUnit::AddOverlay(security_record* s) {
 void CZstUnit::ClearOverlays() {
   m_overlayCount = 0;
   CompactOverlays();
+}
+
+int CZstUnit::GetDefaultOverlays(security_record** out, int max) {
+  max = std::clamp(max, 0, 5);
+  if (!out || !g_StockTable) return 0;
+  const std::uint8_t bits = g_AutoOverlay[1];
+  if ((bits & 3) == 0) {
+    const int n = std::min<int>(std::clamp<int>(g_overlayMemory.count, 0, kZstMaxOverlays), max);
+    for (int i = 0; i < n; ++i) out[i] = g_StockTable->FindStock(g_overlayMemory.code[i], g_overlayMemory.market[i]);
+    return n;
+  }
+  g_overlayMemory.count = 0;
+  if (!security) return 0;
+  int n = 0;
+  if ((bits & 1) && n < max) {
+    security_record* idx = nullptr;
+    if (security->market == 0) idx = g_StockTable->FindStock("399001", 0);
+    else if (security->market == 1) idx = g_StockTable->FindStock("999999", 1);
+    if (idx && idx != security) out[n++] = idx;
+  }
+  if ((bits & 2) && n < max) {
+    const int cls = GetSecurityClass(security->market, security->code);
+    if (cls == kClassSzWarrant || cls == kClassShWarrant) {
+      std::vector<relation_record> rel(100);
+      const int nr = std::clamp(g_StockTable->GetRelatedStocks(security, rel.data(), 100), 0, 100);
+      for (int i = 0; i < nr && n < max; ++i) {
+        char code[12] = {};
+        std::memcpy(code, rel[(std::size_t)i].code, std::min(sizeof code - 1, sizeof rel[(std::size_t)i].code));
+        const int m = rel[(std::size_t)i].market;
+        security_record* s = (m == 0 || m == 1) ? g_StockTable->FindStock(code, m) : g_StockTable->FindStockAnyMarket(code);
+        if (!s || s == security) continue;
+        const int c = GetSecurityClass(s->market, s->code);
+        if (c == kClassSzAShare || c == kClassSzSme || c == kClassSzChiNext || c == kClassShAShare) out[n++] = s;
+      }
+    }
+  }
+  return n;
+}
+
+void CZstUnit::SetDefaultOverlays() {
+  security_record* chosen[5] = {};
+  int n = 0;
+  if (date) {
+    if (ZstSettings().historyIndexOverlay && security && g_StockTable) {
+      security_record* idx = nullptr;
+      if (security->market == 0) idx = g_StockTable->FindStock("399001", 0);
+      else if (security->market == 1) idx = g_StockTable->FindStock("999999", 1);
+      if (idx) chosen[n++] = idx;
+    }
+  } else {
+    n = std::min(GetDefaultOverlays(chosen, 5), kZstMaxOverlays);
+  }
+  for (int i = 0; i < kZstMaxOverlays; ++i) {
+    security_record* s = i < n ? chosen[i] : nullptr;
+    if (m_overlaySec[i] == s) continue;
+    m_overlaySec[i] = s;
+    m_overlayQuote[i] = quote_record{};
+    std::fill(m_overlay[i].begin(), m_overlay[i].end(), minute_record{});
+  }
+  m_overlayCount = (std::int16_t)n;
+  CompactOverlays();   // a saved code no longer in the list leaves no gap
+}
+
+void CZstUnit::LoadEarlierDaysLocal(int day) {
+  if (!m_multiDay || m_dayCount <= 0 || !security || !g_StockTable) return;
+  // The security's own trading days: a suspension is skipped.
+  std::vector<bar_record> dayBars((std::size_t)kZstEarlierDayBars);
+  int nb = ReadPeriodCache(security, security->market, dayBars.data(), (int)dayBars.size(), 4, 1000);
+  if (nb <= 0) nb = g_StockTable->ReadBarFile(security, dayBars.data(), (int)dayBars.size(), 4, 1);
+  dayBars.resize((std::size_t)std::clamp(nb, 0, (int)dayBars.size()));
+  const int shown = std::min(m_dayCount, (int)std::size(m_earlierDate));
+  for (int slot = shown - 1; slot >= 0; --slot) {
+    day = EarlierDayBefore(dayBars, day);
+    m_earlierDate[slot] = day;
+    m_earlierMissing[slot] = 0;
+    auto& e = m_earlier[(size_t)slot];
+    int ref = 0;
+    if (!ReadTrendCache(security, e.data(), day, &ref)) {
+      m_earlierMissing[slot] = 1;
+      continue;
+    }
+    m_earlierPrevClose[slot] = RefPrice(ref);
+    const int n = std::min(m_dayMinutes, kZstMaxMinutes);
+    for (int k = 0; k < n; ++k) {
+      // Stamped like today's minutes (the minute's end), so both line up on the axis.
+      e[(size_t)k].minute = (std::int16_t)BarEndMinute(k, 1, sessions);
+      if (isIndex) e[(size_t)k].volume /= 100;
+      if (k && e[(size_t)k].average < 0.0001f) e[(size_t)k].average = e[(size_t)k - 1].average;
+    }
+  }
+}
+
+void CZstUnit::LoadEarlierDays(int day) {
+  if (!m_multiDay || m_dayCount <= 0 || !security) return;
+  LoadEarlierDaysLocal(day);
+  if (!Online() || isExtended) return;   // an extended market's past days are not asked for
+  const int shown = std::min(m_dayCount, (int)std::size(m_earlierDate));
+  for (int slot = shown - 1; slot >= 0; --slot) {
+    if (!m_earlierMissing[slot]) continue;
+    SendRequest(50 + slot);
+    g_HqProtocol->ReqHistoryTrend(security, m_earlierDate[slot]);
+  }
 }
 
 // ---- requests ----
@@ -221,6 +316,7 @@ void CZstUnit::LoadData(int onAnswer, int sendRequests) {
   m_minuteCount = 0;
   m_shownCount = 0;
   if (!security || !g_StockTable) return;
+  SetDefaultOverlays();
   zst_settings& cfg = ZstSettings();
   m_multiDay = 0;
   m_dayCount = std::clamp(date ? cfg.histMultiDayCount : cfg.multiDayCount, 1, 10) - 1;
@@ -257,6 +353,11 @@ void CZstUnit::LoadData(int onAnswer, int sendRequests) {
         g_HqProtocol->ReqHistoryTrend(security, date);
       }
     }
+    // The days before the date of the multi-day view.
+    if (!onAnswer) {
+      if (sendRequests) LoadEarlierDays(date);
+      else LoadEarlierDaysLocal(date);
+    }
   } else {
     n = CurrentTradeMinute(sessions);
     if (n > kZstMaxMinutes) return;   // a day longer than the arrays: nothing shown
@@ -264,11 +365,13 @@ void CZstUnit::LoadData(int onAnswer, int sendRequests) {
     // An extended market's quote of another trading day is marked old (the title shows its date).
     if (isExtended) m_quoteIsOld = TodayTradeDate(dsMarketSlot) != QuoteDate() ? 1 : 0;
     if (!onAnswer) {
+      bool fromCache = false;   // today's minutes from the local cache: so are the earlier days
       if (!isExtended && (!Online() || isSz393 || isSz397 || isSz394)) {
         if (ReadTrendCache(security, m_today.data(), 0, nullptr)) {
           m_minuteCount = std::min(n, kTrendBlockMinutes);
           onAnswer = 1;
           m_todayLoaded = 1;
+          fromCache = true;
         }
       }
       if (!onAnswer && Online() && sendRequests) {
@@ -305,27 +408,8 @@ void CZstUnit::LoadData(int onAnswer, int sendRequests) {
             ReadTrendCache(m_overlaySec[j], m_overlay[(size_t)j].data(), 0, nullptr);
       }
       // Earlier days of the multi-day view: the cache, else the server.
-      if (m_multiDay) {
-        // The security's own trading days: a suspension is skipped.
-        std::vector<bar_record> dayBars((std::size_t)kZstEarlierDayBars);
-        int nb = ReadPeriodCache(security, security->market, dayBars.data(), (int)dayBars.size(), 4, 1000);
-        if (nb <= 0) nb = g_StockTable->ReadBarFile(security, dayBars.data(), (int)dayBars.size(), 4, 1);
-        dayBars.resize((std::size_t)std::clamp(nb, 0, (int)dayBars.size()));
-        int d = g_ListDate;
-        for (int slot = m_dayCount - 1; slot >= 0; --slot) {
-          d = EarlierDayBefore(dayBars, d);
-          m_earlierDate[slot] = d;
-          int ref = 0;
-          if (ReadTrendCache(security, m_earlier[(size_t)slot].data(), d, &ref)) {
-            m_earlierPrevClose[slot] = RefPrice(ref);
-            if (isIndex)
-              for (auto& r : m_earlier[(size_t)slot]) r.volume /= 100;
-          } else if (Online() && sendRequests) {
-            SendRequest(50 + slot);
-            g_HqProtocol->ReqHistoryTrend(security, d);
-          }
-        }
-      }
+      if (fromCache || !sendRequests) LoadEarlierDaysLocal(g_ListDate);
+      else LoadEarlierDays(g_ListDate);
       LoadMineTitles();
       LoadTradeRecords();
     } else {
@@ -436,6 +520,7 @@ void CZstUnit::OnAnswer(int sub) {
     g_HqProtocol->ParseHistoryTrend(security, e.data(), &ref, m_earlierDate[d], std::min(m_dayMinutes, kZstMaxMinutes));
     m_earlierPrevClose[d] = RefPrice(ref);
     for (int k = 0; k < m_dayMinutes && k < kZstMaxMinutes; ++k) {
+      e[(size_t)k].minute = (std::int16_t)BarEndMinute(k, 1, sessions);   // as today's minutes
       if (isIndex) e[(size_t)k].volume /= 100;
       if (k && e[(size_t)k].price <= 0.0001f) e[(size_t)k].price = e[(size_t)k - 1].price;
     }

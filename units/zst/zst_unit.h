@@ -65,6 +65,8 @@ struct zst_settings {
   int diffVolColor = 0;    // DiffVolColor
   int diffVolMode = 0;     // DiffVolMode
   int showIndexBars = 1;   // ZsShowLX
+  int showIndexAverage = 0; // ZsShowAverage: the lead indexes' average line caption
+  int historyIndexOverlay = 0;  // the history-day window's "同步叠加大盘": a date's chart overlays its market index
   int indexAvgLocal = 0;   // the lead indexes' average from the minute prices
   int showOrderMarks = 1;
   int hideFilledOrders = 0;
@@ -148,6 +150,19 @@ public:
   int AddOverlay(security_record* s);
   void CompactOverlays();
   void ClearOverlays();
+  // The overlays of a new security or date: with a date the market index when
+  // the history window's index switch is on, otherwise the automatic choice
+  // of g_AutoOverlay[1] or the saved manual list; a slot whose security
+  // changes starts without minutes.
+  void SetDefaultOverlays();
+  // The saved manual overlays (no automatic bit set), or the market index
+  // (bit 0) and a warrant's underlying shares (bit 1); at most max.
+  int GetDefaultOverlays(security_record** out, int max);
+  // The earlier days of the multi-day view before date: from the local trend
+  // cache only, or (LoadEarlierDays) requesting the days the cache lacks.
+  // The dates follow the security's day bars, so suspensions are skipped.
+  void LoadEarlierDaysLocal(int date);
+  void LoadEarlierDays(int date);
 
   // Painting: the whole chart into dc (unit coordinates).
   void DrawChart(CDC* dc);
@@ -177,6 +192,12 @@ public:
   // Mappings (valid after a paint or Layout).
   int MinuteToX(int minute, int day) const;
   int XToMinute(int x) const;
+  // The column of axis slot g (0 = the first minute of the axis, days one
+  // after the other), where MinuteToX draws that minute; and the slot whose
+  // column lies nearest x inside the plot (-1 outside it or in the
+  // one-session view).
+  int SlotToX(int g) const;
+  int XToSlot(int x) const;
   int PriceToY(double price) const;
   int VolumeToY(double v, int volume) const;
   int RatioToY(double v) const;
@@ -194,6 +215,9 @@ public:
 
   // Keys, mouse, commands, cursor and data window (zst_input.cpp,
   // zst_mouse.cpp, zst_cursor.cpp, zst_data_window.cpp).
+  // The minute the data window shows for column x (null before the first
+  // trade of a minute still to come), its reference price and its date.
+  const minute_record* DataWindowRecord(int x, float* ref, int* day) const;
   LRESULT OnKeyDown(WPARAM vk, LPARAM lParam);
   LRESULT OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
@@ -306,6 +330,7 @@ public:
   std::vector<minute_record> m_earlier[kZstMaxDays];
   float m_earlierPrevClose[kZstMaxDays] = {};
   int m_earlierDate[kZstMaxDays] = {};
+  std::uint8_t m_earlierMissing[kZstMaxDays] = {};   // not in the local cache: asked of the server
   std::vector<calc_bar_record> m_calcRecords;   // kZstMaxCalc
   int m_calcCount = 0;
   double m_indMax = 1, m_indMin = -1;

@@ -310,11 +310,45 @@ int CZstUnit::MinuteToX(int m, int day) const {
   return m_plotLeft + n * w / nSlots + (date ? 1 : 0);
 }
 
+int CZstUnit::SlotToX(int g) const {
+  const int nSlots = std::max(1, m_slotCount);
+  const int w = m_plotRight - m_plotLeft;
+  if (m_multiDay) {
+    const int daySlots = std::max(1, nSlots / (m_dayCount + 1));
+    const int d = std::clamp(g / daySlots, 0, m_dayCount);
+    const int n = std::clamp(g - d * daySlots + 1, 1, daySlots);
+    const int x = d == m_dayCount ? m_plotLeft + m_dayCount * w / (m_dayCount + 1) + n * w / nSlots
+                                  : m_plotLeft + d * w / (m_dayCount + 1) + n * w / nSlots + 1;
+    return std::min(x, m_plotRight);
+  }
+  return m_plotLeft + std::clamp(g + 1, 1, nSlots) * w / nSlots + (date ? 1 : 0);
+}
+
+int CZstUnit::XToSlot(int x) const {
+  if (!m_fullDayAxis && !m_multiDay) return -1;
+  if (x < m_plotLeft || x > m_plotRight || m_slotCount < 1) return -1;
+  // The columns rise with the slot: the first slot drawn at or right of x,
+  // or the one before it when that lies nearer.
+  int lo = 0, hi = m_slotCount - 1;
+  if (SlotToX(hi) < x) return hi;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (SlotToX(mid) >= x) hi = mid;
+    else lo = mid + 1;
+  }
+  if (lo > 0 && x - SlotToX(lo - 1) < SlotToX(lo) - x) --lo;
+  return lo;
+}
+
 int CZstUnit::XToMinute(int x) const {
   if (m_slotWidth <= 0) return m_axisSegments[0][0];
   const double u = (x - m_plotLeft) / m_slotWidth + 0.5;
   if (!m_fullDayAxis && !m_multiDay) return m_axisSegments[0][0] + (int)u - 1;
-  const int k = (int)u;
+  // Inside the plot the column is matched with the minutes' own columns (a
+  // bar's column gives its minute also where a minute is narrower than two
+  // pixels); outside it the scale is extended.
+  const int slot = XToSlot(x);
+  const int k = slot >= 0 ? slot + 1 : (int)u;
   if (k < 2) return m_axisSegments[0][0];
   int before = 0;
   for (int seg = 0; seg < m_axisSegmentCount; ++seg) {
@@ -406,7 +440,7 @@ void CZstUnit::DrawTitle(CDC* dc) {
     }
     if (W > 300) {
       if (!inLayout) {
-        if (!isIndex || (m_isLeadIndex && ZstSettings().showIndexBars)) text(g_Colors[13], 4, "%s", "均线");
+        if (!isIndex || (m_isLeadIndex && ZstSettings().showIndexAverage)) text(g_Colors[13], 4, "%s", "均线");
         if (ZstSettings().diffVolColor) {
           const bool mode = ZstSettings().diffVolMode != 0;
           text(g_Colors[mode ? 18 : 3], 0, "%s", "成");

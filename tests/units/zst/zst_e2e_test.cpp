@@ -77,7 +77,7 @@ protected:
   }
   // A chart of the security; true when the load's trend answer arrived (or
   // the cache served it), with requests counted.
-  std::unique_ptr<CZstUnit> Load(const char* code, int market, int* requests) {
+  std::unique_ptr<CZstUnit> Load(const char* code, int market, int* requests, int width = 800) {
     unit_create_info info{};
     info.unitType = ZST_UNIT;
     info.inLayout = 1;
@@ -85,7 +85,7 @@ protected:
     u->ClearOverlays();
     security_record* s = m_table->FindStock(code, market);
     u->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)m_table->StockNumberOf(s), 0);
-    u->ProcessMsg(WM_SIZE, 0, MAKELPARAM(800, 500));
+    u->ProcessMsg(WM_SIZE, 0, MAKELPARAM(width, 500));
     bool seen = false;
     CZstUnit* raw = u.get();
     m_wnd.onAnswer = [&, raw](const AnswerSeen& a) {
@@ -157,6 +157,60 @@ TEST_P(ZstE2eTest, ALoadAfterTheCloseIsServedFromTheCache) {
   EXPECT_EQ(0, second);
   EXPECT_EQ(240, b->m_minuteCount);
   for (int i = 0; i < 240; ++i) EXPECT_FLOAT_EQ(+a->m_today[(size_t)i].price, +b->m_today[(size_t)i].price) << i;
+}
+
+// The data window over a minute's volume bar shows that minute, today and in
+// the earlier days of the multi-day view.
+TEST_P(ZstE2eTest, DataWindowShowsTheMinuteOfTheBarUnderTheCursor) {
+  const zst_settings saved = ZstSettings();
+  ZstSettings().multiDayOn = 1;
+  ZstSettings().multiDayCount = 3;
+  const SimSecurity& sim = *m_sim->Market().Find(1, m_sim->Market().List(1)[3].code);
+  auto u = Load(sim.code.c_str(), 1, nullptr, 1200);   // under two pixels a minute
+  ZstSettings() = saved;
+  ASSERT_EQ(1, u->m_multiDay);
+  // The two earlier days' answers.
+  int days = 0;
+  CZstUnit* raw = u.get();
+  m_wnd.onAnswer = [&, raw](const AnswerSeen& a) {
+    const int sub = a.tag - MakeUnitTag(0, 0);
+    if (sub < 50 || sub > 51) return;
+    raw->ProcessMsg(UM_HQ_ANSWER, (WPARAM)sub, 0);
+    ++days;
+  };
+  ASSERT_TRUE(PumpUntil(m_ui, [&] { return days == 2; }));
+  m_wnd.onAnswer = nullptr;
+  u->Layout();
+  auto check = [&](const minute_record* recs, int count, int day) {
+    int bad = 0;
+    for (int i = 0; i < count; ++i) {
+      if (recs[i].volume <= 0) continue;
+      const int x = u->MinuteToX(recs[i].minute, day);
+      const minute_record* r = u->DataWindowRecord(x, nullptr, nullptr);
+      if (r == &recs[i]) continue;
+      // Where two minutes share a pixel column either may be shown.
+      int rDay = -2;
+      if (r >= u->m_today.data() && r < u->m_today.data() + u->m_today.size()) rDay = -1;
+      for (int d = 0; d < u->m_dayCount; ++d)
+        if (r >= u->m_earlier[(size_t)d].data() && r < u->m_earlier[(size_t)d].data() + u->m_earlier[(size_t)d].size()) rDay = d;
+      const bool shared = r && rDay > -2 && u->MinuteToX(r->minute, rDay) == x;
+      EXPECT_TRUE(shared) << "day " << day << " minute " << recs[i].minute << " column " << x;
+      bad += shared ? 0 : 1;
+    }
+    return bad;
+  };
+  EXPECT_EQ(0, check(u->m_today.data(), u->m_shownCount, -1));
+  for (int d = 0; d < u->m_dayCount; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_GT(+u->m_earlier[(size_t)d][10].price, 0.0001f);
+    EXPECT_EQ(0, check(u->m_earlier[(size_t)d].data(), u->m_dayMinutes, d));
+  }
+  // One day on a narrow chart.
+  u = Load(sim.code.c_str(), 1, nullptr, 400);
+  ASSERT_EQ(0, u->m_multiDay);
+  u->Layout();
+  ASSERT_LT(u->m_slotWidth, 2.0);
+  EXPECT_EQ(0, check(u->m_today.data(), u->m_shownCount, -1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, ZstE2eTest,

@@ -39,11 +39,12 @@ protected:
     g_ListNotCurrent = 0;
     std::vector<security_record> sz = {CTestStockTable::Stock("000001", 2, 10.0f)};
     std::vector<security_record> sh = {CTestStockTable::Stock("600000", 2, 10.0f),
-                                       CTestStockTable::Stock("600001", 2, 20.0f)};
+                                       CTestStockTable::Stock("600001", 2, 20.0f),
+                                       CTestStockTable::Stock("999999", 2, 3000.0f)};   // the lead index
     std::memcpy(sh[1].name, "N\xd0\xc2\xb9\xc9", 6);   // N新股: a new listing
     ASSERT_TRUE(m_table.Load(sz, sh));
     g_ListDate = 20240105;   // the list's header carries none
-    ASSERT_EQ(1, CreateTodayCaches(1, 2));
+    ASSERT_EQ(1, CreateTodayCaches(1, 3));
     g_Colors[0] = RGB(0, 0, 0);
     g_Colors[1] = RGB(128, 0, 0);
     g_Colors[3] = RGB(255, 50, 50);
@@ -139,6 +140,31 @@ TEST_F(ZstTitleTest, LimitPricesFollowTheCaptionsWhenSwitchedOn) {
     }
   EXPECT_TRUE(rise);
   EXPECT_TRUE(fall);
+}
+
+// The lead index's "均线" caption follows ZsShowAverage; ZsShowLX (the index's
+// red and green bars) has no say in it.
+TEST_F(ZstTitleTest, LeadIndexAverageCaptionFollowsItsOwnSetting) {
+  WriteDay("999999", 1, 60, 3000.0f);
+  auto u = Make("999999", 1, 0);
+  ASSERT_EQ(1, u->m_isLeadIndex);
+  auto captionPixels = [&](int average, int bars) {
+    ZstSettings().showIndexAverage = average;
+    ZstSettings().showIndexBars = bars;
+    kvtest::MemDC m(1280, 800, 0);
+    Paint(u.get(), &m);
+    int n = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < m.w() - 100; ++x) n += m.at(x, y) == g_Colors[13];
+    return n;
+  };
+  EXPECT_EQ(0, captionPixels(0, 1));
+  EXPECT_GT(captionPixels(1, 0), 0);
+  EXPECT_GT(captionPixels(1, 1), 0);
+  // A stock shows it whatever the setting says.
+  WriteDay("600000", 1, 60, 10.0f);
+  u = Make("600000", 1, 0);
+  EXPECT_GT(captionPixels(0, 0), 0);
 }
 
 TEST_F(ZstTitleTest, NewListingIconSetsItsButton) {
