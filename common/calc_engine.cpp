@@ -1,11 +1,20 @@
 // The formula-engine object and its set-up.
 #include "common/calc_engine.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 #include "common/globals.h"
 
 CalcInterface* g_CalcInterface = nullptr;
 int g_CalcBusy = 0;
+
+namespace {
+std::vector<std::function<void()>>& IdleJobs() {
+  static std::vector<std::function<void()>> jobs;
+  return jobs;
+}
+}  // namespace
 
 CCalcBusyGuard::CCalcBusyGuard() { ++g_CalcBusy; }
 CCalcBusyGuard::~CCalcBusyGuard() { Release(); }
@@ -13,6 +22,21 @@ void CCalcBusyGuard::Release() {
   if (!m_held) return;
   m_held = false;
   if (g_CalcBusy > 0) --g_CalcBusy;
+  if (g_CalcBusy == 0 && !IdleJobs().empty()) {
+    std::vector<std::function<void()>> jobs;
+    jobs.swap(IdleJobs());
+    for (auto& job : jobs)
+      if (job) job();
+  }
+}
+
+void RunWhenCalcIdle(std::function<void()> job) {
+  if (!job) return;
+  if (g_CalcBusy <= 0) {
+    job();
+    return;
+  }
+  IdleJobs().push_back(std::move(job));
 }
 
 namespace {

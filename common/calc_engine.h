@@ -3,6 +3,7 @@
 // systems; it pulls market data through the data callback registered here.
 // UI thread only.
 #pragma once
+#include <functional>
 #include "libs/zeltar/calc_interface.h"
 
 // Null before CreateCalcEngine; the application deletes it at exit.
@@ -39,6 +40,11 @@ public:
 private:
   bool m_held = true;
 };
+
+// Runs job now when no long computation holds the engine, else as soon as
+// the last one ends (a change of the securities table, which the
+// computations' workers read, waits so). UI thread only.
+void RunWhenCalcIdle(std::function<void()> job);
 
 // The data callback registered by CreateCalcEngine until the formula bridge
 // installs its own with SetCalcDataIO: it answers every request with no data

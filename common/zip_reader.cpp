@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -52,6 +53,42 @@ bool TargetInside(const std::string& baseReal, const std::string& rel, std::stri
   }
   *out = at;
   return true;
+}
+
+std::uint32_t Le32(const unsigned char* p) {
+  return (std::uint32_t)p[0] | (std::uint32_t)p[1] << 8 | (std::uint32_t)p[2] << 16 | (std::uint32_t)p[3] << 24;
+}
+std::uint16_t Le16(const unsigned char* p) { return (std::uint16_t)(p[0] | p[1] << 8); }
+
+// The number of bytes in front of the archive (a self-extracting stub, or
+// anything glued before it): the position of the end-of-directory record
+// minus the directory's offset and size. 0 when the offsets already count
+// from the file's start (an archive fixed with "zip -A"), when there is no
+// such record, or when the record does not fit the file.
+std::uint64_t BytesBeforeArchive(const std::string& real) {
+  std::FILE* f = std::fopen(real.c_str(), "rb");
+  if (!f) return 0;
+  std::uint64_t result = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    // The record is 22 bytes followed by a comment of at most 65,535.
+    const long tail = end < 22 + 65535 ? end : 22 + 65535;
+    std::vector<unsigned char> buf((std::size_t)(tail > 0 ? tail : 0));
+    if (tail >= 22 && std::fseek(f, end - tail, SEEK_SET) == 0 && std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
+      for (long i = tail - 22; i >= 0; --i) {
+        const unsigned char* r = buf.data() + i;
+        if (Le32(r) != 0x06054b50u) continue;
+        if ((long)Le16(r + 20) != tail - 22 - i) continue;   // the comment must end the file
+        const std::uint64_t at = (std::uint64_t)(end - tail + i);
+        const std::uint64_t dirSize = Le32(r + 12), dirOffset = Le32(r + 16);
+        if (dirOffset == 0xFFFFFFFFu || dirSize == 0xFFFFFFFFu) break;   // zip64: not handled here
+        if (dirOffset + dirSize < at) result = at - dirOffset - dirSize;
+        break;
+      }
+    }
+  }
+  std::fclose(f);
+  return result;
 }
 
 }  // namespace
@@ -114,6 +151,21 @@ bool CZipReader::Open(const std::string& path) {
   int err = 0;
   const std::string real = ResolvePath(path);
   zip* za = zip_open(real.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!za) {
+    // Bytes in front of the archive whose offsets count from the archive's
+    // own start: the archive is read from behind them.
+    const std::uint64_t before = BytesBeforeArchive(real);
+    if (before > 0) {
+      zip_error_t e;
+      zip_error_init(&e);
+      zip_source_t* src = zip_source_file_create(real.c_str(), before, -1, &e);
+      if (src) {
+        za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &e);
+        if (!za) zip_source_free(src);
+      }
+      zip_error_fini(&e);
+    }
+  }
   if (!za) {
     zip_error_t e;
     zip_error_init_with_code(&e, err);

@@ -72,18 +72,21 @@ int CFileDownload::OnChunk(int announced, const unsigned char* data, int have) {
   const long long remaining = m_size - (long long)m_buf.size();
   if (announced > remaining) return Fail("文件长度不符");   // more than announced: nothing is kept
   m_buf.insert(m_buf.end(), data, data + announced);
+  // A whole chunk asks for the next, also when the file may be complete with
+  // it: the server ends every file with a shorter chunk (0 bytes after a file
+  // of whole chunks), and only that chunk ends the download.
+  if (announced == kChunkBytes) return kMore;
   if ((long long)m_buf.size() == m_size) return Store();
-  // A full chunk asks for the next; a short one before the end is a cut
-  // transfer, asked again a bounded number of times.
-  if (announced < std::min<long long>(kChunkBytes, remaining)) {
-    if (++m_retries > kMaxRetries) return Fail("文件传输不完整");
-  }
+  // A short chunk before the end is a cut transfer, asked again a bounded
+  // number of times.
+  if (++m_retries > kMaxRetries) return Fail("文件传输不完整");
   return kMore;
 }
 
 int CFileDownload::Store() {
   m_active = false;
-  if (!m_md5.empty()) {
+  // The digest is compared only when the server's check flag asks for it.
+  if (m_check && !m_md5.empty()) {
     const std::string got = MD5_Buffer(m_buf.data(), m_buf.size());
     if (strcasecmp(got.c_str(), m_md5.c_str()) != 0) return Fail("文件校验错误");
   }

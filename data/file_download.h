@@ -1,8 +1,10 @@
 // One server file fetched in chunks (file information, then chunks of at
 // most 30,000 bytes from an offset). The caller sends the requests; this
-// object decides what to ask for next and stores the file only when exactly
-// the announced size arrived and the digest, when the server gave one,
-// matches. The old local file stays untouched by every failure.
+// object decides what to ask for next: a chunk of exactly 30,000 bytes asks
+// for the next one, a shorter chunk (0 bytes after a file of whole chunks)
+// ends the file. It stores the file only when exactly the announced size
+// arrived and, with the server's check flag, the digest matches. The old
+// local file stays untouched by every failure.
 #pragma once
 #include <string>
 #include <vector>

@@ -77,8 +77,20 @@ void SanitizePluginInfo(plugin_xg_info* info) {
   for (plugin_xg_param& p : info->params) p.name[sizeof p.name - 1] = 0;
 }
 
+namespace {
+std::string& ProgramFolderOverride() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
+void SetPluginProgramFolder(const std::string& dir) { ProgramFolderOverride() = dir; }
+
 std::string PluginFolder() {
-  std::string dir = ResolvePath(WithTrailingBackslash(g_HomePath) + "plugin\\");
+  // The program's own folder, never the working directory: a folder that
+  // merely holds a connect.cfg must not bring libraries into the process.
+  const std::string base = ProgramFolderOverride().empty() ? ProgramDir() : ProgramFolderOverride();
+  std::string dir = ResolvePath(WithTrailingBackslash(base) + "plugin\\");
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(dir, ec);
   if (!ec) dir = abs.string();

@@ -58,8 +58,11 @@ using PluginInputInfoThenCalc2 = std::int32_t (*)(char* security, std::int16_t m
 // A description as the terminal keeps it: every string terminated at its
 // last byte and the parameter count within 0..4.
 void SanitizePluginInfo(plugin_xg_info* info);
-// The plug-in folder: g_HomePath + "plugin/", as an absolute path.
+// The plug-in folder: the program's own folder + "plugin/", as an absolute
+// path (never the installation folder taken from the working directory).
 std::string PluginFolder();
+// Another program folder for PluginFolder (tests); empty: the program's.
+void SetPluginProgramFolder(const std::string& dir);
 
 class CPluginXgDlg : public CDialog {
 public:

@@ -182,7 +182,7 @@ int ProbeRecvFrameTimed(SOCKET s, char* buf, int index) {
 }
 
 int RateProbe(int load, int capacity, int delay, int weight) {
-  if (capacity <= 0) return 0;
+  if (capacity <= 0) return kProbeUnrated;
   const long long pct = (long long)load * 100 / capacity;
   double value;
   if (pct > 90) value = delay * 0.7 + (double)pct * 3;
@@ -273,6 +273,7 @@ int CProbeBatch::Finish() {
   // Every probe still running is cancelled and given 300 ms more.
   for (const auto& job : m_jobs) CloseProbeSocket(job->position);
   int bound = 99999999;
+  int unrated = -1;   // the first answered host without a capacity, when no other answered
   for (const auto& job : m_jobs) {
     ProbeJob& st = *job->state;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(300);
@@ -291,11 +292,16 @@ int CProbeBatch::Finish() {
     out.capacity = st.result.capacity;
     out.delay = st.result.delay;
     const int rating = RateProbe(st.result.load, st.result.capacity, st.result.delay, m_list.weight[job->position]);
+    if (rating == kProbeUnrated) {
+      if (unrated < 0) unrated = job->position;
+      continue;
+    }
     if (rating < bound) {
       bound = rating;
       m_best = job->position;
     }
   }
+  if (m_best < 0) m_best = unrated;
   return m_best;
 }
 

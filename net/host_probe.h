@@ -47,8 +47,10 @@ void CloseProbeSocket(int index);
 int ProbeRecvFrame(SOCKET s, char* buf, int index = -1);
 int ProbeRecvFrameTimed(SOCKET s, char* buf, int index = -1);
 
-// The rating of a probed host (smaller is better). A capacity of 0 or less
-// rates 0.
+// The rating of a probed host (smaller is better). A host that reports a
+// capacity of 0 or less has no load share and cannot be rated: kProbeUnrated,
+// after every rated host and before the hosts that did not answer.
+constexpr int kProbeUnrated = 2147483646;
 int RateProbe(int load, int capacity, int delay, int weight);
 
 // Probes every host of the list of kind (0 quote, 1 premium, 2 extended

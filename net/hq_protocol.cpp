@@ -237,9 +237,8 @@ int CHqProtocol::ParseServerInfo(int* dateSz, int* dateSh, int* stampSz, int* st
   g_EtfFeature = o.etf_quotes;
   g_ServerL2Granted = o.premium_granted;
 
-  // A server link is opened only when it is a web address.
-  if (o.open_link && (std::strncmp(o.link, "http://", 7) == 0 || std::strncmp(o.link, "https://", 8) == 0))
-    ShellOpen(o.link);
+  // The server's link (open_link, link) is opened by the login through the
+  // link opener's address rules, never from here.
   return 1;
 }
 

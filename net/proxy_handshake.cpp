@@ -95,6 +95,20 @@ int HttpStatus(const std::string& head) {
   return code;
 }
 
+// The proxy's answer opens the tunnel when its head is a 2xx status line
+// and "Connection established" (in exactly this case) lies within its first
+// `within` bytes: a proxy that answers "200 OK", or spells the phrase
+// otherwise, has not said it opened the tunnel.
+constexpr std::size_t kProxyPhraseWithin = 36;   // HTTP proxy
+constexpr std::size_t kRelayPhraseWithin = 39;   // fast-channel relay
+bool TunnelOpened(const std::string& head, std::size_t within) {
+  const int code = HttpStatus(head);
+  if (code < 200 || code > 299) return false;
+  static const char kPhrase[] = "Connection established";
+  const std::size_t at = head.find(kPhrase);
+  return at != std::string::npos && at + sizeof kPhrase - 1 <= within;
+}
+
 bool IsDottedIPv4(const std::string& text, in_addr* out) { return inet_pton(AF_INET, text.c_str(), out) == 1; }
 
 bool ResolveName(const std::string& text, in_addr* out) {
@@ -214,8 +228,7 @@ int Http(SOCKET s, const proxy_settings& ps, const std::string& host, int port, 
   std::string head;
   const int r = ReadHttpHead(s, &head);
   if (r == 0) return Fail(status, timeoutText);
-  const int code = r > 0 ? HttpStatus(head) : -1;
-  if (code < 200 || code > 299) return Fail(status, refusedText);
+  if (r < 0 || !TunnelOpened(head, kProxyPhraseWithin)) return Fail(status, refusedText);
   return 1;
 }
 
@@ -261,7 +274,7 @@ int RunFastChannelHandshake(SOCKET s, const std::string& host, int port, std::st
   std::string head;
   const int r = ReadHttpHead(s, &head);
   if (r == 0) return Fail(status, kRelayTimeout);
-  if (r < 0 || head.find("Connection established") == std::string::npos) return Fail(status, kRelayRefused);
+  if (r < 0 || !TunnelOpened(head, kRelayPhraseWithin)) return Fail(status, kRelayRefused);
   return 1;
 }
 

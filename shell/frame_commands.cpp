@@ -551,7 +551,7 @@ const std::vector<frame_command>& BuildTable() {
       return;
     }
     ConnectDsMarket(0);
-  }, When([] { return g_DsEnabled && !g_DsOnline.load(); }));
+  }, When([] { return g_DsEnabled && !g_DsOnline.load() && g_CalcBusy == 0; }));   // not under a screening's workers
   t.Add(34385, "", [](CMainFrame& f, UINT) {
     if (g_DsConnection) g_DsConnection->Close();
     g_DsOnline = 0;

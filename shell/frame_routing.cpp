@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/calc_engine.h"
 #include "common/app_msgbox.h"
 #include "common/global_objects.h"
 #include "common/trading_time.h"
@@ -271,7 +272,7 @@ void CMainFrame::OwnDsAnswer(unsigned short tag) {
       GetLocalTime(&t);
       const int minute = t.wHour * 60 + t.wMinute;
       const bool due = m_lastDsCheckMinute < 0 || (minute - m_lastDsCheckMinute + 1440) % 1440 >= 5;
-      if (!due) break;
+      if (!due || g_CalcBusy > 0) break;   // the table is not reloaded under a computation's workers
       m_lastDsCheckMinute = minute;
       if (p.DsTablesOutOfDate && p.DsTablesOutOfDate()) {
         if (g_DsConnection) g_DsConnection->Close();

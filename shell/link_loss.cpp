@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/app_msgbox.h"
+#include "common/calc_engine.h"
 #include "common/trading_time.h"
 #include "controls/frame_bars.h"
 #include "data/grid_tabs.h"
@@ -95,14 +96,20 @@ void FrameLinkLost(int index) {
 
 int ConnectDsMarket(int mode) {
   if (!g_DsEnabled || !g_Online || g_DsOnline.load() || g_DsConnectDlg.load()) return 0;
+  // A screening or report reads the securities table from its workers: the
+  // extended codes are not appended under them.
+  if (g_CalcBusy > 0) return 0;
   if (!g_MainFrame || !g_MainFrame->m_hooks.runDsConnectDialog) return 0;
   if (g_MainFrame->m_hooks.runDsConnectDialog(mode) != IDOK) return 0;
   g_DsOnline = 1;
   g_DsConnected = 1;
   g_DsLoginSucceeded = 1;
-  // The tables the dialog brought up to date: markets, groups, codes and times.
-  ReloadDsMarkets();
-  RefreshQuoteViews();
+  // The tables the dialog brought up to date: markets, groups, codes and
+  // times; a computation that started meanwhile ends first.
+  RunWhenCalcIdle([] {
+    ReloadDsMarkets();
+    RefreshQuoteViews();
+  });
   return 1;
 }
 

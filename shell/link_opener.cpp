@@ -14,6 +14,7 @@
 #include "data/stock_table.h"
 #include "libs/brenlo/base64.h"
 #include "libs/brenlo/md5.h"
+#include "platform/core/gbk.h"
 #include "platform/core/process.h"
 #include "platform/core/profile.h"
 #include "shell/frame_commands.h"
@@ -256,6 +257,20 @@ int OpenLink(HWND owner, const std::string& link, int inProgramView, link_source
     return 1;
   }
   if (IsFeatureRestricted()) return 0;
+  const auto& open = g_OpenWebAddress ? g_OpenWebAddress : DefaultOpenWeb;
+  open(address);
+  return 1;
+}
+
+int OpenServerLink(int openLink, const char* linkGbk, std::size_t size) {
+  if (!openLink || !linkGbk) return 0;
+  const std::string link = GbkToUtf8(std::string(linkGbk, strnlen(linkGbk, size)));
+  // The program's own pseudo hosts (link commands, the note system) are not
+  // the server's to name.
+  std::string command;
+  if (LinkCommandText(link, &command) || StartsNoCase(link, ("http://" + g_LinkSettings.noteHost).c_str())) return 0;
+  const std::string address = NormaliseWebAddress(link);
+  if (address.empty() || IsFeatureRestricted()) return 0;
   const auto& open = g_OpenWebAddress ? g_OpenWebAddress : DefaultOpenWeb;
   open(address);
   return 1;

@@ -88,6 +88,12 @@ std::string WebAddressHost(const std::string& link);
 // or empty. A web address of another scheme gets the "no application
 // associated" message.
 int OpenLink(HWND owner, const std::string& link, int inProgramView, link_source from = {});
+// The link of the server-information answer (GBK text), when its open-link
+// flag is set: opened with the desktop opener only as a web address of the
+// rules of NormaliseWebAddress (http or https, a host, no control
+// characters, no credentials); never a link command, a template or a file.
+// 1 when it was opened.
+int OpenServerLink(int openLink, const char* linkGbk, std::size_t size);
 // The last address for the program's web view.
 extern std::string g_LinkUrl;
 

@@ -33,6 +33,7 @@
 #include "shell/global_defaults.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
+#include "shell/link_opener.h"
 #include "shell/services/shell_state.h"
 #include "shell/user_settings.h"
 #include "platform/core/secret_store.h"
@@ -583,6 +584,8 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
         FailAttempt("连接失败!");
         return;
       }
+      // The server's link, only as a web address of the link opener's rules.
+      OpenServerLink(g_ServerOptions.open_link, g_ServerOptions.link, sizeof g_ServerOptions.link);
       if (g_LoginConfig.NoPassPort) {
         m_versionChecked = true;
         g_VersionChecked = 1;

@@ -178,8 +178,10 @@ void CSpeedTestDlg::ShowResults() {
     m_hosts.SetItemText(item, 1, std::to_string(m_list.weight[i]));
     if (row.answered) {
       m_hosts.SetItemText(item, 2, std::to_string(g_ProbeResults[i].delay));
-      m_hosts.SetItemText(item, 3, std::to_string(row.loadPct));
-      m_hosts.SetItemText(item, 4, RatingText(row.rating));
+      // A host without a capacity has no load share and no rating.
+      const bool rated = row.rating != kProbeUnrated;
+      m_hosts.SetItemText(item, 3, rated ? std::to_string(row.loadPct) : std::string("--"));
+      m_hosts.SetItemText(item, 4, rated ? RatingText(row.rating) : std::string("--"));
     } else {
       m_hosts.SetItemText(item, 2, "--");
       m_hosts.SetItemText(item, 3, "--");

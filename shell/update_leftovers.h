@@ -14,3 +14,7 @@ void TakeOverResourceUpdate(const std::string& resBundleFile);
 // missing, source and target are the same file, the target is read-only or
 // the write fails.
 bool CopyDataFile(const std::string& fromWin, const std::string& toWin);
+// Moves a data file over target with the same checks, never losing a byte:
+// renamed within a file system; otherwise copied whole, and the source is
+// deleted only when the copy has its size.
+bool MoveDataFile(const std::string& fromWin, const std::string& toWin);

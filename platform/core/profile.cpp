@@ -6,9 +6,15 @@
 // two-byte character is never folded.
 #include "platform/core/profile.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +24,8 @@
 namespace {
 
 constexpr std::size_t kMaxProfileBytes = (std::size_t)64 << 20;
+
+std::atomic<unsigned> g_fileReads{0};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -106,6 +114,7 @@ struct IniFile {
 
   // False when the file is missing, unreadable or too big to rewrite safely.
   bool Load(const std::string& path) {
+    ++g_fileReads;
     std::string data;
     if (!ReadWholeFile(path, &data, kMaxProfileBytes + 1)) {
       whole = !FileExists(path) && !DirExists(path);
@@ -190,6 +199,77 @@ struct IniFile {
     lines.insert(lines.begin() + (std::ptrdiff_t)at, std::move(l));
   }
 };
+
+// A settings file is read once and kept as its lines while it stays as it
+// was (same file, size and modification time): a start that looks up
+// hundreds of keys reads each file once, even a huge one.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long long mtimeNs = 0;
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
+  }
+};
+
+bool StampOf(const std::string& real, FileStamp* out) {
+  struct stat st;
+  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out->dev = st.st_dev;
+  out->ino = st.st_ino;
+  out->size = st.st_size;
+  out->mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  return true;
+}
+
+struct CachedIni {
+  FileStamp stamp;
+  std::shared_ptr<const IniFile> ini;
+  bool loaded = false;
+};
+
+constexpr std::size_t kMaxCachedFiles = 64;
+std::mutex g_cacheLock;
+std::map<std::string, CachedIni> g_cache;   // by resolved path
+
+// The file's lines (empty for a missing file); *loaded as IniFile::Load.
+std::shared_ptr<const IniFile> ReadIni(const std::string& file, bool* loaded = nullptr) {
+  const std::string real = ResolvePath(file);
+  FileStamp before;
+  const bool exists = !real.empty() && StampOf(real, &before);
+  if (exists) {
+    std::lock_guard<std::mutex> lk(g_cacheLock);
+    auto it = g_cache.find(real);
+    if (it != g_cache.end() && it->second.stamp == before) {
+      if (loaded) *loaded = it->second.loaded;
+      return it->second.ini;
+    }
+  }
+  auto ini = std::make_shared<IniFile>();
+  const bool ok = ini->Load(file);
+  if (loaded) *loaded = ok;
+  FileStamp after;
+  // Kept only when nothing changed the file while it was read, and when its
+  // time is older than a second: file times are coarse, so a file changed
+  // again within the same tick could keep its size and time; a file that
+  // old gets a later time from any change after this read.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long nowNs = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+  if (exists && StampOf(real, &after) && after == before && before.mtimeNs + 1000000000LL < nowNs) {
+    std::lock_guard<std::mutex> lk(g_cacheLock);
+    if (g_cache.size() >= kMaxCachedFiles && !g_cache.count(real)) g_cache.clear();
+    g_cache[real] = CachedIni{before, ini, ok};
+  }
+  return ini;
+}
+
+void Forget(const std::string& file) {
+  const std::string real = ResolvePath(file);
+  std::lock_guard<std::mutex> lk(g_cacheLock);
+  g_cache.erase(real);
+}
 
 void AddUnique(std::vector<std::string>* names, const std::string& n) {
   for (const std::string& x : *names)
@@ -286,9 +366,11 @@ std::uint32_t ParseProfileInt(std::string_view v) {
 
 // The value as callers see it, or nothing when the key or section is missing.
 std::optional<std::string> LookUp(const char* section, const char* key, const std::string& file) {
-  IniFile ini;
-  if (!section || !key || !ini.Load(file)) return std::nullopt;
-  const Line* l = ini.FindKey(Trim(section), Trim(key));
+  if (!section || !key) return std::nullopt;
+  bool loaded = false;
+  const std::shared_ptr<const IniFile> ini = ReadIni(file, &loaded);
+  if (!loaded) return std::nullopt;
+  const Line* l = ini->FindKey(Trim(section), Trim(key));
   if (!l) return std::nullopt;
   return Unquote(l->value);
 }
@@ -309,8 +391,7 @@ bool Write(const char* section, const char* key, const char* value, const std::s
   if (value && !WritableText(value)) return false;
   const std::string_view sec = Trim(section);
 
-  IniFile ini;
-  ini.Load(file);
+  IniFile ini = *ReadIni(file);
   // Never replace a file we could not read in full: its lines would be lost.
   if (!ini.whole) {
     ++g_writeFailures;
@@ -360,6 +441,7 @@ bool Write(const char* section, const char* key, const char* value, const std::s
 
   const std::string after = ini.Text();
   if (after == before) return true;   // nothing to change (also: nothing to delete)
+  Forget(file);   // read again at the next look-up
   if (WriteFileAtomic(file, after)) return true;
   ++g_writeFailures;
   return false;
@@ -372,16 +454,8 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   if (!buf || size == 0) return 0;
   buf[0] = 0;
   if (!file) return CopyString(DefaultText(lpDefault), buf, size);
-  if (!section) {
-    IniFile ini;
-    ini.Load(file);
-    return CopyList(SectionNames(ini), buf, size);
-  }
-  if (!key) {
-    IniFile ini;
-    ini.Load(file);
-    return CopyList(KeyNames(ini, Trim(section)), buf, size);
-  }
+  if (!section) return CopyList(SectionNames(*ReadIni(file)), buf, size);
+  if (!key) return CopyList(KeyNames(*ReadIni(file), Trim(section)), buf, size);
   std::optional<std::string> v = LookUp(section, key, file);
   return CopyString(v ? *v : DefaultText(lpDefault), buf, size);
 }
@@ -405,8 +479,8 @@ DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const
   if (!buf || size == 0) return 0;
   buf[0] = 0;
   if (!section || !file) return CopyList({}, buf, size);
-  IniFile ini;
-  ini.Load(file);
+  const std::shared_ptr<const IniFile> cached = ReadIni(file);
+  const IniFile& ini = *cached;
   std::vector<std::string> items;
   for (auto [b, e] : ini.Sections(Trim(section)))
     for (std::size_t i = b + 1; i < e; ++i)
@@ -431,15 +505,11 @@ bool ProfileWriteInt(const char* section, const char* key, int value, const std:
   return Write(section, key, std::to_string(value).c_str(), file);
 }
 
-std::vector<std::string> ProfileSectionNames(const std::string& file) {
-  IniFile ini;
-  ini.Load(file);
-  return SectionNames(ini);
-}
+std::vector<std::string> ProfileSectionNames(const std::string& file) { return SectionNames(*ReadIni(file)); }
 
 std::vector<std::string> ProfileKeyNames(const char* section, const std::string& file) {
   if (!section) return {};
-  IniFile ini;
-  ini.Load(file);
-  return KeyNames(ini, Trim(section));
+  return KeyNames(*ReadIni(file), Trim(section));
 }
+
+unsigned ProfileFileReads() { return g_fileReads.load(); }

@@ -1,6 +1,6 @@
 // Private-profile (INI) files with Win32 semantics on GBK files.
-// Section and key names compare without case; the file is read fresh on every
-// call (callers that read many keys use CIniCache). Paths may be Windows-style
+// Section and key names compare without case; a file is read once and read
+// again only when it changed on disk (see ProfileFileReads). Paths may be Windows-style
 // ("C:\x\connect.cfg" style with backslashes); they go through ResolvePath.
 // Values are GBK bytes as stored; convert with GbkToUtf8 for display.
 #pragma once
@@ -31,6 +31,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 // not be read in full or the new file could not be written (any thread). A
 // caller that writes many keys compares it before and after.
 unsigned ProfileWriteFailures();
+// How many times a settings file was read from disk so far (any thread). A
+// file is read once and kept while it stays as it was (the same file, size
+// and modification time); the profile's own writes keep it current.
+unsigned ProfileFileReads();
 // Whole-section access: "key=value" lines of the section.
 DWORD GetPrivateProfileSection(const char* section, char* buf, DWORD size, const char* file);
 

@@ -243,6 +243,49 @@ TEST_F(ZipReaderTest, SizeBombsAreRefused) {
   EXPECT_EQ(2u, Tree(dest).size());
 }
 
+// A self-extracting archive: a program in front of the archive. Glued on
+// as it is (the offsets count from the archive's start) or fixed with
+// "zip -A" (the offsets count from the file's start), both are read.
+TEST_F(ZipReaderTest, ArchivesBehindAStubAreRead) {
+  Spit(src / "a.txt", std::string(20000, 'q') + "end");
+  Spit(src / "newhost.lst", "[HQHOST]\r\nHostNum=0\r\n");
+  std::mt19937 gen(9);
+  std::string stub(5000, '\0');
+  for (char& c : stub) c = (char)gen();
+  for (const std::string options : {"-0", "-9"}) {
+    fs::remove(root / "made.zip");
+    const std::string plain = Slurp(InfoZip(options, "a.txt newhost.lst"));
+    const fs::path glued = root / "glued.zip";
+    Spit(glued, stub + plain);
+    const fs::path adjusted = root / "adjusted.zip";
+    Spit(adjusted, stub + plain);
+    const std::string cmd = "zip -q -A '" + adjusted.string() + "'";
+    ASSERT_EQ(0, std::system(cmd.c_str())) << cmd;
+    ASSERT_NE(Slurp(glued), Slurp(adjusted));   // zip -A moved the offsets
+    for (const fs::path& archive : {glued, adjusted}) {
+      SCOPED_TRACE(archive.filename().string() + " " + options);
+      fs::remove_all(dest);
+      CZipReader reader;
+      ASSERT_TRUE(reader.Open(archive.string())) << reader.LastError();
+      EXPECT_EQ(2, reader.EntryCount());
+      reader.Close();
+      int embwt = 7, newhost = 7;
+      ASSERT_EQ(1, ExtractZip(archive.c_str(), dest.c_str(), &embwt, &newhost));
+      EXPECT_EQ(Tree(src), Tree(dest));
+      EXPECT_EQ(0, embwt);
+      EXPECT_EQ(1, newhost);
+    }
+  }
+  // A stub with a damaged archive behind it is still refused.
+  fs::remove(root / "made.zip");
+  std::string bytes = stub + Slurp(InfoZip("-0", "a.txt"));
+  bytes[stub.size() + 100] ^= 0x55;
+  Spit(root / "damaged.zip", bytes);
+  fs::remove_all(dest);
+  EXPECT_EQ(0, ExtractZip((root / "damaged.zip").c_str(), dest.c_str(), nullptr, nullptr));
+  EXPECT_TRUE(Tree(dest).empty());
+}
+
 TEST_F(ZipReaderTest, DamagedArchivesFail) {
   Spit(src / "a.txt", std::string(20000, 'q'));
   const fs::path archive = InfoZip("-0", "a.txt");

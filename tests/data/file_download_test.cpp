@@ -61,15 +61,16 @@ protected:
 };
 
 TEST_F(FileDownloadTest, WholeFilesAreStoredAfterTheirLastChunk) {
-  for (std::size_t size : {1u, 29999u, 30000u, 30001u, 95000u}) {
+  for (std::size_t size : {1u, 29999u, 30000u, 30001u, 60000u, 95000u}) {
     const std::string data = Content(size);
     CFileDownload d;
     ASSERT_EQ(CFileDownload::kMore, d.Begin((long long)size, MD5_Buffer(data.data(), data.size()), 1, path));
     int result;
     const int requests = Serve(d, data, &result);
     EXPECT_EQ(CFileDownload::kFinished, result) << size << " " << d.Error();
-    // No request past the announced size, not even for a file of whole chunks.
-    EXPECT_EQ((int)((size + 29999) / 30000), requests) << size;
+    // A shorter chunk ends the file: after a file of whole chunks (30,000 or
+    // 60,000 bytes) one more request is answered with 0 bytes.
+    EXPECT_EQ((int)(size / 30000 + 1), requests) << size;
     EXPECT_EQ(data, Slurp(path)) << size;
     EXPECT_TRUE(d.Stored());
   }
@@ -111,8 +112,46 @@ TEST_F(FileDownloadTest, AShortChunkIsAskedAgainFromWhereItStopped) {
   ASSERT_EQ(CFileDownload::kMore, d.Begin(40000, MD5_Buffer(data.data(), data.size()), 1, path));
   ASSERT_EQ(CFileDownload::kMore, d.OnChunk(10000, (const unsigned char*)data.data(), 10000));
   EXPECT_EQ(10000, d.NextOffset());
-  ASSERT_EQ(CFileDownload::kFinished, d.OnChunk(30000, (const unsigned char*)data.data() + 10000, 30000));
+  ASSERT_EQ(CFileDownload::kMore, d.OnChunk(30000, (const unsigned char*)data.data() + 10000, 30000));
+  EXPECT_EQ(40000, d.NextOffset());
+  EXPECT_EQ("old contents", Slurp(path));   // not before the chunk that ends the file
+  ASSERT_EQ(CFileDownload::kFinished, d.OnChunk(0, nullptr, 0));
   EXPECT_EQ(data, Slurp(path));
+}
+
+TEST_F(FileDownloadTest, AFileOfWholeChunksWaitsForTheEmptyChunk) {
+  const std::string data = Content(60000);
+  CFileDownload d;
+  ASSERT_EQ(CFileDownload::kMore, d.Begin(60000, "", 0, path));
+  ASSERT_EQ(CFileDownload::kMore, d.OnChunk(30000, (const unsigned char*)data.data(), 30000));
+  ASSERT_EQ(CFileDownload::kMore, d.OnChunk(30000, (const unsigned char*)data.data() + 30000, 30000));
+  EXPECT_EQ(60000, d.NextOffset());
+  EXPECT_FALSE(d.Stored());
+  // Anything but the empty chunk at the end is more than announced.
+  CFileDownload over = d;
+  EXPECT_EQ(CFileDownload::kFailed, over.OnChunk(1, (const unsigned char*)"x", 1));
+  ASSERT_EQ(CFileDownload::kFinished, d.OnChunk(0, nullptr, 0));
+  EXPECT_EQ(data, Slurp(path));
+}
+
+TEST_F(FileDownloadTest, TheDigestIsComparedWhenTheCheckFlagIsSet) {
+  const std::string data = Content(1000);
+  const std::string wrong(32, 'c');
+  for (int check : {0, 1}) {
+    std::ofstream(path, std::ios::binary) << "old contents";
+    CFileDownload d;
+    ASSERT_EQ(CFileDownload::kMore, d.Begin(1000, wrong, check, path));
+    int result;
+    Serve(d, data, &result);
+    if (check) {
+      EXPECT_EQ(CFileDownload::kFailed, result);
+      EXPECT_EQ("文件校验错误", d.Error());
+      EXPECT_EQ("old contents", Slurp(path));
+    } else {
+      EXPECT_EQ(CFileDownload::kFinished, result) << d.Error();
+      EXPECT_EQ(data, Slurp(path));
+    }
+  }
 }
 
 TEST_F(FileDownloadTest, CurrentFilesAreNotFetched) {

@@ -19,6 +19,7 @@
 #include "data/block_list.h"
 #include "data/stock_table.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/path.h"
 #include "tests/formula/screen_market_fixture.h"
 #include "tests/formula/xg_scope_choice.h"
 
@@ -49,9 +50,12 @@ protected:
     std::ofstream(plugin / "readme.txt") << "notes";
     // A plug-in beside the folder, not in it, is never looked at.
     fs::copy_file(fs::path(BinDir()) / "plugin" / "XgSample.so", fs::path(market.Dir()) / "Outside.so");
+    // The fixture market's folder stands for the program's own folder.
+    SetPluginProgramFolder(market.Dir());
     ASSERT_TRUE(dlg.CreateModeless(nullptr));
   }
   void TearDown() override {
+    SetPluginProgramFolder("");
     SetMessageBoxBackend(nullptr);
     g_UserBlockCount = 0;
   }
@@ -97,6 +101,26 @@ protected:
   std::vector<std::string> boxes;
   CPluginXgDlg dlg;
 };
+
+// An installation folder taken from the working directory (it holds a
+// connect.cfg) never lends its plugin folder: libraries come from the
+// program's own folder only.
+TEST_F(PluginDlgTest, PluginsComeFromTheProgramsFolderOnly) {
+  const fs::path work = fs::path(market.Dir()) / "work";
+  fs::create_directories(work / "plugin");
+  std::ofstream(work / "connect.cfg") << "[Other]\r\n";
+  fs::copy_file(fs::path(BinDir()) / "plugin" / "XgSample.so", work / "plugin" / "Planted.so");
+  const std::string home = g_HomePath;
+  g_HomePath = work.string() + "/";
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CPluginXgDlg::IDC_REFRESH, BN_CLICKED), 0);
+  EXPECT_EQ(-1, Line("Planted.so"));
+  EXPECT_EQ(2u, dlg.Plugins().size());
+  EXPECT_EQ(0u, PluginFolder().find(fs::weakly_canonical(market.Dir()).string()));
+  SetPluginProgramFolder("");
+  EXPECT_EQ(PluginFolder(), fs::weakly_canonical(ProgramDir() + "plugin").string() + "/");
+  SetPluginProgramFolder(market.Dir());
+  g_HomePath = home;
+}
 
 TEST_F(PluginDlgTest, ListsThePluginFolderOnly) {
   EXPECT_EQ(dlg.GetWindowText(), "插件选股");

@@ -41,7 +41,9 @@ TEST(ProbeRating, Table) {
       {80, 100, 100, 0, 170},
       {50, 100, 200, 50, 115},  // the weight takes its share off
       {50, 100, 200, 100, 0},
-      {7, 0, 300, 0, 0},        // no capacity: no division, rating 0
+      {7, 0, 300, 0, kProbeUnrated},    // no capacity: no division, and no rating
+      {0, 0, 1, 100, kProbeUnrated},    // never "best" for want of a capacity
+      {7, -4, 300, 0, kProbeUnrated},
       {1, 3, 10, 0, 42},        // integer load%: 33
   };
   for (const RateCase& c : cases) {
@@ -179,6 +181,26 @@ TEST_F(ProbeTest, SpeedTestChoosesTheBestAnsweringHost) {
   // The weight can turn the choice.
   list.weight[4] = 90;
   EXPECT_EQ(4, SpeedTestList(list, 0));
+}
+
+// A host that reports no capacity cannot be rated: an answering host with
+// a capacity is chosen before it, even a slow and busy one; alone it is
+// still the one that answered.
+TEST_F(ProbeTest, AHostWithoutACapacityIsNotRatedBest) {
+  auto none = StartSim(0, 0, 0);
+  auto busy = StartSim(95, 100, 0);
+  ASSERT_TRUE(none && busy);
+  host_list list;
+  list.count = 3;   // the speed test waits for two answers
+  const int ports[] = {none->Port(), busy->Port(), 1};
+  for (int i = 0; i < 3; ++i) {
+    std::strcpy(list.address[i], "127.0.0.1");
+    list.port[i] = (std::uint16_t)ports[i];
+  }
+  EXPECT_EQ(1, SpeedTestList(list, 0));
+  EXPECT_EQ(0, g_ProbeResults[0].capacity);
+  list.count = 1;
+  EXPECT_EQ(0, SpeedTestList(list, 0));
 }
 
 // A refused connect fails at once; it must not end the wait for the host

@@ -159,10 +159,32 @@ std::vector<Case> Cases() {
        {{kSocks5Greeting, {0x05, 0x00}},
         {{0x05, 0x01, 0x00, 0x01, 10, 1, 2, 3, 0x1E, 0x1D}, {0x05, 0x05, 0x00, 0x01, 0, 0, 0, 0, 0, 0}}},
        0, "通过代理连接行情主站不成功!"},
-      {"http standard answer", Settings(2), "10.1.2.3", 7709,
+      // The tunnel is open only when the answer says "Connection established",
+      // in this case of letters, within its first 36 bytes.
+      {"http 200 without the phrase", Settings(2), "10.1.2.3", 7709,
        {{B("CONNECT 10.1.2.3:7709 HTTP/1.0\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n\r\n"),
          B("HTTP/1.1 200 OK\r\nVia: x\r\n\r\n")}},
+       0, "通过代理连接行情主站不成功!"},
+      {"http phrase in another case", Settings(2), "10.1.2.3", 7709,
+       {{B("CONNECT 10.1.2.3:7709 HTTP/1.0\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n\r\n"),
+         B("HTTP/1.1 200 connection Established\r\n\r\n")}},
+       0, "通过代理连接行情主站不成功!"},
+      {"http phrase past the 36th byte", Settings(2), "10.1.2.3", 7709,
+       {{B("CONNECT 10.1.2.3:7709 HTTP/1.0\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n\r\n"),
+         B("HTTP/1.1 200 OK\r\nX: Connection established\r\n\r\n")}},
+       0, "通过代理连接行情主站不成功!"},
+      {"http phrase ending at the 36th byte", Settings(2), "10.1.2.3", 7709,
+       {{B("CONNECT 10.1.2.3:7709 HTTP/1.0\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n\r\n"),
+         B("HTTP/1.1 200  Connection established\r\n\r\n")}},
        1, ""},
+      {"http phrase with a refusing status", Settings(2), "10.1.2.3", 7709,
+       {{B("CONNECT 10.1.2.3:7709 HTTP/1.0\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n\r\n"),
+         B("HTTP/1.1 403 Connection established\r\n\r\n")}},
+       0, "通过代理连接行情主站不成功!"},
+      {"http not an http answer", Settings(2), "10.1.2.3", 7709,
+       {{B("CONNECT 10.1.2.3:7709 HTTP/1.0\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n\r\n"),
+         B("Connection established\r\n\r\n")}},
+       0, "通过代理连接行情主站不成功!"},
       {"http established", Settings(2), "10.1.2.3", 7709,
        {{B("CONNECT 10.1.2.3:7709 HTTP/1.0\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n\r\n"),
          B("HTTP/1.0 200 Connection established\r\nProxy-agent: p/1\r\n\r\n")}},
@@ -221,7 +243,8 @@ TEST(FastChannel, RequestCarriesTheZeroByteAndNeedsTheExactText) {
     ASSERT_EQ(1u, peer.got.size());
     EXPECT_EQ(req, peer.got[0]);
   }
-  for (const char* answer : {"HTTP/1.0 200 connection established\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\n"}) {
+  for (const char* answer : {"HTTP/1.0 200 connection established\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\n",
+                             "HTTP/1.0 200 OK\r\nVia: a Connection established\r\n\r\n"}) {
     CScriptedPeer peer({{req, B(answer)}});
     const SOCKET s = ConnectSocket("127.0.0.1", peer.Port(), 3000);
     std::string status;

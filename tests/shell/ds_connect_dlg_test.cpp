@@ -318,8 +318,8 @@ TEST_F(DsConnectFlowTest, HongKongFilesUpdatedBySizeAndDigest) {
   ASSERT_TRUE(Run());
   EXPECT_EQ(m_flow->Result(), IDOK);
   EXPECT_EQ(m_sim->RequestCount(9304), 3);
-  // 60,000 bytes in two chunks (the requests stop at the announced size), the warrants in one.
-  EXPECT_EQ(m_sim->RequestCount(9305), 3);
+  // 60,000 bytes in two whole chunks and the empty one that ends the file, the warrants in one.
+  EXPECT_EQ(m_sim->RequestCount(9305), 4);
   EXPECT_EQ(ReadPrivate("hq_cache/hkcwdata.dat"), fin);
   EXPECT_EQ(ReadPrivate("hq_cache/hkwarrant.dat"), warrant);
   EXPECT_EQ(ReadPrivate("hq_cache/linktable.txt"), link);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/calc_engine.h"
 #include "frame_test_util.h"
 #include "net/ds_market_tables.h"
 #include "net/host_list.h"
@@ -18,6 +19,7 @@
 #include "shell/ds_connect_dlg.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_protocol.h"
+#include "shell/link_loss.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
@@ -120,6 +122,32 @@ TEST_F(FrameDsTest, ConnectCommandBringsTheMarketsOnlineAndDisconnectEndsThem) {
   EXPECT_EQ(g_DsConnection->IsConnected(), 0);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), "扩展行情连接被断开!");
+}
+
+// A screening's workers read the securities table: while one runs the
+// extended-market connect is greyed and appends nothing; the reload of a
+// connect that a computation overtook waits for its end.
+TEST_F(FrameDsTest, NoConnectUnderAComputation) {
+  {
+    CCalcBusyGuard busy;
+    EXPECT_EQ(Enabled(34384), 0);
+    frame->SendMessage(WM_COMMAND, 34384, 0);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(ConnectDsMarket(1), 0);
+    EXPECT_EQ(g_StockTable->DsCount(), 0);
+  }
+  EXPECT_EQ(Enabled(34384), 1);
+  std::unique_ptr<CCalcBusyGuard> late;
+  auto dialog = frame->m_hooks.runDsConnectDialog;
+  frame->m_hooks.runDsConnectDialog = [&](int mode) {
+    late = std::make_unique<CCalcBusyGuard>();   // a screening started while the dialog ran
+    return dialog(mode);
+  };
+  ASSERT_EQ(ConnectDsMarket(0), 1);
+  EXPECT_EQ(g_StockTable->DsCount(), 0);   // not under the workers
+  late.reset();
+  EXPECT_EQ(g_StockTable->DsCount(), 119);
+  EXPECT_NE(g_StockTable->FindDsStock(31, "00700"), nullptr);
 }
 
 TEST_F(FrameDsTest, ConnectCommandNeedsTheQuoteConnection) {

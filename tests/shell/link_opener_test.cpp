@@ -2,8 +2,12 @@
 // templates with every placeholder, the link commands and their origins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/view_switch.h"
 #include "frame_test_util.h"
+#include "platform/core/gbk.h"
 #include "platform/core/process.h"
 #include "libs/brenlo/base64.h"
 #include "libs/brenlo/md5.h"
@@ -44,6 +48,54 @@ protected:
   std::vector<std::string> opened;
   std::vector<std::unique_ptr<FakeView>> views;
 };
+
+// The link of the server-information answer: opened only with its flag and
+// only as a web address of the opener's rules; never a link command.
+TEST_F(LinkTest, TheServersLinkFollowsTheAddressRules) {
+  struct row {
+    int flag;
+    std::string link;     // as it comes in the answer's 70 bytes (GBK)
+    const char* opened;   // "" refused
+  };
+  const row rows[] = {
+      {1, "http://news.example.com/today", "http://news.example.com/today"},
+      {1, "HTTPS://Example.com/a?b=1", "https://example.com/a?b=1"},
+      {0, "http://news.example.com/today", ""},
+      {1, "file:///etc/passwd", ""},
+      {1, "javascript:alert(1)", ""},
+      {1, "http://user:pw@example.com/", ""},
+      {1, "http://example.com/\x01x", ""},
+      {1, "http://example.com/\r\n--arg", ""},
+      {1, "http://", ""},
+      {1, "-oProxyCommand=evil", ""},
+      {1, "http://treeid/33308", ""},
+      {1, "", ""},
+      {1, Utf8ToGbk("http://example.com/资讯"), "http://example.com/%E8%B5%84%E8%AE%AF"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.link);
+    opened.clear();
+    char field[71] = {};
+    std::memcpy(field, r.link.data(), std::min(r.link.size(), sizeof field - 1));
+    const int taken = OpenServerLink(r.flag, field, sizeof field);
+    if (*r.opened) {
+      EXPECT_EQ(1, taken);
+      ASSERT_EQ(1u, opened.size());
+      EXPECT_EQ(r.opened, opened[0]);
+    } else {
+      EXPECT_EQ(0, taken);
+      EXPECT_TRUE(opened.empty());
+    }
+  }
+  // A link that fills the whole field without a terminating byte is cut there.
+  char full[70];
+  std::memset(full, 'a', sizeof full);
+  std::memcpy(full, "http://", 7);
+  opened.clear();
+  EXPECT_EQ(1, OpenServerLink(1, full, sizeof full));
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_EQ(70u, opened[0].size());
+}
 
 TEST_F(LinkTest, OnlyHttpAndHttpsAddressesAreOpened) {
   struct row {

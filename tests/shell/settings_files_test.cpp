@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -137,6 +138,67 @@ TEST_F(SettingsFilesTest, LeftoversMoveDataFilesOnly) {
   EXPECT_TRUE(ExistsHome("Tembrix1.exe"));      // programs are never moved
   EXPECT_FALSE(ExistsHome("Tembrix.exe"));
   EXPECT_FALSE(ExistsPrivate("libsomething.so"));
+}
+
+// A file bigger than anything read whole (a 3 GiB sparse gridtab.dat) moves
+// with every byte; the home copy goes only once the per-user one is whole.
+TEST_F(SettingsFilesTest, LeftoversOfAnySizeMoveWhole) {
+  const std::uintmax_t size = 3ull << 30;
+  const std::string home = m_root + "gridtab.dat";
+  {
+    std::FILE* f = std::fopen(home.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("head", f);
+    std::fclose(f);
+  }
+  fs::resize_file(home, size);
+  {
+    std::FILE* f = std::fopen(home.c_str(), "r+b");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, std::fseek(f, (long)(size - 4), SEEK_SET));
+    std::fputs("tail", f);
+    std::fclose(f);
+  }
+  WritePrivate("gridtab.dat", "old tabs");
+  CleanUpdateLeftovers();
+  ASSERT_TRUE(ExistsPrivate("gridtab.dat"));
+  EXPECT_EQ(size, fs::file_size(m_private + "gridtab.dat"));
+  EXPECT_FALSE(ExistsHome("gridtab.dat"));
+  std::FILE* f = std::fopen((m_private + "gridtab.dat").c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  char head[5] = {}, tail[5] = {};
+  EXPECT_EQ(4u, std::fread(head, 1, 4, f));
+  ASSERT_EQ(0, std::fseek(f, (long)(size - 4), SEEK_SET));
+  EXPECT_EQ(4u, std::fread(tail, 1, 4, f));
+  std::fclose(f);
+  EXPECT_STREQ("head", head);
+  EXPECT_STREQ("tail", tail);
+}
+
+// The copy (the way across file systems) takes a file past 1 GiB whole.
+TEST_F(SettingsFilesTest, ACopyIsNeverCutShort) {
+  const std::uintmax_t size = (1ull << 30) + 4096;
+  const std::string home = m_root + "big.dat";
+  WriteHome("big.dat", "");
+  fs::resize_file(home, size);
+  {
+    std::FILE* f = std::fopen(home.c_str(), "r+b");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, std::fseek(f, (long)(size - 4), SEEK_SET));
+    std::fputs("tail", f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(CopyDataFile(home, m_private + "big.dat"));
+  EXPECT_EQ(size, fs::file_size(m_private + "big.dat"));
+  EXPECT_EQ(size, fs::file_size(home));   // a copy keeps its source
+  std::FILE* f = std::fopen((m_private + "big.dat").c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  char tail[5] = {};
+  ASSERT_EQ(0, std::fseek(f, (long)(size - 4), SEEK_SET));
+  EXPECT_EQ(4u, std::fread(tail, 1, 4, f));
+  std::fclose(f);
+  EXPECT_STREQ("tail", tail);
+  fs::remove(m_private + "big.dat");
 }
 
 TEST_F(SettingsFilesTest, ReadOnlyTargetKeepsTheHomeCopy) {

@@ -167,6 +167,31 @@ TEST_F(SpeedTestDlgTest, TheTradingCentreTabHasNoChoice) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(SpeedTestDlgTest, AHostWithoutACapacityShowsNoRating) {
+  SimOptions o;
+  o.probeLoad = 0;
+  o.probeCapacity = 0;
+  CQuoteSim zero(o);
+  ASSERT_TRUE(zero.Start());
+  host_list two;
+  AddHost(two, "无容量", zero.Port(), 0);
+  AddHost(two, "模拟主站", sim->Port(), 20);
+  CSpeedTestDlg dlg;
+  dlg.SetHostList(two);
+  ASSERT_TRUE(dlg.CreateModeless(nullptr));
+  RunAll(dlg);
+  CListCtrl& list = dlg.List();
+  ASSERT_EQ(2, list.GetItemCount());
+  // The rated host first; the other answered (its delay) but has no load
+  // share and no rating, never "0(非常好)".
+  EXPECT_EQ("模拟主站", list.GetItemText(0, 0));
+  EXPECT_EQ("无容量", list.GetItemText(1, 0));
+  EXPECT_EQ(std::to_string(g_ProbeResults[0].delay), list.GetItemText(1, 2));
+  EXPECT_EQ("--", list.GetItemText(1, 3));
+  EXPECT_EQ("--", list.GetItemText(1, 4));
+  zero.Stop();
+}
+
 TEST(SpeedTestRating, ClassesByValue) {
   const std::pair<int, const char*> cases[] = {{0, "0(非常好)"},    {49, "49(非常好)"}, {50, "50(较好)"},
                                                {99, "99(较好)"},    {100, "100(一般)"}, {299, "299(一般)"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/gbk.h"
 #include "platform/core/profile.h"
@@ -236,6 +238,47 @@ TEST_F(Profile, UnreadableTargetIsNotReplaced) {
   tmp.Put("folder.ini/inner", "x");
   EXPECT_FALSE(ProfileWriteString("A", "k", "1", dir));
   EXPECT_EQ(tmp.Get("folder.ini/inner"), "x");
+}
+
+}  // namespace
+
+namespace {
+
+void Age(const std::string& path) {
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+// A start looks up hundreds of keys: a settings file is read from disk once
+// while it stays as it was, and read again after any change.
+TEST_F(Profile, AFileIsReadOnceWhileItStaysTheSame) {
+  Age(file);
+  const unsigned first = ProfileFileReads();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(2u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+    ASSERT_EQ("abc", Get("Other", "Text"));
+  }
+  ProfileSectionNames(file);
+  EXPECT_EQ(1u, ProfileFileReads() - first);
+  // Changed by someone else: read again, and the new value comes back.
+  tmp.Put("connect.cfg", "[HQHOST]\r\nHostNum=7\r\n");
+  EXPECT_EQ(7u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  // Written through the profile: the next look-up sees the write.
+  Age(file);
+  EXPECT_EQ(7u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  ASSERT_TRUE(ProfileWriteInt("HQHOST", "HostNum", 9, file));
+  EXPECT_EQ(9u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+}
+
+// A connect.cfg grown to 3 GiB is read once, not once per key.
+TEST_F(Profile, AHugeFileIsReadOnce) {
+  std::filesystem::resize_file(file, 3ull << 30);
+  Age(file);
+  const unsigned first = ProfileFileReads();
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(2u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  EXPECT_EQ(1u, ProfileFileReads() - first);
+  // Still never rewritten: it could not be read whole.
+  EXPECT_FALSE(ProfileWriteInt("Other", "Neg", 1, file));
+  EXPECT_EQ(3ull << 30, std::filesystem::file_size(file));
 }
 
 }  // namespace
