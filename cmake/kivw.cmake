@@ -98,8 +98,8 @@ endfunction()
 # the SUPPORT files (paths below tests/, for example support/app_fixture.cpp:
 # one QApplication for a GUI test binary). A file that makes an application
 # object or a test environment of its own (a QGuiApplication for its whole
-# run, its own main) gets a binary of its own, <folder>_<file>, without the
-# shared QApplication. kv_test_target tells which binary holds a file.
+# run, its own main, or the road fixture's desktop-sized application) gets a
+# binary of its own, <folder>_<file>, without the shared QApplication. kv_test_target tells which binary holds a file.
 function(kv_folder_tests)
   cmake_parse_arguments(KF "" "" "LIBS;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -142,7 +142,7 @@ function(kv_folder_tests)
   set(grouped)
   set(alone)
   foreach(t ${tests})
-    file(STRINGS ${t} own REGEX "int main[ ]*\\(|AddGlobalTestEnvironment|Q(Core|Gui)?Application +[A-Za-z_]+ *\\(")
+    file(STRINGS ${t} own REGEX "int main[ ]*\\(|AddGlobalTestEnvironment|Q(Core|Gui)?Application +[A-Za-z_]+ *\\(|road_fixture\\.h")
     if(own)
       list(APPEND alone ${t})
     else()

@@ -53,7 +53,13 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 // The one QApplication of the test binary, on the offscreen platform, with
 // the program's own GUI back ends (as the program entry installs them).
 void EnsureApplication() {
-  if (QApplication::instance()) return;
+  static bool backends = false;
+  if (QApplication::instance()) {
+    if (!backends) InstallGuiBackends();   // an application made by another fixture
+    backends = true;
+    return;
+  }
+  backends = true;
   // A screen of a desktop's size (the offscreen default is 800 pixels wide).
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   std::string config;
