@@ -578,6 +578,8 @@ void CComView::OnViewCommand(int n) {
     SetPageCode(PAGE_MULTI_INTRADAY, 0, 0);
     return;
   }
+  // A page command on a multi-stock page acts on the security of the selected cell.
+  if (IsMultiPage()) mainStock = (std::int16_t)GetActiveStock();
   if (ApplyViewCommand(n)) {
     if (security_record* s = Rec(mainStock)) {
       g_CurrentCode = std::string(FieldText(s->code, sizeof s->code));

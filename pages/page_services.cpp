@@ -21,6 +21,7 @@ int g_AdjustMode = 0;
 int g_FixedPointBackward = 0;
 int g_MultiNumSetting = 9;
 int g_BarStyle = 0;
+int g_ShowKGap = 0;
 int g_SolidUpCandles = 0;
 int g_AxisMode = 0;
 int g_InfoHostOn = 0;

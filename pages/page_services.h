@@ -28,6 +28,7 @@ extern int g_AdjustMode;          // TQType: 0 none, 1 forward, 2 backward, 3 fi
 extern int g_FixedPointBackward;  // PartTQ: the fixed-point adjustment runs backward
 extern int g_MultiNumSetting;     // MulNum: 6, 9, 12, 16, 20 or 25, otherwise 4
 extern int g_BarStyle;            // MainZb, 0..4
+extern int g_ShowKGap;            // ShowKGap: the analysis chart boxes the last price gap
 extern int g_SolidUpCandles;      // RealUPK
 extern int g_AxisMode;            // MainAxis
 extern int g_InfoHostOn;          // connect.cfg [INFOHOST] Info

@@ -91,9 +91,9 @@ POPUP "报价(&Q)"
   ITEM 34068 "重仓持股基金\t36"
 END
 POPUP "分析(&A)"
-  ITEM 4330 "分时走势图"
-  ITEM 4331 "分时成交明细"
-  ITEM 4332 "分价表"
+  ITEM 4331 "分时走势图"
+  ITEM 4332 "分时成交明细"
+  ITEM 4333 "分价表"
   SEPARATOR
   ITEM 33082 "热门板块分析"
   ITEM 33083 "历史行情报表"

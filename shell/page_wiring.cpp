@@ -57,6 +57,7 @@ void InstallPageWiring() {
   g_MultiNumSetting = NormaliseMultiNum(u.MulNum);
   g_MultiNum = g_MultiNumSetting;
   g_BarStyle = std::clamp(u.MainZb, 0, 4);
+  g_ShowKGap = u.ShowKGap ? 1 : 0;
   g_SolidUpCandles = u.RealUPK;
   g_AxisMode = u.MainAxis;
   g_InfoHostOn = g_FrameConfig.info;

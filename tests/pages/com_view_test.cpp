@@ -428,6 +428,11 @@ TEST_F(ComPage, SecondSecurityAndMultiPageCells) {
   EXPECT_EQ(view->multiSel, 4);
   EXPECT_EQ(view->PutStockInMultiPage(1, "123456", 4), 0);
   EXPECT_EQ(view->GetActiveStock(), market.Stock("999999", 1));
+  // A page command (分时成交明细) shows the selected cell's security, not the first cell's.
+  ASSERT_NE(view->multiStocks[0], view->multiStocks[4]);
+  view->OnViewCommand(502);
+  EXPECT_NE(view->pageMode, PAGE_MULTI_INTRADAY);
+  EXPECT_EQ(view->mainStock, market.Stock("999999", 1));
 }
 
 std::vector<std::string> g_launched;

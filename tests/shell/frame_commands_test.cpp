@@ -274,6 +274,19 @@ TEST_F(FrameCommandsTest, EveryMainMenuItemHasARowWithItsText) {
   EXPECT_GT(items, 100);
 }
 
+// The 分析 menu's chart pages carry the commands of their pages (view
+// commands 501, 502 and 503), not their neighbours'.
+TEST_F(FrameCommandsTest, TheAnalysisMenuOpensThePagesItNames) {
+  CNewMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
+  std::map<std::string, UINT> ids;
+  for (const menu_item_info& i : FlattenMenu(menu.GetSafeHmenu()))
+    if (i.path.rfind("分析", 0) == 0 && i.depth == 1) ids[MenuTextStem(i.text)] = i.id;
+  EXPECT_EQ(ids["分时走势图"], 4331u);     // view command 501
+  EXPECT_EQ(ids["分时成交明细"], 4332u);   // 502
+  EXPECT_EQ(ids["分价表"], 4333u);         // 503
+}
+
 TEST_F(FrameCommandsTest, TheMenuShowsTheTableStates) {
   CreateFrame();
   g_Online = 1;

@@ -252,6 +252,48 @@ void CFxtUnit::DrawMultiHeader(CDC* dc) {
   }
 }
 
+int CFxtUnit::FindLastGap(double* lower, double* upper, int* before) const {
+  // Back from the last shown bar: the first earlier bar that lies wholly
+  // above or below every bar after it leaves the price gap not yet closed.
+  if (m_barCount <= 0 || !m_head) return 0;
+  const bar_record* b = Bars();
+  const int last = std::min(m_lastShown, m_barCount - 1);
+  double lo = b[last].low, hi = b[last].high;
+  for (int k = last - 1; k >= std::max(0, m_firstShown); --k) {
+    if (b[k].high < lo - 0.0001) {   // a gap up
+      *lower = b[k].high;
+      *upper = lo;
+      *before = k;
+      return 1;
+    }
+    if (b[k].low > hi + 0.0001) {    // a gap down
+      *lower = hi;
+      *upper = b[k].low;
+      *before = k;
+      return -1;
+    }
+    lo = std::min(lo, (double)b[k].low);
+    hi = std::max(hi, (double)b[k].high);
+  }
+  return 0;
+}
+
+void CFxtUnit::DrawLastGap(CDC* dc) {
+  double lower = 0, upper = 0;
+  int k = -1;
+  const int kind = FindLastGap(&lower, &upper, &k);
+  if (!kind || k < 0 || k >= (int)m_barX.size()) return;
+  const window_record& w = m_windows[0];
+  RECT box{m_barX[(std::size_t)k] + (int)(m_barBody / 2) + 1, ValueToY(0, upper, 0), w.plot.right,
+           ValueToY(0, lower, 0) + 1};
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  if (CBrush* brush = g_DrawKit.GetBrush(7)) dc->FillRect(&box, brush);
+  CBrush frame(g_Colors[1]);
+  dc->FrameRect(&box, &frame);
+  const std::string t = Fmt(m_threeDecimals ? "%.3f-%.3f" : "%.2f-%.2f", lower, upper);
+  Text(dc, box.left + 2, kind > 0 ? box.bottom + 2 : box.top - 16, g_Colors[9], t);
+}
+
 void CFxtUnit::DrawWindow(CDC* dc, int wi) {
   window_record& w = m_windows[wi];
   if (w.slotCount == 0 || m_barCount <= 0 || m_barX.empty()) return;
@@ -261,6 +303,7 @@ void CFxtUnit::DrawWindow(CDC* dc, int wi) {
   if (g_FxtGridLines)
     for (int i = 0; i < w.labelCount; ++i)
       g_DrawKit.DrawDottedLine(dc, w.frame.left, w.labelY[i], w.frame.right, w.labelY[i], g_Colors[1], 4);
+  if (wi == 0 && g_ShowKGap) DrawLastGap(dc);
   // The default colours of the outputs rotate afresh in each window.
   int colour = 0;
   const auto penLimit = (std::uint8_t)(29 + m_overlayCount), brushLimit = (std::uint8_t)(18 + m_overlayCount);

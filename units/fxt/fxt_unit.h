@@ -178,6 +178,11 @@ public:
   void DrawPriceAxisLabels(CDC* dc, int w, int x, int y);
   void DrawRelativeLabels(CDC* dc);   // the main window's labels in axis modes 1 to 5
   void DrawExtremeMarks(CDC* dc);
+  // The last price gap of the shown bars not closed since: 1 a gap up, -1 a
+  // gap down, 0 none; its two prices and the bar before it.
+  int FindLastGap(double* lower, double* upper, int* before) const;
+  // With ShowKGap: that gap boxed from the bar before it to the price axis, with its prices.
+  void DrawLastGap(CDC* dc);
   // The FXT_MULTI header: name, period, last price, change, volume or amount
   // and turnover, as far as the width allows.
   void DrawMultiHeader(CDC* dc);

@@ -815,3 +815,48 @@ TEST_F(FxtChart, TitleColoursAndTexts) {
   const std::string name = GbkToUtf8(std::string(other->name, strnlen(other->name, sizeof other->name)));
   EXPECT_NE(c->WindowTitleText(0, 0).find("[" + name + "]"), std::string::npos) << c->WindowTitleText(0, 0);
 }
+
+// ShowKGap: the last price gap not closed since is boxed from the bar before
+// it to the price axis; a gap that later bars closed is not.
+TEST_F(FxtChart, TheLastOpenGapIsBoxedWithShowKGap) {
+  auto c = MakeChart(600, 400);
+  bar_record* b = c->Bars();
+  const int last = c->m_lastShown;
+  for (int i = last - 4; i <= last; ++i) {
+    b[i].low = 20.f;
+    b[i].high = 21.f;
+    b[i].open = b[i].close = 20.5f;
+  }
+  b[last - 5].low = 14.f;
+  b[last - 5].high = 15.f;
+  b[last - 5].open = b[last - 5].close = 14.5f;
+  c->m_rangesDirty = 1;
+  double lower = 0, upper = 0;
+  int before = -1;
+  EXPECT_EQ(c->FindLastGap(&lower, &upper, &before), 1);
+  EXPECT_FLOAT_EQ(lower, 15.f);
+  EXPECT_FLOAT_EQ(upper, 20.f);
+  EXPECT_EQ(before, last - 5);
+  g_ShowKGap = 1;
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  g_ShowKGap = 0;
+  const int left = c->m_barX[last - 5] + (int)(c->m_barBody / 2) + 1;
+  const int mid = (c->ValueToY(0, 15.0, 0) + c->ValueToY(0, 20.0, 0)) / 2;
+  EXPECT_EQ(mem.at(left, mid), kLine);
+  EXPECT_EQ(mem.at(c->Window(0).plot.right - 1, mid), kLine);
+  // A later bar reaching into the gap closes it.
+  b[last].low = 1.f;
+  EXPECT_EQ(c->FindLastGap(&lower, &upper, &before), 0);
+  // A gap down.
+  for (int i = last - 4; i <= last; ++i) {
+    b[i].low = 5.f;
+    b[i].high = 6.f;
+  }
+  EXPECT_EQ(c->FindLastGap(&lower, &upper, &before), -1);
+  EXPECT_FLOAT_EQ(lower, 6.f);
+  EXPECT_FLOAT_EQ(upper, 14.f);
+}
