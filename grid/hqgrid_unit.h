@@ -198,6 +198,7 @@ public:
   int m_LastDsRequestCount = 0;        // extended rows asked for by the last request
   int m_LastRequestOrder = 0;
   int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
+  int m_NewList = 0;                   // a list switched to whose first request is still to go
   grid_sort_state m_SortState;
   // Drag of a row within a block list, and column resizing in the header.
   int m_DragArmed = 0, m_Dragging = 0, m_DragStock = -1, m_DragRow = -1;

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include "controls/kbd_wizard_wnd.h"
+#include "grid/hqgrid_view.h"
 
 namespace {
 
@@ -423,6 +424,46 @@ TEST_F(SpiritRoadTest, KeysThatStillReachTheGridGoToThePopup) {
   ::SendMessage(grid->GetViewHwnd(), 9001, (WPARAM)-1, 0);
   TypeAtFullSpeed("PFYH");
   EXPECT_EQ(ChartCode(), "600000");
+}
+
+// A list switched to asks for its quotes at once, also when a grid request
+// was still in flight as a chart page opened (its answer then goes to that
+// page, never to the grid): back in the grid, 上证Ａ股 shows its bids and
+// current volumes without waiting for the next refresh or for leaving and
+// returning.
+TEST_F(SpiritRoadTest, AListSwitchedToGetsItsQuotesAtOnce) {
+  auto* view = dynamic_cast<CHqgridView*>(grid);
+  ASSERT_NE(view, nullptr);
+  CHqgridUnit* unit = view->Grid();
+  // The chart page is open and active; the grid behind it repaints and asks
+  // for its page: the answer goes to the active page, the grid's request
+  // stays in flight for the connection.
+  TypeAtFullSpeed("000002");
+  ASSERT_EQ(ChartCode(), "000002");
+  unit->SetPaintState(1);
+  EXPECT_TRUE(PumpUntil(ui, [&] { return g_HqConnection->GetOutstanding() == 0; }));
+  // Whichever view took that answer, the connection may still count the
+  // grid's request as in flight (its answer went to the page): pin that.
+  g_HqConnection->SetHoldState(1);
+  // Back to the grid (Esc), then the class 上证Ａ股 from the frame.
+  FocusGrid();
+  const int asked = unit->m_RequestsSent;
+  frame->SendMessage(WM_COMMAND, 32845, 0);
+  ASSERT_EQ(unit->listType, 0);
+  EXPECT_GT(unit->m_RequestsSent, asked);
+  auto quoted = [&] {
+    int n = 0;
+    for (int i = 1; i < 6 && i < unit->rowCount; ++i) {
+      quote_record q{};
+      security_record* s = g_StockTable->GetStockByIndex(unit->rows[i]);
+      if (s && g_StockTable->GetQuote(s, &q) && q.bid_price[0] > 0 && q.last_volume > 0) ++n;
+    }
+    return n;
+  };
+  EXPECT_TRUE(PumpUntil(ui, [&] { return quoted() == 5; })) << quoted();
+  std::string title;
+  unit->GetTitle(&title);
+  EXPECT_EQ(title, "上证Ａ股");
 }
 
 }  // namespace
