@@ -25,7 +25,7 @@
 #include "platform/core/gbk.h"
 #include "shell/services/shell_state.h"
 
-float g_GridColumnWidths[kGridBuiltinColumns] = {};
+float g_ColumnWidths[kGridBuiltinColumns] = {};
 int g_GridLastListType = 6;
 int g_GridLastSector = -1;
 int g_GridStatRows[5] = {};
@@ -93,7 +93,7 @@ namespace {
 
 struct widths_init {
   widths_init() {
-    for (int i = 0; i < kGridBuiltinColumns; ++i) g_GridColumnWidths[i] = g_GridColumns[i].width;
+    for (int i = 0; i < kGridBuiltinColumns; ++i) g_ColumnWidths[i] = g_DefaultColumnWidths[i];
   }
 } g_widthsInit;
 
@@ -102,7 +102,7 @@ struct widths_init {
 void CHqgridUnit::SetOpener(Opener opener) { g_opener = std::move(opener); }
 
 CHqgridUnit::CHqgridUnit(const unit_create_info* info) : CGridBase(2, 1, info) {
-  std::copy(std::begin(g_GridColumnWidths), std::end(g_GridColumnWidths), m_Widths);
+  std::copy(std::begin(g_ColumnWidths), std::end(g_ColumnWidths), m_Widths);
   SetColumnSet(1);
   std::fill(std::begin(rows), std::end(rows), (std::int16_t)-1);
 }
