@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QWindow>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "controls/resource.h"
 #include "data/kbd_choice.h"
 #include "platform/core/gbk.h"
+#include "platform/core/message.h"
 #include "shell/services/main_window.h"
 
 namespace {
@@ -73,18 +75,114 @@ void EnsureSkinBitmap() {
 
 int RunPopup(CKbdWizardWnd* wnd) { return g_runner ? g_runner(wnd) : wnd->DoModal(); }
 
-// Opens the pop-up for a window with text; carries out the choice.
-void OpenFor(CWnd* view, const std::string& textUtf8, int* busy) {
+// The spirit between the key that opens it and its end. Keys come faster
+// than the pop-up takes the focus: those typed before it is shown, and those
+// the window system still hands to the window that had the focus, reach the
+// views. While a spirit is pending or open every such key goes to it, in the
+// order typed, so that none is lost, doubled or taken by a view.
+struct spirit_state {
+  bool pending = false;         // opening queued, the pop-up not shown yet
+  CKbdWizardWnd* open = nullptr;  // the pop-up while it runs
+  std::string text;             // UTF-8, what was typed while pending
+  bool accept = false;          // Enter came while pending
+  bool cancel = false;          // Escape (or the text emptied) while pending
+};
+spirit_state g_spirit;
+
+bool SpiritActive() { return g_spirit.pending || g_spirit.open; }
+
+bool InsidePopup(QObject* o) {
+  auto* w = qobject_cast<QWidget*>(o);
+  return w && g_spirit.open && (w == g_spirit.open || g_spirit.open->isAncestorOf(w));
+}
+
+// Takes the keys of the other widgets while the spirit is pending or open.
+class CSpiritKeyRoute : public QObject {
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    if (!qobject_cast<QWidget*>(watched) || !SpiritActive() || InsidePopup(watched)) return false;
+    if (e->type() == QEvent::KeyRelease) return true;   // the views see no half of a key
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (g_spirit.open) {
+      if (QLineEdit* edit = g_spirit.open->Edit()) {
+        QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), (ushort)k->count());
+        QApplication::sendEvent(edit, &copy);
+      }
+      return true;
+    }
+    switch (k->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: g_spirit.accept = true; return true;
+      case Qt::Key_Escape: g_spirit.cancel = true; return true;
+      case Qt::Key_Backspace: {
+        QString t = QString::fromUtf8(g_spirit.text.c_str());
+        t.chop(1);
+        g_spirit.text = t.toUtf8().toStdString();
+        return true;
+      }
+      default: break;
+    }
+    if (g_spirit.accept || g_spirit.cancel) return true;
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
+    const QString t = k->text();
+    if (t.size() == 1 && t[0].unicode() >= 0x20 && t[0].unicode() < 0x7F &&
+        QString::fromUtf8(g_spirit.text.c_str()).size() < 8)
+      g_spirit.text += t.toUpper().toUtf8().toStdString();
+    return true;
+  }
+};
+CSpiritKeyRoute g_route;
+
+void BeginSpirit() {
+  if (qApp && !SpiritActive()) qApp->installEventFilter(&g_route);
+}
+void EndSpirit() {
+  g_spirit = spirit_state();
+  if (qApp) qApp->removeEventFilter(&g_route);
+}
+
+// Runs the pop-up for a window with the text typed so far (and what comes
+// while it opens); carries out the choice.
+void RunSpirit(CWnd* view, QPointer<QObject> alive, int* busy) {
+  const bool viewGone = view && !alive;
+  if (viewGone || g_spirit.cancel || Trimmed(g_spirit.text).empty()) {
+    EndSpirit();
+    if (busy && !viewGone) *busy = 0;
+    return;
+  }
   CKbdWizardWnd wnd(nullptr);
-  wnd.text = textUtf8;
+  wnd.text = g_spirit.text;
   wnd.fullSearch = 1;
+  wnd.acceptAtStart = g_spirit.accept;
   RECT r{0, 0, 0, 0};
   if (view) view->GetWindowRect(&r);
   wnd.anchor = POINT{r.right, r.bottom};
-  if (busy) *busy = 1;
+  g_spirit.pending = false;
+  g_spirit.open = &wnd;
   const int result = RunPopup(&wnd);
-  if (busy) *busy = 0;
+  EndSpirit();
+  if (busy && (!view || alive)) *busy = 0;
   if (result == IDOK && wnd.chosenKind != -1) ExecuteKbdChoice(wnd.chosenKind, wnd.chosenText.c_str());
+}
+
+// Opens the spirit for a window with text: at once while nothing waits in the
+// event queue's order, else after the keys queued before it.
+void OpenFor(CWnd* view, const std::string& textUtf8, int* busy) {
+  if (SpiritActive()) {   // a spirit is on its way: the text joins it
+    g_spirit.text += textUtf8;
+    return;
+  }
+  BeginSpirit();
+  g_spirit.pending = true;
+  g_spirit.text = textUtf8;
+  if (busy) *busy = 1;
+  QPointer<QObject> alive(view);
+  // The pop-up opens from the event loop, after the key that opened it has
+  // returned: keys sent right behind it (a fast typist, a paste, a test
+  // typing into the focus widget) join the text instead of waiting behind a
+  // modal loop or reaching the view.
+  GetUiDispatcher()->RunAsync([view, alive, busy] { RunSpirit(view, alive, busy); });
 }
 
 }  // namespace
@@ -146,6 +244,7 @@ BOOL CKbdWizardWnd::Start() {
   activateWindow();
   m_edit->setFocus();
   FillList();
+  if (acceptAtStart && !m_ended) OnOK();   // Enter came before the pop-up was shown
   return TRUE;
 }
 

@@ -48,6 +48,7 @@ public:
   std::string text;        // UTF-8, at most 8 characters
   int fullSearch = 0;
   int keepOpen = 0;        // 0: an empty edit closes the pop-up
+  int acceptAtStart = 0;   // 1: Enter was typed before the pop-up was shown: pick at once
   POINT anchor{0, 0};      // the lower right corner goes one pixel above and left of it
   // The result.
   int chosenKind = -1;
@@ -72,9 +73,14 @@ private:
 
 // The opener of the views, for WM_CHAR: a digit, a letter, '.' or '?' opens
 // the pop-up modally with that character at the view's lower right corner
-// (busy is 1 while it is open) and carries out the choice; returns 1. A
-// Chinese character starts or extends the collection of g_WizardInput and
-// sets the main window's timer 100 to 10 ms; returns 0. Anything else: 0.
+// (busy is 1 until it ends) and carries out the choice; returns 1. The pop-up
+// opens through the UI dispatcher, after this key's handling: until it ends,
+// every key typed into another window of the program goes to it in order
+// (those before it is shown join its text, Enter picks the first line as soon
+// as it is shown, Escape drops it), so no key is lost to the view or typed
+// twice. A Chinese character starts or extends the collection of
+// g_WizardInput and sets the main window's timer 100 to 10 ms; returns 0.
+// Anything else: 0.
 int HandleWizardKey(UINT message, WPARAM wParam, CWnd* view, int* busy);
 // Timer 100 of the main window: stops it and runs the pop-up with the
 // collected text at the lower right corner of the window that received it.

@@ -16,49 +16,71 @@ float g_GridIndexChangeSz = 0;
 float g_GridIndexChangeSh = 0;
 float g_GridHkdRate = 0.88f;
 
-const grid_column_info g_GridColumns[kGridBuiltinColumns] = {
-  {"代码   ", "$ZQDM", 6}, {"名称", "$ZQJC", 8}, {"昨收", "$ZRSP", 8}, {"今开", "$JRKP", 8},
-  {"最高", "$ZGCJ", 8}, {"最低", "$ZDCJ", 8}, {"现价", "$ZJCJ", 8}, {"买入价", "$ZGJM", 7},
-  {"卖出价", "$ZDJM", 7}, {"总量", "$CJL", 7}, {"总金额", nullptr, 9}, {"现量", "$XS", 6},
-  {"日涨跌", "$QRSD", 8}, {"笔涨跌", "$QBSD", 7}, {"涨幅%%", "$ZAF", 7}, {"振幅%%", "$ZEF", 7},
-  {"均价", "$JUNJ", 8}, {"市盈(动)", "$SYL", 8}, {"委比%%", "$WTB", 7}, {"内盘", "$LP", 7},
-  {"外盘", "$WP", 7}, {"内外比", "$LWB", 7}, {"委量差", "$WLC", 7}, {"买量一", nullptr, 7},
-  {"卖量一", nullptr, 7}, {"买价一", nullptr, 8}, {"卖价一", nullptr, 8}, {"买价二", nullptr, 7},
-  {"买量二", nullptr, 7}, {"卖价二", nullptr, 7}, {"卖量二", nullptr, 7}, {"买价三", nullptr, 7},
-  {"买量三", nullptr, 7}, {"卖价三", nullptr, 7}, {"卖量三", nullptr, 7}, {"量比", "$LIANGB", 8},
-  {"换手%%", "$J_HSL", 7}, {"流通股本", "$J_LTGB", 11}, {"流通市值", "$J_LTSZ", 10}, {"AB股总市值", "$J_ZSZ", 11},
-  {"多空平衡", "$DKPH", 9}, {"多头获利", "$DTHL", 9}, {"多头止损", "$DTZS", 9}, {"空头回补", "$KTHB", 9},
-  {"空头止损", "$KTZS", 9}, {"强弱度%%", "$QRD", 9}, {"涨速%%", "$ZANGSU", 7}, {"活跃度", "$HYD", 7},
-  {"每笔均量", "$MBZL", 9}, {"每笔换手", "$MBHSL", 9}, {"更新日期", nullptr, 9}, {"上市日期", "$J_START", 9},
-  {"总股本(万)", "$J_ZGB", 11}, {"国家股", nullptr, 10}, {"利润同比", nullptr, 9}, {"收入同比", nullptr, 9},
-  {"B股(或A)", "$J_BG", 11}, {"H股", "$J_HG", 11}, {"职工股", nullptr, 9}, {"总资产(万)", "$J_ZZC", 13},
-  {"流动资产", "$J_LDZC", 12}, {"固定资产", "$J_GDZC", 12}, {"无形资产", "$J_WXZC", 12}, {"长期投资", "$J_CQTZ", 12},
-  {"流动负债", "$J_LDFZ", 12}, {"长期负债", "$J_CQFZ", 12}, {"公积金", "$J_ZBGJJ", 12}, {"净资产", "$J_JZC", 12},
-  {"主营收入", "$J_ZYSY", 12}, {"主营利润", "$J_ZYLY", 12}, {"市净率", "$SJL", 9}, {"营业利润", "$J_YYLY", 11},
-  {"投资收益", "$J_TZSY", 11}, {"经营现金流", "$J_JYXJL", 11}, {"总现金流", "$J_ZXJL", 11}, {"存货", "$J_CH", 11},
-  {"利润总额", "$J_LYZE", 10}, {"税后利润", "$J_SHLY", 10}, {"净利润", "$J_JLY", 10}, {"未分利润", "$J_WFPLY", 10},
-  {"调整后净资", "$J_TZMGJZ", 11}, {"净益率%%", nullptr, 8}, {"每股未分配", "$J_MGWFP", 11}, {"每股收益", "$J_MGSY", 9},
-  {"每股公积", "$J_MGGJJ", 9}, {"每股净资", "$J_MGJZC", 9}, {"权益比%%", "$J_GDQYB", 8}, {"", nullptr, 12},
-  {"外汇简称", nullptr, 8}, {"结算", nullptr, 8}, {"昨结", nullptr, 9}, {"买卖差价", nullptr, 8},
-  {"单位", nullptr, 8}, {"币种", nullptr, 8}, {"均价", nullptr, 8}, {"收益率", nullptr, 8},
-  {"年高", nullptr, 8}, {"年低", nullptr, 8}, {"参考价", nullptr, 8}, {"参考量", nullptr, 8},
-  {"每股股息", nullptr, 10}, {"市盈", nullptr, 7}, {"类型", nullptr, 7}, {"性质", nullptr, 7},
-  {"贡杆比率", nullptr, 9}, {"行使价", nullptr, 9}, {"到期日", nullptr, 9}, {"仓差", nullptr, 9},
-  {"开仓", nullptr, 9}, {"平仓", nullptr, 8}, {"当日DDX", nullptr, 9}, {"当日DDY", nullptr, 9},
-  {"当日DDZ", nullptr, 9}, {"日DDX", nullptr, 9}, {"日DDY", nullptr, 9}, {"日DDX", nullptr, 9},
-  {"日DDY", nullptr, 9}, {"DDX连红", nullptr, 9}, {"10日红DDX", nullptr, 10}, {"主买净额", nullptr, 9},
-  {"主力净流入", nullptr, 11}, {"日净流入", nullptr, 11}, {"日净流入", nullptr, 11}, {"主力活跃%%", nullptr, 11},
-  {"日活跃%%", nullptr, 11}, {"日活跃%%", nullptr, 11}, {"大单买入%%", nullptr, 10}, {"大单卖出%%", nullptr, 10},
-  {"总盘委比", nullptr, 9}, {"逐笔均量", nullptr, 9}, {"H股代码", nullptr, 8}, {"H股名称", nullptr, 17},
-  {"H现价", nullptr, 9}, {"H涨幅%%", nullptr, 9}, {"H总量", nullptr, 9}, {"H股本", nullptr, 8},
-  {"H换手%%", nullptr, 9}, {"溢价(汇)", nullptr, 8}, {"溢价率%%", nullptr, 9}, {"热盘委比", nullptr, 9},
-  {"热盘额比", nullptr, 9}, {"资金流入率%%", nullptr, 12},
+const char* const g_ColumnCaptions[kGridBuiltinColumns] = {
+    "代码   ", "名称", "昨收", "今开", "最高", "最低", "现价", "买入价",
+    "卖出价", "总量", "总金额", "现量", "日涨跌", "笔涨跌", "涨幅%%", "振幅%%",
+    "均价", "市盈(动)", "委比%%", "内盘", "外盘", "内外比", "委量差", "买量一",
+    "卖量一", "买价一", "卖价一", "买价二", "买量二", "卖价二", "卖量二", "买价三",
+    "买量三", "卖价三", "卖量三", "量比", "换手%%", "流通股本", "流通市值", "AB股总市值",
+    "多空平衡", "多头获利", "多头止损", "空头回补", "空头止损", "强弱度%%", "涨速%%", "活跃度",
+    "每笔均量", "每笔换手", "更新日期", "上市日期", "总股本(万)", "国家股", "利润同比", "收入同比",
+    "B股(或A)", "H股", "职工股", "总资产(万)", "流动资产", "固定资产", "无形资产", "长期投资",
+    "流动负债", "长期负债", "公积金", "净资产", "主营收入", "主营利润", "市净率", "营业利润",
+    "投资收益", "经营现金流", "总现金流", "存货", "利润总额", "税后利润", "净利润", "未分利润",
+    "调整后净资", "净益率%%", "每股未分配", "每股收益", "每股公积", "每股净资", "权益比%%", "",
+    "外汇简称", "结算", "昨结", "买卖差价", "单位", "币种", "均价", "收益率",
+    "年高", "年低", "参考价", "参考量", "每股股息", "市盈", "类型", "性质",
+    "贡杆比率", "行使价", "到期日", "仓差", "开仓", "平仓", "当日DDX", "当日DDY",
+    "当日DDZ", "日DDX", "日DDY", "日DDX", "日DDY", "DDX连红", "10日红DDX", "主买净额",
+    "主力净流入", "日净流入", "日净流入", "主力活跃%%", "日活跃%%", "日活跃%%", "大单买入%%", "大单卖出%%",
+    "总盘委比", "逐笔均量", "H股代码", "H股名称", "H现价", "H涨幅%%", "H总量", "H股本",
+    "H换手%%", "溢价(汇)", "溢价率%%", "热盘委比", "热盘额比", "资金流入率%%",
 };
+
+const float g_DefaultColumnWidths[kGridBuiltinColumns] = {
+    6, 8, 8, 8, 8, 8, 8, 7, 7, 7, 9, 6, 8, 7,
+    7, 7, 8, 8, 7, 7, 7, 7, 7, 7, 7, 8, 8, 7,
+    7, 7, 7, 7, 7, 7, 7, 8, 7, 11, 10, 11, 9, 9,
+    9, 9, 9, 9, 7, 7, 9, 9, 9, 9, 11, 10, 9, 9,
+    11, 11, 9, 13, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,
+    9, 11, 11, 11, 11, 11, 10, 10, 10, 10, 11, 8, 11, 9,
+    9, 9, 8, 12, 8, 8, 9, 8, 8, 8, 8, 8, 8, 8,
+    8, 8, 10, 7, 7, 7, 9, 9, 9, 9, 9, 8, 9, 9,
+    9, 9, 9, 9, 9, 9, 10, 9, 11, 11, 11, 11, 11, 11,
+    10, 10, 9, 9, 8, 17, 9, 9, 9, 8, 9, 8, 9, 9,
+    9, 12,
+};
+
+const char* const g_ColumnCodes[kGridBuiltinColumns] = {
+    "$ZQDM", "$ZQJC", "$ZRSP", "$JRKP", "$ZGCJ", "$ZDCJ", "$ZJCJ", "$ZGJM",
+    "$ZDJM", "$CJL", nullptr, "$XS", "$QRSD", "$QBSD", "$ZAF", "$ZEF",
+    "$JUNJ", "$SYL", "$WTB", "$LP", "$WP", "$LWB", "$WLC", nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, "$LIANGB", "$J_HSL", "$J_LTGB", "$J_LTSZ", "$J_ZSZ",
+    "$DKPH", "$DTHL", "$DTZS", "$KTHB", "$KTZS", "$QRD", "$ZANGSU", "$HYD",
+    "$MBZL", "$MBHSL", nullptr, "$J_START", "$J_ZGB", nullptr, nullptr, nullptr,
+    "$J_BG", "$J_HG", nullptr, "$J_ZZC", "$J_LDZC", "$J_GDZC", "$J_WXZC", "$J_CQTZ",
+    "$J_LDFZ", "$J_CQFZ", "$J_ZBGJJ", "$J_JZC", "$J_ZYSY", "$J_ZYLY", "$SJL", "$J_YYLY",
+    "$J_TZSY", "$J_JYXJL", "$J_ZXJL", "$J_CH", "$J_LYZE", "$J_SHLY", "$J_JLY", "$J_WFPLY",
+    "$J_TZMGJZ", nullptr, "$J_MGWFP", "$J_MGSY", "$J_MGGJJ", "$J_MGJZC", "$J_GDQYB", nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+int g_GridShortPeriod = 10;
+int g_GridLongPeriod = 60;
+
+std::string GridColumnCaption(int id) { return GridColumnCaption(id, g_GridShortPeriod, g_GridLongPeriod); }
 
 std::string GridColumnCaption(int id, int shortDays, int longDays) {
   if (id < 0 || id >= kGridBuiltinColumns) return {};
   std::string c;
-  for (const char* p = g_GridColumns[id].caption; *p; ++p) {
+  for (const char* p = g_ColumnCaptions[id]; *p; ++p) {
     c += *p;
     if (p[0] == '%' && p[1] == '%') ++p;
   }
@@ -650,7 +672,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
 void CHqgridModel::BuildColumnCodeMap() {
   m_CodeMap.clear();
   for (int i = 0; i < kGridBuiltinColumns; ++i)
-    if (g_GridColumns[i].code) m_CodeMap[g_GridColumns[i].code] = i;
+    if (g_ColumnCodes[i]) m_CodeMap[g_ColumnCodes[i]] = i;
 }
 
 void CHqgridModel::LookupColumnCode(const char* code, char* caption, int* id) const {

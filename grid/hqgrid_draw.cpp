@@ -2,6 +2,7 @@
 // marks, row numbers, the statistics rows and the export lines.
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -416,7 +417,7 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     if (def) GetPageCellText(buf, sizeof buf, dataRow, def->position);
     const std::string text = GbkToUtf8(buf);
     if (exporting) ExportCell(text);
-    else CellText(dc, x, w, top, rowHeight, dataWidth, text, TextColour(), def && def->dataType ? 2 : 0);
+    else DrawGridCellText(this, dc, j, column, 0, def && def->dataType ? 2 : 0, TextColour(), "%s", text.c_str());
     return;
   }
   if (!s) {
@@ -476,7 +477,25 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     return;
   }
   if (text == kMissingValue) style.colour = ListColour(7);   // no value: the level colour
-  CellText(dc, x, w, top, rowHeight, dataWidth, text, style.colour, style.halign, style.valign);
+  DrawGridCellText(this, dc, j, column, style.valign, style.halign, style.colour, "%s", text.c_str());
+}
+
+void DrawGridCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int vertical, int horizontal, COLORREF colour,
+                      const char* format, ...) {
+  if (!unit || !dc || !format) return;
+  char buf[256];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  std::string text(buf);
+  const std::size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
+  text = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+  int w = 0;
+  const int x = unit->GetColumnX(column, &w);
+  const RECT d = unit->GetDataRect();
+  CellText(dc, x, w, unit->FirstDataRowY() + row * unit->rowHeight, unit->rowHeight, d.right - d.left, text, colour,
+           horizontal, vertical);
 }
 
 void CHqgridUnit::Draw(CDC* target, int full) {

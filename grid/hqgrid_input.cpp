@@ -248,7 +248,7 @@ void CHqgridUnit::OnMouseMove(POINT p) {
         if (kGridBuiltinColumns + d.position == id) d.width = (std::int16_t)chars;
     } else if (id >= 0) {
       m_Widths[id] = (float)chars;
-      g_GridColumnWidths[id] = (float)chars;   // saved to colwidth.dat at exit
+      g_ColumnWidths[id] = (float)chars;   // saved to colwidth.dat at exit
     }
     SetPaintState(2);
     return;
@@ -717,7 +717,7 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       SwitchList(sectorId, listType >= 50 ? 6 : listType, 0, 0, 0);
       return 1;
     case 2139:
-      std::copy(std::begin(g_GridColumnWidths), std::end(g_GridColumnWidths), m_Widths);
+      std::copy(std::begin(g_ColumnWidths), std::end(g_ColumnWidths), m_Widths);
       return ProcessMsg(2132, 0, 0);
     case 2228: {
       const int hi = (int)HIWORD((std::uintptr_t)lParam), lo = (int)LOWORD((std::uintptr_t)lParam);

@@ -33,17 +33,23 @@ struct grid_cell_style {
   int decimals = 2;     // price decimals of the security (0..5)
 };
 
-// One built-in column of the catalogue.
-struct grid_column_info {
-  const char* caption;   // UTF-8, a printf format ("%%" shows "%")
-  const char* code;      // page-file code ("$ZQDM"), null when none
-  float width;           // default width in characters
-};
-// The catalogue, indexed by column id 0..141.
-extern const grid_column_info g_GridColumns[kGridBuiltinColumns];
+// The catalogue of the built-in columns, indexed by column id 0..141: the
+// header captions (UTF-8, printf formats: "%%" shows "%"), the default widths
+// in characters, and the codes by which page files name them ("$ZQDM"; null
+// for a column no page names).
+extern const char* const g_ColumnCaptions[kGridBuiltinColumns];
+extern const float g_DefaultColumnWidths[kGridBuiltinColumns];
+extern const char* const g_ColumnCodes[kGridBuiltinColumns];
+// The day counts of the DDX/DDY and inflow captions: user.ini [DDESUP]
+// ShortPeriod and LongPeriod as the shell read them (10 and 60 by default).
+extern int g_GridShortPeriod;
+extern int g_GridLongPeriod;
 // Caption of a built-in id with "%%" folded to "%" and the day counts put in
-// front of the DDX/DDY/inflow captions; "" outside 0..141.
-std::string GridColumnCaption(int id, int shortDays = 10, int longDays = 60);
+// front of the DDX/DDY/inflow captions (the short count before 113, 114, 121
+// and 124, the long one before 115, 116, 122 and 125); "" outside 0..141.
+std::string GridColumnCaption(int id, int shortDays, int longDays);
+// The same with the counts of user.ini.
+std::string GridColumnCaption(int id);
 
 // The index change ratios of 399001 (Shenzhen) and 999999 (Shanghai) that the
 // 强弱度 column measures against; the grid stores them before drawing.

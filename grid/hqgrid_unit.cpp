@@ -25,7 +25,7 @@
 #include "platform/core/gbk.h"
 #include "shell/services/shell_state.h"
 
-float g_GridColumnWidths[kGridBuiltinColumns] = {};
+float g_ColumnWidths[kGridBuiltinColumns] = {};
 int g_GridLastListType = 6;
 int g_GridLastSector = -1;
 int g_GridStatRows[5] = {};
@@ -93,7 +93,7 @@ namespace {
 
 struct widths_init {
   widths_init() {
-    for (int i = 0; i < kGridBuiltinColumns; ++i) g_GridColumnWidths[i] = g_GridColumns[i].width;
+    for (int i = 0; i < kGridBuiltinColumns; ++i) g_ColumnWidths[i] = g_DefaultColumnWidths[i];
   }
 } g_widthsInit;
 
@@ -102,7 +102,7 @@ struct widths_init {
 void CHqgridUnit::SetOpener(Opener opener) { g_opener = std::move(opener); }
 
 CHqgridUnit::CHqgridUnit(const unit_create_info* info) : CGridBase(2, 1, info) {
-  std::copy(std::begin(g_GridColumnWidths), std::end(g_GridColumnWidths), m_Widths);
+  std::copy(std::begin(g_ColumnWidths), std::end(g_ColumnWidths), m_Widths);
   SetColumnSet(1);
   std::fill(std::begin(rows), std::end(rows), (std::int16_t)-1);
 }
@@ -256,6 +256,7 @@ void CHqgridUnit::ResetView(int setSort, int sortColumn, int direction) {
 
 void CHqgridUnit::SwitchList(int sector, int type, int setSort, int sortColumn, int direction) {
   m_LockedSortId = listType < 100 ? SortColumnId() : 0;
+  m_NewList = 1;
   SetListType(sector, type);
   ResetView(setSort, sortColumn, direction);
 }
@@ -311,13 +312,22 @@ int CHqgridUnit::RowsOnPage() const {
 }
 
 void CHqgridUnit::RequestPage(int fromTimer) {
-  (void)fromTimer;
   if (rowCount <= 0) return;
   if (listType == 20) {
     SortLocalRows();
     return;
   }
   if (!ListOnline() || !g_HqProtocol) return;
+  // The first request of a new list goes out at once. A grid request still
+  // in flight may never come back to this grid (its answer goes to the view
+  // that is active when it arrives, a chart page the user opened meanwhile),
+  // and the request held behind it would leave the new list without quotes
+  // until the next refresh.
+  if (m_NewList && !fromTimer) {
+    m_NewList = 0;
+    for (CHqConnection* c : {g_HqConnection, g_DsConnection})
+      if (c && c->GetHoldState() != 0) c->SetHoldState(0);
+  }
   const int col = SortColumnId();
   const int order = m_SortIndex > 0 ? (m_SortDesc ? 1 : 2) : (listType >= 50 && listType <= 99 ? 1 : 0);
   const bool serverList = listType >= 0 && listType <= 14 && !m_StatMode;

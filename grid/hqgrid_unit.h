@@ -30,7 +30,7 @@ static_assert(sizeof(grid_sort_state) == 30);
 
 // The live column widths (characters) of the built-in columns; every grid
 // copies them at creation, a resized column writes back.
-extern float g_GridColumnWidths[kGridBuiltinColumns];
+extern float g_ColumnWidths[kGridBuiltinColumns];
 // The last list shown (FirstGPType, FirstBlockFlag).
 extern int g_GridLastListType;
 extern int g_GridLastSector;
@@ -77,6 +77,15 @@ struct grid_print_layout {
 // fixedWidth: number column and fixed columns; widths: the scrollable
 // columns on the screen (a partly visible one included); screenRows: the
 // rows on the screen page (a partly visible one included).
+// Draws one cell text of the grid: the formatted text, trimmed, in the cell
+// of page row `row` and column position `column` (the unit's column
+// geometry), transparent, on one line; vertical 0 centred, 1 top, 2 bottom;
+// horizontal 0 left, 1 centred, 2 right. Nothing for a column narrower than
+// a pixel or one that ends 3 or more pixels beyond the grid's inner width.
+class CHqgridUnit;
+void DrawGridCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int vertical, int horizontal, COLORREF colour,
+                      const char* format, ...) __attribute__((format(printf, 8, 9)));
+
 grid_print_layout MakeGridPrintLayout(int fixedWidth, const std::vector<int>& widths, int printableWidth,
                                       int screenRows, int printableHeight, int topMargin, int firstDataRowY,
                                       int rowHeight);
@@ -198,6 +207,7 @@ public:
   int m_LastDsRequestCount = 0;        // extended rows asked for by the last request
   int m_LastRequestOrder = 0;
   int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
+  int m_NewList = 0;                   // a list switched to whose first request is still to go
   grid_sort_state m_SortState;
   // Drag of a row within a block list, and column resizing in the header.
   int m_DragArmed = 0, m_Dragging = 0, m_DragStock = -1, m_DragRow = -1;

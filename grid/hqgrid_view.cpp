@@ -54,7 +54,7 @@ CHqgridView::CHqgridView() {
   related.unitIndex = 1;
   related.unitType = GLHQ_UNIT;
   m_glhq = std::make_unique<CGlhqUnit>(&related);
-  g_GlhqColumnWidths = g_GridColumnWidths;
+  g_GlhqColumnWidths = g_ColumnWidths;
   g_GlhqLongHighLine = g_GridLongHighLine;
   m_rightPanel = s_lastRightPanel;
 }

@@ -2,12 +2,14 @@
 // col_warn_self.dat and user_fx.dat.
 #include "shell/column_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/core/file_util.h"
 #include "common/settings_file.h"
 #include "common/globals.h"
+#include "grid/hqgrid_unit.h"
 #include "shell/frame_alerts.h"
 
 column_settings g_ColumnSettings;
@@ -198,11 +200,16 @@ void ReadColumnFiles() {
     if (r.ok()) r.ReadOver(c.userAnalysis, sizeof c.userAnalysis);
   }
   TakeWarnSettingsFromColumns();
+  // The grids' live column widths: the defaults, or colwidth.dat's 142.
+  std::copy(std::begin(g_DefaultColumnWidths), std::end(g_DefaultColumnWidths), std::begin(g_ColumnWidths));
+  if (c.widths.size() == (std::size_t)kColumnWidthCount) std::copy(c.widths.begin(), c.widths.end(), std::begin(g_ColumnWidths));
 }
 
 int WriteColumnFiles(std::vector<std::string>* failed) {
   std::vector<std::string> unsaved;
   PutWarnSettingsIntoColumns();
+  // The widths the user gave the grids' columns during the run.
+  g_ColumnSettings.widths.assign(std::begin(g_ColumnWidths), std::end(g_ColumnWidths));
   const column_settings& c = g_ColumnSettings;
   std::string out;
   for (int t = 0; t < kStoredTables; ++t) {

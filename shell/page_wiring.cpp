@@ -52,6 +52,8 @@ void InstallPageWiring() {
   g_GridLockSort = u.LockHQSort ? 1 : 0;
   g_GridCodeCanSort = u.CodeCanSort ? 1 : 0;
   g_GridStatWeighting = std::clamp(u.GridHZType, 0, 2);
+  g_GridShortPeriod = u.ShortPeriod;   // the DDX/DDY and inflow captions
+  g_GridLongPeriod = u.LongPeriod;
   g_AdjustMode = u.TQType;
   g_FixedPointBackward = u.PartTQ;
   g_MultiNumSetting = NormaliseMultiNum(u.MulNum);

@@ -70,12 +70,35 @@ constexpr COLORREF kRise = 0x105, kFall = 0x106, kLevel = 0x107, kCode = 0x108, 
                    kAmount = 0x10A, kCaller = 0x123456;
 
 TEST_F(GridColumns, CatalogueIsComplete) {
-  for (int i = 0; i < kGridBuiltinColumns; ++i) ASSERT_NE(g_GridColumns[i].caption, nullptr) << i;
-  EXPECT_STREQ(g_GridColumns[0].caption, "代码   ");
-  EXPECT_STREQ(g_GridColumns[141].caption, "资金流入率%%");
+  for (int i = 0; i < kGridBuiltinColumns; ++i) ASSERT_NE(g_ColumnCaptions[i], nullptr) << i;
+  EXPECT_STREQ(g_ColumnCaptions[0], "代码   ");
+  EXPECT_STREQ(g_ColumnCaptions[141], "资金流入率%%");
   EXPECT_EQ(GridColumnCaption(14), "涨幅%");
   EXPECT_EQ(GridColumnCaption(113, 10, 60), "10日DDX");
   EXPECT_EQ(GridColumnCaption(122, 10, 60), "60日净流入");
+}
+
+// The DDX/DDY and inflow captions carry the day counts of user.ini [DDESUP].
+TEST_F(GridColumns, DdeCaptionsTakeTheUsersDayCounts) {
+  const int shortDays = g_GridShortPeriod, longDays = g_GridLongPeriod;
+  struct row {
+    int id;
+    const char* tenSixty;
+    const char* fiveTwenty;
+  };
+  const row rows[] = {{113, "10日DDX", "5日DDX"},     {114, "10日DDY", "5日DDY"},       {115, "60日DDX", "20日DDX"},
+                      {116, "60日DDY", "20日DDY"},     {121, "10日净流入", "5日净流入"}, {122, "60日净流入", "20日净流入"},
+                      {124, "10日活跃%", "5日活跃%"}, {125, "60日活跃%", "20日活跃%"},  {112, "当日DDZ", "当日DDZ"}};
+  for (const row& r : rows) {
+    g_GridShortPeriod = 10;
+    g_GridLongPeriod = 60;
+    EXPECT_EQ(GridColumnCaption(r.id), r.tenSixty) << r.id;
+    g_GridShortPeriod = 5;
+    g_GridLongPeriod = 20;
+    EXPECT_EQ(GridColumnCaption(r.id), r.fiveTwenty) << r.id;
+  }
+  g_GridShortPeriod = shortDays;
+  g_GridLongPeriod = longDays;
 }
 
 TEST_F(GridColumns, TableOfCells) {

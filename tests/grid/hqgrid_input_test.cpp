@@ -196,7 +196,7 @@ TEST_F(GridInput, ResizingAColumnKeepsFourCharactersAtLeast) {
   const int cw = grid().charWidth;
   Send(WM_MOUSEMOVE, x + 12 * cw - 5, HeaderY());
   EXPECT_EQ(grid().m_Widths[id], 12.0f);
-  EXPECT_EQ(g_GridColumnWidths[id], 12.0f);
+  EXPECT_EQ(g_ColumnWidths[id], 12.0f);
   Send(WM_MOUSEMOVE, x + 1, HeaderY());   // narrower than 4 characters
   EXPECT_EQ(grid().m_Widths[id], 4.0f);
   Send(WM_LBUTTONUP, x + 1, HeaderY());
@@ -204,7 +204,7 @@ TEST_F(GridInput, ResizingAColumnKeepsFourCharactersAtLeast) {
   // The header is a plain click again: the column becomes the sort column.
   Send(WM_MOUSEMOVE, ColumnMid(5), HeaderY());
   EXPECT_EQ(grid().m_ResizeHover, 0);
-  g_GridColumnWidths[id] = g_GridColumns[id].width;
+  g_ColumnWidths[id] = g_DefaultColumnWidths[id];
   g_ColorsExt[1] = g_ColorsExt[0];   // no lines: no border to grab
   Send(WM_MOUSEMOVE, x + w - 1, HeaderY());
   EXPECT_EQ(grid().m_ResizeHover, 0);

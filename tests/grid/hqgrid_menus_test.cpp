@@ -63,6 +63,21 @@ TEST_F(GridMenus, ContextMenuOpensTheCurrentSecurity) {
   CHqgridUnit::SetOpener(nullptr);
 }
 
+// After a screening result the context menu leads back to the market
+// classes: 分类股票 holds the grid's list commands.
+TEST_F(GridMenus, ContextMenuOfAScreeningResultOffersTheClasses) {
+  view->SendMessage(9001, (WPARAM)-1, 0);
+  ASSERT_EQ(grid().listType, 16);
+  CMenuScript script;
+  script.Cancel();
+  const int y = grid().headerHeight + grid().rowHeight + 3;
+  view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(200, (unsigned)y));
+  ASSERT_EQ(script.Tracked().size(), 1u);
+  for (UINT id : {32845u, 32846u, 32847u, 32848u, 32851u, 32852u, 32857u, 32858u, 32859u})
+    EXPECT_TRUE(script.Tracked()[0].Has(id)) << id;
+  EXPECT_FALSE(script.Tracked()[0].Has(33103));
+}
+
 TEST_F(GridMenus, SpaceShowsTheStatisticsMenuAndItsRowsToggle) {
   CMenuScript script;
   script.Choose(33744);   // 平均值

@@ -24,6 +24,11 @@
 #include "units/fxt/fxt_unit.h"
 #include "shell/services/look_settings.h"
 #include <QImage>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include "controls/kbd_wizard_wnd.h"
+#include "grid/hqgrid_view.h"
 
 namespace {
 
@@ -316,6 +321,149 @@ TEST_F(EndToEndTest, TheChartPageOpenedFromTheGridShowsItsBars) {
       }
     EXPECT_GT(candles, 200) << code;
   }
+}
+
+// The keyboard spirit on the user's road: codes, pinyin and a command typed
+// at full speed into whatever widget has the focus (the grid, the chart
+// page), as QTest types, as queued window-system keys that still reach the
+// grid while the pop-up opens, and while the pop-up is already up; every
+// time the right security is shown, no key lost or doubled.
+class SpiritRoadTest : public EndToEndTest {
+protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    // The pinyin initials the login's securities list carries.
+    for (int m = 0; m < 2; ++m)
+      for (int i = 0; i < g_StockTable->LoadedCount(m); ++i) SetPinyinInitials(g_StockTable->GetStock(m, i));
+    RegisterFxtUnit();
+    ShowFrame();
+    RegisterDocTemplates();
+    grid = OpenViewByName("Grid");
+    ASSERT_NE(grid, nullptr);
+    ui.Pump();
+    QApplication::setActiveWindow(frame.get());
+    FocusGrid();
+  }
+  void FocusGrid() {
+    if (auto* w = dynamic_cast<QWidget*>(grid)) {
+      grid->ActivateFrame();
+      w->setFocus();
+    }
+    QApplication::processEvents();
+  }
+  // The security the chart page shows, "" without one.
+  std::string ChartCode() {
+    for (int i = 0; i < g_Views.GetViewCount(); ++i)
+      if (IOpenView* v = g_Views.GetViewAt(i); v->IsKindOf("Com")) {
+        const int n = v->GetCurrentStock();
+        const security_record* s = n >= 0 ? g_StockTable->GetStockByIndex(n) : nullptr;
+        return s ? std::string(s->code, strnlen(s->code, 6)) : std::string();
+      }
+    return std::string();
+  }
+  QWidget* Focus() {
+    QWidget* f = QApplication::focusWidget();
+    return f ? f : dynamic_cast<QWidget*>(grid);
+  }
+  // Types text and Enter at full speed into the focus widget.
+  void TypeAtFullSpeed(const std::string& text) {
+    for (char c : text) QTest::keyClick(Focus(), c);
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    ui.Pump();
+    QApplication::processEvents();
+  }
+  // Queues text and Enter for the focus widget, as the window system does
+  // with keys typed before the pop-up has the focus.
+  void QueueKeys(QWidget* to, const std::string& text) {
+    for (char c : text) {
+      const QString t = QString(QChar(c));
+      const int key = c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c;
+      QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, t));
+      QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, t));
+    }
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
+  }
+  IOpenView* grid = nullptr;
+};
+
+TEST_F(SpiritRoadTest, CodesPinyinAndCommandsTypedAtFullSpeedFindTheirSecurity) {
+  struct step {
+    const char* typed;
+    const char* shown;
+  };
+  // From the grid, then from the chart page that the first step opened.
+  const step steps[] = {{"600000", "600000"}, {"000002", "000002"}, {"PFYH", "600000"},
+                        {"000008", "000008"}, {"pfyh", "600000"},   {"600004", "600004"}};
+  for (int round = 0; round < 2; ++round)
+    for (const step& s : steps) {
+      SCOPED_TRACE(std::string(s.typed) + (round ? " from the chart" : " from the grid"));
+      if (round == 0) FocusGrid();
+      TypeAtFullSpeed(s.typed);
+      EXPECT_EQ(ChartCode(), s.shown);
+    }
+}
+
+TEST_F(SpiritRoadTest, KeysThatStillReachTheGridGoToThePopup) {
+  QWidget* gridWidget = dynamic_cast<QWidget*>(grid);
+  // All of the keys queued for the grid before the first one is handled.
+  QueueKeys(gridWidget, "600004");
+  QApplication::processEvents();
+  ui.Pump();
+  QApplication::processEvents();
+  EXPECT_EQ(ChartCode(), "600004");
+  // The first key opens the pop-up; the rest come while it is shown, still
+  // addressed to the grid.
+  FocusGrid();
+  QTest::keyClick(Focus(), '0');
+  QueueKeys(gridWidget, "00002");
+  ui.Pump();   // the pop-up runs, takes the queued keys, Enter picks
+  QApplication::processEvents();
+  EXPECT_EQ(ChartCode(), "000002");
+  // A screening result in the grid, then the pinyin of a security.
+  FocusGrid();
+  ::SendMessage(grid->GetViewHwnd(), 9001, (WPARAM)-1, 0);
+  TypeAtFullSpeed("PFYH");
+  EXPECT_EQ(ChartCode(), "600000");
+}
+
+// A list switched to asks for its quotes at once, also when a grid request
+// was still in flight as a chart page opened (its answer then goes to that
+// page, never to the grid): back in the grid, 上证Ａ股 shows its bids and
+// current volumes without waiting for the next refresh or for leaving and
+// returning.
+TEST_F(SpiritRoadTest, AListSwitchedToGetsItsQuotesAtOnce) {
+  auto* view = dynamic_cast<CHqgridView*>(grid);
+  ASSERT_NE(view, nullptr);
+  CHqgridUnit* unit = view->Grid();
+  // The chart page is open and active; the grid behind it repaints and asks
+  // for its page: the answer goes to the active page, the grid's request
+  // stays in flight for the connection.
+  TypeAtFullSpeed("000002");
+  ASSERT_EQ(ChartCode(), "000002");
+  unit->SetPaintState(1);
+  EXPECT_TRUE(PumpUntil(ui, [&] { return g_HqConnection->GetOutstanding() == 0; }));
+  // Whichever view took that answer, the connection may still count the
+  // grid's request as in flight (its answer went to the page): pin that.
+  g_HqConnection->SetHoldState(1);
+  // Back to the grid (Esc), then the class 上证Ａ股 from the frame.
+  FocusGrid();
+  const int asked = unit->m_RequestsSent;
+  frame->SendMessage(WM_COMMAND, 32845, 0);
+  ASSERT_EQ(unit->listType, 0);
+  EXPECT_GT(unit->m_RequestsSent, asked);
+  auto quoted = [&] {
+    int n = 0;
+    for (int i = 1; i < 6 && i < unit->rowCount; ++i) {
+      quote_record q{};
+      security_record* s = g_StockTable->GetStockByIndex(unit->rows[i]);
+      if (s && g_StockTable->GetQuote(s, &q) && q.bid_price[0] > 0 && q.last_volume > 0) ++n;
+    }
+    return n;
+  };
+  EXPECT_TRUE(PumpUntil(ui, [&] { return quoted() == 5; })) << quoted();
+  std::string title;
+  unit->GetTitle(&title);
+  EXPECT_EQ(title, "上证Ａ股");
 }
 
 }  // namespace

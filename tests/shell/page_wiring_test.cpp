@@ -17,6 +17,8 @@
 #include "shell/user_settings.h"
 #include "tests/support/sample_market.h"
 
+#include "grid/hqgrid_model.h"
+
 namespace {
 
 std::vector<std::int16_t> Favourites() {
@@ -57,6 +59,20 @@ TEST(PageWiring, SectorCommandsReachTheSectorDialogs) {
   PageServices() = page_services{};
   g_AddBlockPrompt = 0;
   g_UserSettings.AddBlockPrompt = 0;
+}
+
+// The grid's DDX/DDY captions follow user.ini [DDESUP] ShortPeriod and LongPeriod.
+TEST(PageWiring, TheGridTakesTheDdeDayCounts) {
+  g_UserSettings.ShortPeriod = 5;
+  g_UserSettings.LongPeriod = 30;
+  InstallPageWiring();
+  EXPECT_EQ(GridColumnCaption(113), "5日DDX");
+  EXPECT_EQ(GridColumnCaption(125), "30日活跃%");
+  g_UserSettings.ShortPeriod = 10;
+  g_UserSettings.LongPeriod = 60;
+  InstallPageWiring();
+  EXPECT_EQ(GridColumnCaption(113), "10日DDX");
+  PageServices() = page_services{};
 }
 
 }  // namespace

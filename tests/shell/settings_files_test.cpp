@@ -13,6 +13,7 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "net/services/server_state.h"
+#include "grid/hqgrid_unit.h"
 #include "shell/column_files.h"
 #include "formula/warn_engine.h"
 #include "shell/global_defaults.h"
@@ -54,7 +55,10 @@ TEST_F(SettingsFilesTest, ColumnFilesDefaultsAndRoundTrip) {
   EXPECT_EQ((int)c.conditionWarn[19].atOffset122, 5);
   EXPECT_EQ(c.radarOptions[0], 1);
   g_ColumnSettings.tables[1][0] = 77;
-  g_ColumnSettings.widths[5] = 9.5f;
+  // The widths live in the grids' table while the program runs (a column
+  // the user resized there is what colwidth.dat keeps).
+  EXPECT_FLOAT_EQ(g_ColumnWidths[141], 12.0f);
+  g_ColumnWidths[5] = 9.5f;
   // The alert settings live in the alert engine's records while the program runs.
   std::memset(&g_ConditionStocks[0], 0, sizeof g_ConditionStocks[0]);
   std::memcpy(g_ConditionStocks[0].code, "600000", 6);
@@ -68,6 +72,7 @@ TEST_F(SettingsFilesTest, ColumnFilesDefaultsAndRoundTrip) {
   ReadColumnFiles();   // the reader's spelling "Col_warn3.dat" finds the writer's file
   EXPECT_EQ(g_ColumnSettings.tables[1][0], 77);
   EXPECT_FLOAT_EQ(g_ColumnSettings.widths[5], 9.5f);
+  EXPECT_FLOAT_EQ(g_ColumnWidths[5], 9.5f);   // the grids take colwidth.dat's widths
   ASSERT_EQ(g_ColumnSettings.warnStocks.size(), 1u);
   EXPECT_EQ((int)g_ColumnSettings.warnStocks[0].market, 1);
   EXPECT_EQ(g_ColumnSettings.selfWarns.size(), 3u);
@@ -91,6 +96,7 @@ TEST_F(SettingsFilesTest, ColumnFilesWithWrongCountsKeepDefaults) {
   EXPECT_EQ(g_ColumnSettings.tables[1][0], 0);
   EXPECT_EQ(g_ColumnSettings.tables[1].size(), 22u);
   EXPECT_FLOAT_EQ(g_ColumnSettings.widths[0], 6.0f);
+  EXPECT_FLOAT_EQ(g_ColumnWidths[0], 6.0f);   // 141 widths: the defaults
   EXPECT_EQ(g_ColumnSettings.warnStocks.size(), 2000u);
   EXPECT_EQ(g_ColumnSettings.selfWarns.size(), 2u);
   EXPECT_EQ((int)g_ColumnSettings.conditionWarn[0].first, -1);
