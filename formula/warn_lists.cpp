@@ -93,13 +93,32 @@ CWarnGPDlg::~CWarnGPDlg() {
   if (g_WarnEngine) g_WarnEngine->OnListClosed(this);
 }
 
+RECT CWarnGPDlg::DefaultArea() const {
+  RECT r{0, 0, ScreenWidth(), ScreenHeight()};
+  CWnd* main = g_WarnEngine && g_WarnEngine->MainFrame() ? g_WarnEngine->MainFrame() : GetParent();
+  RECT m{};
+  if (main && main->GetSafeHwnd() && main->isVisible()) {
+    main->GetWindowRect(&m);
+    if (m.right > m.left && m.bottom > m.top) {
+      r.left = std::max(r.left, m.left);
+      r.top = std::max(r.top, m.top);
+      r.right = std::min(r.right, m.right);
+      r.bottom = std::min(r.bottom, m.bottom);
+    }
+  }
+  if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, ScreenWidth(), ScreenHeight()};
+  return r;
+}
+
 const warn_event* CWarnGPDlg::Log() const { return m_mode == 0 ? g_RadarEventLog : g_ConditionEventLog; }
 int CWarnGPDlg::LogCount() const {
   return std::clamp(m_mode == 0 ? g_RadarEventCount : g_ConditionEventCount, 0, kWarnLogSize);
 }
 
 BOOL CWarnGPDlg::OnInitDialog() {
-  m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS,
+  // The columns carry their captions: a row's time, price and volume are
+  // read under them.
+  m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER | LVS_SHOWSELALWAYS,
                 RECT{0, 0, 400, 220}, this, IDC_LIST);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
@@ -110,15 +129,17 @@ BOOL CWarnGPDlg::OnInitDialog() {
   SetDefID(IDC_ANALYSE);
   setMinimumSize(320, 150);
 
-  // Position from user.ini, else the lower right corner of the screen.
+  // Position from user.ini, else the lower right corner of the main window
+  // (of the screen when there is none), kept on the screen.
   RECT client;
   GetClientRect(&client);
   const int cw = client.right > 0 ? client.right : 412, ch = client.bottom > 0 ? client.bottom : 270;
   CIniFile ini;
   ini.SetFileName(IniPath());
   ini.SetSection(Section(m_mode));
-  const int defLeft = ScreenWidth() - cw - 8;
-  const int defTop = m_mode == 0 ? ScreenHeight() - ch - 80 : ScreenHeight() - 2 * ch - 105;
+  const RECT area = DefaultArea();
+  const int defLeft = std::max(0, (int)area.right - cw - 8);
+  const int defTop = std::max(0, m_mode == 0 ? (int)area.bottom - ch - 80 : (int)area.bottom - 2 * ch - 105);
   const int left = ini.GetInt("left", defLeft), top = ini.GetInt("top", defTop);
   if (left >= -179 && left < ScreenWidth() - 30 && top >= -79 && top < ScreenHeight() - 30) move(left, top);
 

@@ -82,6 +82,11 @@ public:
   // Remembered window sizes per mode (0 until the window was first closed).
   static SIZE s_sizes[2];
 
+  // Where the list opens when user.ini has no place for it: the main
+  // window's rectangle on the screen (the screen's when there is no main
+  // window shown), the window placed at its lower right corner.
+  RECT DefaultArea() const;
+
 private:
   const warn_event* Log() const;
   int LogCount() const;

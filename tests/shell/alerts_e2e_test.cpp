@@ -5,6 +5,11 @@
 // but outside the watch list raises nothing.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QImage>
+#include <QTableView>
+
 #include <cstring>
 
 #include "common/trading_time.h"
@@ -13,6 +18,7 @@
 #include "frame_test_util.h"
 #include "login_stand_in.h"
 #include "net/hq_protocol.h"
+#include "shell/services/look_settings.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {
@@ -20,12 +26,17 @@ namespace {
 using namespace kvframe;
 
 void TradingClock(SYSTEMTIME* out) { *out = SYSTEMTIME{2024, 1, 5, 5, 10, 0, 0, 0}; }
+// The machine's clock after the close: only the server's clock says the market trades.
+void EveningClock(SYSTEMTIME* out) { *out = SYSTEMTIME{2024, 1, 5, 5, 17, 30, 0, 0}; }
 
 class AlertsEndToEnd : public FrameEnvTest {
 protected:
+  virtual LocalClockFn MachineClock() const { return &TradingClock; }
+  // Whether the terminal takes the server's clock after the login, as the login dialog does.
+  virtual bool SyncsServerClock() const { return false; }
   void SetUp() override {
     FrameEnvTest::SetUp();
-    SetLocalClock(&TradingClock);
+    SetLocalClock(MachineClock());
     g_FrameConfig.netErrorReLogin = 0;
     SimOptions o;
     o.seed = 23;
@@ -55,6 +66,9 @@ protected:
     g_HqConnection->SetTimeouts(2000, 2000);
     g_HqProtocol = new CHqProtocol();
     ASSERT_TRUE(login.Run(ui, sim->Port()));
+    if (SyncsServerClock()) {
+      ASSERT_TRUE(login.AskServerInfo(ui));
+    }
     frame = std::make_unique<CMainFrame>();
     frame->reconnectDelayMs = [] { return 0; };
     frame->m_linkLossPauseMs = 0;
@@ -78,6 +92,57 @@ protected:
     ClearWarnLogs();
     FrameEnvTest::TearDown();
   }
+  // The radar (on its own list) and the condition alerts (a break price
+  // 3 % up) watch the first picked stock; rounds of the frame's timer 7
+  // until the scripted move raised both alerts, then a few more.
+  void RaiseBothAlerts() {
+    SetDefaultWarnSettings();
+    ClearWarnLogs();
+    // The radar watches its own list: the first picked stock only.
+    g_WarnScope = 2;
+    radar_code_record r{};
+    std::strncpy(r.code, picked[0].code.c_str(), 6);
+    r.market = 1;
+    g_RadarCustomList.push_back(r);
+    // The same stock as a condition stock, with a break price 3 % up.
+    warn_condition_stock& c = g_ConditionStocks[0];
+    std::memset(&c, 0, sizeof c);
+    std::strncpy(c.code, picked[0].code.c_str(), 6);
+    c.market = 1;
+    c.upperPrice = (float)(picked[0].prevClose * 1.03);
+    g_ConditionStockCount = 1;
+    // The random walk before the move may trade a big amount now and then;
+    // that kind is not what this test looks at.
+    g_RadarOptions.bigAmountOn = 0;
+    g_RadarOn = 1;
+    g_ConditionWarnOn = 1;
+    frame->m_alertRound = frame->m_alertPos = 0;
+    const int a = StockOf(0), b = StockOf(1);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    // Rounds of timer 7 until both alerts are in, then a few more.
+    // A tick whose request the connection does not take yet (the answer to
+    // the last one still on its way on a loaded machine) is followed by the
+    // next tick, as the frame's timer would.
+    auto round = [&] {
+      const int before = sim->RequestCount(1315);
+      for (int tick = 0; tick < 20; ++tick) {
+        frame->m_alertRound = 0;   // outside the sessions the timer stops after two rounds
+        frame->SendMessage(WM_TIMER, TIMER_WATCH_LIST, 0);
+        if (PumpUntil(ui, [&] { return sim->RequestCount(1315) > before; }, 1)) {
+          // The answer: however long a loaded machine takes to bring it.
+          PumpUntil(ui, [&] { return g_HqConnection->GetOutstanding() == 0; }, 5);
+          ui.PumpFor(50);
+          return true;
+        }
+      }
+      return false;
+    };
+    for (int i = 0; i < 30 && !(Count(g_RadarEventLog, g_RadarEventCount, a, 3) && Count(g_ConditionEventLog, g_ConditionEventCount, a, 13)); ++i)
+      ASSERT_TRUE(round());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(round());
+  }
+
   int Count(const warn_event* log, int n, int stock, int kind) const {
     int c = 0;
     for (int i = 0; i < n; ++i) c += log[i].stock == stock && log[i].kind == kind;
@@ -92,51 +157,8 @@ protected:
 };
 
 TEST_F(AlertsEndToEnd, ScriptedMoveRaisesTheBandBreakAndThePriceAlertOnce) {
-  SetDefaultWarnSettings();
-  ClearWarnLogs();
-  // The radar watches its own list: the first picked stock only.
-  g_WarnScope = 2;
-  radar_code_record r{};
-  std::strncpy(r.code, picked[0].code.c_str(), 6);
-  r.market = 1;
-  g_RadarCustomList.push_back(r);
-  // The same stock as a condition stock, with a break price 3 % up.
-  warn_condition_stock& c = g_ConditionStocks[0];
-  std::memset(&c, 0, sizeof c);
-  std::strncpy(c.code, picked[0].code.c_str(), 6);
-  c.market = 1;
-  c.upperPrice = (float)(picked[0].prevClose * 1.03);
-  g_ConditionStockCount = 1;
-  // The random walk before the move may trade a big amount now and then;
-  // that kind is not what this test looks at.
-  g_RadarOptions.bigAmountOn = 0;
-  g_RadarOn = 1;
-  g_ConditionWarnOn = 1;
-  frame->m_alertRound = frame->m_alertPos = 0;
+  RaiseBothAlerts();
   const int a = StockOf(0), b = StockOf(1);
-  ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
-  // Rounds of timer 7 until both alerts are in, then a few more.
-  // A tick whose request the connection does not take yet (the answer to
-  // the last one still on its way on a loaded machine) is followed by the
-  // next tick, as the frame's timer would.
-  auto round = [&] {
-    const int before = sim->RequestCount(1315);
-    for (int tick = 0; tick < 20; ++tick) {
-      frame->m_alertRound = 0;   // outside the sessions the timer stops after two rounds
-      frame->SendMessage(WM_TIMER, TIMER_WATCH_LIST, 0);
-      if (PumpUntil(ui, [&] { return sim->RequestCount(1315) > before; }, 1)) {
-        // The answer: however long a loaded machine takes to bring it.
-        PumpUntil(ui, [&] { return g_HqConnection->GetOutstanding() == 0; }, 5);
-        ui.PumpFor(50);
-        return true;
-      }
-    }
-    return false;
-  };
-  for (int i = 0; i < 30 && !(Count(g_RadarEventLog, g_RadarEventCount, a, 3) && Count(g_ConditionEventLog, g_ConditionEventCount, a, 13)); ++i)
-    ASSERT_TRUE(round());
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(round());
   ui.PumpFor(100);
   EXPECT_EQ(Count(g_RadarEventLog, g_RadarEventCount, a, 3), 1);
   EXPECT_EQ(Count(g_ConditionEventLog, g_ConditionEventCount, a, 13), 1);
@@ -165,6 +187,60 @@ TEST_F(AlertsEndToEnd, ScriptedMoveRaisesTheBandBreakAndThePriceAlertOnce) {
   radar->OnCancel();
   ui.PumpFor(50);
   EXPECT_EQ(g_WarnEngine->RadarList(), nullptr);
+}
+
+// The machine's clock says 17:30, the simulator's day 10:00: the terminal
+// follows the server's clock, so the watch list runs and the alerts rise on
+// cue; both lists open over the main window with their column captions and
+// the scheme's background.
+class AlertsAfterHours : public AlertsEndToEnd {
+protected:
+  LocalClockFn MachineClock() const override { return &EveningClock; }
+  bool SyncsServerClock() const override { return true; }
+};
+
+TEST_F(AlertsAfterHours, TheSimulatedDaysClockRaisesTheAlertsAndTheListsShowThem) {
+  g_NetCondition = 0;   // a terminal on the quote connection alone: quiet off hours
+  EXPECT_EQ(g_ServerSecondsAtSync, 10 * 3600);   // the server's clock is the simulated day's
+  EXPECT_EQ(0, IsQuietOffHours());
+  frame->setGeometry(100, 80, 1000, 700);
+  frame->show();
+  ui.PumpFor(20);
+  RaiseBothAlerts();
+  const int a = StockOf(0);
+  EXPECT_EQ(Count(g_RadarEventLog, g_RadarEventCount, a, 3), 1);
+  EXPECT_EQ(Count(g_ConditionEventLog, g_ConditionEventCount, a, 13), 1);
+  RECT main;
+  frame->GetWindowRect(&main);
+  for (CWarnGPDlg* list : {g_WarnEngine->RadarList(), g_WarnEngine->ConditionList()}) {
+    ASSERT_NE(list, nullptr);
+    SCOPED_TRACE(list->Mode());
+    list->OnTimer();
+    ASSERT_EQ(list->RowCount(), 1);
+    // Over the main window, at its lower right.
+    RECT r;
+    list->GetWindowRect(&r);
+    EXPECT_GE(r.left, main.left);
+    EXPECT_GE(r.top, main.top);
+    EXPECT_LE(r.right, main.right);
+    EXPECT_LE(r.bottom, main.bottom);
+    EXPECT_GT(r.left, (main.left + main.right) / 2 - 300);
+    // The column captions are shown, the rows on the scheme's background.
+    QTableView* view = list->List().findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->horizontalHeader();
+    EXPECT_FALSE(header->isHidden());
+    QAbstractItemModel* model = header->model();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString().toStdString(), "股票名称");
+    EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString().toStdString(), "描述");
+    const QImage shot = list->grab().toImage();
+    RECT lr;
+    list->List().GetWindowRect(&lr);
+    const QPoint below(lr.left - r.left + 40, lr.bottom - r.top - 10);   // under the one row
+    const QColor c = shot.pixelColor(below);
+    EXPECT_EQ(RGB(c.red(), c.green(), c.blue()), g_Colors[0]) << below.x() << "," << below.y();
+  }
 }
 
 }  // namespace

@@ -34,8 +34,22 @@ public:
       accepted = g_HqProtocol->IsLoginAccepted();
       answered = true;
     }
+    if (m == UM_HQ_ANSWER && g_HqAnswerHeader.tag == 117) serverInfo = g_HqProtocol->ParseServerInfo(nullptr, nullptr, nullptr, nullptr, nullptr);
     return 0;
   }
+  // After Run: the server information (its clock, dates and options), read
+  // as the login dialog reads it; true when it was read.
+  bool AskServerInfo(ManualDispatcher& ui) {
+    const HWND previous = g_AnswerWnd.load();
+    g_AnswerWnd = GetSafeHwnd();
+    serverInfo = -1;
+    g_ReqId = MakeRequestId(&counter, 6);
+    g_ReqTag = 117;
+    const bool ok = g_HqProtocol->ReqServerInfo() == 1 && PumpUntil(ui, [&] { return serverInfo >= 0; }) && serverInfo == 1;
+    g_AnswerWnd = previous;
+    return ok;
+  }
+  int serverInfo = -1;
   // Connects g_HqConnection to the port and logs in; true when logged in.
   bool Run(ManualDispatcher& ui, int port) {
     const HWND previous = g_AnswerWnd.load();

@@ -140,7 +140,8 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   RegisterGridHandlers(*this);
   RegisterProbeHandlers(*this);
   for (const SimBodyRule& r : SimRequestRules()) m_rules[r.code] = r;
-  RegisterDsHandlers(*this, RegisterDayHandlers(*this));
+  m_day = RegisterDayHandlers(*this);
+  RegisterDsHandlers(*this, m_day);
 }
 
 CQuoteSim::~CQuoteSim() { Stop(); }

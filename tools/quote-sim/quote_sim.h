@@ -12,6 +12,8 @@
 
 #include "tools/quote-sim/sim_market.h"
 
+class SimDayModel;
+
 // A fault the server plays on its n-th answer (counted from 1 over all its
 // connections), for the terminal's own tests:
 //   cut       sends half of the answer, then hangs up
@@ -135,6 +137,8 @@ public:
   const SimBodyRule* Rule(unsigned short code) const;
 
   SimMarket& Market() { return *m_market; }
+  // The simulated trading day (its date and clock); any thread, as the handlers.
+  SimDayModel& Day() { return *m_day; }
   const SimMarket& Market() const { return *m_market; }
   const SimOptions& Options() const { return m_options; }
   // Requests answered so far, by code (any thread).
@@ -153,6 +157,7 @@ private:
   std::unique_ptr<Impl> m_impl;
   SimOptions m_options;
   std::unique_ptr<SimMarket> m_market;
+  std::shared_ptr<SimDayModel> m_day;
   std::map<unsigned short, SimHandler> m_handlers;
   std::map<unsigned short, SimBodyRule> m_rules;
   int m_port = 0;

@@ -112,7 +112,9 @@ int SimTradingDate(int calendarDate) {
 SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs)
     : m_seed(seed), m_date(SimTradingDate(date)), m_clock(clockMinute), m_runs(runs),
       m_start(std::chrono::steady_clock::now()) {
-  m_dayOver = m_date != (date > 0 ? date : SimCalendarDate());
+  // On the wall clock a weekend sees the Friday's whole day; a set clock
+  // is the trading day's own.
+  m_dayOver = clockMinute < 0 && m_date != (date > 0 ? date : SimCalendarDate());
 }
 
 int SimDayModel::ClockMinute() const {

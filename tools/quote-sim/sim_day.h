@@ -68,7 +68,8 @@ int SimTradingDate(int calendarDate);
 class SimDayModel {
 public:
   // date: the clock's calendar date (0 today's); the day traded is its
-  // trading date (SimTradingDate), whole when that is an earlier day.
+  // trading date (SimTradingDate), whole when that is an earlier day and the
+  // clock is the wall clock (a set clock is that trading day's).
   // clockMinute: minutes after midnight, or -1 for the wall clock; with
   // runs the clock moves on from there as time passes, else it stands.
   SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs = false);

@@ -64,14 +64,22 @@ void RegisterSessionHandlers(CQuoteSim& sim) {
     }
     std::tm now{};
     const int date = TradeDate(s, &now);
+    // The server's clock is the simulated day's: a simulator started at
+    // --clock 10:00 tells the terminal it is 10:00 (a standing clock at
+    // second 0), whatever the hour of the machine.
+    int minute = now.tm_hour * 60 + now.tm_min, second = now.tm_sec;
+    if (s.Options().clockMinute >= 0) {
+      minute = s.Day().ClockMinute();
+      if (!s.Options().clockRuns) second = 0;
+    }
     Body b;
     Fill(b, 159 + 10 * 2);
     PutU16At(b, 1, date / 10000);
     b[3] = (unsigned char)(date % 100);
     b[4] = (unsigned char)(date / 100 % 100);
-    b[5] = (unsigned char)now.tm_min;
-    b[6] = (unsigned char)now.tm_hour;
-    b[8] = (unsigned char)now.tm_sec;
+    b[5] = (unsigned char)(minute % 60);
+    b[6] = (unsigned char)(minute / 60);
+    b[8] = (unsigned char)second;
     const int sessions[8] = {570, 690, 780, 900, 900, 900, 900, 900};
     for (int i = 0; i < 8; ++i) {
       PutU16At(b, 9 + 2 * i, sessions[i]);

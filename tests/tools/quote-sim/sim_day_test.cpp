@@ -142,9 +142,12 @@ TEST(SimDay, AWeekendTradesTheFridayBefore) {
   EXPECT_NE(6, SimWeekday(today));
 
   const SimMarket market(3, 100, 100);
-  SimDayModel sunday(3, 20261227, 10 * 60);
+  SimDayModel sunday(3, 20261227, -1);   // the wall clock of a Sunday
   EXPECT_EQ(20261225, sunday.Date());
-  EXPECT_EQ(kSimDayMinutes, sunday.Elapsed());   // Friday's day is over by Sunday morning
+  EXPECT_EQ(kSimDayMinutes, sunday.Elapsed());   // Friday's day is over, whatever the hour
+  SimDayModel sundayAtTen(3, 20261227, 10 * 60);   // a set clock: Friday at 10:00
+  EXPECT_EQ(20261225, sundayAtTen.Date());
+  EXPECT_EQ(30, sundayAtTen.Elapsed());
   const std::vector<SimBar> bars = sunday.DayBars(Stock(market));
   ASSERT_GE(bars.size(), 2u);
   EXPECT_EQ(20261225, bars.back().date);
@@ -154,6 +157,7 @@ TEST(SimDay, AWeekendTradesTheFridayBefore) {
 
   SimOptions o;
   o.date = 20261227;
+  o.clockMinute = 10 * 60 + 5;   // the server's clock is the simulated day's
   o.szCount = o.shCount = 100;
   CQuoteSim sim(o);
   SimRequest req;
@@ -167,6 +171,9 @@ TEST(SimDay, AWeekendTradesTheFridayBefore) {
   EXPECT_EQ(2026, b[1] | b[2] << 8);
   EXPECT_EQ(25, b[3]);   // day, then month
   EXPECT_EQ(12, b[4]);
+  EXPECT_EQ(5, b[5]);    // minute, then hour
+  EXPECT_EQ(10, b[6]);
+  EXPECT_EQ(0, b[8]);    // a standing clock
   std::int32_t listDate = 0;
   std::memcpy(&listDate, &b[42], 4);
   EXPECT_EQ(20261225, listDate);
