@@ -960,6 +960,14 @@ void CMainFrame::RefreshToolBarStates() {
     }
   }
   if (changed) m_wndToolBar.Invalidate();
+  // The caption's function buttons follow the commands they send.
+  for (UINT id : {CCaptionBar::ID_BT0, CCaptionBar::ID_BT1, CCaptionBar::ID_BT2, CCaptionBar::ID_BT3, CCaptionBar::ID_BT4}) {
+    const UINT command = m_wndCaptionBar.FunctionButtonCommand(id);
+    if (!command || !FindFrameCommand(command)) continue;
+    int enabled = 1;
+    QueryFrameCommandState(*this, command, &enabled, nullptr);
+    m_wndCaptionBar.EnableFunctionButton(id, enabled != 0);
+  }
 }
 
 // ---- modeless windows -----------------------------------------------------------
