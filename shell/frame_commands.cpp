@@ -457,6 +457,8 @@ const std::vector<frame_command>& BuildTable() {
     if (!help.empty()) OpenLink(f.GetSafeHwnd(), "http://" + help, 0);
     else ShellOpen(ResolvePath(g_HomePath + "kivw.chm"));
   });
+  // The framework's exit command: the same close as the caption's close button (question included).
+  t.Add(57665, "退出系统", [](CMainFrame& f, UINT) { f.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
   t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) {
     AppMessageBox(f.GetSafeHwnd(), (f.GetCaptionText() + "\n\n版本 5.66").c_str(), MB_ICONINFORMATION);
   });
