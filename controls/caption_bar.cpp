@@ -138,13 +138,16 @@ void CCaptionBar::CreateFixedButtons() {
   for (int k = 0; k < 6; ++k) {
     const bool web = k >= 4;
     if (web && !(k == 4 ? m_options.webButton : (m_options.webButton && m_options.webButton2))) continue;
-    auto b = std::make_unique<CSkinButton>(kFnIds[k], "", CSkinButton::kPush, 0, 1, RGB(0, 255, 0));
+    const std::string text = FunctionButtonText(kFnIds[k], m_options);
+    auto b = std::make_unique<CSkinButton>(kFnIds[k], text, CSkinButton::kPush, 0, 1, RGB(0, 255, 0));
+    b->SetTextColors(kMenuText, kMenuText, kMenuText);
     const std::string n = "IDB_CAPTIONBAR_BT" + std::to_string(k) + "_N";
     const std::string d = "IDB_CAPTIONBAR_BT" + std::to_string(k) + "_D";
     const char* names[9] = {nullptr, nullptr, n.c_str(), nullptr, nullptr, d.c_str(), nullptr, nullptr, n.c_str()};
     b->LoadBitmapsByName(names);
     b->SetBackgroundColor(kBack);
-    if (!b->Create("", WS_CHILD | WS_VISIBLE, RECT{}, this, kFnIds[k])) continue;
+    if (!b->Create(text.c_str(), WS_CHILD | WS_VISIBLE, RECT{}, this, kFnIds[k])) continue;
+    b->SetText(text);
     m_fn[k] = std::move(b);
   }
 }
@@ -522,6 +525,53 @@ void CCaptionBar::OnButton(UINT id) {
     case ID_MAXIMIZE: f->PostMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
     default: break;
   }
+}
+
+UINT CCaptionBar::FunctionButtonCommand(UINT id) const {
+  const caption_options& o = m_options;
+  switch (id) {
+    case ID_BT0: return o.captionQsWebUrl.empty() ? (o.edition == 8 ? 33029u : 9280u) : 0u;
+    case ID_BT1:
+      if (o.edition == 8) return 611;
+      return o.addedWt1Name.empty() && o.addedWt2Name.empty() ? 33029u : 0u;
+    case ID_BT2: return 605;
+    case ID_BT3: return o.captionHqUrl.empty() ? 372u : 0u;
+    case ID_BT4:
+      if (o.edition == 13) return 0;
+      return o.webButtonUrl.empty() && o.kqs ? 5323u : 0u;
+    default: return 0;
+  }
+}
+
+std::string CCaptionBar::FunctionButtonText(UINT id, const caption_options& o) {
+  switch (id) {
+    case ID_BT0:
+      if (!o.captionQsWebUrl.empty()) return "券商网站";
+      return o.edition == 8 ? "交易委托" : "访问网站";
+    case ID_BT1: return o.edition == 8 ? "交易" : "交易委托";
+    case ID_BT2: return "财经资讯";
+    case ID_BT3: return o.captionHqUrl.empty() ? "行情" : "行情网页";
+    case ID_BT4:
+      if (o.edition == 13) return "苇航Zu";
+      return o.webButtonUrl.empty() && o.kqs ? "权证闪电手" : "网页";
+    case ID_BT5: return "网页";
+    default: return "";
+  }
+}
+
+CSkinButton* CCaptionBar::FunctionButton(UINT id) const {
+  for (int k = 0; k < 6; ++k)
+    if (kFnIds[k] == id) return m_fn[k].get();
+  return nullptr;
+}
+
+void CCaptionBar::EnableFunctionButton(UINT id, bool on) {
+  CSkinButton* b = FunctionButton(id);
+  if (!b || (b->IsWindowEnabled() != FALSE) == on) return;
+  b->EnableWindow(on ? TRUE : FALSE);
+  const COLORREF c = on ? kMenuText : RGB(0x90, 0x9C, 0xB4);
+  b->SetTextColors(c, c, c);
+  b->Invalidate();
 }
 
 void CCaptionBar::OnFunctionButton(UINT id) {

@@ -89,6 +89,15 @@ public:
   // Left / Right while a caption menu is open: the neighbouring menu.
   void OnMenuKey(UINT vk);
 
+  // The function buttons: the frame command each sends (0 when it opens a
+  // link, a program or a menu instead), the text on it (what it opens:
+  // "访问网站", "交易委托", "财经资讯", "行情" ...), and its state: the frame
+  // greys a button whose command is greyed.
+  UINT FunctionButtonCommand(UINT id) const;
+  static std::string FunctionButtonText(UINT id, const caption_options& o);
+  void EnableFunctionButton(UINT id, bool on);
+  CSkinButton* FunctionButton(UINT id) const;
+
   void SetTitle(const std::string& text);
   const std::string& GetTitle() const { return m_title; }
   void SetLogoWidth(int w) { m_logoWidth = w; }

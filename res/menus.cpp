@@ -26,6 +26,8 @@ POPUP "系统(&S)"
   SEPARATOR
   ITEM 33296 "自动升级"
   ITEM 33662 "监控剪贴板"
+  SEPARATOR
+  ITEM 57665 "退出系统"
 END
 POPUP "功能(&F)"
   ITEM 33039 "报价分析"

@@ -1,6 +1,7 @@
 // The main frame's command table, the view dispatcher and its frame codes,
 // the tool bar's button sets and the modeless feature windows.
 #include "shell/frame_commands.h"
+#include "shell/f10_text_dlg.h"
 #include "shell/download_dlg.h"
 #include "shell/link_loss.h"
 #include "shell/update_data_dlg.h"
@@ -391,7 +392,8 @@ const std::vector<frame_command>& BuildTable() {
     }, When([] { return Active() != nullptr; }));
   for (UINT id : {5069u, 33292u, 33293u, 33295u})
     t.Add(id, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, When([] { return Active() != nullptr; }));
-  t.Add(31700, "基本资料", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Txt"));
+  t.Add(31700, "基本资料", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); });
+  t.Add(33769, 33771, "基本资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 801); });
   t.Add(31701, 31703, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Grid"));
   t.Add(32795, "加入到板块股", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
   t.Add(4104, "画线工具", [](CMainFrame& f, UINT) {
@@ -406,7 +408,8 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33061, "阶段排行", "the period ranking dialog");
 
   // ---- information and texts ----
-  t.Add(622, "基本资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 801); }, NeedsView("Txt"), "10");
+  // Without the text page the F10 text shows in a window of its own.
+  t.Add(622, "基本资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 801); }, {}, "10");
   t.Add(33768, "权息资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 802); }, NeedsView("Txt"));
   t.Add(32998, "公告消息", [](CMainFrame&, UINT) { GetViewByName("News"); }, NeedsView("News"));
   t.Add(605, "财经资讯", [](CMainFrame& f, UINT) { f.ShowInfoPage(4, 1); }, NeedsView("Cjzx"));
@@ -461,6 +464,8 @@ const std::vector<frame_command>& BuildTable() {
     if (!help.empty()) OpenLink(f.GetSafeHwnd(), "http://" + help, 0);
     else ShellOpen(ResolvePath(g_HomePath + "kivw.chm"));
   });
+  // The framework's exit command: the same close as the caption's close button (question included).
+  t.Add(57665, "退出系统", [](CMainFrame& f, UINT) { f.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
   t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) {
     AppMessageBox(f.GetSafeHwnd(), (f.GetCaptionText() + "\n\n版本 5.66").c_str(), MB_ICONINFORMATION);
   });
@@ -831,6 +836,12 @@ int CMainFrame::SendViewCommand(int kind, int code) {
     }
     case 3: {
       if (code != 801 && code != 802) return 0;
+      if (!IsViewKindBuilt("Txt")) {
+        // No text page in this build: the F10 text in its own window, or what is missing.
+        if (code == 801) ShowF10Text(this, GetActiveSecurityNo());
+        else AppMessageBox(GetSafeHwnd(), "本版本没有权息资料页面.", MB_ICONINFORMATION);
+        return 1;
+      }
       IOpenView* v = GetViewByName("Txt");
       if (!v) return 0;
       SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
@@ -970,6 +981,14 @@ void CMainFrame::RefreshToolBarStates() {
     }
   }
   if (changed) m_wndToolBar.Invalidate();
+  // The caption's function buttons follow the commands they send.
+  for (UINT id : {CCaptionBar::ID_BT0, CCaptionBar::ID_BT1, CCaptionBar::ID_BT2, CCaptionBar::ID_BT3, CCaptionBar::ID_BT4}) {
+    const UINT command = m_wndCaptionBar.FunctionButtonCommand(id);
+    if (!command || !FindFrameCommand(command)) continue;
+    int enabled = 1;
+    QueryFrameCommandState(*this, command, &enabled, nullptr);
+    m_wndCaptionBar.EnableFunctionButton(id, enabled != 0);
+  }
 }
 
 // ---- modeless windows -----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "common/view_switch.h"
 #include "pages/com_view.h"
 #include "res/menus.h"
+#include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
 #include "shell/main_frame.h"
 #include "shell/view_list.h"
@@ -89,6 +90,12 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
     case VK_F6:
       if (ctrl || shift || alt) return FALSE;
       SendViewCommand(1, 16);
+      return TRUE;
+    case VK_F10:
+      // F10 the security's F10 text, Shift+F10 its capital changes.
+      if (ctrl || alt) return FALSE;
+      RunFrameCommand(shift ? 33768 : 622);
+      if (shift && !IsViewKindBuilt("Txt")) SendViewCommand(3, 802);   // greyed: say what is missing
       return TRUE;
     case VK_F9:
       if (ctrl || alt) return FALSE;

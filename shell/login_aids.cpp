@@ -89,12 +89,13 @@ void CLoginDlg::DrawVerificationCode(CDC* dc) {
 
 void CLoginDlg::OnFieldFocus(UINT id) {
   CSoftKeyboard* keyboard = static_cast<CSoftKeyboard*>(m_softKeyboard);
+  // The hints ask for what is still missing: a field that holds text keeps the status line.
   if (id == IDC_ACCOUNT) {
-    SetStatusText("请输入帐号信息!");
+    if (m_account.Edit().GetTextLength() == 0) SetStatusText("请输入帐号信息!");
     return;
   }
   if (id == IDC_PASSWORD) {
-    SetStatusText("请输入密码信息!");
+    if (m_password.GetTextLength() == 0) SetStatusText("请输入密码信息!");
     if (keyboard) keyboard->PostMessage(UM_SOFTKEY_TARGET, 0, g_OrderSite.passwordDigitsOnly ? 1 : 0);
     m_softTarget = 0;
     return;

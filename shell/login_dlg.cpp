@@ -139,7 +139,9 @@ BOOL CLoginDlg::Start() {
   m_previousDisconnectHandler = GetHqDisconnectHandler();
   SetHqDisconnectHandler(&LoginDisconnectHandler);
   OnInitDialog();
-  show();
+  // Centred on the screen (no owner), painted before it shows.
+  PlaceTopLevel(this, nullptr);
+  ShowTopLevelPainted(this);
   raise();
   activateWindow();
   return TRUE;
@@ -554,6 +556,12 @@ void CLoginDlg::OnInitDialog() {
     SetStatusText("欢迎使用" + ProgramTitle());
   else
     SetStatusText("欢迎使用" + ProgramTitle() + "V" + kVersion);
+  m_welcome = m_status;
+  // Without a trading login the modes with trading are no way in: say so.
+  if (!m_tradingOnly && m_startup && !TradingAvailable()) {
+    if (LoginMode() != 1) g_Switches.EmbedTabSel = g_LoginMode = 1;
+    SetStatusText(TradingUnavailableText());
+  }
 
   OnLoginTypeChanged();
   if (!m_startup) {
@@ -604,6 +612,12 @@ void CLoginDlg::SetLoginButtons() {
     return;
   }
   const int mode = LoginMode();
+  if (m_startup) {
+    // The modes with trading only where a trading login can be made.
+    const BOOL trading = TradingAvailable() && Button(IDOK).IsWindowEnabled() ? TRUE : FALSE;
+    Button(IDC_MODE0).EnableWindow(trading);
+    Button(IDC_MODE2).EnableWindow(trading);
+  }
   if (mode == 1) {
     fields(false);
     Button(IDC_MODE1).SetCheck(1);
@@ -702,7 +716,18 @@ void CLoginDlg::OnLoginTypeChanged() {
   Invalidate();
 }
 
+bool CLoginDlg::TradingAvailable() const { return g_Wendal.TC_Login != nullptr && g_OrderSite.typeCount > 0; }
+
+std::string CLoginDlg::TradingUnavailableText() const {
+  if (!g_Wendal.TC_Login) return "未安装交易模块,只能登录独立行情或脱机使用.";
+  return "交易站点设置中没有登录方式,只能登录独立行情或脱机使用.";
+}
+
 void CLoginDlg::OnModeButton(int mode) {
+  if (mode != 1 && m_startup && !TradingAvailable()) {
+    SetStatusText(TradingUnavailableText());
+    return;
+  }
   g_Switches.EmbedTabSel = mode;
   g_LoginMode = mode;
   SetLoginButtons();
@@ -785,6 +810,13 @@ void CLoginDlg::OnCommand(UINT id, UINT code) {
   }
   if (code == EN_KILLFOCUS) {
     if (id == IDC_ACCOUNT) PadAccount();
+    return;
+  }
+  if (code == EN_CHANGE) {
+    // A hint that asks for what has just been typed gives way to the first text.
+    if ((id == IDC_PASSWORD && m_status == "请输入密码信息!" && m_password.GetTextLength() > 0) ||
+        (id == IDC_ACCOUNT && m_status == "请输入帐号信息!" && m_account.Edit().GetTextLength() > 0))
+      SetStatusText(m_welcome);
     return;
   }
   if (code == CBN_SELCHANGE && id == IDC_ACCOUNT) {
@@ -1051,7 +1083,46 @@ LRESULT CLoginDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+void CLoginDlg::showEvent(QShowEvent* e) {
+  // The window's keys (Enter presses the login button, the arrows walk the
+  // fields) reach it whichever control has the focus.
+  qApp->installEventFilter(this);
+  CWnd::showEvent(e);
+}
+
+void CLoginDlg::hideEvent(QHideEvent* e) {
+  qApp->removeEventFilter(this);
+  CWnd::hideEvent(e);
+}
+
 bool CLoginDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && watched != m_typeCombo) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this || !isVisible() || m_ended) return CWnd::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return CWnd::eventFilter(watched, e);
+    const int key = k->key();
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->view()->isVisible())
+      return CWnd::eventFilter(watched, e);   // an open list takes its own keys
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Enter on another push button presses that one, elsewhere the login button.
+      for (QWidget* p = w; p && p != this; p = p->parentWidget())
+        if (auto* b = dynamic_cast<CSkinButton*>(p)) {
+          if (b->GetNotifyId() != IDOK) {
+            if (b->IsWindowEnabled()) PostMessage(UM_SKINBUTTON_CLICKED, 0, b->GetNotifyId());
+            return true;
+          }
+          break;
+        }
+      if (!Button(IDOK).IsWindowEnabled()) return true;
+      return OnKeyDown(VK_RETURN);
+    }
+    if (key == Qt::Key_Escape) return OnKeyDown(VK_ESCAPE);
+    if (key == Qt::Key_F1) return OnKeyDown(VK_F1);
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && !qobject_cast<QComboBox*>(w))
+      return OnKeyDown(key == Qt::Key_Down ? VK_DOWN : VK_UP);
+    return CWnd::eventFilter(watched, e);
+  }
   if (watched == m_typeCombo && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&

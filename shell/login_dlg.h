@@ -91,6 +91,11 @@ public:
   QComboBox* LoginTypeCombo() const { return m_typeCombo; }
   CSkinButton& Button(UINT id);
   int LoginMode() const;
+  // Whether a trading login can be made here: the trading module is loaded
+  // and the order-site definition offers a login type. When not, the text
+  // that tells the user why (the modes with trading are then not offered).
+  bool TradingAvailable() const;
+  std::string TradingUnavailableText() const;
   // The verification code shown (four digits).
   std::string VerificationCode() const;
   int CheckVerificationCode(const std::string& text) const;
@@ -100,6 +105,8 @@ protected:
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
 private:
   // ---- window (login_dlg.cpp) ----
@@ -225,6 +232,7 @@ private:
   bool m_dragging = false;
   QPoint m_dragStart;
   std::string m_status;
+  std::string m_welcome;   // the status line's first text
   RECT m_layout[26] = {};
   CBitmap m_background;
   CBitmap m_oemPicture;   // the broker's picture of the hidden-trading-controls mode

@@ -297,9 +297,14 @@ BOOL CDialog::CreateWindowAndInit(CWnd* parent, bool modal) {
   }
   setFocusPolicy(Qt::NoFocus);
   if (modal) setWindowModality(Qt::ApplicationModal);
+  const QRect before = geometry();
   BOOL focusFirst = (BOOL)SendMessage(WM_INITDIALOG, 0, 0);
   if (m_ended) return TRUE;
-  show();
+  // Centred on the owner (or the screen) at the size initialisation gave it,
+  // unless initialisation placed it itself; inside the screen either way.
+  if (geometry().topLeft() == before.topLeft()) PlaceTopLevel(this, m_pParentWnd);
+  else KeepTopLevelOnScreen(this);
+  ShowTopLevelPainted(this);
   if (focusFirst) focusNextPrevChild(true);
   return TRUE;
 }

@@ -5,8 +5,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QLayout>
+#include <QPushButton>
+#include <QTranslator>
+#include <cstring>
 #include <vector>
 #include "platform/core/message.h"
+#include "platform/gui/window.h"
 
 namespace {
 
@@ -37,7 +42,81 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+struct button_text {
+  QMessageBox::StandardButton button;
+  const char* english;   // Qt's own source text, without its '&'
+  const char* chinese;
+};
+const button_text kButtonTexts[] = {
+    {QMessageBox::Ok, "OK", "确定"},
+    {QMessageBox::Cancel, "Cancel", "取消"},
+    {QMessageBox::Yes, "Yes", "是"},
+    {QMessageBox::No, "No", "否"},
+    {QMessageBox::YesToAll, "Yes to All", "全部是"},
+    {QMessageBox::NoToAll, "No to All", "全部否"},
+    {QMessageBox::Abort, "Abort", "中止"},
+    {QMessageBox::Retry, "Retry", "重试"},
+    {QMessageBox::Ignore, "Ignore", "忽略"},
+    {QMessageBox::Close, "Close", "关闭"},
+    {QMessageBox::Save, "Save", "保存"},
+    {QMessageBox::SaveAll, "Save All", "全部保存"},
+    {QMessageBox::Open, "Open", "打开"},
+    {QMessageBox::Discard, "Discard", "放弃"},
+    {QMessageBox::Help, "Help", "帮助"},
+    {QMessageBox::Apply, "Apply", "应用"},
+    {QMessageBox::Reset, "Reset", "重置"},
+    {QMessageBox::RestoreDefaults, "Restore Defaults", "恢复默认值"},
+};
+
+// Qt asks its themes and dialogs for the standard buttons' texts through
+// the translator; this one answers them in Chinese.
+class CButtonTextTranslator : public QTranslator {
+public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (!context || !source) return {};
+    if (std::strcmp(context, "QPlatformTheme") != 0 && std::strcmp(context, "QGnomeTheme") != 0 &&
+        std::strcmp(context, "QDialogButtonBox") != 0 && std::strcmp(context, "QMessageBox") != 0 &&
+        std::strcmp(context, "QFileDialog") != 0 && std::strcmp(context, "QColorDialog") != 0 &&
+        std::strcmp(context, "QFontDialog") != 0)
+      return {};
+    std::string plain;
+    for (const char* p = source; *p; ++p)
+      if (*p != '&') plain.push_back(*p);
+    for (const button_text& b : kButtonTexts)
+      if (plain == b.english) return QString::fromUtf8(b.chinese);
+    if (plain == "Close without Saving") return QString::fromUtf8("不保存关闭");
+    return {};
+  }
+};
+
 }  // namespace
+
+std::string StandardButtonText(int qtStandardButton) {
+  for (const button_text& b : kButtonTexts)
+    if ((int)b.button == qtStandardButton) return b.chinese;
+  return {};
+}
+
+void InstallStandardButtonTexts() {
+  static CButtonTextTranslator* s_translator = nullptr;
+  if (s_translator || !QCoreApplication::instance()) return;
+  s_translator = new CButtonTextTranslator(QCoreApplication::instance());
+  QCoreApplication::installTranslator(s_translator);
+}
+
+QWidget* MessageBoxOwner() {
+  if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) return w;
+  if (QWidget* w = QApplication::activeWindow(); w && w->isVisible()) return w;
+  // Without a window manager nothing may be active: the largest window shown.
+  QWidget* best = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !w->isMinimized() && qobject_cast<QMessageBox*>(w) == nullptr &&
+        (!best || w->width() * w->height() > best->width() * best->height()))
+      best = w;
+  return best;
+}
 
 QMessageBox* CreateQtMessageBox(const std::string& text, const std::string& caption, UINT type, QWidget* parent) {
   auto* box = new QMessageBox(parent);
@@ -49,6 +128,8 @@ QMessageBox* CreateQtMessageBox(const std::string& text, const std::string& capt
   QMessageBox::StandardButtons set;
   for (const ButtonMap& b : buttons) set |= b.button;
   box->setStandardButtons(set);
+  for (const ButtonMap& b : buttons)
+    if (QAbstractButton* button = box->button(b.button)) button->setText(QString::fromStdString(StandardButtonText(b.button)));
   int def = DefaultMessageBoxResult(type);
   for (const ButtonMap& b : buttons) {
     if (b.id == def) box->setDefaultButton(b.button);
@@ -59,8 +140,18 @@ QMessageBox* CreateQtMessageBox(const std::string& text, const std::string& capt
 }
 
 int ShowQtMessageBox(const std::string& text, const std::string& caption, UINT type) {
-  QPointer<QMessageBox> box = CreateQtMessageBox(text, caption, type, QApplication::activeWindow());
-  box->exec();
+  QWidget* owner = MessageBoxOwner();
+  QPointer<QMessageBox> box = CreateQtMessageBox(text, caption, type, owner);
+  // Laid out, placed over its owner inside the screen and painted before
+  // the loop starts, so it never shows in two places or half drawn.
+  box->setWindowModality(Qt::ApplicationModal);
+  box->ensurePolished();
+  if (box->layout()) box->layout()->activate();
+  box->adjustSize();
+  PlaceTopLevel(box, owner ? owner->window() : nullptr);
+  box->setAttribute(Qt::WA_Moved);
+  ShowTopLevelPainted(box);
+  if (box && box->isVisible() && !box->clickedButton()) box->exec();   // not answered while it came up
   if (!box) return DefaultMessageBoxResult(type);
   QAbstractButton* clicked = box->clickedButton();
   int result = 0;
@@ -77,6 +168,7 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, UINT t
 }
 
 void InstallQtMessageBox() {
+  InstallStandardButtonTexts();
   SetMessageBoxBackend([](const std::string& text, const std::string& caption, UINT type) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return DefaultMessageBoxResult(type);
     IUiDispatcher* d = GetUiDispatcher();

@@ -8,6 +8,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QWindow>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +18,7 @@
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -267,6 +271,12 @@ void CWnd::MoveWindow(int x, int y, int w, int h, BOOL repaint) {
 
 BOOL CWnd::ShowWindow(int cmd) {
   BOOL was = isVisible();
+  if (!was && isWindow() && cmd != SW_HIDE && cmd != SW_SHOWMINIMIZED && cmd != SW_MINIMIZE &&
+      cmd != SW_SHOWMINNOACTIVE && cmd != SW_SHOWMAXIMIZED) {
+    // A pop-up comes up painted and on the screen.
+    ShowTopLevelPainted(this);
+    return was;
+  }
   switch (cmd) {
     case SW_HIDE: hide(); break;
     case SW_SHOWMINIMIZED:
@@ -557,4 +567,65 @@ CClientDC::CClientDC(CWnd* wnd) : m_wnd(wnd) {
 
 CClientDC::~CClientDC() {
   if (m_wnd) m_wnd->update();
+}
+
+// ---- top-level windows ----------------------------------------------------------
+
+namespace {
+QScreen* ScreenFor(const QRect& r, const QWidget* owner) {
+  if (QScreen* s = QGuiApplication::screenAt(r.center())) return s;
+  if (owner && owner->screen()) return owner->screen();
+  return QGuiApplication::primaryScreen();
+}
+
+QPoint Inside(const QRect& r, const QRect& area) {
+  if (area.isEmpty()) return r.topLeft();
+  int x = r.left(), y = r.top();
+  if (x + r.width() > area.right() + 1) x = area.right() + 1 - r.width();
+  if (y + r.height() > area.bottom() + 1) y = area.bottom() + 1 - r.height();
+  // The top left corner (the title, the first rows) wins over the bottom right.
+  x = std::max(x, area.left());
+  y = std::max(y, area.top());
+  return QPoint(x, y);
+}
+}  // namespace
+
+void PlaceTopLevel(QWidget* w, const QWidget* owner) {
+  if (!w) return;
+  const QSize size = w->frameGeometry().size();
+  QRect over;
+  if (owner && owner->isVisible() && owner->width() > 0 && owner->height() > 0)
+    over = QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+  QScreen* screen = ScreenFor(over.isEmpty() ? w->frameGeometry() : over, owner);
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  if (over.isEmpty()) over = area;
+  QRect r(QPoint(over.left() + (over.width() - size.width()) / 2, over.top() + (over.height() - size.height()) / 2), size);
+  w->move(Inside(r, area));
+}
+
+void KeepTopLevelOnScreen(QWidget* w) {
+  if (!w) return;
+  const QRect r = w->frameGeometry();
+  QScreen* screen = ScreenFor(r, w->parentWidget());
+  if (!screen) return;
+  const QPoint p = Inside(r, screen->availableGeometry());
+  if (p != r.topLeft()) w->move(p);
+}
+
+void ShowTopLevelPainted(QWidget* w) {
+  if (!w) return;
+  const bool first = !w->isVisible();
+  if (first) KeepTopLevelOnScreen(w);
+  w->show();
+  if (first) KeepTopLevelOnScreen(w);   // again with the frame the window system gave it
+  QWindow* win = w->windowHandle();
+  if (win && !win->isExposed()) {
+    // The window system maps the window and tells so shortly; until then a
+    // paint would not reach the screen.
+    QElapsedTimer t;
+    t.start();
+    while (!win->isExposed() && w->isVisible() && t.elapsed() < 500)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
+  }
+  if (w->isVisible()) w->repaint();
 }

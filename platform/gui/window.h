@@ -180,6 +180,17 @@ private:
   QPointer<QWidget> m_wnd;   // the window may go first
 };
 
+// Top-level windows. PlaceTopLevel centres w (at its present size) on
+// owner's window when that is shown and not empty, else on the screen of
+// owner (or the primary screen), and keeps it inside that screen's working
+// area; KeepTopLevelOnScreen only pulls it back inside. ShowTopLevelPainted
+// shows w and paints it at once: it waits (at most a short moment) until the
+// window system has put it on the screen, so that a computation started
+// right after the call never leaves it unpainted. Safe on a null w.
+void PlaceTopLevel(QWidget* w, const QWidget* owner);
+void KeepTopLevelOnScreen(QWidget* w);
+void ShowTopLevelPainted(QWidget* w);
+
 // Capture and keys for any window.
 BOOL ReleaseCapture();
 // High bit set while the key (VK_SHIFT, VK_CONTROL, VK_MENU, mouse buttons, or

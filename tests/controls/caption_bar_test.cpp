@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <vector>
 
 #include "platform/gui/menu_track.h"
@@ -271,4 +272,41 @@ TEST_F(CaptionMenus, FunctionButtonsSendTheirCommands) {
   EXPECT_EQ(bar.GetFunctionButton(4), nullptr);   // no web buttons configured
   // The title stops left of the function buttons.
   EXPECT_LE(bar.GetTitleLimit(), bar.GetSystemRect(2).left - 10);
+}
+
+// The function buttons are not blank: each carries the text of what it
+// opens, drawn on its face, and greys with the command it sends.
+TEST_F(CaptionMenus, FunctionButtonsCarryTheTextOfWhatTheyOpen) {
+  Build();
+  const struct {
+    int index;
+    UINT id;
+    const char* text;
+    UINT command;
+  } rows[] = {{0, CCaptionBar::ID_BT0, "访问网站", 9280},
+              {1, CCaptionBar::ID_BT1, "交易委托", 33029},
+              {2, CCaptionBar::ID_BT2, "财经资讯", 605},
+              {3, CCaptionBar::ID_BT3, "行情", 372}};
+  for (const auto& r : rows) {
+    CSkinButton* b = bar.GetFunctionButton(r.index);
+    ASSERT_NE(b, nullptr) << r.text;
+    EXPECT_EQ(b->GetText(), r.text);
+    EXPECT_EQ(bar.FunctionButtonCommand(r.id), r.command) << r.text;
+    // Text pixels (white on the blue face) are drawn.
+    if (b->width() < 40) b->resize(64, 24);   // no skin here: the size of its face
+    b->Invalidate(FALSE);
+    b->UpdateWindow();
+    const QImage face = b->GetSurfaceImage();
+    int white = 0;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = 0; x < face.width(); ++x) white += qRed(face.pixel(x, y)) > 0xB0 && qGreen(face.pixel(x, y)) > 0xB0;
+    EXPECT_GT(white, 10) << r.text;
+  }
+  bar.EnableFunctionButton(CCaptionBar::ID_BT0, false);
+  EXPECT_FALSE(bar.GetFunctionButton(0)->IsWindowEnabled());
+  bar.EnableFunctionButton(CCaptionBar::ID_BT0, true);
+  EXPECT_TRUE(bar.GetFunctionButton(0)->IsWindowEnabled());
+  caption_options eight;
+  eight.edition = 8;
+  EXPECT_EQ(CCaptionBar::FunctionButtonText(CCaptionBar::ID_BT0, eight), "交易委托");
 }

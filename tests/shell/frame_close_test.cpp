@@ -5,6 +5,9 @@
 
 #include "common/trading_time.h"
 #include "frame_test_util.h"
+#include "platform/core/menu.h"
+#include "res/menus.h"
+#include "shell/frame_commands.h"
 
 namespace {
 
@@ -182,6 +185,36 @@ TEST_F(CloseTest, AFailingModuleInTheGuardedBlockDoesNotStopTheClose) {
   Close();
   EXPECT_TRUE(Has(CLOSE_STEP_NUVIK_EXIT));
   EXPECT_FALSE(Has(CLOSE_STEP_WRITE_SETTINGS));
+  EXPECT_TRUE(Has(CLOSE_STEP_DESTROY));
+}
+
+}  // namespace
+
+namespace {
+
+// The system menu ends with 退出系统, which closes as the close button does:
+// the question first, and a "no" keeps the window.
+TEST_F(CloseTest, TheSystemMenusExitAsksAndCloses) {
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
+  CMenu* system = menu.GetSubMenu(0);
+  ASSERT_NE(system, nullptr);
+  const int last = system->GetMenuItemCount() - 1;
+  ASSERT_GT(last, 0);
+  EXPECT_EQ(system->GetMenuItemID(last), 57665u);
+  EXPECT_EQ(system->GetMenuString((UINT)last, MF_BYPOSITION), "退出系统");
+  int enabled = 0;
+  QueryFrameCommandState(*frame, 57665, &enabled, nullptr);
+  EXPECT_EQ(enabled, 1);
+  confirm = 0;
+  EXPECT_TRUE(frame->RunFrameCommand(57665));
+  ui.Pump();
+  EXPECT_EQ(1, questions);
+  EXPECT_FALSE(Has(CLOSE_STEP_DESTROY));
+  confirm = 1;
+  EXPECT_TRUE(frame->RunFrameCommand(57665));
+  ui.Pump();
+  EXPECT_EQ(2, questions);
   EXPECT_TRUE(Has(CLOSE_STEP_DESTROY));
 }
 

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <thread>
+#include <QApplication>
 #include <QComboBox>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -961,6 +963,78 @@ TEST_F(LoginDlgTest, HiddenTemplateLabelAndLinksNotifyTheWindow) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(dlg.Ended());
   dlg.EndDialog(IDCANCEL);
+}
+
+// The window's own ways in: centred on the screen, Enter presses the login
+// button from wherever the focus is, and the trading modes are not offered
+// (with the reason in the status line) when no trading login can be made.
+TEST_F(LoginDlgTest, EnterLogsInFromTheFocusedButton) {
+  StartSim();
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(area.contains(dlg.frameGeometry()));
+  EXPECT_LE((dlg.frameGeometry().center() - area.center()).manhattanLength(), 4);
+  dlg.Button(IDOK).SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &dlg.Button(IDOK); }, 2000));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  (void)QTest::qWaitFor([&] { return dlg.Ended(); }, 20000);
+  EXPECT_TRUE(dlg.Ended());
+  EXPECT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
+}
+
+TEST_F(LoginDlgTest, EnterInThePasswordFieldPressesTheLoginButton) {
+  StartSim();
+  g_Switches.EmbedTabSel = 0;
+  SetOrderSiteDefinitionReader(&FakeDefinition);
+  g_Wendal.TC_Login = &FakeLogin;
+  g_Wendal.TC_GetLoginRet = &FakeLoginRet;
+  g_loginCalls = 0;
+  CLoginDlg dlg(1);
+  ASSERT_TRUE(dlg.Start());
+  EXPECT_TRUE(dlg.Button(IDC_MODE0).IsWindowEnabled());
+  dlg.AccountCombo().Edit().SetWindowText("12345678");
+  dlg.ThirdEdit().SetWindowText(dlg.VerificationCode());
+  dlg.PasswordEdit().SetFocus();
+  // A typed password is not asked for again.
+  QTest::keyClicks(&dlg.PasswordEdit(), "pw9!");
+  EXPECT_NE(dlg.GetStatusText(), "请输入密码信息!");
+  dlg.ThirdEdit().SetWindowText(dlg.VerificationCode());
+  dlg.PasswordEdit().SetFocus();
+  QTest::keyClick(&dlg.PasswordEdit(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g_loginCalls == 1; }, 10000));
+  dlg.EndDialog(IDCANCEL);
+  g_Wendal.TC_Login = nullptr;
+  g_Wendal.TC_GetLoginRet = nullptr;
+  SetOrderSiteDefinitionReader(nullptr);
+}
+
+TEST_F(LoginDlgTest, WithoutATradingLoginOnlyTheQuoteModesAreOffered) {
+  StartSim();
+  struct Case {
+    bool module;
+    const char* status;
+  } cases[] = {{false, "未安装交易模块"}, {true, "没有登录方式"}};
+  for (const Case& c : cases) {
+    g_Switches.EmbedTabSel = 0;   // the user last chose quotes and trading
+    g_Wendal.TC_Login = c.module ? &FakeLogin : nullptr;
+    CLoginDlg dlg(1);
+    ASSERT_TRUE(dlg.Start());
+    EXPECT_EQ(dlg.LoginTypeCombo()->count(), 0);
+    EXPECT_EQ(dlg.LoginMode(), 1);
+    EXPECT_FALSE(dlg.Button(IDC_MODE0).IsWindowEnabled());
+    EXPECT_FALSE(dlg.Button(IDC_MODE2).IsWindowEnabled());
+    EXPECT_TRUE(dlg.Button(IDC_MODE1).IsWindowEnabled());
+    EXPECT_NE(dlg.GetStatusText().find(c.status), std::string::npos) << dlg.GetStatusText();
+    // The quotes-only login goes through; nobody is asked for a login type.
+    boxes.clear();
+    dlg.PostMessage(UM_SKINBUTTON_CLICKED, 0, IDOK);
+    (void)QTest::qWaitFor([&] { return dlg.Ended(); }, 20000);
+    EXPECT_EQ(dlg.Result(), IDOK) << dlg.GetStatusText();
+    for (const std::string& b : boxes) EXPECT_EQ(b.find("请选择登录方式"), std::string::npos);
+    if (g_HqHostList.count > 0 && g_HqConnection) g_HqConnection->Close();
+  }
+  g_Wendal.TC_Login = nullptr;
 }
 
 }  // namespace
