@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "common/globals.h"
+#include "controls/caption_bar.h"
 #include "controls/kbd_wizard_wnd.h"
 #include "data/stock_table.h"
 #include "pages/com_view.h"
@@ -240,6 +241,7 @@ void RoadTest::StartProgram() {
     CloseLoopWindow(open);
   });
   in->watch.start();
+  m_menus = std::make_unique<CMenuScript>();
   // Every later modal dialog: the test's function for it, else it is noted
   // and cancelled (nothing waits on a dialog nobody answers).
   in->dialogs = std::make_unique<CModalDialogHook>([this](CDialog& d) {
@@ -266,6 +268,7 @@ void RoadTest::TearDown() {
     if (QWidget* open = OpenLoopWindow()) CloseLoopWindow(open);
   }
   m_input.reset();
+  m_menus.reset();
   if (g_MainFrame || g_TheApp.m_lastStep > 0) g_TheApp.ExitInstance();
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (sim) sim->Stop();
@@ -429,6 +432,35 @@ std::string RoadTest::PaneTitle(int window) const {
   CFxtUnit* f = ActiveAnalysisChart();
   if (!f || window < 0 || window >= f->WindowCount()) return "";
   return f->WindowTitleText(window, 0);
+}
+
+QWidget* RoadTest::CaptionMenuButton(const std::string& title) const {
+  if (!Frame()) return nullptr;
+  CCaptionBar& bar = Frame()->CaptionBar();
+  const std::vector<std::string>& texts = bar.GetMenuTexts();
+  for (int i = 0; i < bar.GetMenuButtonCount() && i < (int)texts.size(); ++i)
+    if (texts[(std::size_t)i].rfind(title, 0) == 0) return bar.GetMenuButton(i);
+  return nullptr;
+}
+
+void RoadTest::PickFromMenu(const std::string& title, const std::string& path) {
+  Menus().ChoosePath(path);
+  Click([this, title] { return CaptionMenuButton(title); },
+        [this, title] {
+          QWidget* b = CaptionMenuButton(title);
+          return b ? b->rect().center() : QPoint();
+        });
+}
+
+std::vector<menu_item_info> RoadTest::LastMenu() const {
+  if (!m_menus || m_menus->Tracked().empty()) return {};
+  return m_menus->Tracked().back().items;
+}
+
+bool RoadTest::LastMenuEnabled(const std::string& path) const {
+  for (const menu_item_info& it : LastMenu())
+    if (it.path == path) return it.id != 0 && !(it.flags & (MF_GRAYED | MF_DISABLED));
+  return false;
 }
 
 CKbdWizardWnd* RoadTest::OpenSpirit() const {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/menu_track.h"
 #include "tools/quote-sim/quote_sim.h"
 
 class CMainFrame;
@@ -94,6 +95,22 @@ protected:
   // after the step limit (the test fails then): nothing hangs.
   std::vector<std::string> leftOpen;
 
+  // Menus: the terminal's menus run through the menu tracker's script on
+  // this platform (the offscreen platform has no real pop-up menus): a
+  // click on a caption-bar button opens its menu, whose items (with their
+  // update rules applied) the script answers, as a user picks an item. An
+  // item that is greyed or absent is not chosen (the menu is cancelled).
+  CMenuScript& Menus() { return *m_menus; }
+  // Clicks the caption bar's menu button whose text starts with title
+  // ("报价") and picks the item of path in its menu ("上证Ａ股",
+  // "定制版面/初始版面"). Queued like the other input.
+  void PickFromMenu(const std::string& title, const std::string& path);
+  // The items of the last menu that opened (empty before).
+  std::vector<menu_item_info> LastMenu() const;
+  // Whether the last menu had the item of path and it was enabled.
+  bool LastMenuEnabled(const std::string& path) const;
+  QWidget* CaptionMenuButton(const std::string& title) const;
+
   // What the user sees.
   CMainFrame* Frame() const;
   QWidget* FrameWidget() const;
@@ -154,6 +171,7 @@ private:
   int m_dialogsSeen = 0;
   struct Input;
   std::shared_ptr<Input> m_input;
+  std::unique_ptr<CMenuScript> m_menus;
 };
 
 }  // namespace road
