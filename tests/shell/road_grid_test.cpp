@@ -21,7 +21,7 @@ TEST_F(RoadTest, TheProgramStartsOnTheQuoteGridWithItsList) {
 TEST_F(RoadTest, EnterOnARowOpensItsPageAndF5TurnsBetweenTheCharts) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   Key(Qt::Key_Down);
-  ASSERT_EQ("000002", ActiveCode()) << "Down moves to the second row";
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000002"; })) << "Down did not move to the second row: " << ActiveCode();
   Key(Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; })) << "Enter on a row opened no page; active: " << ActiveKind();
   EXPECT_EQ("000002", ActiveCode());

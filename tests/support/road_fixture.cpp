@@ -6,22 +6,32 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "common/globals.h"
+#include "controls/caption_bar.h"
+#include "controls/kbd_wizard_wnd.h"
 #include "data/stock_table.h"
 #include "pages/com_view.h"
+#include "units/fxt/fxt_unit.h"
+#include "units/zst/zst_unit.h"
 #include "platform/core/module.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/path.h"
 #include "platform/gui/dialog.h"
 #include "shell/login_startup.h"
 #include "shell/main_frame.h"
@@ -39,9 +49,12 @@ namespace road {
 
 namespace {
 
+// The program's folder of the build (its modules and edition bundles):
+// KIVW_BIN_DIR as ctest sets it, else bin/ beside the tests' folder.
 std::string BinDir() {
   const char* v = std::getenv("KIVW_BIN_DIR");
-  return v ? v : "";
+  if (v && *v) return v;
+  return (fs::path(ProgramDir()) / ".." / "bin").lexically_normal().string();
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -95,9 +108,44 @@ int StepLimitMs() {
   return ms > 0 ? ms : 30000;
 }
 
-struct RoadTest::Hooks {
+// The input queue, its delivery timer, the watch on pop-ups left open and
+// the modal-dialog hook.
+struct RoadTest::Input {
+  struct Action {
+    int delayMs = 0;
+    std::function<void()> fn;
+    std::function<bool()> until;   // a wait: the next actions wait until it holds
+    std::string what;
+  };
+  QElapsedTimer waiting;   // how long the wait at the front has waited
+  std::deque<Action> actions;
+  QTimer deliver;
+  QTimer watch;
+  QElapsedTimer openSince;   // valid while the queue is empty and a pop-up is open
+  int running = 0;           // actions being delivered (one may run a loop)
   std::unique_ptr<CModalDialogHook> dialogs;
 };
+
+namespace {
+
+// The window of a loop of its own that is open now: a menu, a modal dialog
+// or the keyboard spirit; null when none.
+QWidget* OpenLoopWindow() {
+  if (QWidget* w = QApplication::activePopupWidget()) return w;
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* spirit = dynamic_cast<CKbdWizardWnd*>(w); spirit && spirit->isVisible() && !spirit->Ended()) return w;
+  return nullptr;
+}
+
+void CloseLoopWindow(QWidget* w) {
+  if (auto* spirit = dynamic_cast<CKbdWizardWnd*>(w)) spirit->EndDialog(IDCANCEL);
+  else if (auto* dlg = dynamic_cast<CDialog*>(w)) dlg->EndDialog(IDCANCEL);
+  else if (auto* qd = qobject_cast<QDialog*>(w)) qd->reject();
+  else w->close();
+}
+
+}  // namespace
 
 void RoadTest::SetUp() {
   EnsureApplication();
@@ -155,10 +203,54 @@ void RoadTest::StartProgram() {
                        << (boxes.empty() ? std::string() : "; message: " + boxes.back());
   ASSERT_NE(Frame(), nullptr);
   ASSERT_EQ(1, g_Online) << "not online after the login";
+  // The input queue: one action per turn of whatever event loop runs.
+  m_input = std::make_shared<Input>();
+  Input* in = m_input.get();
+  in->deliver.setSingleShot(true);
+  QObject::connect(&in->deliver, &QTimer::timeout, [in] {
+    if (in->actions.empty()) return;
+    if (Input::Action& front = in->actions.front(); front.until) {
+      if (!in->waiting.isValid()) in->waiting.start();
+      if (!front.until()) {
+        if (in->waiting.elapsed() < StepLimitMs()) {
+          in->deliver.start(10);
+          return;
+        }
+        ADD_FAILURE() << "the input waited in vain for " << front.what;
+      }
+      in->waiting.invalidate();
+      in->actions.pop_front();
+      if (!in->actions.empty()) in->deliver.start(in->actions.front().delayMs);
+      return;
+    }
+    Input::Action next = std::move(in->actions.front());
+    in->actions.pop_front();
+    if (!in->actions.empty()) in->deliver.start(in->actions.front().delayMs);
+    ++in->running;
+    next.fn();   // may run a loop of its own; later actions are delivered inside it
+    --in->running;
+  });
+  // A loop window open with nothing left to deliver is closed after the limit.
+  in->watch.setInterval(50);
+  QObject::connect(&in->watch, &QTimer::timeout, [this, in] {
+    QWidget* open = in->actions.empty() ? OpenLoopWindow() : nullptr;
+    if (!open) {
+      in->openSince.invalidate();
+      return;
+    }
+    if (!in->openSince.isValid()) in->openSince.start();
+    if (in->openSince.elapsed() < StepLimitMs()) return;
+    in->openSince.invalidate();
+    const std::string name = open->metaObject()->className() + std::string(" \"") + open->windowTitle().toStdString() + "\"";
+    leftOpen.push_back(name);
+    ADD_FAILURE() << "a window of its own loop was left open with no input to come: " << name;
+    CloseLoopWindow(open);
+  });
+  in->watch.start();
+  m_menus = std::make_unique<CMenuScript>();
   // Every later modal dialog: the test's function for it, else it is noted
   // and cancelled (nothing waits on a dialog nobody answers).
-  m_hooks = std::make_shared<Hooks>();
-  m_hooks->dialogs = std::make_unique<CModalDialogHook>([this](CDialog& d) {
+  in->dialogs = std::make_unique<CModalDialogHook>([this](CDialog& d) {
     ++m_dialogsSeen;
     dialogTitles.push_back(d.GetWindowText());
     if (m_dialogFns.empty()) {
@@ -167,15 +259,7 @@ void RoadTest::StartProgram() {
     }
     auto fn = std::move(m_dialogFns.front());
     m_dialogFns.erase(m_dialogFns.begin());
-    QPointer<QWidget> alive(&d);
-    fn(d);
-    if (alive && d.IsModal() && d.isVisible()) {
-      const std::string title = d.GetWindowText();
-      QTimer::singleShot(StepLimitMs(), &d, [&d, title] {
-        ADD_FAILURE() << "the dialog \"" << title << "\" was left open";
-        d.EndDialog(IDCANCEL);
-      });
-    }
+    if (fn) fn(d);
   });
   QWidget* frame = FrameWidget();
   frame->activateWindow();
@@ -184,9 +268,15 @@ void RoadTest::StartProgram() {
 }
 
 void RoadTest::TearDown() {
-  m_hooks.reset();
+  if (m_input) {
+    m_input->actions.clear();
+    m_input->deliver.stop();
+    if (QWidget* open = OpenLoopWindow()) CloseLoopWindow(open);
+  }
+  m_input.reset();
+  m_menus.reset();
   if (g_MainFrame || g_TheApp.m_lastStep > 0) g_TheApp.ExitInstance();
-  Settle();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (sim) sim->Stop();
   sim.reset();
   SetMessageBoxBackend(nullptr);
@@ -197,50 +287,95 @@ void RoadTest::TearDown() {
 }
 
 bool RoadTest::WaitFor(const std::function<bool()>& cond, int limitMs) {
-  return QTest::qWaitFor(cond, limitMs > 0 ? limitMs : StepLimitMs());
+  Input* in = m_input.get();
+  auto delivered = [in] { return !in || (in->actions.empty() && in->running == 0); };
+  if (in && !in->actions.empty() && !in->deliver.isActive()) in->deliver.start(in->actions.front().delayMs);
+  return QTest::qWaitFor([&] { return delivered() && cond(); }, limitMs > 0 ? limitMs : StepLimitMs());
 }
 
-void RoadTest::Settle() {
+bool RoadTest::Idle(int limitMs) {
+  const bool ok = WaitFor([] { return true; }, limitMs);
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return ok;
+}
+
+void RoadTest::Queue(int delayMs, std::function<void()> fn) {
+  if (!m_input) {
+    fn();
+    return;
+  }
+  m_input->actions.push_back(Input::Action{delayMs, std::move(fn)});
 }
 
 QWidget* RoadTest::FocusWidget() const {
   if (QWidget* w = QApplication::focusWidget()) return w;
+  if (QWidget* w = QApplication::activePopupWidget()) return w;
   if (QWidget* w = QApplication::activeModalWidget()) return w;
   if (QWidget* w = QApplication::activeWindow()) return w;
   return FrameWidget();
 }
 
+namespace {
+
+// The window that has the keyboard: the focus window, else the focus widget's.
+QWindow* KeyboardWindow(QWidget* focus) {
+  if (QWindow* w = QGuiApplication::focusWindow()) return w;
+  return focus ? focus->window()->windowHandle() : nullptr;
+}
+
+}  // namespace
+
 void RoadTest::Type(const QString& text, int delayMs) {
   for (QChar c : text) {
     const char ch = c.toLatin1();
-    QTest::keyClick(FocusWidget(), ch, Qt::NoModifier, delayMs);
+    Queue(delayMs, [this, ch] { QTest::keyClick(FocusWidget(), ch); });
   }
 }
 
 void RoadTest::Key(Qt::Key key, Qt::KeyboardModifiers mods, int delayMs) {
-  QTest::keyClick(FocusWidget(), key, mods, delayMs);
+  Queue(delayMs, [this, key, mods] { QTest::keyClick(FocusWidget(), key, mods); });
 }
 
 void RoadTest::TypeAsKeyboard(const QString& text, int delayMs) {
   for (QChar c : text) {
-    QWindow* w = QGuiApplication::focusWindow();
-    if (!w) w = FocusWidget()->window()->windowHandle();
-    QTest::keyClick(w, c.toLatin1(), Qt::NoModifier, delayMs);
+    const char ch = c.toLatin1();
+    Queue(delayMs, [this, ch] {
+      if (QWindow* w = KeyboardWindow(FocusWidget())) QTest::keyClick(w, ch);
+    });
   }
 }
 
 void RoadTest::KeyAsKeyboard(Qt::Key key, Qt::KeyboardModifiers mods, int delayMs) {
-  QWindow* w = QGuiApplication::focusWindow();
-  if (!w) w = FocusWidget()->window()->windowHandle();
-  QTest::keyClick(w, key, mods, delayMs);
+  Queue(delayMs, [this, key, mods] {
+    if (QWindow* w = KeyboardWindow(FocusWidget())) QTest::keyClick(w, key, mods);
+  });
 }
 
-void RoadTest::Click(QWidget* w, QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
-  QTest::mouseClick(w, button, mods, p);
+void RoadTest::Click(std::function<QWidget*()> w, std::function<QPoint()> p, Qt::MouseButton button,
+                     Qt::KeyboardModifiers mods) {
+  Queue(0, [w, p, button, mods] {
+    if (QWidget* target = w()) QTest::mouseClick(target, button, mods, p());
+  });
 }
 
-void RoadTest::DoubleClick(QWidget* w, QPoint p) { QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, p); }
+void RoadTest::Click(QWidget* w, QPoint p, Qt::MouseButton button) {
+  QPointer<QWidget> target(w);
+  Click([target] { return target.data(); }, [p] { return p; }, button);
+}
+
+void RoadTest::DoubleClick(QWidget* w, QPoint p) {
+  QPointer<QWidget> target(w);
+  Queue(0, [target, p] {
+    if (target) QTest::mouseDClick(target.data(), Qt::LeftButton, Qt::NoModifier, p);
+  });
+}
+
+void RoadTest::Then(std::function<void()> fn) { Queue(0, std::move(fn)); }
+
+void RoadTest::Await(std::function<bool()> cond, std::string what) {
+  if (!m_input) return;
+  m_input->actions.push_back(Input::Action{0, nullptr, std::move(cond), std::move(what)});
+}
 
 void RoadTest::OnNextDialog(std::function<void(CDialog&)> fn) { m_dialogFns.push_back(std::move(fn)); }
 
@@ -283,6 +418,95 @@ std::vector<std::string> RoadTest::ActiveList() const {
 
 QWidget* RoadTest::ActiveWidget() const { return dynamic_cast<QWidget*>(ActiveView()); }
 
+CFxtUnit* RoadTest::ActiveAnalysisChart() const {
+  CComView* page = ActiveChartPage();
+  if (!page) return nullptr;
+  for (int i = 0; i < kMaxUnits && page->table.units[i]; ++i)
+    if (auto* f = dynamic_cast<CFxtUnit*>(page->table.units[i])) return f;
+  return nullptr;
+}
+
+CZstUnit* RoadTest::ActiveIntradayChart() const {
+  CComView* page = ActiveChartPage();
+  if (!page) return nullptr;
+  for (int i = 0; i < kMaxUnits && page->table.units[i]; ++i)
+    if (auto* z = dynamic_cast<CZstUnit*>(page->table.units[i])) return z;
+  return nullptr;
+}
+
+std::string RoadTest::PaneTitle(int window) const {
+  CFxtUnit* f = ActiveAnalysisChart();
+  if (!f || window < 0 || window >= f->WindowCount()) return "";
+  return f->WindowTitleText(window, 0);
+}
+
+QWidget* RoadTest::CaptionMenuButton(const std::string& title) const {
+  if (!Frame()) return nullptr;
+  CCaptionBar& bar = Frame()->CaptionBar();
+  const std::vector<std::string>& texts = bar.GetMenuTexts();
+  for (int i = 0; i < bar.GetMenuButtonCount() && i < (int)texts.size(); ++i)
+    if (texts[(std::size_t)i].rfind(title, 0) == 0) return bar.GetMenuButton(i);
+  return nullptr;
+}
+
+void RoadTest::PickFromMenu(const std::string& title, const std::string& path) {
+  Menus().ChoosePath(path);
+  Click([this, title] { return CaptionMenuButton(title); },
+        [this, title] {
+          QWidget* b = CaptionMenuButton(title);
+          return b ? b->rect().center() : QPoint();
+        });
+}
+
+std::vector<menu_item_info> RoadTest::LastMenu() const {
+  if (!m_menus || m_menus->Tracked().empty()) return {};
+  return m_menus->Tracked().back().items;
+}
+
+bool RoadTest::LastMenuEnabled(const std::string& path) const {
+  for (const menu_item_info& it : LastMenu())
+    if (it.path == path) return it.id != 0 && !(it.flags & (MF_GRAYED | MF_DISABLED));
+  return false;
+}
+
+CKbdWizardWnd* RoadTest::OpenSpirit() const {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* spirit = dynamic_cast<CKbdWizardWnd*>(w); spirit && spirit->isVisible() && !spirit->Ended()) return spirit;
+  return nullptr;
+}
+
+std::string RoadTest::SpiritText() const {
+  CKbdWizardWnd* s = OpenSpirit();
+  return s && s->Edit() ? s->Edit()->text().toStdString() : "";
+}
+
+std::vector<std::string> RoadTest::SpiritLines() const {
+  std::vector<std::string> out;
+  CKbdWizardWnd* s = OpenSpirit();
+  if (s && s->List())
+    for (int i = 0; i < s->List()->count(); ++i) out.push_back(s->List()->item(i)->text().toStdString());
+  return out;
+}
+
+void RoadTest::AwaitSpirit() {
+  Await(
+      [this] {
+        CKbdWizardWnd* s = OpenSpirit();
+        QWidget* f = QApplication::focusWidget();
+        return s && f && s->isAncestorOf(f);
+      },
+      "the keyboard spirit open with the focus");
+}
+
+QImage RoadTest::Screen(QWidget* w) const {
+  if (!w || !w->isVisible()) return QImage();
+  QWidget* top = w->window();
+  QScreen* screen = top->screen();
+  if (!screen) return QImage();
+  const QPoint at = w->mapTo(top, QPoint(0, 0));
+  return screen->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
 QImage RoadTest::Grab(QWidget* w) const { return w ? w->grab().toImage() : QImage(); }
 
 int RoadTest::CountColour(const QImage& img, std::uint32_t colorref, QRect area) {
@@ -297,7 +521,7 @@ int RoadTest::CountColour(const QImage& img, std::uint32_t colorref, QRect area)
 bool RoadTest::ChartBarsDrawn() const {
   QWidget* page = dynamic_cast<QWidget*>(ActiveChartPage());
   if (!page) return false;
-  const QImage shot = Grab(page);
+  const QImage shot = Screen(page);
   const QRect chart(0, 0, shot.width() / 2, shot.height());
   return CountColour(shot, g_Colors[3], chart) + CountColour(shot, g_Colors[4], chart) > 200;
 }

@@ -20,11 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/menu_track.h"
 #include "tools/quote-sim/quote_sim.h"
 
 class CMainFrame;
 class CDialog;
 class CComView;
+class CKbdWizardWnd;
+class CFxtUnit;
+class CZstUnit;
 class IOpenView;
 class QWidget;
 
@@ -45,34 +49,67 @@ protected:
   virtual std::string UserIniLines() const { return ""; }
   virtual std::string ConnectOtherLines() const { return ""; }
 
-  // Waits, pumping the event loop, until cond holds or the limit passed
-  // (0: StepLimitMs()). True when it held.
-  bool WaitFor(const std::function<bool()>& cond, int limitMs = 0);
-  // Lets queued events and zero timers run (no condition).
-  void Settle();
+  // The input is a queue, as a keyboard's and a mouse's are: every key,
+  // click or step below is queued and delivered by the event loop one after
+  // the other (delayMs after the one before; 0: at full speed), each to the
+  // widget that has the focus at its moment. So keys typed while a pop-up
+  // runs its own loop (the keyboard spirit, a menu, a dialog) reach the
+  // pop-up, as they would from a keyboard. Nothing is delivered before the
+  // next wait.
 
-  // The keyboard: keys go to the widget that has the focus at the moment of
-  // each key (QApplication::focusWidget(), else the active window), one key
-  // after the other, delayMs apart (0: at full speed).
+  // Waits, pumping the event loop, until the input queue is delivered and
+  // cond holds, or the limit passed (0: StepLimitMs()). True when it held.
+  bool WaitFor(const std::function<bool()>& cond, int limitMs = 0);
+  // Delivers the queued input and lets the events it caused run.
+  bool Idle(int limitMs = 0);
+
+  // Keys, to QApplication::focusWidget() (else the active window).
   void Type(const QString& text, int delayMs = 0);
   void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, int delayMs = 0);
-  // The same through the window system (the focus window gets the key as
-  // from a real keyboard, shortcuts and all).
+  // The same through the window system: the focus window gets the key as
+  // from a real keyboard (shortcut override, then the focus widget).
   void TypeAsKeyboard(const QString& text, int delayMs = 0);
   void KeyAsKeyboard(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, int delayMs = 0);
+  // The mouse, at coordinates of the widget (looked up when the click is
+  // delivered: a function, so it may name a widget that opens later).
+  void Click(std::function<QWidget*()> w, std::function<QPoint()> p, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void Click(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton);
+  void DoubleClick(QWidget* w, QPoint p);
+  // A step of the test that runs in its turn of the queue (inside whatever
+  // loop runs then: it may look at an open pop-up).
+  void Then(std::function<void()> fn);
+  // Queued: the input after it waits until cond holds (checked in whatever
+  // loop runs then); after the step limit the test fails with what and the
+  // input goes on.
+  void Await(std::function<bool()> cond, std::string what);
   QWidget* FocusWidget() const;
 
-  // The mouse, at coordinates of the widget.
-  void Click(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton,
-             Qt::KeyboardModifiers mods = Qt::NoModifier);
-  void DoubleClick(QWidget* w, QPoint p);
-
-  // Modal dialogs: fn runs on the next modal dialog once it is shown (keys
-  // and clicks reach it from there); it must close the dialog, else the
-  // dialog is cancelled after the step limit and the test fails.
+  // Modal dialogs: fn runs on the next modal dialog once it is shown; it may
+  // queue keys for it and return (the dialog then runs with them). A modal
+  // dialog nobody expected is noted in dialogTitles and cancelled at once.
   void OnNextDialog(std::function<void(CDialog&)> fn);
   int DialogsSeen() const { return m_dialogsSeen; }
   std::vector<std::string> dialogTitles;   // every modal dialog's window title, in order
+  // A pop-up, menu or dialog still open when the queue is empty is closed
+  // after the step limit (the test fails then): nothing hangs.
+  std::vector<std::string> leftOpen;
+
+  // Menus: the terminal's menus run through the menu tracker's script on
+  // this platform (the offscreen platform has no real pop-up menus): a
+  // click on a caption-bar button opens its menu, whose items (with their
+  // update rules applied) the script answers, as a user picks an item. An
+  // item that is greyed or absent is not chosen (the menu is cancelled).
+  CMenuScript& Menus() { return *m_menus; }
+  // Clicks the caption bar's menu button whose text starts with title
+  // ("报价") and picks the item of path in its menu ("上证Ａ股",
+  // "定制版面/初始版面"). Queued like the other input.
+  void PickFromMenu(const std::string& title, const std::string& path);
+  // The items of the last menu that opened (empty before).
+  std::vector<menu_item_info> LastMenu() const;
+  // Whether the last menu had the item of path and it was enabled.
+  bool LastMenuEnabled(const std::string& path) const;
+  QWidget* CaptionMenuButton(const std::string& title) const;
 
   // What the user sees.
   CMainFrame* Frame() const;
@@ -88,8 +125,27 @@ protected:
   int ActivePageMode() const;
   // The codes of the list the active view shows (grid rows, the page's list).
   std::vector<std::string> ActiveList() const;
-  // The active view's widget and a picture of it as drawn now.
+  // The chart units of the active page (null when it shows none).
+  CFxtUnit* ActiveAnalysisChart() const;
+  CZstUnit* ActiveIntradayChart() const;
+  // The title line of a window (pane) of the analysis chart: its indicator
+  // with its values ("MACD(12,26,9) DIF:..."); "" without a chart or window.
+  std::string PaneTitle(int window) const;
+  // The keyboard spirit while it is open (null otherwise), its typed text
+  // and its candidate lines.
+  CKbdWizardWnd* OpenSpirit() const;
+  std::string SpiritText() const;
+  std::vector<std::string> SpiritLines() const;
+  // Queued: the input after it waits until the spirit is open and has the
+  // keyboard focus (a user who looks before typing on).
+  void AwaitSpirit();
+  // The active view's widget.
   QWidget* ActiveWidget() const;
+  // What the screen shows of the widget now: the window's picture as last
+  // flushed (not a fresh paint, so a view that was not repainted shows as
+  // it was).
+  QImage Screen(QWidget* w) const;
+  // A fresh paint of the widget.
   QImage Grab(QWidget* w) const;
   // Pixels of exactly this scheme colour (COLORREF 0x00BBGGRR) in the rect
   // of the picture (all of it when empty).
@@ -109,11 +165,13 @@ protected:
 
 private:
   void StartProgram();
+  void Queue(int delayMs, std::function<void()> fn);
   std::string m_cwd;
   std::vector<std::function<void(CDialog&)>> m_dialogFns;
   int m_dialogsSeen = 0;
-  struct Hooks;
-  std::shared_ptr<Hooks> m_hooks;
+  struct Input;
+  std::shared_ptr<Input> m_input;
+  std::unique_ptr<CMenuScript> m_menus;
 };
 
 }  // namespace road
