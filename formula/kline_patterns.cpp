@@ -466,7 +466,16 @@ bool KlinePatternTest(const bar_record* b, int w, int type) {
     case 91: return Rising(b, w - 2) && Rising(b, w - 1) && Large(b, w - 1) && Above(b[w - 1].open, Top(b[w - 2])) &&
                     Below(Top(b[w]), b[w - 1].open);
     case 92: return F(w, 2) && Above(b[w - 1].close, Top(b[w - 2]));
-    case 96: return (F(w, 25) || F(w, 24)) && smallWith(w - 1, 5);
+    case 96: {
+      // The newest kind-25 formation of the window decides when a small
+      // shadow-5 bar precedes it (the pattern completes there); without one,
+      // kind 24 at w with such a bar before it.
+      int j = -1;
+      for (int i = w; i >= std::max(w - 4, 1) && j < 0; --i)
+        if (F(i, 25)) j = i;
+      if (j >= 0 && smallWith(j - 1, 5)) return j == w;
+      return F(w, 24) && smallWith(w - 1, 5);
+    }
     case 100: return F(w, 29) && Shadow(b, w) == 5;
     case 104: return KlineFindFormationRun(b, 15, w, 2, 2, 1) == w - 2 && F(w, 1) &&
                      anyIn(w - 17, w - 5, [&](int j) { return F(j, 1); });
