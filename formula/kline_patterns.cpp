@@ -1,6 +1,8 @@
 // Candlestick classes, formations, price contexts and the pattern catalogue.
 #include "formula/kline_patterns.h"
 
+#include "formula/select_engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -597,23 +599,6 @@ bool KlineDecidePattern(CalcInterface* engine, const security_record& s, const b
   if (code < 0 || code / 100 > 3) return false;
   const kline_pattern_entry* e = KlinePatternEntry(code);
   if (!e) return false;
-  kline_context c;
-  if (!KlineComputeContext(engine, s, bars, w + 1, kScreenLevels, &c)) return false;
-  if (!KlineContextHolds(c, e->context, kScreenLevels)) return false;
+  if (!CXgEngine::MatchContext(engine, s, bars, n, w, e->context)) return false;
   return KlinePatternTest(bars, w, e->type);
-}
-
-int KlineRecognizeLastBar(CalcInterface* engine, const security_record& s, const bar_record* bars, int n) {
-  if (!bars || n < 15) return 0;
-  const int e = n - 1;
-  kline_context c;
-  if (!KlineComputeContext(engine, s, bars, n, kSignalLevels, &c)) return 0;
-  bool holds[35] = {};
-  for (int k = 1; k <= 34; ++k) holds[k] = KlineContextHolds(c, k, kSignalLevels);
-  for (int f = 0; f < 4; ++f)
-    for (const kline_pattern_entry* p = kFamilies[f]; p->name[0]; ++p) {
-      if (p->context < 1 || p->context > 34 || !holds[p->context]) continue;
-      if (KlinePatternTest(bars, e, p->type)) return p->type;
-    }
-  return 0;
 }

@@ -64,6 +64,13 @@ public:
   // DaysSinceListing.
   static std::uint32_t ComputeFlags(CalcInterface* engine, const security_record& s, int daysListed,
                                     const bar_record* bars, int n);
+  // The candlestick pattern that completes on bars[e] (the newest bar, e =
+  // n - 1): the first entry of families 0 to 3 whose context (the signal
+  // engine's levels) holds and whose test holds on bars[e]. Non-zero with its
+  // type in *type; 0 (and *type 0) with fewer than 15 bars, e below 14 or
+  // none holding.
+  static int RecognizePattern(CalcInterface* engine, const security_record& s, const bar_record* bars, int n, int e,
+                              std::int16_t* type);
   // The earnings class bits of a security (0, 0x08, 0x10 or 0x18).
   static std::uint32_t EarningsClass(const security_record& s);
 

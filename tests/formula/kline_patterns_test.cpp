@@ -3,6 +3,9 @@
 // with one bar changed so that it is not there.
 #include "formula/kline_patterns.h"
 
+#include "formula/select_engine.h"
+#include "formula/signal_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -302,7 +305,12 @@ TEST(KlineDecision, PatternInItsContext) {
     v.push_back(b);
   }
   EXPECT_TRUE(KlineDecidePattern(&engine, s, v.data(), 60, 59, 0));
-  EXPECT_EQ(KlineRecognizeLastBar(&engine, s, v.data(), 60), 4);
+  EXPECT_NE(CXgEngine::MatchContext(&engine, s, v.data(), 60, 59, 2), 0);   // at a low level
+  EXPECT_EQ(CXgEngine::MatchContext(&engine, s, v.data(), 60, 59, 1), 0);   // not at a high one
+  EXPECT_EQ(CXgEngine::MatchContext(&engine, s, v.data(), 60, 60, 2), 0);   // beyond the bars
+  std::int16_t type = 0;
+  EXPECT_NE(CCleverXgEngine::RecognizePattern(&engine, s, v.data(), 60, 59, &type), 0);
+  EXPECT_EQ(type, 4);
   EXPECT_FALSE(KlineDecidePattern(&engine, s, v.data(), 60, 58, 0));    // not on the bar before
   EXPECT_FALSE(KlineDecidePattern(&engine, s, v.data(), 60, 59, 400));  // stock categories never hold
   EXPECT_FALSE(KlineDecidePattern(&engine, s, v.data(), 60, 59, 6));    // context 26 never holds
