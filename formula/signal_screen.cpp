@@ -50,6 +50,10 @@ std::uint32_t CCleverXgEngine::EarningsClass(const security_record& s) {
   return SIGNAL_EARN_LOSS;
 }
 
+int CCleverXgEngine::ReadSignalBars(const CScreenSnapshot& snap, const screen_security& s, bar_record* out, int max) {
+  return snap.DayBars(s, out, max, kAdjustMode);
+}
+
 int CCleverXgEngine::RecognizePattern(CalcInterface* engine, const security_record& s, const bar_record* bars, int n,
                                       int e, std::int16_t* type) {
   if (type) *type = 0;
@@ -206,7 +210,7 @@ int CCleverXgEngine::Run(const CalcInterface& library, const screen_run_options&
     const screen_security* ss = snap.Find(list[(std::size_t)i]);
     if (!ss || ss->sec.prev_close < 0.0001f) return;
     std::vector<bar_record> bars(kSignalBars);
-    const int nb = snap.DayBars(*ss, bars.data(), kSignalBars, 1);
+    const int nb = ReadSignalBars(snap, *ss, bars.data(), kSignalBars);
     item& it = m_items[(std::size_t)i];
     it.pattern = 0;
     if (nb > 20) RecognizePattern(ctx.PatternEngine(), ss->sec, bars.data(), nb, nb - 1, &it.pattern);
