@@ -496,6 +496,8 @@ CXgEngine::security_result CXgEngine::EvaluateSecurity(CScreenContext& ctx, cons
 }
 
 void CXgEngine::ApplyRankConditions(int count, const std::int16_t* scope, std::vector<std::int16_t>* list) const {
+  // Plain conditions that no security passed: nothing is ranked, the result stays empty.
+  if (CountPlainConditions() > 0 && list->empty()) return;
   if (CountPlainConditions() <= 0) {
     list->clear();
     if (!m_combineOr)
