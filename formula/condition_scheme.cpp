@@ -223,10 +223,8 @@ void WriteParams(tag_INDEXINFO* info, const xg_cos_record& r, int slot) {
 
 }  // namespace
 
-int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& st,
-                       const std::int16_t* scope, int count, std::vector<std::int16_t>* selected,
-                       const screen_run_options& options, std::string* message) {
-  selected->clear();
+int CheckConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& st, int scopeCount,
+                         std::string* message, std::vector<long>* formulas) {
   auto refuse = [&](const char* text, int status) {
     if (message) *message = text;
     return status;
@@ -252,7 +250,19 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
     if (formula[(std::size_t)i] < 0) return refuse("组合条件中有不存在的条件!", COS_RUN_UNKNOWN_FORMULA);
     WriteParams(library.GetIndexInfo(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]), r, st.periodIndex);
   }
-  if (!scope || count <= 0) return refuse("请选定选股范围!或选股范围中没有股票!", COS_RUN_REFUSED);
+  if (scopeCount <= 0) return refuse("请选定选股范围!或选股范围中没有股票!", COS_RUN_REFUSED);
+  if (formulas) *formulas = std::move(formula);
+  return COS_RUN_DONE;
+}
+
+int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& st,
+                       const std::int16_t* scope, int count, std::vector<std::int16_t>* selected,
+                       const screen_run_options& options, std::string* message) {
+  selected->clear();
+  std::vector<long> formula;
+  const int checked = CheckConditionScreen(library, list, st, scope ? count : 0, message, &formula);
+  if (checked != COS_RUN_DONE) return checked;
+  const int nConditions = (int)formula.size();
   count = std::min(count, 6000);
   CScreenSnapshot snap;
   snap.Take(scope, count);

@@ -110,6 +110,13 @@ enum CosRunStatus : int {
 int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& settings,
                        const std::int16_t* scope, int count, std::vector<std::int16_t>* selected,
                        const screen_run_options& options, std::string* message);
+// The checks of a run alone, in the same order, ending with the scope
+// ("请选定选股范围!或选股范围中没有股票!" when it holds no security):
+// COS_RUN_DONE when the run may begin (the formulas' parameter values are
+// then written into library), else the refusal with its message. The dialog
+// makes them before it changes its controls for the run.
+int CheckConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& settings,
+                         int scopeCount, std::string* message, std::vector<long>* formulas = nullptr);
 
 // True when a value of a condition formula counts as true: not the missing
 // value and its absolute value above 0.1.
