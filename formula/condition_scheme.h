@@ -62,13 +62,14 @@ std::string SchemeFilePath(const std::string& name, int kind);
 std::vector<std::string> ListSchemeFiles(int kind);
 
 // The texts the dialogs show.
-extern const char* const kSchemeOpenError;       // "不能打开文件"
+extern const char* const kSchemeOpenError;       // "不能创建文件！" (a scheme file that cannot be opened)
 extern const char* const kSchemeBadFile;         // a file that is not a scheme of its kind
 
 // Reading and writing. A load fills *out only when the whole file is sound
 // (the caller's list stays as it was otherwise) and returns 1; 0 with the
 // message in *error. A save writes the file atomically: 1, or 0 with
-// "文件创建错误:\n" and the reason.
+// "文件创建错误:\n" (.cos) or "文件创建错误!\n" (.cus, .czs) and the
+// system's text of the file error.
 int LoadCosScheme(const std::string& path, cos_scheme* out, std::string* error);
 int SaveCosScheme(const std::string& path, const cos_scheme& list, std::string* error);
 int LoadCusScheme(const std::string& path, cus_scheme* out, std::string* error);
