@@ -18,7 +18,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
 
-const char* const kSchemeOpenError = "不能打开文件";
+const char* const kSchemeOpenError = "不能创建文件！";
 const char* const kSchemeBadFile = "选股方案文件已损坏,不能引入!";
 
 namespace {
@@ -31,9 +31,15 @@ bool HasExtension(const std::string& name) {
   return dot != std::string::npos && dot + 4 == name.size();
 }
 
-std::string CreateError() {
-  std::string reason = errno ? std::strerror(errno) : "";
-  return std::string("文件创建错误:\n") + reason;
+// The heading of a failed save and the system's text of the file error:
+// "文件创建错误:\n" for condition schemes (.cos), "文件创建错误!\n" for the
+// custom and comprehensive ones (.cus, .czs).
+constexpr const char* kCosCreateError = "文件创建错误:\n";
+constexpr const char* kCreateError = "文件创建错误!\n";
+
+std::string CreateError(const char* heading) {
+  const std::string reason = errno ? std::strerror(errno) : "";
+  return std::string(heading) + reason;
 }
 
 template <class Record, int Max>
@@ -71,9 +77,10 @@ int LoadFixedScheme(const std::string& path, xg_scheme_list<Record>* out, std::s
 }
 
 template <class Record, int Max>
-int SaveFixedScheme(const std::string& path, const xg_scheme_list<Record>& list, std::string* error) {
+int SaveFixedScheme(const std::string& path, const xg_scheme_list<Record>& list, const char* heading,
+                    std::string* error) {
   if (path.empty() || list.records.empty() || list.records.size() > (std::size_t)Max) {
-    if (error) *error = std::string("文件创建错误:\n");
+    if (error) *error = heading;
     return 0;
   }
   std::string bytes;
@@ -82,7 +89,7 @@ int SaveFixedScheme(const std::string& path, const xg_scheme_list<Record>& list,
   bytes.append(reinterpret_cast<const char*>(list.records.data()), list.records.size() * sizeof(Record));
   errno = 0;
   if (!WriteFileAtomic(path, bytes)) {
-    if (error) *error = CreateError();
+    if (error) *error = CreateError(heading);
     return 0;
   }
   return 1;
@@ -149,13 +156,13 @@ int LoadCosScheme(const std::string& path, cos_scheme* out, std::string* error) 
   return LoadFixedScheme<xg_cos_record, kCosMaxConditions>(path, out, error, &ValidCos);
 }
 int SaveCosScheme(const std::string& path, const cos_scheme& list, std::string* error) {
-  return SaveFixedScheme<xg_cos_record, kCosMaxConditions>(path, list, error);
+  return SaveFixedScheme<xg_cos_record, kCosMaxConditions>(path, list, kCosCreateError, error);
 }
 int LoadCusScheme(const std::string& path, cus_scheme* out, std::string* error) {
   return LoadFixedScheme<xg_cus_record, kCusMaxConditions>(path, out, error, &ValidCus);
 }
 int SaveCusScheme(const std::string& path, const cus_scheme& list, std::string* error) {
-  return SaveFixedScheme<xg_cus_record, kCusMaxConditions>(path, list, error);
+  return SaveFixedScheme<xg_cus_record, kCusMaxConditions>(path, list, kCreateError, error);
 }
 
 int LoadCzsScheme(const std::string& path, CXgEngine* engine, std::string* error) {
@@ -177,7 +184,7 @@ int LoadCzsScheme(const std::string& path, CXgEngine* engine, std::string* error
 int SaveCzsScheme(const std::string& path, const CXgEngine& engine, int resetDates, std::string* error) {
   errno = 0;
   if (path.empty() || !WriteFileAtomic(path, engine.WriteScheme(resetDates))) {
-    if (error) *error = CreateError();
+    if (error) *error = CreateError(kCreateError);
     return 0;
   }
   return 1;
@@ -223,10 +230,8 @@ void WriteParams(tag_INDEXINFO* info, const xg_cos_record& r, int slot) {
 
 }  // namespace
 
-int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& st,
-                       const std::int16_t* scope, int count, std::vector<std::int16_t>* selected,
-                       const screen_run_options& options, std::string* message) {
-  selected->clear();
+int CheckConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& st, int scopeCount,
+                         std::string* message, std::vector<long>* formulas) {
   auto refuse = [&](const char* text, int status) {
     if (message) *message = text;
     return status;
@@ -252,7 +257,19 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
     if (formula[(std::size_t)i] < 0) return refuse("组合条件中有不存在的条件!", COS_RUN_UNKNOWN_FORMULA);
     WriteParams(library.GetIndexInfo(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]), r, st.periodIndex);
   }
-  if (!scope || count <= 0) return refuse("请选定选股范围!或选股范围中没有股票!", COS_RUN_REFUSED);
+  if (scopeCount <= 0) return refuse("请选定选股范围!或选股范围中没有股票!", COS_RUN_REFUSED);
+  if (formulas) *formulas = std::move(formula);
+  return COS_RUN_DONE;
+}
+
+int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& st,
+                       const std::int16_t* scope, int count, std::vector<std::int16_t>* selected,
+                       const screen_run_options& options, std::string* message) {
+  selected->clear();
+  std::vector<long> formula;
+  const int checked = CheckConditionScreen(library, list, st, scope ? count : 0, message, &formula);
+  if (checked != COS_RUN_DONE) return checked;
+  const int nConditions = (int)formula.size();
   count = std::min(count, 6000);
   CScreenSnapshot snap;
   snap.Take(scope, count);

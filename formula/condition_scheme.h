@@ -62,13 +62,14 @@ std::string SchemeFilePath(const std::string& name, int kind);
 std::vector<std::string> ListSchemeFiles(int kind);
 
 // The texts the dialogs show.
-extern const char* const kSchemeOpenError;       // "不能打开文件"
+extern const char* const kSchemeOpenError;       // "不能创建文件！" (a scheme file that cannot be opened)
 extern const char* const kSchemeBadFile;         // a file that is not a scheme of its kind
 
 // Reading and writing. A load fills *out only when the whole file is sound
 // (the caller's list stays as it was otherwise) and returns 1; 0 with the
 // message in *error. A save writes the file atomically: 1, or 0 with
-// "文件创建错误:\n" and the reason.
+// "文件创建错误:\n" (.cos) or "文件创建错误!\n" (.cus, .czs) and the
+// system's text of the file error.
 int LoadCosScheme(const std::string& path, cos_scheme* out, std::string* error);
 int SaveCosScheme(const std::string& path, const cos_scheme& list, std::string* error);
 int LoadCusScheme(const std::string& path, cus_scheme* out, std::string* error);
@@ -110,6 +111,13 @@ enum CosRunStatus : int {
 int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& settings,
                        const std::int16_t* scope, int count, std::vector<std::int16_t>* selected,
                        const screen_run_options& options, std::string* message);
+// The checks of a run alone, in the same order, ending with the scope
+// ("请选定选股范围!或选股范围中没有股票!" when it holds no security):
+// COS_RUN_DONE when the run may begin (the formulas' parameter values are
+// then written into library), else the refusal with its message. The dialog
+// makes them before it changes its controls for the run.
+int CheckConditionScreen(CalcInterface& library, const cos_scheme& list, const cos_run_settings& settings,
+                         int scopeCount, std::string* message, std::vector<long>* formulas = nullptr);
 
 // True when a value of a condition formula counts as true: not the missing
 // value and its absolute value above 0.1.

@@ -26,6 +26,7 @@
 #include "formula/index_note_dlg.h"
 #include "formula/screen_runner.h"
 #include "formula/xg_scheme_file_dlg.h"
+#include "net/batch_requester.h"
 #include "platform/core/gbk.h"
 #include "platform/core/message.h"
 #include "shell/services/main_window.h"
@@ -353,12 +354,25 @@ void CConditionXgDlg::RunScreening(int block) {
   std::vector<std::int16_t> scope(6000, -1);
   const int n = CollectSecurities(m_scope.data(), (int)m_scope.size(), scope.data(), 6000);
   scope.resize((std::size_t)std::clamp(n, 0, 6000));
+  // The formula lookup and the scope are checked before the dialog changes
+  // anything for the run: a refusal leaves it as it was.
+  std::string message;
+  const int checked = CheckConditionScreen(*g_CalcInterface, m_list, st, (int)scope.size(), &message);
+  if (checked != COS_RUN_DONE) {
+    if (checked == COS_RUN_UNKNOWN_FORMULA) m_stale = true;
+    AppMessageBox(GetSafeHwnd(), message.c_str(),
+                  MB_OK | (checked == COS_RUN_UNKNOWN_FORMULA || message.find("范围") != std::string::npos
+                               ? MB_ICONWARNING
+                               : MB_ICONINFORMATION));
+    return;
+  }
   m_count.SetWindowText(FormatInt((int)scope.size(), 0));
   m_selected.SetWindowText("0");
   m_progress.SetRange32(0, (int)scope.size());
   m_progress.SetStep(1);
   m_progress.SetPos(0);
   SetRunning(true);
+  RefreshAllQuotesIfStale(600);   // the whole market's quotes, when they are old
   CCalcBusyGuard busy;   // the main window stays open and the formula manager waits meanwhile
   m_status.SetText("正在进行选股,请稍等... ");
   screen_run_options options;
@@ -368,20 +382,15 @@ void CConditionXgDlg::RunScreening(int block) {
     PumpMessages();
     return m_running;
   };
-  std::string message;
   const int status = RunConditionScreen(*g_CalcInterface, m_list, st, scope.data(), (int)scope.size(), &m_results,
                                         options, &message);
   const bool stopped = status == COS_RUN_STOPPED || !m_running;
   busy.Release();
   SetRunning(false);
-  if (status == COS_RUN_REFUSED || status == COS_RUN_UNKNOWN_FORMULA) {
+  if (status == COS_RUN_REFUSED || status == COS_RUN_UNKNOWN_FORMULA) {   // the checks passed above
     m_count.SetWindowText("");
     m_status.SetText("");
-    if (status == COS_RUN_UNKNOWN_FORMULA) m_stale = true;
-    AppMessageBox(GetSafeHwnd(), message.c_str(),
-                  MB_OK | (status == COS_RUN_UNKNOWN_FORMULA || message.find("范围") != std::string::npos
-                               ? MB_ICONWARNING
-                               : MB_ICONINFORMATION));
+    AppMessageBox(GetSafeHwnd(), message.c_str(), MB_OK | MB_ICONWARNING);
     return;
   }
   if (stopped) {

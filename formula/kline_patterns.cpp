@@ -1,6 +1,8 @@
 // Candlestick classes, formations, price contexts and the pattern catalogue.
 #include "formula/kline_patterns.h"
 
+#include "formula/select_engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -466,7 +468,16 @@ bool KlinePatternTest(const bar_record* b, int w, int type) {
     case 91: return Rising(b, w - 2) && Rising(b, w - 1) && Large(b, w - 1) && Above(b[w - 1].open, Top(b[w - 2])) &&
                     Below(Top(b[w]), b[w - 1].open);
     case 92: return F(w, 2) && Above(b[w - 1].close, Top(b[w - 2]));
-    case 96: return (F(w, 25) || F(w, 24)) && smallWith(w - 1, 5);
+    case 96: {
+      // The newest kind-25 formation of the window decides when a small
+      // shadow-5 bar precedes it (the pattern completes there); without one,
+      // kind 24 at w with such a bar before it.
+      int j = -1;
+      for (int i = w; i >= std::max(w - 4, 1) && j < 0; --i)
+        if (F(i, 25)) j = i;
+      if (j >= 0 && smallWith(j - 1, 5)) return j == w;
+      return F(w, 24) && smallWith(w - 1, 5);
+    }
     case 100: return F(w, 29) && Shadow(b, w) == 5;
     case 104: return KlineFindFormationRun(b, 15, w, 2, 2, 1) == w - 2 && F(w, 1) &&
                      anyIn(w - 17, w - 5, [&](int j) { return F(j, 1); });
@@ -588,23 +599,6 @@ bool KlineDecidePattern(CalcInterface* engine, const security_record& s, const b
   if (code < 0 || code / 100 > 3) return false;
   const kline_pattern_entry* e = KlinePatternEntry(code);
   if (!e) return false;
-  kline_context c;
-  if (!KlineComputeContext(engine, s, bars, w + 1, kScreenLevels, &c)) return false;
-  if (!KlineContextHolds(c, e->context, kScreenLevels)) return false;
+  if (!CXgEngine::MatchContext(engine, s, bars, n, w, e->context)) return false;
   return KlinePatternTest(bars, w, e->type);
-}
-
-int KlineRecognizeLastBar(CalcInterface* engine, const security_record& s, const bar_record* bars, int n) {
-  if (!bars || n < 15) return 0;
-  const int e = n - 1;
-  kline_context c;
-  if (!KlineComputeContext(engine, s, bars, n, kSignalLevels, &c)) return 0;
-  bool holds[35] = {};
-  for (int k = 1; k <= 34; ++k) holds[k] = KlineContextHolds(c, k, kSignalLevels);
-  for (int f = 0; f < 4; ++f)
-    for (const kline_pattern_entry* p = kFamilies[f]; p->name[0]; ++p) {
-      if (p->context < 1 || p->context > 34 || !holds[p->context]) continue;
-      if (KlinePatternTest(bars, e, p->type)) return p->type;
-    }
-  return 0;
 }

@@ -88,7 +88,4 @@ bool KlineContextHolds(const kline_context& c, int context, const kline_levels& 
 // with bars[w] as its completing bar, in its context over bars[0 .. w].
 bool KlineDecidePattern(CalcInterface* engine, const security_record& s, const bar_record* bars, int n, int w,
                         int code);
-// The signal engine's pattern of the newest bar: the first entry of families
-// 0 to 3 whose context holds and whose test holds on bars[n-1]; its type, or
-// 0 (fewer than 15 bars, or none holds).
-int KlineRecognizeLastBar(CalcInterface* engine, const security_record& s, const bar_record* bars, int n);
+// The signal engine's pattern of the newest bar is CCleverXgEngine::RecognizePattern.

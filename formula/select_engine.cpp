@@ -350,29 +350,51 @@ float CXgEngine::DataItem(const xg_condition& c, const screen_security& ss, cons
   }
 }
 
+int CXgEngine::MatchContext(CalcInterface* engine, const security_record& s, const bar_record* bars, int count, int w,
+                            int context) {
+  if (!bars || w < 0 || w >= count) return 0;
+  kline_context c;
+  if (!KlineComputeContext(engine, s, bars, w + 1, kScreenLevels, &c)) return 0;
+  return KlineContextHolds(c, context, kScreenLevels) ? 1 : 0;
+}
+
+bool CXgEngine::LoadSecurityData(CScreenContext& ctx, const screen_security& ss, security_data* out) const {
+  if (!out) return false;
+  *out = security_data{};
+  bool anyKind = false;
+  for (bool k : m_kindPresent) anyKind = anyKind || k;
+  if (!anyKind || m_conditions.empty()) return false;
+  CalcInterface* eng = ctx.Engine();
+  const security_record& s = ss.sec;
+  const int period = PeriodFromCommandIndex(m_periodIndex);
+  const std::uint8_t adjust = m_exactAdjust ? 1 : 0;
+  const int n = (int)eng->InputDataInfo(s.code, s.market, (short)period, TimeOf(m_firstDay), TimeOf(m_lastDay),
+                                        adjust, 0);
+  const calc_bar_record* bars = eng->GetData();
+  if (!bars || n < 4) return false;
+  out->bars = bars;
+  out->count = n;
+  // The day bars of the patterns, read once, adjusted forward.
+  const CScreenSnapshot* snap = ThreadScreenSnapshot();
+  if (m_kindPresent[XG_PATTERN] && snap) {
+    out->days.resize((std::size_t)(n + m_daysAfterRange + 1));
+    out->dayCount = snap->DayBars(ss, out->days.data(), (int)out->days.size(), 1);
+  }
+  return true;
+}
+
 CXgEngine::security_result CXgEngine::EvaluateSecurity(CScreenContext& ctx, const screen_security& ss) const {
   security_result out;
   out.rankValues.assign(m_ranks.size(), Missing());
   CalcInterface* eng = ctx.Engine();
   const security_record& s = ss.sec;
-  const int period = PeriodFromCommandIndex(m_periodIndex);
-  const std::uint8_t adjust = m_exactAdjust ? 1 : 0;
-  bool anyKind = false;
-  for (bool k : m_kindPresent) anyKind = anyKind || k;
-  if (!anyKind || m_conditions.empty()) return out;
-  const int n = (int)eng->InputDataInfo(s.code, s.market, (short)period, TimeOf(m_firstDay), TimeOf(m_lastDay),
-                                        adjust, 0);
-  const calc_bar_record* bars = eng->GetData();
-  if (!bars || n < 4) return out;
+  security_data data;
+  if (!LoadSecurityData(ctx, ss, &data)) return out;
   out.loaded = true;
-  // The day bars of the patterns, read once, adjusted forward.
-  std::vector<bar_record> days;
-  int nd = 0;
-  const CScreenSnapshot* snap = ThreadScreenSnapshot();
-  if (m_kindPresent[XG_PATTERN] && snap) {
-    days.resize((std::size_t)(n + m_daysAfterRange + 1));
-    nd = snap->DayBars(ss, days.data(), (int)days.size(), 1);
-  }
+  const calc_bar_record* bars = data.bars;
+  const int n = data.count;
+  const std::vector<bar_record>& days = data.days;
+  const int nd = data.dayCount;
   std::vector<int> results(m_conditions.size(), 0);
   float** lines = nullptr;
   for (std::size_t ci = 0; ci < m_conditions.size(); ++ci) {
@@ -474,6 +496,8 @@ CXgEngine::security_result CXgEngine::EvaluateSecurity(CScreenContext& ctx, cons
 }
 
 void CXgEngine::ApplyRankConditions(int count, const std::int16_t* scope, std::vector<std::int16_t>* list) const {
+  // Plain conditions that no security passed: nothing is ranked, the result stays empty.
+  if (CountPlainConditions() > 0 && list->empty()) return;
   if (CountPlainConditions() <= 0) {
     list->clear();
     if (!m_combineOr)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "data/bar_record.h"
+#include "data/records.h"
 #include "libs/zeltar/calc_interface.h"
 
 class CScreenContext;
@@ -96,8 +98,24 @@ public:
     bool loaded = false;
   };
   static int Combine(int running, int c, bool useOr);
+  // The data of one security for its evaluation: its bars of the range as the
+  // formula engine of ctx holds them and, with a pattern condition, its day
+  // bars adjusted forward (the range and the days after it). False when the
+  // security is skipped: no condition, no bar data or fewer than 4 bars.
+  struct security_data {
+    const calc_bar_record* bars = nullptr;
+    int count = 0;
+    std::vector<bar_record> days;
+    int dayCount = 0;
+  };
+  bool LoadSecurityData(CScreenContext& ctx, const screen_security& s, security_data* out) const;
   // One security on a context (any thread). The security's result.
   security_result EvaluateSecurity(CScreenContext& ctx, const screen_security& s) const;
+  // The price context of a pattern condition over the day bars up to the
+  // decision bar w (of count): "ZXNH" computed with engine, the levels of
+  // comprehensive screening. Non-zero when the context code holds.
+  static int MatchContext(CalcInterface* engine, const security_record& s, const bar_record* bars, int count, int w,
+                          int context);
 
 private:
   struct rank_list {

@@ -50,6 +50,30 @@ std::uint32_t CCleverXgEngine::EarningsClass(const security_record& s) {
   return SIGNAL_EARN_LOSS;
 }
 
+int CCleverXgEngine::ReadSignalBars(const CScreenSnapshot& snap, const screen_security& s, bar_record* out, int max) {
+  return snap.DayBars(s, out, max, kAdjustMode);
+}
+
+int CCleverXgEngine::RecognizePattern(CalcInterface* engine, const security_record& s, const bar_record* bars, int n,
+                                      int e, std::int16_t* type) {
+  if (type) *type = 0;
+  if (!bars || n < 15 || e < 14 || e >= n) return 0;
+  // The 34 context answers serve for every pattern of the security.
+  kline_context c;
+  if (!KlineComputeContext(engine, s, bars, e + 1, kSignalLevels, &c)) return 0;
+  bool holds[35] = {};
+  for (int k = 1; k <= 34; ++k) holds[k] = KlineContextHolds(c, k, kSignalLevels);
+  for (int f = 0; f < 4; ++f)
+    for (int i = 0; i < KlinePatternFamilySize(f); ++i) {
+      const kline_pattern_entry* p = KlinePatternEntry(f * 100 + i);
+      if (!p || p->context < 1 || p->context > 34 || !holds[p->context]) continue;
+      if (!KlinePatternTest(bars, e, p->type)) continue;
+      if (type) *type = p->type;
+      return 1;
+    }
+  return 0;
+}
+
 std::uint32_t CCleverXgEngine::ComputeFlags(CalcInterface* engine, const security_record& s, int daysListed,
                                             const bar_record* bars, int n) {
   std::uint32_t f = 0;
@@ -186,9 +210,10 @@ int CCleverXgEngine::Run(const CalcInterface& library, const screen_run_options&
     const screen_security* ss = snap.Find(list[(std::size_t)i]);
     if (!ss || ss->sec.prev_close < 0.0001f) return;
     std::vector<bar_record> bars(kSignalBars);
-    const int nb = snap.DayBars(*ss, bars.data(), kSignalBars, 1);
+    const int nb = ReadSignalBars(snap, *ss, bars.data(), kSignalBars);
     item& it = m_items[(std::size_t)i];
-    it.pattern = nb > 20 ? (std::int16_t)KlineRecognizeLastBar(ctx.PatternEngine(), ss->sec, bars.data(), nb) : 0;
+    it.pattern = 0;
+    if (nb > 20) RecognizePattern(ctx.PatternEngine(), ss->sec, bars.data(), nb, nb - 1, &it.pattern);
     it.flags = ComputeFlags(ctx.Engine(), ss->sec, daysListed[(std::size_t)i], bars.data(), nb);
   };
   const int done = RunScreenWorkers(library, snap, n, work, options);

@@ -37,6 +37,9 @@ constexpr std::uint32_t SIGNAL_EARN_FAIR = 0x08, SIGNAL_EARN_WEAK = 0x10, SIGNAL
 constexpr std::uint32_t SIGNAL_NET_ASSETS = 0x20, SIGNAL_RESERVE = 0x40, SIGNAL_UNDISTRIBUTED = 0x80;
 constexpr std::uint32_t SIGNAL_BIAS = 0x100;   // then SAR, KDJ, RSI, MACD, MTM
 
+class CScreenSnapshot;
+struct screen_security;
+
 class CCleverXgEngine {
 public:
   CCleverXgEngine();
@@ -64,6 +67,18 @@ public:
   // DaysSinceListing.
   static std::uint32_t ComputeFlags(CalcInterface* engine, const security_record& s, int daysListed,
                                     const bar_record* bars, int n);
+  // The candlestick pattern that completes on bars[e] (the newest bar, e =
+  // n - 1): the first entry of families 0 to 3 whose context (the signal
+  // engine's levels) holds and whose test holds on bars[e]. Non-zero with its
+  // type in *type; 0 (and *type 0) with fewer than 15 bars, e below 14 or
+  // none holding.
+  static int RecognizePattern(CalcInterface* engine, const security_record& s, const bar_record* bars, int n, int e,
+                              std::int16_t* type);
+  // The day bars the engine works on: at most max of the newest, adjusted
+  // backward for capital changes (后复权, kAdjustMode), so the bars after an
+  // event are brought to the level of the earlier ones. The count.
+  static constexpr int kAdjustMode = 2;
+  static int ReadSignalBars(const CScreenSnapshot& snap, const screen_security& s, bar_record* out, int max);
   // The earnings class bits of a security (0, 0x08, 0x10 or 0x18).
   static std::uint32_t EarningsClass(const security_record& s);
 

@@ -245,7 +245,7 @@ TEST_F(SchemeFileTest, MalformedCosAndCusAreRefusedWithTheListKept) {
   // A file that is not there.
   cos_scheme kept = good;
   EXPECT_EQ(LoadCosScheme(g_PrivatePath + "none.cos", &kept, &err), 0);
-  EXPECT_EQ(err, "不能打开文件");
+  EXPECT_EQ(err, "不能创建文件！");
   EXPECT_EQ(kept.records.size(), 1u);
   // .cus: up to 50 records of 60 bytes.
   cus_scheme cus;
@@ -302,8 +302,35 @@ TEST_F(SchemeFileTest, CzsFileReplacesTheListOnlyWhenWhole) {
   EXPECT_EQ(err, kSchemeBadFile);
   EXPECT_EQ(target.Conditions().size(), 2u);
   EXPECT_EQ(LoadCzsScheme(g_PrivatePath + "none.czs", &target, &err), 0);
-  EXPECT_EQ(err, "不能打开文件");
+  EXPECT_EQ(err, "不能创建文件！");
   EXPECT_EQ(target.Conditions().size(), 2u);
+}
+
+// A save that cannot create its file: the heading of its kind, then the
+// system's text of the error; the folder entry in the way stays.
+TEST_F(SchemeFileTest, ASaveThatCannotCreateItsFileSaysWhy) {
+  struct Case { int kind; const char* heading; };
+  const Case cases[] = {{XG_SCHEME_COS, "文件创建错误:\n"}, {XG_SCHEME_CUS, "文件创建错误!\n"},
+                        {XG_SCHEME_CZS, "文件创建错误!\n"}};
+  cos_scheme cos;
+  cos.records.push_back(xg_cos_record{});
+  std::strcpy(cos.records[0].name, "MA");
+  cus_scheme cus;
+  cus.records.push_back(xg_cus_record{});
+  CXgEngine czs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string path = SchemeFilePath("blocked", c.kind);
+    std::filesystem::create_directories(ResolvePath(path + "\\inside"));   // a folder where the file should go
+    std::string err;
+    const int ok = c.kind == XG_SCHEME_COS   ? SaveCosScheme(path, cos, &err)
+                   : c.kind == XG_SCHEME_CUS ? SaveCusScheme(path, cus, &err)
+                                             : SaveCzsScheme(path, czs, 0, &err);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(err.rfind(c.heading, 0), 0u) << err;
+    EXPECT_GT(err.size(), std::string(c.heading).size()) << err;
+    EXPECT_TRUE(std::filesystem::is_directory(ResolvePath(path)));
+  }
 }
 
 TEST_F(SchemeFileTest, NamesStayInTheUserFolder) {

@@ -14,6 +14,8 @@
 #include "common/globals.h"
 #include "data/block.h"
 #include "data/block_list.h"
+#include "net/batch_requester.h"
+#include "net/hq_messages.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
 #include "platform/core/msgbox.h"
@@ -260,9 +262,45 @@ TEST_F(ConditionDlgTest, AnEmptyScopeIsRefusedAndWritesNothing) {
   ChooseFormula("MA金叉");
   dlg.OnAdd();
   boxes.clear();
+  const std::string status = dlg.Status().GetWindowText(), count = dlg.CountText().GetWindowText();
   dlg.RunScreening();
   EXPECT_EQ(boxes, std::vector<std::string>{"请选定选股范围!或选股范围中没有股票!"});
   EXPECT_EQ(Block(1), before);
+  // Refused before the dialog changed anything for the run.
+  EXPECT_EQ(dlg.Status().GetWindowText(), status);
+  EXPECT_EQ(dlg.CountText().GetWindowText(), count);
+  EXPECT_EQ(dlg.Button(IDCANCEL).GetWindowText(), "关闭");
+}
+
+// A run brings stale quotes of the whole market up to date first (the main
+// window's full refresh, at most every 600 seconds); a refused run does not.
+TEST_F(ConditionDlgTest, ARunRefreshesStaleWholeMarketQuotesFirst) {
+  struct Catcher : CWnd {
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_COMMAND && LOWORD(wParam) == kCmdRefreshAllQuotes) ++refreshes;
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int refreshes = 0;
+  } frame;
+  ASSERT_TRUE(frame.Create("frame", WS_CHILD, RECT{0, 0, 10, 10}, nullptr, 1));
+  const HWND savedFrame = g_MainFrameWnd.load();
+  const int savedOnline = g_Online;
+  g_MainFrameWnd = frame.GetSafeHwnd();
+  g_Online = 1;
+  g_LastFullQuoteRefresh = 0;
+  ChooseFormula("MA金叉");
+  dlg.OnAdd();
+  kvtest::ScopeAnswer none;
+  ChangeScope(none);
+  dlg.RunScreening();   // refused: no security in scope
+  EXPECT_EQ(frame.refreshes, 0);
+  kvtest::ScopeAnswer shanghai{{{0, 0}}};
+  ChangeScope(shanghai);
+  dlg.RunScreening();
+  EXPECT_EQ(frame.refreshes, 1);
+  g_Online = savedOnline;
+  g_MainFrameWnd = savedFrame;
+  g_LastFullQuoteRefresh = 0;
 }
 
 TEST_F(ConditionDlgTest, TheScopeKeepsAHundredEntriesAtMost) {

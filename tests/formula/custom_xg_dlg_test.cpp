@@ -381,7 +381,7 @@ TEST_F(CustomDlgTest, SchemesSavedLoadedAndRefused) {
     EXPECT_EQ(other.Conditions().records.size(), 2u) << name;
     EXPECT_EQ(other.ConditionList().GetCount(), 2) << name;
   }
-  // A file gone between the listing and the read: "不能打开文件".
+  // A file gone between the listing and the read: "不能创建文件！".
   CModalDialogHook hook([&](CDialog& d) {
     auto& chooser = static_cast<CXgSchemeFileDlg&>(d);
     for (int i = 0; i < chooser.List().GetCount(); ++i)
@@ -391,7 +391,7 @@ TEST_F(CustomDlgTest, SchemesSavedLoadedAndRefused) {
   });
   boxes.clear();
   other.OnLoad();
-  EXPECT_EQ(boxes, std::vector<std::string>{"不能打开文件"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"不能创建文件！"});
   EXPECT_EQ(other.Conditions().records.size(), 2u);
 }
 

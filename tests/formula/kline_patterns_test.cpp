@@ -3,6 +3,9 @@
 // with one bar changed so that it is not there.
 #include "formula/kline_patterns.h"
 
+#include "formula/select_engine.h"
+#include "formula/signal_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -198,6 +201,29 @@ TEST(KlinePatterns, TestsWithAndWithout) {
   EXPECT_FALSE(KlinePatternTest(early.data(), (int)early.size() - 1, 12));
 }
 
+// Type 96 ("高档阴包剑形线"): kind 25 at w with a small shadow-5 bar before
+// it; kind 24 at w only when the newest kind-25 formation of the window has
+// no such predecessor (that formation completed the pattern before w).
+TEST(KlinePatterns, Type96FallsBackToKind24OnlyWithoutAnEarlierKind25) {
+  const B smallHammerFalling{10.5f, 10.45f, 10.51f, 10.2f};   // small, shadow class 5
+  const B plainFalling{10.5f, 10.45f};                        // small, shadow class 1
+  const B engulfFalling{10.6f, 10.3f};                        // kind 25 over either
+  const B smallHammerRising{10.3f, 10.35f, 10.36f, 10.1f};    // small, shadow class 5
+  const B engulfRising{10.4f, 10.25f};                        // kind 24 over it
+  const auto earlier = Bars({smallHammerFalling, engulfFalling, smallHammerRising, engulfRising});
+  const auto fallback = Bars({plainFalling, engulfFalling, smallHammerRising, engulfRising});
+  const int w = (int)earlier.size() - 1;
+  ASSERT_EQ(KlineIsFormation(earlier.data(), w - 2, 25), 25);
+  ASSERT_EQ(KlineIsFormation(earlier.data(), w, 24), 24);
+  ASSERT_EQ(KlineBarShadow(earlier.data(), w - 3), 5);
+  ASSERT_EQ(KlineBarShadow(fallback.data(), w - 3), 1);
+  EXPECT_FALSE(KlinePatternTest(earlier.data(), w, 96));
+  EXPECT_TRUE(KlinePatternTest(fallback.data(), w, 96));
+  // Kind 25 at w itself with its small shadow-5 predecessor.
+  const auto direct = Bars({plainFalling, smallHammerFalling, engulfFalling});
+  EXPECT_TRUE(KlinePatternTest(direct.data(), (int)direct.size() - 1, 96));
+}
+
 TEST(KlineCatalogue, FamiliesAndCodes) {
   EXPECT_EQ(KlinePatternFamilySize(0), 31);
   EXPECT_EQ(KlinePatternFamilySize(1), 27);
@@ -279,7 +305,12 @@ TEST(KlineDecision, PatternInItsContext) {
     v.push_back(b);
   }
   EXPECT_TRUE(KlineDecidePattern(&engine, s, v.data(), 60, 59, 0));
-  EXPECT_EQ(KlineRecognizeLastBar(&engine, s, v.data(), 60), 4);
+  EXPECT_NE(CXgEngine::MatchContext(&engine, s, v.data(), 60, 59, 2), 0);   // at a low level
+  EXPECT_EQ(CXgEngine::MatchContext(&engine, s, v.data(), 60, 59, 1), 0);   // not at a high one
+  EXPECT_EQ(CXgEngine::MatchContext(&engine, s, v.data(), 60, 60, 2), 0);   // beyond the bars
+  std::int16_t type = 0;
+  EXPECT_NE(CCleverXgEngine::RecognizePattern(&engine, s, v.data(), 60, 59, &type), 0);
+  EXPECT_EQ(type, 4);
   EXPECT_FALSE(KlineDecidePattern(&engine, s, v.data(), 60, 58, 0));    // not on the bar before
   EXPECT_FALSE(KlineDecidePattern(&engine, s, v.data(), 60, 59, 400));  // stock categories never hold
   EXPECT_FALSE(KlineDecidePattern(&engine, s, v.data(), 60, 59, 6));    // context 26 never holds

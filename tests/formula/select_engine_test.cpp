@@ -183,6 +183,17 @@ TEST_F(SelectEngineTest, AndOrWithRanking) {
   for (int i = 0; i < 10; ++i)
     if (ScreenMarket::FloatShares(i) > 1500.f) want.push_back(market.Scope()[(std::size_t)i]);
   EXPECT_EQ(Run(r), want);
+  // Plain conditions that no security passes leave the result empty in
+  // either mode: nothing is ranked.
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    CXgEngine none;
+    none.SetCombineMode(mode);
+    none.AddCondition(ItemCondition(1, XG_GREATER, 1e9f, Last()));
+    none.AddCondition(ItemCondition(1, XG_RANK_TOP, 10.f, Last()));
+    none.RegisterRankConditions();
+    EXPECT_TRUE(Run(none).empty());
+  }
 }
 
 TEST_F(SelectEngineTest, PatternConditionLeavesTheFormulaDataAlone) {

@@ -13,6 +13,9 @@
 #include "formula/screen_runner.h"
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
+#include "formula/screen_data.h"
+#include "data/gbbq_table.h"
+#include "tests/data/hist_test_util.h"
 #include "tests/formula/screen_market_fixture.h"
 
 namespace {
@@ -28,6 +31,33 @@ security_record Sec(float floatShares, float total, float profit, float months) 
   s.finance[26] = profit;
   s.report_months = months;
   return s;
+}
+
+// The engine's day bars are adjusted backward (后复权): the bars before a
+// capital change keep their prices, the later ones are raised to their level.
+TEST(SignalBars, AdjustedBackwardForCapitalChanges) {
+  ScreenMarket market;
+  const int k = 150;   // 600000
+  const std::vector<bar_record>& raw = market.Bars(k);
+  ASSERT_GT(raw.size(), 120u);
+  gbbq_record ev{};
+  ev.market = 1;
+  std::memcpy(ev.code, "600000", 6);
+  ev.date = raw[100].date;
+  ev.kind = 1;
+  ev.v3 = 10;   // ten bonus shares per ten
+  const std::string bytes = histtest::GbbqFileBytes({ev});
+  ASSERT_TRUE(WriteFileAtomic(g_PrivatePath + "hq_cache\\gbbq", bytes));
+  CScreenSnapshot snap;
+  snap.Take(market.Scope().data(), (int)market.Scope().size());
+  const screen_security* ss = snap.Find(market.Scope()[(std::size_t)k]);
+  ASSERT_NE(ss, nullptr);
+  std::vector<bar_record> bars(raw.size());
+  const int n = CCleverXgEngine::ReadSignalBars(snap, *ss, bars.data(), (int)bars.size());
+  ASSERT_EQ(n, (int)raw.size());
+  EXPECT_NEAR(bars[0].close, raw[0].close, 0.01);
+  EXPECT_NEAR(bars[99].close, raw[99].close, 0.01);
+  EXPECT_NEAR(bars[(std::size_t)n - 1].close, raw.back().close * 2, 0.02 * raw.back().close);
 }
 
 TEST(SignalFlags, ThresholdsAndQuestions) {

@@ -146,9 +146,16 @@ void CGlhqUnit::BuildTabs() {
   LayoutChildren();
   std::vector<std::int16_t> list(kMaxListStocks, 0);
   const int n = LoadTabList(list.data());
+  // The top row stays while the selected row lies inside the new list (and
+  // never below it); otherwise the list is shown from its first row.
   const int keepTop = topRow;
   SetList(list.data(), n);
-  if (selectedRow < listCount) topRow = keepTop;
+  if (selectedRow >= 0 && selectedRow < listCount) {
+    topRow = std::clamp(keepTop, 0, selectedRow);
+    if (m_scroll) m_scroll->SetPos(topRow, TRUE);
+  } else {
+    SetTopRow(0);
+  }
 }
 
 int CGlhqUnit::LoadTabList(std::int16_t* out) {

@@ -8,6 +8,7 @@
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
 #include "common/format.h"
+#include "data/block_edit.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "net/services/ds_tables.h"
@@ -111,6 +112,30 @@ void CHqUnit::DrawAll(CDC* dc) {
   g_DrawKit.RestoreFont(dc, oldFont);
 }
 
+namespace {
+
+// The text cut at a character boundary so that it fits in width pixels with
+// the font selected in dc.
+std::string CutToWidth(CDC* dc, std::string t, int width) {
+  while (!t.empty() && dc->GetTextExtent(t).cx > width) {
+    std::size_t n = t.size() - 1;
+    while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;   // a whole UTF-8 character
+    t.resize(n);
+  }
+  return t;
+}
+
+// The width of the mark symbol DrawStockMarkIcon would draw (font 2), 0 without a mark.
+int MarkWidth(CDC* dc, const security_record* s) {
+  if (!s || !s->mark) return 0;
+  CFont* old = g_DrawKit.SelectFont(dc, 2);
+  const int w = dc->GetTextExtent(StockMarkSymbol(s->mark)).cx;
+  g_DrawKit.RestoreFont(dc, old);
+  return w;
+}
+
+}  // namespace
+
 void CHqUnit::DrawTitle(CDC* dc, int codeX) {
   CFont* old = g_DrawKit.SelectFont(dc, 7);
   const std::string name = GbkToUtf8(FieldText(m_sec.name, sizeof m_sec.name));
@@ -124,9 +149,15 @@ void CHqUnit::DrawTitle(CDC* dc, int codeX) {
     std::snprintf(t, sizeof t, "%6s ", code.c_str());
     Text(dc, codeX, 6, C(7), t);
     const int nx = codeX + dc->GetTextExtent(t).cx;
-    Text(dc, nx, 6, C(7), name);
-    const int mx = nx + dc->GetTextExtent(name).cx;
-    DrawStockMarkIcon(Current(), dc, mx + 2, 2, 16, 16, nullptr);
+    // The name in the colour of a coloured user sector that holds the
+    // security, cut to the room left by the mark (and the 透视 button).
+    const security_record* cur = Current();
+    const int topView = g_HqHasTopView && hasLevel2 && !inLayout ? 50 : 0;
+    const int room = RectWidth(rect) - nx - topView - 2 - (MarkWidth(dc, cur) ? MarkWidth(dc, cur) + 2 : 0);
+    const std::string shown = CutToWidth(dc, name, std::max(0, room));
+    Text(dc, nx, 6, GetBlockColorOf(cur, C(7), -1), shown);
+    const int mx = nx + dc->GetTextExtent(shown).cx;
+    DrawStockMarkIcon(cur, dc, mx + 2, 2, 16, 16, nullptr);
   }
   g_DrawKit.RestoreFont(dc, old);
 }
@@ -470,11 +501,21 @@ void CHqUnit::DrawClassRows(CDC* dc, int y, int x1, int x2, int fw, bool big) {
 void CHqUnit::DrawBigTitle(CDC* dc) {
   const int w = RectWidth(rect);
   const std::string name = GbkToUtf8(FieldText(m_sec.name, sizeof m_sec.name));
-  CFont* old = g_DrawKit.SelectFont(dc, 8);
-  Text(dc, 36, 3, C(7), name);
-  int end = 36 + dc->GetTextExtent(name).cx;
+  const std::string code = std::string(FieldText(m_sec.code, sizeof m_sec.code));
+  const security_record* cur = Current();
+  CFont* old = g_DrawKit.SelectFont(dc, 3);
+  const int codeWidth = dc->GetTextExtent(code).cx;
+  const int mark = MarkWidth(dc, cur);
+  // With a mark the code moves right by the width of "标" less 8.
+  const int markShift = mark ? dc->GetTextExtent("标").cx - 8 : 0;
+  g_DrawKit.SelectFont(dc, 8);
+  // The name in its sector colour, cut so that the mark and the code still fit.
+  const std::string shown = CutToWidth(dc, name, std::max(0, w - 36 - 40 - std::max(0, markShift) - codeWidth));
+  Text(dc, 36, 3, GetBlockColorOf(cur, C(7), -1), shown);
+  const int end = 36 + dc->GetTextExtent(shown).cx;
+  if (mark) DrawStockMarkIcon(cur, dc, end + 2, 4, 16, 16, nullptr);
   g_DrawKit.SelectFont(dc, 3);
-  Text(dc, end + 40, 7, C(9), std::string(FieldText(m_sec.code, sizeof m_sec.code)));
+  Text(dc, end + 40 + markShift, 7, C(9), code);
   const float prev = isIndex ? indexValues.prevClose : values.prevClose;
   const float last = isIndex ? indexValues.last : values.lastPrice;
   const float change = isIndex ? indexValues.change : values.change;

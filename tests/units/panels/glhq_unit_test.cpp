@@ -253,4 +253,32 @@ TEST_F(GlhqTest, ScrollingMovesTheSelectionWithTheTopRow) {
   EXPECT_EQ(u->selectedRow, 2);   // at most the last row
 }
 
+// A new list keeps the top row only while the selected row lies inside it:
+// after scrolling far down a long list, a shorter one starts at its top.
+TEST_F(GlhqTest, ANewListKeepsTheTopRowOnlyWhileTheSelectionIsInside) {
+  struct Case { int top, selected, expectTop, expectSelected; };
+  const Case cases[] = {
+      {50, 50, 0, 0},   // both beyond the three rows
+      {50, 2, 2, 2},    // the selection inside, the top beyond it
+      {1, 2, 1, 2},     // both inside: unchanged
+      {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top * 100 + c.selected);
+    auto u = Unit("000001", 0);
+    u->ProcessMsg(UM_GLHQ_SELECT_TAB, 2, 0);
+    ASSERT_EQ(u->listCount, 3);
+    u->topRow = c.top;
+    u->selectedRow = c.selected;
+    u->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Number("600000", 1), 0);   // the same industry, three rows
+    u->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    ASSERT_EQ(u->listCount, 3);
+    EXPECT_EQ(u->topRow, c.expectTop);
+    EXPECT_EQ(u->selectedRow, c.expectSelected);
+    kvtest::MemDC mem(400, 320, kBack);
+    Draw(*u, mem);
+    EXPECT_EQ(u->visibleRows, 3 - c.expectTop);   // rows shown, never a blank panel
+  }
+}
+
 }  // namespace

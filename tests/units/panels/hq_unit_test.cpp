@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/draw_kit.h"
+#include "data/block.h"
+#include "data/block_edit.h"
 #include "data/stock_table.h"
+#include "platform/core/gbk.h"
 #include "platform/gui/menu_track.h"
 #include "platform/core/message.h"
 #include "platform/gui/window.h"
@@ -214,6 +218,92 @@ TEST_F(HqUnitTest, LowAndBigLayouts) {
   EXPECT_EQ(Find(*u, "今开")->y, 264);
   EXPECT_EQ(Find(*u, "▲")->colour, kRed);
   EXPECT_FALSE(IsRectEmpty(&u->lastPriceRect));
+}
+
+// The title's name takes the colour of the coloured user sector that holds
+// the security and is cut to the room left; in the big title a mark moves
+// the code right by the width of "标" less 8.
+class HqTitleTest : public HqUnitTest {
+protected:
+  void SetUp() override {
+    HqUnitTest::SetUp();
+    g_UserBlockCount = 0;
+    std::memset(g_BlockColors, 0, sizeof g_BlockColors);
+    user_block_entry e{};
+    const std::string g = Utf8ToGbk("银行");
+    std::memcpy(e.name, g.data(), g.size());
+    std::strncpy(e.short_name, "YH", 4);
+    g_UserBlocks[g_UserBlockCount++] = e;
+    std::memcpy(g_BlockColors[1].name, g.data(), g.size());
+    g_BlockColors[1].color = kSector;
+    market_.Dir().Write("blocknew/YH.blk", "\r\n1600000\r\n");
+    RebuildBlockCaches();
+  }
+  void TearDown() override {
+    g_UserBlockCount = 0;
+    std::memset(g_BlockColors, 0, sizeof g_BlockColors);
+    RebuildBlockCaches();
+    if (security_record* s = Sec("600000", 1)) s->mark = 0;
+    HqUnitTest::TearDown();
+  }
+  security_record* Sec(const char* code, int m) { return market_.Table()->GetStockByIndex(market_.Number(code, m)); }
+  static const hq_drawn_text* Name(const CHqUnit& u, int y) {
+    for (const hq_drawn_text& d : u.drawn)
+      if (d.y == y && d.x > 36 - 1 && !d.text.empty() && (unsigned char)d.text[0] >= 0x80) return &d;
+    return nullptr;
+  }
+  static constexpr COLORREF kSector = RGB(12, 200, 34);
+};
+
+TEST_F(HqTitleTest, NameInItsSectorColourAndCutToFit) {
+  struct Case { const char* code; int market; int width; COLORREF colour; bool cut; };
+  const Case cases[] = {
+      {"600000", 1, 240, kSector, false},   // in 银行
+      {"000001", 0, 240, 0, false},         // in no coloured sector: scheme colour 7
+      {"600000", 1, 130, kSector, true},    // a narrow panel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.width));
+    auto u = Panel(c.code, c.market, Traded(8.f, 8.2f), 0, c.width, 420);
+    kvtest::MemDC mem(c.width, 420);
+    Draw(*u, mem);
+    const hq_drawn_text* n = Name(*u, 6);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->colour, c.colour ? c.colour : g_Colors[7]);
+    const std::string full = GbkToUtf8(FieldText(Sec(c.code, c.market)->name, sizeof Sec(c.code, c.market)->name));
+    if (c.cut) {
+      EXPECT_LT(n->text.size(), full.size());
+      EXPECT_EQ(full.compare(0, n->text.size(), n->text), 0);   // whole characters from the start
+    } else {
+      EXPECT_EQ(n->text, full);
+    }
+  }
+}
+
+TEST_F(HqTitleTest, BigTitleMarkMovesTheCode) {
+  g_HqBigLayout = 1;
+  const std::string code = "600000";
+  auto codeX = [&](std::uint8_t mark) {
+    Sec("600000", 1)->mark = mark;
+    auto u = Panel("600000", 1, Traded(8.f, 8.2f));
+    kvtest::MemDC mem(240, 420);
+    Draw(*u, mem);
+    const hq_drawn_text* n = Name(*u, 3);
+    EXPECT_NE(n, nullptr);
+    if (n) {
+      EXPECT_EQ(n->colour, kSector);
+    }
+    for (const hq_drawn_text& d : u->drawn)
+      if (d.text == code && d.y == 7) return d.x;
+    ADD_FAILURE() << "no code";
+    return 0;
+  };
+  const int plain = codeX(0), marked = codeX(1);
+  kvtest::MemDC probe(10, 10);
+  CFont* old = g_DrawKit.SelectFont(&probe.dc, 3);
+  const int shift = probe.dc.GetTextExtent("标").cx - 8;
+  g_DrawKit.RestoreFont(&probe.dc, old);
+  EXPECT_EQ(marked - plain, shift);
 }
 
 TEST_F(HqUnitTest, IndexPanelRows) {
