@@ -64,6 +64,8 @@ int CreateCalcEngine() {
 }
 
 void DeleteCalcEngine() {
+  // Saved here, before the engine goes, not left to its destructor.
+  if (g_CalcInterface) g_CalcInterface->SaveIfChanged();
   delete g_CalcInterface;
   g_CalcInterface = nullptr;
 }

@@ -69,6 +69,7 @@ int CHqConnection::Connect() {
   m_answered = 1;
   m_outstanding = 0;
   m_idleTicks = 0;
+  m_unreadable = 0;
   m_closing.Reset();
   if (!m_socket.Create()) {
     SetStatus("不能创建套接字!");

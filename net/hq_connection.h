@@ -102,6 +102,11 @@ public:
 
   // Receive thread: an answer (announced, or dropped as unreadable) has come.
   void NoteAnswer(int tagClass);
+  // Receive thread: one more unreadable answer (the count in a row), or a
+  // readable one (the count starts again).
+  int NoteUnreadableAnswer() { return ++m_unreadable; }
+  void NoteReadableAnswer() { m_unreadable = 0; }
+  int UnreadableAnswers() const { return m_unreadable.load(); }
   CHqSocket& Socket() { return m_socket; }
   // The status text of a connect that failed ("不能连接到主站!", or
   // "不能连接到绿色通道!" when the fast channel is on).
@@ -126,6 +131,7 @@ private:
   std::atomic<int> m_connected{0};
   std::unique_ptr<CBlowfish> m_sessionCipher;
   std::atomic<int> m_idleTicks{0};
+  std::atomic<int> m_unreadable{0};
   CHqSocket m_socket;
   // The send queue: a ring of fixed slots, oldest at m_queueHead.
   std::unique_ptr<unsigned char[]> m_queue;

@@ -16,6 +16,12 @@ inline constexpr UINT UM_HQ_ANSWER = 4045;
 inline constexpr UINT UM_HQ_CONNECT_RESULT = 2334;
 // Sent by Close of connection 0 to the main frame while g_MainFrameReady is set.
 inline constexpr UINT UM_HQ_DISCONNECTED = 4044;
+// Posted to the receiver of the connection's answers when an answer could not
+// be read (its compressed body does not unpack, its length does not match):
+// wParam = connection index, lParam = unreadable answers in a row. After
+// kUnreadableAnswerLimit of them the connection is closed as a lost link.
+inline constexpr UINT UM_HQ_BAD_ANSWER = 4071;
+inline constexpr int kUnreadableAnswerLimit = 5;
 
 // The values that the next CHqConnection::Send copies into the request
 // header; set by the requester right before it calls a builder. UI thread.

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "net/hq_connection.h"
+#include "net/hq_messages.h"
 #include "net/hq_socket.h"
 
 namespace {
@@ -75,6 +76,7 @@ bool CReceiveThread::Start() {
   if (m_thread.joinable() || !InitInstance()) return false;
   m_stop.Reset();
   m_assembler.Reset();
+  m_broken = false;
   m_thread = std::thread([this] {
     Run();
     ExitInstance();
@@ -112,13 +114,47 @@ int CReceiveThread::Run() {
     }
     g_BytesIn += (std::uint64_t)n;
     FeedBytes(m_read, (int)n);
+    if (m_broken) {
+      m_stop.Wait(-1);   // Close follows the notice
+      return 0;
+    }
+  }
+}
+
+void CReceiveThread::FeedBytes(const unsigned char* data, int len) {
+  if (m_broken) return;
+  m_assembler.Feed(data, (size_t)len, *this);
+  // Answers whose length did not match count as unreadable too.
+  while (!m_broken && m_droppedSeen < m_assembler.DroppedAnswers()) {
+    ++m_droppedSeen;
+    Unreadable();
+  }
+}
+
+HWND CReceiveThread::AnswerTarget() const {
+  HWND target = g_AnswerWnd.load();
+  if (m_index == 1 && g_DsConnectDlg.load()) target = g_DsConnectDlg.load();
+  return target;
+}
+
+void CReceiveThread::Unreadable() {
+  if (m_stop.IsSet() || m_broken) return;
+  const int inRow = m_owner ? m_owner->NoteUnreadableAnswer() : 1;
+  if (HWND target = AnswerTarget()) PostMessage(target, UM_HQ_BAD_ANSWER, (WPARAM)m_index, (LPARAM)inRow);
+  if (inRow >= kUnreadableAnswerLimit && m_socket) {
+    // A link whose answers cannot be read is no link: closed as lost, so the
+    // reconnect of a lost link follows.
+    m_broken = true;
+    PostMessage(m_socket->GetSafeHwnd(), CHqSocket::kNotifyMessage, CHqSocket::kNotifyClose,
+                CHqSocket::NotifyParam(m_socket->Generation(), EBADMSG));
   }
 }
 
 void CReceiveThread::OnAnswer(const hq_answer_header& header, const unsigned char* body, int len) {
-  if (m_stop.IsSet()) return;
+  if (m_stop.IsSet() || m_broken) return;
   const int unpacked = UnpackAnswerBody(header, body, len, m_body, m_bodySize);
   if (unpacked >= 0) std::memcpy(m_header, &header, sizeof header);
+  if (m_owner && unpacked >= 0) m_owner->NoteReadableAnswer();
   if (!g_AnswerWnd.load()) return;   // kept in the buffers, not announced
   const int cls = GetTagClass((short)header.tag);
   if (m_owner) {
@@ -127,8 +163,9 @@ void CReceiveThread::OnAnswer(const hq_answer_header& header, const unsigned cha
     m_owner->NoteAnswer(cls);
     m_owner->SetIdleTicks(0);
   }
-  if (unpacked < 0) return;
-  HWND target = g_AnswerWnd.load();
-  if (m_index == 1 && g_DsConnectDlg.load()) target = g_DsConnectDlg.load();
-  SendMessageUnlessStopped(target, UM_HQ_ANSWER, (WPARAM)m_index, 0, m_stop);
+  if (unpacked < 0) {
+    Unreadable();
+    return;
+  }
+  SendMessageUnlessStopped(AnswerTarget(), UM_HQ_ANSWER, (WPARAM)m_index, 0, m_stop);
 }

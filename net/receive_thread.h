@@ -38,10 +38,18 @@ public:
   // Answers completed by the reassembler (receive thread).
   void OnAnswer(const hq_answer_header& header, const unsigned char* body, int len) override;
   // Bytes as read from the socket; Run calls it, tests may feed it directly.
-  void FeedBytes(const unsigned char* data, int len) { m_assembler.Feed(data, (size_t)len, *this); }
+  // An answer that could not be read (it does not unpack, or its length did
+  // not match) is told to the answers' receiver (UM_HQ_BAD_ANSWER); after
+  // kUnreadableAnswerLimit in a row the link is closed as lost.
+  void FeedBytes(const unsigned char* data, int len);
 
 private:
+  void Unreadable();
+  HWND AnswerTarget() const;
+
   CHqSocket* m_socket = nullptr;
+  bool m_broken = false;   // closed for unreadable answers: the rest is not read
+  std::uint64_t m_droppedSeen = 0;
   CHqConnection* m_owner = nullptr;
   int m_index = 0;
   unsigned char* m_body = nullptr;

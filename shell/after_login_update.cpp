@@ -105,6 +105,7 @@ std::string CLoginDlg::UpdateLocalPath(int index) const {
 void CLoginDlg::StartFileUpdate(int index) {
   if (index < 0 || index >= kUpdateFileCount) return;
   m_updateIndex = index;
+  m_askedAgain = 0;
   const std::string remote = Field(m_updateFiles[index].remoteName);
   // A name from the configuration that would leave its folder is not asked for.
   if (remote.empty() || !SafeRelativeName(remote, nullptr) || UpdateLocalPath(index).empty()) {

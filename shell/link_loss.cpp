@@ -83,8 +83,12 @@ void FrameLinkLost(int index) {
       reconnect = true;
     } else {
       int checked = g_UserSettings.UseAutoConnect;
+      // A link closed because none of its answers could be read says so.
+      const bool unreadable = g_HqConnection && g_HqConnection->UnreadableAnswers() >= kUnreadableAnswerLimit;
+      const char* question = unreadable ? "行情主站的数据无法读取,连接已断开,是否尝试重新连接主站?"
+                                        : "行情连接被断开,是否尝试重新连接主站?";
       const int r = g_MainFrame && g_MainFrame->m_hooks.askReconnect
-                        ? g_MainFrame->m_hooks.askReconnect("行情连接被断开,是否尝试重新连接主站?",
+                        ? g_MainFrame->m_hooks.askReconnect(question,
                                                             "掉线不提示,在后台自动重连几次", &checked)
                         : (int)IDCANCEL;
       g_UserSettings.UseAutoConnect = checked ? 1 : 0;

@@ -122,8 +122,9 @@ void LoginDisconnectHandler(int index) {
   }
   g_Online = 0;
   if (g_runningLogin && g_LoginInProgress) {
-    ::SendMessage(g_runningLogin->GetSafeHwnd(), UM_LOGIN_CONNECT_FAILED, 0, 0);
-    ::PostMessage(g_runningLogin->GetSafeHwnd(), UM_LOGIN_TRY_NEXT_HOST, 0, 0);
+    // 1: the login starts again by itself on the same host.
+    if (::SendMessage(g_runningLogin->GetSafeHwnd(), UM_LOGIN_CONNECT_FAILED, 0, 0) == 0)
+      ::PostMessage(g_runningLogin->GetSafeHwnd(), UM_LOGIN_TRY_NEXT_HOST, 0, 0);
   } else if (g_runningLogin) {
     ::SendMessage(g_runningLogin->GetSafeHwnd(), UM_LOGIN_CONNECT_FAILED, 1, 0);
   }
@@ -792,7 +793,10 @@ void CLoginDlg::OnCommSettings() {
   RefreshPasswordLabel();
 }
 
-void CLoginDlg::OnOK() { SendMessage(UM_LOGIN_CHECK, 0, 0); }
+void CLoginDlg::OnOK() {
+  m_autoRetries = 0;   // each press of the button may start again by itself
+  SendMessage(UM_LOGIN_CHECK, 0, 0);
+}
 
 void CLoginDlg::OnCancel() {
   if (!m_tradingOnly) {
@@ -1054,7 +1058,8 @@ LRESULT CLoginDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_LOGIN_SUBMIT: OnLoginSubmit(wParam, lParam); return 0;
     case UM_HQ_CONNECT_RESULT: OnConnectResult(wParam, lParam); return 0;
     case UM_HQ_ANSWER: OnAnswer(wParam, lParam); return 0;
-    case UM_LOGIN_CONNECT_FAILED: OnConnectFailed(); return 0;
+    case UM_LOGIN_CONNECT_FAILED: return OnConnectFailed();
+    case UM_HQ_BAD_ANSWER: OnBadAnswer(wParam, lParam); return 0;
     case UM_LOGIN_TRY_NEXT_HOST:
       if (!TryNextHost()) {
         EnableLoginControls(1);

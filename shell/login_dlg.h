@@ -135,8 +135,14 @@ private:
   void Connect();
   void OnConnectResult(WPARAM code, LPARAM lParam);
   void OnAnswer(WPARAM index, LPARAM lParam);
-  void OnConnectFailed();
+  int OnConnectFailed();
   void OnTimer(UINT id);
+  // An answer of the sequence that could not be read (UM_HQ_BAD_ANSWER).
+  void OnBadAnswer(WPARAM index, LPARAM inRow);
+  // A lost, unreadable or overdue answer: the login starts again by itself on
+  // the same host, at most kAutoRetries times per press of the button; 1
+  // when it does. closeLink: the link is still open and is closed first.
+  int RetryBySelf(const std::string& why, bool closeLink);
   int TryNextHost();
   void StopConnection();
   void FailAttempt(const std::string& status);
@@ -275,6 +281,8 @@ private:
   bool m_answerTimerOn = false;
   bool m_connectTimerOn = false;
   int m_retryCount = 0;
+  static constexpr int kAutoRetries = 2;
+  int m_autoRetries = 0;
   int m_firstSwitchedHost = -1;
   int m_fastestOnce = 1;
   bool m_switching = false;
@@ -290,6 +298,11 @@ private:
   update_file m_updateFiles[kUpdateFileCount] = {};
   int m_updateIndex = -1;
   CFileDownload m_download;
+  // The tag and request id of the newest request of the sequence: a file
+  // answer of an older request (one asked again) is not taken.
+  unsigned short m_lastTag = 0, m_lastReqId = 0;
+  static constexpr int kAskAgain = 3;   // an unreadable file answer is asked for again this often
+  int m_askedAgain = 0;
   std::vector<std::string> m_updateFailures;
 
   void (*m_previousDisconnectHandler)(int) = nullptr;

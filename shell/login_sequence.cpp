@@ -127,6 +127,7 @@ void CLoginDlg::ResetLoginState() {
   m_financePhase = m_financeCursor = m_capitalPhase = m_capitalCursor = 0;
   m_answerTimerOn = false;
   m_versionChecked = false;
+  m_askedAgain = 0;
   m_updateFailures.clear();
   InitUpdateFileTable();
 }
@@ -134,6 +135,8 @@ void CLoginDlg::ResetLoginState() {
 void CLoginDlg::Send(unsigned short tag) {
   g_ReqId = MakeRequestId(&m_reqCounter, 6);
   g_ReqTag = tag;
+  m_lastTag = tag;
+  m_lastReqId = g_ReqId;
 }
 
 void CLoginDlg::StopConnection() {
@@ -638,6 +641,11 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       break;
     case kTagFileInfo:
     case kTagFileChunk: {
+      // Only the answer of the newest request: one asked again may still come late.
+      if (g_HqAnswerHeader.req_id != m_lastReqId || tag != m_lastTag) {
+        armed();
+        return;
+      }
       const int index = m_updateIndex;
       const int r = tag == kTagFileInfo ? CheckFileInfo(index) : StoreFileChunk(index);
       if (r < 0) return;   // no update step in progress: a stray answer
@@ -679,15 +687,54 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
   armed();
 }
 
-void CLoginDlg::OnConnectFailed() {
-  if (m_ended) return;
+int CLoginDlg::OnConnectFailed() {
+  if (m_ended) return 0;
+  // A link lost while the sequence waited for an answer (the server hung up
+  // in the middle of one): the login starts again by itself.
+  const bool waiting = m_answerTimerOn;
   KillTimer(256);
   KillTimer(257);
   m_connectTimerOn = m_answerTimerOn = false;
   StopUserComm();
   g_LoginInProgress = 0;
+  if (waiting && RetryBySelf("连接中断!", false)) return 1;
   SetStatusText("连接失败!");
   EnableLoginControls(1);
+  return 0;
+}
+
+void CLoginDlg::OnBadAnswer(WPARAM index, LPARAM) {
+  // An answer the sequence waits for could not be read: it is not coming.
+  if (index != 0 || m_ended || !m_answerTimerOn) return;
+  // A file's information or chunk is asked for again (the login would not
+  // fetch the file again when it started over with current lists).
+  const int i = m_updateIndex;
+  if ((m_lastTag == kTagFileChunk || m_lastTag == kTagFileInfo) && i >= 0 && i < kUpdateFileCount &&
+      m_askedAgain < kAskAgain && g_HqConnection && g_HqConnection->IsConnected()) {
+    ++m_askedAgain;
+    const std::string remote(m_updateFiles[i].remoteName, strnlen(m_updateFiles[i].remoteName, sizeof m_updateFiles[i].remoteName));
+    Send(m_lastTag);
+    const int ok = m_lastTag == kTagFileChunk ? g_HqProtocol->ReqFileChunk(remote.c_str(), (int)m_download.NextOffset())
+                                              : g_HqProtocol->ReqFileInfo(remote.c_str());
+    if (!ok) FailAttempt("连接失败!");
+    return;   // the answer timer keeps running
+  }
+  RetryBySelf("数据接收错误!", true);
+}
+
+int CLoginDlg::RetryBySelf(const std::string& why, bool closeLink) {
+  if (m_ended || m_switching || m_autoRetries >= kAutoRetries) return 0;
+  ++m_autoRetries;
+  if (closeLink) {
+    StopConnection();
+  } else {
+    KillTimer(256);
+    KillTimer(257);
+    m_connectTimerOn = m_answerTimerOn = false;
+  }
+  SetStatusText(why + "正在重新登录...");
+  PostMessage(UM_LOGIN_CHECK, 0, 0);
+  return 1;
 }
 
 void CLoginDlg::OnTimer(UINT id) {
@@ -701,6 +748,8 @@ void CLoginDlg::OnTimer(UINT id) {
   if (id == 257 && !m_answerTimerOn) return;
   m_connectTimerOn = m_answerTimerOn = false;
   StopConnection();
+  // An answer that never came: the login starts again by itself first.
+  if (id == 257 && RetryBySelf("连接超时!", false)) return;
   SetStatusText("连接超时!");
   if (TryNextHost()) return;
   EnableLoginControls(1);

@@ -15,6 +15,7 @@ void CAnswerAssembler::Append(unsigned char b) {
     // bytes (the window, b being its last), so a magic that is arriving is
     // still found. The packet always ends with the window's older bytes.
     m_dropped += (std::uint64_t)(m_fill - (m_windowLen - 1));
+    if (IsAnswerMagic(m_packet)) ++m_droppedAnswers;
     std::memcpy(m_packet, m_window, (std::size_t)m_windowLen);
     m_fill = m_windowLen;
     return;
@@ -98,6 +99,7 @@ void CAnswerAssembler::Feed(const void* data, std::size_t len, Sink& sink) {
         Dispatch(prev, sink);
       } else {
         m_dropped += (std::uint64_t)(prev > 0 ? prev : 0);
+        if (prev >= HQ_ANSWER_HEADER_SIZE && IsAnswerMagic(m_packet)) ++m_droppedAnswers;
       }
       std::memcpy(m_packet, m_window, 8);
       m_fill = 8;

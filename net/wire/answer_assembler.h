@@ -39,6 +39,9 @@ public:
   int Fill() const { return m_fill; }
   // Collected bytes thrown away so far (partial answers, junk, overflows).
   std::uint64_t DroppedBytes() const { return m_dropped; }
+  // Answers thrown away so far: a header whose length did not match the
+  // bytes before the next answer, or that grew past the packet buffer.
+  std::uint64_t DroppedAnswers() const { return m_droppedAnswers; }
 
 private:
   void Append(unsigned char b);
@@ -51,4 +54,5 @@ private:
   unsigned char m_window[8] = {};
   int m_windowLen = 0;
   std::uint64_t m_dropped = 0;
+  std::uint64_t m_droppedAnswers = 0;
 };

@@ -81,12 +81,41 @@ private:
   iconv_t m_cd;
 };
 
+// The thread's converter of one direction. Conversions keep working to the
+// very end of the program: a file saved from a destructor that runs after
+// the thread's own objects were destroyed (static objects at exit) gets a
+// converter of its own for that call instead of the one already closed.
+template <int Direction>
+class ThreadConverter {
+public:
+  template <class Skip>
+  static std::string Run(const char* to, const char* from, std::string_view in, Skip skip) {
+    if (Gone()) {
+      Converter once(to, from);
+      return once.Run(in, skip);
+    }
+    thread_local Slot slot(to, from);
+    return slot.conv.Run(in, skip);
+  }
+
+private:
+  // Trivially destructible, so it can still be read after the slot went.
+  static bool& Gone() {
+    thread_local bool gone = false;
+    return gone;
+  }
+  struct Slot {
+    Slot(const char* to, const char* from) : conv(to, from) {}
+    ~Slot() { Gone() = true; }
+    Converter conv;
+  };
+};
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
   if (IsAscii(gbk)) return std::string(gbk);
-  thread_local Converter conv("UTF-8", kGbkCharset);
-  return conv.Run(gbk, [](unsigned char c, std::string_view rest) -> std::size_t {
+  return ThreadConverter<0>::Run("UTF-8", kGbkCharset, gbk, [](unsigned char c, std::string_view rest) -> std::size_t {
     // A lead byte with a proper trail byte is one (unmapped) character.
     if (IsGbkLead(c) && rest.size() >= 2 && IsGbkTrail((unsigned char)rest[1])) return 2;
     return 1;
@@ -95,8 +124,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 
 std::string Utf8ToGbk(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  thread_local Converter conv(kGbkCharset, "UTF-8");
-  return conv.Run(utf8, [](unsigned char c, std::string_view rest) -> std::size_t {
+  return ThreadConverter<1>::Run(kGbkCharset, "UTF-8", utf8, [](unsigned char c, std::string_view rest) -> std::size_t {
     std::size_t n = Utf8SeqLen(c);
     if (n > rest.size()) return 1;
     for (std::size_t i = 1; i < n; ++i)
@@ -104,6 +132,7 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return n;
   });
 }
+
 
 std::string_view FieldText(const char* field, std::size_t fieldSize) {
   if (!field) return {};

@@ -378,6 +378,44 @@ TEST_F(SessionTest, WhatCannotBeReadIsDroppedAndTheLinkStays) {
   }
 }
 
+// Answers that cannot be read are told one by one; a link whose answers
+// are all unreadable is closed as lost after a bound, and a readable answer
+// in between starts the count again.
+TEST_F(SessionTest, ALinkOfUnreadableAnswersIsClosedAfterABound) {
+  LogIn();
+  int lost = 0;
+  static int* s_lost = nullptr;
+  s_lost = &lost;
+  const HqDisconnectHandler before = GetHqDisconnectHandler();
+  SetHqDisconnectHandler([](int) { ++*s_lost; });
+  auto badOne = [&](int tag) {
+    m_sim->AddFault(SimFault{SimFault::flipZlib, 1, 0});
+    const std::size_t seen = m_wnd.badAnswers.size();
+    g_ReqId = MakeRequestId(&m_counter, 6);
+    g_ReqTag = (unsigned short)tag;
+    if (m_proto.ReqStockCount(1, 20240105) != 1) return false;
+    return PumpUntil(m_ui, [&] {
+      m_conn->WakeSender();
+      return m_wnd.badAnswers.size() > seen;
+    });
+  };
+  for (int i = 0; i < kUnreadableAnswerLimit - 1; ++i) ASSERT_TRUE(badOne(170 + i)) << i;
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), m_wnd.badAnswers);
+  EXPECT_EQ(1, m_conn->IsConnected());
+  // A readable answer: the count starts again.
+  int count = 0;
+  ASSERT_TRUE(Ask(180, [&] { return m_proto.ReqStockCount(0, 20240105); }, [&] { count = m_proto.GetStockCountAnswer(); }));
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(0, m_conn->UnreadableAnswers());
+  m_wnd.badAnswers.clear();
+  for (int i = 0; i < kUnreadableAnswerLimit; ++i) ASSERT_TRUE(badOne(190 + i)) << i;
+  EXPECT_EQ(kUnreadableAnswerLimit, m_wnd.badAnswers.back());
+  // The fifth in a row: the link is closed as a lost one.
+  EXPECT_TRUE(PumpUntil(m_ui, [&] { return lost == 1 && m_conn->IsConnected() == 0; }));
+  SetHqDisconnectHandler(before);
+  s_lost = nullptr;
+}
+
 TEST(SessionBytewise, AnswersByteByByteArriveWhole) {
   ManualDispatcher ui;
   SetUiDispatcher(&ui);

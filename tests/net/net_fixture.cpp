@@ -23,6 +23,8 @@
 LRESULT CRecorderWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == UM_HQ_CONNECT_RESULT) {
     connectResults.push_back((int)wParam);
+  } else if (message == UM_HQ_BAD_ANSWER) {
+    badAnswers.push_back((int)lParam);
   } else if (message == UM_HQ_ANSWER) {
     const bool ds = wParam == 1;
     const hq_answer_header& h = ds ? g_DsAnswerHeader : g_HqAnswerHeader;

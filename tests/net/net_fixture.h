@@ -29,6 +29,7 @@ public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   std::vector<int> connectResults;
   std::vector<AnswerSeen> answers;
+  std::vector<int> badAnswers;   // UM_HQ_BAD_ANSWER: the unreadable answers in a row
   std::function<void(const AnswerSeen&)> onAnswer;   // runs inside UM_HQ_ANSWER
 };
 

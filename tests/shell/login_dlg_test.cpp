@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include "platform/gui/dialog.h"
 
@@ -494,14 +495,72 @@ TEST_F(LoginDlgTest, ARefusingServerGivesItsReasons) {
   EXPECT_FALSE(dlg.Ended());
 }
 
-// A list answer cut in half (the server hangs up) or sent as a broken zlib
-// stream: the login gives up after its answer time-out and the cached lists
-// stay as they were.
-TEST_F(LoginDlgTest, AFaultDuringTheListsLeavesTheCachedListsAlone) {
+// An answer of the login that is lost or cannot be read (the server hangs
+// up in the middle of it, stalls past the answer time-out, breaks its zlib
+// stream, or frames it with a wrong length), also a chunk of an update file:
+// the login starts again by itself on the one host and ends logged in, with
+// the whole lists and files.
+TEST_F(LoginDlgTest, ALostOrUnreadableAnswerIsFetchedAgain) {
+  const std::string block = Pattern(65000, 5);
+  struct Case {
+    const char* what;
+    SimFault fault;       // answer 0: none
+    bool corruptChunk;    // the first chunk of block.dat as a broken zlib stream
+    int logins;           // 2: the login started again; 1: the answer was asked for again
+  };
+  const Case cases[] = {
+      {"login answer cut", SimFault{SimFault::cut, 1, 0}, false, 2},
+      {"server information broken", SimFault{SimFault::flipZlib, 2, 0}, false, 2},
+      {"list page cut", SimFault{SimFault::cut, 9, 0}, false, 2},
+      {"list page broken", SimFault{SimFault::flipZlib, 9, 0}, false, 2},
+      {"list count stalled", SimFault{SimFault::stall, 8, 3}, false, 2},
+      {"update chunk broken", SimFault{SimFault::cut, 0, 0}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimOptions o;
+    if (c.fault.answer > 0) o.faults.push_back(c.fault);
+    StartSim(300, "127.0.0.1", &o);
+    WriteFileBytes(served + "/block.dat", block);
+    WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=" +
+                                 std::to_string(sim->Port()) + "\r\n[Other]\r\nLogoTimeOut=2\r\nHintSwitch=0\r\n");
+    WritePrivate("hq_cache/szex.tnf", "cached sz");
+    WritePrivate("hq_cache/block.dat", "old block");
+    auto chunks = std::make_shared<int>(0);
+    sim->m_override = [&c, chunks](const SimRequest& req, SimReply& reply) {
+      if (c.corruptChunk && req.code == 1721 && (*chunks)++ == 0) reply.corruptCompressed = true;
+      return false;   // answered as usual, only sent broken
+    };
+    {
+      CLoginDlg dlg(1);
+      ASSERT_TRUE(dlg.Start());
+      LoginToEnd(dlg);
+      ASSERT_TRUE(dlg.Ended()) << dlg.GetStatusText();
+      EXPECT_EQ(dlg.Result(), IDOK);
+      EXPECT_TRUE(dlg.UpdateFailures().empty()) << dlg.UpdateFailures().front();
+    }
+    EXPECT_EQ(Tnf(0).size(), sizeof(tnf_header) + 300 * sizeof(security_record));
+    EXPECT_EQ(Tnf(1).size(), sizeof(tnf_header) + 300 * sizeof(security_record));
+    EXPECT_TRUE(block == ReadPrivate("hq_cache/block.dat")) << ReadPrivate("hq_cache/block.dat").size() << " bytes";
+    int logins = 0;
+    for (const Seen& s : sim->Seen_()) logins += s.code == 30 ? 1 : 0;
+    EXPECT_EQ(c.logins, logins);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    sim->m_override = nullptr;
+    g_HqConnection->Close();
+    sim->Stop();
+    boxes.clear();
+    g_LoggedIn = 0;
+  }
+}
+
+// The same faults on every attempt: after starting again twice the login
+// gives up, the window is usable and the cached lists stay as they were.
+TEST_F(LoginDlgTest, AFaultOnEveryAttemptLeavesTheCachedListsAlone) {
   for (SimFault::Kind kind : {SimFault::cut, SimFault::flipZlib}) {
     SCOPED_TRACE(kind);
     SimOptions o;
-    o.faults.push_back(SimFault{kind, 9, 0});   // the first list page, after the count
+    for (int n = 9; n < 200; ++n) o.faults.push_back(SimFault{kind, n, 0});   // from the first list page on
     StartSim(300, "127.0.0.1", &o);
     WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=" +
                                  std::to_string(sim->Port()) + "\r\n[Other]\r\nLogoTimeOut=1\r\n");
@@ -511,10 +570,15 @@ TEST_F(LoginDlgTest, AFaultDuringTheListsLeavesTheCachedListsAlone) {
       CLoginDlg dlg(1);
       ASSERT_TRUE(dlg.Start());
       Login(dlg);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Button(IDOK).IsWindowEnabled() && sim->Seen_().size() >= 8; },
-                                  20000));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            int logins = 0;
+            for (const Seen& s : sim->Seen_()) logins += s.code == 30 ? 1 : 0;
+            return dlg.Button(IDOK).IsWindowEnabled() && logins == 3;
+          },
+          30000));
       EXPECT_FALSE(dlg.Ended());
-      EXPECT_EQ(1104, sim->Seen_().back().code);
+      EXPECT_TRUE(dlg.GetStatusText() == "连接失败!" || dlg.GetStatusText() == "连接超时!") << dlg.GetStatusText();
     }
     EXPECT_EQ("cached sz", ReadPrivate("hq_cache/szex.tnf"));
     EXPECT_EQ("cached sh", ReadPrivate("hq_cache/shex.tnf"));
@@ -597,11 +661,15 @@ public:
     m_port = ntohs(a.sin_port);
     ::listen(m_listen, 1);
     m_thread = std::thread([this] {
-      int c = ::accept(m_listen, nullptr, nullptr);
-      if (c < 0) return;
-      char buf[256];
-      (void)::recv(c, buf, sizeof buf, 0);
-      ::close(c);
+      // Every connection, also those of a login that starts again by itself.
+      for (;;) {
+        int c = ::accept(m_listen, nullptr, nullptr);
+        if (c < 0) return;
+        ++m_accepted;
+        char buf[256];
+        (void)::recv(c, buf, sizeof buf, 0);
+        ::close(c);
+      }
     });
   }
   ~HangUpPeer() {
@@ -610,10 +678,12 @@ public:
     if (m_thread.joinable()) m_thread.join();
   }
   int Port() const { return m_port; }
+  int Accepted() const { return m_accepted.load(); }
 
 private:
   int m_listen = -1;
   int m_port = 0;
+  std::atomic<int> m_accepted{0};
   std::thread m_thread;
 };
 
@@ -628,6 +698,7 @@ TEST_F(LoginDlgTest, LinkDroppedDuringTheLogin) {
   ASSERT_TRUE(WaitForStatus(dlg, "连接失败!")) << dlg.GetStatusText();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Button(IDOK).IsWindowEnabled(); }, 5000));
   EXPECT_FALSE(dlg.Ended());
+  EXPECT_EQ(3, peer.Accepted());   // the first attempt and the two it started by itself
   EXPECT_EQ(ReadPrivate("hq_cache/szex.tnf"), "cached");
 }
 

@@ -514,6 +514,41 @@ TEST(ZeltarLibrary, AnUnreadableLibraryIsNeverWritten) {
   EXPECT_FALSE(std::filesystem::exists(file + ".bad"));
 }
 
+// A formula library changed by a program whose engine lives in a static
+// object (destroyed at exit, after the thread's converters) is on disk after
+// a normal exit, and the exit does not crash.
+TEST(ZeltarLibrary, AChangedLibraryIsOnDiskAfterANormalExit) {
+  TempDir dir;
+  const std::string userPath = dir.withSlash();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct Engine {
+      CalcInterface calc;
+    };
+    static Engine engine;
+    if (engine.calc.Init("/", userPath.c_str(), "", "") != 1) std::_Exit(3);
+    ZeltarFormula f;
+    f.name = "MYMA";
+    f.desc = "我的均线";
+    f.text = "M1:MA(C,5);";
+    std::string err;
+    if (engine.calc.SetFormula(0, -1, f, &err) < 0) std::_Exit(4);
+    (void)Utf8ToGbk("先转换一次");   // the thread's converter exists before the exit
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::ifstream in(userPath + "zeltar.fml", std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_NE(kept.str().find(Utf8ToGbk("我的均线")), std::string::npos) << kept.str().size() << " bytes";
+  CalcInterface again;
+  ASSERT_EQ(again.Init("/", userPath.c_str(), "", ""), 1);
+  EXPECT_GE(again.GetIndexNo(0, "MYMA"), 0);
+}
+
 // A folder that takes no new files: the library keeps its old bytes, the
 // engine says the write failed and keeps the change for a later write.
 TEST(ZeltarLibrary, AFailedWriteKeepsTheOldLibraryAndSaysSo) {

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 
@@ -61,6 +66,48 @@ TEST(Gbk, CopyFieldAndFieldText) {
 
   const char full[4] = {'1', '2', '3', '4'};   // no NUL inside the field
   EXPECT_EQ(FieldText(full, sizeof full), "1234");
+}
+
+}  // namespace
+
+namespace {
+
+// Conversions keep working to the end of the program: an object destroyed
+// at exit after the thread's own objects (a static saving a user's file)
+// still converts. Run in a child process that exits normally.
+TEST(Gbk, ConversionsWorkFromDestructorsAtExit) {
+  char path[] = "/tmp/kv_gbk_exit_XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct SavesAtExit {
+      std::string file;
+      ~SavesAtExit() {
+        const std::string gbk = Utf8ToGbk("中文公式") + "|" + GbkToUtf8(Utf8ToGbk("回到"));
+        if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+          std::fwrite(gbk.data(), 1, gbk.size(), f);
+          std::fclose(f);
+        }
+      }
+    };
+    (void)Utf8ToGbk("先用一次");   // the thread's converters exist before the static
+    (void)GbkToUtf8(Utf8ToGbk("先用一次"));
+    static SavesAtExit saver{path};
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::FILE* f = std::fopen(path, "rb");
+  ASSERT_NE(nullptr, f);
+  char buf[64] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  std::remove(path);
+  EXPECT_EQ(Utf8ToGbk("中文公式") + "|回到", std::string(buf, n));
 }
 
 }  // namespace
