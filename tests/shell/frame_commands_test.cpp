@@ -277,6 +277,7 @@ TEST_F(FrameCommandsTest, EveryMainMenuItemHasARowWithItsText) {
 // The 分析 menu's chart pages carry the commands of their pages (view
 // commands 501, 502 and 503), not their neighbours'.
 TEST_F(FrameCommandsTest, TheAnalysisMenuOpensThePagesItNames) {
+  RegisterProgramMenus();
   CNewMenu menu;
   ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
   std::map<std::string, UINT> ids;
