@@ -18,7 +18,7 @@
 #include "controls/resource.h"
 #include "data/kbd_choice.h"
 #include "platform/core/gbk.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

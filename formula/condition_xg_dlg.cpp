@@ -28,7 +28,7 @@
 #include "formula/xg_scheme_file_dlg.h"
 #include "platform/core/gbk.h"
 #include "platform/core/message.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 int g_LastConditionFormula = 0;
 

@@ -17,9 +17,9 @@
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "units/fxt/fxt_cursor_info.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 int& g_BarPageSize = g_BarsPerPage;
 int& g_MultiMinutes = g_MinNNum;
