@@ -17,7 +17,7 @@
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
 #include "formula/warn_engine.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
 namespace {

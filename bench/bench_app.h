@@ -6,7 +6,7 @@
 
 #include "common/draw_kit.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 inline void EnsureSchemedApp(const char* programName) {
   static QGuiApplication* app = [programName] {

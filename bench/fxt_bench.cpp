@@ -20,8 +20,8 @@
 #include "pages/unit.h"
 #include "platform/core/path.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 #include "tests/units/fxt/chart_market.h"
 #include "units/fxt/fxt_unit.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/draw_kit.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/grid/grid_test_grid.h"
 
 namespace {

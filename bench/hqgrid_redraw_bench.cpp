@@ -19,7 +19,7 @@
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "net/quote_decoders.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/sample_market.h"
 #include "tools/quote-sim/sim_market.h"
 

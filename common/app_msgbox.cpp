@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include "platform/core/profile.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 namespace {
 BeepBackend g_beep = nullptr;

@@ -8,7 +8,7 @@
 #include "common/trading_time.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 CodeRulesData& CodeRuleData() {
   static CodeRulesData data;

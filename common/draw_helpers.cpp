@@ -9,7 +9,7 @@
 #include "common/draw_kit.h"
 #include "common/format.h"
 #include "platform/gui/window.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 int g_WindowAnimation = 0;
 int g_LookMenuMode = 1;

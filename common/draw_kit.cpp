@@ -10,7 +10,7 @@
 
 #include "common/format.h"
 #include "common/text_util.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 CDrawKit g_DrawKit;
 

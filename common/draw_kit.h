@@ -2,7 +2,7 @@
 // the small routines every view, unit and control draws lines, frames, bars,
 // numbers and texts with. The 17 palette pens and brushes are fixed; the
 // other objects follow the current colour scheme and the font settings
-// (shell/services/look_settings.h) and are rebuilt when either changes.
+// (common/state/look_settings.h) and are rebuilt when either changes.
 // Drawing code selects a slot and restores the previous object afterwards.
 // Texts are UTF-8. UI thread only.
 #pragma once

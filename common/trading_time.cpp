@@ -6,7 +6,7 @@
 #include "common/globals.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 trading_sessions g_Sessions = {570, 690, 780, 900, 900, 900, 900, 900};
 trading_sessions g_Sessions2 = {570, 690, 780, 900, 900, 900, 900, 900};

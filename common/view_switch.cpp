@@ -1,7 +1,7 @@
 #include "common/view_switch.h"
 #include <cstring>
 #include "common/global_objects.h"
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 
 std::int32_t g_PendingChartCommand = -1;
 

@@ -1,11 +1,11 @@
 // Views opened, found and closed by their short names, the security and list
 // of the active view, and showing a security or a command in the standard
 // chart page from anywhere in the program. Works on the open-view registry
-// the shell installs (shell/services/view_registry.h). UI thread only.
+// the shell installs (common/state/view_registry.h). UI thread only.
 #pragma once
 #include <cstdint>
 #include "platform/core/win_types.h"
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 // Messages of the standard chart page.
 enum : UINT {

@@ -16,7 +16,7 @@
 #include "data/stock_table.h"
 #include "platform/core/gbk.h"
 #include "platform/core/message.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

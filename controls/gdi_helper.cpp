@@ -7,7 +7,7 @@
 
 #include "common/app_msgbox.h"
 #include "common/draw_kit.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 CGdiHelper g_GdiHelper;
 

@@ -20,7 +20,7 @@
 #include "data/kbd_choice.h"
 #include "platform/core/gbk.h"
 #include "platform/core/message.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "controls/gdi_helper.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 constexpr int kEdge = 2;     // the system's edge metrics (SM_CXEDGE, SM_CYEDGE)

@@ -10,7 +10,7 @@
 #include "controls/gdi_helper.h"
 #include "controls/resource.h"
 #include "platform/core/menu.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

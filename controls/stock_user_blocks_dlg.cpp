@@ -9,9 +9,9 @@
 #include "data/block_edit.h"
 #include "data/records.h"
 #include "data/stock_table.h"
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 #include "platform/core/gbk.h"
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 CStockUserBlocksDlg::CStockUserBlocksDlg(CWnd* parent) : CDialog(IDD, parent) { SetInitialSize(270, 260); }
 

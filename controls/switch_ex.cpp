@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "common/draw_kit.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

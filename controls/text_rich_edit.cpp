@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "platform/core/menu.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 int CTextRichEdit::FontCharset(const std::string& face, bool ntFamily) {
   std::string f = face;

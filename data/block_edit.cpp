@@ -15,10 +15,10 @@
 #include "data/grid_tabs.h"
 #include "data/records.h"
 #include "data/stock_table.h"
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 int g_AddBlockPrompt = 0;
 

@@ -17,7 +17,7 @@
 #include "data/stock_table.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "data/kbd_commands.h"
 #include "data/records.h"
 #include "data/stock_table.h"
-#include "grid/services/sort_state.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "common/state/sort_state.h"
+#include "data/draw_line_store.h"
 
 namespace {
 

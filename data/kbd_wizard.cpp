@@ -21,7 +21,7 @@
 #include "platform/core/gbk.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 int g_KbdOftenUseIndicators = 22;
 int g_KbdOnlyHk = 0;

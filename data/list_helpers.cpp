@@ -8,7 +8,7 @@
 #include "data/block_list.h"
 #include "data/records.h"
 #include "data/stock_table.h"
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 #include "platform/core/file_util.h"
 
 int IsItemOutside50To86(const sort_state* s) {

@@ -11,7 +11,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/profile.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 

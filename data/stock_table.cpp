@@ -16,8 +16,8 @@
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
 
 CStockTable* g_StockTable = nullptr;
 int g_Has887Codes = 0;

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "data/records.h"
-#include "units/zst/services/zst_records.h"
+#include "data/zst_records.h"
 
 constexpr int kTrendIndexEntry = 5;
 constexpr int kHistTrendRecord = 6508;   // date, reference value, block, 260 zero bytes

@@ -21,10 +21,10 @@
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/window.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
-#include "shell/services/view_registry.h"
+#include "common/state/look_settings.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
+#include "common/state/view_registry.h"
 
 calc_chart_state g_CalcChartState{};
 

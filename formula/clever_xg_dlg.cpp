@@ -21,7 +21,7 @@
 #include "platform/core/message.h"
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "net/batch_requester.h"
 #include "platform/core/gbk.h"
 #include "platform/core/message.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 int g_LastConditionFormula = 0;
 

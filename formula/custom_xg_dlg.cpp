@@ -25,7 +25,7 @@
 #include "net/batch_requester.h"
 #include "platform/core/gbk.h"
 #include "platform/core/message.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 const custom_xg_item g_CustomXgItems[] = {
     {"总股本", 0, 0, 0, "万股"}, {"流通股本", 1, 0, 0, "万股"}, {"B股/A股", 4, 0, 0, "万股"}, {"H股", 5, 0, 0, "万股"},

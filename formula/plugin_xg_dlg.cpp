@@ -25,7 +25,7 @@
 #include "platform/core/message.h"
 #include "platform/core/module.h"
 #include "platform/core/path.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

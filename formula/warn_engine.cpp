@@ -18,8 +18,8 @@
 #include "platform/core/message.h"
 #include "platform/core/sound.h"
 #include "platform/gui/window.h"
-#include "shell/services/shell_state.h"
-#include "shell/services/view_registry.h"
+#include "common/state/shell_state.h"
+#include "common/state/view_registry.h"
 
 warn_event g_RadarEventLog[kWarnLogSize];
 int g_RadarEventCount = 0;

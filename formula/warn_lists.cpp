@@ -27,8 +27,8 @@
 #include "platform/core/path.h"
 #include "platform/core/process.h"
 #include "platform/gui/common_dialogs.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/view_registry.h"
+#include "common/state/look_settings.h"
+#include "common/state/view_registry.h"
 
 std::function<void(UINT, WPARAM, LPARAM)> CWarnGPDlg::postQuickOrder;
 std::function<int(CWnd*)> CWarnGPDlg::chooseBlock;

@@ -9,7 +9,7 @@
 #include "common/globals.h"
 #include "fuzz/file_readers.h"
 #include "fuzz/fuzz_entries.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 namespace fuzz {
 

@@ -15,7 +15,7 @@
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
 #include "net/wire/answer_assembler.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 namespace fuzz {
 

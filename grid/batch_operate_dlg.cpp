@@ -16,7 +16,7 @@
 #include "grid/mark_text_dlg.h"
 #include "platform/core/gbk.h"
 #include "platform/core/menu.h"
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 CBatchOperateDlg::CBatchOperateDlg(CWnd* parent) : CDialog(IDD, parent) { SetInitialSize(330, 340); }
 

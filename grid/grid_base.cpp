@@ -27,7 +27,7 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 

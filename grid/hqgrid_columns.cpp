@@ -9,8 +9,8 @@
 #include "grid/hqgrid_model.h"
 #include "net/hq_messages.h"
 #include "platform/core/gbk.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 
 float g_GridIndexChangeSz = 0;
 float g_GridIndexChangeSh = 0;

@@ -15,7 +15,7 @@
 #include "net/services/server_state.h"
 #include "grid/hqgrid_unit.h"
 #include "platform/core/gbk.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 

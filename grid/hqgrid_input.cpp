@@ -15,7 +15,7 @@
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "platform/gui/cursor.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
@@ -32,7 +32,7 @@
 #include "platform/gui/common_ctrls.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_at.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 

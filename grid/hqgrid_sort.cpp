@@ -10,7 +10,7 @@
 #include "net/ds_market_tables.h"
 #include "net/hq_messages.h"
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 namespace {
 

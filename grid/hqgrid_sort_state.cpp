@@ -1,5 +1,5 @@
 // The quote grid's sort state as the view registry hands it out.
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 
 const sort_state* MakeGridSortState(int listType, int sortColumn, int direction) {
   static sort_state s;

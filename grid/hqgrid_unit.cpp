@@ -23,7 +23,7 @@
 #include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 float g_ColumnWidths[kGridBuiltinColumns] = {};
 int g_GridLastListType = 6;

@@ -34,7 +34,7 @@
 #include "platform/gui/common_dialogs.h"
 #include "net/wire/hq_frame.h"
 #include "pages/unit.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 // The right panel's last state, for the next grid view.

@@ -12,7 +12,7 @@
 #include "grid/hqgrid_unit.h"
 #include "units/panels/glhq_unit.h"
 #include "platform/gui/window.h"
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 // The grid sort state in the form the view registry hands out (one record,
 // refreshed on every call).

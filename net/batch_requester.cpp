@@ -11,7 +11,7 @@
 #include "data/stock_table.h"
 #include "net/hq_messages.h"
 #include "net/session_thread.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 CBatchRequester* g_BatchRequester = nullptr;
 CBatchRequestDlg* g_BatchRequestDlg = nullptr;

@@ -6,7 +6,7 @@
 
 #include "net/wire/hq_frame.h"
 #include "platform/core/message.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 // wParam = connection index (0 quote, 1 extended markets), lParam 0. Sent
 // synchronously from the connection's receive thread.
@@ -55,7 +55,7 @@ extern std::atomic<HWND> g_MainFrameWnd;
 // Link state shared with the shell: the extended-market online flag and the
 // reconnect states of the two connections. The quote connection's online
 // flag g_Online and the frame-ready flag g_MainFrameReady are the shell's
-// (shell/services/shell_state.h).
+// (common/state/shell_state.h).
 extern std::atomic<int> g_DsOnline;
 extern std::atomic<int> g_HqReconnectState;
 extern std::atomic<int> g_DsReconnectState;

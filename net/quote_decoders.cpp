@@ -6,7 +6,7 @@
 #include "common/code_rules.h"
 #include "data/stock_table.h"
 #include "net/packed_cursor.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 namespace {
 

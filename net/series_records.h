@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "units/zst/services/zst_records.h"
+#include "data/zst_records.h"
 
 // One minute of a trend (26 bytes): the trend caches store these blocks.
 using trend_point = minute_record;

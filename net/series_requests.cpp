@@ -16,7 +16,7 @@
 #include "net/answer_reader.h"
 #include "net/hq_protocol.h"
 #include "net/series_decoders.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 int g_DebugNameEdited = 0;
 

@@ -19,8 +19,8 @@
 #include "pages/unit_factory.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/cursor.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 
 const int g_MultiPeriods[8] = {7, 0, 1, 2, 3, 4, 5, 6};
 const char* const kResearchReportUrl = "http://www.kivw.com.cn/report/xxxxxx.html?bk=##kivbk##";

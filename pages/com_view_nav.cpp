@@ -21,8 +21,8 @@
 #include "platform/core/menu.h"
 #include "platform/core/process.h"
 #include "platform/gui/cursor.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 
 namespace {
 

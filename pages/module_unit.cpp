@@ -8,7 +8,7 @@
 #include "common/trading_time.h"
 #include "pages/page_services.h"
 #include "pages/unit_host_view.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 

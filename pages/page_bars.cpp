@@ -6,7 +6,7 @@
 #include "controls/my_scroll_bar.h"
 #include "controls/resource.h"
 #include "controls/tab_strip.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 BOOL CreateLayoutTabStrip(CWnd* view, CTabStrip* strip, int id) {
   if (!view || !strip) return FALSE;

@@ -5,8 +5,8 @@
 
 #include "common/app_msgbox.h"
 #include "common/trading_time.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
 
 int g_FixedWidth = 188;
 int g_L2PanelWidth = 204;

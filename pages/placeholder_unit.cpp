@@ -5,7 +5,7 @@
 
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 CPlaceholderUnit::CPlaceholderUnit(const unit_create_info* info, int type) : CUnit(info), m_type(type) {}
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/draw_kit.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 CPlaceholderView::CPlaceholderView(const char* shortName, const char* title)
     : m_shortName(shortName ? shortName : ""), m_title(title ? title : "") {}

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/gui/window.h"
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 class CPlaceholderView : public CWnd, public IOpenView {
 public:

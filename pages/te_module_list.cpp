@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/core/path.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 CTeModuleList g_TeModules;
 

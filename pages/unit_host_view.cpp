@@ -19,8 +19,8 @@
 #include "pages/module_unit.h"
 #include "pages/page_services.h"
 #include "platform/gui/printing.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "pages/unit.h"
 #include "platform/gui/window.h"
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 inline constexpr int kMaxUnits = 50;
 

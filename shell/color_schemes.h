@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/win_types.h"
-#include "shell/services/look_settings.h"   // scheme_record, color_scheme, g_Colors, g_ColorsExt
+#include "common/state/look_settings.h"   // scheme_record, color_scheme, g_Colors, g_ColorsExt
 
 constexpr int kSchemeColors = 36;
 constexpr int kMaxSchemes = 20;

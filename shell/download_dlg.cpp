@@ -31,7 +31,7 @@
 #include "platform/core/gbk.h"
 #include "shell/main_frame.h"
 #include "shell/select_list_dlg.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 
 CDownloadDlg* g_DownloadDlg = nullptr;

@@ -52,7 +52,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_frame_kbd.h"
 #include "shell/outside_modules.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
 

@@ -6,8 +6,8 @@
 #include "libs/pomrane_ui/info_page_wnd.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
-#include "shell/services/shell_state.h"
-#include "shell/services/view_registry.h"
+#include "common/state/shell_state.h"
+#include "common/state/view_registry.h"
 #include "platform/gui/window.h"
 #include "units/zst/zst_unit.h"
 

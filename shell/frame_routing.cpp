@@ -16,7 +16,7 @@
 #include "shell/login_config.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 
 namespace {

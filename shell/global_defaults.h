@@ -5,10 +5,10 @@
 #pragma once
 #include <string>
 
-// g_TerminalMode (connect.cfg [Other] TerminalMode) lives in shell/services/shell_state.h,
+// g_TerminalMode (connect.cfg [Other] TerminalMode) lives in common/state/shell_state.h,
 // g_DsEnabled (connect.cfg [Other] HasDS) in net/services/server_state.h.
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 // connect.cfg [Other] KivInfoIniName goes into g_InfoCfgName (common/global_objects.h).
 // The protected server-list file name (at most 19 characters).

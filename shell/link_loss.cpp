@@ -13,7 +13,7 @@
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
 #include "shell/main_frame.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 
 int g_LoginConnecting = 0;

@@ -20,7 +20,7 @@
 #include "shell/frame_commands.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 link_settings g_LinkSettings;
 std::string g_LinkUrl;

@@ -15,7 +15,7 @@
 #include "platform/core/profile.h"
 #include "shell/global_defaults.h"
 #include "shell/ini_document.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 
 login_config g_LoginConfig;

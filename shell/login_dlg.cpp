@@ -40,7 +40,7 @@
 #include "shell/login_cache.h"
 #include "shell/login_config.h"
 #include "shell/outside_modules.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/terminal_app.h"
 #include "shell/user_settings.h"
 

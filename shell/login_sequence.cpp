@@ -34,7 +34,7 @@
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
 #include "shell/link_opener.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 #include "platform/core/secret_store.h"
 

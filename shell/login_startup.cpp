@@ -17,7 +17,7 @@
 #include "shell/login_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/secret_store_qt.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/terminal_app.h"
 
 int CreateQuoteConnections() {

@@ -27,7 +27,7 @@
 #include "shell/main_frame.h"
 #include "net/session_thread.h"
 #include "shell/outside_modules.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 
 int g_FastTradeLogin = 0;

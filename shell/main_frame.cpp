@@ -51,7 +51,7 @@
 #include "data/pkday_store.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 #include "shell/startup_config.h"
 #include "res/menus.h"

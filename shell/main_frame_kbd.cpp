@@ -17,7 +17,7 @@
 #include "data/kbd_wizard.h"
 #include "data/menu_titles.h"
 #include "data/stock_marks.h"
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 #include "shell/login_config.h"
 #include "shell/user_settings.h"
 

@@ -21,7 +21,7 @@
 #include "libs/zeltar_ui/formula_editor_dlg.h"
 #include "platform/core/module.h"
 #include "platform/gui/gui_init.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/fxt/fxt_interact.h"
 #include "units/fxt/fxt_unit.h"
 

@@ -44,13 +44,13 @@
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
 #include "shell/overlap_config.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
 #include "shell/startup_config.h"
 #include "shell/startup_wiring.h"
 #include "shell/update_leftovers.h"
 #include "shell/user_settings.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 #include "units/fxt/tools/draw_line_dlgs.h"
 
 namespace fs = std::filesystem;

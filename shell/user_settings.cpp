@@ -15,8 +15,8 @@
 #include "common/settings_file.h"
 #include "data/history_options.h"
 #include "formula/services/formula_hooks.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 #include "shell/global_defaults.h"
 #include "shell/ini_document.h"
 

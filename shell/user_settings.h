@@ -169,7 +169,7 @@ extern user_settings g_UserSettings;
 // Derived run-time values set by ReadUserSettings. WarnSwitch and TjWarnSwitch
 // are g_RadarOn and g_ConditionWarnOn (formula/services/formula_hooks.h);
 // NetCondition, HQRefreshTime and HLIGHTNOWVOL are also copied into the
-// shell state the lower layers read (shell/services/shell_state.h); the bars
+// shell state the lower layers read (common/state/shell_state.h); the bars
 // of a history page, (NetCondition + 1) x 140, go to g_BarsPerPage
 // (data/history_options.h).
 extern int g_MultiWindowCount;   // MulNum

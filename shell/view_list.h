@@ -4,13 +4,13 @@
 // views. From the main frame's close on it is frozen and ignores changes;
 // its frozen flag is the program's closing flag g_FrameClosing.
 // g_Views is installed as the view registry of the lower layers
-// (shell/services/view_registry.h) when the program loads. UI thread only.
+// (common/state/view_registry.h) when the program loads. UI thread only.
 #pragma once
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 // The view classes with a counter, in counter order.
 enum ViewClassIndex : int {

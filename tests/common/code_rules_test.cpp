@@ -7,7 +7,7 @@
 #include "common/code_rules.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/draw_kit.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
 
 namespace {

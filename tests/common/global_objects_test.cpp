@@ -1,7 +1,7 @@
 #include "common/global_objects.h"
 #include <gtest/gtest.h>
 #include "platform/core/message.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 TEST(GlobalObjects, InitialValues) {
   EXPECT_EQ(g_PreName, "苇航集成版");

@@ -13,7 +13,7 @@
 #include <vector>
 #include "common/app_msgbox.h"
 #include "common/text_util.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 namespace {
 

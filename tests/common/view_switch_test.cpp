@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "common/global_objects.h"
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 
 #include "controls/gdi_helper.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 #include "tests/support/mem_dc.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // not fit, and the pixels of a paint.
 #include "controls/switch_ex.h"
 
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "data/stock_table.h"
 #include "net/services/server_state.h"
 #include "platform/core/msgbox.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/data/hist_test_util.h"
 #include "tests/data/stock_table_fixture.h"
 

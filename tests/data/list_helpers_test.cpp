@@ -7,7 +7,7 @@
 
 #include "data/list_helpers.h"
 #include "data/stock_table.h"
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 #include "tests/support/sample_market.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "data/stock_marks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/data/stock_table_fixture.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/unprivileged.h"

@@ -13,8 +13,8 @@
 #include "net/services/server_state.h"
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/msgbox.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "formula/calc_data_io.h"
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/units/fxt/chart_market.h"
 
 namespace {

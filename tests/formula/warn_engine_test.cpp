@@ -20,7 +20,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/sound.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
 namespace {

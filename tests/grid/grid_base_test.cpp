@@ -20,7 +20,7 @@
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/msgbox.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "grid/hqgrid_model.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "grid/hqgrid_unit.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/sim_login_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 

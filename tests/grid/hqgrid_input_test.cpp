@@ -16,7 +16,7 @@
 #include "platform/gui/menu_track.h"
 #include "platform/gui/ui_dispatcher.h"
 #include "res/menus.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/sample_market.h"
 
 namespace {

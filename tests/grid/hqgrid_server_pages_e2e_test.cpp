@@ -23,7 +23,7 @@
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/sim_login_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 

@@ -21,7 +21,7 @@
 #include "platform/gui/common_ctrls.h"
 #include "platform/gui/menu_track.h"
 #include "platform/gui/ui_dispatcher.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/sample_market.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "platform/core/file_util.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
 

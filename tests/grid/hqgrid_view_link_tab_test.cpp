@@ -15,7 +15,7 @@
 #include "net/group_config.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/ui_dispatcher.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/sample_market.h"
 
 namespace {

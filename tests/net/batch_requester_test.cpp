@@ -15,7 +15,7 @@
 #include "net/hq_messages.h"
 #include "net/services/server_state.h"
 #include "net/session_thread.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 #include "tests/net/net_fixture.h"
 

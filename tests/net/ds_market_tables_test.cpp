@@ -12,7 +12,7 @@
 #include "net/ds_market_tables.h"
 #include "net/ds_records.h"
 #include "net/services/ds_tables.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 
 namespace {

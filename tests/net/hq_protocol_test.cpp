@@ -12,7 +12,7 @@
 #include "net/quote_decoders.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 
 namespace {

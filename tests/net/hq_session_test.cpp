@@ -17,7 +17,7 @@
 #include "net/quote_decoders.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 

@@ -12,7 +12,7 @@
 #include "net/answer_reader.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "tools/quote-sim/sim_market.h"
 

@@ -17,7 +17,7 @@
 #include "data/trend_cache.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/sim_login_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_series.h"

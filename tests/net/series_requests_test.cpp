@@ -21,7 +21,7 @@
 #include "net/series_decoders.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_series.h"

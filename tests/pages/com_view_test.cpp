@@ -12,7 +12,7 @@
 #include "platform/gui/menu_track.h"
 
 #include <filesystem>
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/pages/page_fixture_registry.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 namespace kvtest {
 

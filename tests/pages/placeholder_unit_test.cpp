@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "frame_test_util.h"
 #include "login_stand_in.h"
 #include "net/hq_protocol.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tools/quote-sim/quote_sim.h"
 
 namespace {

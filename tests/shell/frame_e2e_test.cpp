@@ -22,7 +22,7 @@
 #include "pages/com_view.h"
 #include "shell/doc_templates.h"
 #include "units/fxt/fxt_unit.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include <QImage>
 #include <QApplication>
 #include <QKeyEvent>

@@ -22,7 +22,7 @@
 #include "common/trading_time.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 #include "tools/quote-sim/sim_market.h"
 #include "shell_fixture.h"

@@ -22,8 +22,8 @@
 #include "net/hq_protocol.h"
 #include "pages/com_view.h"
 #include "shell/doc_templates.h"
-#include "shell/services/main_window.h"
-#include "shell/services/look_settings.h"
+#include "common/state/main_window.h"
+#include "common/state/look_settings.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "units/fxt/fxt_unit.h"
 

@@ -22,7 +22,7 @@
 #include "shell/interface_options.h"
 #include "shell/login_cache.h"
 #include "shell/login_config.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 #include "tests/shell/shell_fixture.h"
 

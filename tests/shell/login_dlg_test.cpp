@@ -47,7 +47,7 @@
 #include "shell/login_dlg.h"
 #include "shell/comm_settings_dlg.h"
 #include "shell/outside_modules.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/quote-sim/quote_sim.h"

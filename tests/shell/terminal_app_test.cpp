@@ -37,7 +37,7 @@
 #include "shell/color_schemes.h"
 #include "shell/user_settings.h"
 #include "shell/outside_modules.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "shell/terminal_app.h"
 #include "shell_fixture.h"
 #include "tests/support/unprivileged.h"

@@ -11,7 +11,7 @@
 #include "common/trading_time.h"
 #include "data/stock_table.h"
 #include "net/hq_protocol.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "data/trend_cache.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_market.h"

@@ -9,7 +9,7 @@
 
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/fxt/fxt_draw_util.h"
 #include "units/fxt/fxt_unit.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pages/page_services.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/fxt/fxt_draw_util.h"
 #include "units/fxt/fxt_unit.h"
 

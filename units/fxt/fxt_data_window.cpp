@@ -23,13 +23,13 @@
 #include "pages/page_services.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
 #include "units/fxt/fxt_cursor_info.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/fxt/point_info_dlg.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 fxt_overlay_settings g_FxtOverlays;
 int g_FxtShowInfoDlg = 1;

@@ -3,7 +3,7 @@
 // (fxt_draw_lines.cpp); the figures are the drawing tools' (units/fxt/tools).
 #pragma once
 #include "platform/core/win_types.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 struct fxt_draw_state {
   int placed = 0;            // points of the new line placed so far

@@ -16,7 +16,7 @@
 #include "net/wire/hq_frame.h"
 #include "pages/page_services.h"
 #include "platform/gui/window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "units/fxt/fxt_cursor_info.h"
 #include "units/fxt/fxt_unit.h"
 

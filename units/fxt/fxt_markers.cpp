@@ -18,8 +18,8 @@
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/mine_cache.h"
 

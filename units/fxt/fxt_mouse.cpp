@@ -22,7 +22,7 @@
 #include "platform/gui/window.h"
 #include "res/cursors.h"
 #include "res/menus.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/fxt/point_info_dlg.h"
 

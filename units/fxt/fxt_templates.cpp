@@ -19,7 +19,7 @@
 #include "formula/template_commands.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/common_dialogs.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/fxt/fxt_unit.h"
 
 const char g_FixedFormulaNames[22][14] = {"MACD", "DMI", "DMA", "FSL", "TRIX", "BRAR", "CR",  "VR",

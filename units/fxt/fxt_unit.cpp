@@ -15,13 +15,13 @@
 #include "net/hq_protocol.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "units/fxt/fxt_cursor_info.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 int& g_BarPageSize = g_BarsPerPage;
 int& g_MultiMinutes = g_MinNNum;

@@ -14,8 +14,8 @@
 #include "net/wire/hq_frame.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 #include "units/panels/hq_panel_values.h"
 #include "units/panels/panel_settings.h"
 

@@ -27,9 +27,9 @@
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
-#include "shell/services/view_registry.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
+#include "common/state/view_registry.h"
 
 const float* g_GlhqColumnWidths = nullptr;
 int g_GlhqLongHighLine = 0;

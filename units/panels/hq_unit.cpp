@@ -20,8 +20,8 @@
 #include "platform/gui/window.h"
 #include "pages/page_services.h"
 #include "res/menus.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
 #include "units/panels/panel_settings.h"
 
 namespace {

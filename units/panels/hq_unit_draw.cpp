@@ -14,7 +14,7 @@
 #include "net/services/ds_tables.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 

@@ -14,7 +14,7 @@
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 std::string g_textFile;   // empty: the user folder's file

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "units/zst/services/zst_records.h"
+#include "data/zst_records.h"
 
 class CZstUnit;
 struct security_record;

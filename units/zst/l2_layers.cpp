@@ -7,7 +7,7 @@
 
 #include "common/draw_kit.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 float F32(const void* base, int offset) {

@@ -14,7 +14,7 @@
 #include "common/text_util.h"
 #include "common/trading_time.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/zst/zst_unit.h"
 
 namespace {

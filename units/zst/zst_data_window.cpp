@@ -12,7 +12,7 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/zst/zst_unit.h"
 
 const minute_record* CZstUnit::DataWindowRecord(int x, float* refOut, int* dayOut) const {

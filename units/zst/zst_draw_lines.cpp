@@ -13,7 +13,7 @@
 #include "platform/gui/cursor.h"
 #include "platform/gui/dc.h"
 #include "res/cursors.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/fxt/tools/draw_line_dlgs.h"
 #include "units/fxt/tools/draw_tools.h"
 #include "units/zst/zst_unit.h"

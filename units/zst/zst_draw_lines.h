@@ -4,7 +4,7 @@
 // CZstUnit (zst_draw_lines.cpp); the figures are the drawing tools'.
 #pragma once
 #include "platform/core/win_types.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 struct zst_draw_state {
   int drawing = 0;        // a drawing tool is active

@@ -25,7 +25,7 @@
 #include "platform/core/menu.h"
 #include "platform/core/process.h"
 #include "platform/gui/cursor.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "units/zst/zst_unit.h"
 
 CZstIntervalStatDlg* g_IntervalStatDlg = nullptr;

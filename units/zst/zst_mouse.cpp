@@ -22,10 +22,10 @@
 #include "platform/gui/cursor.h"
 #include "platform/gui/window.h"
 #include "res/menus.h"
-#include "shell/services/main_window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/main_window.h"
+#include "common/state/shell_state.h"
 #include "units/zst/zst_hooks.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/zst/zst_unit.h"
 
 namespace {

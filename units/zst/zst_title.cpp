@@ -17,7 +17,7 @@
 #include "net/services/ds_tables.h"
 #include "data/stock_table.h"
 #include "platform/core/gbk.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/zst/zst_hooks.h"
 #include "units/zst/zst_unit.h"
 

@@ -18,7 +18,7 @@
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/gui/window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "controls/switch_ex.h"
 #include "controls/tip_ctrl.h"
 #include "units/zst/mine_cache.h"

@@ -13,7 +13,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/gui/common_dialogs.h"
 #include "platform/gui/dialog.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/fxt/tools/draw_line_dlgs.h"
 #include "units/fxt/tools/draw_tools.h"
 

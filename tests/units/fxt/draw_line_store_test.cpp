@@ -20,7 +20,7 @@
 #include "tests/support/unprivileged.h"
 
 #include <sys/stat.h>
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/draw_kit.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
 #include "units/fxt/tools/draw_tools.h"
 

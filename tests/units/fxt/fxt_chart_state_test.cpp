@@ -8,7 +8,7 @@
 
 #include "common/globals.h"
 #include "formula/calc_data_io.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/units/fxt/chart_market.h"
 #include "units/fxt/fxt_unit.h"
 

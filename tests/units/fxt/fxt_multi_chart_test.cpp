@@ -21,7 +21,7 @@
 #include "pages/unit.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/window.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/data/stock_table_fixture.h"
 #include "tests/units/fxt/paint_fixture.h"
 #include "units/fxt/fxt_interact.h"

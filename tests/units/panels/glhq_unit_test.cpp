@@ -19,8 +19,8 @@
 #include "net/batch_requester.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/window.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
 

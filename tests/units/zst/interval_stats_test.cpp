@@ -25,7 +25,7 @@
 #include "platform/core/process.h"
 #include "platform/gui/menu_track.h"
 #include "platform/gui/ui_dispatcher.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "units/zst/zst_interval_stat_dlg.h"
 #include "units/zst/zst_unit.h"

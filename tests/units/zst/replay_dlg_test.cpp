@@ -19,7 +19,7 @@
 #include "pages/page_services.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/ui_dispatcher.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "units/zst/zst_unit.h"
 

@@ -15,7 +15,7 @@
 #include "data/trend_cache.h"
 #include "pages/page_services.h"
 #include "platform/core/path.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "tests/units/zst/zst_test_util.h"
 #include "units/zst/zst_unit.h"

@@ -10,7 +10,7 @@
 #include "data/records.h"
 #include "common/trading_time.h"
 #include "platform/gui/common_dialogs.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 #include "units/fxt/tools/draw_tools.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/std_controls.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 struct security_record;
 

@@ -11,7 +11,7 @@
 #include "common/draw_kit.h"
 #include "common/small_helpers.h"
 #include "platform/gui/dc.h"
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 namespace {
 

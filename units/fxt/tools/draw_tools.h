@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/win_types.h"
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 class CDC;
 

@@ -1,4 +1,4 @@
-#include "shell/services/view_registry.h"
+#include "common/state/view_registry.h"
 
 namespace {
 IViewRegistry* g_viewRegistry = nullptr;

@@ -1,4 +1,4 @@
-#include "units/fxt/services/draw_line_store.h"
+#include "data/draw_line_store.h"
 
 #include <cstdio>
 #include <cstdlib>

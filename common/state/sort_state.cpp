@@ -1,3 +1,3 @@
-#include "grid/services/sort_state.h"
+#include "common/state/sort_state.h"
 
 std::int32_t g_GridActivateReset = 1;

@@ -1,5 +1,5 @@
 // Initial values of the shell's session state and options (see shell_state.h).
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 
 char g_AppTitle[38] = "KivW";
 int g_TerminalMode = 0;

@@ -1,4 +1,4 @@
-#include "shell/services/main_window.h"
+#include "common/state/main_window.h"
 
 namespace {
 HWND g_mainWindow = nullptr;

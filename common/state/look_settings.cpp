@@ -1,4 +1,4 @@
-#include "shell/services/look_settings.h"
+#include "common/state/look_settings.h"
 
 #include <cstring>
 
