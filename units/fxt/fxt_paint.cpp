@@ -119,6 +119,10 @@ std::string CFxtUnit::WindowTitleText(int wi, int barOffset) {
       else item = Fmt(m_threeDecimals ? "%s:%-8.3f" : "%s:%-8.2f", ln.c_str(), o[bar]);
       if (w.titleCount < kFxtMaxTitleItems) w.titles[w.titleCount++] = fxt_title_item{s, l, 0, 0, colour};
       out += item + " ";
+      // The arrow option: which way the value went since the bar before.
+      if (g_FxtTitleArrows && o && bar >= 1 && bar < m_barCount && !Missing(o[bar]) && !Missing(o[bar - 1]) &&
+          std::fabs(o[bar] - o[bar - 1]) >= 0.0001f)
+        out += o[bar] > o[bar - 1] ? "↑ " : "↓ ";
     }
   }
   return out;
@@ -146,7 +150,12 @@ void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
     if (!piece.empty()) {
       const bool value = piece.find(':') != std::string::npos;
       COLORREF c = g_Colors[9];
-      if (piece[0] == '[' && piece.back() == ']') {
+      const bool arrow = piece == "↑" || piece == "↓";
+      if (arrow) {
+        // Right after its value, in the rise or fall colour.
+        c = piece == "↑" ? g_Colors[3] : g_Colors[6];
+        x -= 4;
+      } else if (piece[0] == '[' && piece.back() == ']') {
         // Overlaid securities in the overlay colours their bars take, in slot order.
         c = CDrawKit::kPalette[std::clamp(29 + overlay++ - 24, 0, 16)];
       } else if (value) {

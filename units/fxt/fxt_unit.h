@@ -51,6 +51,7 @@ extern int g_FxtPointInfo;        // the point-info option (a floating window; t
 extern int g_FxtIntervalCount;   // percent steps of the proportional axis (1)
 extern int g_FxtEqualDivisions;  // parts of the equal-division axis (8)
 extern int g_FxtGridLines;       // the grid-line option: dotted lines at the price labels
+extern int g_FxtTitleArrows;     // the arrow option: "↑" or "↓" after a title value that moved since the bar before
 
 // The formulas of the fixed indicator commands 33996-34017.
 extern const char g_FixedFormulaNames[22][14];

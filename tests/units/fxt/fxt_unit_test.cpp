@@ -860,3 +860,51 @@ TEST_F(FxtChart, TheLastOpenGapIsBoxedWithShowKGap) {
   EXPECT_FLOAT_EQ(lower, 6.f);
   EXPECT_FLOAT_EQ(upper, 14.f);
 }
+
+// The arrow option: a title value that moved since the bar before is followed
+// by "↑" in the rise colour or "↓" in the fall colour.
+TEST_F(FxtChart, TitleArrowsFollowTheValuesThatMoved) {
+  auto c = MakeChart(600, 400);
+  formula_instance* macd = SlotNamed(*c, "MACD");
+  ASSERT_TRUE(macd);
+  const int bar = c->m_lastShown;
+  macd->outputs[0][bar - 1] = 1.0f;
+  macd->outputs[0][bar] = 2.0f;
+  macd->outputs[1][bar - 1] = 3.0f;
+  macd->outputs[1][bar] = 1.0f;
+  macd->outputs[2][bar - 1] = 5.0f;
+  macd->outputs[2][bar] = 5.0f;
+  const int off = bar - c->m_firstShown;
+  EXPECT_EQ(c->WindowTitleText(2, off).find("↑"), std::string::npos);   // the option is off
+  g_FxtTitleArrows = 1;
+  const std::string t = c->WindowTitleText(2, off);
+  EXPECT_NE(t.find("DIF:2.00     ↑"), std::string::npos) << t;
+  EXPECT_NE(t.find("DEA:1.00     ↓"), std::string::npos) << t;
+  EXPECT_EQ(t.find("MACD:5.00     ↑"), std::string::npos) << t;
+  EXPECT_EQ(t.find("MACD:5.00     ↓"), std::string::npos) << t;
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->m_cursorBar = -1;
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  g_FxtTitleArrows = 0;
+  // Right of the DIF value: rise-coloured pixels; right of DEA: fall-coloured ones.
+  const window_record& w = c->Window(2);
+  ASSERT_GE(w.titleCount, 2);
+  // The arrows may come from a smoothed fallback font: pixels leaning to the colour count.
+  auto count = [&](int x0, int x1, COLORREF col) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = w.frame.top + 1; y < w.frame.top + 15; ++y) {
+        const COLORREF p = mem.at(x, y);
+        const int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
+        n += col == kUp ? (r > 100 && g < r / 2 && b < r / 2) : (g > 100 && r < g / 2 && b < g / 2);
+      }
+    return n;
+  };
+  EXPECT_GT(count(w.titles[0].right, w.titles[1].left, kUp), 3);
+  ASSERT_GE(w.titleCount, 3);
+  EXPECT_GT(count(w.titles[1].right, w.titles[2].left, kDown), 3);
+  EXPECT_EQ(count(w.titles[2].right, w.titles[2].right + 30, kUp) + count(w.titles[2].right, w.titles[2].right + 30, kDown), 0);
+}
