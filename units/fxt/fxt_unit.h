@@ -454,6 +454,8 @@ private:
   void TakeQuoteOfNewStock();
   void ComputeX();
   void TakePage(const bar_record* page, int d);
+  // Day bars made into the chart's quarter or year bars (the first and only page).
+  void TakeDaysAsPeriod(const bar_record* days, int n);
   void EnsureCapacity(int n);
   int DoRequest();
   int ApplyAdjust(bar_record* bars, int count) const;

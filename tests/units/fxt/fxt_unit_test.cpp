@@ -736,8 +736,8 @@ TEST_F(FxtChart, EnterOnTheChartAlwaysAnswers) {
 }
 
 // Online, a server without the quarter and year bars is never left waited
-// for: those periods are made from the day bars on this machine, and the
-// user is told once when there are none.
+// for: those periods are made from the day bars on this machine, or from the
+// server's day bars when there are none here.
 TEST_F(FxtChart, QuarterAndYearWithoutTheServersOptionComeFromTheDayBars) {
   CHqProtocol protocol;
   g_HqProtocol = &protocol;
@@ -757,13 +757,13 @@ TEST_F(FxtChart, QuarterAndYearWithoutTheServersOptionComeFromTheDayBars) {
     EXPECT_EQ(c->BarCount(), period == kPeriodQuarter ? 5 : 2) << period;
   }
   EXPECT_TRUE(shown.empty());
-  // A security without local day bars: told, once.
+  // A security without local day bars asks for the server's day bars; a
+  // request that cannot go out leaves nothing waiting.
   c->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("000001", 0), 0);
   c->SetPeriod(kPeriodQuarter, 1, 1, 1);
   c->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
   EXPECT_EQ(c->m_requestPending, 0);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].find("季线"), std::string::npos);
+  EXPECT_EQ(c->m_historyComplete, 1);
   g_Online = 0;
   g_HqProtocol = nullptr;
   SetMessageBoxBackend(nullptr);
