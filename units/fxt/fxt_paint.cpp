@@ -16,6 +16,7 @@
 #include "platform/gui/dc.h"
 #include "shell/services/look_settings.h"
 #include "units/fxt/fxt_cursor_info.h"
+#include "units/fxt/fxt_curves.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
@@ -142,6 +143,27 @@ void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
     Text(dc, x, y, c, s);
     x += dc->GetTextExtent(s).cx;
   };
+  if (wi == 0) m_systemIcon = m_colorKIcon = RECT{};
+  if (wi == 0 && w.slot[0] && w.slot[0]->kind == FXT_KIND_KLINE) {
+    // The name and period, then (without overlays) the icons of the shown
+    // colour K-line and trading system, each kept for a click on it.
+    const std::size_t end = text.find(") ");
+    if (end != std::string::npos) {
+      put(text.substr(0, end + 1), g_Colors[9]);
+      x += 4;
+      pos = end + 2;
+    }
+    if (!m_hasOverlay)
+      for (int kind : {FXT_KIND_COLORK, FXT_KIND_SYSTEM}) {
+        bool shown = false;
+        for (int s = 0; s < w.slotCount; ++s) shown = shown || (w.slot[s] && w.slot[s]->kind == kind);
+        if (!shown) continue;
+        const bool selected = m_pick.active && m_pick.window == 0 && m_pick.kind == kind;
+        DrawFxtTitleIcon(dc, kind, selected ? 1 : 0, x, w.frame.top);
+        (kind == FXT_KIND_COLORK ? m_colorKIcon : m_systemIcon) = RECT{x, w.frame.top, x + 16, w.frame.top + 32};
+        x += 20;
+      }
+  }
   // Split at blanks: every "name:value" piece is one line's value.
   while (pos < text.size()) {
     std::size_t e = text.find(' ', pos);

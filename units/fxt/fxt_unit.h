@@ -447,6 +447,7 @@ public:
   formula_instance* m_systemShown = nullptr;
   formula_instance* m_colorKShown = nullptr;
   int m_colorKFlag = 0;
+  RECT m_systemIcon{}, m_colorKIcon{};   // the signal icons of the main window's title (hit tests)
 
 private:
   void Clear();

@@ -814,6 +814,7 @@ TEST_F(FxtChart, TitleColoursAndTexts) {
   c->m_adding = 0;
   const std::string name = GbkToUtf8(std::string(other->name, strnlen(other->name, sizeof other->name)));
   EXPECT_NE(c->WindowTitleText(0, 0).find("[" + name + "]"), std::string::npos) << c->WindowTitleText(0, 0);
+  c->RemoveOverlays();   // not handed on to the next chart
 }
 
 // ShowKGap: the last price gap not closed since is boxed from the bar before
@@ -907,4 +908,29 @@ TEST_F(FxtChart, TitleArrowsFollowTheValuesThatMoved) {
   ASSERT_GE(w.titleCount, 3);
   EXPECT_GT(count(w.titles[1].right, w.titles[2].left, kDown), 3);
   EXPECT_EQ(count(w.titles[2].right, w.titles[2].right + 30, kUp) + count(w.titles[2].right, w.titles[2].right + 30, kDown), 0);
+}
+
+// A shown trading system puts its icon into the main window's title, right
+// after the name and period; a click on the icon picks the formula.
+TEST_F(FxtChart, ASignalFormulaHasItsIconInTheTitle) {
+  auto c = MakeChart(600, 400);
+  const long sys = g_CalcInterface->GetIndexNo(2, "MACD");
+  ASSERT_GE(sys, 0);
+  ASSERT_EQ(c->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  const RECT icon = c->m_systemIcon;
+  ASSERT_GT(icon.right, icon.left);
+  EXPECT_EQ(icon.right - icon.left, 16);
+  int red = 0;
+  for (int x = icon.left; x < icon.right; ++x)
+    for (int y = icon.top; y < icon.top + 16; ++y) red += mem.at(x, y) == RGB(255, 0, 0);
+  EXPECT_GT(red, 10);
+  EXPECT_TRUE(IsRectEmpty(&c->m_colorKIcon));
+  ASSERT_EQ(c->HitTestObject(icon.left + 8, icon.top + 6), 1);
+  EXPECT_EQ(c->m_pick.kind, FXT_KIND_SYSTEM);
+  EXPECT_EQ(c->m_pick.window, 0);
 }
