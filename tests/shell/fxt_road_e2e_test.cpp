@@ -196,4 +196,34 @@ TEST_F(FxtRoadTest, EnterWithoutACursorOpensTheIntradayChart) {
   EXPECT_EQ(Page()->mainStock, g_StockTable->FindIndex("600000", 1));
 }
 
+// F8 to the quarter chart of a server without quarter bars: made from the
+// server's day bars, nothing left waiting.
+TEST_F(FxtRoadTest, TheQuarterChartComesFromTheServersDayBars) {
+  g_ServerOptions.etf_quotes = 0;
+  ASSERT_TRUE(OpenChart("600000", 1));
+  CFxtUnit* c = Chart();
+  ASSERT_EQ(c->m_period, kPeriodDay);
+  const int days = c->BarCount();
+  const int before = sim->RequestCount(1324);
+  // Week, month, multi-day, quarter: each period's bars come before the next key.
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(Focus(), Qt::Key_F8);
+    ASSERT_TRUE(PumpUntil(ui, [&] {
+      frame->SendMessage(WM_TIMER, TIMER_SEND_KICK, 0);
+      return c->m_barsShown && !c->m_requestPending;
+    })) << i;
+  }
+  ASSERT_EQ(c->m_period, kPeriodQuarter);
+  ASSERT_TRUE(PumpUntil(ui, [&] {
+    frame->SendMessage(WM_TIMER, TIMER_SEND_KICK, 0);
+    return c->m_barsShown && !c->m_requestPending && c->BarCount() > 1;
+  })) << "bars " << c->BarCount() << " pending " << c->m_requestPending;
+  EXPECT_GT(sim->RequestCount(1324), before);
+  EXPECT_LT(c->BarCount(), days);
+  // Every bar a quarter: the dates of two bars lie in different quarters.
+  const bar_record* b = c->Bars();
+  for (int i = 1; i < c->BarCount(); ++i)
+    EXPECT_NE((b[i].date / 100 % 100 - 1) / 3 + b[i].date / 10000 * 4, (b[i - 1].date / 100 % 100 - 1) / 3 + b[i - 1].date / 10000 * 4) << i;
+}
+
 }  // namespace

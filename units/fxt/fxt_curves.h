@@ -45,6 +45,10 @@ int DrawFxtIcon(CDC* dc, int id, int x, int y);
 // at the bar below it; the selected forms are framed.
 void DrawFxtSignalIcon(CDC* dc, int sell, int selected, int x, int y);
 
+// The 16 x 16 icon of a shown signal formula in the main window's title:
+// kind 3 the colour K-line, 2 the trading system; framed when selected.
+void DrawFxtTitleIcon(CDC* dc, int kind, int selected, int x, int y);
+
 // PriText.dat: 64-byte records without a header, record r at byte 64 x r.
 // Opened once for one drawing; a record outside the file reads as "".
 class CTextMarkFile {

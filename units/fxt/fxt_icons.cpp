@@ -103,3 +103,27 @@ void DrawFxtSignalIcon(CDC* dc, int sell, int selected, int x, int y) {
   dc->SelectObject(oldBrush);
   dc->SelectObject(oldPen);
 }
+
+void DrawFxtTitleIcon(CDC* dc, int kind, int selected, int x, int y) {
+  if (!dc) return;
+  if (kind == 3) {
+    // The colour K-line: four small candles in the four signal colours.
+    static const COLORREF kCandles[4] = {0x0000FF, 0x00C000, 0x00E0FF, 0xFF8000};
+    for (int i = 0; i < 4; ++i) {
+      const int cx = x + 2 + i * 4, top = y + 3 + (i % 2) * 3;
+      dc->FillSolidRect(cx, top, 3, 8, kCandles[i]);
+      dc->FillSolidRect(cx + 1, top - 2, 1, 12, kCandles[i]);
+    }
+  } else {
+    // The trading system: a buy arrow up and a sell arrow down.
+    Shape(dc, 0, x - 3, y, 0x0000FF);
+    Shape(dc, 1, x + 4, y, 0x00C000);
+  }
+  if (selected) {
+    CPen frame(PS_SOLID, 1, 0xFFFFFF);
+    CPen* old = dc->SelectObject(&frame);
+    const POINT f[5] = {{x, y}, {x + 15, y}, {x + 15, y + 15}, {x, y + 15}, {x, y}};
+    dc->Polyline(f, 5);
+    dc->SelectObject(old);
+  }
+}

@@ -23,6 +23,8 @@
 int g_FxtLocalDayData = 0;
 
 namespace {
+// Day bars asked for at once when the server's day bars make a quarter or year chart.
+constexpr int kDaysForLongPeriods = 8000;
 bool IsMinute(int p) { return (p >= 0 && p <= 3) || p == 7 || p == 8; }
 int PageSize() { return std::clamp(g_BarPageSize, 1, 4000); }
 constexpr int kMinuteSteps[4] = {1, 3, 6, 12};
@@ -40,7 +42,8 @@ int CFxtUnit::ServerLacksPeriod() const {
 
 int CFxtUnit::UsesLocalHistory() const {
   if (!security) return 0;
-  if (ServerLacksPeriod()) return 1;
+  // A period the server does not serve: from the local day bars when there are any.
+  if (ServerLacksPeriod() && g_StockTable && g_StockTable->GetHistoryBarCount(security, kPeriodDay, 1) > 1) return 1;
   if (security->market == 0 && (std::strncmp(security->code, "393", 3) == 0 || std::strncmp(security->code, "397", 3) == 0))
     return 1;
   return (!IsMinute(m_period) && g_FxtLocalDayData) ? 1 : 0;
@@ -163,6 +166,30 @@ int CFxtUnit::DoRequest() {
       g_HqProtocol->ReqStockQuote(security);
     }
   }
+  if (ServerLacksPeriod()) {
+    // The server's day bars, made into the period here; all of them in one request.
+    if (m_barCount > 0) {
+      m_historyComplete = 1;
+      m_requestPending = 0;
+      return -1;
+    }
+    g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 100);
+    std::vector<bar_record> days((std::size_t)kDaysForLongPeriods);
+    std::memset(days.data(), 0, days.size() * sizeof(bar_record));
+    const int g = g_HqProtocol->ReqBars(security, 0, kDaysForLongPeriods, kPeriodDay, 1, days.data());
+    if (g >= 1) {
+      TakeDaysAsPeriod(days.data(), std::min(g, kDaysForLongPeriods));
+      m_requestPending = 0;
+      m_barsShown = 1;
+      m_wantedBars = m_wantedBars != 0 ? std::min(m_wantedBars, m_barCount + 3) : m_screenBars + 2;
+      return std::max(1, m_barCount);
+    }
+    if (g < 0) {
+      m_historyComplete = 1;
+      m_requestPending = 0;
+    }
+    return g;
+  }
   g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, m_barCount == 0 ? 100 : 101);
   const int page = PageSize();
   std::vector<bar_record> tmp((std::size_t)page);
@@ -184,6 +211,15 @@ int CFxtUnit::DoRequest() {
     m_requestPending = 0;
   }
   return g;
+}
+
+void CFxtUnit::TakeDaysAsPeriod(const bar_record* days, int n) {
+  m_historyComplete = 1;
+  if (n <= 0 || !g_StockTable || !security || m_barCount > 0) return;
+  std::vector<bar_record> bars((std::size_t)n + 1);
+  const std::string code(security->code, strnlen(security->code, sizeof security->code));
+  const int made = g_StockTable->MakePeriodBars(days, bars.data(), n, n, m_period, code.c_str(), security->market, 1);
+  TakePage(bars.data(), std::clamp(made, 0, n));
 }
 
 void CFxtUnit::ExpirePendingRequest() {
@@ -243,6 +279,18 @@ int CFxtUnit::LoadBars(int first) {
                         .c_str(),
                     MB_ICONINFORMATION);
     }
+    return 1;
+  }
+  if (first && ServerLacksPeriod()) {
+    // The day bars of a quarter or year chart arrived (not written to the day cache: not one of its pages).
+    std::vector<bar_record> days((std::size_t)kDaysForLongPeriods);
+    std::memset(days.data(), 0, days.size() * sizeof(bar_record));
+    const int got = g_HqProtocol && m_barCount == 0
+                        ? g_HqProtocol->ParseBars(security, days.data(), kPeriodDay, -1, kDaysForLongPeriods)
+                        : 0;
+    TakeDaysAsPeriod(days.data(), std::clamp(got, 0, kDaysForLongPeriods));
+    m_requestPending = 0;
+    AfterLoad();
     return 1;
   }
   if (first) {

@@ -141,10 +141,15 @@ void CFxtUnit::SetPanMode(int on) {
 // ---- picking --------------------------------------------------------------------
 
 int CFxtUnit::HitTestSignal(int window, int slot, int bar, int x, int y) {
-  (void)x;
   window_record& w = m_windows[window];
   formula_instance* f = slot >= 0 && slot < w.slotCount ? w.slot[slot] : nullptr;
   if (!f || (f->kind != FXT_KIND_SYSTEM && f->kind != FXT_KIND_COLORK) || !m_head) return 0;
+  // The formula's icon in the main window's title.
+  const RECT& icon = f->kind == FXT_KIND_COLORK ? m_colorKIcon : m_systemIcon;
+  if (window == 0 && PtInRect(&icon, POINT{x, y})) {
+    m_pick = fxt_pick{1, 0, window, f->kind, slot, f->number, -1};
+    return 1;
+  }
   if (f->kind != FXT_KIND_SYSTEM || !f->outputs[0] || !f->outputs[1] || bar < 0 || bar >= m_barCount) return 0;
   const bar_record& b = Bars()[bar];
   const float buy = f->outputs[0][bar], sell = f->outputs[1][bar];
@@ -169,6 +174,12 @@ int CFxtUnit::HitTestObject(int x, int y) {
   formula_instance* colorK = nullptr;
   for (int s = 0; s < m_windows[0].slotCount; ++s)
     if (m_windows[0].slot[s] && m_windows[0].slot[s]->kind == FXT_KIND_COLORK) colorK = m_windows[0].slot[s];
+  // The signal icons of the title come before what is drawn under them.
+  if (wi == 0 && (PtInRect(&m_systemIcon, POINT{x, y}) || PtInRect(&m_colorKIcon, POINT{x, y})))
+    for (int s = 0; s < w.slotCount; ++s)
+      if (w.slot[s] && (w.slot[s]->kind == FXT_KIND_SYSTEM || w.slot[s]->kind == FXT_KIND_COLORK) &&
+          HitTestSignal(wi, s, bar, x, y))
+        return 1;
   for (int s = 0; s < w.slotCount; ++s) {
     formula_instance* f = w.slot[s];
     if (!f) continue;

@@ -16,6 +16,7 @@
 #include "platform/gui/dc.h"
 #include "common/state/look_settings.h"
 #include "units/fxt/fxt_cursor_info.h"
+#include "units/fxt/fxt_curves.h"
 #include "units/fxt/fxt_unit.h"
 
 namespace {
@@ -119,6 +120,10 @@ std::string CFxtUnit::WindowTitleText(int wi, int barOffset) {
       else item = Fmt(m_threeDecimals ? "%s:%-8.3f" : "%s:%-8.2f", ln.c_str(), o[bar]);
       if (w.titleCount < kFxtMaxTitleItems) w.titles[w.titleCount++] = fxt_title_item{s, l, 0, 0, colour};
       out += item + " ";
+      // The arrow option: which way the value went since the bar before.
+      if (g_FxtTitleArrows && o && bar >= 1 && bar < m_barCount && !Missing(o[bar]) && !Missing(o[bar - 1]) &&
+          std::fabs(o[bar] - o[bar - 1]) >= 0.0001f)
+        out += o[bar] > o[bar - 1] ? "↑ " : "↓ ";
     }
   }
   return out;
@@ -138,6 +143,27 @@ void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
     Text(dc, x, y, c, s);
     x += dc->GetTextExtent(s).cx;
   };
+  if (wi == 0) m_systemIcon = m_colorKIcon = RECT{};
+  if (wi == 0 && w.slot[0] && w.slot[0]->kind == FXT_KIND_KLINE) {
+    // The name and period, then (without overlays) the icons of the shown
+    // colour K-line and trading system, each kept for a click on it.
+    const std::size_t end = text.find(") ");
+    if (end != std::string::npos) {
+      put(text.substr(0, end + 1), g_Colors[9]);
+      x += 4;
+      pos = end + 2;
+    }
+    if (!m_hasOverlay)
+      for (int kind : {FXT_KIND_COLORK, FXT_KIND_SYSTEM}) {
+        bool shown = false;
+        for (int s = 0; s < w.slotCount; ++s) shown = shown || (w.slot[s] && w.slot[s]->kind == kind);
+        if (!shown) continue;
+        const bool selected = m_pick.active && m_pick.window == 0 && m_pick.kind == kind;
+        DrawFxtTitleIcon(dc, kind, selected ? 1 : 0, x, w.frame.top);
+        (kind == FXT_KIND_COLORK ? m_colorKIcon : m_systemIcon) = RECT{x, w.frame.top, x + 16, w.frame.top + 32};
+        x += 20;
+      }
+  }
   // Split at blanks: every "name:value" piece is one line's value.
   while (pos < text.size()) {
     std::size_t e = text.find(' ', pos);
@@ -146,7 +172,12 @@ void CFxtUnit::DrawWindowTitle(CDC* dc, int wi, int barOffset) {
     if (!piece.empty()) {
       const bool value = piece.find(':') != std::string::npos;
       COLORREF c = g_Colors[9];
-      if (piece[0] == '[' && piece.back() == ']') {
+      const bool arrow = piece == "↑" || piece == "↓";
+      if (arrow) {
+        // Right after its value, in the rise or fall colour.
+        c = piece == "↑" ? g_Colors[3] : g_Colors[6];
+        x -= 4;
+      } else if (piece[0] == '[' && piece.back() == ']') {
         // Overlaid securities in the overlay colours their bars take, in slot order.
         c = CDrawKit::kPalette[std::clamp(29 + overlay++ - 24, 0, 16)];
       } else if (value) {

@@ -30,6 +30,7 @@ int& g_FixedAdjustMode = g_FixedPointBackward;
 int g_FxtScreenBars = 130;
 int g_FxtPointInfo = 1;
 int g_FxtGridLines = 1;
+int g_FxtTitleArrows = 0;
 int g_FxtIntervalCount = 1;
 int g_FxtEqualDivisions = 8;
 

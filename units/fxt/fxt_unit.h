@@ -51,6 +51,7 @@ extern int g_FxtPointInfo;        // the point-info option (a floating window; t
 extern int g_FxtIntervalCount;   // percent steps of the proportional axis (1)
 extern int g_FxtEqualDivisions;  // parts of the equal-division axis (8)
 extern int g_FxtGridLines;       // the grid-line option: dotted lines at the price labels
+extern int g_FxtTitleArrows;     // the arrow option: "↑" or "↓" after a title value that moved since the bar before
 
 // The formulas of the fixed indicator commands 33996-34017.
 extern const char g_FixedFormulaNames[22][14];
@@ -446,6 +447,7 @@ public:
   formula_instance* m_systemShown = nullptr;
   formula_instance* m_colorKShown = nullptr;
   int m_colorKFlag = 0;
+  RECT m_systemIcon{}, m_colorKIcon{};   // the signal icons of the main window's title (hit tests)
 
 private:
   void Clear();
@@ -453,6 +455,8 @@ private:
   void TakeQuoteOfNewStock();
   void ComputeX();
   void TakePage(const bar_record* page, int d);
+  // Day bars made into the chart's quarter or year bars (the first and only page).
+  void TakeDaysAsPeriod(const bar_record* days, int n);
   void EnsureCapacity(int n);
   int DoRequest();
   int ApplyAdjust(bar_record* bars, int count) const;

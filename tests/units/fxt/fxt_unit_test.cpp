@@ -736,8 +736,8 @@ TEST_F(FxtChart, EnterOnTheChartAlwaysAnswers) {
 }
 
 // Online, a server without the quarter and year bars is never left waited
-// for: those periods are made from the day bars on this machine, and the
-// user is told once when there are none.
+// for: those periods are made from the day bars on this machine, or from the
+// server's day bars when there are none here.
 TEST_F(FxtChart, QuarterAndYearWithoutTheServersOptionComeFromTheDayBars) {
   CHqProtocol protocol;
   g_HqProtocol = &protocol;
@@ -757,13 +757,13 @@ TEST_F(FxtChart, QuarterAndYearWithoutTheServersOptionComeFromTheDayBars) {
     EXPECT_EQ(c->BarCount(), period == kPeriodQuarter ? 5 : 2) << period;
   }
   EXPECT_TRUE(shown.empty());
-  // A security without local day bars: told, once.
+  // A security without local day bars asks for the server's day bars; a
+  // request that cannot go out leaves nothing waiting.
   c->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("000001", 0), 0);
   c->SetPeriod(kPeriodQuarter, 1, 1, 1);
   c->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
   EXPECT_EQ(c->m_requestPending, 0);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].find("季线"), std::string::npos);
+  EXPECT_EQ(c->m_historyComplete, 1);
   g_Online = 0;
   g_HqProtocol = nullptr;
   SetMessageBoxBackend(nullptr);
@@ -814,6 +814,7 @@ TEST_F(FxtChart, TitleColoursAndTexts) {
   c->m_adding = 0;
   const std::string name = GbkToUtf8(std::string(other->name, strnlen(other->name, sizeof other->name)));
   EXPECT_NE(c->WindowTitleText(0, 0).find("[" + name + "]"), std::string::npos) << c->WindowTitleText(0, 0);
+  c->RemoveOverlays();   // not handed on to the next chart
 }
 
 // ShowKGap: the last price gap not closed since is boxed from the bar before
@@ -859,4 +860,77 @@ TEST_F(FxtChart, TheLastOpenGapIsBoxedWithShowKGap) {
   EXPECT_EQ(c->FindLastGap(&lower, &upper, &before), -1);
   EXPECT_FLOAT_EQ(lower, 6.f);
   EXPECT_FLOAT_EQ(upper, 14.f);
+}
+
+// The arrow option: a title value that moved since the bar before is followed
+// by "↑" in the rise colour or "↓" in the fall colour.
+TEST_F(FxtChart, TitleArrowsFollowTheValuesThatMoved) {
+  auto c = MakeChart(600, 400);
+  formula_instance* macd = SlotNamed(*c, "MACD");
+  ASSERT_TRUE(macd);
+  const int bar = c->m_lastShown;
+  macd->outputs[0][bar - 1] = 1.0f;
+  macd->outputs[0][bar] = 2.0f;
+  macd->outputs[1][bar - 1] = 3.0f;
+  macd->outputs[1][bar] = 1.0f;
+  macd->outputs[2][bar - 1] = 5.0f;
+  macd->outputs[2][bar] = 5.0f;
+  const int off = bar - c->m_firstShown;
+  EXPECT_EQ(c->WindowTitleText(2, off).find("↑"), std::string::npos);   // the option is off
+  g_FxtTitleArrows = 1;
+  const std::string t = c->WindowTitleText(2, off);
+  EXPECT_NE(t.find("DIF:2.00     ↑"), std::string::npos) << t;
+  EXPECT_NE(t.find("DEA:1.00     ↓"), std::string::npos) << t;
+  EXPECT_EQ(t.find("MACD:5.00     ↑"), std::string::npos) << t;
+  EXPECT_EQ(t.find("MACD:5.00     ↓"), std::string::npos) << t;
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->m_cursorBar = -1;
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  g_FxtTitleArrows = 0;
+  // Right of the DIF value: rise-coloured pixels; right of DEA: fall-coloured ones.
+  const window_record& w = c->Window(2);
+  ASSERT_GE(w.titleCount, 2);
+  // The arrows may come from a smoothed fallback font: pixels leaning to the colour count.
+  auto count = [&](int x0, int x1, COLORREF col) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = w.frame.top + 1; y < w.frame.top + 15; ++y) {
+        const COLORREF p = mem.at(x, y);
+        const int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
+        n += col == kUp ? (r > 100 && g < r / 2 && b < r / 2) : (g > 100 && r < g / 2 && b < g / 2);
+      }
+    return n;
+  };
+  EXPECT_GT(count(w.titles[0].right, w.titles[1].left, kUp), 3);
+  ASSERT_GE(w.titleCount, 3);
+  EXPECT_GT(count(w.titles[1].right, w.titles[2].left, kDown), 3);
+  EXPECT_EQ(count(w.titles[2].right, w.titles[2].right + 30, kUp) + count(w.titles[2].right, w.titles[2].right + 30, kDown), 0);
+}
+
+// A shown trading system puts its icon into the main window's title, right
+// after the name and period; a click on the icon picks the formula.
+TEST_F(FxtChart, ASignalFormulaHasItsIconInTheTitle) {
+  auto c = MakeChart(600, 400);
+  const long sys = g_CalcInterface->GetIndexNo(2, "MACD");
+  ASSERT_GE(sys, 0);
+  ASSERT_EQ(c->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
+  kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  const RECT icon = c->m_systemIcon;
+  ASSERT_GT(icon.right, icon.left);
+  EXPECT_EQ(icon.right - icon.left, 16);
+  int red = 0;
+  for (int x = icon.left; x < icon.right; ++x)
+    for (int y = icon.top; y < icon.top + 16; ++y) red += mem.at(x, y) == RGB(255, 0, 0);
+  EXPECT_GT(red, 10);
+  EXPECT_TRUE(IsRectEmpty(&c->m_colorKIcon));
+  ASSERT_EQ(c->HitTestObject(icon.left + 8, icon.top + 6), 1);
+  EXPECT_EQ(c->m_pick.kind, FXT_KIND_SYSTEM);
+  EXPECT_EQ(c->m_pick.window, 0);
 }
