@@ -388,7 +388,9 @@ void CZstUnit::LoadData(int onAnswer, int sendRequests) {
         }
         if (style >= 3 && style <= 11) RequestThirdPane(style);
       }
-      if (Online() && sendRequests) {
+      if (style >= 50) {
+        // Compact charts draw no overlays: their minutes are neither read nor asked for.
+      } else if (Online() && sendRequests) {
         // Overlays still without minutes.
         for (int j = 0; j < m_overlayCount; ++j) {
           security_record* o = m_overlaySec[j];

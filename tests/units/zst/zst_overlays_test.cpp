@@ -145,6 +145,23 @@ TEST_F(ZstOverlaysTest, SwitchMessageInstallsTheAutomaticOverlaysAgain) {
   EXPECT_EQ(nullptr, u->m_overlaySec[0]);
 }
 
+// A compact chart (style 50 and above) holds the overlays but reads no minutes for them.
+TEST_F(ZstOverlaysTest, CompactChartsReadNoOverlayMinutes) {
+  zsttest::WriteTrendDay(*m_table, "999999", 1, 60, 3000.0f, false, 100000);
+  g_AutoOverlay[1] = 1;
+  auto wide = Make("600000", 1);
+  ASSERT_EQ(std::vector<security_record*>{Find("999999", 1)}, Overlays(*wide));
+  EXPECT_GT(+wide->m_overlay[0][0].price, 0.0001f);   // from the trend cache
+  unit_create_info info{};
+  info.unitType = ZST_UNIT;
+  info.style = 50;
+  CZstUnit compact(&info);
+  compact.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)m_table->StockNumberOf(Find("600000", 1)), 0);
+  compact.ProcessMsg(WM_SIZE, 0, MAKELPARAM(400, 300));
+  compact.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  EXPECT_FLOAT_EQ(0.0f, +compact.m_overlay[0][0].price);
+}
+
 TEST_F(ZstOverlaysTest, HistoryDayTakesTheIndexOnlyWithItsSwitch) {
   g_AutoOverlay[1] = 1;
   ZstSettings().historyIndexOverlay = 0;
