@@ -84,7 +84,7 @@ int PrevWeekday(int date) {
 CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(IDD_DOWNLOAD, parent) {
   SetInitialSize(490, 330);
   m_etfFeature = g_EtfFeature;
-  SetWindowText("盘后数据下载");
+  SetTitle("盘后数据下载");   // the caption the window is created with
 }
 
 CDownloadDlg::~CDownloadDlg() {

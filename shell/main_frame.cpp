@@ -764,6 +764,9 @@ void CMainFrame::OnClose() {
     g_Views.Freeze();
     Step(CLOSE_STEP_WRITE_SETTINGS);
     g_UserSettings.GridHZType = g_GridStatWeighting;   // dialog 667 of the quote grid
+    // The list the last grid showed (its unit kept it when the pages closed).
+    g_UserSettings.FirstGPType = g_GridLastListType;
+    g_UserSettings.FirstBlockFlag = g_GridLastSector;
     {
       // A settings file that cannot be written keeps its old bytes; the user
       // hears which ones before the program goes.

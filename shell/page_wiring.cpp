@@ -50,6 +50,9 @@ void InstallPageWiring() {
   g_DefPeriod = u.DefPeriod;
   g_AutoPageTime = std::clamp(u.AutoPageTime, 4, 600);
   g_GridLockSort = u.LockHQSort ? 1 : 0;
+  // The list the grid showed when the program last closed.
+  g_GridLastListType = u.FirstGPType;
+  g_GridLastSector = u.FirstBlockFlag;
   g_GridCodeCanSort = u.CodeCanSort ? 1 : 0;
   g_GridStatWeighting = std::clamp(u.GridHZType, 0, 2);
   g_GridShortPeriod = u.ShortPeriod;   // the DDX/DDY and inflow captions

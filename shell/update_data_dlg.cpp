@@ -35,7 +35,7 @@ std::string CUpdateDataDlg::SafeDataName(const std::string& name) {
 
 CUpdateDataDlg::CUpdateDataDlg(CWnd* parent) : CDialog(IDD_UPDATE_DATA, parent) {
   SetInitialSize(300, 90);
-  SetWindowText("更新数据");
+  SetTitle("更新数据");   // the caption the window is created with
   m_lastReqId = g_UpdateReqCounter;
 }
 

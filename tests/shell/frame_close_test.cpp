@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/trading_time.h"
+#include "grid/hqgrid_unit.h"
 #include "frame_test_util.h"
 #include "platform/core/menu.h"
 #include "res/menus.h"
@@ -97,6 +98,18 @@ TEST_F(CloseTest, TheStepsRunInOrderAndUserIniIsWritten) {
   steps.clear();
   Close();
   EXPECT_TRUE(steps.empty());
+}
+
+// The list the grid showed last goes into user.ini, for the next start.
+TEST_F(CloseTest, TheGridsLastListIsWritten) {
+  g_GridLastListType = -1;
+  g_GridLastSector = 3;
+  Close();
+  const std::string ini = ReadPrivate("user.ini");
+  EXPECT_NE(std::string::npos, ini.find("FirstGPType=-1\r\n")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("FirstBlockFlag=3\r\n")) << ini;
+  g_GridLastListType = 6;
+  g_GridLastSector = -1;
 }
 
 TEST_F(CloseTest, ABusyComputationKeepsTheWindow) {

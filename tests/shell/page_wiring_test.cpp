@@ -11,6 +11,7 @@
 #include "data/block.h"
 #include "data/block_edit.h"
 #include "data/stock_table.h"
+#include "grid/hqgrid_unit.h"
 #include "pages/page_services.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/ui_dispatcher.h"
@@ -72,6 +73,19 @@ TEST(PageWiring, TheGridTakesTheDdeDayCounts) {
   g_UserSettings.LongPeriod = 60;
   InstallPageWiring();
   EXPECT_EQ(GridColumnCaption(113), "10日DDX");
+  PageServices() = page_services{};
+}
+
+// The grid starts on the list it showed when the program last closed.
+TEST(PageWiring, TheGridStartsOnTheListOfTheLastRun) {
+  g_UserSettings.FirstGPType = 12;
+  g_UserSettings.FirstBlockFlag = 4;
+  InstallPageWiring();
+  EXPECT_EQ(12, g_GridLastListType);
+  EXPECT_EQ(4, g_GridLastSector);
+  g_UserSettings = user_settings();
+  InstallPageWiring();
+  EXPECT_EQ(6, g_GridLastListType);
   PageServices() = page_services{};
 }
 

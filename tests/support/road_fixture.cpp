@@ -26,6 +26,7 @@
 #include "controls/caption_bar.h"
 #include "controls/kbd_wizard_wnd.h"
 #include "data/stock_table.h"
+#include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
@@ -33,6 +34,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/std_controls.h"
 #include "shell/login_startup.h"
 #include "shell/main_frame.h"
 #include "common/state/look_settings.h"
@@ -182,7 +184,10 @@ void RoadTest::StartProgram() {
   SetModuleDir(BinDir());
   SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT type) {
     boxes.push_back(text);
-    return DefaultMessageBoxResult(type);
+    if (boxAnswers.empty()) return DefaultMessageBoxResult(type);
+    const int answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
   });
   g_TheApp.m_hooks = BaseHooks();
   InstallLoginHooks(&g_TheApp.m_hooks);
@@ -203,6 +208,10 @@ void RoadTest::StartProgram() {
                        << (boxes.empty() ? std::string() : "; message: " + boxes.back());
   ASSERT_NE(Frame(), nullptr);
   ASSERT_EQ(1, g_Online) << "not online after the login";
+  // A start as the user sees it shows no message (a missing module of the
+  // build, a settings file that cannot be read ...).
+  for (const std::string& b : boxes) ADD_FAILURE() << "the start showed the message \"" << b << "\"";
+  boxes.clear();
   // The input queue: one action per turn of whatever event loop runs.
   m_input = std::make_shared<Input>();
   Input* in = m_input.get();
@@ -252,7 +261,7 @@ void RoadTest::StartProgram() {
   // and cancelled (nothing waits on a dialog nobody answers).
   in->dialogs = std::make_unique<CModalDialogHook>([this](CDialog& d) {
     ++m_dialogsSeen;
-    dialogTitles.push_back(d.GetWindowText());
+    dialogTitles.push_back(d.windowTitle().toStdString());
     if (m_dialogFns.empty()) {
       d.EndDialog(IDCANCEL);
       return;
@@ -354,13 +363,26 @@ void RoadTest::KeyAsKeyboard(Qt::Key key, Qt::KeyboardModifiers mods, int delayM
 void RoadTest::Click(std::function<QWidget*()> w, std::function<QPoint()> p, Qt::MouseButton button,
                      Qt::KeyboardModifiers mods) {
   Queue(0, [w, p, button, mods] {
-    if (QWidget* target = w()) QTest::mouseClick(target, button, mods, p());
+    QWidget* target = w();
+    if (!target) return;
+    QPoint at = p();
+    // A control hosts its Qt widget, which takes the mouse.
+    if (auto* ctrl = dynamic_cast<CQtCtrl*>(target); ctrl && ctrl->GetWidget()) {
+      at = ctrl->GetWidget()->mapFrom(ctrl, at);
+      target = ctrl->GetWidget();
+    }
+    QTest::mouseClick(target, button, mods, at);
   });
 }
 
 void RoadTest::Click(QWidget* w, QPoint p, Qt::MouseButton button) {
   QPointer<QWidget> target(w);
   Click([target] { return target.data(); }, [p] { return p; }, button);
+}
+
+void RoadTest::ClickMiddle(QWidget* w) {
+  QPointer<QWidget> target(w);
+  Click([target] { return target.data(); }, [target] { return target ? target->rect().center() : QPoint(); });
 }
 
 void RoadTest::DoubleClick(QWidget* w, QPoint p) {
@@ -417,6 +439,8 @@ std::vector<std::string> RoadTest::ActiveList() const {
 }
 
 QWidget* RoadTest::ActiveWidget() const { return dynamic_cast<QWidget*>(ActiveView()); }
+
+CHqgridView* RoadTest::ActiveGrid() const { return dynamic_cast<CHqgridView*>(ActiveView()); }
 
 CFxtUnit* RoadTest::ActiveAnalysisChart() const {
   CComView* page = ActiveChartPage();

@@ -12,9 +12,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QApplication>
 #include <QImage>
+#include <QWidget>
 #include <Qt>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,11 +29,11 @@
 class CMainFrame;
 class CDialog;
 class CComView;
+class CHqgridView;
 class CKbdWizardWnd;
 class CFxtUnit;
 class CZstUnit;
 class IOpenView;
-class QWidget;
 
 namespace road {
 
@@ -125,6 +128,8 @@ protected:
   int ActivePageMode() const;
   // The codes of the list the active view shows (grid rows, the page's list).
   std::vector<std::string> ActiveList() const;
+  // The active view as the quote grid (null when it is none).
+  CHqgridView* ActiveGrid() const;
   // The chart units of the active page (null when it shows none).
   CFxtUnit* ActiveAnalysisChart() const;
   CZstUnit* ActiveIntradayChart() const;
@@ -139,6 +144,16 @@ protected:
   // Queued: the input after it waits until the spirit is open and has the
   // keyboard focus (a user who looks before typing on).
   void AwaitSpirit();
+  // The visible top-level window of this class (a modeless dialog, a list
+  // window), null when none.
+  template <class T>
+  static T* OpenWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* t = dynamic_cast<T*>(w); t && w->isVisible()) return t;
+    return nullptr;
+  }
+  // Clicks the middle of a control (a dialog's button: the Qt widget it hosts).
+  void ClickMiddle(QWidget* w);
   // The active view's widget.
   QWidget* ActiveWidget() const;
   // What the screen shows of the widget now: the window's picture as last
@@ -153,8 +168,10 @@ protected:
   // Whether the active chart page draws bars: candles or volume sticks in the
   // rise and fall colours on the chart's half of the page.
   bool ChartBarsDrawn() const;
-  // Every message box's text, in order (answered with its default button).
+  // Every message box's text, in order; answered with the next of
+  // boxAnswers (IDYES, IDNO ...), else with the box's default button.
   std::vector<std::string> boxes;
+  std::deque<int> boxAnswers;
 
   // Stock number <-> code of the securities table.
   static std::string CodeOf(int stockNo);
