@@ -39,8 +39,6 @@ void PutText(unsigned char* p, const char* text, int n) {
   for (int i = 0; i < n && text[i]; ++i) p[i] = (unsigned char)text[i];
 }
 
-int SecondsOfDay(const std::tm& t) { return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec; }
-
 int TodayYmd() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -179,10 +177,11 @@ int CHqProtocol::ParseServerInfo(int* dateSz, int* dateSh, int* stampSz, int* st
   if (a.Length() >= 1 && a.U8(0) != 0) return 1;   // a refusal: nothing else is read
   if (a.Length() < 58) return 0;   // not even the list dates: unreadable
   const int year = a.U16(1), day = a.U8(3), month = a.U8(4), minute = a.U8(5), hour = a.U8(6), second = a.U8(8);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  g_ClockSync.local_seconds = SecondsOfDay(local);
+  // The local time of day from the same clock the adjusted time reads
+  // (GetLocalTimeAdjusted adds what passed on it since this sync).
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  g_ClockSync.local_seconds = local.wHour * 3600 + local.wMinute * 60 + local.wSecond;
   g_ClockSync.server_seconds = hour * 3600 + minute * 60 + second;
   g_ClockSync.server_date = year * 10000 + month * 100 + day;
   std::tm st{};

@@ -126,6 +126,10 @@ void SimMarket::Build(int market, int count) {
     }
     s.last = s.open = s.high = s.low = s.prevClose;
     s.avgMinuteVolume = vol(m_rng) / 10;
+    // A stock's past minutes traded about what the simulated day trades (one
+    // to five trades a minute of up to 300 lots each), so its volume ratio
+    // (量比) comes out near 1 as on a quiet day.
+    if (!s.isIndex) s.avgMinuteVolume = 360 + s.avgMinuteVolume % 180;
     s.baseVersion = (short)(1 + i % 3);
     s.gbbqVersion = (short)(i % 4 == 0 ? 0 : 1 + i % 2);
     list.push_back(s);

@@ -118,6 +118,25 @@ TEST(SimOneMarket, TheRiseSpeedIsTheChangeOverTheSpeedMinutes) {
   }
 }
 
+// The securities list's volume per minute of the past days is what the
+// simulated day trades: the volume ratio of a stock at the close is near 1.
+TEST(SimOneMarket, TheVolumeRatioComesOutNearOne) {
+  SimOptions o = DayOptions();
+  o.clockMinute = 15 * 60 + 30;
+  CQuoteSim sim(o);
+  int stocks = 0, near = 0;
+  for (int m = 0; m < 2; ++m)
+    for (const SimSecurity& s : sim.Market().List(m)) {
+      if (s.isIndex) continue;
+      ++stocks;
+      ASSERT_GT(s.avgMinuteVolume, 0) << s.code;
+      const double ratio = s.volume / kSimDayMinutes / s.avgMinuteVolume;
+      near += ratio > 0.5 && ratio < 2.0;
+    }
+  ASSERT_GT(stocks, 100);
+  EXPECT_GT(near, stocks * 9 / 10);
+}
+
 // Rows of one section of a page file: code, change, volume.
 struct PageRow {
   std::string code;
