@@ -1,6 +1,8 @@
 // The parser entry points that the fuzzers drive and the corpus replay test
 // runs: any bytes in, no crash, no read or write out of bounds.
 #pragma once
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +43,15 @@ inline int FeedAssembler(const std::uint8_t* data, std::size_t size) {
 // table of a few securities of the simulator's markets, so the quote readers
 // store what they decode and the file readers write somewhere harmless. Set
 // up once per process, removed at exit.
+// Points TMPDIR (when it is not set) at /dev/shm, where the readers' files
+// and their flushes cost no disk writes: for a target's LLVMFuzzerInitialize,
+// before the first ReaderWorld::Get().
+inline void UseMemoryTempFolder() {
+  if (std::getenv("TMPDIR")) return;
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+}
+
 class ReaderWorld {
 public:
   static ReaderWorld& Get() {

@@ -3,6 +3,10 @@
 // drive them: any bytes in, no crash, no read or write out of bounds, no hang
 // and no allocation the bytes alone decide.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,18 +76,40 @@ inline void RunLocalCaches(const std::uint8_t* data, std::size_t size) {
 // next 6,144 the first two directory entries, the rest the first data blocks
 // (at most 8); the rest of the directory is zero. Opened, read, written and
 // merged into.
+//
+// Shanghai's file is made once and kept between runs (a valid store with no
+// entries, so it is never rebuilt); Shenzhen's is made afresh each run as a
+// sparse file: the bytes written where they go and the zero directory left
+// as a hole, instead of writing 18 MB first.
 inline void RunPkDayStore(const std::uint8_t* data, std::size_t size) {
   ReaderWorld::Get();
-  static std::string file;
-  const std::size_t dirEnd = (std::size_t)kPkDayFirstData * kPkDayBlockSize;
+  static bool s_shanghai = false;
+  const std::size_t block = (std::size_t)kPkDayBlockSize;
+  const std::size_t dirEnd = (std::size_t)kPkDayFirstData * block;
+  const std::string sz = PutFile("vipdoc/sz/eday/szpkday.ned", nullptr, 0);
+  if (sz.empty()) return;
+  if (!s_shanghai) {
+    std::string sh(dirEnd + block, '\0');
+    pkday_header h{};
+    h.dir_size = kPkDayDirSize;
+    h.block_count = kPkDayFirstData + 1;
+    std::memcpy(sh.data(), &h, sizeof h);
+    PutFile("vipdoc/sh/eday/shpkday.ned", reinterpret_cast<const std::uint8_t*>(sh.data()), sh.size());
+    s_shanghai = true;
+  }
   const std::size_t head = std::min<std::size_t>(size, 12);
   const std::size_t dir = std::min<std::size_t>(size - head, 2 * sizeof(pkday_entry));
-  const std::size_t blocks = std::min<std::size_t>(size - head - dir, 8 * (std::size_t)kPkDayBlockSize);
-  file.assign(dirEnd + blocks, '\0');
-  std::memcpy(file.data(), data, head);
-  std::memcpy(file.data() + kPkDayBlockSize, data + head, dir);
-  std::memcpy(file.data() + dirEnd, data + head + dir, blocks);
-  PutFile("vipdoc/sz/eday/szpkday.ned", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  const std::size_t blocks = std::min<std::size_t>(size - head - dir, 8 * block);
+  {
+    const int fd = ::open(sz.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool ok = ::ftruncate(fd, (off_t)(dirEnd + blocks)) == 0 &&
+                    (head == 0 || ::pwrite(fd, data, head, 0) == (ssize_t)head) &&
+                    (dir == 0 || ::pwrite(fd, data + head, dir, (off_t)block) == (ssize_t)dir) &&
+                    (blocks == 0 || ::pwrite(fd, data + head + dir, blocks, (off_t)dirEnd) == (ssize_t)blocks);
+    ::close(fd);
+    if (!ok) return;
+  }
   CPkDayStore store;
   if (!store.Open()) return;
   static pkday_record out[kPkDayPerBlock * 8];
