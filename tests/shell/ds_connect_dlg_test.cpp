@@ -425,6 +425,7 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
     answered = true;
   };
   const int sent = panel.requestsSent;
+  const int singles = m_sim->RequestCount(9210), lists = m_sim->RequestCount(9211);
   panel.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
   EXPECT_EQ(panel.requestsSent, sent + 1);
   // A unit's request waits in the send queue for the frame's 100 ms wake-up.
@@ -432,6 +433,9 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
     m_conn->WakeSender();
     return answered;
   }));
+  // The panel asks for its one quote (9210), not for a list.
+  EXPECT_EQ(m_sim->RequestCount(9210), singles + 1);
+  EXPECT_EQ(m_sim->RequestCount(9211), lists);
   const SimDsSecurity* simTx = tables.Find(31, "00700");
   EXPECT_FLOAT_EQ((float)panel.quote.prev_close, (float)simTx->sec.prevClose);
   ASSERT_GT((float)panel.quote.last, 0.f);
