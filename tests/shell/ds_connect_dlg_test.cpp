@@ -5,6 +5,7 @@
 // security read into the securities table once the markets are online.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -411,6 +412,28 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
   ASSERT_NE(simFirst, nullptr);
   EXPECT_FLOAT_EQ((float)q.prev_close, (float)simFirst->sec.prevClose);
   EXPECT_GT((float)q.last, 0.f);
+
+  // Sorted by change (column 14), descending: the server sorts the market
+  // and its page fills the visible rows in its order.
+  const auto changeColumn = std::find(grid.m_Columns.begin(), grid.m_Columns.end(), 14);
+  ASSERT_NE(changeColumn, grid.m_Columns.end());
+  grid.m_SortIndex = (int)(changeColumn - grid.m_Columns.begin());
+  grid.m_SortDesc = 1;
+  const int sortedPages = m_sim->RequestCount(9216);
+  answered = false;
+  grid.RequestPage(0);
+  ASSERT_TRUE(Pump(m_ui, [&] { return answered; }));
+  EXPECT_EQ(m_sim->RequestCount(9216), sortedPages + 1);
+  auto change = [&](int row) {
+    security_record* s = m_table->GetStockByIndex(grid.rows[row]);
+    quote_record r{};
+    if (!s || m_table->GetDsQuote(s, &r) != 1 || r.prev_close <= 0) return -1e9;
+    return ((double)r.last - (double)r.prev_close) / (double)r.prev_close;
+  };
+  const int visible = std::min(grid.rowCount, 8);
+  for (int i = 1; i < visible; ++i) EXPECT_GE(change(i - 1), change(i)) << i;
+  EXPECT_GT(change(0), -1e9);
+  grid.m_SortIndex = 0;
 
   // The panel: 00700, asked for by the unit, drawn with the server's price.
   security_record* tx = m_table->FindDsStock(31, "00700");
