@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "net/hq_protocol.h"
+#include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/window.h"
@@ -30,7 +31,10 @@ std::string UrgentNoticeFile(int kind) {
 
 namespace {
 
+// The server's trading date once it is known (the notice's end date is the
+// server's), else the machine's date.
 int Today() {
+  if (g_ServerDate > 0) return g_ServerDate;
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);

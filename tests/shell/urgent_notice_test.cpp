@@ -9,6 +9,7 @@
 
 #include "net/hq_protocol.h"
 #include "net/session_thread.h"
+#include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "shell/services/shell_state.h"
@@ -78,6 +79,14 @@ TEST_F(UrgentNoticeTest, ShownOnlyWhenCurrentAndNotEmpty) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "服务器通告|盘后");   // without a title the window has the menu's name
   EXPECT_EQ(ShowUrgentNotice(1, 1), 0);      // no file for other kinds
+  // The end date counts against the server's trading date once it is known.
+  const int serverDate = g_ServerDate;
+  Store("urgent.dat", Record(20240105, "", "周五收市"));
+  g_ServerDate = 20240105;
+  EXPECT_EQ(ShowUrgentNotice(1, 0), 1);
+  g_ServerDate = 20240108;
+  EXPECT_EQ(ShowUrgentNotice(1, 0), 0);
+  g_ServerDate = serverDate;
 }
 
 TEST_F(UrgentNoticeTest, NothingWhileTheProgramIsHidden) {
