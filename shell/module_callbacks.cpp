@@ -58,6 +58,14 @@ int ModuleCalcDataIO(const char* code, short market, short dataType, void* buf, 
                     (std::uint8_t)restore, stockNo);
 }
 
+int ModuleCalcDataIOForTrading(const char* code, short market, short dataType, void* buf, short count,
+                               std::uint64_t time1, std::uint64_t time2, char restore, std::uint32_t stockNo) {
+  char code6[7] = {};
+  if (code) std::memcpy(code6, code, strnlen(code, 6));
+  return CalcDataIOForTrading(code ? code6 : nullptr, market, dataType, buf, count, ToTime(time1), ToTime(time2),
+                              (std::uint8_t)restore, stockNo);
+}
+
 int ModuleCommandCallback(const char* code, int market, void* data, int dataLength, short command, int,
                           std::intptr_t value) {
   std::memset(g_ModuleCode, 0, sizeof g_ModuleCode);
@@ -97,4 +105,7 @@ int ModuleCommandCallback(const char* code, int market, void* data, int dataLeng
   }
 }
 
-void InstallModuleCallbacks() { SetModuleCallbacks(&ModuleCalcDataIO, &ModuleCommandCallback); }
+void InstallModuleCallbacks() {
+  SetModuleCallbacks(&ModuleCalcDataIO, &ModuleCommandCallback);
+  SetTradingCalcCallback(&ModuleCalcDataIOForTrading);
+}

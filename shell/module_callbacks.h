@@ -22,6 +22,9 @@ extern std::int16_t g_ModuleMarket;
 // as CalcDataIO (times as the engine's 8-byte time stamps).
 int ModuleCalcDataIO(const char* code, short market, short dataType, void* buf, short count, std::uint64_t time1,
                      std::uint64_t time2, char restore, std::uint32_t stockNo);
+// The same for the trading module, which alone reads the trading account (127).
+int ModuleCalcDataIOForTrading(const char* code, short market, short dataType, void* buf, short count,
+                               std::uint64_t time1, std::uint64_t time2, char restore, std::uint32_t stockNo);
 // data: 7-byte entries {byte market, char[6] code} for the commands that
 // name securities. 14: the known ones into g_ModuleStockList and
 // UM_PLUGIN_COMMAND (count x 65536 + 14, the list) to the main frame; 15:

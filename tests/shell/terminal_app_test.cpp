@@ -361,7 +361,10 @@ TEST_F(StartupTest, StartWiresTheSubsystems) {
   registered(&calc, &command);
   ASSERT_NE(calc, nullptr);
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(calc, GetModuleCalcCallback());
+  EXPECT_NE(calc, GetModuleCalcCallback());   // the trading module's own: it alone reads the account
+  unsigned char account[223];
+  EXPECT_EQ(calc("", 0, 127, account, 1, 0, 0, 0, 0), 1);
+  EXPECT_EQ(GetModuleCalcCallback()("", 0, 127, account, 1, 0, 0, 0, 0), 0);
   const int bankNo = g_StockTable->FindIndex("600000", 1);
   EXPECT_EQ(calc("600000", 1, 125, nullptr, 0, 0, 0, 0, 0), bankNo);
   unsigned char info[78] = {};
