@@ -354,9 +354,10 @@ void CMyStatusWnd::OnLButtonDown(POINT p) {
 void CMyStatusWnd::ShowRollMenu() {
   CNewMenu menu;
   if (!menu.CreatePopupMenu()) return;
-  menu.AppendMenu(MF_STRING, ID_STATUS_ROLL_SETTINGS, "滚动资讯设置");
-  if (m_source->CanOpenStatusRoll()) menu.AppendMenu(MF_STRING, ID_STATUS_ROLL_OPEN, "打开滚动资讯");
-  menu.AppendMenu(MF_STRING, ID_STATUS_ROLL_CLOSE, "关闭滚动资讯");
+  const UINT state = m_source->HasStatusRollBar() ? 0u : (UINT)MF_GRAYED;
+  menu.AppendMenu(MF_STRING | state, ID_STATUS_ROLL_SETTINGS, "滚动资讯设置");
+  if (m_source->CanOpenStatusRoll()) menu.AppendMenu(MF_STRING | state, ID_STATUS_ROLL_OPEN, "打开滚动资讯");
+  menu.AppendMenu(MF_STRING | state, ID_STATUS_ROLL_CLOSE, "关闭滚动资讯");
   // Above the field's top left corner; the chosen command goes to the main window.
   const RECT f = GetFieldRect(0);
   POINT at{f.left, f.top};

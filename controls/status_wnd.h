@@ -44,6 +44,9 @@ public:
   // "打开滚动资讯" is offered: the first scrolling row is hidden, or the
   // second row is enabled (SupportSlowStatusRoll) and hidden.
   virtual bool CanOpenStatusRoll() { return false; }
+  // The scrolling information rows exist to take the roll menu's commands
+  // (settings, open, close); until then the menu shows them greyed.
+  virtual bool HasStatusRollBar() { return false; }
   // A double click on an index slot.
   virtual void OpenSecurity(const std::string& code, int market) {}
   // A click on the company link or the server message's link.

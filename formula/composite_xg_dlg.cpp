@@ -1,6 +1,7 @@
 // The comprehensive screening dialog.
 #include "formula/composite_xg_dlg.h"
 
+#include "controls/control_helpers_ui.h"
 #include "common/text_util.h"
 
 #include <QImage>
@@ -184,7 +185,7 @@ BOOL CCompositeXgDlg::OnInitDialog() {
   m_close.Create("关闭", tab, RECT{552, 438, 632, 464}, this, IDCANCEL);
 
   const std::time_t now = std::time(nullptr);
-  m_date.SetRange(now - 864000000, now + 864000000);
+  SetDateRangeToday(&m_date);
   m_date.EnableWindow(FALSE);
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整.");
   m_periods.SetItemHeight(0, 16);
@@ -322,8 +323,7 @@ void CCompositeXgDlg::OnTreeSelect() {
   if (m_kind == kNodeGroup) m_index = -1;
   m_note.EnableWindow(TRUE);
   m_date.EnableWindow(!(m_kind < 0 || m_kind > 9999 || m_kind == XG_DATA_ITEM));
-  const std::time_t now = std::time(nullptr);
-  m_date.SetRange(now - 864000000, now + 864000000);
+  SetDateRangeToday(&m_date);
   m_left.ResetContent();
   m_value.ResetContent();
   m_value.SetWindowText("");

@@ -1,6 +1,7 @@
 // The condition screening dialog.
 #include "formula/condition_xg_dlg.h"
 
+#include "controls/control_helpers_ui.h"
 #include "controls/input_text_dlg.h"
 
 #include "common/text_util.h"
@@ -146,6 +147,8 @@ BOOL CConditionXgDlg::OnInitDialog() {
   ShowParams(5);
   m_and.SetCheck(BST_CHECKED);
   UpdateRadios();
+  SetDateRangeToday(&m_start);
+  SetDateRangeToday(&m_end);
   const std::time_t now = std::time(nullptr);
   m_start.SetTime(now - 604800);
   m_end.SetTime(now);

@@ -1,6 +1,7 @@
 // The plug-in screening dialog.
 #include "formula/plugin_xg_dlg.h"
 
+#include "controls/control_helpers_ui.h"
 #include "controls/usage_note_dlg.h"
 
 #include <algorithm>
@@ -157,8 +158,8 @@ BOOL CPluginXgDlg::OnInitDialog() {
   m_close.Create("关闭", tab, RECT{472, 408, 552, 434}, this, IDCANCEL);
 
   const std::time_t now = std::time(nullptr);
-  m_start.SetRange(now - 864000000, now + 864000000);
-  m_end.SetRange(now - 864000000, now + 864000000);
+  SetDateRangeToday(&m_start);
+  SetDateRangeToday(&m_end);
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("选股在下载的本地数据中进行,请确保数据完整.");
   m_periods.SetItemHeight(0, 16);
   for (int i = 0; i < 12; ++i) m_periods.AddString(XgPeriodName(i));

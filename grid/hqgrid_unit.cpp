@@ -343,6 +343,21 @@ void CHqgridUnit::RequestPage(int fromTimer) {
     g_HqProtocol->ReqSortedPage(listType, col, topRow, pageRows, order);
     return;
   }
+  // A sorted extended market: the server sorts the whole market and sends
+  // the visible page (rows on the page, not capped) in its order.
+  const int dsAt = listType - 50;
+  if (listType >= 50 && listType <= 99 && serverColumn && m_SortIndex > 0 && dsAt < g_DsMarketCount &&
+      dsAt < kMaxDsMarkets && !m_AhMode) {
+    if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 1, 0);
+    m_LastDsRequestCount = std::max(RowsOnPage(), 1);
+    m_LastRequestOrder = order;
+    m_LastRequestKind = 1;
+    m_DsSortedPage = 1;
+    ++m_RequestsSent;
+    g_ReqTag = 11;
+    g_HqProtocol->ReqDsSortedPage(g_DsMarkets[dsAt].market_id, col, topRow, m_LastDsRequestCount, order);
+    return;
+  }
   if (serverList && m_SortIndex > 0 && !serverColumn) SortLocalRows();
   std::vector<stock_key7> items;
   for (int i = topRow; i < rowCount && (int)items.size() < pageRows; ++i) {
@@ -372,6 +387,7 @@ void CHqgridUnit::RequestPage(int fromTimer) {
   m_LastRequestOrder = order;
   m_LastRequestKind = 2;
   if (!dsItems.empty()) {
+    m_DsSortedPage = 0;
     m_LastDsRequestCount = (int)dsItems.size();
     ++m_RequestsSent;
     g_ReqTag = 11;
@@ -405,7 +421,19 @@ int CHqgridUnit::OnHqAnswer(int requestId, int ds) {
 void CHqgridUnit::OnPageAnswer(int ds) {
   if (!g_HqProtocol) return;
   if (ds) {   // quotes of the page's extended rows: stored, then drawn
-    if (g_HqProtocol->ParseDsQuotes(nullptr, 0) >= 0) {
+    // A sorted page (not a push) puts its securities into the rows from the
+    // first visible one, in the server's order; an unknown code leaves its row.
+    const bool page = m_DsSortedPage && !Special() && g_DsAnswerHeader.tag != 41;
+    std::vector<ds_key10> keys(page ? (std::size_t)std::max(m_LastDsRequestCount, 1) : 0);
+    const int n = g_HqProtocol->ParseDsQuotes(keys.empty() ? nullptr : keys.data(), (int)keys.size());
+    for (int i = 0; page && i < n && i < (int)keys.size() && topRow + i < rowCount; ++i) {
+      char code[10] = {};
+      std::memcpy(code, keys[(std::size_t)i].code, 9);
+      security_record* s = g_StockTable ? g_StockTable->FindDsStock(keys[(std::size_t)i].market, code) : nullptr;
+      const int st = s ? g_StockTable->StockNumberOf(s) : -1;
+      if (st >= 0) rows[topRow + i] = (std::int16_t)st;
+    }
+    if (n >= 0) {
       m_PaintState = 2;
       m_DrawMode = 2;
       ProcessMsg(WM_PAINT, 1, 0);

@@ -205,6 +205,7 @@ public:
   int m_RequestsSent = 0;              // requests made (tests read it)
   int m_LastRequestCount = 0;          // rows asked for by the last request
   int m_LastDsRequestCount = 0;        // extended rows asked for by the last request
+  int m_DsSortedPage = 0;              // the last extended request was a sorted page (9216)
   int m_LastRequestOrder = 0;
   int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
   int m_NewList = 0;                   // a list switched to whose first request is still to go

@@ -174,6 +174,11 @@ BOOL CCommSettingsDlg::OnInitDialog() {
   m_fastChannelBox.ShowWindow(g_KivProxyOffered ? SW_SHOW : SW_HIDE);
   m_msgSettings.ShowWindow(g_LoginConfig.HasVOMA ? SW_SHOW : SW_HIDE);
   m_loginMode.ShowWindow(showLoginMode ? SW_SHOW : SW_HIDE);
+  // The messaging program's settings and the login-mode dialog belong to a
+  // program and a dialog this build does not have: shown where the edition
+  // offers them, but greyed.
+  m_msgSettings.EnableWindow(FALSE);
+  m_loginMode.EnableWindow(FALSE);
   m_autoQuotes.ShowWindow(SW_HIDE);
   m_autoDs.ShowWindow(g_DsEnabled && g_Switches.DSAutoStopTicks == 0 ? SW_SHOW : SW_HIDE);
 
@@ -261,8 +266,7 @@ LRESULT CCommSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       case IDC_TEST_PROXY: TestProxy(); return 0;
       case IDC_SELECT_RELAY: SelectFastChannel(); return 0;
       case IDC_FASTEST: OnFindFastest(); return 0;
-      // The messaging program's settings and the login-mode dialog belong to
-      // programs and dialogs this build does not have.
+      // Greyed (see OnInitDialog).
       case IDC_MSG_SETTINGS:
       case IDC_LOGIN_MODE: return 0;
       default: break;

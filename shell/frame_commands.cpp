@@ -437,8 +437,8 @@ const std::vector<frame_command>& BuildTable() {
       AppMessageBox(f.GetSafeHwnd(), "无服务器通告信息!", MB_ICONINFORMATION);
       return;
     }
-    if (f.m_hooks.showUrgentNotice) f.m_hooks.showUrgentNotice();
-    else AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
+    if (!f.m_hooks.showUrgentNotice || !f.m_hooks.showUrgentNotice(1, 0))
+      AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
   });
   t.Later(33174, "信息地雷", kInfo);
   t.Later(33310, "外挂资讯", kOutside);

@@ -173,7 +173,7 @@ void CMainFrame::OwnQuoteAnswer(unsigned short tag) {
     }
     case 145:
       if (p.SaveUrgentNotice) p.SaveUrgentNotice();
-      if (!g_FrameConfig.noUrgent && m_hooks.showUrgentNotice) m_hooks.showUrgentNotice();
+      if (!g_FrameConfig.noUrgent && m_hooks.showUrgentNotice) m_hooks.showUrgentNotice(1, 0);
       break;
     case 42:
       g_StatusIndexQuoteCount = p.ParseStockQuotes ? p.ParseStockQuotes(g_StatusIndexQuotes, kStatusIndexQuotes) : 0;

@@ -20,6 +20,7 @@
 #include "common/text_util.h"
 #include "common/trading_time.h"
 #include "data/stock_table.h"
+#include "data/trend_cache.h"
 #include "net/host_list.h"
 #include "net/host_probe.h"
 #include "net/hq_connection.h"
@@ -77,40 +78,6 @@ std::string ListFile(int market, const char* ext) {
 
 void StopUserComm() {
   if (g_PremiumLoginMode && g_UserComm) g_UserComm->EndSession();
-}
-
-// Lowers the financial-data and capital-change numbers of the records to
-// what changed since the last run: a line of hq_cache\gbbq.map or base.map
-// whose number equals the record's number marks that security as current.
-void ApplyDataVersionMaps(std::vector<security_record>* recs) {
-  for (int which = 0; which < 2; ++which) {
-    std::string text;
-    if (!ReadWholeFile(g_PrivatePath + (which == 0 ? "hq_cache\\gbbq.map" : "hq_cache\\base.map"), &text, 8u << 20))
-      continue;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find('\n', pos);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(pos, end - pos);
-      pos = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.size() <= 6) continue;
-      std::string code = line.substr(0, 6);
-      if (code.size() > 4 && code[4] == ' ') code.resize(4);
-      const int number = std::atoi(line.c_str() + 6);
-      for (int m = 0; m < 2; ++m) {
-        bool found = false;
-        for (security_record& r : recs[m]) {
-          if (std::strncmp(r.code, code.c_str(), 6) != 0) continue;
-          std::int16_t& v = which == 0 ? r.gbbq_version : r.base_version;
-          if (v == number) v = (std::int16_t)-v;
-          found = true;
-          break;
-        }
-        if (found) break;
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -413,15 +380,11 @@ int CLoginDlg::SaveSecurityLists() {
   RemoveFile(g_PrivatePath + "tmp\\clecache.tmp");
   RemoveFile(g_PrivatePath + "hq_cache\\sz.TFZ");
   RemoveFile(g_PrivatePath + "hq_cache\\sh.TFZ");
-  for (int m = 0; m < 2; ++m) {
-    const std::string zeros(m_records[m].size() * 5, '\0');
-    if (!WriteFileAtomic(ListFile(m, ".tfz"), zeros) || !WriteFileAtomic(ListFile(m, ".tik"), zeros)) return 0;
-  }
-  return 1;
+  return CreateTodayCaches((int)m_records[0].size(), (int)m_records[1].size());
 }
 
 void CLoginDlg::AfterListsStored() {
-  ApplyDataVersionMaps(m_records);
+  ReadDataVersionMaps((int)m_records[0].size(), (int)m_records[1].size(), m_records[0].data(), m_records[1].data());
   m_financeTotal = m_capitalTotal = 0;
   for (int m = 0; m < 2; ++m)
     for (const security_record& r : m_records[m]) {

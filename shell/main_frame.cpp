@@ -54,6 +54,7 @@
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 #include "shell/startup_config.h"
+#include "shell/urgent_notice.h"
 #include "res/menus.h"
 #include "net/batch_requester.h"
 #include "platform/gui/tray_icon.h"
@@ -191,6 +192,7 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   };
   m_hooks.askDownloadData = [this](const char* question) { return AskDownloadData(this, question); };
   m_hooks.runDsConnectDialog = [](int) { return (int)IDCANCEL; };
+  m_hooks.showUrgentNotice = ShowUrgentNotice;
   m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
   m_hooks.writeColumnFiles = [](std::vector<std::string>* failed) { return WriteColumnFiles(failed); };
   m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
@@ -853,6 +855,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_COMMAND_UI: return FrameUpdateCommandUI(this, (CCmdUI*)lParam) ? 1 : 0;
     case UM_LOCAL_DATA_CHECK: return 0;
     case UM_NOTICE_READY:
+      if (m_hooks.showUrgentNotice) m_hooks.showUrgentNotice(lParam == 0, (int)wParam);
+      return 0;
     case UM_SAVE_LAST_TIME: return 0;
     case UM_MODELESS_CLOSED:
       for (HWND& w : m_ownerWnds)

@@ -108,8 +108,9 @@ struct frame_hooks {
   // trading day behind; the question, 1 when the download ran.
   std::function<bool()> dayDataBehind;
   std::function<int(const char* question)> askDownloadData;
-  // Shows the urgent notice (tmp\urgent.dat).
-  std::function<void()> showUrgentNotice;
+  // Shows the stored urgent notice: (automatic, kind 0 tmp\urgent.dat, 2
+  // tmp\bg_urgent.dat); 1 when it showed one. Default: ShowUrgentNotice.
+  std::function<int(int automatic, int kind)> showUrgentNotice;
   // The reconnect question with its check box ("掉线不提示,在后台自动重连几次"):
   // IDOK or IDCANCEL; *checked in and out. Default: a message box, the check
   // box left as it was.

@@ -31,6 +31,7 @@ int StandInPluginCommand(const char*, int, void*, int, short, int, std::intptr_t
 
 KV_CALC_DATA_IO g_calcCallback = StandInCalcDataIO;
 KV_PLUGIN_COMMAND g_commandCallback = StandInPluginCommand;
+KV_CALC_DATA_IO g_tradingCalcCallback = nullptr;   // the trading module's own; null: g_calcCallback
 
 template <class F>
 void** Slot(F& f) {
@@ -48,6 +49,7 @@ void SetModuleCallbacks(KV_CALC_DATA_IO calc, KV_PLUGIN_COMMAND command) {
   g_calcCallback = calc ? calc : StandInCalcDataIO;
   g_commandCallback = command ? command : StandInPluginCommand;
 }
+void SetTradingCalcCallback(KV_CALC_DATA_IO calc) { g_tradingCalcCallback = calc; }
 KV_CALC_DATA_IO GetModuleCalcCallback() { return g_calcCallback; }
 KV_PLUGIN_COMMAND GetModuleCommandCallback() { return g_commandCallback; }
 
@@ -113,7 +115,7 @@ int LoadWendalModule(const std::string& brokerId, const std::string& homePath, c
   int ret = g_Wendal.TC_Init_Environ(&rec, homePath.c_str(), privatePath.c_str(), connectCfg.c_str(),
                                      resLibName.c_str(), 0);
   if (!ret) return 0;
-  g_Wendal.TC_RegisterCallBack(g_calcCallback, g_commandCallback);
+  g_Wendal.TC_RegisterCallBack(g_tradingCalcCallback ? g_tradingCalcCallback : g_calcCallback, g_commandCallback);
   return ret;
 }
 

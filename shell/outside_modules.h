@@ -188,4 +188,7 @@ int StartGlimraModule(const std::string& homePath, const std::string& privatePat
 // and the main frame provide theirs, the shell's stand-ins are used.
 void SetModuleCallbacks(KV_CALC_DATA_IO calc, KV_PLUGIN_COMMAND command);
 KV_CALC_DATA_IO GetModuleCalcCallback();
+// The trading module's data callback (it alone reads the trading account);
+// null: the one of SetModuleCallbacks.
+void SetTradingCalcCallback(KV_CALC_DATA_IO calc);
 KV_PLUGIN_COMMAND GetModuleCommandCallback();

@@ -42,6 +42,7 @@
 #include "shell/interface_options.h"
 #include "shell/login_config.h"
 #include "shell/main_frame.h"
+#include "shell/module_callbacks.h"
 #include "shell/outside_modules.h"
 #include "shell/overlap_config.h"
 #include "common/state/main_window.h"
@@ -309,6 +310,7 @@ BOOL CTerminalApp::InitInstance() {
 
   // 17. Modules of the links and the broker services.
   m_lastStep = 17;
+  InstallModuleCallbacks();   // every module below and later gets the real data and command callbacks
   LoadPextonModule(0);
   LoadCasmirModule();
   if (g_InterfaceOptions.QSRun) {

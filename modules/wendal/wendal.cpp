@@ -52,6 +52,12 @@ WENDAL_EXPORT int TC_RegisterCallBack(KV_CALC_DATA_IO calc, KV_PLUGIN_COMMAND co
   return 1;
 }
 
+// For the terminal's tests: the callbacks the terminal registered.
+WENDAL_EXPORT void TC_KvRegisteredCallBacks(KV_CALC_DATA_IO* calc, KV_PLUGIN_COMMAND* command) {
+  if (calc) *calc = g_state.calc;
+  if (command) *command = g_state.command;
+}
+
 WENDAL_EXPORT int TC_Login(int, int, const void*, std::intptr_t) {
   g_state.lastError = kNoBroker;
   return 0;

@@ -37,10 +37,11 @@ public:
   bool SupportStatusRoll() override { return roll; }
   bool IsStatusRollOn() override { return rollOn; }
   bool CanOpenStatusRoll() override { return canOpen; }
+  bool HasStatusRollBar() override { return rollBar; }
 
   quote_record quote{};
   int count = 0;
-  bool roll = false, rollOn = false, canOpen = false;
+  bool roll = false, rollOn = false, canOpen = false, rollBar = true;
 };
 
 class Recorder : public CMsgTarget {
@@ -183,6 +184,23 @@ TEST_F(StatusBreadth, RollIconAndItsMenu) {
     ASSERT_EQ(target.commands.size(), 1u);
     EXPECT_EQ(target.commands[0], (UINT)ID_STATUS_ROLL_CLOSE);
   }
+}
+
+// Without the scrolling information rows the menu's items are there, greyed.
+TEST_F(StatusBreadth, RollMenuIsGreyWithoutTheScrollingRows) {
+  InstallQtMenuTracker();
+  src.roll = src.rollOn = src.canOpen = true;
+  src.rollBar = false;
+  CMenuScript script;
+  w.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(script.Tracked().size(), 1u);
+  const tracked_menu_info& m = script.Tracked()[0];
+  for (UINT id : {(UINT)ID_STATUS_ROLL_SETTINGS, (UINT)ID_STATUS_ROLL_OPEN, (UINT)ID_STATUS_ROLL_CLOSE}) {
+    EXPECT_TRUE(m.Has(id)) << id;
+    EXPECT_FALSE(m.IsEnabled(id)) << id;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(target.commands.empty());
 }
 
 TEST(StatusSkin, MoveAndRollBitmapsComeWithTheSkin) {

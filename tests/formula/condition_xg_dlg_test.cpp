@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "controls/input_text_dlg.h"
 
 #include <filesystem>
@@ -101,6 +103,14 @@ TEST_F(ConditionDlgTest, OpensWithItsDefaults) {
   EXPECT_EQ(dlg.Button(CConditionXgDlg::IDC_AND).GetCheck(), BST_CHECKED);
   EXPECT_FALSE(dlg.Button(CConditionXgDlg::IDC_AND).IsWindowEnabled());
   EXPECT_FALSE(dlg.StartDate().IsWindowEnabled());
+  // Both pickers take the program's date range: 10,000 days either side of now.
+  const std::time_t now = std::time(nullptr);
+  for (CDateTimeCtrl* picker : {&dlg.StartDate(), &dlg.EndDate()}) {
+    std::time_t lo = 0, hi = 0;
+    ASSERT_TRUE(picker->GetRange(&lo, &hi));
+    EXPECT_NEAR((double)(now - lo), 864000000.0, 86400.0);
+    EXPECT_NEAR((double)(hi - now), 864000000.0, 86400.0);
+  }
   EXPECT_EQ(dlg.Button(CConditionXgDlg::IDC_EXACT).GetCheck(), BST_CHECKED);
   // The two radio buttons show their whole text inside the dialog.
   RECT client;

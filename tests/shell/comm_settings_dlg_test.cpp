@@ -332,6 +332,24 @@ TEST_F(CommSettingsDlgTest, FastChannelQuestionCancelledLeavesItOff) {
   EXPECT_EQ(0, g_ProxySettings.fastChannelOn);
 }
 
+// The messaging program's settings and the login-mode dialog are not built:
+// their buttons, where the edition shows them, are greyed.
+TEST_F(CommSettingsDlgTest, ButtonsOfDialogsNotBuiltAreGreyed) {
+  g_LoginConfig.HasVOMA = 1;
+  CCommSettingsDlg dlg;
+  dlg.showLoginMode = 1;
+  CModalDialogHook hook([&](CDialog& d) {
+    for (UINT id : {(UINT)CCommSettingsDlg::IDC_MSG_SETTINGS, (UINT)CCommSettingsDlg::IDC_LOGIN_MODE}) {
+      SCOPED_TRACE(id);
+      EXPECT_TRUE(d.GetDlgItem(id)->IsWindowVisible());
+      EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled());
+    }
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  g_LoginConfig.HasVOMA = 0;
+}
+
 // The proxy test connects to the selected quote host with the dialog's values.
 TEST_F(CommSettingsDlgTest, ProxyTestReportsItsResult) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

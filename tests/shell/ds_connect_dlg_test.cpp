@@ -5,6 +5,7 @@
 // security read into the securities table once the markets are online.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -412,6 +413,28 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
   EXPECT_FLOAT_EQ((float)q.prev_close, (float)simFirst->sec.prevClose);
   EXPECT_GT((float)q.last, 0.f);
 
+  // Sorted by change (column 14), descending: the server sorts the market
+  // and its page fills the visible rows in its order.
+  const auto changeColumn = std::find(grid.m_Columns.begin(), grid.m_Columns.end(), 14);
+  ASSERT_NE(changeColumn, grid.m_Columns.end());
+  grid.m_SortIndex = (int)(changeColumn - grid.m_Columns.begin());
+  grid.m_SortDesc = 1;
+  const int sortedPages = m_sim->RequestCount(9216);
+  answered = false;
+  grid.RequestPage(0);
+  ASSERT_TRUE(Pump(m_ui, [&] { return answered; }));
+  EXPECT_EQ(m_sim->RequestCount(9216), sortedPages + 1);
+  auto change = [&](int row) {
+    security_record* s = m_table->GetStockByIndex(grid.rows[row]);
+    quote_record r{};
+    if (!s || m_table->GetDsQuote(s, &r) != 1 || r.prev_close <= 0) return -1e9;
+    return ((double)r.last - (double)r.prev_close) / (double)r.prev_close;
+  };
+  const int visible = std::min(grid.rowCount, 8);
+  for (int i = 1; i < visible; ++i) EXPECT_GE(change(i - 1), change(i)) << i;
+  EXPECT_GT(change(0), -1e9);
+  grid.m_SortIndex = 0;
+
   // The panel: 00700, asked for by the unit, drawn with the server's price.
   security_record* tx = m_table->FindDsStock(31, "00700");
   ASSERT_NE(tx, nullptr);
@@ -425,6 +448,7 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
     answered = true;
   };
   const int sent = panel.requestsSent;
+  const int singles = m_sim->RequestCount(9210), lists = m_sim->RequestCount(9211);
   panel.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
   EXPECT_EQ(panel.requestsSent, sent + 1);
   // A unit's request waits in the send queue for the frame's 100 ms wake-up.
@@ -432,6 +456,9 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
     m_conn->WakeSender();
     return answered;
   }));
+  // The panel asks for its one quote (9210), not for a list.
+  EXPECT_EQ(m_sim->RequestCount(9210), singles + 1);
+  EXPECT_EQ(m_sim->RequestCount(9211), lists);
   const SimDsSecurity* simTx = tables.Find(31, "00700");
   EXPECT_FLOAT_EQ((float)panel.quote.prev_close, (float)simTx->sec.prevClose);
   ASSERT_GT((float)panel.quote.last, 0.f);

@@ -38,6 +38,7 @@
 #include "shell/user_settings.h"
 #include "shell/outside_modules.h"
 #include "common/state/shell_state.h"
+#include "shell/module_callbacks.h"
 #include "shell/terminal_app.h"
 #include "shell_fixture.h"
 #include "tests/support/unprivileged.h"
@@ -349,6 +350,35 @@ TEST_F(StartupTest, StartWiresTheSubsystems) {
   ASSERT_NE(g_CalcInterface, nullptr);
   EXPECT_GT(g_CalcInterface->GetIndexNum(0), 0);
   EXPECT_NE(g_SkinModule, nullptr);
+
+  // The trading module got the terminal's own callbacks: its data requests
+  // reach the securities table, its commands act.
+  using RegisteredFn = void (*)(KV_CALC_DATA_IO*, KV_PLUGIN_COMMAND*);
+  auto registered = reinterpret_cast<RegisteredFn>(GetProcAddress(g_Wendal.handle, "TC_KvRegisteredCallBacks"));
+  ASSERT_NE(registered, nullptr);
+  KV_CALC_DATA_IO calc = nullptr;
+  KV_PLUGIN_COMMAND command = nullptr;
+  registered(&calc, &command);
+  ASSERT_NE(calc, nullptr);
+  ASSERT_NE(command, nullptr);
+  EXPECT_NE(calc, GetModuleCalcCallback());   // the trading module's own: it alone reads the account
+  unsigned char account[223];
+  EXPECT_EQ(calc("", 0, 127, account, 1, 0, 0, 0, 0), 1);
+  EXPECT_EQ(GetModuleCalcCallback()("", 0, 127, account, 1, 0, 0, 0, 0), 0);
+  const int bankNo = g_StockTable->FindIndex("600000", 1);
+  EXPECT_EQ(calc("600000", 1, 125, nullptr, 0, 0, 0, 0, 0), bankNo);
+  unsigned char info[78] = {};
+  ASSERT_EQ(calc("600000", 1, 126, info, 1, 0, 0, 0, (std::uint32_t)bankNo), 1);
+  EXPECT_EQ(std::string((const char*)info, 6), "600000");
+  const unsigned char picks[] = {1, '6', '0', '0', '0', '0', '0', 1, '6', '9', '9', '9', '9', '9'};
+  EXPECT_EQ(command("600000", 1, (void*)picks, (int)sizeof picks, 39, 0, 0), 1);
+  ASSERT_EQ(g_ModulePickCount, 1);   // the unknown 699999 is left out
+  EXPECT_EQ(g_ModulePickList[0], bankNo);
+  EXPECT_EQ(command("600000", 1, (void*)picks, (int)sizeof picks, 14, 0, 0), 1);
+  EXPECT_EQ(g_ModuleStockCount, 1);
+  EXPECT_EQ(command("600000", 1, nullptr, 0, 14, 0, 0), 0);   // 14 and 39 need data
+  EXPECT_EQ(command("600000", 1, (void*)picks, 6, 39, 0, 0), 0);
+  EXPECT_EQ(command("699999", 1, nullptr, 0, 31, 0, 0), 1);   // an unknown security counts as held
 
   app.ExitInstance();
   EXPECT_EQ(g_StockTable, nullptr);

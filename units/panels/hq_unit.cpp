@@ -83,8 +83,7 @@ void CHqUnit::LoadQuote() {
 
 void CHqUnit::ParseDsAnswer() {
   // The reader stores the extended quote into the table; the panel copies it back.
-  unsigned char keys[10 * 4] = {};
-  if (PageServices().parseDsQuotes) PageServices().parseDsQuotes(keys, 4);
+  if (g_HqProtocol) g_HqProtocol->ParseDsQuote(&quote, &dsQuote);
   LoadQuote();
 }
 
@@ -101,14 +100,11 @@ void CHqUnit::RequestQuote(int fromAnswer, int send) {
     else if (g_HqProtocol) g_HqProtocol->ParseStockQuote(s, &quote, &auxQuote);
   } else if (g_Online && !isSz393 && !isSz397 && !isSz394 && send) {
     if (m_isDs) {
-      // One market byte and the code (up to 8 characters), as the extended connection takes them.
-      unsigned char key[10] = {};
-      key[0] = (unsigned char)m_market;
-      std::memcpy(key + 1, m_code, 8);
-      if (PageServices().reqDsQuotes) {
+      // The single extended quote (9210), answered under sub-request 2.
+      if (g_HqProtocol) {
         if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
         g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 2);
-        if (PageServices().reqDsQuotes(key, 1)) ++requestsSent;
+        if (g_HqProtocol->ReqDsQuote(s)) ++requestsSent;
       }
     } else if (g_HqProtocol) {
       if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
