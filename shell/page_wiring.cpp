@@ -26,6 +26,7 @@
 #include "units/panels/glhq_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/tick_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
@@ -133,6 +134,11 @@ void InstallPageWiring() {
     return dlg.DoModal() == IDOK ? dlg.FirstChosen() : -1;
   };
   s.exportUnitText = [](CUnit* unit, int type, int, const std::string& path, int kind) {
+    if (unit && type == TICK_UNIT && (kind == 0 || kind == 1)) {
+      // The list pages back first; it asks about opening the file once written.
+      static_cast<CTickUnit*>(unit)->ExportToFile(path.c_str(), kind, 540);
+      return -1;
+    }
     if (!unit || type != FXT_UNIT || (kind != 0 && kind != 1)) return 0;
     return static_cast<CFxtUnit*>(unit)->ExportText(path.c_str()) ? 1 : -1;
   };
@@ -175,6 +181,8 @@ void InstallPageWiring() {
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
   RegisterUnitCreator(GLHQ_UNIT, CreateGlhqUnit);
+  g_TickShowBS = u.ShowBS ? 1 : 0;
+  RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
 }
 
 int LoadChartPlugins() {
