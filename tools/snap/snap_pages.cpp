@@ -36,6 +36,7 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/tick_unit.h"
 #include "units/zst/zst_unit.h"
 
 // snap_interval.cpp
@@ -89,6 +90,7 @@ void PrepareCharts() {
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
+  RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -257,6 +259,35 @@ QImage SpecialChartPage(int width, int height, int number) {
     c.m_ratios[3][1] = 0.85;
     c.m_layoutDirty = 1;
   });
+}
+
+// The trade list of 600000 alone, from the tick cache: the narrow list
+// under the quote panel (style 301) or the full page of column groups (300).
+QImage TickListPage(int width, int height, int style, int pagesBack) {
+  PrepareCharts();
+  const int w = style == TICK_SMALL ? std::min(width, 240) : width, h = std::min(height, 560);
+  int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
+  unit_create_info info;
+  info.unitType = TICK_UNIT;
+  info.style = style;
+  CTickUnit list(&info);
+  list.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  list.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  list.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    list.ProcessMsg(WM_PAINT, 0, 0);
+    for (int i = 0; i < pagesBack; ++i) list.ProcessMsg(WM_KEYDOWN, VK_UP, 0);
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
 }
 
 // The standard quote page of the first Shanghai share with a page code.
@@ -572,6 +603,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return ComPage(0x80000, w, h, 1); }},
       {"com-multi-analysis", "standard quote page: four analysis charts (K-line over VOL) of consecutive securities",
        MultiAnalysisPage},
+      {"tick-small", "trade list: the narrow list under the quote panel, newest trade at the bottom",
+       [](int w, int h) { return TickListPage(w, h, TICK_SMALL, 0); }},
+      {"tick-big", "trade list: the full page of column groups with its title",
+       [](int w, int h) { return TickListPage(w, h, TICK_BIG, 0); }},
+      {"tick-paged", "trade list: the narrow list a page back (the darker background of an older page)",
+       [](int w, int h) { return TickListPage(w, h, TICK_SMALL, 1); }},
       {"panel-stock", "quote panel: a Shanghai share, standard layout",
        [](int w, int h) { return PanelPage("600000", 1, 0, 0, 0, w, h); }},
       {"panel-low", "quote panel: the low variant without the book",
