@@ -277,8 +277,10 @@ void CTickUnit::ReplayTime(int minute) {
   replayMinute = (short)minute;
   if (totalCount > 0) {
     int found = -1;
-    for (int i = 1; i < totalCount; ++i)
-      if (buffer[(size_t)i].time > minute && buffer[(size_t)i - 1].time <= minute) {
+    // The first trade after the replay minute (the one before it, if any, at or
+    // before it); a minute before the first trade keeps one trade shown.
+    for (int i = 0; i < totalCount; ++i)
+      if (buffer[(size_t)i].time > minute && (i == 0 || buffer[(size_t)i - 1].time <= minute)) {
         found = i;
         break;
       }

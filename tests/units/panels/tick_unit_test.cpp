@@ -330,3 +330,55 @@ TEST_F(TickExportTest, AFileThatCannotBeCreatedIsReportedNotAsSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TickUnitTest, TheChartsCursorMinuteScrollsTheListAndLoadsOlderPagesForIt) {
+  auto u = List(Trades(600, 30));
+  kvtest::MemDC mem(240, 10 * 18 + 1, kBg);
+  u->ProcessMsg(WM_SIZE, 0, MAKELPARAM(240, 10 * 18 + 1));
+  Draw(*u, mem);
+  u->ProcessMsg(UM_UNIT_SYNC_TIME, 605, 0);   // the first trade of 10:05 and the page after it
+  EXPECT_EQ(5 + 9, u->lastShown);
+  u->ProcessMsg(UM_UNIT_SYNC_TIME, 575, 0);   // before every loaded trade: an older page first
+  EXPECT_EQ(1, u->pending);
+  EXPECT_EQ(575, u->syncMinute);
+  SetAnswer(TicksAnswer(Trades(570, 30)));
+  u->ProcessMsg(UM_HQ_ANSWER, 1, 0);
+  EXPECT_EQ(-1, u->syncMinute);
+  EXPECT_EQ(5 + 9, u->lastShown);
+  EXPECT_EQ(575, +u->buffer[5].time);
+}
+
+TEST_F(TickUnitTest, TheReplayNarrowsTheListAndKeepsOneTradeBeforeTheFirst) {
+  auto u = List(Trades(600, 30));
+  u->ProcessMsg(UM_UNIT_REPLAY_TIME, 609, 0);
+  EXPECT_EQ(1, u->ProcessMsg(UM_UNIT_GET_REPLAY, 0, 0));
+  EXPECT_EQ(10, u->visibleCount);
+  EXPECT_EQ(9, u->lastShown);
+  u->ProcessMsg(UM_UNIT_REPLAY_TIME, 500, 0);
+  EXPECT_EQ(1, u->visibleCount);
+  u->ProcessMsg(UM_UNIT_SET_REPLAY, 0, 0);
+  EXPECT_EQ(30, u->visibleCount);
+  EXPECT_EQ(29, u->lastShown);
+}
+
+TEST_F(TickUnitTest, WithBuySellLettersOnAnIndexRowShowsNone) {
+  const int n = market_.Number("999999", 1);
+  ASSERT_GE(n, 0);
+  unit_create_info info;
+  info.style = TICK_SMALL;
+  CTickUnit u(&info);
+  u.ProcessMsg(WM_SIZE, 0, MAKELPARAM(240, 100));
+  u.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  u.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  SetAnswer(TicksAnswer({{600, 300000, 500, 0, 0}, {601, 300100, 500, 0, 0}}));
+  u.ProcessMsg(UM_HQ_ANSWER, 0, 0);
+  ASSERT_EQ(2, u.totalCount);
+  kvtest::MemDC mem(240, 100, kBg);
+  Draw(u, mem);
+  // The B mark would stand in the right column in the rise colour.
+  EXPECT_EQ(0, CountIn(mem, 8 * 240 / 9 - 3, 239, 0, 40, kRed));
+}
+
+}  // namespace
