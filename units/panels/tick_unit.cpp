@@ -108,8 +108,11 @@ void CTickUnit::LoadTicks(int fromAnswer, int sendRequest) {
       int prev = 0;
       const int n = g_HqProtocol ? g_HqProtocol->ParseHistoryTicks(s, buffer.data(), kTickPageTicks, &prev) : 0;
       buffer.resize((size_t)std::clamp(n, 0, kTickPageTicks));
-      // The past day's previous close, in the list's price scale.
-      quote.prev_close = prev > 0 ? (float)(prev / 1000.0) : 0.f;
+      // The answer's value is the day's trade count (the simulator's and the
+      // servers' alike); the day's previous close comes from the window that
+      // shows the day.
+      (void)prev;
+      quote.prev_close = pastPrevClose;
     } else if (sendRequest) {
       SendFirst(s);
     }
@@ -580,7 +583,7 @@ void CTickUnit::DrawAll(CDC* dc) {
       const int W = std::max(120, g_FixedWidth);
       SIZE title{};
       g_DrawKit.TextOutF(&title, dc, 18, 3, C(7), "%6s %8s 分时成交明细", s->code, NameOf(s).c_str());
-      g_DrawKit.TextOutF(nullptr, dc, 18 + title.cx + 42, 3, C(10), "  Up/PageUp:上翻 Down/PageDown:下翻");
+      g_DrawKit.TextOutF(nullptr, dc, title.cx + 42, 3, g_ColorsExt[7], "  Up/PageUp:上翻 Down/PageDown:下翻");
       const int N = std::max(1, w / (W + 9)), gw = (w - 1) / N;
       DrawLine(dc, 0, 26, w, 26);
       DrawLine(dc, N * gw, 26, N * gw, h);

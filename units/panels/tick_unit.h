@@ -60,6 +60,8 @@ public:
   int exportMode = 0;
   int coverUntil = 0;
   int requestsSent = 0;
+  // A past day's previous close (the colour reference), set by the window of that day.
+  float pastPrevClose = 0;
 
   // Rows drawn in the last paint: record index and the row's top.
   struct drawn_row {
