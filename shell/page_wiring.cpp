@@ -28,6 +28,7 @@
 #include "units/panels/panel_settings.h"
 #include "units/panels/tick_unit.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/zst/fjb_unit.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
@@ -183,6 +184,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(GLHQ_UNIT, CreateGlhqUnit);
   g_TickShowBS = u.ShowBS ? 1 : 0;
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
+  RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
 }
 
 int LoadChartPlugins() {
