@@ -29,6 +29,7 @@
 #include "units/panels/tick_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
+#include "units/zst/fsb_unit.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
@@ -185,6 +186,7 @@ void InstallPageWiring() {
   g_TickShowBS = u.ShowBS ? 1 : 0;
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
+  RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
 }
 
 int LoadChartPlugins() {

@@ -39,6 +39,7 @@
 #include "units/panels/panel_settings.h"
 #include "units/panels/tick_unit.h"
 #include "units/zst/fjb_unit.h"
+#include "units/zst/fsb_unit.h"
 #include "units/zst/zst_unit.h"
 
 // snap_interval.cpp
@@ -94,6 +95,7 @@ void PrepareCharts() {
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
+  RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -325,6 +327,34 @@ QImage PriceVolumePage(int width, int height, int style) {
       table.TakeLevels(levels.data(), (int)levels.size());
     }
   }
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    table.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
+}
+
+// The per-minute trade table of 600000 from today's trend cache: the narrow
+// list (style 501) or the full table of blocks (500).
+QImage MinuteTradesPage(int width, int height, int style) {
+  PrepareCharts();
+  const int w = style == FSB_SMALL ? std::min(width, 240) : width, h = std::min(height, 560);
+  int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
+  unit_create_info info;
+  info.unitType = FSB_UNIT;
+  info.style = style;
+  CFsbUnit table(&info);
+  table.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  table.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  table.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap bmp;
@@ -662,6 +692,10 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return PriceVolumePage(w, h, FJB_SMALL); }},
       {"fjb-big", "price-volume table: the full table of blocks with the buy ratio (竞买率)",
        [](int w, int h) { return PriceVolumePage(w, h, FJB_BIG); }},
+      {"fsb-small", "per-minute trades: the narrow list, the live minute at the bottom",
+       [](int w, int h) { return MinuteTradesPage(w, h, FSB_SMALL); }},
+      {"fsb-big", "per-minute trades: the full table of blocks with change, percent and average",
+       [](int w, int h) { return MinuteTradesPage(w, h, FSB_BIG); }},
       {"panel-stock", "quote panel: a Shanghai share, standard layout",
        [](int w, int h) { return PanelPage("600000", 1, 0, 0, 0, w, h); }},
       {"panel-low", "quote panel: the low variant without the book",
