@@ -439,14 +439,16 @@ LRESULT CTickUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (wParam == 1 || wParam == 2) OnOlderAnswer((int)wParam);
       else Paint();
       return 1;
-    case UM_UNIT_REQUEST:
+    case UM_UNIT_REQUEST: {
       pending = 1;
       exhausted = 0;
       answered = 0;
+      const int sentBefore = requestsSent;
       LoadTicks(0, wParam == 0 ? 1 : 0);
-      // Offline (or without a connection) nothing answers: nothing stays pending.
-      if (!g_Online || !requestsSent) pending = 0;
+      // Offline, or when the request did not go out, nothing answers: nothing stays pending.
+      if (!g_Online || requestsSent == sentBefore) pending = 0;
       return 1;
+    }
     case UM_UNIT_SYNC_TIME: SyncTime((int)wParam); return 1;
     case UM_UNIT_REPLAY_TIME: ReplayTime((int)wParam); return 1;
     default: return CUnit::ProcessMsg(message, wParam, lParam);

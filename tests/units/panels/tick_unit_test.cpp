@@ -382,3 +382,20 @@ TEST_F(TickUnitTest, WithBuySellLettersOnAnIndexRowShowsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TickUnitTest, ALoadWhoseRequestDidNotGoOutLeavesNothingPending) {
+  auto u = List(Trades(600, 5));
+  CHqConnection* const saved = g_HqConnection;
+  g_HqConnection = nullptr;   // the connection went away: the request goes nowhere
+  u->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  g_HqConnection = saved;
+  EXPECT_EQ(0, u->pending);
+  EXPECT_EQ(1, u->requestsSent);
+  u->ProcessMsg(UM_UNIT_REQUEST, 0, 0);   // back: the next load asks again
+  EXPECT_EQ(1, u->pending);
+  EXPECT_EQ(2, u->requestsSent);
+}
+
+}  // namespace
