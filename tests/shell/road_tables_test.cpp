@@ -3,8 +3,18 @@
 // list, whose Page Up goes back a page; F2 opens the price-volume table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include "data/stock_table.h"
 #include "pages/com_view.h"
+#include "pages/page_services.h"
+#include "platform/core/gbk.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/process.h"
 #include "tests/support/road_fixture.h"
 #include "units/panels/tick_unit.h"
 #include "units/zst/fjb_unit.h"
@@ -12,6 +22,12 @@
 namespace {
 
 using road::RoadTest;
+
+std::vector<std::vector<std::string>> g_launched;
+long Launch(const std::vector<std::string>& argv, const std::string&) {
+  g_launched.push_back(argv);
+  return 4242;
+}
 
 class RoadTablesTest : public RoadTest {
 protected:
@@ -67,6 +83,51 @@ TEST_F(RoadTablesTest, TheTradeListsAndThePriceVolumeTableOfTheChartedSecurity) 
   CFjbUnit* table = UnitOf<CFjbUnit>(FJB_UNIT);
   g_StockTable->GetQuote(table->Current(), &q);
   EXPECT_NEAR(q.high, CFjbUnit::PriceOfKey(table->levels.front().key), 0.0005);   // the day's high traded first
+}
+
+// 导出 on the full trade list: the list pages back to 09:00 first, the file
+// is written whole, then comes the question, and OK opens the file with the
+// desktop's opener, the path as one argument.
+TEST_F(RoadTablesTest, TheFullTradeListExportsTheDayAndAsksOnlyOnceWritten) {
+  OpenChart();
+  Key(Qt::Key_F1);
+  ASSERT_TRUE(WaitFor([&] {
+    CTickUnit* t = ActivePageMode() == PAGE_TICKS ? UnitOf<CTickUnit>(TICK_UNIT) : nullptr;
+    return t && !t->drawnRows.empty() && !t->pending;
+  }));
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("road_ticks_" + std::to_string(::getpid()) + ".txt")).string();
+  std::filesystem::remove(path);
+  PageServices().runExportDialog = [path](const std::string&, int* kind, std::string* p) {
+    *kind = 0;
+    *p = path;
+    return IDOK;
+  };
+  g_launched.clear();
+  SetProcessLauncher(&Launch);
+  const size_t before = boxes.size();
+  bool wholeAtQuestion = false;
+  ActiveChartPage()->SendMessage(WM_COMMAND, 33233, 0);
+  const bool asked = WaitFor([&] {
+    if (boxes.size() > before && !wholeAtQuestion) wholeAtQuestion = std::filesystem::exists(path);
+    return boxes.size() > before;
+  });
+  SetProcessLauncher(nullptr);
+  PageServices().runExportDialog = nullptr;
+  ASSERT_TRUE(asked) << "the export asked nothing";
+  EXPECT_EQ("导出成功,是否打开此文件?", boxes[before]);
+  EXPECT_EQ(before + 1, boxes.size());   // the page does not ask a second time
+  EXPECT_TRUE(wholeAtQuestion);
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string text = GbkToUtf8(ss.str());
+  EXPECT_NE(std::string::npos, text.find("\r\n09:30\t")) << "the list did not page back to the opening";
+  CTickUnit* t = UnitOf<CTickUnit>(TICK_UNIT);
+  EXPECT_EQ(t->totalCount + 3, (int)std::count(text.begin(), text.end(), '\n'));
+  ASSERT_EQ(1u, g_launched.size());
+  EXPECT_EQ(path, g_launched[0].back());
+  std::filesystem::remove(path);
 }
 
 }  // namespace
