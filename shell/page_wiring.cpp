@@ -26,7 +26,10 @@
 #include "units/panels/glhq_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/tick_unit.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/zst/fjb_unit.h"
+#include "units/zst/fsb_unit.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
@@ -136,6 +139,11 @@ void InstallPageWiring() {
     return dlg.DoModal() == IDOK ? dlg.FirstChosen() : -1;
   };
   s.exportUnitText = [](CUnit* unit, int type, int, const std::string& path, int kind) {
+    if (unit && type == TICK_UNIT && (kind == 0 || kind == 1)) {
+      // The list pages back first; it asks about opening the file once written.
+      static_cast<CTickUnit*>(unit)->ExportToFile(path.c_str(), kind, 540);
+      return -1;
+    }
     if (!unit || type != FXT_UNIT || (kind != 0 && kind != 1)) return 0;
     return static_cast<CFxtUnit*>(unit)->ExportText(path.c_str()) ? 1 : -1;
   };
@@ -178,6 +186,10 @@ void InstallPageWiring() {
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
   RegisterUnitCreator(GLHQ_UNIT, CreateGlhqUnit);
+  g_TickShowBS = u.ShowBS ? 1 : 0;
+  RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
+  RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
+  RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
 }
 
 int LoadChartPlugins() {

@@ -1,6 +1,8 @@
 // The snapshots' market, clock and colours.
 #include "tools/snap/snap_market.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -113,6 +115,23 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
         return b;
       };
       WriteTrendCache(rec, block(day.Today(s), day.Elapsed()).data());
+      // The newest page of today's trades in the tick cache (the trade list offline).
+      {
+        const std::vector<SimTick>& all = day.Today(s).ticks;
+        const int visible = std::min(day.VisibleTicks(s), (int)all.size());
+        std::vector<tick_record> page;
+        for (int i = std::max(0, visible - kTickBlockTicks); i < visible; ++i) {
+          const SimTick& t = all[(size_t)i];
+          tick_record r{};
+          r.time = t.minute;
+          r.price = (std::int32_t)std::llround(t.price * 1000.0 / div);
+          r.volume = t.volume;
+          r.third = t.trades;
+          r.value = t.side;
+          page.push_back(r);
+        }
+        if (!page.empty()) WriteTickCache(rec, page.data(), (int)page.size());
+      }
       for (int past : SimPastDates(20240105, 10))
         if (const SimTradingDay* d = day.PastDay(s, past))
           WriteHistTrendCache(rec, past, (int)std::llround(d->prevClose * 1000.0 / div), block(*d, kSimDayMinutes).data());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "common/calc_engine.h"
@@ -36,6 +37,9 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/tick_unit.h"
+#include "units/zst/fjb_unit.h"
+#include "units/zst/fsb_unit.h"
 #include "units/zst/zst_unit.h"
 
 // snap_interval.cpp
@@ -89,6 +93,9 @@ void PrepareCharts() {
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
+  RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
+  RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
+  RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -257,6 +264,109 @@ QImage SpecialChartPage(int width, int height, int number) {
     c.m_ratios[3][1] = 0.85;
     c.m_layoutDirty = 1;
   });
+}
+
+// The trade list of 600000 alone, from the tick cache: the narrow list
+// under the quote panel (style 301) or the full page of column groups (300).
+QImage TickListPage(int width, int height, int style, int pagesBack) {
+  PrepareCharts();
+  const int w = style == TICK_SMALL ? std::min(width, 240) : width, h = std::min(height, 560);
+  int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
+  unit_create_info info;
+  info.unitType = TICK_UNIT;
+  info.style = style;
+  CTickUnit list(&info);
+  list.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  list.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  list.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    list.ProcessMsg(WM_PAINT, 0, 0);
+    for (int i = 0; i < pagesBack; ++i) list.ProcessMsg(WM_KEYDOWN, VK_UP, 0);
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
+}
+
+// The price-volume table of 600000 from the snapshot day's trades so far:
+// the narrow panel (style 401) or the full table of blocks (400).
+QImage PriceVolumePage(int width, int height, int style) {
+  PrepareCharts();
+  const int w = style == FJB_SMALL ? std::min(width, 240) : width, h = std::min(height, 560);
+  int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
+  security_record* rec = g_StockTable ? g_StockTable->GetStockByIndex(n) : nullptr;
+  unit_create_info info;
+  info.unitType = FJB_UNIT;
+  info.style = style;
+  CFjbUnit table(&info);
+  table.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  table.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  if (rec) {
+    g_StockTable->GetQuote(rec, &table.quote);
+    SimMarket sim(20240105, 60, 60);
+    SimDayModel model(20240105, 20240105, 10 * 60 + 30);
+    if (const SimSecurity* sec = sim.Find(1, rec->code)) {
+      std::map<std::int32_t, price_level> by;
+      const std::vector<SimTick>& ticks = model.Today(*sec).ticks;
+      for (int i = 0; i < model.VisibleTicks(*sec) && i < (int)ticks.size(); ++i) {
+        price_level& l = by[(std::int32_t)std::llround(ticks[(size_t)i].price * 1000.0 / PriceDivisor(*sec))];
+        l.price = (std::int32_t)std::llround(ticks[(size_t)i].price * 1000.0 / PriceDivisor(*sec));
+        l.volume += ticks[(size_t)i].volume;
+        l.values[ticks[(size_t)i].side ? 1 : 0] += ticks[(size_t)i].volume;
+      }
+      std::vector<price_level> levels;
+      for (const auto& [key, l] : by) levels.push_back(l);
+      table.TakeLevels(levels.data(), (int)levels.size());
+    }
+  }
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    table.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
+}
+
+// The per-minute trade table of 600000 from today's trend cache: the narrow
+// list (style 501) or the full table of blocks (500).
+QImage MinuteTradesPage(int width, int height, int style) {
+  PrepareCharts();
+  const int w = style == FSB_SMALL ? std::min(width, 240) : width, h = std::min(height, 560);
+  int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
+  unit_create_info info;
+  info.unitType = FSB_UNIT;
+  info.style = style;
+  CFsbUnit table(&info);
+  table.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  table.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  table.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    table.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
 }
 
 // The standard quote page of the first Shanghai share with a page code.
@@ -572,6 +682,20 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return ComPage(0x80000, w, h, 1); }},
       {"com-multi-analysis", "standard quote page: four analysis charts (K-line over VOL) of consecutive securities",
        MultiAnalysisPage},
+      {"tick-small", "trade list: the narrow list under the quote panel, newest trade at the bottom",
+       [](int w, int h) { return TickListPage(w, h, TICK_SMALL, 0); }},
+      {"tick-big", "trade list: the full page of column groups with its title",
+       [](int w, int h) { return TickListPage(w, h, TICK_BIG, 0); }},
+      {"tick-paged", "trade list: the narrow list a page back (the darker background of an older page)",
+       [](int w, int h) { return TickListPage(w, h, TICK_SMALL, 1); }},
+      {"fjb-small", "price-volume table: the narrow panel, a bar and the volume per price",
+       [](int w, int h) { return PriceVolumePage(w, h, FJB_SMALL); }},
+      {"fjb-big", "price-volume table: the full table of blocks with the buy ratio (竞买率)",
+       [](int w, int h) { return PriceVolumePage(w, h, FJB_BIG); }},
+      {"fsb-small", "per-minute trades: the narrow list, the live minute at the bottom",
+       [](int w, int h) { return MinuteTradesPage(w, h, FSB_SMALL); }},
+      {"fsb-big", "per-minute trades: the full table of blocks with change, percent and average",
+       [](int w, int h) { return MinuteTradesPage(w, h, FSB_BIG); }},
       {"panel-stock", "quote panel: a Shanghai share, standard layout",
        [](int w, int h) { return PanelPage("600000", 1, 0, 0, 0, w, h); }},
       {"panel-low", "quote panel: the low variant without the book",

@@ -13,6 +13,7 @@ int g_HqQuickOrder = 0;
 int g_HqHkLevel2Right = 0;
 int g_HqRatingFeature = 0;
 int g_HqLongShortOption = 1;
+int g_TickShowBS = 1;
 
 HasRatingDataHook g_HasRatingDataHook = nullptr;
 

@@ -15,6 +15,7 @@ extern int g_HqQuickOrder;       // the trading module's quick-order switch
 extern int g_HqHkLevel2Right;    // the letter "H" among the premium letters of the login
 extern int g_HqRatingFeature;    // server-information flag of the rating data
 extern int g_HqLongShortOption;  // server-information option bit 0x80
+extern int g_TickShowBS;         // ShowBS: the trade list's B/S letters (volumes in the neutral colour)
 
 // The pop-up library's institution-rating test: nonzero when it holds rating
 // and diagnosis data for the code. Until the library is there the hook is
