@@ -16,8 +16,8 @@
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
-#include "shell/services/look_settings.h"
-#include "shell/services/shell_state.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
 
 namespace {
 COLORREF C(int n) { return SchemeColor(n); }

@@ -17,7 +17,7 @@
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/page_services.h"
-#include "shell/services/shell_state.h"
+#include "common/state/shell_state.h"
 #include "tests/net/net_fixture.h"
 #include "tests/net/sim_stock_table.h"
 #include "tests/support/mem_dc.h"
