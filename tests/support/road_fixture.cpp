@@ -305,6 +305,10 @@ void RoadTest::TearDown() {
   SetModuleDir("");
   std::error_code ec;
   fs::current_path(m_cwd, ec);
+  // Late work of the program (queued events) may still touch the folder:
+  // it goes again once they ran.
+  if (!root.empty()) fs::remove_all(root, ec);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (!root.empty()) fs::remove_all(root, ec);
 }
 
