@@ -74,9 +74,9 @@ TEST_F(RoadScreenTest, TheConditionScreeningShowsItsResultInTheGrid) {
   EXPECT_NE("", downloadTitle) << "the download window has no title";
 }
 
-// Disabled: after a list switch most rows show no bid, ask or volume until
-// one leaves and returns (the new list's quotes are not asked for at once).
-TEST_F(RoadScreenTest, DISABLED_TheResultsRowsShowTheirQuotesAtOnce) {
+// The rows of the result have their quotes (last price and best bid) once
+// the grid shows it. (The quote records, not yet the drawn cells.)
+TEST_F(RoadScreenTest, TheResultsRowsHaveTheirQuotes) {
   ASSERT_NO_FATAL_FAILURE(Screen());
   EXPECT_TRUE(WaitFor([&] { return QuotesShown(found); })) << "rows of the result have no quotes";
 }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "common/globals.h"
@@ -176,8 +177,16 @@ void RoadTest::SetUp() {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(BinDir(), ec))
     if (e.path().extension() == ".rcc") fs::copy_file(e.path(), root + e.path().filename().string(), ec);
+  PrepareInstallation();
   StartProgram();
 }
+
+std::string RoadTest::ReadFile(const std::string& rel) const {
+  std::ifstream f(root + rel, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void RoadTest::WriteFile(const std::string& rel, const std::string& bytes) const { WriteBytes(root + rel, bytes); }
 
 void RoadTest::StartProgram() {
   fs::current_path(root);   // the start takes the current folder holding connect.cfg as home
@@ -240,8 +249,16 @@ void RoadTest::StartProgram() {
     --in->running;
   });
   // A loop window open with nothing left to deliver is closed after the limit.
-  in->watch.setInterval(50);
+  in->watch.setInterval(20);
   QObject::connect(&in->watch, &QTimer::timeout, [this, in] {
+    // The window manager's part, which the offscreen platform lacks: when
+    // the active window goes, the modal dialog below it or the main frame
+    // becomes active.
+    if (!QApplication::activeWindow()) {
+      QWidget* next = QApplication::activeModalWidget();
+      if (!next && FrameWidget() && FrameWidget()->isVisible()) next = FrameWidget();
+      if (next) next->activateWindow();
+    }
     QWidget* open = in->actions.empty() ? OpenLoopWindow() : nullptr;
     if (!open) {
       in->openSince.invalidate();
@@ -268,6 +285,8 @@ void RoadTest::StartProgram() {
     }
     auto fn = std::move(m_dialogFns.front());
     m_dialogFns.erase(m_dialogFns.begin());
+    // The input for the dialog waits until it has the keyboard.
+    AwaitActive(&d);
     if (fn) fn(d);
   });
   QWidget* frame = FrameWidget();
@@ -292,6 +311,10 @@ void RoadTest::TearDown() {
   SetModuleDir("");
   std::error_code ec;
   fs::current_path(m_cwd, ec);
+  // Late work of the program (queued events) may still touch the folder:
+  // it goes again once they ran.
+  if (!root.empty()) fs::remove_all(root, ec);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (!root.empty()) fs::remove_all(root, ec);
 }
 
@@ -314,6 +337,8 @@ void RoadTest::Queue(int delayMs, std::function<void()> fn) {
     return;
   }
   m_input->actions.push_back(Input::Action{delayMs, std::move(fn)});
+  // Delivered by whatever event loop runs next (a test's wait, a dialog's loop).
+  if (!m_input->deliver.isActive()) m_input->deliver.start(m_input->actions.front().delayMs);
 }
 
 QWidget* RoadTest::FocusWidget() const {
@@ -397,6 +422,7 @@ void RoadTest::Then(std::function<void()> fn) { Queue(0, std::move(fn)); }
 void RoadTest::Await(std::function<bool()> cond, std::string what) {
   if (!m_input) return;
   m_input->actions.push_back(Input::Action{0, nullptr, std::move(cond), std::move(what)});
+  if (!m_input->deliver.isActive()) m_input->deliver.start(m_input->actions.front().delayMs);
 }
 
 void RoadTest::OnNextDialog(std::function<void(CDialog&)> fn) { m_dialogFns.push_back(std::move(fn)); }
@@ -510,6 +536,17 @@ std::vector<std::string> RoadTest::SpiritLines() const {
   if (s && s->List())
     for (int i = 0; i < s->List()->count(); ++i) out.push_back(s->List()->item(i)->text().toStdString());
   return out;
+}
+
+void RoadTest::AwaitActive(QWidget* window) {
+  QPointer<QWidget> w(window);
+  Await(
+      [w] {
+        if (!w) return true;   // gone: nothing to wait for
+        QWidget* f = QApplication::focusWidget();
+        return QApplication::activeWindow() == w->window() && (!f || f->window() == w->window());
+      },
+      "the window \"" + window->windowTitle().toStdString() + "\" to have the keyboard");
 }
 
 void RoadTest::AwaitSpirit() {

@@ -51,6 +51,12 @@ protected:
   virtual void TuneSimulator(SimOptions&) {}
   virtual std::string UserIniLines() const { return ""; }
   virtual std::string ConnectOtherLines() const { return ""; }
+  // More files of the installation, written before the start (root and the
+  // per-user folder root + "Z0002/" exist then).
+  virtual void PrepareInstallation() {}
+  // A file of the installation folder (path relative to root, "/" separated).
+  std::string ReadFile(const std::string& rel) const;
+  void WriteFile(const std::string& rel, const std::string& bytes) const;
 
   // The input is a queue, as a keyboard's and a mouse's are: every key,
   // click or step below is queued and delivered by the event loop one after
@@ -144,6 +150,10 @@ protected:
   // Queued: the input after it waits until the spirit is open and has the
   // keyboard focus (a user who looks before typing on).
   void AwaitSpirit();
+  // Queued: the input after it waits until the window is the active one with
+  // the focus inside it (a window that is gone is not waited for). The input
+  // a dialog's OnNextDialog function queues waits so for its dialog.
+  void AwaitActive(QWidget* window);
   // The visible top-level window of this class (a modeless dialog, a list
   // window), null when none.
   template <class T>
