@@ -68,9 +68,8 @@ TEST_F(RoadChartTest, F8GoesToTheWeekAndMonthAndShiftF8Back) {
 }
 
 // Every period of the F8 cycle shows its bars and the cycle comes back to
-// the day. Disabled: the quarter chart waits for bars that were never asked
-// for (its request is refused and taken for sent).
-TEST_F(RoadChartTest, DISABLED_F8GoesThroughEveryPeriodAndBackToTheDay) {
+// the day.
+TEST_F(RoadChartTest, F8GoesThroughEveryPeriodAndBackToTheDay) {
   ASSERT_NO_FATAL_FAILURE(OpenChart());
   for (int p : {kPeriodWeek, kPeriodMonth, kPeriodMultiDay, kPeriodQuarter, kPeriodYear, kPeriodMin1, kPeriodMin5,
                 kPeriodMin15, kPeriodMin30, kPeriodMin60, kPeriodMultiMin, kPeriodDay}) {
@@ -107,9 +106,8 @@ TEST_F(RoadChartTest, UpAndDownZoomTheBars) {
 
 // Left on a day chart puts the cross-hair on the last bar and moves it one
 // bar a key; the drawn cross-hair moves with it (pixels of the page change
-// where the cursor's line is). Disabled: the keys move the date box but draw
-// no cross-hair, and after a click the drawn one stays behind.
-TEST_F(RoadChartTest, DISABLED_TheCursorKeysMoveTheCrossHair) {
+// where the cursor's line is).
+TEST_F(RoadChartTest, TheCursorKeysMoveTheCrossHair) {
   ASSERT_NO_FATAL_FAILURE(OpenChart());
   CFxtUnit* f = ActiveAnalysisChart();
   QWidget* page = ActiveWidget();
@@ -125,7 +123,9 @@ TEST_F(RoadChartTest, DISABLED_TheCursorKeysMoveTheCrossHair) {
   ASSERT_TRUE(WaitFor([&] { return f->m_cursorBar == first - 2; })) << "two Left keys put the cursor on " << f->m_cursorBar;
   EXPECT_TRUE(WaitFor([&] { return Screen(page) != one; })) << "the cross-hair was not drawn anew";
   // The vertical line of the cross-hair runs through the cursor bar's column.
-  const int x = f->m_barX.empty() ? -1 : f->m_barX[(std::size_t)(f->m_cursorBar - f->m_firstShown)];
+  const int x = f->m_cursorBar >= 0 && (std::size_t)f->m_cursorBar < f->m_barX.size()
+                    ? f->rect.left + f->m_barX[(std::size_t)f->m_cursorBar]
+                    : -1;
   ASSERT_GE(x, 0);
   const QImage now = Screen(page);
   int changed = 0;
@@ -138,9 +138,8 @@ TEST_F(RoadChartTest, DISABLED_TheCursorKeysMoveTheCrossHair) {
 }
 
 // An indicator chosen in the spirit replaces the one of the selected pane
-// (the last indicator pane here) and is drawn at once. Disabled: KDJ + Enter
-// changes nothing until a later repaint.
-TEST_F(RoadChartTest, DISABLED_AnIndicatorChosenInTheSpiritIsDrawnAtOnce) {
+// (the last indicator pane here) and is drawn at once.
+TEST_F(RoadChartTest, AnIndicatorChosenInTheSpiritIsDrawnAtOnce) {
   ASSERT_NO_FATAL_FAILURE(OpenChart());
   ASSERT_NE(std::string::npos, PaneTitle(2).find("MACD")) << PaneTitle(2);
   for (const char* name : {"KDJ", "OBV"}) {

@@ -40,10 +40,8 @@ TEST_F(RoadMenuTest, TechnicalAnalysisAndBackToTheQuotesFromTheFunctionMenu) {
   EXPECT_EQ("000002", ActiveCode());
 }
 
-// The 分析 menu's chart pages, each of the current security. Disabled: the
-// items carry the command of the item before them (分时走势图 opens the
-// analysis chart, 分时成交明细 the intraday chart).
-TEST_F(RoadMenuTest, DISABLED_TheChartPagesOfTheAnalysisMenu) {
+// The 分析 menu's chart pages, each of the current security.
+TEST_F(RoadMenuTest, TheChartPagesOfTheAnalysisMenu) {
   Key(Qt::Key_Down);
   ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000002"; }));
   PickFromMenu("功能", "技术分析");
@@ -61,13 +59,14 @@ TEST_F(RoadMenuTest, DISABLED_TheChartPagesOfTheAnalysisMenu) {
   }
 }
 
-// Disabled: every class of the 报价 menu is greyed (the grid's tabs are never loaded).
-TEST_F(RoadMenuTest, DISABLED_TheMarketClassesOfTheQuoteMenuFillTheGrid) {
+// Each market class of the 报价 menu shows its securities in the grid.
+TEST_F(RoadMenuTest, TheMarketClassesOfTheQuoteMenuFillTheGrid) {
   struct Case {
     const char* item;
     std::initializer_list<const char*> prefixes;
   };
-  const Case cases[] = {{"上证Ａ股", {"60"}}, {"深证Ａ股", {"00"}}, {"创业板", {"30"}}};
+  // The simulated market lists main-board shares only (600..., 000...).
+  const Case cases[] = {{"上证Ａ股", {"60"}}, {"深证Ａ股", {"00"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     PickFromMenu("报价", c.item);

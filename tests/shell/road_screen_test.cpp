@@ -99,26 +99,27 @@ TEST_F(RoadScreenTest, TheSpiritOpensASecurityFromTheResult) {
 }
 
 // After a result, the class tab of the grid's bottom bar leads back to a
-// market class. Disabled: the bar holds only "分类▲", which opens nothing.
-TEST_F(RoadScreenTest, DISABLED_TheBottomBarLeadsBackToAMarketClass) {
+// market class.
+TEST_F(RoadScreenTest, TheBottomBarLeadsBackToAMarketClass) {
   ASSERT_NO_FATAL_FAILURE(Screen());
   CSwitchEx* bar = ActiveGrid() && ActiveGrid()->Grid() ? ActiveGrid()->Grid()->TabBar() : nullptr;
   ASSERT_NE(nullptr, bar) << "the grid has no bottom bar";
+  // The market classes are the items of the 分类▲ tab's menu.
   int tab = -1;
-  for (int i = 0; i < bar->GetItemCount(); ++i)
-    if (bar->GetItemText(i).find("上证Ａ股") != std::string::npos || bar->GetItemText(i).find("上证A股") != std::string::npos)
-      tab = i;
-  ASSERT_GE(tab, 0) << "no 上证Ａ股 on the bottom bar (" << bar->GetItemCount() << " tabs, first \""
+  for (int i = 0; i < bar->GetItemCount() && tab < 0; ++i)
+    if (bar->GetItemText(i).rfind("分类", 0) == 0) tab = i;
+  ASSERT_GE(tab, 0) << "no 分类 tab on the bottom bar (" << bar->GetItemCount() << " tabs, first \""
                     << bar->GetItemText(0) << "\")";
   RECT r{}, label{};
   ASSERT_TRUE(bar->GetItemRects(tab, &r, &label));
+  Menus().ChoosePath("上证Ａ股");
   Click(bar, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
   EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && AllStartWith(ActiveList(), "60"); }))
       << "the grid shows " << ActiveList().size() << " rows from " << (ActiveList().empty() ? "none" : ActiveList()[0]);
 }
 
-// The same through the 报价 menu. Disabled: its market classes are greyed.
-TEST_F(RoadScreenTest, DISABLED_TheQuoteMenuLeadsBackToAMarketClass) {
+// The same through the 报价 menu.
+TEST_F(RoadScreenTest, TheQuoteMenuLeadsBackToAMarketClass) {
   ASSERT_NO_FATAL_FAILURE(Screen());
   PickFromMenu("报价", "深证Ａ股");
   ASSERT_TRUE(Idle());

@@ -64,9 +64,8 @@ TEST_F(RoadSpiritTest, CodesAndPinyinOpenTheirPageFromEveryView) {
 }
 
 // Typed without a pause, the keys that come while the spirit opens must
-// reach it too. Disabled: the key typed right after the spirit opens goes to
-// the view it opened from and is lost ("600000" shows as "60000").
-TEST_F(RoadSpiritTest, DISABLED_CodesAndPinyinTypedAtFullSpeedOpenTheirPage) {
+// reach it too.
+TEST_F(RoadSpiritTest, CodesAndPinyinTypedAtFullSpeedOpenTheirPage) {
   for (From from : {From::grid, From::analysis, From::intraday})
     for (const Entry& e : kEntries)
       for (int delay : {0, 30}) {
@@ -85,9 +84,8 @@ TEST_F(RoadSpiritTest, DISABLED_CodesAndPinyinTypedAtFullSpeedOpenTheirPage) {
 }
 
 // The same keys through the window system (to the focus window, as a
-// keyboard sends them). Disabled: the keys that come before the spirit's
-// window has the focus are lost.
-TEST_F(RoadSpiritTest, DISABLED_KeysFromTheWindowSystemReachTheSpiritAtFullSpeed) {
+// keyboard sends them).
+TEST_F(RoadSpiritTest, KeysFromTheWindowSystemReachTheSpiritAtFullSpeed) {
   for (From from : {From::grid, From::analysis})
     for (const Entry& e : kEntries) {
       SCOPED_TRACE(std::string("typed \"") + e.typed + "\" from the " + Name(from));
