@@ -260,6 +260,9 @@ void RoadTest::StartProgram() {
     auto fn = std::move(m_dialogFns.front());
     m_dialogFns.erase(m_dialogFns.begin());
     if (fn) fn(d);
+    // The keys it queued for the dialog are delivered in the dialog's loop.
+    if (m_input && !m_input->actions.empty() && !m_input->deliver.isActive())
+      m_input->deliver.start(m_input->actions.front().delayMs);
   });
   QWidget* frame = FrameWidget();
   frame->activateWindow();
