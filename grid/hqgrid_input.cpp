@@ -75,6 +75,7 @@ void CHqgridUnit::BuildTabBar(int code) {
   if (code == 0) {
     m_SingleCategory = 0;
     bar->InsertItem(99, "分类", WM_COMMAND, kGridTabMenuCommand, 3, 1, 0);
+    bar->SetLeadingItems(1, 0);   // the list tabs come after the class menu
     for (const grid_tab& t : g_GridTabs) {
       if (t.generated && !g_DsEnabled) continue;
       if (IsCommandUnavailable(t.command)) continue;
@@ -650,6 +651,14 @@ void CHqgridUnit::OnCommand(UINT cmd) {
   if (cmd >= 7201 && cmd <= 9000) return page(((int)cmd - 7201) / 18, ((int)cmd - 7201) % 18, 1);
   if (cmd >= 12000 && cmd <= 17999) return page(((int)cmd - 12000) / 18, ((int)cmd - 12000) % 18, 0);
   if (cmd >= 34879 && cmd <= 35278) return listChange((int)cmd - 34879, -1);
+  // An extended market's quote list (its tab, the 扩展行情 menu): list type
+  // 50 + the market's place in the market table; nothing for a market the
+  // table does not hold.
+  if (cmd >= 9300 && cmd <= 9363) {
+    const int at = FindDsMarket((int)cmd - 9300);
+    if (at >= 0 && at < 50) listChange(-1, 50 + at);
+    return;
+  }
   if (cmd >= 9123 && cmd <= 9154) return listChange(400 + (int)cmd - 9123, -1);
   if (cmd >= 9201 && cmd <= 9252) return listChange(500 + (int)cmd - 9201, -1);
   if (cmd >= 33779 && cmd <= 33878) return listChange(600 + (int)cmd - 33779, -1);

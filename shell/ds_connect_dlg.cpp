@@ -469,7 +469,10 @@ BOOL CDsConnectDlg::OnInitDialog() {
   g_DsConnectDlg = m_flow->GetSafeHwnd();
   if (m_autoStart && m_firstShow) ::PostMessage(GetSafeHwnd(), WM_COMMAND, IDOK, 0);
   m_firstShow = 0;
-  return CDialog::OnInitDialog();
+  CDialog::OnInitDialog();
+  // The keyboard starts on 连接主站: Enter connects.
+  GotoDlgCtrl(&m_connect);
+  return FALSE;
 }
 
 void CDsConnectDlg::OnOK() { m_flow->Connect(); }
@@ -519,10 +522,14 @@ void BuildHkMenu(CMenu* menu) {
 }
 
 int RunDsConnectDialog(int mode) {
-  CDsConnectDlg dlg(nullptr);
+  // Over the main window, which gets the keyboard back when it closes.
+  CDsConnectDlg dlg(g_MainFrame);
   dlg.m_autoStart = mode;
   const int r = (int)dlg.DoModal();
   g_DsConnectDlg = nullptr;
   g_ConnectDlg = nullptr;
+  // The keys go to the main window's page again (without a window manager
+  // nobody else gives it the keyboard back).
+  if (g_MainFrame && g_MainFrame->isVisible()) g_MainFrame->activateWindow();
   return r == IDOK ? IDOK : IDCANCEL;
 }

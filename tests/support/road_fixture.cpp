@@ -288,6 +288,9 @@ void RoadTest::StartProgram() {
     // The input for the dialog waits until it has the keyboard.
     AwaitActive(&d);
     if (fn) fn(d);
+    // The keys it queued for the dialog are delivered in the dialog's loop.
+    if (m_input && !m_input->actions.empty() && !m_input->deliver.isActive())
+      m_input->deliver.start(m_input->actions.front().delayMs);
   });
   QWidget* frame = FrameWidget();
   frame->activateWindow();
