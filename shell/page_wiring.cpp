@@ -27,6 +27,7 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/fxt/his_day_wnd.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
@@ -147,6 +148,9 @@ void InstallPageWiring() {
   };
   g_IntervalStatWindowHook = [](HWND w) {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kIntervalStatOwner, w);
+  };
+  g_HistoryDayWindowHook = [](HWND w) {
+    if (g_MainFrame) g_MainFrame->SetOwnerWindow(kHistoryDayOwner, w);
   };
   // A server page brings its page files up to date first: the data update
   // of the trend navigation, once per run, through the main window.
