@@ -304,7 +304,7 @@ void CHistoryDayDlg::DrawTableNotice(CDC* dc) {
   g_DrawKit.ExtTextOutF(nullptr, dc, line1, g_Colors[9], DT_CENTER | DT_BOTTOM | DT_SINGLELINE, "%s",
                         kTabs[tab].text);
   g_DrawKit.ExtTextOutF(nullptr, dc, line2, g_Colors[5], DT_CENTER | DT_TOP | DT_SINGLELINE, "%s",
-                        "此表暂不提供,请看左侧分时走势");
+                        "此表暂不提供");
   if (oldFont) dc->SelectObject(oldFont);
 }
 

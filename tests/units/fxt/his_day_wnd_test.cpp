@@ -11,6 +11,7 @@
 #include <QImage>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "common/draw_kit.h"
 #include "common/globals.h"
@@ -96,6 +97,13 @@ TEST_F(HistoryDayWnd, EnterOnADayBarOpensTheWindowOfThatDayAndPagesThroughTheDay
     tabs = w.TabBar() ? w.TabBar()->GetItemCount() : 0;
     EXPECT_NE(nullptr, w.UnitAt(0));
     EXPECT_EQ(w.UnitAt(0)->date, day);
+    // The window draws its chart and the table's notice.
+    QImage picture;
+    ASSERT_TRUE(w.SnapshotImage(&picture));
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+      for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
     w.StepDay(0);
     afterUp = w.date;
     EXPECT_EQ(w.UnitAt(0)->date, afterUp);
