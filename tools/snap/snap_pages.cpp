@@ -40,6 +40,7 @@
 
 // snap_interval.cpp
 QImage IntervalStatsPage(int width, int height, int tab);
+QImage HistoryDayPage(int width, int height, int tab);
 QImage ZstMinesPage(int width, int height);
 
 namespace {
@@ -621,6 +622,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return IntervalStatsPage(w, h, 1); }},
       {"zst-interval-levels", "interval statistics: the volume by price",
        [](int w, int h) { return IntervalStatsPage(w, h, 2); }},
+      {"fxt-history-day", "history-day window (历史同步回忆): a past day's intraday chart and the 分钟 tab",
+       [](int w, int h) { return HistoryDayPage(w, h, 1); }},
   };
   return pages;
 }
