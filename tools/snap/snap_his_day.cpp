@@ -1,7 +1,8 @@
 // The history-day window in snap: a past day of 600000 from the simulator's
-// model put into the history trend cache, then the window over it on a tab.
+// model put into the history trend cache, then the window over it on a tab (the 数值 tab over the day's bar).
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_market.h"
 #include "units/fxt/his_day_wnd.h"
+#include "units/fxt/period_stat_unit.h"
 #include "units/zst/zst_unit.h"
 
 QImage HistoryDayPage(int width, int height, int tab) {
@@ -36,6 +38,23 @@ QImage HistoryDayPage(int width, int height, int tab) {
     block[k].volume = (std::int32_t)m.volume;
   }
   WriteHistTrendCache(s, date, (int)std::lround(day->prevClose * 1000.0 / div), block.data());
+  // The day's bar as the chart leaves it for the figures tab.
+  bar_record bar{};
+  bar.date = date;
+  if (!day->minutes.empty()) {
+    bar.open = (float)(day->minutes.front().open / div);
+    bar.high = bar.open;
+    bar.low = bar.open;
+    for (const SimMinute& m : day->minutes) {
+      bar.high = std::max(bar.high, (float)(m.high / div));
+      bar.low = std::min(bar.low, (float)(m.low / div));
+      bar.close = (float)(m.close / div);
+      bar.volume += (std::int32_t)m.volume;
+      bar.amount += (float)m.amount;
+    }
+  }
+  g_HisDayBar = bar;
+  g_HisDayPrevClose = (float)(day->prevClose / div);
   // Offline: the chart reads its day from the cache and asks nothing.
   CHqProtocol protocol;
   CHqProtocol* keptProtocol = g_HqProtocol;

@@ -624,6 +624,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return IntervalStatsPage(w, h, 2); }},
       {"fxt-history-day", "history-day window (历史同步回忆): a past day's intraday chart and the 分钟 tab",
        [](int w, int h) { return HistoryDayPage(w, h, 1); }},
+      {"fxt-history-day-figures", "history-day window: the 数值 tab with the day's prices, change and capital",
+       [](int w, int h) { return HistoryDayPage(w, h, 3); }},
   };
   return pages;
 }

@@ -22,6 +22,7 @@
 #include "shell/services/shell_state.h"
 #include "units/fxt/fxt_cursor_info.h"
 #include "units/fxt/his_day_wnd.h"
+#include "units/fxt/period_stat_unit.h"
 #include "units/fxt/services/draw_line_store.h"
 
 int& g_BarPageSize = g_BarsPerPage;
@@ -540,6 +541,7 @@ int CFxtUnit::OnHistoryDay(int w) {
   m_mouseOn = 0;
   m_keyCursor = 1;
   m_keyBar = bar;
+  PublishHistoryDayBar(bar);
   RunHistoryDayWindow(stockNo, date, owner);
   return 1;
 }
@@ -549,7 +551,15 @@ int CFxtUnit::StepHistoryDay(int next) {
   if (m_period != kPeriodDay || m_barCount <= 0) return -1;
   OnKeyDown(next == 1 ? VK_RIGHT : VK_LEFT, 8);
   if (!m_keyCursor) return -1;
-  return Bars()[std::clamp(m_keyBar, 0, m_barCount - 1)].date;
+  const int bar = std::clamp(m_keyBar, 0, m_barCount - 1);
+  PublishHistoryDayBar(bar);
+  return Bars()[bar].date;
+}
+
+void CFxtUnit::PublishHistoryDayBar(int bar) {
+  // The window's figures tab reads the day's bar and the close before it.
+  g_HisDayBar = Bars()[bar];
+  g_HisDayPrevClose = bar > 0 ? Bars()[bar - 1].close : 0.0f;
 }
 
 void CFxtUnit::PlaceKeyCursor() {

@@ -465,6 +465,7 @@ private:
   // command): the bar's history-day window, or the intraday chart without a cursor bar.
   int OnHistoryDay(int w);
   int StepHistoryDay(int next);   // message 5097: the previous (0) or next (1) day bar's date, -1 none
+  void PublishHistoryDayBar(int bar);   // g_HisDayBar and g_HisDayPrevClose
   void PlaceCursorAt(int x, int y);
   int OnKeyDown(int key, LPARAM lParam);
   void Notify(int code);

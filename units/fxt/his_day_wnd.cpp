@@ -25,6 +25,7 @@
 #include "shell/services/look_settings.h"
 #include "shell/services/main_window.h"
 #include "shell/services/shell_state.h"
+#include "units/fxt/period_stat_unit.h"
 #include "units/zst/zst_unit.h"
 
 std::int16_t g_HistoryDayTab = 0;
@@ -121,6 +122,9 @@ void CHistoryDayDlg::CreateUnit(int slot, int type, int style) {
   CUnit* u = nullptr;
   if (type == ZST_UNIT) {
     u = new CZstUnit(&info);
+  } else if (type == HISK_UNIT) {
+    u = new CPeriodStatUnit(&info);   // the window's own: no page factory makes it
+    m_tableMissing = 0;
   } else {
     u = CreateUnitOfType(type, &info);
     // A table this terminal does not have yet: its place says so.
