@@ -1,4 +1,4 @@
-// The history-day window in snap: a past day of 600000 from the simulator's
+// The history-day window and the Gann square in snap: a past day of 600000 from the simulator's
 // model put into the history trend cache, then the window over it on a tab (the 数值 tab over the day's bar).
 #include <QImage>
 #include <QWidget>
@@ -12,6 +12,7 @@
 #include "net/hq_protocol.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_market.h"
+#include "units/fxt/gann_square_dlg.h"
 #include "units/fxt/his_day_wnd.h"
 #include "units/fxt/period_stat_unit.h"
 #include "units/zst/zst_unit.h"
@@ -73,5 +74,26 @@ QImage HistoryDayPage(int width, int height, int tab) {
   }
   g_HqProtocol = keptProtocol;
   g_HistoryDayTab = 0;
+  return img;
+}
+
+// The Gann square from 600000's last price, in the column or the spiral layout.
+QImage GannSquarePage(int width, int height, int layout) {
+  (void)width;
+  (void)height;
+  CGannSquareDlg dlg;
+  dlg.start = 10.0f;
+  if (security_record* s = g_StockTable ? g_StockTable->FindStock("600000", 1) : nullptr) {
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q, nullptr, nullptr);
+    if (q.last > 0.0001f) dlg.start = q.last;
+  }
+  QImage img;
+  if (dlg.Create(CGannSquareDlg::IDD, nullptr)) {
+    if (layout) dlg.OnRightButton();
+    dlg.UpdateWindow();
+    img = dlg.grab().toImage();
+    dlg.EndDialog(IDCANCEL);
+  }
   return img;
 }

@@ -41,6 +41,7 @@
 // snap_interval.cpp
 QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
+QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 
 namespace {
@@ -626,6 +627,9 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return HistoryDayPage(w, h, 1); }},
       {"fxt-history-day-figures", "history-day window: the 数值 tab with the day's prices, change and capital",
        [](int w, int h) { return HistoryDayPage(w, h, 3); }},
+      {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
+       [](int w, int h) { return GannSquarePage(w, h, 0); }},
+      {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
   };
   return pages;
 }
