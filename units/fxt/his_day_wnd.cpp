@@ -9,11 +9,13 @@
 
 #include "common/app_msgbox.h"
 #include "common/draw_kit.h"
+#include "common/globals.h"
 #include "common/trading_time.h"
 #include "controls/switch_ex.h"
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/hq_messages.h"
+#include "net/hq_protocol.h"
 #include "net/wire/hq_frame.h"
 #include "pages/page_services.h"
 #include "pages/placeholder_unit.h"
@@ -140,8 +142,15 @@ void CHistoryDayDlg::CreateUnit(int slot, int type, int style) {
   SetUnitDate(slot, date);
 }
 
+int CHistoryDayDlg::UnitDateOf(int d) {
+  // The day still trading is today's live chart: a history answer of it would
+  // be a half day, and the trend cache keeps a past day once for good.
+  const int today = g_ClockSync.server_date ? g_ClockSync.server_date : g_ListDate;
+  return d > 0 && d == today ? 0 : d;
+}
+
 void CHistoryDayDlg::SetUnitDate(int slot, int d) {
-  if (CUnit* u = UnitAt(slot)) u->ProcessMsg(UM_UNIT_SET_DATE, (WPARAM)d, 0);
+  if (CUnit* u = UnitAt(slot)) u->ProcessMsg(UM_UNIT_SET_DATE, (WPARAM)UnitDateOf(d), 0);
   std::string name, code;
   if (security) {
     name = GbkToUtf8(FieldText(security->name, sizeof security->name));

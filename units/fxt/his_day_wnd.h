@@ -70,6 +70,8 @@ public:
   RECT TableRect() const { return table.unitRects[1]; }
   CSwitchEx* TabBar() const { return m_tabBar.get(); }
   std::int16_t RequestId() const { return requestId; }
+  // The date the units get for a day: 0 (today's live chart) for the day still trading.
+  static int UnitDateOf(int d);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -15,6 +15,7 @@
 
 #include "common/draw_kit.h"
 #include "common/globals.h"
+#include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/page_services.h"
 #include "platform/core/msgbox.h"
@@ -130,6 +131,23 @@ TEST_F(HistoryDayWnd, EnterOnADayBarOpensTheWindowOfThatDayAndPagesThroughTheDay
   EXPECT_EQ(afterUp, c->Bars()[bar - 1].date);
   EXPECT_EQ(afterDown, c->Bars()[bar + 1].date);
   EXPECT_EQ(afterEnd, c->Bars()[c->BarCount() - 1].date);
+}
+
+// The day bar of the day still trading shows today's live chart; past days their date.
+TEST_F(HistoryDayWnd, TheDayStillTradingIsTodaysLiveChart) {
+  const int keptList = g_ListDate;
+  const int keptServer = g_ClockSync.server_date;
+  g_ClockSync.server_date = 0;
+  g_ListDate = 20240105;
+  struct Case {
+    int day, unitDate;
+  } cases[] = {{20240105, 0}, {20240104, 20240104}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CHistoryDayDlg::UnitDateOf(c.day), c.unitDate) << c.day;
+  g_ClockSync.server_date = 20240108;
+  EXPECT_EQ(CHistoryDayDlg::UnitDateOf(20240105), 20240105);
+  EXPECT_EQ(CHistoryDayDlg::UnitDateOf(20240108), 0);
+  g_ClockSync.server_date = keptServer;
+  g_ListDate = keptList;
 }
 
 TEST_F(HistoryDayWnd, OtherPeriodsAreRefusedWithTheNotice) {
