@@ -133,6 +133,24 @@ TEST_F(HistoryDayWnd, EnterOnADayBarOpensTheWindowOfThatDayAndPagesThroughTheDay
   EXPECT_EQ(afterEnd, c->Bars()[c->BarCount() - 1].date);
 }
 
+// A double click on a candle opens the window of that candle's day.
+TEST_F(HistoryDayWnd, ADoubleClickOnACandleOpensItsDay) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_PAINT, 0, 0);
+  const int bar = c->m_lastShown - 10;
+  const int x = c->m_barX[bar];
+  const int y = (c->ValueToY(0, c->Bars()[bar].high, 0) + c->ValueToY(0, c->Bars()[bar].low, 0)) / 2;
+  std::vector<int> days;
+  CModalDialogHook hook([&](CDialog& d) {
+    days.push_back(static_cast<CHistoryDayDlg&>(d).date);
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->OnLButtonDblClk(nullptr, x, y);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0], c->Bars()[bar].date);
+  EXPECT_TRUE(shown.empty());
+}
+
 // The day bar of the day still trading shows today's live chart; past days their date.
 TEST_F(HistoryDayWnd, TheDayStillTradingIsTodaysLiveChart) {
   const int keptList = g_ListDate;
