@@ -3,7 +3,7 @@
 // cursor keys put the cross-hair on a day bar, Enter opens that day's window,
 // its intraday chart loads the day from the server (the last minute's price
 // is the bar's close), PageUp steps to the day bar before with its own
-// minutes, and Esc closes the window.
+// minutes, the chart's menu overlays the market index, and Esc closes the window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include "login_stand_in.h"
 #include "net/hq_protocol.h"
 #include "pages/com_view.h"
+#include "platform/gui/menu_track.h"
 #include "shell/doc_templates.h"
 #include "shell/services/main_window.h"
 #include "shell/services/look_settings.h"
@@ -136,7 +137,7 @@ TEST_F(HistoryDayRoadTest, EnterOnADayBarOpensItsDayAndPageUpStepsToTheDayBefore
   const int bar = c->m_keyBar;
   const int day = c->Bars()[bar].date, before = c->Bars()[bar - 1].date;
   const float close = c->Bars()[bar].close, closeBefore = c->Bars()[bar - 1].close;
-  int opened = 0, loaded = 0, stepped = 0, closedByEsc = 0;
+  int opened = 0, loaded = 0, stepped = 0, closedByEsc = 0, overlaid = 0, overlayEnabled = 0;
   float lastPrice = 0, lastPriceBefore = 0;
   std::string caption;
   CModalDialogHook hook([&](CDialog& d) {
@@ -150,6 +151,19 @@ TEST_F(HistoryDayRoadTest, EnterOnADayBarOpensItsDayAndPageUpStepsToTheDayBefore
     QTest::keyClick(&w, Qt::Key_PageUp);
     stepped = w.date == before && DayLoaded(z, before);
     if (stepped) lastPriceBefore = z->m_today[(size_t)z->m_minuteCount - 1].price;
+    // The chart's 操作 menu: 同步叠加大盘 overlays the market's index on the day.
+    w.UpdateWindow();
+    if (z->m_menuCaptionShown) {
+      CMenuScript script;
+      script.Choose(CHistoryDayDlg::kIndexOverlay);
+      QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(z->m_plotRight + 20, z->m_chartBottom + 8));
+      overlaid = PumpUntil(ui, [&] {
+        frame->SendMessage(WM_TIMER, TIMER_SEND_KICK, 0);
+        return ZstSettings().historyIndexOverlay == 1 && z->m_overlayCount == 1;
+      });
+      overlayEnabled = !script.Tracked().empty() && script.Tracked()[0].IsEnabled(CHistoryDayDlg::kIndexOverlay);
+      w.SendMessage(WM_COMMAND, CHistoryDayDlg::kIndexOverlay, 0);   // off again for the next window
+    }
     QTest::keyClick(&w, Qt::Key_Escape);
     closedByEsc = PumpUntil(ui, [&] { return !w.isVisible() || w.UnitAt(0) == nullptr; });
     if (!closedByEsc) d.SendMessage(WM_COMMAND, IDCANCEL, 0);
@@ -161,6 +175,9 @@ TEST_F(HistoryDayRoadTest, EnterOnADayBarOpensItsDayAndPageUpStepsToTheDayBefore
   EXPECT_NE(caption.find("(600000)"), std::string::npos);
   EXPECT_TRUE(stepped);
   EXPECT_NEAR(lastPriceBefore, closeBefore, 0.006);
+  EXPECT_TRUE(overlayEnabled);
+  EXPECT_TRUE(overlaid);
+  EXPECT_EQ(ZstSettings().historyIndexOverlay, 0);
   EXPECT_TRUE(closedByEsc);
   // The chart's cursor followed the window's day.
   EXPECT_EQ(c->m_keyBar, bar - 1);
