@@ -151,6 +151,32 @@ TEST_F(HistoryDayWnd, ADoubleClickOnACandleOpensItsDay) {
   EXPECT_TRUE(shown.empty());
 }
 
+// The splitter sets the side column's width for every page, within 178..300.
+TEST_F(HistoryDayWnd, TheSplitterStopsAtItsBoundsAndSetsTheSideColumn) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  const int kept = g_FixedWidth;
+  g_FixedWidth = 188;
+  std::vector<int> widths;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& w = static_cast<CHistoryDayDlg&>(d);
+    RECT rc;
+    w.GetClientRect(&rc);
+    for (int to : {10, (int)rc.right - 50, (int)rc.right - 250}) {
+      const int line = (int)rc.right - g_FixedWidth;
+      w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(line, 100));
+      w.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 100));
+      w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, 100));
+      widths.push_back(g_FixedWidth);
+      EXPECT_EQ(w.TableRect().left, rc.right - g_FixedWidth);
+    }
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(widths, (std::vector<int>{300, 178, 250}));
+  g_FixedWidth = kept;
+}
+
 // The day bar of the day still trading shows today's live chart; past days their date.
 TEST_F(HistoryDayWnd, TheDayStillTradingIsTodaysLiveChart) {
   const int keptList = g_ListDate;
