@@ -596,9 +596,11 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
     en = analysis;
   } else if (id == 5069) {
     en = intraday;
-  } else if (id == 33182 || (id == 33256 && analysis)) {
-    // The history-day window and the analysis chart's interval statistics
-    // are not in this terminal yet (the intraday chart has its statistics).
+  } else if (id == 33182) {
+    en = analysis;   // the history-day window of the cursor's day bar
+  } else if (id == 33256 && analysis) {
+    // The analysis chart's interval statistics are not in this terminal yet
+    // (the intraday chart has its statistics).
     en = 0;
   } else if (id >= 35301 && id <= 35322) {
     en = intraday && IsLevel2Enabled();

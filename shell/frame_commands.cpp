@@ -22,6 +22,7 @@
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "common/view_switch.h"
+#include "units/fxt/gann_square_dlg.h"
 #include "controls/block_calc_dlg.h"
 #include "controls/child_frame.h"
 #include "data/stock_table.h"
@@ -658,7 +659,7 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;
   t.Add(795, "基金分析平台", [](CMainFrame& f, UINT) { f.SendViewCommand(8, 0); }, NeedsView("Jj"));
   t.Later(34068, "重仓持股基金", "the fund holdings dialog");
-  t.Later(1775, "江恩正方", "the Gann square dialog");
+  t.Add(1775, "江恩正方", [](CMainFrame&, UINT) { RunGannSquare(GetActiveSecurityNo()); });
 
   // ---- trading ----
   t.Add(33029, "交易委托", [](CMainFrame& f, UINT) {

@@ -30,6 +30,7 @@
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
+#include "units/fxt/his_day_wnd.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
 #include "units/zst/zst_interval_stat_dlg.h"
@@ -158,6 +159,9 @@ void InstallPageWiring() {
   };
   g_IntervalStatWindowHook = [](HWND w) {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kIntervalStatOwner, w);
+  };
+  g_HistoryDayWindowHook = [](HWND w) {
+    if (g_MainFrame) g_MainFrame->SetOwnerWindow(kHistoryDayOwner, w);
   };
   // A server page brings its page files up to date first: the data update
   // of the trend navigation, once per run, through the main window.

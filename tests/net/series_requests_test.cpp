@@ -437,6 +437,26 @@ TEST_F(SeriesReaderTest, PastDayTrendGoesIntoTheZstFileOncePerDate) {
   EXPECT_EQ(0, std::memcmp(cached.data(), out.data(), (size_t)kTrendBlockSize));
 }
 
+// A history trend asked for the day still trading: its minutes so far.
+TEST_F(SeriesReaderTest, TodaysHistoryTrendIsTheDaySoFar) {
+  security_record* s = Stock(1, "600002");
+  Bytes req(13, 0);
+  StoreU16(req.data(), 4020);
+  StoreU32(req.data() + 2, (std::uint32_t)kDate);
+  req[6] = 1;
+  std::memcpy(req.data() + 7, "600002", 6);
+  SetAnswer(Ask(req));
+  std::vector<trend_point> out(240);
+  int value = 0;
+  const int n = m_proto.ParseHistoryTrend(s, out.data(), &value, 0, 240);
+  const int elapsed = m_model.Elapsed();
+  ASSERT_GT(elapsed, 0);
+  ASSERT_EQ(elapsed, n);
+  const SimTradingDay& day = m_model.Today(Sim(1, "600002"));
+  EXPECT_EQ((int)std::lround(day.prevClose * 10.0), value);
+  EXPECT_NEAR(day.minutes[(size_t)n - 1].close / 100.0, out[(size_t)n - 1].price, 1e-4);
+}
+
 TEST_F(SeriesReaderTest, PastTicksPriceLevelsAndBookSnapshots) {
   security_record* s = Stock(0, "000003");
   const SimSecurity& sim = Sim(0, "000003");

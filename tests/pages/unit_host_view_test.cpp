@@ -170,8 +170,8 @@ TEST_F(HostView, RelaysReachTheirUnits) {
 }
 
 // Commands whose window is not built are greyed, not left to do nothing:
-// the history-day window, and the interval statistics on an analysis chart
-// (the intraday chart has its own).
+// the interval statistics on an analysis chart (the intraday chart has its
+// own); the history-day window is there for an analysis chart only.
 TEST_F(HostView, CommandsOfWindowsNotBuiltAreGreyed) {
   TestPage page;
   page.Fill({FXT_UNIT, ZST_UNIT});
@@ -179,7 +179,7 @@ TEST_F(HostView, CommandsOfWindowsNotBuiltAreGreyed) {
     int active;
     UINT id;
     int enabled;
-  } cases[] = {{0, 33182, 0}, {0, 33256, 0}, {1, 33256, 1}, {1, 922, 1}, {0, 33179, 1}};
+  } cases[] = {{0, 33182, 1}, {1, 33182, 0}, {0, 33256, 0}, {1, 33256, 1}, {1, 922, 1}, {0, 33179, 1}};
   for (const Case& c : cases) {
     page.activeUnit = c.active;
     int enabled = -1, checked = -1;

@@ -110,6 +110,22 @@ void AppendSnapshots(Body& b, const SimTradingDay& d, int from, int to) {
   }
 }
 
+// The trend of a day asked by its date: a past day with minutes whole, today
+// (a history window opened on today's bar) as far as the clock has come,
+// no minutes for other dates. The day's previous close in thousandths first.
+void AppendTrendOfDate(Body& b, const Model& model, const SimSecurity& sec, int date, bool secondLine) {
+  const bool today = date == model->Date();
+  const SimTradingDay* d = today ? &model->Today(sec) : model->PastDay(sec, date);
+  const int n = !d ? 0 : today ? std::min(model->Elapsed(), kSimDayMinutes) : kSimDayMinutes;
+  PutU16(b, n);
+  PutI32(b, d ? (std::int32_t)std::llround(d->prevClose * 1000.0 / PriceDivisor(sec)) : 0);
+  if (d && n > 0) {
+    SimTradingDay day = *d;
+    FillGaps(day);
+    AppendPoints(b, day, n, sec, secondLine);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
@@ -152,15 +168,8 @@ void RegisterSeriesHandlers(CQuoteSim& sim, const Model& model) {
   const SimHandler history = [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     SimSecurity* sec = s.Market().Find(req.U8(6) == 1 ? 1 : 0, CodeAt(req, 7));
     if (!sec) return false;
-    const SimTradingDay* d = model->PastDay(*sec, req.I32(2));
     Body b;
-    PutU16(b, d ? kSimDayMinutes : 0);
-    PutI32(b, d ? (std::int32_t)std::llround(d->prevClose * 1000.0 / PriceDivisor(*sec)) : 0);
-    if (d) {
-      SimTradingDay day = *d;
-      FillGaps(day);
-      AppendPoints(b, day, kSimDayMinutes, *sec, req.code == 4036);
-    }
+    AppendTrendOfDate(b, model, *sec, req.I32(2), req.code == 4036);
     r.Add(b);
     return true;
   };

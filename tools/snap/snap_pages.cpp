@@ -44,6 +44,8 @@
 
 // snap_interval.cpp
 QImage IntervalStatsPage(int width, int height, int tab);
+QImage HistoryDayPage(int width, int height, int tab);
+QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 
 namespace {
@@ -745,6 +747,13 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return IntervalStatsPage(w, h, 1); }},
       {"zst-interval-levels", "interval statistics: the volume by price",
        [](int w, int h) { return IntervalStatsPage(w, h, 2); }},
+      {"fxt-history-day", "history-day window (历史同步回忆): a past day's intraday chart and the 分钟 tab",
+       [](int w, int h) { return HistoryDayPage(w, h, 1); }},
+      {"fxt-history-day-figures", "history-day window: the 数值 tab with the day's prices, change and capital",
+       [](int w, int h) { return HistoryDayPage(w, h, 3); }},
+      {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
+       [](int w, int h) { return GannSquarePage(w, h, 0); }},
+      {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
   };
   return pages;
 }

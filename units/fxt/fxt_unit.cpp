@@ -22,6 +22,9 @@
 #include "common/state/shell_state.h"
 #include "units/fxt/fxt_cursor_info.h"
 #include "data/draw_line_store.h"
+#include "units/fxt/his_day_wnd.h"
+#include "units/fxt/period_stat_unit.h"
+#include "data/draw_line_store.h"
 
 int& g_BarPageSize = g_BarsPerPage;
 int& g_MultiMinutes = g_MinNNum;
@@ -536,9 +539,29 @@ int CFxtUnit::OnHistoryDay(int w) {
   }
   const int date = Bars()[bar].date;
   if (date <= 19900100 || date > 20500101) return 1;
-  // The history-day window is not in this terminal yet: said rather than nothing.
-  AppMessageBox(box, "历史同步回忆窗口尚未建成,请用分时图查看当日走势.", MB_ICONINFORMATION);
+  // The window steps from this bar (message 5097): the keyboard cursor stands on it.
+  m_mouseOn = 0;
+  m_keyCursor = 1;
+  m_keyBar = bar;
+  PublishHistoryDayBar(bar);
+  RunHistoryDayWindow(stockNo, date, owner);
   return 1;
+}
+
+int CFxtUnit::StepHistoryDay(int next) {
+  // The history-day window's PageUp / PageDown: the keyboard cursor one day bar on.
+  if (m_period != kPeriodDay || m_barCount <= 0) return -1;
+  OnKeyDown(next == 1 ? VK_RIGHT : VK_LEFT, 8);
+  if (!m_keyCursor) return -1;
+  const int bar = std::clamp(m_keyBar, 0, m_barCount - 1);
+  PublishHistoryDayBar(bar);
+  return Bars()[bar].date;
+}
+
+void CFxtUnit::PublishHistoryDayBar(int bar) {
+  // The window's figures tab reads the day's bar and the close before it.
+  g_HisDayBar = Bars()[bar];
+  g_HisDayPrevClose = bar > 0 ? Bars()[bar - 1].close : 0.0f;
 }
 
 void CFxtUnit::PlaceKeyCursor() {
@@ -699,6 +722,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       Repaint();
       return 1;
     case 1142: return OnHistoryDay((int)wParam);
+    case 5097: return StepHistoryDay((int)wParam);
     case 1149: return SetAdjustMode((int)wParam);
     case UM_FXT_SET_INDEX: {
       const int number = (int)wParam;

@@ -340,8 +340,9 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         if (menu.LoadMenu(IDR_MENU_SHARED)) {
           CMenu* sub = menu.FindPopupByText(date ? "<RIGHT24>" : "<RIGHT23>");
           if (sub && date) {
-            // The index overlay of a past day's chart is not built: its item stays greyed.
-            sub->EnableMenuItem(33232, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+            // The index overlay of a past day is the history-day window's switch: greyed elsewhere.
+            if (!inDayWindow) sub->EnableMenuItem(33232, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+            else if (ZstSettings().historyIndexOverlay) sub->CheckMenuItem(33232, MF_BYCOMMAND | MF_CHECKED);
             // The multi-day sub-menu: one day to ten days.
             if (CMenu* days = sub->FindPopupByText("多日分时图")) {
               days->AppendMenu(MF_STRING, 5070, "当日分时图\tAlt+1");

@@ -25,6 +25,7 @@
 #include "tests/support/mem_dc.h"
 #include "tests/units/fxt/chart_market.h"
 #include "units/fxt/fxt_cursor_info.h"
+#include "units/fxt/his_day_wnd.h"
 
 namespace {
 
@@ -707,31 +708,39 @@ TEST_F(FxtChart, CursorKeysDriveOneCrossHair) {
 }
 
 // Enter (message 1142): without a cursor bar the intraday chart; with one on a
-// day bar the user is told the history-day window is not there, in another
-// period that it needs the day chart; never nothing.
+// day bar the history-day window of that day, in another period the notice
+// that it needs the day chart; never nothing.
 TEST_F(FxtChart, EnterOnTheChartAlwaysAnswers) {
   std::vector<std::string> shown;
   SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
     shown.push_back(t);
     return IDOK;
   });
+  std::vector<int> days;
+  CModalDialogHook hook([&](CDialog& d) {
+    days.push_back(static_cast<CHistoryDayDlg&>(d).date);
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
   auto c = MakeChart(600, 400);
   c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
   EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1), 1);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].find("历史同步回忆"), std::string::npos);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0], c->Bars()[c->m_keyBar].date);
+  EXPECT_TRUE(shown.empty());
   // The menu's command takes the keyboard cursor where the mouse was.
   c->ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0);
   c->m_ms.lastX = c->m_barX[c->m_firstShown + 5];
   c->ProcessMsg(1142, 1, 0);
   EXPECT_TRUE(c->m_keyCursor);
   EXPECT_EQ(c->m_keyBar, c->m_firstShown + 5);
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[1], c->Bars()[c->m_firstShown + 5].date);
   c->SetPeriod(kPeriodWeek, 1, 0, 1);
   c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
   c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[2], "只能在日线上使用历史同步回忆功能!");
+  EXPECT_EQ(days.size(), 2u);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "只能在日线上使用历史同步回忆功能!");
   SetMessageBoxBackend(nullptr);
 }
 

@@ -690,7 +690,7 @@ TEST_F(ZstInteract, TheMenuCaptionOfAPastDayOffersItsOwnMenu) {
   const tracked_menu_info& m = script.Tracked()[0];
   EXPECT_TRUE(m.IsEnabled(922));
   EXPECT_TRUE(m.Has(33232));
-  EXPECT_FALSE(m.IsEnabled(33232));   // not built: greyed
+  EXPECT_FALSE(m.IsEnabled(33232));   // outside the history-day window: greyed
   EXPECT_TRUE(m.Has(5070));
   EXPECT_TRUE(m.Has(5079));
   PumpPosted();

@@ -1,0 +1,275 @@
+// The history-day window opened from the analysis chart: Enter on a day bar
+// opens it on that day with its intraday chart, PageUp / PageDown step
+// through the chart's day bars, the table tab keeps its place with a notice
+// while its unit is not in this terminal, the keypad '+' cycles the tabs,
+// other periods are refused, and the picture export writes the file before
+// asking to open it through the desktop opener.
+#include "units/fxt/his_day_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "common/draw_kit.h"
+#include "common/globals.h"
+#include "net/hq_protocol.h"
+#include "net/services/server_state.h"
+#include "pages/page_services.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/process.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
+#include "tests/units/fxt/chart_market.h"
+#include "controls/switch_ex.h"
+#include "units/fxt/fxt_unit.h"
+
+namespace {
+
+// The page of the chart: relays the window's day steps (5097) to it.
+class ChartPage : public CWnd {
+public:
+  CFxtUnit* chart = nullptr;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == CHistoryDayDlg::kStepDay) return chart ? chart->ProcessMsg(message, wParam, lParam) : 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+std::vector<std::string> g_launched;
+long FakeLaunch(const std::vector<std::string>& argv, const std::string&) {
+  for (const auto& a : argv) g_launched.push_back(a);
+  return 4242;
+}
+
+class HistoryDayWnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_Online = 0;
+    g_Colors[0] = RGB(0, 0, 0);
+    g_Colors[1] = RGB(128, 0, 0);
+    g_Colors[5] = RGB(255, 255, 255);
+    g_Colors[9] = RGB(200, 200, 200);
+    g_DrawKit.RebuildSchemeObjects();
+    g_HistoryDayTab = 0;
+    SetMessageBoxBackend([this](const std::string& t, const std::string&, UINT) {
+      shown.push_back(t);
+      return IDOK;
+    });
+  }
+  void TearDown() override { SetMessageBoxBackend(nullptr); }
+  std::unique_ptr<CFxtUnit> MakeChart(int period = 4) {
+    unit_create_info info;
+    info.unitType = FXT_UNIT;
+    info.owner = &page;
+    auto c = std::make_unique<CFxtUnit>(&info);
+    c->ProcessMsg(WM_SIZE, 0, MAKELPARAM(600, 400));
+    c->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)market.Stock("600000", 1), 0);
+    c->SetPeriod(period, 0, 0, 1);
+    c->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    c->LayoutWindows();
+    c->LayoutBars(1, 0);
+    page.chart = c.get();
+    return c;
+  }
+  kvtest::ChartMarket market{300};
+  ChartPage page;
+  std::vector<std::string> shown;
+};
+
+TEST_F(HistoryDayWnd, EnterOnADayBarOpensTheWindowOfThatDayAndPagesThroughTheDays) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  const int bar = c->m_keyBar;
+  const int day = c->Bars()[bar].date;
+  int opened = 0, first = 0, afterUp = 0, afterDown = 0, afterEnd = 0;
+  int type0 = -1, missing = 0, tabs = 0;
+  std::string caption;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& w = static_cast<CHistoryDayDlg&>(d);
+    ++opened;
+    first = w.date;
+    caption = w.Caption();
+    type0 = w.UnitTypeAt(0);
+    missing = w.TableMissing();
+    tabs = w.TabBar() ? w.TabBar()->GetItemCount() : 0;
+    EXPECT_NE(nullptr, w.UnitAt(0));
+    EXPECT_EQ(w.UnitAt(0)->date, day);
+    // The window draws its chart and the table's notice.
+    QImage picture;
+    ASSERT_TRUE(w.SnapshotImage(&picture));
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+      for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    w.StepDay(0);
+    afterUp = w.date;
+    EXPECT_EQ(w.UnitAt(0)->date, afterUp);
+    w.StepDay(1);
+    w.StepDay(1);
+    afterDown = w.date;
+    // The newest bar: no further day, nothing changes.
+    for (int i = 0; i < 5; ++i) w.StepDay(1);
+    afterEnd = w.date;
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1), 1);
+  ASSERT_EQ(opened, 1);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(first, day);
+  EXPECT_EQ(type0, ZST_UNIT);
+  EXPECT_EQ(missing, 1);   // the trade list is not in this build: a notice in its place
+  EXPECT_EQ(tabs, 4);
+  EXPECT_NE(caption.find("浦发银行(600000)"), std::string::npos);
+  char ymd[32];
+  std::snprintf(ymd, sizeof ymd, "%04d年%02d月%02d日", day / 10000, day / 100 % 100, day % 100);
+  EXPECT_NE(caption.find(ymd), std::string::npos);
+  EXPECT_NE(caption.find("PageUp/Down:前后日"), std::string::npos);
+  EXPECT_EQ(afterUp, c->Bars()[bar - 1].date);
+  EXPECT_EQ(afterDown, c->Bars()[bar + 1].date);
+  EXPECT_EQ(afterEnd, c->Bars()[c->BarCount() - 1].date);
+}
+
+// A double click on a candle opens the window of that candle's day.
+TEST_F(HistoryDayWnd, ADoubleClickOnACandleOpensItsDay) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_PAINT, 0, 0);
+  const int bar = c->m_lastShown - 10;
+  const int x = c->m_barX[bar];
+  const int y = (c->ValueToY(0, c->Bars()[bar].high, 0) + c->ValueToY(0, c->Bars()[bar].low, 0)) / 2;
+  std::vector<int> days;
+  CModalDialogHook hook([&](CDialog& d) {
+    days.push_back(static_cast<CHistoryDayDlg&>(d).date);
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->OnLButtonDblClk(nullptr, x, y);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0], c->Bars()[bar].date);
+  EXPECT_TRUE(shown.empty());
+}
+
+// The splitter sets the side column's width for every page, within 178..300.
+TEST_F(HistoryDayWnd, TheSplitterStopsAtItsBoundsAndSetsTheSideColumn) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  const int kept = g_FixedWidth;
+  g_FixedWidth = 188;
+  std::vector<int> widths;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& w = static_cast<CHistoryDayDlg&>(d);
+    RECT rc;
+    w.GetClientRect(&rc);
+    for (int to : {10, (int)rc.right - 50, (int)rc.right - 250}) {
+      const int line = (int)rc.right - g_FixedWidth;
+      w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(line, 100));
+      w.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 100));
+      w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, 100));
+      widths.push_back(g_FixedWidth);
+      EXPECT_EQ(w.TableRect().left, rc.right - g_FixedWidth);
+    }
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(widths, (std::vector<int>{300, 178, 250}));
+  g_FixedWidth = kept;
+}
+
+// The day bar of the day still trading shows today's live chart; past days their date.
+TEST_F(HistoryDayWnd, TheDayStillTradingIsTodaysLiveChart) {
+  const int keptList = g_ListDate;
+  const int keptServer = g_ClockSync.server_date;
+  g_ClockSync.server_date = 0;
+  g_ListDate = 20240105;
+  struct Case {
+    int day, unitDate;
+  } cases[] = {{20240105, 0}, {20240104, 20240104}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CHistoryDayDlg::UnitDateOf(c.day), c.unitDate) << c.day;
+  g_ClockSync.server_date = 20240108;
+  EXPECT_EQ(CHistoryDayDlg::UnitDateOf(20240105), 20240105);
+  EXPECT_EQ(CHistoryDayDlg::UnitDateOf(20240108), 0);
+  g_ClockSync.server_date = keptServer;
+  g_ListDate = keptList;
+}
+
+TEST_F(HistoryDayWnd, OtherPeriodsAreRefusedWithTheNotice) {
+  auto c = MakeChart(5);
+  CModalDialogHook hook([&](CDialog& d) { d.SendMessage(WM_COMMAND, IDCANCEL, 0); });
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(hook.Count(), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "只能在日线上使用历史同步回忆功能!");
+}
+
+TEST_F(HistoryDayWnd, TheKeypadPlusCyclesTheTabsAndTheNextWindowOpensOnTheLastTab) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  std::vector<int> seen;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& w = static_cast<CHistoryDayDlg&>(d);
+    seen.push_back(w.Tab());
+    for (int i = 0; i < 5; ++i) {
+      w.SendMessage(WM_KEYUP, VK_ADD, 0);
+      seen.push_back(w.Tab());
+    }
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->ProcessMsg(1142, 1, 0);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+  EXPECT_EQ(g_HistoryDayTab, 1);
+  seen.clear();
+  c->ProcessMsg(1142, 1, 0);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], 1);
+}
+
+TEST_F(HistoryDayWnd, ThePictureExportIsWrittenBeforeTheQuestionAndOpensThroughTheDesktopOpener) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  const std::string path = g_HomePath + "day.bmp";
+  std::string suggested;
+  bool wholeAtQuestion = false;
+  PageServices().runExportDialog = [&](const std::string& s, int* kind, std::string* p) {
+    suggested = s;
+    *kind = 2;
+    *p = path;
+    return IDOK;
+  };
+  SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
+    shown.push_back(t);
+    if (t == "导出成功,是否打开此文件?") wholeAtQuestion = !QImage(QString::fromStdString(path)).isNull();
+    return IDOK;
+  });
+  g_launched.clear();
+  SetProcessLauncher(&FakeLaunch);
+  int day = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& w = static_cast<CHistoryDayDlg&>(d);
+    day = w.date;
+    w.SendMessage(WM_COMMAND, CHistoryDayDlg::kExport, 0);
+    // Text from a table that is not the trade list: refused.
+    PageServices().runExportDialog = [&](const std::string&, int* kind, std::string* p) {
+      *kind = 0;
+      *p = path + ".txt";
+      return IDOK;
+    };
+    w.SendMessage(WM_COMMAND, CHistoryDayDlg::kExport, 0);
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
+  SetProcessLauncher(nullptr);
+  PageServices().runExportDialog = nullptr;
+  EXPECT_EQ(suggested, std::to_string(day) + "-600000");
+  EXPECT_TRUE(wholeAtQuestion);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "导出成功,是否打开此文件?");
+  EXPECT_EQ(shown[1], "仅分时成交明细能导出文本数据!");
+  ASSERT_FALSE(g_launched.empty());
+  EXPECT_EQ(g_launched.back(), path);
+  EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
+}
+
+}  // namespace
