@@ -305,7 +305,17 @@ BOOL CDialog::CreateWindowAndInit(CWnd* parent, bool modal) {
   if (geometry().topLeft() == before.topLeft()) PlaceTopLevel(this, m_pParentWnd);
   else KeepTopLevelOnScreen(this);
   ShowTopLevelPainted(this);
-  if (focusFirst) focusNextPrevChild(true);
+  // The first control of the tab order takes the keyboard. (Stepping on from
+  // the focus would skip it when the window system already gave it the focus
+  // while the dialog came up.)
+  if (focusFirst) {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+      if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        w->setFocus(Qt::TabFocusReason);
+        break;
+      }
+    }
+  }
   return TRUE;
 }
 

@@ -4,6 +4,8 @@
 // indicator chosen in the spirit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/trading_time.h"
 #include "pages/com_view.h"
 #include "tests/support/road_fixture.h"
@@ -128,13 +130,23 @@ TEST_F(RoadChartTest, TheCursorKeysMoveTheCrossHair) {
                     : -1;
   ASSERT_GE(x, 0);
   const QImage now = Screen(page);
-  int changed = 0;
-  for (int y = 0; y < now.height(); ++y) changed += now.pixel(x, y) != before.pixel(x, y);
+  // The line runs through the middle of the bar's slot, which starts at x.
+  auto changedIn = [&](const QImage& img, int col) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) n += img.pixel(col, y) != before.pixel(col, y);
+    return n;
+  };
+  int changed = 0, lineX = -1;
+  for (int cx = std::max(0, x - 16); cx <= std::min(now.width() - 1, x + 16); ++cx)
+    if (const int n = changedIn(now, cx); n > changed) changed = n, lineX = cx;
   EXPECT_GT(changed, now.height() / 3) << "no vertical line at the cursor's bar";
   // F8 takes the cursor along to the week's bar of that day, nothing stale stays.
   Key(Qt::Key_Escape);
   ASSERT_TRUE(WaitFor([&] { return !f->m_keyCursor; })) << "Esc kept the cursor";
-  EXPECT_TRUE(WaitFor([&] { return Screen(page) == before; })) << "the cross-hair stayed on the screen after Esc";
+  // The quotes move on, so the page is not the same picture as before: the
+  // line's column is.
+  EXPECT_TRUE(WaitFor([&] { return lineX >= 0 && changedIn(Screen(page), lineX) < now.height() / 10; }))
+      << "the cross-hair stayed on the screen after Esc";
 }
 
 // An indicator chosen in the spirit replaces the one of the selected pane

@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using road::RoadTest;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteWhole(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), (std::streamsize)bytes.size());
@@ -60,8 +60,8 @@ protected:
     TuneDsServer(d);
     ds = std::make_unique<CQuoteSim>(d);
     ASSERT_TRUE(ds->Start()) << "the extended-market simulator cannot listen";
-    WriteFile(root + "dsmarket.dat", "[OEM]\r\nHasHKMarket=1\r\n");
-    WriteFile(root + "Z0002/syscomm.ini", std::string("[Other]\r\nUseDS=") + (ConnectAtStart() ? "1" : "0") + "\r\n");
+    WriteWhole(root + "dsmarket.dat", "[OEM]\r\nHasHKMarket=1\r\n");
+    WriteWhole(root + "Z0002/syscomm.ini", std::string("[Other]\r\nUseDS=") + (ConnectAtStart() ? "1" : "0") + "\r\n");
     if (ConnectAtStart()) OnNextDialog([this](CDialog& d) { NoteConnectWindow(d); });
   }
   std::string ConnectOtherLines() const override {

@@ -65,9 +65,8 @@ TEST_F(RoadSectorTest, CtrlZPutsTheSecurityIntoANewSector) {
   EXPECT_NE(std::string::npos, blk.find("0000002")) << "ROAD.blk holds \"" << blk << "\"";
 }
 
-// Disabled: a new sector saves the tab list, which was never loaded, over
-// the user's gridtab.dat (the file is left empty).
-TEST_F(RoadSectorTest, DISABLED_ANewSectorKeepsTheUsersGridTabs) {
+// A new sector leaves the user's own grid tabs in gridtab.dat as they were.
+TEST_F(RoadSectorTest, ANewSectorKeepsTheUsersGridTabs) {
   ASSERT_NO_FATAL_FAILURE(AddToNewSector("000002", "ROAD"));
   const std::string now = ReadFile("Z0002/gridtab.dat");
   EXPECT_GE(now.size(), tabsFile.size()) << "gridtab.dat went from " << tabsFile.size() << " to " << now.size() << " bytes";
