@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "controls/data_export_dlg.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "libs/pomrane/pomrane.h"
@@ -138,6 +139,15 @@ void InstallPageWiring() {
     CSelectStockDlg dlg;
     dlg.current = activeStock;
     return dlg.DoModal() == IDOK ? dlg.FirstChosen() : -1;
+  };
+  // The export dialog 464 of the pages, the grid and the charts' windows.
+  s.runExportDialog = [](const std::string& suggested, int* kind, std::string* path) {
+    CDataExportDlg dlg(g_MainFrame);
+    dlg.suggestedName = suggested;
+    if (dlg.DoModal() != IDOK) return (int)IDCANCEL;
+    if (kind) *kind = dlg.kind;
+    if (path) *path = dlg.path;
+    return (int)IDOK;
   };
   s.exportUnitText = [](CUnit* unit, int type, int, const std::string& path, int kind) {
     if (unit && type == TICK_UNIT && (kind == 0 || kind == 1)) {
