@@ -25,6 +25,10 @@
 #include "tests/units/fxt/chart_market.h"
 #include "controls/switch_ex.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/fxt/period_stat_unit.h"
+#include "pages/unit_factory.h"
+#include "units/panels/tick_unit.h"
+#include "units/zst/fsb_unit.h"
 
 namespace {
 
@@ -121,7 +125,7 @@ TEST_F(HistoryDayWnd, EnterOnADayBarOpensTheWindowOfThatDayAndPagesThroughTheDay
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(first, day);
   EXPECT_EQ(type0, ZST_UNIT);
-  EXPECT_EQ(missing, 1);   // the trade list is not in this build: a notice in its place
+  EXPECT_EQ(missing, 1);   // no trade list made by this test's factory: a notice in its place
   EXPECT_EQ(tabs, 4);
   EXPECT_NE(caption.find("浦发银行(600000)"), std::string::npos);
   char ymd[32];
@@ -270,6 +274,67 @@ TEST_F(HistoryDayWnd, ThePictureExportIsWrittenBeforeTheQuestionAndOpensThroughT
   ASSERT_FALSE(g_launched.empty());
   EXPECT_EQ(g_launched.back(), path);
   EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
+}
+
+// The trade list and the per-minute trades made by the unit factory fill
+// their tabs for the window's day; the trade list gets the day's previous
+// close; PageUp moves both to the day before; the bid/ask detail keeps its notice.
+TEST_F(HistoryDayWnd, TheTradeAndMinuteTabsShowTheWindowsDayAndFollowPageUp) {
+  RegisterUnitCreator(TICK_UNIT, &CreateTickUnit);
+  RegisterUnitCreator(FSB_UNIT, &CreateFsbUnit);
+  float handed = -1;
+  g_HistoryDayTickPrevClose = [&](CUnit* u, float p) {
+    handed = p;
+    static_cast<CTickUnit*>(u)->pastPrevClose = p;
+  };
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  const int bar = c->m_keyBar;
+  struct Seen {
+    int type = -1, missing = -1, date = 0, dateAfterUp = 0;
+    float prevClose = -1, prevCloseAfterUp = -1;
+  } tick, fsb, mmp;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& w = static_cast<CHistoryDayDlg&>(d);
+    const int day = w.date;
+    for (auto [t, seen] : {std::pair{0, &tick}, std::pair{1, &fsb}, std::pair{2, &mmp}}) {
+      w.SendMessage(WM_COMMAND, CHistoryDayDlg::kFirstTabCommand + t, 0);
+      seen->type = w.UnitTypeAt(1);
+      seen->missing = w.TableMissing();
+      if (CUnit* u = w.UnitAt(1)) {
+        seen->date = u->date;
+        if (auto* tu = dynamic_cast<CTickUnit*>(u)) seen->prevClose = tu->pastPrevClose;
+      }
+      w.StepDay(0);
+      if (CUnit* u = w.UnitAt(1)) {
+        seen->dateAfterUp = u->date;
+        if (auto* tu = dynamic_cast<CTickUnit*>(u)) seen->prevCloseAfterUp = tu->pastPrevClose;
+      }
+      w.StepDay(1);
+      EXPECT_EQ(w.date, day);
+    }
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
+  RegisterUnitCreator(TICK_UNIT, nullptr);
+  RegisterUnitCreator(FSB_UNIT, nullptr);
+  g_HistoryDayTickPrevClose = nullptr;
+  ASSERT_EQ(hook.Count(), 1);
+  const int day = c->Bars()[bar].date, before = c->Bars()[bar - 1].date;
+  EXPECT_EQ(tick.type, TICK_UNIT);
+  EXPECT_EQ(tick.missing, 0);
+  EXPECT_EQ(tick.date, day);
+  EXPECT_EQ(tick.dateAfterUp, before);
+  EXPECT_FLOAT_EQ(tick.prevClose, c->Bars()[bar - 1].close);
+  EXPECT_FLOAT_EQ(tick.prevCloseAfterUp, c->Bars()[bar - 2].close);
+  EXPECT_EQ(fsb.type, FSB_UNIT);
+  EXPECT_EQ(fsb.missing, 0);
+  EXPECT_EQ(fsb.date, day);
+  EXPECT_EQ(fsb.dateAfterUp, before);
+  EXPECT_EQ(mmp.type, MMP_UNIT);
+  EXPECT_EQ(mmp.missing, 1);
+  EXPECT_GE(handed, 0);
 }
 
 }  // namespace
