@@ -173,6 +173,7 @@ void InstallPageWiring() {
   g_HistoryDayWindowHook = [](HWND w) {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kHistoryDayOwner, w);
   };
+  g_HistoryDayTickPrevClose = [](CUnit* u, float prevClose) { static_cast<CTickUnit*>(u)->pastPrevClose = prevClose; };
   // A server page brings its page files up to date first: the data update
   // of the trend navigation, once per run, through the main window.
   g_GridDebugMode = g_LoginConfig.DebugMode ? 1 : 0;

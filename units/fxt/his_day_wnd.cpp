@@ -32,6 +32,7 @@
 
 std::int16_t g_HistoryDayTab = 0;
 std::function<void(HWND)> g_HistoryDayWindowHook;
+std::function<void(CUnit*, float)> g_HistoryDayTickPrevClose;
 
 const CHistoryDayDlg::tab_def CHistoryDayDlg::kTabs[kTabCount] = {
     {"分笔", TICK_UNIT, 301}, {"分钟", FSB_UNIT, 501}, {"详盘", MMP_UNIT, 701}, {"数值", HISK_UNIT, 0}};
@@ -138,8 +139,17 @@ void CHistoryDayDlg::CreateUnit(int slot, int type, int style) {
   }
   table.units[slot] = u;
   if (!u) return;
+  if (slot == 1) GiveTablePrevClose();
   if (g_StockTable && g_StockTable->GetStockByIndex(stockNo)) u->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)stockNo, 0);
   SetUnitDate(slot, date);
+}
+
+void CHistoryDayDlg::GiveTablePrevClose() {
+  // The chart publishes the close of the bar before the day shown (at the
+  // opening and at every day step); the trade list of a past day colours
+  // its prices against it.
+  if (table.unitTypes[1] == TICK_UNIT && table.units[1] && g_HistoryDayTickPrevClose)
+    g_HistoryDayTickPrevClose(table.units[1], g_HisDayPrevClose);
 }
 
 int CHistoryDayDlg::UnitDateOf(int d) {
@@ -219,6 +229,7 @@ int CHistoryDayDlg::StepDay(int next) {
   if (r <= 19900100 || r > 20991231 || (int)r == date) return 0;
   date = (std::int32_t)r;
   NewRequestRound();
+  GiveTablePrevClose();
   for (int i = 0; i < 2; ++i) {
     SetUnitDate(i, date);
     if (CUnit* u = UnitAt(i)) u->ProcessMsg(WM_PAINT, 1, 0);

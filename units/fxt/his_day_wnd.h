@@ -25,6 +25,10 @@ extern std::int16_t g_HistoryDayTab;
 // window while it is open, null afterwards. Set by the shell.
 extern std::function<void(HWND)> g_HistoryDayWindowHook;
 inline constexpr int kHistoryDayOwner = 12;
+// Hands the trade list of the window (made by the unit factory) the day's
+// previous close, the colour reference of a past day's trades. Set by the
+// shell, which knows the list's class.
+extern std::function<void(CUnit* tickUnit, float prevClose)> g_HistoryDayTickPrevClose;
 
 class CHistoryDayDlg : public CDialog {
 public:
@@ -79,6 +83,7 @@ protected:
 private:
   void CreateTabBar();
   void CreateUnit(int slot, int type, int style);
+  void GiveTablePrevClose();
   void SetUnitDate(int slot, int d);
   void Arrange(int mode);
   void NewRequestRound();
