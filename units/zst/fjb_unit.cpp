@@ -18,6 +18,7 @@
 #include "platform/gui/window.h"
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
+#include "units/zst/table_keys.h"
 
 namespace {
 COLORREF C(int n) { return SchemeColor(n); }
@@ -185,28 +186,14 @@ LRESULT CFjbUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == 1) ProcessMsg(UM_UNIT_REQUEST, (WPARAM)lParam, 0);
       Paint();
       return 1;
-    case WM_KEYDOWN:
-      switch (wParam) {
-        case VK_ESCAPE:
-          if (small) return 0;
-          if (owner) owner->PostMessage(WM_COMMAND, 33285, 0);
-          return 1;
-        case VK_PRIOR: case VK_UP:
-          if (small && wParam == VK_PRIOR) return 1;
-          if (first > 0) {
-            last = std::max(0, std::max(first, rows) - 1);
-            Paint();
-          }
-          return 1;
-        case VK_NEXT: case VK_DOWN:
-          if (small && wParam == VK_NEXT) return 1;
-          if (last < (int)levels.size() - 1) {
-            last = std::min((int)levels.size() - 1, last + std::max(1, rows));
-            Paint();
-          }
-          return 1;
-        default: return CUnit::ProcessMsg(message, wParam, lParam);
-      }
+    case WM_KEYDOWN: {
+      LRESULT r = 0;
+      bool moved = false;
+      if (!TablePagingKey(wParam, small, (int)levels.size(), rows, first, &last, owner, &r, &moved))
+        return CUnit::ProcessMsg(message, wParam, lParam);
+      if (moved) Paint();
+      return r;
+    }
     case UM_STOCK_PUSHED: OnPushed((int)(std::int16_t)wParam); return 1;
     case UM_HQ_ANSWER:
       if (wParam == 0) {

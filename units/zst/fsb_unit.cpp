@@ -19,6 +19,7 @@
 #include "platform/gui/window.h"
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
+#include "units/zst/table_keys.h"
 
 namespace {
 COLORREF C(int n) { return SchemeColor(n); }
@@ -203,28 +204,14 @@ LRESULT CFsbUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == 1) ProcessMsg(UM_UNIT_REQUEST, (WPARAM)lParam, 0);
       Paint();
       return 1;
-    case WM_KEYDOWN:
-      switch (wParam) {
-        case VK_ESCAPE:
-          if (small) return 0;
-          if (owner) owner->PostMessage(WM_COMMAND, 33285, 0);
-          return 1;
-        case VK_PRIOR: case VK_UP:
-          if (small && wParam == VK_PRIOR) return 1;
-          if (first > 0) {
-            last = std::max(0, std::max(first, rows) - 1);
-            Paint();
-          }
-          return 1;
-        case VK_NEXT: case VK_DOWN:
-          if (small && wParam == VK_NEXT) return 1;
-          if (last < rowCount - 1) {
-            last = std::min(rowCount - 1, last + std::max(1, rows));
-            Paint();
-          }
-          return 1;
-        default: return CUnit::ProcessMsg(message, wParam, lParam);
-      }
+    case WM_KEYDOWN: {
+      LRESULT r = 0;
+      bool moved = false;
+      if (!TablePagingKey(wParam, small, rowCount, rows, first, &last, owner, &r, &moved))
+        return CUnit::ProcessMsg(message, wParam, lParam);
+      if (moved) Paint();
+      return r;
+    }
     case WM_TIMER:
       if (IsToday() && NowMinute() > minuteCount) ProcessMsg(UM_UNIT_QUOTE_CHANGED, 0, 0);
       return 1;
