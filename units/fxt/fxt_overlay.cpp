@@ -9,6 +9,7 @@
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
 #include "common/trading_time.h"
+#include "data/auto_overlays.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "pages/page_services.h"
@@ -124,32 +125,7 @@ int CFxtUnit::GetOverlayCandidates(security_record** out, int max) {
     return n;
   }
   o.count = 0;
-  int n = 0;
-  if (!security) return 0;
-  if ((bits & 1) && n < max) {
-    security_record* idx = nullptr;
-    if (security->market == 0) idx = g_StockTable->FindStock("399001", 0);
-    else if (security->market == 1) idx = g_StockTable->FindStock("999999", 1);
-    if (idx) out[n++] = idx;
-  }
-  if ((bits & 2) && n < max) {
-    const int cls = GetSecurityClass(security->market, security->code);
-    if (cls == kClassSzWarrant || cls == kClassShWarrant) {
-      std::vector<relation_record> rel(100);
-      const int nr = std::clamp(g_StockTable->GetRelatedStocks(security, rel.data(), 100), 0, 100);
-      for (int i = 0; i < nr && n < max; ++i) {
-        char code[12] = {};
-        std::memcpy(code, rel[(std::size_t)i].code, sizeof rel[(std::size_t)i].code);
-        code[sizeof code - 1] = 0;
-        const int m = rel[(std::size_t)i].market;
-        security_record* s = (m == 0 || m == 1) ? g_StockTable->FindStock(code, m) : g_StockTable->FindStockAnyMarket(code);
-        if (!s) continue;
-        const int c = GetSecurityClass(s->market, s->code);
-        if (c == kClassSzAShare || c == kClassSzSme || c == kClassSzChiNext || c == kClassShAShare) out[n++] = s;
-      }
-    }
-  }
-  return n;
+  return FindAutoOverlays(security, bits, out, max, false);
 }
 
 int CFxtUnit::ApplyOverlays(int interactive) {

@@ -12,6 +12,7 @@
 #include "common/trading_time.h"
 #include "data/gbbq_table.h"
 #include "data/history.h"
+#include "data/auto_overlays.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
 #include "net/hq_protocol.h"
@@ -149,31 +150,7 @@ int CZstUnit::GetDefaultOverlays(security_record** out, int max) {
     return n;
   }
   g_overlayMemory.count = 0;
-  if (!security) return 0;
-  int n = 0;
-  if ((bits & 1) && n < max) {
-    security_record* idx = nullptr;
-    if (security->market == 0) idx = g_StockTable->FindStock("399001", 0);
-    else if (security->market == 1) idx = g_StockTable->FindStock("999999", 1);
-    if (idx && idx != security) out[n++] = idx;
-  }
-  if ((bits & 2) && n < max) {
-    const int cls = GetSecurityClass(security->market, security->code);
-    if (cls == kClassSzWarrant || cls == kClassShWarrant) {
-      std::vector<relation_record> rel(100);
-      const int nr = std::clamp(g_StockTable->GetRelatedStocks(security, rel.data(), 100), 0, 100);
-      for (int i = 0; i < nr && n < max; ++i) {
-        char code[12] = {};
-        std::memcpy(code, rel[(std::size_t)i].code, std::min(sizeof code - 1, sizeof rel[(std::size_t)i].code));
-        const int m = rel[(std::size_t)i].market;
-        security_record* s = (m == 0 || m == 1) ? g_StockTable->FindStock(code, m) : g_StockTable->FindStockAnyMarket(code);
-        if (!s || s == security) continue;
-        const int c = GetSecurityClass(s->market, s->code);
-        if (c == kClassSzAShare || c == kClassSzSme || c == kClassSzChiNext || c == kClassShAShare) out[n++] = s;
-      }
-    }
-  }
-  return n;
+  return FindAutoOverlays(security, bits, out, max, true);
 }
 
 void CZstUnit::SetDefaultOverlays() {
