@@ -36,12 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using road::RoadTest;
 
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
 class RoadDsTest : public RoadTest {
 protected:
   // Whether the terminal connects to the extended markets after the login
@@ -60,8 +54,8 @@ protected:
     TuneDsServer(d);
     ds = std::make_unique<CQuoteSim>(d);
     ASSERT_TRUE(ds->Start()) << "the extended-market simulator cannot listen";
-    WriteWhole(root + "dsmarket.dat", "[OEM]\r\nHasHKMarket=1\r\n");
-    WriteWhole(root + "Z0002/syscomm.ini", std::string("[Other]\r\nUseDS=") + (ConnectAtStart() ? "1" : "0") + "\r\n");
+    WriteFile("dsmarket.dat", "[OEM]\r\nHasHKMarket=1\r\n");
+    WriteFile("Z0002/syscomm.ini", std::string("[Other]\r\nUseDS=") + (ConnectAtStart() ? "1" : "0") + "\r\n");
     if (ConnectAtStart()) OnNextDialog([this](CDialog& d) { NoteConnectWindow(d); });
   }
   std::string ConnectOtherLines() const override {
