@@ -42,7 +42,9 @@ int RunScreenWorkers(const CalcInterface& library, const CScreenSnapshot& snapsh
   // on the counters and the done marks; a stop is still seen at every item.
   const int run = std::clamp(count / (workers * 64), 1, 8);
   std::atomic<int> next{0}, finished{0};
-  std::atomic<bool> stop{false};
+  // A run whose caller already asks to stop starts nothing: otherwise a
+  // short run could finish before the first question and ignore the stop.
+  std::atomic<bool> stop{options.poll && !options.poll(0, count)};
   std::mutex m;
   std::condition_variable allDone;
   // The engines are copied here, on the thread that owns the library, each
@@ -76,7 +78,7 @@ int RunScreenWorkers(const CalcInterface& library, const CScreenSnapshot& snapsh
       SetThreadScreenSnapshot(nullptr);
     });
   }
-  if (options.poll) {
+  if (options.poll && !stop) {
     std::unique_lock<std::mutex> lock(m);
     while (finished.load(std::memory_order_acquire) < count) {
       lock.unlock();
