@@ -162,32 +162,3 @@ void ResetWarnEngineData() {
   if (g_WarnEngine) g_WarnEngine->ResetStockStates();
 }
 
-void TakeWarnSettingsFromColumns() {
-  const column_settings& c = g_ColumnSettings;
-  SetDefaultWarnSettings();
-  std::memcpy(&g_RadarOptions, c.priceWarnParams, sizeof g_RadarOptions);
-  RaiseBigVolumeRetention(g_RadarOptions.repeatWindow);
-  g_ConditionStockCount = (int)std::min<std::size_t>(c.warnStocks.size(), (std::size_t)kConditionStockMax);
-  if (g_ConditionStockCount > 0)
-    std::memcpy(g_ConditionStocks, c.warnStocks.data(), sizeof(warn_condition_stock) * (std::size_t)g_ConditionStockCount);
-  std::memcpy(g_FormulaConditions, c.conditionWarn, sizeof g_FormulaConditions);
-  std::memcpy(&g_ConditionAlertOptions, c.radarOptions, sizeof g_ConditionAlertOptions);
-  g_WarnScope = g_ConditionAlertOptions.scope;
-  g_RadarCustomList.resize(c.selfWarns.size());
-  if (!c.selfWarns.empty())
-    std::memcpy(g_RadarCustomList.data(), c.selfWarns.data(), sizeof(radar_code_record) * c.selfWarns.size());
-}
-
-void PutWarnSettingsIntoColumns() {
-  column_settings& c = g_ColumnSettings;
-  std::memcpy(c.priceWarnParams, &g_RadarOptions, sizeof g_RadarOptions);
-  const int n = std::clamp(g_ConditionStockCount, 0, kConditionStockMax);
-  c.warnStocks.resize((std::size_t)n);
-  if (n > 0) std::memcpy(c.warnStocks.data(), g_ConditionStocks, sizeof(warn_condition_stock) * (std::size_t)n);
-  std::memcpy(c.conditionWarn, g_FormulaConditions, sizeof g_FormulaConditions);
-  g_ConditionAlertOptions.scope = g_WarnScope;
-  std::memcpy(c.radarOptions, &g_ConditionAlertOptions, sizeof g_ConditionAlertOptions);
-  c.selfWarns.resize(g_RadarCustomList.size());
-  if (!g_RadarCustomList.empty())
-    std::memcpy(c.selfWarns.data(), g_RadarCustomList.data(), sizeof(radar_code_record) * g_RadarCustomList.size());
-}

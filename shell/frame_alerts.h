@@ -26,8 +26,3 @@ void RunConditionSettings(CMainFrame& frame);
 // check and the extra buttons; the entry appended for it is removed again on
 // Cancel, and the stock's entry on a delete request.
 void RunStockConditionDialog(CMainFrame& frame, int stockNumber);
-
-// The alert settings of the column files (g_ColumnSettings) into the engine's
-// records, and back. ReadColumnFiles and WriteColumnFiles call them.
-void TakeWarnSettingsFromColumns();
-void PutWarnSettingsIntoColumns();
