@@ -379,11 +379,18 @@ QImage MinuteTradesPage(int width, int height, int style) {
 QImage DayBarsPage(int width, int height) {
   PrepareCharts();
   WriteDayFiles([](const std::string& code) { return code == "600000"; });
-  // The key hint and volume colours of the scheme's extended part.
-  if (!g_ColorsExt[7] && !g_ColorsExt[9]) {
-    g_ColorsExt[7] = g_Colors[5];
-    g_ColorsExt[9] = g_Colors[18];
-  }
+  // The key hint and volume colours of the scheme's extended part, for this page only.
+  struct ExtColours {
+    COLORREF saved[11];
+    ExtColours() {
+      std::copy(std::begin(g_ColorsExt), std::end(g_ColorsExt), saved);
+      if (!g_ColorsExt[7] && !g_ColorsExt[9]) {
+        g_ColorsExt[7] = g_Colors[5];
+        g_ColorsExt[9] = g_Colors[18];
+      }
+    }
+    ~ExtColours() { std::copy(std::begin(saved), std::end(saved), g_ColorsExt); }
+  } colours;
   const int h = std::min(height, 700);
   int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
   if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
