@@ -341,6 +341,24 @@ TEST(MmpE2eTest, TheNewestTradesCarryTheBookOfTheDaysQuote) {
     EXPECT_TRUE(PumpUntil(ui, [&] { return seen == 2; }));
     ASSERT_EQ(40, u.Count());
     EXPECT_EQ(ticks[(size_t)(visible - 40)].volume, +u.records[0].volume);
+    // The narrow panel asks for the ten newest.
+    info.style = MMP_SMALL;
+    info.unitIndex = 1;
+    CMmpUnit narrow(&info);
+    narrow.ProcessMsg(WM_SIZE, 0, MAKELPARAM(240, 400));
+    narrow.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)table->StockNumberOf(s), 0);
+    int narrowSeen = 0;
+    wnd.onAnswer = [&](const AnswerSeen& a) {
+      short slot = 0, sub = 0;
+      SplitUnitTag((short)a.tag, &slot, &sub);
+      if (slot != 1) return;
+      narrow.ProcessMsg(UM_HQ_ANSWER, (WPARAM)sub, 0);
+      ++narrowSeen;
+    };
+    narrow.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    conn.WakeSender();
+    EXPECT_TRUE(PumpUntil(ui, [&] { return narrowSeen == 1; }));
+    EXPECT_EQ(10, narrow.Count());
     wnd.onAnswer = nullptr;
     g_HqProtocol = savedProto;
     g_Online = saved[0];
