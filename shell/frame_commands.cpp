@@ -822,6 +822,8 @@ int CMainFrame::SendViewCommand(int kind, int code) {
         if (com && ComPageKind(com) == 2) com->SendMessage(WM_COMMAND, 33035, 0);
         return 1;
       }
+      // F1 (the trade list) on an analysis page: the page of the list shows the day bars instead.
+      if (code == 502 && com && ComPageKind(com) == 2) g_KlistRequest = 1;
       const int stock = GetActiveSecurityNo();
       if (stock >= 0 && !com && g_StockTable) {
         if (code == 16 || code == 17 || code == 30) return 1;

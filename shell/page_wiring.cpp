@@ -31,6 +31,8 @@
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
+#include "units/zst/klist_unit.h"
+#include "units/zst/mmp_unit.h"
 #include "units/fxt/his_day_wnd.h"
 #include "units/zst/interval_stats.h"
 #include "units/zst/replay_dlg.h"
@@ -205,6 +207,8 @@ void InstallPageWiring() {
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
+  RegisterUnitCreator(KLIST_UNIT, CreateKlistUnit);
+  RegisterUnitCreator(MMP_UNIT, CreateMmpUnit);
 }
 
 int LoadChartPlugins() {

@@ -46,6 +46,11 @@ protected:
     ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS; }))
         << "Enter on the first row opened no chart page";
   }
+  // F5 to the intraday chart: F1 there is the full trade list (on the analysis chart the day bars).
+  void ToIntraday() {
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY; })) << "F5 opened no intraday chart";
+  }
 };
 
 TEST_F(RoadTablesTest, TheTradeListsAndThePriceVolumeTableOfTheChartedSecurity) {
@@ -61,6 +66,7 @@ TEST_F(RoadTablesTest, TheTradeListsAndThePriceVolumeTableOfTheChartedSecurity) 
   g_StockTable->GetQuote(small->Current(), &q);
   EXPECT_NEAR(q.last, small->buffer.back().price / 1000.0, 0.0005);
 
+  ToIntraday();
   Key(Qt::Key_F1);
   ASSERT_TRUE(WaitFor([&] {
     CTickUnit* t = ActivePageMode() == PAGE_TICKS ? UnitOf<CTickUnit>(TICK_UNIT) : nullptr;
@@ -90,6 +96,7 @@ TEST_F(RoadTablesTest, TheTradeListsAndThePriceVolumeTableOfTheChartedSecurity) 
 // desktop's opener, the path as one argument.
 TEST_F(RoadTablesTest, TheFullTradeListExportsTheDayAndAsksOnlyOnceWritten) {
   OpenChart();
+  ToIntraday();
   Key(Qt::Key_F1);
   ASSERT_TRUE(WaitFor([&] {
     CTickUnit* t = ActivePageMode() == PAGE_TICKS ? UnitOf<CTickUnit>(TICK_UNIT) : nullptr;

@@ -255,10 +255,15 @@ double SimDayModel::PriceMinutesBefore(const SimSecurity& s, int minutes) {
 
 void SimDayModel::Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
                        std::int32_t askVol[10]) {
-  const SimTradingDay& d = Today(s);
   const int n = VisibleTicks(s);
+  BookAfter(s, Today(s), n, bid, ask, bidVol, askVol);
+}
+
+void SimDayModel::BookAfter(const SimSecurity& s, const SimTradingDay& d, int n, std::int32_t bid[10],
+                            std::int32_t ask[10], std::int32_t bidVol[10], std::int32_t askVol[10]) const {
+  n = std::clamp(n, 0, (int)d.ticks.size());
   const std::int32_t last = n ? d.ticks[(size_t)n - 1].price : d.prevClose;
-  std::mt19937 rng(Key(s, m_date) ^ (std::uint32_t)(n * 2654435761u));
+  std::mt19937 rng(Key(s, d.date) ^ (std::uint32_t)(n * 2654435761u));
   std::uniform_int_distribution<int> lots(1, 500);
   for (int k = 0; k < 10; ++k) {
     bid[k] = std::max(1, last - (k + 1));

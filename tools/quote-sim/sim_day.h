@@ -94,6 +94,11 @@ public:
   // Ten levels of the book at the clock: prices (units) and volumes.
   void Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
             std::int32_t askVol[10]);
+  // Ten levels of the book of a day (today's or a past day's) as it stood
+  // after its first n ticks; the book at the clock is today's after the
+  // visible ticks.
+  void BookAfter(const SimSecurity& s, const SimTradingDay& d, int n, std::int32_t bid[10], std::int32_t ask[10],
+                 std::int32_t bidVol[10], std::int32_t askVol[10]) const;
   // Day bars oldest first, today's (from the visible minutes) last when trading began.
   std::vector<SimBar> DayBars(const SimSecurity& s);
   // Bars of a period (codes of the bar request: 0-3 minute periods, 4 day,

@@ -93,23 +93,6 @@ void AppendLevels(Body& b, const std::vector<SimTick>& ticks, int n, int* count)
   *count = (int)levels.size();
 }
 
-// One book snapshot per minute [from, to) of a day.
-void AppendSnapshots(Body& b, const SimTradingDay& d, int from, int to) {
-  for (int k = from; k < to; ++k) {
-    const SimMinute& m = d.minutes[(size_t)k];
-    PutU16(b, m.label);
-    PutPacked(b, m.close);
-    PutPacked(b, (double)m.volume);
-    for (int l = 0; l < 5; ++l) {
-      PutPacked(b, std::max(1, m.close - (l + 1)));
-      PutPacked(b, 10 * (l + 1) + k % 7);
-      PutPacked(b, m.close + l + 1);
-      PutPacked(b, 20 * (l + 1) + k % 5);
-    }
-    PutU16(b, k);
-  }
-}
-
 // The trend of a day asked by its date: a past day with minutes whole, today
 // (a history window opened on today's bar) as far as the clock has come,
 // no minutes for other dates. The day's previous close in thousandths first.
@@ -291,36 +274,7 @@ void RegisterSeriesHandlers(CQuoteSim& sim, const Model& model) {
     r.Add(b);
     return true;
   });
-  sim.SetHandler(4013, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    SimSecurity* sec = Security(s, req, 2);
-    if (!sec) return false;
-    SimTradingDay day = model->Today(*sec);
-    FillGaps(day);
-    int from, to;
-    Window(model->Elapsed(), req.U16(10), req.U16(12), &from, &to);
-    Body b;
-    PutU16(b, to - from);
-    AppendSnapshots(b, day, from, to);
-    r.Add(b);
-    return true;
-  });
-  sim.SetHandler(4023, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    SimSecurity* sec = Security(s, req, 6);
-    if (!sec) return false;
-    const SimTradingDay* d = model->PastDay(*sec, req.I32(2));
-    int from = 0, to = 0;
-    if (d) Window(kSimDayMinutes, req.U16(14), req.U16(16), &from, &to);
-    Body b;
-    PutU16(b, to - from);
-    PutU16(b, d ? 1 : 0);
-    if (d) {
-      SimTradingDay day = *d;
-      FillGaps(day);
-      AppendSnapshots(b, day, from, to);
-    }
-    r.Add(b);
-    return true;
-  });
+  RegisterBidAskHandlers(sim, model);   // 4013, 4023
 
   // Bars of every period, the newest `count` after skipping `skip`, oldest first.
   const SimHandler bars = [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {

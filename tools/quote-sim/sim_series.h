@@ -13,6 +13,8 @@ class CQuoteSim;
 std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim);
 void RegisterSeriesHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 void RegisterPremiumHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// The detailed bid/ask answers: one book snapshot per trade of the day (sim_bidask.cpp).
+void RegisterBidAskHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 // Announcements, F10, server files and the after-hours downloads (sim_texts.cpp).
 void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 

@@ -40,6 +40,8 @@
 #include "units/panels/tick_unit.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
+#include "units/zst/klist_unit.h"
+#include "units/zst/mmp_unit.h"
 #include "units/zst/zst_unit.h"
 
 // snap_interval.cpp
@@ -98,6 +100,8 @@ void PrepareCharts() {
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
+  RegisterUnitCreator(KLIST_UNIT, CreateKlistUnit);
+  RegisterUnitCreator(MMP_UNIT, CreateMmpUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -357,6 +361,101 @@ QImage MinuteTradesPage(int width, int height, int style) {
   table.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
   table.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
   table.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    table.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
+}
+
+// The daily-bar report of 600000 from the local day file (as offline).
+QImage DayBarsPage(int width, int height) {
+  PrepareCharts();
+  WriteDayFiles([](const std::string& code) { return code == "600000"; });
+  // The key hint and volume colours of the scheme's extended part, for this page only.
+  struct ExtColours {
+    COLORREF saved[11];
+    ExtColours() {
+      std::copy(std::begin(g_ColorsExt), std::end(g_ColorsExt), saved);
+      if (!g_ColorsExt[7] && !g_ColorsExt[9]) {
+        g_ColorsExt[7] = g_Colors[5];
+        g_ColorsExt[9] = g_Colors[18];
+      }
+    }
+    ~ExtColours() { std::copy(std::begin(saved), std::end(saved), g_ColorsExt); }
+  } colours;
+  const int h = std::min(height, 700);
+  int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
+  unit_create_info info;
+  info.unitType = KLIST_UNIT;
+  CKlistUnit table(&info);
+  table.ProcessMsg(WM_SIZE, 0, MAKELPARAM(width, h));
+  table.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  table.ProcessMsg(UM_HQ_ANSWER, 0, 0);   // offline: the answer is the local day file
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, width, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    table.ProcessMsg(WM_PAINT, 0, 0);
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
+}
+
+// The detailed bid/ask table of 600000 from the snapshot day's trades so far
+// with the book after each: the narrow panel (style 701) or the full table (700).
+QImage BidAskPage(int width, int height, int style) {
+  PrepareCharts();
+  const int w = style == MMP_SMALL ? std::min(width, 240) : width, h = std::min(height, 560);
+  int n = g_StockTable ? g_StockTable->FindIndex("600000", 1) : -1;
+  if (n < 0 && g_StockTable) n = g_StockTable->StockNumberOf(g_StockTable->GetStock(1, 0));
+  security_record* rec = g_StockTable ? g_StockTable->GetStockByIndex(n) : nullptr;
+  unit_create_info info;
+  info.unitType = MMP_UNIT;
+  info.style = style;
+  CMmpUnit table(&info);
+  table.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  table.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+  if (rec) {
+    g_StockTable->GetQuote(rec, &table.quote);
+    SimMarket sim(20240105, 60, 60);
+    SimDayModel model(20240105, 20240105, 10 * 60 + 30);
+    if (const SimSecurity* sec = sim.Find(1, rec->code)) {
+      const SimTradingDay& day = model.Today(*sec);
+      const double div = PriceDivisor(*sec);
+      const int visible = std::min(model.VisibleTicks(*sec), (int)day.ticks.size());
+      for (int i = std::max(0, visible - 40); i < visible; ++i) {
+        const SimTick& t = day.ticks[(size_t)i];
+        std::int32_t bid[10], ask[10], bidVol[10], askVol[10];
+        model.BookAfter(*sec, day, i + 1, bid, ask, bidVol, askVol);
+        book_snapshot r{};
+        r.time = t.minute;
+        r.price = (float)(t.price / div);
+        r.volume = t.volume;
+        for (int l = 0; l < 5; ++l) {
+          r.bid_price[l] = (float)(bid[l] / div);
+          r.bid_volume[l] = bidVol[l];
+          r.ask_price[l] = (float)(ask[l] / div);
+          r.ask_volume[l] = askVol[l];
+        }
+        r.value = t.side;
+        table.records.push_back(r);
+      }
+      table.last = table.Count() - 1;
+    }
+  }
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap bmp;
@@ -698,6 +797,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return MinuteTradesPage(w, h, FSB_SMALL); }},
       {"fsb-big", "per-minute trades: the full table of blocks with change, percent and average",
        [](int w, int h) { return MinuteTradesPage(w, h, FSB_BIG); }},
+      {"klist", "daily-bar report (日线报表): day bars in blocks of 700 pixels with change, amplitude and turnover",
+       DayBarsPage},
+      {"mmp-small", "detailed bid/ask (详细买卖盘): the narrow panel, five lines a trade with its book",
+       [](int w, int h) { return BidAskPage(w, h, MMP_SMALL); }},
+      {"mmp-big", "detailed bid/ask (详细买卖盘): the full table, a trade between its five asks and five bids",
+       [](int w, int h) { return BidAskPage(w, h, MMP_BIG); }},
       {"panel-stock", "quote panel: a Shanghai share, standard layout",
        [](int w, int h) { return PanelPage("600000", 1, 0, 0, 0, w, h); }},
       {"panel-low", "quote panel: the low variant without the book",

@@ -28,6 +28,7 @@
 #include "common/state/main_window.h"
 #include "common/state/shell_state.h"
 #include "units/fxt/period_stat_unit.h"
+#include "units/zst/mmp_unit.h"
 #include "units/zst/zst_unit.h"
 
 std::int16_t g_HistoryDayTab = 0;
@@ -150,6 +151,7 @@ void CHistoryDayDlg::GiveTablePrevClose() {
   // its prices against it.
   if (table.unitTypes[1] == TICK_UNIT && table.units[1] && g_HistoryDayTickPrevClose)
     g_HistoryDayTickPrevClose(table.units[1], g_HisDayPrevClose);
+  if (auto* book = dynamic_cast<CMmpUnit*>(table.units[1])) book->SetPastPrevClose(g_HisDayPrevClose);
 }
 
 int CHistoryDayDlg::UnitDateOf(int d) {

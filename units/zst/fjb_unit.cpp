@@ -28,22 +28,9 @@ constexpr int kRowHeight = 18;
 std::int32_t CFjbUnit::KeyOf(double price) { return (std::int32_t)std::llround(price * 1000.0); }
 double CFjbUnit::PriceOfKey(std::int32_t key) { return key * 0.001; }
 
-CFjbUnit::CFjbUnit(const unit_create_info* info) : CUnit(info) {}
+CFjbUnit::CFjbUnit(const unit_create_info* info) : CTableUnit(info) {}
 CUnit* CreateFjbUnit(const unit_create_info* info) { return new CFjbUnit(info); }
 
-security_record* CFjbUnit::Current() {
-  if (stockNo == -1 || m_market < 0 || !g_StockTable) return nullptr;
-  security_record* s = m_isDs ? g_StockTable->GetDsStock(stockNo - 10000) : g_StockTable->GetStockByIndex(stockNo);
-  if (s && s->market == m_market && std::strncmp(s->code, m_code, sizeof m_code) == 0) return s;
-  s = m_isDs ? g_StockTable->FindDsStock(m_market, m_code) : g_StockTable->FindStock(m_code, m_market);
-  if (!s || s->market != m_market || std::strncmp(s->code, m_code, sizeof m_code) != 0) return nullptr;
-  const int n = g_StockTable->StockNumberOf(s);
-  if (n < 0) return nullptr;
-  stockNo = (std::int16_t)n;
-  return s;
-}
-
-int CFjbUnit::IsToday() const { return date <= 0 || date == g_ListDate; }
 
 float CFjbUnit::BuyRatio(double buy, double volume) {
   if (volume == 0) return buy > 0 ? 100.f : 0.f;
@@ -100,7 +87,7 @@ void CFjbUnit::Load(int parse, int request) {
   } else if (request) {
     if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
     int sent = 0;
-    if (m_isDs) {
+    if (IsDs()) {
       g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 1);
       sent = g_HqProtocol->ReqDsPriceVolume(s);
     } else {
@@ -160,19 +147,7 @@ void CFjbUnit::OnPushed(int stockNumber) {
 }
 
 LRESULT CFjbUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == UM_UNIT_SET_STOCK) {
-    CUnit::ProcessMsg(message, wParam, lParam);
-    std::memset(m_code, 0, sizeof m_code);
-    m_market = -1;
-    m_isDs = 0;
-    if (stockNo != -1 && security) {
-      std::memcpy(m_code, security->code, sizeof m_code - 1);
-      m_market = security->market;
-      m_isDs = stockNo >= 10000 ? 1 : 0;
-    }
-    security = nullptr;
-    return 1;
-  }
+  if (message == UM_UNIT_SET_STOCK) return SetStock(wParam, lParam);
   if (stockNo == -1) {
     if (message == WM_PAINT) {
       Paint();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "net/series_records.h"
-#include "pages/unit.h"
+#include "units/zst/table_unit.h"
 
 inline constexpr int FJB_BIG = 400;
 inline constexpr int FJB_SMALL = 401;
@@ -22,12 +22,11 @@ struct fjb_level {
   float ratio = 0;           // buy × 100 / volume, 0..100
 };
 
-class CFjbUnit : public CUnit {
+class CFjbUnit : public CTableUnit {
 public:
   explicit CFjbUnit(const unit_create_info* info);
   LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
   void DrawAll(CDC* dc);
-  security_record* Current();
   // The buy ratio of a level in percent: 0 for a negative result or 0/0,
   // 100 above 100 (also a positive buy volume over a zero volume).
   static float BuyRatio(double buy, double volume);
@@ -57,11 +56,6 @@ private:
   void OnPushed(int stockNumber);
   void Paint();
   void DrawRow(CDC* dc, security_record* s, int i, int x0, int y, int W, int big);
-  int IsToday() const;
-
-  char m_code[9] = {};
-  int m_market = -1;
-  int m_isDs = 0;
 };
 
 CUnit* CreateFjbUnit(const unit_create_info* info);

@@ -26,22 +26,9 @@ COLORREF C(int n) { return SchemeColor(n); }
 constexpr int kRowHeight = 18;
 }  // namespace
 
-CFsbUnit::CFsbUnit(const unit_create_info* info) : CUnit(info) {}
+CFsbUnit::CFsbUnit(const unit_create_info* info) : CTableUnit(info) {}
 CUnit* CreateFsbUnit(const unit_create_info* info) { return new CFsbUnit(info); }
 
-security_record* CFsbUnit::Current() {
-  if (stockNo == -1 || m_market < 0 || !g_StockTable) return nullptr;
-  security_record* s = m_isDs ? g_StockTable->GetDsStock(stockNo - 10000) : g_StockTable->GetStockByIndex(stockNo);
-  if (s && s->market == m_market && std::strncmp(s->code, m_code, sizeof m_code) == 0) return s;
-  s = m_isDs ? g_StockTable->FindDsStock(m_market, m_code) : g_StockTable->FindStock(m_code, m_market);
-  if (!s || s->market != m_market || std::strncmp(s->code, m_code, sizeof m_code) != 0) return nullptr;
-  const int n = g_StockTable->StockNumberOf(s);
-  if (n < 0) return nullptr;
-  stockNo = (std::int16_t)n;
-  return s;
-}
-
-int CFsbUnit::IsToday() const { return date <= 0 || date == g_ListDate; }
 int CFsbUnit::NowMinute() const { return CurrentTradeMinute(sessions); }
 
 // Stamps, the previous close from the open, the gaps filled forward over the
@@ -97,11 +84,11 @@ void CFsbUnit::Load(int parse, int request) {
       }
     } else if (request && g_HqProtocol) {
       if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
-      g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, m_isDs ? 1 : 0);
+      g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, IsDs() ? 1 : 0);
       short count = (short)std::max(now, 0);
-      const int sent = m_isDs ? g_HqProtocol->ReqDsTrend(s)
+      const int sent = IsDs() ? g_HqProtocol->ReqDsTrend(s)
                               : g_HqProtocol->ReqTrend(s, 0, &count, minutes.data(), &sessions);
-      if (sent && !m_isDs && count > 0) {   // served from today's trend cache
+      if (sent && !IsDs() && count > 0) {   // served from today's trend cache
         minuteCount = now;
         taken = 1;
       } else if (sent) {
@@ -178,19 +165,7 @@ void CFsbUnit::OnLiveUpdate() {
 }
 
 LRESULT CFsbUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == UM_UNIT_SET_STOCK) {
-    CUnit::ProcessMsg(message, wParam, lParam);
-    std::memset(m_code, 0, sizeof m_code);
-    m_market = -1;
-    m_isDs = 0;
-    if (stockNo != -1 && security) {
-      std::memcpy(m_code, security->code, sizeof m_code - 1);
-      m_market = security->market;
-      m_isDs = stockNo >= 10000 ? 1 : 0;
-    }
-    security = nullptr;
-    return 1;
-  }
+  if (message == UM_UNIT_SET_STOCK) return SetStock(wParam, lParam);
   if (stockNo == -1) {
     if (message == WM_PAINT) {
       Paint();

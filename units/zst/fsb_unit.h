@@ -8,18 +8,17 @@
 #include <vector>
 
 #include "net/series_records.h"
-#include "pages/unit.h"
+#include "units/zst/table_unit.h"
 
 inline constexpr int FSB_BIG = 500;
 inline constexpr int FSB_SMALL = 501;
 inline constexpr int kFsbMaxMinutes = 1500;
 
-class CFsbUnit : public CUnit {
+class CFsbUnit : public CTableUnit {
 public:
   explicit CFsbUnit(const unit_create_info* info);
   LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
   void DrawAll(CDC* dc);
-  security_record* Current();
   // Rebuilds the live minute (minute count - 1) from the quote. Nothing while
   // no minute has begun (count below 1); the minute is never past the 1,500th.
   void BuildLiveMinute();
@@ -43,12 +42,7 @@ private:
   void Prepare(int n);
   void OnLiveUpdate();
   void Paint();
-  int IsToday() const;
   int RowMinute(int i);
-
-  char m_code[9] = {};
-  int m_market = -1;
-  int m_isDs = 0;
 };
 
 CUnit* CreateFsbUnit(const unit_create_info* info);

@@ -32,6 +32,7 @@
 #include "pages/unit_factory.h"
 #include "units/panels/tick_unit.h"
 #include "units/zst/fsb_unit.h"
+#include "units/zst/mmp_unit.h"
 #include "tests/net/net_fixture.h"
 #include "tests/net/sim_stock_table.h"
 #include "tools/quote-sim/quote_sim.h"
@@ -287,10 +288,12 @@ TEST_F(HistoryDayWnd, ThePictureExportIsWrittenBeforeTheQuestionAndOpensThroughT
 
 // The trade list and the per-minute trades made by the unit factory fill
 // their tabs for the window's day; the trade list gets the day's previous
-// close; PageUp moves both to the day before; the bid/ask detail keeps its notice.
+// close; PageUp moves both to the day before; the bid/ask detail likewise,
+// coloured against the day's previous close.
 TEST_F(HistoryDayWnd, TheTradeAndMinuteTabsShowTheWindowsDayAndFollowPageUp) {
   RegisterUnitCreator(TICK_UNIT, &CreateTickUnit);
   RegisterUnitCreator(FSB_UNIT, &CreateFsbUnit);
+  RegisterUnitCreator(MMP_UNIT, &CreateMmpUnit);
   float handed = -1;
   g_HistoryDayTickPrevClose = [&](CUnit* u, float p) {
     handed = p;
@@ -314,11 +317,13 @@ TEST_F(HistoryDayWnd, TheTradeAndMinuteTabsShowTheWindowsDayAndFollowPageUp) {
       if (CUnit* u = w.UnitAt(1)) {
         seen->date = u->date;
         if (auto* tu = dynamic_cast<CTickUnit*>(u)) seen->prevClose = tu->pastPrevClose;
+        if (auto* mu = dynamic_cast<CMmpUnit*>(u)) seen->prevClose = mu->quote.prev_close;
       }
       w.StepDay(0);
       if (CUnit* u = w.UnitAt(1)) {
         seen->dateAfterUp = u->date;
         if (auto* tu = dynamic_cast<CTickUnit*>(u)) seen->prevCloseAfterUp = tu->pastPrevClose;
+        if (auto* mu = dynamic_cast<CMmpUnit*>(u)) seen->prevCloseAfterUp = mu->quote.prev_close;
       }
       w.StepDay(1);
       EXPECT_EQ(w.date, day);
@@ -328,6 +333,7 @@ TEST_F(HistoryDayWnd, TheTradeAndMinuteTabsShowTheWindowsDayAndFollowPageUp) {
   c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1);
   RegisterUnitCreator(TICK_UNIT, nullptr);
   RegisterUnitCreator(FSB_UNIT, nullptr);
+  RegisterUnitCreator(MMP_UNIT, nullptr);
   g_HistoryDayTickPrevClose = nullptr;
   ASSERT_EQ(hook.Count(), 1);
   const int day = c->Bars()[bar].date, before = c->Bars()[bar - 1].date;
@@ -342,7 +348,11 @@ TEST_F(HistoryDayWnd, TheTradeAndMinuteTabsShowTheWindowsDayAndFollowPageUp) {
   EXPECT_EQ(fsb.date, day);
   EXPECT_EQ(fsb.dateAfterUp, before);
   EXPECT_EQ(mmp.type, MMP_UNIT);
-  EXPECT_EQ(mmp.missing, 1);
+  EXPECT_EQ(mmp.missing, 0);
+  EXPECT_EQ(mmp.date, day);
+  EXPECT_EQ(mmp.dateAfterUp, before);
+  EXPECT_FLOAT_EQ(mmp.prevClose, c->Bars()[bar - 1].close);
+  EXPECT_FLOAT_EQ(mmp.prevCloseAfterUp, c->Bars()[bar - 2].close);
   EXPECT_GE(handed, 0);
 }
 
