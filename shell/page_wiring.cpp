@@ -27,6 +27,7 @@
 #include "units/panels/glhq_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/premium_tick_units.h"
 #include "units/panels/tick_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
@@ -205,6 +206,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
+  RegisterPremiumTickUnits();
 }
 
 int LoadChartPlugins() {

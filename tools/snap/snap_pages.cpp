@@ -37,6 +37,7 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/premium_tick_units.h"
 #include "units/panels/tick_unit.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
@@ -98,6 +99,7 @@ void PrepareCharts() {
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
+  RegisterPremiumTickUnits();
 }
 
 // The formula engine for the time of one page (the charts' indicators).

@@ -1,0 +1,9 @@
+// The factory registrations of the trade-by-trade units.
+#include "units/panels/premium_tick_units.h"
+
+#include "pages/unit_factory.h"
+#include "units/panels/tickzst_unit.h"
+
+void RegisterPremiumTickUnits() {
+  RegisterUnitCreator(TICKZST_UNIT, CreateTickzstUnit);
+}
