@@ -160,6 +160,10 @@ void InstallPageWiring() {
     return static_cast<CFxtUnit*>(unit)->ExportText(path.c_str()) ? 1 : -1;
   };
   s.runReplayDialog = [](HWND page) { RunReplayDialog(page); };
+  // The pages' own view commands (F8 between the intraday and the lightning chart ...).
+  s.sendViewCommand = [](int kind, int command) {
+    if (g_MainFrame) g_MainFrame->SendViewCommand(kind, command);
+  };
   // The sector dialogs and the favourites.
   g_AddBlockPrompt = u.AddBlockPrompt ? 1 : 0;
   s.showSelectBlockDlg = [](int stock, int refresh) { ShowSelectBlockDlg(stock, refresh); };

@@ -1,0 +1,112 @@
+// The road to the lightning chart: from the grid's first row to its intraday
+// chart (F5 from the analysis chart), F8 into the lightning chart, which
+// draws every trade the simulator made today; Home and End zoom, the cursor
+// keys put the cross-hair on a trade, Alt+2 puts yesterday in front, F8 goes
+// back to the intraday chart.
+#include <gtest/gtest.h>
+
+#include "data/stock_table.h"
+#include "pages/com_view.h"
+#include "pages/page_services.h"
+#include "tests/support/road_fixture.h"
+#include "units/panels/tickzst_unit.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadLightningTest : public RoadTest {
+protected:
+  CTickzstUnit* Lightning() const {
+    CComView* page = ActiveChartPage();
+    if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;
+    return dynamic_cast<CTickzstUnit*>(page->table.units[0]);
+  }
+  static int TradePoints(const CTickzstUnit* u) {
+    int n = 0;
+    for (const tick_chart_point& p : u->shown) n += p.trade >= 0;
+    return n;
+  }
+  void TearDown() override {
+    g_LightningMode = 0;
+    g_TickChartMultiDay = 0;
+    g_TickChartDays = 1;
+    RoadTest::TearDown();
+  }
+  // The lightning chart of the grid's first security with the whole day loaded.
+  void OpenLightning() {
+    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS; }))
+        << "Enter on the first row opened no chart page";
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY && ActiveIntradayChart(); }))
+        << "F5 opened no intraday chart";
+    Key(Qt::Key_F8);
+    ASSERT_TRUE(WaitFor([&] { return Lightning() != nullptr; }))
+        << "F8 opened no lightning chart: mode " << g_LightningMode << " page " << std::hex << ActivePageMode() << " unit 0 "
+        << (ActiveChartPage() ? ActiveChartPage()->table.unitTypes[0] : -9) << " active "
+        << (ActiveChartPage() ? ActiveChartPage()->activeUnit : -9);
+    ASSERT_TRUE(WaitFor([&] {
+      CTickzstUnit* u = Lightning();
+      return u && u->todayComplete && u->requesting == -1 && TradePoints(u) > 0;
+    })) << "the lightning chart loaded no day of trades";
+  }
+};
+
+TEST_F(RoadLightningTest, F8OpensTheLightningChartOfEveryTradeOfTheDay) {
+  ASSERT_NO_FATAL_FAILURE(OpenLightning());
+  CTickzstUnit* u = Lightning();
+  // Every trade the simulator made today is a point, newest last, at the quote's last price.
+  quote_record q{};
+  g_StockTable->GetQuote(u->Current(), &q);
+  EXPECT_EQ((int)u->ticks.size(), TradePoints(u));
+  EXPECT_GT(u->ticks.size(), 240u) << "more trades than minutes";
+  EXPECT_NEAR(q.last, u->ticks.back().price / 1000.0, 0.0005);
+  // The price line is drawn: the page's pixels change along the plot.
+  const QImage img = Grab(ActiveWidget());
+  int lit = 0;
+  const QRgb bg = img.pixel(u->rect.left + u->plotLeft + 5, u->rect.top + u->plotTop + 3);
+  for (int x = u->plotLeft + 2; x < u->plotRight - 2; x += 3)
+    for (int y = u->plotTop + 2; y < u->priceBottom - 2; ++y) lit += img.pixel(u->rect.left + x, u->rect.top + y) != bg;
+  EXPECT_GT(lit, 100) << "the price area is empty";
+}
+
+TEST_F(RoadLightningTest, HomeAndEndZoomAndTheCursorKeysFindATrade) {
+  ASSERT_NO_FATAL_FAILURE(OpenLightning());
+  CTickzstUnit* u = Lightning();
+  const size_t all = u->shown.size();
+  Key(Qt::Key_Home);
+  ASSERT_TRUE(WaitFor([&] { return Lightning() && Lightning()->shown.size() < all; })) << "Home did not zoom in";
+  const size_t zoomed = Lightning()->shown.size();
+  EXPECT_NEAR((double)all / 2, (double)zoomed, 2.0);
+  Key(Qt::Key_End);
+  ASSERT_TRUE(WaitFor([&] { return Lightning()->shown.size() > zoomed; })) << "End did not zoom out";
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return Lightning()->cursorOn && Lightning()->cursorDrawn; })) << "Left set no cross-hair";
+  const int at = Lightning()->cursorIndex;
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return Lightning()->cursorIndex == at - 1; })) << "Left did not move the cross-hair";
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([&] { return !Lightning()->cursorOn; })) << "Esc kept the cross-hair";
+}
+
+TEST_F(RoadLightningTest, AltTwoPutsYesterdayInFrontAndF8GoesBack) {
+  ASSERT_NO_FATAL_FAILURE(OpenLightning());
+  const size_t today = Lightning()->points.size();
+  Key(Qt::Key_2, Qt::AltModifier);
+  ASSERT_TRUE(WaitFor([&] {
+    CTickzstUnit* u = Lightning();
+    return u && u->multiDay && u->daySlots[kTickChartSlots].complete && u->requesting == -1;
+  })) << "Alt+2 loaded no earlier day";
+  CTickzstUnit* u = Lightning();
+  EXPECT_EQ(1, u->IncludedDays());
+  EXPECT_FALSE(u->daySlots[kTickChartSlots].ticks.empty());
+  EXPECT_GT(u->points.size(), today + 200) << "yesterday's minutes stand in front of today's";
+  EXPECT_NE(u->points.front().date, u->points.back().date);
+  Key(Qt::Key_F8);
+  ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY && ActiveIntradayChart(); }))
+      << "F8 did not go back to the intraday chart";
+}
+
+}  // namespace
