@@ -46,6 +46,7 @@
 // snap_interval.cpp
 QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
+QImage LightningPage(int width, int height, int kind);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 
@@ -756,6 +757,11 @@ const std::vector<snap_page>& SnapPages() {
       {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
        [](int w, int h) { return GannSquarePage(w, h, 0); }},
       {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
+      {"tickzst", "lightning chart (闪电图): every trade of 600000 until 10:30, the average line and a volume bar per trade",
+       [](int w, int h) { return LightningPage(w, h, 0); }},
+      {"tickzst-zoomed", "lightning chart: Home twice, a quarter of the trades", [](int w, int h) { return LightningPage(w, h, 1); }},
+      {"tickzst-cursor", "lightning chart: the cross-hair on a trade with its info panel and value boxes",
+       [](int w, int h) { return LightningPage(w, h, 2); }},
   };
   return pages;
 }

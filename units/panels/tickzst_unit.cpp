@@ -513,7 +513,12 @@ void CTickzstUnit::BuildPoints() {
 void CTickzstUnit::Zoom(bool in) {
   const int c = (int)shown.size(), all = (int)points.size();
   if (c <= 0) return;
-  const int a = cursorOn && cursorIndex >= 0 && cursorIndex < c ? cursorIndex : c - 1;
+  // The anchor: the point under the cursor, else the newest trade shown (the
+  // minutes still to come are no place to zoom into).
+  int a = c - 1;
+  if (cursorOn && cursorIndex >= 0 && cursorIndex < c) a = cursorIndex;
+  else
+    while (a > 0 && shown[(size_t)a].trade < 0) --a;
   const int wanted = in ? std::max(16, (int)(c * 0.5)) : std::min(all, (int)(c * 1.5));
   const int n = std::min(wanted, all);
   if (n == c || n <= 0) return;
@@ -531,7 +536,10 @@ void CTickzstUnit::MoveCursor(int s) {
   if (c <= 0) return;
   cursorOn = 1;
   if (cursorIndex < 0) {
+    // Left starts on the newest trade (the minutes after it are still to come), Right on the first point.
     cursorIndex = s < 0 ? c - 1 : 0;
+    if (s < 0)
+      while (cursorIndex > 0 && shown[(size_t)cursorIndex].trade < 0) --cursorIndex;
   } else {
     int i = cursorIndex + s;
     const int all = (int)points.size();
@@ -803,7 +811,7 @@ void CTickzstUnit::DrawFrame(CDC* dc) {
     x += sz.cx + 6;
     if (IsFutures()) g_DrawKit.TextOutF(&sz, dc, x, 3, C(5), "持仓量");
   }
-  if (w > 400) g_DrawKit.TextOutF(nullptr, dc, w - 185, 3, C(9), "Home键放大 End键缩小");
+  if (w > 400) g_DrawKit.TextOutF(nullptr, dc, plotRight - 185, 3, C(9), "Home键放大 End键缩小");
 }
 
 void CTickzstUnit::DrawAxes(CDC* dc) {
@@ -840,7 +848,7 @@ void CTickzstUnit::DrawAxes(CDC* dc) {
       g_DrawKit.TextOutF(nullptr, dc, plotRight + 2, y - 7, i > 0 ? C(3) : C(6), "%6.2f%%",
                          reference > 0 ? 100.0 * (price - reference) / reference : 0.0);
   }
-  for (int i = 1; i <= volumeLines; ++i) {
+  for (int i = 1; i < volumeLines; ++i) {
     const int y = plotBottom - (plotBottom - priceBottom) * i / volumeLines;
     const double v = maxVolume * i / volumeLines;
     g_DrawKit.TextOutRightF(nullptr, dc, 0, y - 7, C(2), 50, "%s", FormatVolumeShort((std::int32_t)v).c_str());
@@ -915,17 +923,6 @@ void CTickzstUnit::DrawCursorMarks(CDC* dc) {
   const COLORREF c = C(9);
   g_DrawKit.DrawLineEx(dc, x, plotTop, x, plotBottom, c, PS_SOLID, 1);
   g_DrawKit.DrawLineEx(dc, plotLeft, y, plotRight, y, c, PS_SOLID, 1);
-  // The value boxes on the axes.
-  char text[32];
-  std::snprintf(text, sizeof text, decimals == 3 ? "%9.3f" : decimals < 2 ? "%9.0f" : "%9.2f", price);
-  RECT box;
-  SetRect(&box, 0, y - 8, plotLeft, y + 8);
-  g_DrawKit.DrawTitleBox(dc, box, text);
-  if (p.trade >= 0 && cursorIndex > 0) {
-    std::snprintf(text, sizeof text, "%02d:%02d", p.minute / 60, p.minute % 60);
-    SetRect(&box, x - 22, plotBottom + 1, x + 22, plotBottom + 17);
-    g_DrawKit.DrawTitleBox(dc, box, text);
-  }
   // The info panel in the left margin.
   CFont* f = g_DrawKit.SelectFont(dc, 0);
   const double prevClose = PrevCloseOf(p.date);
@@ -957,6 +954,17 @@ void CTickzstUnit::DrawCursorMarks(CDC* dc) {
     row += 2 * lh;
   }
   g_DrawKit.RestoreFont(dc, f);
+  // The value boxes on the axes.
+  char text[32];
+  std::snprintf(text, sizeof text, decimals == 3 ? "%9.3f" : decimals < 2 ? "%9.0f" : "%9.2f", price);
+  RECT box;
+  SetRect(&box, 0, y - 8, plotLeft, y + 8);
+  g_DrawKit.DrawTitleBox(dc, box, text);
+  if (p.trade >= 0 && cursorIndex > 0) {
+    std::snprintf(text, sizeof text, "%02d:%02d", p.minute / 60, p.minute % 60);
+    SetRect(&box, x - 22, plotBottom + 1, x + 22, plotBottom + 17);
+    g_DrawKit.DrawTitleBox(dc, box, text);
+  }
   cursorDrawn = 1;
 }
 
