@@ -1,10 +1,11 @@
-// The road to the lightning chart: from the grid's first row to its intraday
+// The road to the lightning chart, logged in with premium quotes: from the grid's first row to its intraday
 // chart (F5 from the analysis chart), F8 into the lightning chart, which
 // draws every trade the simulator made today; Home and End zoom, the cursor
 // keys put the cross-hair on a trade, Alt+2 puts yesterday in front, F8 goes
 // back to the intraday chart.
 #include <gtest/gtest.h>
 
+#include "common/code_rules.h"
 #include "data/stock_table.h"
 #include "pages/com_view.h"
 #include "pages/page_services.h"
@@ -17,6 +18,8 @@ using road::RoadTest;
 
 class RoadLightningTest : public RoadTest {
 protected:
+  // A login with premium quotes of both exchanges.
+  void TuneSimulator(SimOptions& o) override { o.premium = 1; }
   CTickzstUnit* Lightning() const {
     CComView* page = ActiveChartPage();
     if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;
@@ -56,6 +59,7 @@ protected:
 
 TEST_F(RoadLightningTest, F8OpensTheLightningChartOfEveryTradeOfTheDay) {
   ASSERT_NO_FATAL_FAILURE(OpenLightning());
+  EXPECT_EQ(1, IsLevel2Enabled()) << "the login took no premium rights";
   CTickzstUnit* u = Lightning();
   // Every trade the simulator made today is a point, newest last, at the quote's last price.
   quote_record q{};
