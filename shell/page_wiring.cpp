@@ -28,6 +28,7 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/premium_tick_units.h"
+#include "units/panels/tick2_unit.h"
 #include "units/panels/tick_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
@@ -154,6 +155,11 @@ void InstallPageWiring() {
     if (unit && type == TICK_UNIT && (kind == 0 || kind == 1)) {
       // The list pages back first; it asks about opening the file once written.
       static_cast<CTickUnit*>(unit)->ExportToFile(path.c_str(), kind, 540);
+      return -1;
+    }
+    if (unit && type == TICK2_UNIT && (kind == 0 || kind == 1)) {
+      // Written whole, then the unit itself asks about opening the file.
+      static_cast<CTick2Unit*>(unit)->ExportToFile(path.c_str());
       return -1;
     }
     if (!unit || type != FXT_UNIT || (kind != 0 && kind != 1)) return 0;

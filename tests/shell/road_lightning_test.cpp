@@ -10,6 +10,8 @@
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "tests/support/road_fixture.h"
+#include "units/panels/tick2_unit.h"
+#include "units/panels/tick_unit.h"
 #include "units/panels/tickzst_unit.h"
 
 namespace {
@@ -24,6 +26,14 @@ protected:
     CComView* page = ActiveChartPage();
     if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;
     return dynamic_cast<CTickzstUnit*>(page->table.units[0]);
+  }
+  template <class Unit>
+  Unit* UnitOf(int type) const {
+    CComView* page = ActiveChartPage();
+    if (!page) return nullptr;
+    for (int i = 0; i < page->table.unitCount; ++i)
+      if (page->table.unitTypes[i] == type && page->table.units[i]) return dynamic_cast<Unit*>(page->table.units[i]);
+    return nullptr;
   }
   static int TradePoints(const CTickzstUnit* u) {
     int n = 0;
@@ -111,6 +121,32 @@ TEST_F(RoadLightningTest, AltTwoPutsYesterdayInFrontAndF8GoesBack) {
   Key(Qt::Key_F8);
   ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY && ActiveIntradayChart(); }))
       << "F8 did not go back to the intraday chart";
+}
+
+// With premium quotes the list under the quote panel is the tick-by-tick
+// list: today's newest trades at the second, the newest at the quote's last
+// price, kept current by its one-second poll.
+TEST_F(RoadLightningTest, ThePremiumPageListsTheTradesTickByTick) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS; }))
+      << "Enter on the first row opened no chart page";
+  ASSERT_TRUE(WaitFor([&] {
+    CTick2Unit* t = UnitOf<CTick2Unit>(TICK2_UNIT);
+    return t && t->answered && t->totalCount > 0 && !t->drawnRows.empty();
+  })) << "the page shows no tick-by-tick list";
+  CTick2Unit* t = UnitOf<CTick2Unit>(TICK2_UNIT);
+  EXPECT_EQ(TICK_SMALL, t->style);
+  EXPECT_EQ(0, t->noticeShown);
+  EXPECT_EQ(t->totalCount - 1, t->drawnRows.back().index) << "the newest trade at the bottom";
+  quote_record q{};
+  g_StockTable->GetQuote(t->Current(), &q);
+  EXPECT_NEAR(q.last, t->buffer.back().price * 0.0001, 0.0005);
+  // The poll learns the server's latest position within a few seconds.
+  EXPECT_TRUE(WaitFor([&] {
+    CTick2Unit* u = UnitOf<CTick2Unit>(TICK2_UNIT);
+    return u && u->latestSequence > 0 && u->latestSequence >= u->nextSequence;
+  })) << "the one-second poll asked nothing";
 }
 
 }  // namespace

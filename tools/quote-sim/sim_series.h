@@ -2,6 +2,7 @@
 // ticks, price levels, book snapshots, bars) and of the premium, ranking,
 // monitor and popularity requests, all from the simulated trading day.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "tools/quote-sim/sim_day.h"
@@ -13,6 +14,10 @@ class CQuoteSim;
 std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim);
 void RegisterSeriesHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 void RegisterPremiumHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// The tick-by-tick trades and the dragon-tiger figures of the day (sim_premium_ticks.cpp), over the above.
+void RegisterPremiumTickHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// The size class of a trade (lots): 2 big, 1 medium, 0 small.
+int SimOrderSize(std::int32_t volume);
 // Announcements, F10, server files and the after-hours downloads (sim_texts.cpp).
 void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 
