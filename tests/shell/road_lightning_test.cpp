@@ -12,7 +12,10 @@
 #include "tests/support/road_fixture.h"
 #include "units/panels/tick2_unit.h"
 #include "units/panels/tick_unit.h"
+#include "units/panels/tickstat_unit.h"
 #include "units/panels/tickzst_unit.h"
+#include "units/panels/wtfb_unit.h"
+#include "controls/switch_ex.h"
 
 namespace {
 
@@ -147,6 +150,40 @@ TEST_F(RoadLightningTest, ThePremiumPageListsTheTradesTickByTick) {
     CTick2Unit* u = UnitOf<CTick2Unit>(TICK2_UNIT);
     return u && u->latestSequence > 0 && u->latestSequence >= u->nextSequence;
   })) << "the one-second poll asked nothing";
+}
+
+// The premium tabs under the ten levels: 分布 shows the buy-ratio curve of
+// the book, 龙虎 the dragon-tiger watch with the simulator's figures of the day.
+TEST_F(RoadLightningTest, ThePremiumTabsShowTheBuyRatioCurveAndTheDragonTigerWatch) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS; }))
+      << "Enter on the first row opened no chart page";
+  auto clickTab = [&](int index) {
+    CSwitchEx* bar = ActiveChartPage() ? ActiveChartPage()->TabBar(1) : nullptr;
+    ASSERT_TRUE(bar && bar->isVisible()) << "the page shows no premium tabs";
+    RECT tab{};
+    ASSERT_TRUE(bar->GetItemRects(index, &tab, nullptr));
+    Click(bar, QPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+  };
+  ASSERT_NO_FATAL_FAILURE(clickTab(1));
+  ASSERT_TRUE(WaitFor([&] {
+    CWtfbUnit* u = UnitOf<CWtfbUnit>(WTFB_UNIT);
+    return u && u->answered && u->lobesDrawn && u->labelDrawn;
+  })) << "分布 shows no buy-ratio curve";
+  ASSERT_NO_FATAL_FAILURE(clickTab(2));
+  ASSERT_TRUE(WaitFor([&] {
+    CTickstatUnit* u = UnitOf<CTickstatUnit>(TICKSTAT_UNIT);
+    return u && u->answered && u->headerShown && u->shareTotal > 0;
+  })) << "龙虎 shows no dragon-tiger figures";
+  CTickstatUnit* u = UnitOf<CTickstatUnit>(TICKSTAT_UNIT);
+  // The figures are the day's trades so far: all buys and sells and the undetermined opening trade.
+  quote_record q{};
+  g_StockTable->GetQuote(u->security, &q);
+  const double all = u->data.volume[0][0] + u->data.volume[0][1] + u->data.volume[0][2] + u->data.volume[0][3] +
+                     u->data.volume[0][4];
+  EXPECT_GT(all, 0);
+  EXPECT_NEAR((double)q.volume, all, (double)q.volume * 0.05 + 1) << "the figures add up to the day's volume";
 }
 
 }  // namespace
