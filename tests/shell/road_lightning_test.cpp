@@ -150,6 +150,26 @@ TEST_F(RoadLightningTest, ThePremiumPageListsTheTradesTickByTick) {
     CTick2Unit* u = UnitOf<CTick2Unit>(TICK2_UNIT);
     return u && u->latestSequence > 0 && u->latestSequence >= u->nextSequence;
   })) << "the one-second poll asked nothing";
+  // A double click on the list opens its full page; Page Up there goes back a page of older trades.
+  CComView* page = ActiveChartPage();
+  int slot = -1;
+  for (int i = 0; i < page->table.unitCount; ++i)
+    if (page->table.unitTypes[i] == TICK2_UNIT) slot = i;
+  ASSERT_GE(slot, 0);
+  const RECT r = page->table.unitRects[slot];
+  DoubleClick(ActiveWidget(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] {
+    CTick2Unit* u = ActivePageMode() == PAGE_TICK2 ? UnitOf<CTick2Unit>(TICK2_UNIT) : nullptr;
+    return u && u->style == TICK_BIG && u->answered && !u->drawnRows.empty();
+  })) << "the double click opened no full tick-by-tick page; mode " << std::hex << ActivePageMode();
+  CTick2Unit* big = UnitOf<CTick2Unit>(TICK2_UNIT);
+  const int before = big->totalCount;
+  EXPECT_EQ(180, before) << "the full page starts with 180 trades";
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_PageUp);
+  ASSERT_TRUE(WaitFor([&] {
+    CTick2Unit* u = UnitOf<CTick2Unit>(TICK2_UNIT);
+    return u && !u->pending && u->totalCount > before;
+  })) << "Page Up at the top merged no older trades";
 }
 
 // The premium tabs under the ten levels: 分布 shows the buy-ratio curve of
