@@ -592,7 +592,7 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
   } else if (id == 34041 || id == 34042) {
     ck = (g_AutoOverlay[analysis ? 0 : 1] & (id == 34041 ? 1 : 2)) != 0;
   } else if (id == 33234) {
-    en = intraday;
+    en = intraday || lightning;
     ck = g_LimitAxis;
   } else if (id == 115) {
     ck = autoPage;

@@ -195,6 +195,15 @@ TEST_F(TickzstUnitTest, APriceThatNeverMovesSpansFourTenthsOfAPercent) {
   EXPECT_NEAR(8.0, u->reference, 1e-6);
 }
 
+TEST_F(TickzstUnitTest, ThePriceLimitAxisReachesTheLimitUp) {
+  auto u = Chart({{570, 800, 100}, {571, 801, 100}});
+  const int saved = g_LimitAxis;
+  g_LimitAxis = 1;
+  u->ProcessMsg(UM_UNIT_SETTINGS_CHANGED, 0, 0);
+  g_LimitAxis = saved;
+  EXPECT_NEAR(0.8, u->halfRange, 0.011) << "8.00 and its 10% limit";
+}
+
 TEST_F(TickzstUnitTest, TradesOfNoVolumeScaleAsOneLot) {
   auto u = Chart({{570, 800, 0}, {571, 801, 0}});
   EXPECT_NEAR(1.1, u->maxVolume, 1e-9);
