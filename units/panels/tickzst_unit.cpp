@@ -830,7 +830,9 @@ void CTickzstUnit::DrawAxes(CDC* dc) {
       if (laterOpen) g_DrawKit.DrawLineEx(dc, x, plotTop, x, plotBottom, C(1), PS_SOLID, 1);
       else g_DrawKit.DrawDottedLine(dc, x, plotTop, x, plotBottom, C(1), 2);
     }
-    if (p.flags & 2) {
+    // A day's closing label gives way to the next day's date.
+    const bool dayEnds = i + 1 < shown.size() && shown[i + 1].date != p.date;
+    if ((p.flags & 2) && !dayEnds) {
       if (multiDay && p.date != g_ListDate && (i == 0 || shown[i - 1].date != p.date))
         g_DrawKit.TextOutF(nullptr, dc, x + 2, plotBottom + 2, C(2), "%02d/%02d", p.date / 100 % 100, p.date % 100);
       else
