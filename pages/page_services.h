@@ -44,6 +44,8 @@ extern int g_LockInfo;            // main-frame command 33090: panels do not fol
 extern int g_LimitAxis;           // 33234: the intraday chart's axis on the price limits
 extern int g_MultiDayOn;          // the intraday chart shows several days
 extern int g_MultiDayCount;       // how many (1..10)
+extern int g_TickChartMultiDay;   // the lightning charts show earlier days
+extern int g_TickChartDays;       // how many earlier days (1..9)
 extern std::uint8_t g_AutoOverlay[2];   // automatic overlays: [0] analysis, [1] intraday (bits 0, 1)
 extern int g_KlistRequest;        // one-shot: the next trade list of a page becomes a daily-bar list
 extern int g_IndicatorPeriod;     // period of the indicator shortcuts (4, day)

@@ -494,8 +494,8 @@ BOOL CUnitHostView::OnHostCommand(UINT id) {
     g_MultiDayCount = id == 5070 ? 1 : (int)(id - 5070);
     SendToUnit(a, UM_UNIT_MULTIDAY_CHANGED);
   } else if (id >= 34503 && id <= 34512) {
-    g_MultiDayOn = id == 34503 ? 0 : 1;
-    g_MultiDayCount = id == 34503 ? 1 : (int)(id - 34503);
+    g_TickChartMultiDay = id == 34503 ? 0 : 1;
+    g_TickChartDays = id == 34503 ? 1 : (int)(id - 34503);
     SendToUnit(a, UM_UNIT_MULTIDAY_CHANGED);
   } else if (id == 34501) {
     SendToUnit(a, 1160);
@@ -585,10 +585,14 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
     ck = g_MultiDayOn == 0;
   } else if (id > 5070 && id <= 5079) {
     ck = g_MultiDayOn == 1 && g_MultiDayCount == (int)(id - 5070);
+  } else if (id == 34503) {
+    ck = g_TickChartMultiDay == 0;
+  } else if (id > 34503 && id <= 34512) {
+    ck = g_TickChartMultiDay == 1 && g_TickChartDays == (int)(id - 34503);
   } else if (id == 34041 || id == 34042) {
     ck = (g_AutoOverlay[analysis ? 0 : 1] & (id == 34041 ? 1 : 2)) != 0;
   } else if (id == 33234) {
-    en = intraday;
+    en = intraday || lightning;
     ck = g_LimitAxis;
   } else if (id == 115) {
     ck = autoPage;

@@ -27,6 +27,8 @@
 #include "units/panels/glhq_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/premium_tick_units.h"
+#include "units/panels/tick2_unit.h"
 #include "units/panels/tick_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
@@ -157,10 +159,19 @@ void InstallPageWiring() {
       static_cast<CTickUnit*>(unit)->ExportToFile(path.c_str(), kind, 540);
       return -1;
     }
+    if (unit && type == TICK2_UNIT && (kind == 0 || kind == 1)) {
+      // Written whole, then the unit itself asks about opening the file.
+      static_cast<CTick2Unit*>(unit)->ExportToFile(path.c_str());
+      return -1;
+    }
     if (!unit || type != FXT_UNIT || (kind != 0 && kind != 1)) return 0;
     return static_cast<CFxtUnit*>(unit)->ExportText(path.c_str()) ? 1 : -1;
   };
   s.runReplayDialog = [](HWND page) { RunReplayDialog(page); };
+  // The pages' own view commands (F8 between the intraday and the lightning chart ...).
+  s.sendViewCommand = [](int kind, int command) {
+    if (g_MainFrame) g_MainFrame->SendViewCommand(kind, command);
+  };
   // The sector dialogs and the favourites.
   g_AddBlockPrompt = u.AddBlockPrompt ? 1 : 0;
   s.showSelectBlockDlg = [](int stock, int refresh) { ShowSelectBlockDlg(stock, refresh); };
@@ -209,6 +220,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
   RegisterUnitCreator(KLIST_UNIT, CreateKlistUnit);
   RegisterUnitCreator(MMP_UNIT, CreateMmpUnit);
+  RegisterPremiumTickUnits();
 }
 
 int LoadChartPlugins() {

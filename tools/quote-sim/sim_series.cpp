@@ -125,6 +125,7 @@ std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
   }
   RegisterSeriesHandlers(sim, model);
   RegisterPremiumHandlers(sim, model);
+  RegisterPremiumTickHandlers(sim, model);
   RegisterTextHandlers(sim, model);
   return model;
 }

@@ -2,6 +2,7 @@
 // ticks, price levels, book snapshots, bars) and of the premium, ranking,
 // monitor and popularity requests, all from the simulated trading day.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "tools/quote-sim/sim_day.h"
@@ -15,6 +16,10 @@ void RegisterSeriesHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& 
 void RegisterPremiumHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 // The detailed bid/ask answers: one book snapshot per trade of the day (sim_bidask.cpp).
 void RegisterBidAskHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// The tick-by-tick trades and the dragon-tiger figures of the day (sim_premium_ticks.cpp), over the above.
+void RegisterPremiumTickHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// The size class of a trade (lots): 2 big, 1 medium, 0 small.
+int SimOrderSize(std::int32_t volume);
 // Announcements, F10, server files and the after-hours downloads (sim_texts.cpp).
 void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 

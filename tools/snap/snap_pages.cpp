@@ -37,6 +37,7 @@
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/premium_tick_units.h"
 #include "units/panels/tick_unit.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
@@ -47,6 +48,10 @@
 // snap_interval.cpp
 QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
+QImage LightningPage(int width, int height, int kind);
+QImage Tick2Page(int width, int height, int kind);
+QImage WtfbPage(int width, int height);
+QImage TickstatPage(int width, int height, int kind);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 
@@ -102,6 +107,7 @@ void PrepareCharts() {
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
   RegisterUnitCreator(KLIST_UNIT, CreateKlistUnit);
   RegisterUnitCreator(MMP_UNIT, CreateMmpUnit);
+  RegisterPremiumTickUnits();
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -859,6 +865,19 @@ const std::vector<snap_page>& SnapPages() {
       {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
        [](int w, int h) { return GannSquarePage(w, h, 0); }},
       {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
+      {"tickzst", "lightning chart (闪电图): every trade of 600000 until 10:30, the average line and a volume bar per trade",
+       [](int w, int h) { return LightningPage(w, h, 0); }},
+      {"tickzst-zoomed", "lightning chart: Home twice, a quarter of the trades", [](int w, int h) { return LightningPage(w, h, 1); }},
+      {"tickzst-cursor", "lightning chart: the cross-hair on a trade with its info panel and value boxes",
+       [](int w, int h) { return LightningPage(w, h, 2); }},
+      {"tick2-small", "tick-by-tick list (逐笔成交明细): the narrow list, trades to the second with the step marks",
+       [](int w, int h) { return Tick2Page(w, h, 0); }},
+      {"tick2-big", "tick-by-tick list: the full page of column groups", [](int w, int h) { return Tick2Page(w, h, 1); }},
+      {"wtfb", "buy-ratio curve (委托分布): the sell and buy lobes of 600000's book with the buy ratio",
+       [](int w, int h) { return WtfbPage(w, h); }},
+      {"tickstat-bars", "dragon-tiger watch (龙虎看盘): big, medium and small orders as bars, with the table",
+       [](int w, int h) { return TickstatPage(w, h, 0); }},
+      {"tickstat-pie", "dragon-tiger watch: the pie", [](int w, int h) { return TickstatPage(w, h, 1); }},
   };
   return pages;
 }

@@ -1,0 +1,275 @@
+// The lightning chart on a fixture market with a silent server: the points
+// of the time axis (empty minutes keep their place, the time labels), the
+// pages asked for until the day is complete, zoom by Home / End and by a
+// selection drag, the scale of a price that never moves and of trades of no
+// volume, a pushed trade, and where the price line and a volume bar land.
+#include "units/panels/tickzst_unit.h"
+
+#include <gtest/gtest.h>
+
+#include "common/code_rules.h"
+#include "common/draw_kit.h"
+#include "common/globals.h"
+#include "common/state/look_settings.h"
+#include "common/state/shell_state.h"
+#include "data/stock_table.h"
+#include "net/hq_protocol.h"
+#include "net/services/server_state.h"
+#include "tests/net/net_fixture.h"
+#include "tests/support/mem_dc.h"
+#include "tests/support/sample_market.h"
+
+namespace {
+
+struct trade_in {
+  int minute;
+  int cents;
+  int volume;
+};
+
+// Today's ticks answer: count, then time, packed price step, volume, count, side.
+std::vector<unsigned char> TicksAnswer(const std::vector<trade_in>& ticks) {
+  std::vector<unsigned char> b = {(unsigned char)(ticks.size() & 0xFF), (unsigned char)(ticks.size() >> 8)};
+  int price = 0;
+  for (const trade_in& t : ticks) {
+    b.push_back((unsigned char)(t.minute & 0xFF));
+    b.push_back((unsigned char)(t.minute >> 8));
+    Packed(b, t.cents - price);
+    price = t.cents;
+    Packed(b, t.volume);
+    Packed(b, 1);
+    b.push_back(0);
+    b.push_back(0);
+  }
+  return b;
+}
+
+class TickzstUnitTest : public PeerConnectionTest {
+protected:
+  void SetUp() override {
+    PeerConnectionTest::SetUp();
+    for (int i = 0; i < 21; ++i) g_Colors[i] = RGB(10 + i, 10, 10);
+    g_Colors[0] = RGB(0, 0, 0);
+    g_Colors[11] = RGB(200, 200, 0);
+    g_Colors[12] = RGB(255, 255, 255);
+    g_DrawKit.RebuildSchemeObjects();
+    m_saved = {g_Online, g_ListDate, g_TickChartMultiDay, g_TickChartDays};
+    g_Online = 1;
+    g_ListDate = 20260105;
+    g_TickChartMultiDay = 0;
+    m_savedProto = g_HqProtocol;
+    g_HqProtocol = &m_proto;
+  }
+  void TearDown() override {
+    g_HqProtocol = m_savedProto;
+    g_Online = m_saved[0];
+    g_ListDate = m_saved[1];
+    g_TickChartMultiDay = m_saved[2];
+    g_TickChartDays = m_saved[3];
+    PeerConnectionTest::TearDown();
+  }
+  // The chart of 600000 (previous close 8.00) with the first page answered.
+  std::unique_ptr<CTickzstUnit> Chart(const std::vector<trade_in>& ticks, int w = 600, int h = 400) {
+    const int n = market_.Number("600000", 1);
+    security_record* s = market_.Table()->GetStockByIndex(n);
+    quote_record q{};
+    q.prev_close = 8.f;
+    q.last = 8.f;
+    q.volume = 1000;
+    market_.Table()->SetQuote(1, s->position, &q);
+    unit_create_info info;
+    info.unitType = TICKZST_UNIT;
+    auto u = std::make_unique<CTickzstUnit>(&info);
+    u->ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+    u->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+    u->ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+    EXPECT_EQ(1, u->requestsSent);
+    SetAnswer(TicksAnswer(ticks));
+    u->ProcessMsg(UM_HQ_ANSWER, 0, 0);
+    return u;
+  }
+  // The older page asked for after each answer comes back empty: the day is complete.
+  static void Complete(CTickzstUnit& u) {
+    SetAnswer(TicksAnswer({}));
+    u.ProcessMsg(UM_HQ_ANSWER, 1, 0);
+  }
+  static int IndexOfMinute(const CTickzstUnit& u, int minute) {
+    for (size_t i = 0; i < u.shown.size(); ++i)
+      if (u.shown[i].minute == minute) return (int)i;
+    return -1;
+  }
+
+  kvtest::SampleMarket market_{0, false};
+  CHqProtocol m_proto;
+  CHqProtocol* m_savedProto = nullptr;
+  std::array<int, 4> m_saved{};
+};
+
+TEST_F(TickzstUnitTest, MinutesWithoutTradesKeepTheirPlaceOnTheTimeAxis) {
+  auto u = Chart({{570, 800, 100}, {585, 810, 200}});
+  ASSERT_EQ(2u, u->ticks.size());
+  const int a = IndexOfMinute(*u, 570), b = IndexOfMinute(*u, 585);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(15, b - a) << "09:31 .. 09:44 stand as empty points between the two trades";
+  for (int m = 571; m < 585; ++m) {
+    const int i = IndexOfMinute(*u, m);
+    ASSERT_GE(i, 0) << m;
+    EXPECT_EQ(-1, u->shown[(size_t)i].trade) << m;
+  }
+  EXPECT_EQ(0, u->shown[(size_t)a].trade);
+  EXPECT_EQ(1, u->shown[(size_t)b].trade);
+}
+
+TEST_F(TickzstUnitTest, TheTimeLabelsStandAtTheMarksOfTheDefaultSessions) {
+  auto u = Chart({{570, 800, 100}});
+  Complete(*u);
+  std::vector<int> labelled;
+  for (const tick_chart_point& p : u->shown)
+    if (p.flags & 2) labelled.push_back(p.minute);
+  EXPECT_EQ((std::vector<int>{570, 630, 780, 840, 900}), labelled);
+  EXPECT_EQ(0, IndexOfMinute(*u, 690) >= 0 ? (int)(u->shown[(size_t)IndexOfMinute(*u, 690)].flags & 2) : 0);
+}
+
+TEST_F(TickzstUnitTest, PagesAreAskedForUntilAnEmptyPageCompletesTheDay) {
+  auto u = Chart({{600, 800, 100}, {601, 801, 100}});
+  EXPECT_EQ(2, u->requestsSent) << "the first answer asks for the older page";
+  EXPECT_EQ(0, u->todayComplete);
+  SetAnswer(TicksAnswer({{570, 799, 50}}));
+  u->ProcessMsg(UM_HQ_ANSWER, 1, 0);
+  ASSERT_EQ(3u, u->ticks.size());
+  EXPECT_EQ(570, +u->ticks.front().time) << "the older page goes in front";
+  EXPECT_EQ(3, u->requestsSent);
+  Complete(*u);
+  EXPECT_EQ(1, u->todayComplete);
+  EXPECT_EQ(3, u->requestsSent) << "nothing more is asked for a complete day";
+}
+
+TEST_F(TickzstUnitTest, HomeHalvesTheWindowToSixteenAndEndWidensItToAll) {
+  auto u = Chart({{570, 800, 100}});
+  Complete(*u);
+  // A day of 119 minutes and its close: 120 points.
+  u->sessions = trading_sessions{570, 689, 689, 689, 689, 689, 689, 689};
+  u->ProcessMsg(1160, 0, 0);
+  ASSERT_EQ(120u, u->points.size());
+  u->followNewest = 0;
+  u->perWindow = 20;
+  u->BuildPoints();
+  ASSERT_EQ(20u, u->shown.size());
+  u->ProcessMsg(WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(16u, u->shown.size());
+  u->ProcessMsg(WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(16u, u->shown.size()) << "never fewer than 16";
+  u->firstShown = 0;
+  u->perWindow = 100;
+  u->BuildPoints();
+  ASSERT_EQ(100u, u->shown.size());
+  u->ProcessMsg(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(120u, u->shown.size());
+}
+
+TEST_F(TickzstUnitTest, ASelectionDragOfMoreThanSixteenPointsZooms) {
+  auto u = Chart({{570, 800, 100}});
+  Complete(*u);
+  kvtest::MemDC mem(600, 400, RGB(0, 0, 0));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    u->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  const int all = (int)u->shown.size();
+  const int x0 = u->XOfIndex(10);
+  auto drag = [&](int points) {
+    u->ProcessMsg(WM_LBUTTONDOWN, 0, MAKELPARAM(x0, 100));
+    u->ProcessMsg(WM_LBUTTONUP, 0, MAKELPARAM(x0 + (int)(u->step * points), 100));
+  };
+  drag(10);
+  EXPECT_EQ(all, (int)u->shown.size()) << "10 points do not zoom";
+  drag(40);
+  EXPECT_NEAR(40, (int)u->shown.size(), 1);
+  EXPECT_NEAR(10, u->firstShown, 1);
+}
+
+TEST_F(TickzstUnitTest, APriceThatNeverMovesSpansFourTenthsOfAPercent) {
+  auto u = Chart({{570, 800, 100}, {571, 800, 100}});
+  EXPECT_NEAR(8.0 * 0.004, u->halfRange, 1e-6);
+  EXPECT_NEAR(8.0, u->reference, 1e-6);
+}
+
+TEST_F(TickzstUnitTest, ThePriceLimitAxisReachesTheLimitUp) {
+  auto u = Chart({{570, 800, 100}, {571, 801, 100}});
+  const int saved = g_LimitAxis;
+  g_LimitAxis = 1;
+  u->ProcessMsg(UM_UNIT_SETTINGS_CHANGED, 0, 0);
+  g_LimitAxis = saved;
+  EXPECT_NEAR(0.8, u->halfRange, 0.011) << "8.00 and its 10% limit";
+}
+
+TEST_F(TickzstUnitTest, TradesOfNoVolumeScaleAsOneLot) {
+  auto u = Chart({{570, 800, 0}, {571, 801, 0}});
+  EXPECT_NEAR(1.1, u->maxVolume, 1e-9);
+  kvtest::MemDC mem(600, 400, RGB(0, 0, 0));
+  CUnitPaintScope scope(&mem.dc);
+  u->ProcessMsg(WM_PAINT, 0, 0);   // draws with a finite scale
+  EXPECT_GT(u->VolumeToY(0), u->VolumeToY(1));
+}
+
+TEST_F(TickzstUnitTest, APushedQuoteAppendsATradeAndAVolumeThatWentBackGivesZero) {
+  auto u = Chart({{570, 800, 100}});
+  const int n = market_.Number("600000", 1);
+  security_record* s = market_.Table()->GetStockByIndex(n);
+  quote_record q{};
+  q.prev_close = 8.f;
+  q.last = 8.05f;
+  q.volume = 1300;
+  market_.Table()->SetQuote(1, s->position, &q);
+  u->ProcessMsg(UM_STOCK_PUSHED, (WPARAM)n, 0);
+  ASSERT_EQ(2u, u->ticks.size());
+  EXPECT_EQ(300, +u->ticks.back().volume);
+  // A corrected push of a server that reports every price change: the day's volume went back.
+  const int option = g_ServerOption80;
+  g_ServerOption80 = 1;
+  q.last = 8.02f;
+  q.volume = 1200;
+  market_.Table()->SetQuote(1, s->position, &q);
+  u->ProcessMsg(UM_STOCK_PUSHED, (WPARAM)n, 0);
+  g_ServerOption80 = option;
+  ASSERT_EQ(3u, u->ticks.size());
+  EXPECT_EQ(0, +u->ticks.back().volume);
+}
+
+TEST_F(TickzstUnitTest, ThePriceLineAndAVolumeBarLandOnTheirTrade) {
+  auto u = Chart({{570, 800, 100}, {571, 810, 400}, {572, 790, 200}});
+  Complete(*u);
+  kvtest::MemDC mem(600, 400, RGB(1, 2, 3));
+  {
+    CUnitPaintScope scope(&mem.dc);
+    u->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  const COLORREF bg = mem.at(300, 10);
+  const int i = IndexOfMinute(*u, 571);
+  ASSERT_GE(i, 0);
+  const int x = u->XOfIndex(i);
+  // The bar of the largest volume reaches near the top of the volume area.
+  const int top = u->VolumeToY(400);
+  EXPECT_LT(top, u->plotBottom - (u->plotBottom - u->priceBottom) * 3 / 4);
+  EXPECT_NE(bg, mem.at(x, u->plotBottom - 2));
+  EXPECT_NE(bg, mem.at(x, top + 1));
+  // The price line passes the trade's price row.
+  const int y = u->PriceToY(8.10);
+  int hits = 0;
+  for (int dy = -1; dy <= 1; ++dy) hits += mem.at(x, y + dy) != bg;
+  EXPECT_GT(hits, 0);
+  EXPECT_LT(u->PriceToY(8.10), u->PriceToY(8.00));
+  EXPECT_EQ(u->priceMiddle, u->PriceToY(8.00));
+}
+
+TEST_F(TickzstUnitTest, TooSmallAUnitDrawsOnlyTheBackground) {
+  auto u = Chart({{570, 800, 100}}, 119, 300);
+  kvtest::MemDC mem(119, 300, RGB(1, 2, 3));
+  CUnitPaintScope scope(&mem.dc);
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  const COLORREF bg = mem.at(0, 0);
+  EXPECT_TRUE(mem.Not(bg).empty());
+}
+
+}  // namespace
