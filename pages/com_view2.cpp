@@ -129,7 +129,7 @@ CComView2::~CComView2() {
   m_destroying = true;
   if (IViewRegistry* reg = GetViewRegistry()) reg->RemoveView(this);
   tree.Free();
-  DeleteAllUnits();
+  DeleteUnits();
   m_bar.reset();
 }
 
@@ -371,8 +371,8 @@ int CComView2::ShowStock(int stock) {
     table.units[activeUnit]->ProcessMsg(WM_PAINT, 1, 0);
     done = 1;
   }
-  for (int i = 0; i < table.unitCount && table.units[i]; ++i) {
-    if (i == activeUnit || !TestUnitSlot(i, mask)) continue;
+  for (int i = 0; i < table.unitCount; ++i) {
+    if (!table.units[i] || i == activeUnit || !TestUnitSlot(i, mask)) continue;
     SetUnitStock(table.units[i], stock);
     table.units[i]->ProcessMsg(WM_PAINT, 1, 0);
     done = 1;
@@ -493,9 +493,18 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
   return ok ? 1 : 0;
 }
 
+// Deletes every unit of the table: slots whose unit could not be made do not end the walk.
+void CComView2::DeleteUnits() {
+  for (int i = 0; i < kMaxUnits; ++i) {
+    delete table.units[i];
+    table.units[i] = nullptr;
+  }
+  DeleteAllUnits();
+}
+
 void CComView2::ClearPage() {
   tree.Free();
-  DeleteAllUnits();
+  DeleteUnits();
   saveOrder.clear();
   for (int i = 0; i < kMaxUnits; ++i) {
     slotTypeWord[i].clear();
@@ -1153,8 +1162,8 @@ int CComView2::RefreshQuotes() {
     if (IsGroupShown(g + 4)) add(groupStock[g]);
   if (IsGroupShown(2)) add(shIndexStock);
   if (IsGroupShown(3)) add(szIndexStock);
-  for (int i = 0; i < table.unitCount && table.units[i] && nHome < 50; ++i) {
-    if (!TestUnitSlot(i, 85)) continue;
+  for (int i = 0; i < table.unitCount && nHome < 50; ++i) {
+    if (!table.units[i] || !TestUnitSlot(i, 85)) continue;
     const int s = (int)(std::int16_t)table.units[i]->ProcessMsg(UM_UNIT_GET_STOCK, 0, 0);
     if (!IsGroupStock(s)) add(s);
   }
@@ -1174,11 +1183,11 @@ void CComView2::OnPageTimer(UINT id) {
   switch (id) {
     case PAGE_TIMER_1: case PAGE_TIMER_2: case PAGE_TIMER_3:
       if (!active) break;
-      for (int i = 0; i < table.unitCount && table.units[i]; ++i)
-        if (table.unitTypes[i] == HQGRID_UNIT && table.unitHidden[i] != 1) table.units[i]->ProcessMsg(WM_TIMER, id, 0);
+      for (int i = 0; i < table.unitCount; ++i)
+        if (table.units[i] && table.unitTypes[i] == HQGRID_UNIT && table.unitHidden[i] != 1) table.units[i]->ProcessMsg(WM_TIMER, id, 0);
       break;
     case PAGE_TIMER_5S: case PAGE_TIMER_1S: case PAGE_TIMER_25S: case PAGE_TIMER_1500MS:
-      if (gate) SendToAllUnits(WM_TIMER, id, 0, true);
+      if (gate) SendToUnits(WM_TIMER, id, 0);
       break;
     case PAGE_TIMER_REFRESH:
       if (gate) RefreshQuotes();
@@ -1186,8 +1195,8 @@ void CComView2::OnPageTimer(UINT id) {
     case PAGE_TIMER_INFO: case PAGE_TIMER_RANK: case PAGE_TIMER_GLHQ: {
       if (!gate) break;
       const int want = id == PAGE_TIMER_INFO ? ZST_UNIT : id == PAGE_TIMER_RANK ? ZHSORT_UNIT : GLHQ_UNIT;
-      for (int i = 0; i < table.unitCount && table.units[i]; ++i)
-        if (table.unitTypes[i] == want && table.unitHidden[i] != 1) table.units[i]->ProcessMsg(WM_TIMER, id, 0);
+      for (int i = 0; i < table.unitCount; ++i)
+        if (table.units[i] && table.unitTypes[i] == want && table.unitHidden[i] != 1) table.units[i]->ProcessMsg(WM_TIMER, id, 0);
       break;
     }
     default: break;
@@ -1211,6 +1220,11 @@ void CComView2::OnHqAnswer2(WPARAM index) {
 }
 
 int CComView2::CollectStaleStocks(int, std::int16_t*, int) { return 0; }
+
+void CComView2::SendToUnits(UINT message, WPARAM wParam, LPARAM lParam, bool shownOnly) {
+  for (int i = 0; i < table.unitCount && i < kMaxUnits; ++i)
+    if (table.units[i] && (!shownOnly || table.unitHidden[i] != 1)) table.units[i]->ProcessMsg(message, wParam, lParam);
+}
 
 // ---- window ----
 
@@ -1274,17 +1288,17 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_HQ_ANSWER: OnHqAnswer2(wParam); return 0;
     case UM_LAYOUT_LOAD: SwitchLayout((int)wParam, (int)lParam); return 0;
     case UM_LAYOUT_BAR_REBUILD: RecalcLayout(); RebuildLayoutBar(); return 0;
-    case UM_UNIT_BROADCAST: SendToAllUnits((UINT)wParam, (WPARAM)lParam, 0); return 0;
+    case UM_UNIT_BROADCAST: SendToUnits((UINT)wParam, (WPARAM)lParam, 0, false); return 0;
     case UM_UNIT_RESET_LIST:
-      for (int i = 0; i < table.unitCount && table.units[i]; ++i)
-        if (table.unitTypes[i] == BIGVOL_UNIT || table.unitTypes[i] == RADAR_UNIT) table.units[i]->ProcessMsg(message, 0, 0);
+      for (int i = 0; i < table.unitCount; ++i)
+        if (table.units[i] && (table.unitTypes[i] == BIGVOL_UNIT || table.unitTypes[i] == RADAR_UNIT)) table.units[i]->ProcessMsg(message, 0, 0);
       return 0;
-    case UM_PAGE_REDRAW: SendToAllUnits(WM_PAINT, 0, 0, true); return 0;
+    case UM_PAGE_REDRAW: SendToUnits(WM_PAINT, 0, 0); return 0;
     case UM_RECONNECTED:
       NewRequestRound();
       loadStampMs = NowMs();
-      for (int i = 0; i < table.unitCount && table.units[i]; ++i)
-        if (TestUnitSlot(i, 0x100015)) table.units[i]->ProcessMsg(WM_PAINT, 1, 0);
+      for (int i = 0; i < table.unitCount; ++i)
+        if (table.units[i] && TestUnitSlot(i, 0x100015)) table.units[i]->ProcessMsg(WM_PAINT, 1, 0);
       Invalidate();
       return 0;
     case WM_DESTROY:

@@ -143,6 +143,9 @@ private:
   void LookUpIndexStocks();
   int StockOfGroupIndex(int groupIndex) const;
   void ClearPage();
+  void DeleteUnits();
+  // To every unit of the table (a slot without a unit is passed over, not the end).
+  void SendToUnits(UINT message, WPARAM wParam, LPARAM lParam, bool shownOnly = true);
   void SetActive(int slot);
   void OnHqAnswer2(WPARAM index);
   std::unique_ptr<CSwitchEx> m_bar;
