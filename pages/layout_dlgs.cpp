@@ -308,3 +308,31 @@ LRESULT CLayoutManagerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }
+
+// ---- start layout ----
+
+CInitLayoutDlg::CInitLayoutDlg(CWnd* parent) : CDialog(IDD, parent) {
+  SetInitialSize(300, 260);
+  SetTitle("设置初始版面");
+}
+
+BOOL CInitLayoutDlg::OnInitDialog() {
+  m_label.Create("请选择初始版面:", WS_CHILD | WS_VISIBLE, RECT{10, 8, 200, 26}, this);
+  m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, RECT{10, 30, 200, 250}, this, IDC_LIST);
+  m_ok.Create("确定", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{210, 30, 290, 56}, this, IDOK);
+  m_cancel.Create("取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{210, 64, 290, 90}, this, IDCANCEL);
+  m_list.AddString("(无)");
+  int sel = 0;
+  for (std::size_t i = 0; i < g_PadPages.size(); ++i) {
+    m_list.AddString(g_PadPages[i].name);
+    if (g_PadPages[i].name == name) sel = (int)i + 1;
+  }
+  m_list.SetCurSel(sel);
+  return CDialog::OnInitDialog();
+}
+
+void CInitLayoutDlg::OnOK() {
+  const int sel = m_list.GetCurSel();
+  name = sel > 0 && sel <= (int)g_PadPages.size() ? g_PadPages[(std::size_t)sel - 1].name : std::string();
+  EndDialog(IDOK);
+}

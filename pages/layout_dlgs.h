@@ -76,3 +76,22 @@ private:
   CListCtrl m_list;
   CButton m_import, m_export, m_delete, m_toggle, m_open, m_close;
 };
+
+// CInitLayoutDlg (136, "设置初始版面"): the layout the layout pages open
+// first (and that cannot be deleted from its page), chosen from the list;
+// the first line "(无)" sets none.
+class CInitLayoutDlg : public CDialog {
+public:
+  enum : UINT { IDD = 136, IDC_LIST = 1210 };
+  explicit CInitLayoutDlg(CWnd* parent = nullptr);
+  // In: the present start layout's display name; out after IDOK ("" none).
+  std::string name;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  CListBox& List() { return m_list; }
+
+private:
+  CStatic m_label;
+  CListBox m_list;
+  CButton m_ok, m_cancel;
+};

@@ -32,6 +32,7 @@
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
+#include "data/grid_tabs.h"
 #include "pages/com_view2.h"
 #include "pages/layout_dlgs.h"
 #include "platform/core/file_util.h"
@@ -264,7 +265,20 @@ void AddLayoutCommands(table_builder& t) {
     g_LayoutBarShown = g_LayoutBarShown ? 0 : 1;
     ForEachLayoutPage([](CComView2* p) { p->SendMessage(UM_LAYOUT_BAR_REBUILD, 0, 0); });
   }, Check([] { return g_LayoutBarShown != 0; }));
+  t.Add(32799, "设置初始版面", [](CMainFrame& f, UINT) {
+    LoadPadPages();
+    if (g_PadPages.empty()) {
+      AppMessageBox(f.GetSafeHwnd(), "请先定义一些定制版面,才能设置初始版面!", MB_ICONINFORMATION);
+      return;
+    }
+    CInitLayoutDlg dlg(&f);
+    dlg.name = g_UserSettings.UserDef_CudPad;
+    if (dlg.DoModal() != IDOK) return;
+    g_UserSettings.UserDef_CudPad = g_InitialLayoutName = dlg.name;
+    ForEachLayoutPage([](CComView2* p) { p->SendMessage(UM_LAYOUT_BAR_REBUILD, 0, 0); });
+  }, NeedsView("Com2"));
   t.Add(34393, "版面管理器", [](CMainFrame& f, UINT) {
+    if (IsFeatureRestricted()) return;
     CLayoutManagerDlg dlg(&f);
     const auto result = dlg.DoModal();
     if (dlg.filesChanged && g_LayoutListChanged) g_LayoutListChanged();
@@ -354,6 +368,9 @@ const std::vector<frame_command>& BuildTable() {
       return;
     }
     f.RefreshActivePane();
+    // The start layout on the layout page.
+    const int n = FindPadPage(g_UserSettings.UserDef_CudPad.c_str());
+    if (n >= 0) f.SendMessage(WM_COMMAND, 2100 + (WPARAM)n, 0);
   });
   t.Add(33039, "报价分析", [](CMainFrame&, UINT) {
     if (!ActiveIs("Grid")) GetViewByName("Grid");
@@ -396,7 +413,6 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33065, "最小化", [](CMainFrame& f, UINT) { f.MinimizeFrame(); });
   t.Add(33166, "还原/最大化", [](CMainFrame& f, UINT) { f.RestoreOrMaximize(); });
   AddLayoutCommands(t);
-  t.Later(32799, "设置初始版面", "the start-layout dialog");
   t.Add(645, "系统主页", [](CMainFrame& f, UINT) {
     f.ShowPane(0, 0);
     f.ShowPane(1, 0);

@@ -215,7 +215,11 @@ void InstallPageWiring() {
       }
       return r;
     };
-  g_LayoutListChanged = [] { LoadPadPages(); };
+  // A renamed start layout keeps its place in the user settings.
+  g_LayoutListChanged = [] {
+    LoadPadPages();
+    g_UserSettings.UserDef_CudPad = g_InitialLayoutName;
+  };
   g_HqHkLevel2Right = g_HkL2Perm ? 1 : 0;
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);

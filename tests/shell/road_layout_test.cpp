@@ -4,9 +4,15 @@
 // same per-user folder, where the layout menu opens it as it was saved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include <QAbstractItemModel>
+#include <QTableView>
+
+#include "controls/switch_ex.h"
 #include "pages/com_view2.h"
+#include "pages/layout_dlgs.h"
 #include "platform/core/win_types.h"
 #include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
@@ -19,7 +25,9 @@ class RoadLayoutTest : public RoadTest {
 protected:
   void PrepareInstallation() override {
     if (!carried.empty()) WriteFile("Z0002/pad/" + carriedName + ".sp", carried);
+    for (const auto& [name, text] : files) WriteFile("Z0002/pad/" + name, text);
   }
+  std::vector<std::pair<std::string, std::string>> files;
   CComView2* Page() const { return dynamic_cast<CComView2*>(ActiveView()); }
   // A right click in the middle of the slot's unit, answered with the menu item of path.
   void EditMenu(int slot, const std::string& path) {
@@ -94,6 +102,59 @@ TEST_F(RoadLayoutTest, ALayoutBuiltWithTheEditingMenuComesBackAfterARestart) {
   EXPECT_EQ(p->table.unitRects[1].left, p->table.unitRects[2].left);
   EXPECT_LT(p->table.unitRects[1].bottom, p->table.unitRects[2].bottom);
   EXPECT_EQ("定制版面-Pad1", p->Caption());
+}
+
+// Two layouts installed; the manager hides the second one's tab and the
+// layout bar follows; 设置初始版面 makes the first the start layout, which
+// 初始版面 then opens and the page refuses to delete.
+class RoadLayoutManagerTest : public RoadLayoutTest {
+protected:
+  void SetUp() override {
+    files = {{"one.sp", "[DEAFULTGP]\r\nName=One\r\nCmdNum=1\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
+                        "[STEP1]\r\nUnitType=HQ_UNIT\r\n"},
+             {"two.sp", "[DEAFULTGP]\r\nName=Two\r\nCmdNum=2\r\nUnitNum=1\r\n[STEP0]\r\nUnitType=HQ_UNIT\r\n"}};
+    RoadLayoutTest::SetUp();
+  }
+  int BarTabs() const {
+    auto* bar = Page() ? Page()->findChild<CSwitchEx*>() : nullptr;
+    return bar ? bar->GetItemCount() : -1;
+  }
+};
+
+TEST_F(RoadLayoutManagerTest, TheManagersTabSwitchAndTheStartLayout) {
+  PickFromMenu("功能", "定制版面/Two");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Two"; })) << "kind " << ActiveKind();
+  EXPECT_EQ(Page()->table.unitCount, 1);
+  EXPECT_EQ(BarTabs(), 3);   // 定制版面, One, Two
+  OnNextDialog([this](CDialog& d) {
+    auto& m = dynamic_cast<CLayoutManagerDlg&>(d);
+    AwaitActive(&d);
+    // The second row, where the list shows it.
+    Click([&m] { return m.List().GetView()->viewport(); },
+          [&m] { return m.List().GetView()->visualRect(m.List().GetView()->model()->index(1, 0)).center(); });
+    Then([&m] { EXPECT_EQ(m.SelectedRow(), 1); });
+    Click([&m] { return static_cast<QWidget*>(m.GetDlgItem(CLayoutManagerDlg::IDC_TOGGLE)); }, [] { return QPoint(20, 10); });
+    Click([&m] { return static_cast<QWidget*>(m.GetDlgItem(IDCANCEL)); }, [] { return QPoint(20, 10); });
+  });
+  PickFromMenu("功能", "定制版面/版面管理器");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && BarTabs() == 2; })) << "tabs " << BarTabs();
+  EXPECT_NE(ReadFile("Z0002/pad/two.sp").find("ShowShortCut=0"), std::string::npos);
+
+  OnNextDialog([this](CDialog& d) {
+    auto& s = dynamic_cast<CInitLayoutDlg&>(d);
+    AwaitActive(&d);
+    Then([&s] { s.List().SetCurSel(1); });   // One
+    Key(Qt::Key_Return);
+  });
+  PickFromMenu("功能", "定制版面/设置初始版面");
+  ASSERT_TRUE(WaitFor([&] { return g_InitialLayoutName == "One"; }));
+  PickFromMenu("功能", "定制版面/初始版面");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "One"; }));
+  EXPECT_EQ(Page()->table.unitCount, 2);
+  PickFromMenu("功能", "定制版面/删除当前版面");
+  Idle();
+  EXPECT_FALSE(LastMenuEnabled("定制版面/删除当前版面"));
+  EXPECT_TRUE(std::filesystem::exists(root + "Z0002/pad/one.sp"));
 }
 
 }  // namespace
