@@ -279,7 +279,9 @@ void CComView2::RecalcLayout() {
   SetRect(&pageRect, 0, std::min(top, (int)rc.bottom), rc.right, rc.bottom);
   if (RectWidth(rc) > 0 && RectHeight(rc) > 0) LayoutUnits(3);
   if (m_bar) {
-    m_bar->MoveWindow(0, 0, rc.right, g_LayoutBarShown ? 20 : 0);
+    m_bar->SetColorsAndFont(g_Colors[0], g_Colors[1], g_Colors[0], g_Colors[1], g_Colors[1], g_Colors[9], g_Colors[3],
+                            g_Colors[7], g_Colors[9], 12, "宋体");
+    m_bar->SetWindowPos(nullptr, 0, 0, rc.right, g_LayoutBarShown ? 20 : 0, 0);
     m_bar->ShowWindow(g_LayoutBarShown ? SW_SHOW : SW_HIDE);
   }
 }
@@ -567,6 +569,10 @@ void CComView2::RebuildLayoutBar() {
     if (fileName == p.title) layoutTab = k;
   }
   m_bar->SetCurSel(layoutTab >= 0 && layoutTab <= k ? layoutTab : -1);
+  // The tabs are measured where the bar is laid out.
+  RECT rc;
+  GetClientRect(&rc);
+  m_bar->SetWindowPos(nullptr, 0, 0, rc.right, g_LayoutBarShown ? 20 : 0, 0);
   m_bar->Invalidate();
 }
 
@@ -1230,7 +1236,7 @@ void CComView2::SendToUnits(UINT message, WPARAM wParam, LPARAM lParam, bool sho
 
 int CComView2::OnCreate() {
   m_bar = std::make_unique<CSwitchEx>(GetSafeHwnd(), this);
-  m_bar->SetStyle(1);
+  m_bar->SetStyle(0);
   if (!m_bar->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, this, kLayoutBarId)) return -1;
   return 0;
 }

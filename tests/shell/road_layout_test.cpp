@@ -47,6 +47,16 @@ TEST_F(RoadLayoutTest, ALayoutBuiltWithTheEditingMenuComesBackAfterARestart) {
   ASSERT_TRUE(WaitFor([&] { return Page() && Page()->table.unitCount == 1 && Page()->editing == 1; }))
       << "the new layout did not open; kind " << ActiveKind();
   EXPECT_EQ("tmp", Page()->fileName);
+  {
+    // The layout bar shows its first tab.
+    auto* bar = Page()->findChild<CSwitchEx*>();
+    ASSERT_NE(bar, nullptr);
+    RECT tab{}, label{};
+    ASSERT_TRUE(bar->GetItemRects(0, &tab, &label));
+    EXPECT_GT(RectWidth(tab), 20);
+    EXPECT_EQ(bar->GetItemCount(), 1);
+  }
+
   // Split the blank unit: a new one on the right, then one under it.
   EditMenu(0, "右插入");
   ASSERT_TRUE(WaitFor([&] { return Page()->table.unitCount == 2; })) << "右插入 made no unit";
