@@ -526,7 +526,8 @@ void CComView2::SwitchLayout(int n, int force) {
   }
   if (n == layoutNo && !force) return;
   LookUpIndexStocks();
-  if (layoutNo != -1 && !editing) SaveLayout(-1);
+  // The layout the page leaves is kept, edited or not (the unnamed one was named above).
+  if (layoutNo != -1 && fileName != "tmp") SaveLayout(-1);
   ClearPage();
   NewRequestRound();
   editing = 1;
@@ -702,7 +703,9 @@ void CComView2::NewLayout() {
     AppMessageBox(GetSafeHwnd(), "版面文件无法保存!", MB_ICONWARNING);
     return;
   }
-  layoutNo = -2;   // nothing to save of the page before
+  // The shown layout is kept before the page starts the new one.
+  if (layoutNo != -1 && fileName != "tmp") SaveLayout(-1);
+  layoutNo = -2;
   editing = 1;
   ClearPage();
   SwitchLayout(kUnnamedLayout, 1);
@@ -1226,6 +1229,21 @@ void CComView2::OnHqAnswer2(WPARAM index) {
 }
 
 int CComView2::CollectStaleStocks(int, std::int16_t*, int) { return 0; }
+
+int CComView2::HasStockUnit() {
+  for (int i = 0; i < table.unitCount; ++i) {
+    const int t = table.unitTypes[i];
+    if (table.units[i] && (t == ZST_UNIT || t == FXT_UNIT || t == HQ_UNIT || t == TICK_UNIT || t == TICKZST_UNIT ||
+                           t == F10_UNIT || t == ZLGJT_UNIT || t == ZLFXB_UNIT))
+      return 1;
+  }
+  return 0;
+}
+
+void CComView2::ShowSecurity(const char* code, int market) {
+  const int n = g_StockTable && code ? g_StockTable->FindIndex(code, market) : -1;
+  if (n >= 0) ShowStock(n);
+}
 
 void CComView2::SendToUnits(UINT message, WPARAM wParam, LPARAM lParam, bool shownOnly) {
   for (int i = 0; i < table.unitCount && i < kMaxUnits; ++i)

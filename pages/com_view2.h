@@ -49,6 +49,10 @@ public:
 
   bool IsKindOf(const char* shortName) const override;
   int CollectStaleStocks(int which, std::int16_t* out, int max) override;
+  // 1 when the page holds a unit that shows one security (types 0, 1, 2, 3, 19, 24, 50, 51).
+  int HasStockUnit() override;
+  // A security typed or chosen elsewhere: to the active unit's group (ShowStock).
+  void ShowSecurity(const char* code, int market) override;
   int GetActiveStock() override;
   int TestUnitSlot(int slot, int mask) override;
   int IsEditing() const override { return editing; }

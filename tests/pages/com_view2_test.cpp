@@ -257,6 +257,38 @@ TEST_F(LayoutPage, ANewLayoutIsNamedWhenTheEditingEnds) {
   EXPECT_EQ(view->layoutName, "Fresh");
 }
 
+TEST_F(LayoutPage, ASecurityGoesToTheUnitsOfTheActiveUnitsGroup) {
+  Write("grp.sp", "[DEAFULTGP]\r\nName=Grp\r\nUnitNum=4\r\n"
+                  "[STEP0]\r\nUnitType=ZST_UNIT\r\nShowGpNo=1\r\n"
+                  "[STEP1]\r\nUnitType=HQ_UNIT\r\nShowGpNo=1\r\n"
+                  "[STEP2]\r\nUnitType=HQ_UNIT\r\nShowGpNo=2\r\n"
+                  "[STEP3]\r\nUnitType=TICK_UNIT\r\nShowGpNo=1\r\nIsLocked=1\r\n");
+  Open("grp");
+  ASSERT_EQ(view->table.unitCount, 4);
+  auto stockOf = [this](int slot) { return (int)view->table.units[slot]->stockNo; };
+  const int target = market.Stock("600000", 1);
+  const int group2 = stockOf(2), locked = stockOf(3);
+  view->activeUnit = 0;
+  // Within a second of the layout's opening nothing is taken.
+  EXPECT_EQ(view->ShowStock(target), 0);
+  view->loadStampMs = 0;
+  EXPECT_EQ(view->HasStockUnit(), 1);
+  view->ShowSecurity("600000", 1);
+  EXPECT_EQ(stockOf(0), target);
+  EXPECT_EQ(stockOf(1), target);
+  EXPECT_EQ(stockOf(2), group2);
+  EXPECT_EQ(stockOf(3), locked);
+  EXPECT_EQ(view->groupStock[0], target);
+  // Linked groups: the other group too, never the unit without a group.
+  const int other = market.Stock("000001", 0);
+  g_LayoutLinkage = 2;
+  view->ShowStock(other);
+  g_LayoutLinkage = 0;
+  EXPECT_EQ(stockOf(2), other);
+  EXPECT_EQ(stockOf(3), locked);
+  EXPECT_EQ(view->ShowStock(99999), 0);
+}
+
 TEST(LayoutSaveDlg, TheChecksOfOK) {
   g_PadPages.clear();
   pad_page a;
