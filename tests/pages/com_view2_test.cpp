@@ -18,6 +18,7 @@
 #include "pages/placeholder_unit.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
+#include "platform/gui/common_dialogs.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/pages/page_fixture_registry.h"
 
@@ -324,6 +325,65 @@ TEST(LayoutSaveDlg, TheChecksOfOK) {
   EXPECT_TRUE(other);   // the file name of layout A: asked before it is replaced
   EXPECT_EQ(n, 13);
   g_PadPages.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The manager over the layout files: import, export, delete by file name.
+TEST_F(LayoutPage, TheManagersFileOperations) {
+  Write("a.sp", "[DEAFULTGP]\r\nName=Same\r\nCmdNum=1\r\nUnitNum=1\r\n");
+  Write("b.sp", "[DEAFULTGP]\r\nName=Same\r\nCmdNum=2\r\nUnitNum=1\r\n");
+  const std::string outside = dir + "out/";
+  fs::create_directories(outside);
+  std::ofstream(outside + "c.sp", std::ios::binary) << "[DEAFULTGP]\r\nName=C\r\nCmdNum=3\r\nUnitNum=1\r\n";
+  std::ofstream(outside + "a.sp", std::ios::binary) << "[DEAFULTGP]\r\nName=Other\r\nCmdNum=4\r\nUnitNum=1\r\n";
+  std::ofstream(outside + "x.y.sp", std::ios::binary) << "[DEAFULTGP]\r\nUnitNum=1\r\n";
+  CLayoutManagerDlg dlg;
+  ASSERT_TRUE(dlg.CreateModeless(nullptr));
+  ASSERT_EQ(dlg.List().GetItemCount(), 2);
+  std::string answer;
+  CCommonDialogHook hook([&answer](common_dialog_request& r) {
+    r.path = answer;
+    return answer.empty() ? IDCANCEL : IDOK;
+  });
+  // A new file comes in; one whose name a layout file cannot have does not.
+  answer = outside + "c.sp";
+  EXPECT_EQ(dlg.OnImport(), 1);
+  EXPECT_EQ(dlg.List().GetItemCount(), 3);
+  EXPECT_EQ(dlg.filesChanged, 1);
+  answer = outside + "x.y.sp";
+  EXPECT_EQ(dlg.OnImport(), 0);
+  // Replacing a layout's file asks first (OK of the box is not yes: nothing replaced).
+  answer = outside + "a.sp";
+  EXPECT_EQ(dlg.OnImport(), 0);
+  EXPECT_NE(Read("a.sp").find("Name=Same"), std::string::npos);
+  // An export that cannot be written (a file stands where the folder should be) says so.
+  dlg.SelectRow(0);
+  answer = outside + "c.sp";
+  boxes.clear();
+  EXPECT_EQ(dlg.OnExport(), 0);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "导出版面失败!");
+  answer = outside;
+  EXPECT_EQ(dlg.OnExport(), 1);
+  // Deleting the second of two layouts of one display name removes its file only.
+  int row = -1;
+  for (int r = 0; r < dlg.List().GetItemCount(); ++r)
+    if (dlg.List().GetItemText(r, 0) == "b") row = r;
+  ASSERT_GE(row, 0);
+  dlg.SelectRow(row);
+  EXPECT_EQ(dlg.OnDelete(), 1);
+  EXPECT_FALSE(fs::exists(dir + "pad/b.sp"));
+  EXPECT_TRUE(fs::exists(dir + "pad/a.sp"));
+  EXPECT_EQ(dlg.List().GetItemCount(), 2);
+  // The tab switch is written into the file.
+  dlg.SelectRow(0);
+  EXPECT_EQ(dlg.OnToggle(), 1);
+  EXPECT_EQ(dlg.shortcutsChanged, 1);
+  EXPECT_NE(Read(std::string(g_PadPages[0].title) + ".sp").find("ShowShortCut=0"), std::string::npos);
+  dlg.DestroyWindow();
 }
 
 }  // namespace
