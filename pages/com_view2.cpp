@@ -747,7 +747,7 @@ void CComView2::ToggleEditing() {
   if (editing) FinishEditing(-1);
   else editing = 1;
   for (int i = 0; i < table.unitCount; ++i)
-    if (auto* m = dynamic_cast<CModuleUnit*>(table.units[i])) m->ProcessMsg(WM_SIZE, 0, 0);
+    if (auto* m = dynamic_cast<CModuleUnit*>(table.units[i])) m->Arrange();
   UpdateTitle();
   RebuildLayoutBar();
   LayoutUnits(0);

@@ -169,6 +169,22 @@ TEST_F(LayoutPage, InsertingPutsABlankUnitOnTheChosenSide) {
   EXPECT_EQ(view->table.unitGroups[2], 7);
 }
 
+TEST_F(LayoutPage, ABarDraggedWithTheMouseMovesTheBoundary) {
+  Write("two.sp", "[DEAFULTGP]\r\nName=Two\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n[STEP1]\r\nUnitType=HQ_UNIT\r\n");
+  Open("two");
+  const int x = view->table.unitRects[0].right;   // 499: the bar runs from 497 to 501
+  view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, 300));
+  EXPECT_EQ(view->splitterHover, 1);
+  view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 300));
+  EXPECT_EQ(view->dragging, 1);
+  view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(700, 300));
+  EXPECT_EQ(view->dragging, 0);
+  EXPECT_EQ(view->table.unitRects[0].right, 699);
+  EXPECT_EQ(view->table.unitRects[1].left, 699);
+  view->SaveLayout(-1);
+  EXPECT_NE(Read("two.sp").find("SplitRatio=30\r\n"), std::string::npos);
+}
+
 TEST_F(LayoutPage, GridAnswersOnlyReachAGridOfAValidSlot) {
   Write("g.sp", "[DEAFULTGP]\r\nName=G\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_AG\r\n"
                 "[STEP1]\r\nUnitType=ZST_UNIT\r\n");
