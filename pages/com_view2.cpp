@@ -21,6 +21,7 @@
 #include "data/stock_table.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
+#include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "net/wire/hq_frame.h"
 #include "pages/module_unit.h"
@@ -104,7 +105,10 @@ bool IsListUnit(int type, int style) { return type == HQGRID_UNIT || style == 82
 
 int LayoutUnitCommandCode(UINT command) {
   const unit_command* c = FindUnitCommand(command);
-  return c ? c->code : -1;
+  if (c) return c->code;
+  // One grid per extended-market group: 33450 + n.
+  if (command >= 33450 && command < 33450u + (UINT)g_GuiMarketCount && command <= 33513) return 8832 + (int)(command - 33450);
+  return -1;
 }
 
 int LayoutUnitAllowed(int type, int style) {
@@ -123,6 +127,11 @@ CComView2::CComView2(QWidget* parent) : CUnitHostView(parent) {
   }
   for (auto& g : groupSourceUnit) g = -1;
   LookUpIndexStocks();
+  // The grid keywords of the extended-market groups ("HQGRID_" + the group's name).
+  std::vector<std::string> groups;
+  for (int i = 0; i < g_GuiMarketCount && i < kMaxGuiMarketGroups; ++i)
+    groups.emplace_back(FieldText(g_GuiMarkets[i].name, sizeof g_GuiMarkets[i].name));
+  SetLayoutExtendedGroups(std::move(groups));
 }
 
 CComView2::~CComView2() {
@@ -625,11 +634,11 @@ void CComView2::InsertUnit(UINT command) {
 }
 
 void CComView2::RetypeUnit(UINT command) {
-  const unit_command* c = FindUnitCommand(command);
+  const int code = LayoutUnitCommandCode(command);
   tree_entry* e = ActiveNode();
-  if (!c || !e || !UnitCommandAllowed(command)) return;
+  if (code < 0 || !e || !UnitCommandAllowed(command)) return;
   const int slot = activeUnit;
-  const int type = c->code / 1000, style = c->code % 1000;
+  const int type = code / 1000, style = code % 1000;
   const int g = table.unitGroups[slot];
   const int stock = g >= 4 && g <= 23 ? groupStock[g - 4] : 140;
   layout_node& n = e->node;
@@ -829,6 +838,14 @@ void CComView2::ShowEditMenu(POINT p) {
     if (!*c.text) continue;
     if (c.command <= 33402) quotes.AppendMenu(MF_STRING, c.command, c.text);
   }
+  if (g_GuiMarketCount > 0) {
+    CNewMenu ds;
+    ds.CreatePopupMenu();
+    for (int n = 0; n < g_GuiMarketCount && n < kMaxGuiMarketGroups; ++n)
+      ds.AppendMenu((UINT)MF_STRING | (n > 0 && n % 18 == 0 ? (UINT)MF_MENUBARBREAK : 0u), 33450 + (UINT)n,
+                    GbkToUtf8(FieldText(g_GuiMarkets[n].name, sizeof g_GuiMarkets[n].name)));
+    quotes.AppendMenu(MF_POPUP, (std::uintptr_t)ds.Detach(), "扩展行情");
+  }
   types.AppendMenu(MF_POPUP, (std::uintptr_t)quotes.Detach(), "行情报价");
   for (const unit_command& c : kUnitCommands)
     if (*c.text && c.command > 33402) types.AppendMenu(MF_STRING, c.command, c.text);
@@ -937,8 +954,8 @@ BOOL CComView2::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
   *checked = 0;
   tree_entry* e = ActiveNode();
   if (id >= 33380 && id <= 33513) {
-    const unit_command* c = FindUnitCommand(id);
-    *enabled = c && UnitCommandAllowed(id) && (id == 33446 || TestUnitSlot(activeUnit, 5) || (e && !table.units[activeUnit]));
+    const bool known = LayoutUnitCommandCode(id) >= 0;
+    *enabled = known && UnitCommandAllowed(id) && (id == 33446 || TestUnitSlot(activeUnit, 5) || (e && !table.units[activeUnit]));
     return TRUE;
   }
   if (id >= 33627 && id <= 33646) {

@@ -13,6 +13,7 @@
 #include "common/globals.h"
 #include "data/grid_tabs.h"
 #include "net/hq_messages.h"
+#include "net/services/ds_tables.h"
 #include "net/wire/hq_frame.h"
 #include "pages/layout_dlgs.h"
 #include "pages/placeholder_unit.h"
@@ -183,6 +184,19 @@ TEST_F(LayoutPage, ABarDraggedWithTheMouseMovesTheBoundary) {
   EXPECT_EQ(view->table.unitRects[1].left, 699);
   view->SaveLayout(-1);
   EXPECT_NE(Read("two.sp").find("SplitRatio=30\r\n"), std::string::npos);
+}
+
+TEST_F(LayoutPage, TheGridKeywordsOfTheExtendedMarketGroups) {
+  const int savedCount = g_GuiMarketCount;
+  std::snprintf(g_GuiMarkets[0].name, sizeof g_GuiMarkets[0].name, "%s", "\xb8\xdb\xb9\xc9");   // 港股
+  g_GuiMarketCount = 1;
+  auto page = std::make_unique<CComView2>();   // a page rebuilds the keyword maps
+  EXPECT_EQ(LayoutStyleFromKeyword("HQGRID_\xb8\xdb\xb9\xc9"), 832);
+  EXPECT_EQ(LayoutUnitCommandCode(33450), 8832);
+  EXPECT_EQ(LayoutUnitCommandCode(33451), -1);
+  g_GuiMarketCount = savedCount;
+  page = std::make_unique<CComView2>();
+  EXPECT_EQ(LayoutStyleFromKeyword("HQGRID_\xb8\xdb\xb9\xc9"), -1);
 }
 
 TEST_F(LayoutPage, GridAnswersOnlyReachAGridOfAValidSlot) {
