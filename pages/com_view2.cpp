@@ -1245,7 +1245,29 @@ void CComView2::OnHqAnswer2(WPARAM index) {
   OnHqAnswer(index, 0);
 }
 
-int CComView2::CollectStaleStocks(int, std::int16_t*, int) { return 0; }
+int CComView2::CollectStaleStocks(int which, std::int16_t* out, int max) {
+  std::vector<int> stocks;
+  for (int g = 0; g < kLayoutGroups; ++g)
+    if (IsGroupShown(g + 4)) stocks.push_back(groupStock[g]);
+  if (IsGroupShown(2)) stocks.push_back(shIndexStock);
+  if (IsGroupShown(3)) stocks.push_back(szIndexStock);
+  for (int i = 0; i < table.unitCount; ++i) {
+    if (!table.units[i] || !TestUnitSlot(i, 85)) continue;
+    const int s = (int)(std::int16_t)table.units[i]->ProcessMsg(UM_UNIT_GET_STOCK, 0, 0);
+    if (!IsGroupStock(s)) stocks.push_back(s);
+  }
+  const int now = NowSeconds();
+  int n = 0;
+  for (int s : stocks) {
+    security_record* r = s >= 0 && s < 10000 ? Rec(s) : nullptr;
+    if (!r || IsSzSpecialIndex(r) || n >= max || (r->market != 0 && r->market != 1)) continue;
+    bool listed = false;
+    for (int k = 0; k < n && out; ++k) listed = listed || out[k] == s;
+    const int stamp = which == 1 ? r->stat_arrival : r->brief_arrival;
+    if (!listed && now - stamp >= 21641 && out) out[n++] = (std::int16_t)s;
+  }
+  return n;
+}
 
 int CComView2::HasStockUnit() {
   for (int i = 0; i < table.unitCount; ++i) {

@@ -104,6 +104,13 @@ TEST_F(LayoutPage, NineUnitsFromTheFileAndEveryStepWrittenBack) {
   EXPECT_NE(view->SlotNotice(7).find("HQ10_UNIT"), std::string::npos);
   EXPECT_EQ(view->SlotNotice(7).rfind("无权使用此单元", 0), 0u);
   view->grab();   // paints every slot, those without a unit too
+  // The page's securities whose premium quotes never came, each once.
+  std::int16_t stale[50] = {};
+  const int staleCount = view->CollectStaleStocks(0, stale, 50);
+  EXPECT_GE(staleCount, 1);
+  for (int i = 0; i < staleCount; ++i)
+    for (int j = i + 1; j < staleCount; ++j) EXPECT_NE(stale[i], stale[j]);
+  EXPECT_EQ(view->CollectStaleStocks(0, stale, 0), 0);
   // Viewing a layout never shortens it.
   ASSERT_EQ(view->SaveLayout(-1), 1);
   layout_doc back;
