@@ -1350,6 +1350,16 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case UM_HQ_ANSWER: OnHqAnswer2(wParam); return 0;
     case UM_LAYOUT_LOAD: SwitchLayout((int)wParam, (int)lParam); return 0;
+    case UM_VIEW_COMMAND: {
+      // The chart commands of the main frame: to the active analysis chart.
+      const int w = (int)wParam;
+      const bool chart = activeUnit >= 0 && table.unitTypes[activeUnit] == FXT_UNIT && TestUnitSlot(activeUnit, 2069);
+      if (chart && w == 8) SendToUnit(activeUnit, WM_KEYDOWN, VK_F8, 0);
+      else if (chart && w >= 20000 && w < 32000) SendToUnit(activeUnit, 1133, (WPARAM)(w - 20000), 0);
+      else if (chart && w >= 32000) SendToUnit(activeUnit, 1134, (WPARAM)(w - 32000), 0);
+      else if (w >= 801 && w <= 812) OnHostCommand(4200 + (UINT)(w - 801));
+      return 0;
+    }
     case UM_LAYOUT_BAR_REBUILD: RecalcLayout(); RebuildLayoutBar(); return 0;
     case UM_UNIT_BROADCAST: SendToUnits((UINT)wParam, (WPARAM)lParam, 0, false); return 0;
     case UM_UNIT_RESET_LIST:
