@@ -281,12 +281,14 @@ void CComView2::LayoutUnits(int mode) {
   Invalidate();
 }
 
-void CComView2::RecalcLayout() {
+void CComView2::RecalcLayout() { RecalcLayout(true); }
+
+void CComView2::RecalcLayout(bool placeUnits) {
   RECT rc;
   GetClientRect(&rc);
   const int top = g_LayoutBarShown ? 20 : 0;
   SetRect(&pageRect, 0, std::min(top, (int)rc.bottom), rc.right, rc.bottom);
-  if (RectWidth(rc) > 0 && RectHeight(rc) > 0) LayoutUnits(3);
+  if (placeUnits && RectWidth(rc) > 0 && RectHeight(rc) > 0) LayoutUnits(3);
   if (m_bar) {
     m_bar->SetColorsAndFont(g_Colors[0], g_Colors[1], g_Colors[0], g_Colors[1], g_Colors[1], g_Colors[9], g_Colors[3],
                             g_Colors[7], g_Colors[9], 12, "宋体");
@@ -556,7 +558,8 @@ void CComView2::SwitchLayout(int n, int force) {
     NewLayout();
     return;
   }
-  RecalcLayout();
+  // The page area, then every unit placed once with its first request.
+  RecalcLayout(false);
   LayoutUnits(1);
   UpdateTitle();
   RebuildLayoutBar();

@@ -66,6 +66,8 @@ public:
   int SplitUnit(int slot, int type, int style, int direction, float ratio, int groupIndex, int control, int locked);
   void LayoutUnits(int mode);
   void RecalcLayout();
+  // The page area and the layout bar; the units too with placeUnits.
+  void RecalcLayout(bool placeUnits);
   void PlaceUnit(int slot, const RECT& r, int mode);
   // Makes the unit of a slot (the factory; null when the kind cannot be made).
   void CreateUnit(int stock, int type, int style, int slot, CUnit** out);
