@@ -11,6 +11,7 @@
 #include "data/grid_tabs.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
+#include "pages/com_view2.h"
 #include "pages/placeholder_view.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
@@ -109,6 +110,13 @@ void RegisterDocTemplates() {
         "Grid", []() -> CWnd* { return new CHqgridView(); },
         [](CWnd* v) {
           if (auto* g = dynamic_cast<CHqgridView*>(v)) g->OnInitialUpdate();
+        });
+  // The custom layout page.
+  if (!Factories().count("Com2"))
+    SetViewFactory(
+        "Com2", []() -> CWnd* { return new CComView2(); },
+        [](CWnd* v) {
+          if (auto* p = dynamic_cast<CComView2*>(v)) p->OnInitialUpdate();
         });
   g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
 }

@@ -32,6 +32,9 @@
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
+#include "data/grid_tabs.h"
+#include "pages/com_view2.h"
+#include "pages/layout_dlgs.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
@@ -215,6 +218,77 @@ struct table_builder {
   frame_command& Later(UINT id, const char* text, const char* missing) { return Later(id, id, text, missing); }
 };
 
+// ---- the custom layout pages ----
+
+CComView2* ActiveLayoutPage() { return dynamic_cast<CComView2*>(Active()); }
+void ForEachLayoutPage(const std::function<void(CComView2*)>& fn) {
+  for (int i = 0; i < g_Views.GetViewCount(); ++i)
+    if (auto* p = dynamic_cast<CComView2*>(g_Views.GetViewAt(i))) fn(p);
+}
+// The layout page, opened when there is none.
+CComView2* LayoutPage() {
+  if (CComView2* a = ActiveLayoutPage()) return a;
+  return dynamic_cast<CComView2*>(GetViewByName("Com2"));
+}
+// The layout page's own state of one of its commands.
+Updater LayoutPageState(UINT id, bool withoutPage) {
+  return [id, withoutPage](CMainFrame&, CCmdUI* ui) {
+    CComView2* p = ActiveLayoutPage();
+    if (!p) {
+      ui->Enable(withoutPage && IsViewKindBuilt("Com2") ? TRUE : FALSE);
+      return;
+    }
+    int en = 1, ck = 0;
+    p->OnUpdatePageCommand(id, &en, &ck);
+    ui->Enable(en ? TRUE : FALSE);
+    ui->SetCheck(ck);
+  };
+}
+
+void AddLayoutCommands(table_builder& t) {
+  t.Add(2100, 2199, "", [](CMainFrame&, UINT id) {
+    if (CComView2* p = LayoutPage()) {
+      p->ActivateFrame();
+      p->SendMessage(UM_LAYOUT_LOAD, id - 2100, 0);
+    }
+  }, NeedsView("Com2"));
+  t.Add(33649, "新建空白版面", [](CMainFrame&, UINT id) {
+    if (CComView2* p = LayoutPage()) p->SendMessage(WM_COMMAND, id, 0);
+  }, LayoutPageState(33649, true));
+  for (UINT id : {33650u, 33651u, 33625u}) {
+    static const char* const kTexts[] = {"开始设置版面", "删除当前版面", "修改版面名称"};
+    t.Add(id, kTexts[id == 33650 ? 0 : id == 33651 ? 1 : 2], [](CMainFrame&, UINT id) {
+      if (CComView2* p = ActiveLayoutPage()) p->SendMessage(WM_COMMAND, id, 0);
+    }, LayoutPageState(id, false));
+  }
+  t.Add(32800, "显隐版面切换区", [](CMainFrame&, UINT) {
+    g_LayoutBarShown = g_LayoutBarShown ? 0 : 1;
+    ForEachLayoutPage([](CComView2* p) { p->SendMessage(UM_LAYOUT_BAR_REBUILD, 0, 0); });
+  }, Check([] { return g_LayoutBarShown != 0; }));
+  t.Add(32799, "设置初始版面", [](CMainFrame& f, UINT) {
+    LoadPadPages();
+    if (g_PadPages.empty()) {
+      AppMessageBox(f.GetSafeHwnd(), "请先定义一些定制版面,才能设置初始版面!", MB_ICONINFORMATION);
+      return;
+    }
+    CInitLayoutDlg dlg(&f);
+    dlg.name = g_UserSettings.UserDef_CudPad;
+    if (dlg.DoModal() != IDOK) return;
+    g_UserSettings.UserDef_CudPad = g_InitialLayoutName = dlg.name;
+    ForEachLayoutPage([](CComView2* p) { p->SendMessage(UM_LAYOUT_BAR_REBUILD, 0, 0); });
+  }, NeedsView("Com2"));
+  t.Add(34393, "版面管理器", [](CMainFrame& f, UINT) {
+    if (IsFeatureRestricted()) return;
+    CLayoutManagerDlg dlg(&f);
+    const auto result = dlg.DoModal();
+    if (dlg.filesChanged && g_LayoutListChanged) g_LayoutListChanged();
+    if (dlg.filesChanged || dlg.shortcutsChanged)
+      ForEachLayoutPage([](CComView2* p) { p->SendMessage(UM_LAYOUT_BAR_REBUILD, 0, 0); });
+    if (result == IDOK && dlg.openedLayout >= 0) f.PostMessage(WM_COMMAND, 2100 + (WPARAM)dlg.openedLayout, 0);
+  });
+}
+
+
 void ToggleTreePane(CMainFrame& f) {
   const bool shown = f.TreePane().IsWindowVisible();
   f.ShowPane(0, shown ? 0 : 1);
@@ -294,6 +368,9 @@ const std::vector<frame_command>& BuildTable() {
       return;
     }
     f.RefreshActivePane();
+    // The start layout on the layout page.
+    const int n = FindPadPage(g_UserSettings.UserDef_CudPad.c_str());
+    if (n >= 0) f.SendMessage(WM_COMMAND, 2100 + (WPARAM)n, 0);
   });
   t.Add(33039, "报价分析", [](CMainFrame&, UINT) {
     if (!ActiveIs("Grid")) GetViewByName("Grid");
@@ -335,14 +412,7 @@ const std::vector<frame_command>& BuildTable() {
   }, Check([] { return g_MainFrame && g_MainFrame->StatusBar().IsWindowVisible(); }));
   t.Add(33065, "最小化", [](CMainFrame& f, UINT) { f.MinimizeFrame(); });
   t.Add(33166, "还原/最大化", [](CMainFrame& f, UINT) { f.RestoreOrMaximize(); });
-  t.Later(32800, "显隐版面切换区", "the custom layout page");
-  t.Later(33649, "新建空白版面", "the custom layout page");
-  t.Later(33650, "开始设置版面", "the custom layout page");
-  t.Later(33651, "删除当前版面", "the custom layout page");
-  t.Later(33625, "修改版面名称", "the custom layout page");
-  t.Later(32799, "设置初始版面", "the start-layout dialog");
-  t.Later(34393, "版面管理器", "the layout manager");
-  t.Later(2100, 2199, "", "the custom layout page");
+  AddLayoutCommands(t);
   t.Add(645, "系统主页", [](CMainFrame& f, UINT) {
     f.ShowPane(0, 0);
     f.ShowPane(1, 0);

@@ -7,6 +7,9 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "libs/pomrane/pomrane.h"
+#include "data/grid_tabs.h"
+#include "pages/com_view2.h"
+#include "pages/layout_dlgs.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "pages/te_module_list.h"
@@ -209,6 +212,27 @@ void InstallPageWiring() {
   g_HqTradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
   g_HqHasGridTrade = g_Switches.HasGridJy;
   g_HqHasTopView = g_Switches.HasTopView;
+  // The custom layout pages.
+  g_LayoutHasTopView = g_Switches.HasTopView;
+  g_InitialLayoutName = u.UserDef_CudPad;
+  if (!g_RunLayoutSaveDlg)
+    g_RunLayoutSaveDlg = [](CWnd* parent, std::string* name, std::string* file, int* cmd) {
+      CLayoutSaveDlg dlg(parent);
+      dlg.name = *name;
+      dlg.fileName = *file;
+      const int r = (int)dlg.DoModal();
+      if (r == IDOK) {
+        *name = dlg.name;
+        *file = dlg.fileName;
+        *cmd = dlg.cmdNum;
+      }
+      return r;
+    };
+  // A renamed start layout keeps its place in the user settings.
+  g_LayoutListChanged = [] {
+    LoadPadPages();
+    g_UserSettings.UserDef_CudPad = g_InitialLayoutName;
+  };
   g_HqHkLevel2Right = g_HkL2Perm ? 1 : 0;
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);

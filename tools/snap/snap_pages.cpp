@@ -23,6 +23,9 @@
 #include "tools/quote-sim/sim_market.h"
 #include "tools/quote-sim/sim_pages.h"
 #include "pages/com_view.h"
+#include "pages/com_view2.h"
+#include "data/grid_tabs.h"
+#include "platform/core/path.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/core/gbk.h"
@@ -736,6 +739,54 @@ QImage ZstPage(int width, int height, const char* code, int market, int style, i
 
 }  // namespace
 
+// A custom layout page of the fixture market: the layout file written into
+// the per-user folder, the page made, the layout opened from the list.
+QImage LayoutPage(int width, int height, const std::string& fileText) {
+  g_CurrentCode = "600000";
+  g_CurrentMarket = 1;
+  PrepareCharts();
+  EngineScope engine;
+  MakeDirs(g_PrivatePath + "pad\\");
+  const std::string path = g_PrivatePath + "pad\\snap.sp";
+  WriteFileAtomic(path, fileText);
+  LoadPadPages();
+  auto view = std::make_unique<CComView2>();
+  view->resize(width, height);
+  view->Create("定制版面", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->OnInitialUpdate();
+  const int n = FindPadPage("snap");
+  if (n >= 0) view->SwitchLayout(n, 1);
+  view->Invalidate();
+  view->UpdateWindow();
+  QImage img = view->grab().toImage();
+  view.reset();
+  RemoveFile(path);
+  LoadPadPages();
+  return img;
+}
+
+// Four units: the intraday chart over the trade list on the left, the
+// analysis chart over the quote panel on the right.
+const char* const kFourUnits =
+    "[DEAFULTGP]\r\nName=snap\r\nUnitNum=4\r\nGPSetCode_Code1=1_600000\r\n"
+    "[STEP0]\r\nUnitType=ZST_UNIT\r\nUnitStyle=ZST_BIG\r\n"
+    "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=45\r\nUnitType=FXT_UNIT\r\nUnitStyle=FXT_BIG\r\nFXPeriod=5\r\n"
+    "[STEP2]\r\nSplitWhich=0\r\nHowToSplit=-1\r\nSplitRatio=35\r\nUnitType=TICK_UNIT\r\nUnitStyle=TICK_SMALL\r\n"
+    "[STEP3]\r\nSplitWhich=1\r\nHowToSplit=-1\r\nSplitRatio=35\r\nUnitType=HQ_UNIT\r\n";
+// Nine units in three columns; the seventh is a kind no layout places and
+// the eighth one the user has no right to (blank with a notice), the ninth a blank unit.
+const char* const kNineUnits =
+    "[DEAFULTGP]\r\nName=snap\r\nUnitNum=9\r\nGPSetCode_Code1=1_600000\r\n"
+    "[STEP0]\r\nUnitType=ZST_UNIT\r\nUnitStyle=ZST_BIG\r\n"
+    "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=66\r\nUnitType=FXT_UNIT\r\nUnitStyle=FXT_BIG\r\nFXPeriod=5\r\n"
+    "[STEP2]\r\nSplitWhich=1\r\nHowToSplit=1\r\nSplitRatio=50\r\nUnitType=HQ_UNIT\r\n"
+    "[STEP3]\r\nSplitWhich=0\r\nHowToSplit=-1\r\nSplitRatio=66\r\nUnitType=TICK_UNIT\r\nUnitStyle=TICK_SMALL\r\n"
+    "[STEP4]\r\nSplitWhich=3\r\nHowToSplit=-1\r\nSplitRatio=50\r\nUnitType=FJB_UNIT\r\nUnitStyle=FJB_SMALL\r\n"
+    "[STEP5]\r\nSplitWhich=1\r\nHowToSplit=-1\r\nSplitRatio=66\r\nUnitType=FSB_UNIT\r\nUnitStyle=FSB_SMALL\r\n"
+    "[STEP6]\r\nSplitWhich=5\r\nHowToSplit=-1\r\nSplitRatio=50\r\nUnitType=HISK_UNIT\r\n"
+    "[STEP7]\r\nSplitWhich=2\r\nHowToSplit=-1\r\nSplitRatio=66\r\nUnitType=HQ10_UNIT\r\n"
+    "[STEP8]\r\nSplitWhich=7\r\nHowToSplit=-1\r\nSplitRatio=50\r\n";
+
 const std::vector<snap_page>& SnapPages() {
   static const std::vector<snap_page> pages = {
       {"grid", "quote grid: 深沪Ａ股 in the main column set", [](int w, int h) { return GridPage(w, h, 0); }},
@@ -878,6 +929,10 @@ const std::vector<snap_page>& SnapPages() {
       {"tickstat-bars", "dragon-tiger watch (龙虎看盘): big, medium and small orders as bars, with the table",
        [](int w, int h) { return TickstatPage(w, h, 0); }},
       {"tickstat-pie", "dragon-tiger watch: the pie", [](int w, int h) { return TickstatPage(w, h, 1); }},
+      {"layout-four", "custom layout: four units (intraday chart, trade list, analysis chart, quote panel)",
+       [](int w, int h) { return LayoutPage(w, h, kFourUnits); }},
+      {"layout-nine", "custom layout: nine units in three columns, two kinds blank with their notice, one blank unit",
+       [](int w, int h) { return LayoutPage(w, h, kNineUnits); }},
   };
   return pages;
 }
