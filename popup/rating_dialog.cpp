@@ -113,6 +113,10 @@ CRatingDialog::CRatingDialog(CRatingStore* store, const nuvik_host* host) : m_st
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setUniformRowHeights(true);
     list->setIconSize(QSize(16, 16));
+    list->setTextElideMode(Qt::ElideNone);
+    QFont small = list->font();
+    small.setPixelSize(11);
+    list->setFont(small);
     list->header()->setSectionsClickable(true);
     list->header()->setDefaultAlignment(Qt::AlignCenter);
     list->hide();

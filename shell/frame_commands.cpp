@@ -52,6 +52,7 @@
 #include "shell/link_opener.h"
 #include "shell/main_frame.h"
 #include "shell/main_frame_kbd.h"
+#include "shell/module_callbacks.h"
 #include "shell/nuvik_binding.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
@@ -1063,6 +1064,11 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
           tray->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x(), p.y(), f.GetSafeHwnd());
         }
     }
+    return true;
+  }
+  // A module's security (the code and market its command callback kept).
+  if (message == UM_PLUGIN_COMMAND && ((wParam & 0xFFFF) == 11 || (wParam & 0xFFFF) == 12)) {
+    OpenSecurity(g_ModuleCode, g_ModuleMarket, (wParam & 0xFFFF) == 11 ? 1 : 0);
     return true;
   }
   if (message == UM_SHOW_RATING_DIALOG) {

@@ -47,6 +47,8 @@ QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
+QImage NuvikRatingPage(int tab);
+QImage NuvikPopupPage(bool web);
 
 namespace {
 
@@ -754,6 +756,14 @@ const std::vector<snap_page>& SnapPages() {
       {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
        [](int w, int h) { return GannSquarePage(w, h, 0); }},
       {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
+      {"nuvik-ratings", "机构评测和诊断: all ratings of the day, the first row's diagnoses below",
+       [](int, int) { return NuvikRatingPage(1); }},
+      {"nuvik-ratings-latest", "机构评测和诊断: the latest diagnoses", [](int, int) { return NuvikRatingPage(2); }},
+      {"nuvik-ratings-security", "机构评测和诊断: everything about 600000",
+       [](int, int) { return NuvikRatingPage(4); }},
+      {"nuvik-popup", "a pop-up notice with its text, an address as a link, 查看详情 and a second link",
+       [](int, int) { return NuvikPopupPage(false); }},
+      {"nuvik-popup-web", "a pop-up notice whose content is a web address", [](int, int) { return NuvikPopupPage(true); }},
   };
   return pages;
 }
