@@ -55,6 +55,10 @@
 #include "shell/link_opener.h"
 #include "shell/main_frame.h"
 #include "shell/main_frame_kbd.h"
+#include "shell/module_callbacks.h"
+#include "shell/nuvik_binding.h"
+#include "units/panels/hq_unit.h"
+#include "units/panels/panel_settings.h"
 #include "shell/outside_modules.h"
 #include "common/state/shell_state.h"
 #include "shell/startup_config.h"
@@ -516,7 +520,13 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33739, "财经视频", "the web window");
   t.Later(182, "每日一帖", "the tip-of-the-day dialog");
   t.Add(32977, "投资日记", [](CMainFrame& f, UINT) { f.ShowAuxPane(6); });
-  t.Later(33191, "", "the institution ratings");
+  t.Add(33191, "机构评测和诊断", [](CMainFrame& f, UINT) {
+    if (!g_HqRatingFeature || !g_Nuvik.I_ShowJGDialog) {
+      AppMessageBox(f.GetSafeHwnd(), "行情主站没有提供机构评测和诊断数据!", MB_ICONINFORMATION);
+      return;
+    }
+    ::PostMessage(f.GetSafeHwnd(), UM_SHOW_RATING_DIALOG, (WPARAM)GetActiveSecurityNo(), 0);
+  });
   t.Later(33621, 33622, "", "the research-report addresses");
   t.Later(5326, "", "the user-centre address");
   t.Later(5402, "", "the deep-query address");
@@ -1126,6 +1136,15 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
           tray->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x(), p.y(), f.GetSafeHwnd());
         }
     }
+    return true;
+  }
+  // A module's security (the code and market its command callback kept).
+  if (message == UM_PLUGIN_COMMAND && ((wParam & 0xFFFF) == 11 || (wParam & 0xFFFF) == 12)) {
+    OpenSecurity(g_ModuleCode, g_ModuleMarket, (wParam & 0xFFFF) == 11 ? 1 : 0);
+    return true;
+  }
+  if (message == UM_SHOW_RATING_DIALOG) {
+    if (g_HqRatingFeature) ShowNuvikRatingDialog((int)wParam);
     return true;
   }
   if (message != UM_OPEN_WEB_URL) return false;

@@ -2,6 +2,8 @@
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
 #include "shell/main_frame.h"
+#include "shell/nuvik_binding.h"
+#include "units/panels/panel_settings.h"
 #include "shell/frame_info.h"
 #include "grid/hqgrid_unit.h"
 #include "net/ds_market_tables.h"
@@ -538,6 +540,12 @@ int CMainFrame::OnCreate() {
   }
   LoadLinkSettings();
   InstallFrameCommands(this);
+  // The pop-up library: its folders and the module callbacks; the rating
+  // feature when the server offered the institution data.
+  if (StartNuvik(g_HomePath, g_PrivatePath)) {
+    g_HqRatingFeature = RatingDataOffered(g_PrivatePath);
+    if (!m_hooks.nuvikExit) m_hooks.nuvikExit = ExitNuvik;
+  }
   RecalcLayout();
   return 0;
 }

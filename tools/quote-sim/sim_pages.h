@@ -27,3 +27,6 @@ std::string SimZipArchive(const std::vector<std::pair<std::string, std::string>>
 // zhb.zip: the group configuration (as tend_std.cfg, the name the terminal
 // takes it from) and the page files of the prefix.
 std::string SimInfoArchive(const SimMarket& market, const std::string& prefix = "tend_std");
+// jgdata.zip: the institutions' ratings, names and diagnoses of the first
+// stocks of each market, dated on and before the trading day.
+std::string SimRatingArchive(const SimMarket& market, int tradingDate);

@@ -112,6 +112,11 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
         }
         return it->second;
       }
+      if (name == "jgdata.zip") {
+        auto it = pageArchives->find(name);
+        if (it == pageArchives->end()) it = pageArchives->insert_or_assign(name, SimRatingArchive(s.Market(), s.Day().Date())).first;
+        return it->second;
+      }
       return Text(name, FileSize(name));
     }
     if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();

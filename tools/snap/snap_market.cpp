@@ -1,6 +1,11 @@
 // The snapshots' market, clock and colours.
 #include "tools/snap/snap_market.h"
 
+#include <fstream>
+
+#include "common/zip_reader.h"
+#include "tools/quote-sim/sim_pages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,6 +77,12 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
     if (!SaveSecurityListFile(m, head, recs.data(), (int)recs.size())) return false;
   }
   g_ListDate = 20240105;
+  // The institutions' ratings of the day, as a premium login's update unpacks them.
+  {
+    const std::string zip = m_folder + "/hq_cache/jgdata.zip";
+    std::ofstream(zip, std::ios::binary) << SimRatingArchive(sim, 20240105);
+    ExtractZip(zip.c_str(), (m_folder + "/hq_cache/").c_str(), nullptr, nullptr);
+  }
   m_table = std::make_unique<CStockTable>();
   g_StockTable = m_table.get();
   if (!m_table->Load(1)) return false;

@@ -57,6 +57,8 @@ QImage WtfbPage(int width, int height);
 QImage TickstatPage(int width, int height, int kind);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
+QImage NuvikRatingPage(int tab);
+QImage NuvikPopupPage(bool web);
 
 namespace {
 
@@ -933,6 +935,14 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return LayoutPage(w, h, kFourUnits); }},
       {"layout-nine", "custom layout: nine units in three columns, two kinds blank with their notice, one blank unit",
        [](int w, int h) { return LayoutPage(w, h, kNineUnits); }},
+      {"nuvik-ratings", "机构评测和诊断: all ratings of the day, the first row's diagnoses below",
+       [](int, int) { return NuvikRatingPage(1); }},
+      {"nuvik-ratings-latest", "机构评测和诊断: the latest diagnoses", [](int, int) { return NuvikRatingPage(2); }},
+      {"nuvik-ratings-security", "机构评测和诊断: everything about 600000",
+       [](int, int) { return NuvikRatingPage(4); }},
+      {"nuvik-popup", "a pop-up notice with its text, an address as a link, 查看详情 and a second link",
+       [](int, int) { return NuvikPopupPage(false); }},
+      {"nuvik-popup-web", "a pop-up notice whose content is a web address", [](int, int) { return NuvikPopupPage(true); }},
   };
   return pages;
 }
