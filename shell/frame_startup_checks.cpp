@@ -2,9 +2,11 @@
 #include "shell/frame_startup_checks.h"
 
 #include "common/globals.h"
+#include "common/state/shell_state.h"
 #include "common/trading_time.h"
 #include "data/history.h"
 #include "net/services/server_state.h"
+#include "net/session_thread.h"
 #include "shell/local_data_questions.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
@@ -25,6 +27,10 @@ int LocalDayDataIncomplete(int lastLocal, int tradingDate, int minuteOfDay, int 
 
 void RunStartupChecks(CMainFrame* frame) {
   if (!frame) return;
+  // The server's notice stored by the login, shown as asked for (not as a
+  // fresh answer).
+  if (!g_Offline && !g_FrameConfig.noUrgent) frame->PostMessage(UM_NOTICE_READY, 0, 1);
+
   if (g_Online && g_UserSettings.LocalData) {
     const int trading = g_ServerDate > 0 ? g_ServerDate : g_ListDate;
     SYSTEMTIME t;

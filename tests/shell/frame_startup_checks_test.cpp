@@ -1,14 +1,23 @@
-// The main frame's start-up checks: in local-data mode the offer to complete
+// The main frame's start-up checks: the stored server notice shown once the
+// window is up (not offline, not with NoUrgent) and the keyboard given back
+// to the main window after it; in local-data mode the offer to complete
 // local day data that do not reach the trading date.
 #include "shell/frame_startup_checks.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <QApplication>
+
 #include "common/state/shell_state.h"
 #include "frame_test_util.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/gui/dialog.h"
+#include "shell/urgent_notice.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -36,6 +45,16 @@ TEST(LocalDayDataIncomplete, TheRuleOfTheStartQuestion) {
         << c.last << " " << c.trading << " " << c.minute << " " << c.listNotCurrent;
 }
 
+std::string Notice(const char* title, const char* text) {
+  urgent_notice n;
+  std::memset(&n, 0, sizeof n);
+  n.end_date = 20991231;
+  const std::string t = Utf8ToGbk(title), x = Utf8ToGbk(text);
+  std::memcpy(n.title, t.data(), t.size());
+  std::memcpy(n.text, x.data(), x.size());
+  return std::string((const char*)&n, sizeof n);
+}
+
 class StartupChecksTest : public FrameTest {
 protected:
   void SetUp() override {
@@ -61,6 +80,27 @@ protected:
   std::unique_ptr<CModalDialogHook> hook;
   std::vector<std::string> shown;
 };
+
+TEST_F(StartupChecksTest, TheStoredServerNoticeIsShownAtStart) {
+  ASSERT_TRUE(WriteFileAtomic(g_HomePath + "tmp\\urgent.dat", Notice("开市通告", "今日正常交易")));
+  Start();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ("开市通告", shown[0]);
+  // The keys go to the main window again once the notice is closed.
+  EXPECT_EQ(QApplication::activeWindow(), static_cast<QWidget*>(frame.get()));
+}
+
+TEST_F(StartupChecksTest, NoNoticeOfflineOrWithNoUrgent) {
+  ASSERT_TRUE(WriteFileAtomic(g_HomePath + "tmp\\urgent.dat", Notice("开市通告", "今日正常交易")));
+  g_Offline = 1;
+  Start();
+  EXPECT_TRUE(shown.empty());
+  frame.reset();
+  g_Offline = 0;
+  g_FrameConfig.noUrgent = 1;
+  Start();
+  EXPECT_TRUE(shown.empty());
+}
 
 TEST_F(StartupChecksTest, LocalDataModeOffersTheDownloadOfMissingDays) {
   g_Online = 1;
