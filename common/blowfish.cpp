@@ -22,6 +22,20 @@ CBlowfish::CBlowfish(const char* key, short keyLength) {
   SetKey(key, keyLength);
 }
 
+const CBlowfish& BlowfishForKey(const char* key, short keyLength) {
+  thread_local CBlowfish s_cipher;
+  thread_local std::string s_key;
+  thread_local bool s_keyed = false;
+  const std::string k = key && keyLength > 0 ? std::string(key, (std::size_t)keyLength) : std::string();
+  if (!s_keyed || k != s_key) {
+    s_cipher.Reset();
+    if (!k.empty()) s_cipher.SetKey(k.data(), keyLength);
+    s_key = k;
+    s_keyed = true;
+  }
+  return s_cipher;
+}
+
 void CBlowfish::Reset() {
   std::memcpy(P, kInitP, sizeof(P));
   std::memcpy(S, kInitS, sizeof(S));

@@ -37,6 +37,13 @@ private:
     return ((S[0][x >> 24] + S[1][(x >> 16) & 255]) ^ S[2][(x >> 8) & 255]) + S[3][x & 255];
   }
 };
+// The key schedule of a key made once and kept for the calling thread's
+// next use of the same key (a schedule costs 521 block encryptions, more
+// than most callers' data). The last key of each thread is kept; the
+// reference is valid until the same thread asks for another key. A length
+// below 1 gives the unkeyed state.
+const CBlowfish& BlowfishForKey(const char* key, short keyLength);
+
 static_assert(sizeof(CBlowfish) == 4168, "CBlowfish is 18 subkeys and four 256-word S-boxes");
 
 // The fixed keys of enciphered files and packets, one per role. Each can be

@@ -16,6 +16,7 @@
 
 #include "common/small_helpers.h"
 #include "controls/gdi_helper.h"
+#include "controls/list_helpers.h"
 #include "controls/resource.h"
 #include "data/kbd_choice.h"
 #include "platform/core/gbk.h"
@@ -27,9 +28,6 @@ namespace {
 constexpr COLORREF kShapeKey = RGB(0, 255, 0);
 constexpr RECT kCaption{0, 0, 173, 22};
 constexpr RECT kCloseBox{150, 3, 167, 20};
-// The list colours of the item colour indexes 0-5.
-constexpr COLORREF kListColors[6] = {RGB(0, 0, 0), RGB(160, 0, 160), RGB(0, 0, 192),
-                                     RGB(0, 0, 0), RGB(0, 128, 128), RGB(192, 0, 0)};
 
 KbdWizardRunner g_runner = nullptr;
 
@@ -222,6 +220,16 @@ BOOL CKbdWizardWnd::Start() {
   m_list->setGeometry(4, 48, 165, 176);
   m_list->setFont(font);
   m_list->setFocusPolicy(Qt::NoFocus);
+  {
+    // The colour list's selected line: yellow on dark blue.
+    QPalette pal = m_list->palette();
+    const auto qc = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      pal.setColor(g, QPalette::Highlight, qc(kColorListSelectedFill));
+      pal.setColor(g, QPalette::HighlightedText, qc(kColorListSelectedText));
+    }
+    m_list->setPalette(pal);
+  }
   QObject::connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
     const QString upper = t.toUpper();
     if (upper != t) {   // the edit upper-cases what is typed
@@ -289,7 +297,8 @@ void CKbdWizardWnd::FillList() {
     int colour = 0;
     if (!DescribeKbdCandidate(results[(std::size_t)i], letters, &items[(std::size_t)i], &line, &colour)) continue;
     auto* row = new QListWidgetItem(QString::fromUtf8(line.c_str()));
-    const COLORREF c = kListColors[colour >= 0 && colour < 6 ? colour : 0];
+    // The colour list's colours of the item's colour index.
+    const COLORREF c = ColorListTextColor(colour);
     row->setForeground(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
     m_list->addItem(row);
     m_lineItems.push_back(i);

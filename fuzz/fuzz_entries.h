@@ -99,8 +99,13 @@ private:
   std::unique_ptr<CStockTable> m_table;
 };
 
-// Every reader of the quote connection over the bytes as an answer body.
-inline void RunReaders(const std::uint8_t* data, std::size_t size) {
+// The readers of the quote connection in five groups, each over the bytes
+// as an answer body: 0 the session and login answers, 1 the capital-change
+// merge into hq_cache\gbbq, 2 the quote readers in both quote modes, 3 the
+// quote lists, grid quotes and order queues, 4 the entry decoders.
+inline constexpr int kReaderGroups = 5;
+
+inline void RunReaderGroup(int group, const std::uint8_t* data, std::size_t size) {
   const ReaderWorld& world = ReaderWorld::Get();
   const std::size_t n = std::min<std::size_t>(size, HQ_ANSWER_BUF_SIZE);
   // The answer as it came; the scrambled answers are unscrambled in place by
@@ -115,65 +120,91 @@ inline void RunReaders(const std::uint8_t* data, std::size_t size) {
   g_Online = 1;   // the incremental and order-queue items are read only when logged in
   SetAnswerKeys();
   CHqProtocol p;
-  int d1, d2, s1, s2;
-  char refused, result, flag, message[128];
-  p.IsLoginAccepted();
-  p.GetUserLoginAnswer(&result, message, &flag);
-  p.ParseServerInfo(&d1, &d2, &s1, &s2, &refused);
-  p.ParseMessageConfig();
-  p.ParseStatusMessage();
-  p.CheckNoticeSerial(&d1, &d2);
-  p.GetStockCountAnswer();
-  static security_list_entry entries[400];
-  p.GetStockListAnswer(entries, 400);
-  static security_record sz[4], sh[4];
-  p.ParseFinanceData(4, 4, sz, sh);
-  for (int i = 0; i < 4; ++i) DecodeSecurityEntry(&entries[i], &sz[i]);
-  p.SaveUrgentNotice();
-  p.ParseClientVersion(message, 0);
-  p.ParseClientVersion(message, 1);
-  std::error_code ec;
-  std::filesystem::remove(world.Gbbq(), ec);
-  short secs = 0;
-  p.SaveCapitalChanges(&secs);
-
-  // The quote readers in both quote modes, storing into the table.
-  const security_record* one = world.Stock(0, "000001");
-  static quote_entry quotes[64];
-  static grid_quote_entry grid[64];
-  static order_queue_entry queues[64];
-  quote_record q1;
-  quote_aux_record a1;
-  for (int stampMode : {0, 1}) {
-    g_ServerOptions.stamp_quotes = stampMode;
-    answer();
-    p.ParseStockQuote(one, &q1, &a1);
-    answer();
-    p.ParseStockQuotes(quotes, 64);
+  switch (group) {
+    case 0: {
+      int d1, d2, s1, s2;
+      char refused, result, flag, message[128];
+      p.IsLoginAccepted();
+      p.GetUserLoginAnswer(&result, message, &flag);
+      p.ParseServerInfo(&d1, &d2, &s1, &s2, &refused);
+      p.ParseMessageConfig();
+      p.ParseStatusMessage();
+      p.CheckNoticeSerial(&d1, &d2);
+      p.GetStockCountAnswer();
+      static security_list_entry entries[400];
+      p.GetStockListAnswer(entries, 400);
+      static security_record sz[4], sh[4];
+      p.ParseFinanceData(4, 4, sz, sh);
+      for (int i = 0; i < 4; ++i) DecodeSecurityEntry(&entries[i], &sz[i]);
+      p.SaveUrgentNotice();
+      p.ParseClientVersion(message, 0);
+      p.ParseClientVersion(message, 1);
+      break;
+    }
+    case 1: {
+      std::error_code ec;
+      std::filesystem::remove(world.Gbbq(), ec);
+      short secs = 0;
+      p.SaveCapitalChanges(&secs);
+      break;
+    }
+    case 2: {
+      // The quote readers in both quote modes, storing into the table.
+      const security_record* one = world.Stock(0, "000001");
+      static quote_entry quotes[64];
+      quote_record q1;
+      quote_aux_record a1;
+      for (int stampMode : {0, 1}) {
+        g_ServerOptions.stamp_quotes = stampMode;
+        answer();
+        p.ParseStockQuote(one, &q1, &a1);
+        answer();
+        p.ParseStockQuotes(quotes, 64);
+      }
+      g_ServerOptions.stamp_quotes = 0;
+      break;
+    }
+    case 3: {
+      static quote_entry quotes[64];
+      static grid_quote_entry grid[64];
+      static order_queue_entry queues[64];
+      p.ParseQuotesSince(quotes, 64);
+      answer();
+      p.ParseGridQuotes(grid, 64);
+      answer();
+      p.ParseOrderQueue(queues, 64);
+      break;
+    }
+    default: {
+      const int len = (int)n;
+      for (int start : {0, 4}) {
+        quote_entry q;
+        grid_quote_entry g;
+        order_queue_entry o;
+        for (short pos = (short)start, i = 0; pos < len && i < 80; ++i)
+          if (!DecodeQuoteEntry(g_HqAnswerBuf, len, &q, &pos, 1, 1)) break;
+        short pos = (short)start;
+        DecodeQuoteSinceEntry(g_HqAnswerBuf, len, &q, &pos);
+        pos = (short)start;
+        DecodeGridQuoteEntry(g_HqAnswerBuf, len, &g, &pos, 1);
+        pos = (short)start;
+        DecodeOrderQueueEntry(g_HqAnswerBuf, len, &o, &pos);
+      }
+      break;
+    }
   }
-  g_ServerOptions.stamp_quotes = 0;
-  answer();
-  p.ParseQuotesSince(quotes, 64);
-  answer();
-  p.ParseGridQuotes(grid, 64);
-  answer();
-  p.ParseOrderQueue(queues, 64);
+}
 
-  answer();
-  const int len = (int)n;
-  for (int start : {0, 4}) {
-    quote_entry q;
-    grid_quote_entry g;
-    order_queue_entry o;
-    for (short pos = (short)start, i = 0; pos < len && i < 80; ++i)
-      if (!DecodeQuoteEntry(g_HqAnswerBuf, len, &q, &pos, 1, 1)) break;
-    short pos = (short)start;
-    DecodeQuoteSinceEntry(g_HqAnswerBuf, len, &q, &pos);
-    pos = (short)start;
-    DecodeGridQuoteEntry(g_HqAnswerBuf, len, &g, &pos, 1);
-    pos = (short)start;
-    DecodeOrderQueueEntry(g_HqAnswerBuf, len, &o, &pos);
-  }
+// Every reader of the quote connection over the bytes as an answer body.
+inline void RunReaders(const std::uint8_t* data, std::size_t size) {
+  for (int g = 0; g < kReaderGroups; ++g) RunReaderGroup(g, data, size);
+}
+
+// The fuzzer's input: the first byte chooses the group, the rest is the
+// answer body (one group per run keeps each run to one reader's work).
+inline void RunChosenReaders(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  RunReaderGroup(data[0] % kReaderGroups, data + 1, size - 1);
 }
 
 }  // namespace fuzz

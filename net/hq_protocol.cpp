@@ -437,7 +437,7 @@ int CHqProtocol::SaveCapitalChanges(short* n) {
   if (n) *n = 0;
   const CAnswerReader a = CAnswerReader::Quote();
   const std::string key = GetCipherKey(kGbbqKeyRole, kGbbqBuiltinKey);
-  const CBlowfish cipher(key.data(), (short)std::min<size_t>(key.size(), 56));
+  const CBlowfish& cipher = BlowfishForKey(key.data(), (short)std::min<size_t>(key.size(), 56));
   const std::string path = ResolvePath(g_PrivatePath + "hq_cache\\gbbq");
 
   std::vector<capital_change_record> recs;

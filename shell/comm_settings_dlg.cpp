@@ -166,6 +166,10 @@ BOOL CCommSettingsDlg::OnInitDialog() {
                   IDC_AUTO_DS);
   m_msgSettings.Create("苇航Zu设置", tab, RECT{14, 430, 110, 456}, this, IDC_MSG_SETTINGS);
   m_loginMode.Create("登录模式设置", tab, RECT{116, 430, 222, 456}, this, IDC_LOGIN_MODE);
+  for (BYTE text : {1, 3, 5}) {
+    m_msgSettings.SetColor(text, RGB(255, 0, 0), FALSE);
+    m_loginMode.SetColor(text, RGB(0, 0, 255), FALSE);
+  }
   m_ok.Create("确定", tab | BS_DEFPUSHBUTTON, RECT{380, 430, 460, 456}, this, IDOK);
   m_cancel.Create("取消", tab, RECT{470, 430, 550, 456}, this, IDCANCEL);
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/owner_buttons.h"
 #include "net/host_list.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/std_controls.h"
@@ -99,5 +100,8 @@ private:
   CButton m_useProxy, m_kind[3], m_autoInfo, m_fastest, m_autoQuotes, m_fastChannelBox, m_autoDs;
   CEdit m_address, m_port, m_user, m_password;
   CStatic m_addressLabel, m_portLabel, m_userLabel, m_passwordLabel, m_hint;
-  CButton m_test, m_selectRelay, m_msgSettings, m_loginMode, m_ok, m_cancel;
+  CButton m_test, m_selectRelay, m_ok, m_cancel;
+  // The flat buttons of the messaging program's settings (red text) and the
+  // login mode (blue text).
+  CFlatButton m_msgSettings, m_loginMode;
 };

@@ -10,6 +10,7 @@
 
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
+#include "common/control_helpers.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "controls/select_stock_dlg.h"
@@ -80,6 +81,20 @@ int PrevWeekday(int date) {
 }
 
 }  // namespace
+
+void GetDownloadDateRange(std::time_t now, std::time_t* earliest, std::time_t* latest) {
+  std::time_t lo = 0, hi = 0;
+  GetDateRangeToday(now, &lo, &hi);
+  std::tm first{};
+  first.tm_year = (int)(kFirstHistoryDate / 10000) - 1900;
+  first.tm_mon = (int)(kFirstHistoryDate / 100 % 100) - 1;
+  first.tm_mday = (int)(kFirstHistoryDate % 100);
+  first.tm_isdst = -1;
+  const std::time_t start = std::mktime(&first);
+  if (start != (std::time_t)-1 && start < lo) lo = start;
+  if (earliest) *earliest = lo;
+  if (latest) *latest = hi;
+}
 
 CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(IDD_DOWNLOAD, parent) {
   SetInitialSize(490, 330);
@@ -162,6 +177,12 @@ BOOL CDownloadDlg::OnInitDialog() {
   m_close.Create("关闭", child, RECT{400, 300, 480, 324}, this, IDCANCEL);
   m_from.SetFormat("yyyy-MM-dd");
   m_to.SetFormat("yyyy-MM-dd");
+  {
+    std::time_t earliest = 0, latest = 0;
+    GetDownloadDateRange(std::time(nullptr), &earliest, &latest);
+    m_from.SetRange(earliest, latest);
+    m_to.SetRange(earliest, latest);
+  }
   m_status.SetTextColor(RGB(0, 0, 255));
   m_info.SetTextColor(RGB(0, 64, 64));
   if (g_UserSettings.OnlyDownAGData) m_allStocks.SetWindowText("下载所有A股股票的数据");
@@ -229,6 +250,13 @@ void CDownloadDlg::ApplyTabState() {
   for (CWnd* w : std::initializer_list<CWnd*>{&m_from, &m_to, &m_allStocks}) w->EnableWindow(ticked);
 }
 
+// A date older than the exchanges (a damaged last record of a day file)
+// shows as their first day: the pickers offer nothing earlier.
+void CDownloadDlg::ShowPickerDates(long from, long to) {
+  m_from.SetDate(std::max(from, kFirstHistoryDate));
+  m_to.SetDate(std::max(to, kFirstHistoryDate));
+}
+
 void CDownloadDlg::UpdateTabControls() {
   if (m_curTab == 1 && !m_min5From) {
     int incomplete = 0;
@@ -236,13 +264,8 @@ void CDownloadDlg::UpdateTabControls() {
     m_min5From = std::min<long>(listDate, GetLastMin5FileDate(&incomplete));
     m_min5To = listDate;
   }
-  if (m_curTab == 1) {
-    m_from.SetDate(m_min5From);
-    m_to.SetDate(m_min5To);
-  } else if (m_curTab == 0 && m_dayFrom) {
-    m_from.SetDate(m_dayFrom);
-    m_to.SetDate(m_dayTo);
-  }
+  if (m_curTab == 1) ShowPickerDates(m_min5From, m_min5To);
+  else if (m_curTab == 0 && m_dayFrom) ShowPickerDates(m_dayFrom, m_dayTo);
   ApplyTabState();
   FillStockList();
 }
@@ -343,11 +366,9 @@ void CDownloadDlg::DoDataExchange(CDataExchange* dx) {
   if (dx->m_bSaveAndValidate) {
     ReadPickers(m_curTab);
   } else if (m_curTab == 1) {
-    m_from.SetDate(m_min5From);
-    m_to.SetDate(m_min5To);
+    ShowPickerDates(m_min5From, m_min5To);
   } else if (m_curTab == 0) {
-    m_from.SetDate(m_dayFrom);
-    m_to.SetDate(m_dayTo);
+    ShowPickerDates(m_dayFrom, m_dayTo);
   }
 }
 

@@ -6,6 +6,7 @@
 // Also the local-data questions asked before computations over local
 // history. UI thread only.
 #pragma once
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ enum : UINT {
   IDC_DL_MIN5 = 1418, IDC_DL_TREND = 1413, IDC_DL_F10 = 1412, IDC_DL_FROM = 1237, IDC_DL_TO = 1238,
   IDC_DL_ALLSTOCKS = 1415, IDC_DL_TAB = 32954, IDC_DL_LIST = 1732, IDC_DL_ADD = 25, IDC_DL_REMOVE = 35
 };
+
+// The dates the pickers offer: the terminal's usual range of 10,000 days
+// around now, reaching back at least to the first day of the exchanges'
+// history (1990-12-01) so that the whole history can be downloaded.
+// Local midnight of that day when it is the earlier bound.
+void GetDownloadDateRange(std::time_t now, std::time_t* earliest, std::time_t* latest);
+inline constexpr long kFirstHistoryDate = 19901201;
 
 class CDownloadDlg : public CDialog {
 public:
@@ -47,6 +55,7 @@ public:
   // Tab handling: the controls of the current tab shown and enabled, then
   // its list; a changed tab first keeps the pickers' dates of the tab left.
   void UpdateTabControls();
+  void ShowPickerDates(long from, long to);
   void OnTabChange();
   void FillStockList();
   // Buttons 25 and 35: the security chooser's securities appended to the

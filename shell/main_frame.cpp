@@ -4,6 +4,8 @@
 #include "shell/main_frame.h"
 #include "shell/nuvik_binding.h"
 #include "units/panels/panel_settings.h"
+
+#include "shell/frame_startup_checks.h"
 #include "shell/frame_info.h"
 #include "grid/hqgrid_unit.h"
 #include "net/ds_market_tables.h"
@@ -861,7 +863,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       SetToolBarSet((int)wParam, (int)lParam);
       return 0;
     case WM_UPDATE_COMMAND_UI: return FrameUpdateCommandUI(this, (CCmdUI*)lParam) ? 1 : 0;
-    case UM_LOCAL_DATA_CHECK: return 0;
+    case UM_LOCAL_DATA_CHECK:
+      RunStartupChecks(this);
+      return 0;
     case UM_NOTICE_READY:
       if (m_hooks.showUrgentNotice) m_hooks.showUrgentNotice(lParam == 0, (int)wParam);
       return 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <QApplication>
+
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
@@ -61,5 +63,13 @@ int ShowUrgentNotice(int, int kind) {
   dlg.title = Field(n.title, sizeof n.title);
   dlg.text = text;
   dlg.DoModal();
+  // The main window gets the keyboard back, as the window system gives it
+  // back to the owner of a closed modal window (the notice can come at the
+  // start, before anything else was active; without a window manager nobody
+  // else does it).
+  if (owner && owner->IsWindowVisible() && !QApplication::activeWindow()) {
+    owner->activateWindow();
+    QApplication::setActiveWindow(owner);
+  }
   return 1;
 }

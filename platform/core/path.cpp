@@ -82,8 +82,22 @@ std::string ResolvePath(const std::string& winPath) {
     }
   }
 
+  // A new file in a folder that exists as written (the usual case of a file
+  // about to be created): only the last name is looked for.
+  std::size_t from = 0;
+  if (parts.size() > 1) {
+    std::string parent = out;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      if (i) parent += '/';
+      parent += parts[i];
+    }
+    if (Exists(parent)) {
+      out = parent + '/';
+      from = parts.size() - 1;
+    }
+  }
   bool parentExists = true;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = from; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     std::string name = part;
     if (parentExists && part != "." && part != "..") {

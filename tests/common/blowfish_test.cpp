@@ -86,4 +86,23 @@ TEST(Blowfish, EcbRules) {
   EXPECT_NE(0, std::memcmp(a, b, 8));
 }
 
+// The kept key schedule equals a fresh one, for each key in turn, and is
+// made again only when the key changes.
+TEST(Blowfish, TheKeptScheduleOfAKeyEqualsAFreshOne) {
+  const char* keys[] = {kGbbqBuiltinKey, "581946035818", kGbbqBuiltinKey, ""};
+  for (const char* key : keys) {
+    const short len = (short)std::strlen(key);
+    const CBlowfish fresh = len ? CBlowfish(key, len) : CBlowfish();
+    const CBlowfish& kept = BlowfishForKey(key, len);
+    EXPECT_EQ(0, std::memcmp(fresh.P, kept.P, sizeof fresh.P)) << key;
+    EXPECT_EQ(0, std::memcmp(fresh.S, kept.S, sizeof fresh.S)) << key;
+    EXPECT_EQ(&kept, &BlowfishForKey(key, len));
+  }
+  const CBlowfish& a = BlowfishForKey("1234", 4);
+  const std::uint32_t p0 = a.P[0];
+  BlowfishForKey("1234", 4);
+  EXPECT_EQ(p0, a.P[0]);
+  EXPECT_NE(p0, BlowfishForKey("1235", 4).P[0]);
+}
+
 }  // namespace

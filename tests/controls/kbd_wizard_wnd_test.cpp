@@ -12,6 +12,7 @@
 
 #include "common/small_helpers.h"
 #include "controls/kbd_wizard_wnd.h"
+#include "controls/list_helpers.h"
 #include "data/kbd_choice.h"
 #include "platform/core/gbk.h"
 #include "tests/support/sample_market.h"
@@ -167,6 +168,32 @@ TEST_F(KbdWizardWnd, ViewOpenersRunTheChoice) {
   EXPECT_EQ(host.shown[1], "600839");
   SetKbdWizardRunner(nullptr);
   SetKbdChoiceHost(nullptr);
+}
+
+// The lines take the colour list's colours by their colour index: a
+// security blue, a command red, and the selected line yellow on dark blue.
+TEST_F(KbdWizardWnd, LinesTakeTheColourListsColours) {
+  CKbdWizardWnd w;
+  w.text = "6";
+  w.fullSearch = 1;
+  ASSERT_TRUE(w.Start());
+  auto colourOf = [&](const std::string& line) {
+    for (int i = 0; i < w.List()->count(); ++i)
+      if (w.List()->item(i)->text().toUtf8().toStdString() == line) return w.List()->item(i)->foreground().color();
+    return QColor();
+  };
+  const auto qc = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  w.Edit()->setText("600000");
+  EXPECT_EQ(colourOf("600000  浦发银行"), qc(ColorListTextColor(3)));
+  EXPECT_EQ(qc(ColorListTextColor(3)), QColor(0, 0, 255));
+  w.Edit()->setText(".501");
+  const std::vector<std::string> lines = Lines(w);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(colourOf(lines[0]), qc(ColorListTextColor(2))) << lines[0];
+  EXPECT_EQ(qc(ColorListTextColor(2)), QColor(255, 0, 0));
+  EXPECT_EQ(w.List()->palette().color(QPalette::Active, QPalette::Highlight), QColor(0, 0, 128));
+  EXPECT_EQ(w.List()->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(255, 255, 0));
+  w.EndDialog(IDCANCEL);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ TEST(FuzzCorpus, AnswerReaders) {
     SCOPED_TRACE(p.filename().string());
     const std::vector<std::uint8_t> d = Read(p);
     fuzz::RunReaders(d.data(), d.size());
+    fuzz::RunChosenReaders(d.data(), d.size());   // as the fuzzer reads it
   }
 }
 

@@ -343,6 +343,11 @@ TEST_F(CommSettingsDlgTest, ButtonsOfDialogsNotBuiltAreGreyed) {
       SCOPED_TRACE(id);
       EXPECT_TRUE(d.GetDlgItem(id)->IsWindowVisible());
       EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled());
+      // Flat buttons: the messaging settings in red, the login mode in blue.
+      auto* flat = dynamic_cast<CFlatButton*>(d.GetDlgItem(id));
+      ASSERT_NE(nullptr, flat);
+      const COLORREF text = id == CCommSettingsDlg::IDC_MSG_SETTINGS ? RGB(255, 0, 0) : RGB(0, 0, 255);
+      for (BYTE i : {1, 3, 5}) EXPECT_EQ(text, flat->GetColor(i)) << (int)i;
     }
     d.SendMessage(WM_COMMAND, IDCANCEL, 0);
   });

@@ -349,10 +349,13 @@ TEST_F(DownloadDlgTest, ChoicesAreCheckedAndACancelStops) {
   dlg.OnOK();
   EXPECT_EQ("请添加下载的股票!", dlg.StatusText());
   dlg.SetList(0, {Number(0, sim->Market().List(0).front().code.c_str())});
+  // The pickers offer nothing before the exchanges' first day: an older date
+  // shows as that day.
   dlg.m_dayFrom = 19800101;
   dlg.m_dayTo = TodayDate();
   dlg.UpdateData(FALSE);
-  dlg.OnOK();
+  auto* from = static_cast<CDateTimeCtrl*>(dlg.GetDlgItem(IDC_DL_FROM));
+  EXPECT_EQ(19901201, from->GetDate());
   EXPECT_FALSE(dlg.Running());
   dlg.m_dayFrom = TodayDate();
   dlg.m_dayTo = TodayDate() - 10000;
@@ -374,6 +377,35 @@ TEST_F(DownloadDlgTest, ChoicesAreCheckedAndACancelStops) {
   EXPECT_EQ(0, g_Downloading);
   ui.PumpFor(50);   // late answers of the cancelled download change nothing
   EXPECT_EQ("下载被取消.", dlg.StatusText());
+}
+
+// The pickers' range: the exchanges' whole history back to 1990-12-01 (the
+// usual 10,000 days around now would stop in 1999) and 10,000 days ahead, so
+// that a day after the trading date is refused by the start's check.
+TEST_F(DownloadDlgTest, ThePickersReachBackToTheFirstDayOfTheExchanges) {
+  CDownloadDlg dlg(frame.get());
+  ASSERT_TRUE(dlg.CreateModeless(frame.get()));
+  for (int id : {IDC_DL_FROM, IDC_DL_TO}) {
+    auto* p = static_cast<CDateTimeCtrl*>(dlg.GetDlgItem(id));
+    EXPECT_FALSE(p->SetDate(19901130)) << id;
+    EXPECT_TRUE(p->SetDate(19901201)) << id;
+    EXPECT_TRUE(p->SetDate(19950615)) << id;
+    EXPECT_TRUE(p->SetDate(TodayDate() + 10000)) << id;
+  }
+  std::time_t lo = 0, hi = 0;
+  const std::time_t now = std::time(nullptr);
+  GetDownloadDateRange(now, &lo, &hi);
+  EXPECT_EQ(now + 864000000, hi);
+  EXPECT_LT(lo, now - 864000000);
+  // The start refuses a range that ends after the trading date.
+  dlg.m_bDayLines = 1;
+  dlg.SetList(0, {Number(0, sim->Market().List(0).front().code.c_str())});
+  dlg.m_dayFrom = 19901201;
+  dlg.m_dayTo = TodayDate() + 10000;
+  dlg.UpdateData(FALSE);
+  dlg.OnOK();
+  EXPECT_FALSE(dlg.Running());
+  EXPECT_EQ("日期应在19901201和今天之间!", dlg.StatusText());
 }
 
 TEST_F(DownloadDlgTest, DataPackagesAreFetchedWholeAndUnpacked) {

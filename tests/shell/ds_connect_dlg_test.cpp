@@ -40,6 +40,7 @@
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_ds.h"
+#include "units/fxt/fxt_unit.h"
 #include "units/panels/hq_unit.h"
 
 namespace {
@@ -486,6 +487,59 @@ TEST_F(DsConnectFlowTest, ExtendedQuotesInTheGridAndThePanel) {
   EXPECT_FLOAT_EQ((float)panel.dsQuote.year_high, (float)(simTx->sec.prevClose * 1.4));
   m_frame.onAnswer = nullptr;
   ps = savedServices;
+  g_Online = online;
+  g_DsOnline = 0;
+}
+
+// A multi-chart cell of an extended security asks the second server for its
+// one quote (9210, not the list request) before its bars, and the answer is
+// read into the security's record.
+TEST_F(DsConnectFlowTest, AMultiChartCellAsksForItsOneQuote) {
+  StartSim(SimOptions{});
+  ASSERT_TRUE(Run());
+  ASSERT_EQ(m_flow->Result(), IDOK);
+  g_DsConnectDlg = nullptr;
+  g_ConnectDlg = nullptr;
+  g_DsOnline = 1;
+  const int online = g_Online;
+  g_Online = 1;
+  WriteSecurityLists(m_private);
+  m_table = std::make_unique<CStockTable>();
+  g_StockTable = m_table.get();
+  ASSERT_EQ(m_table->Load(0), 1);
+  ResetFrameProtocol();
+  security_record* tx = m_table->FindDsStock(31, "00700");
+  ASSERT_NE(tx, nullptr);
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  info.unitIndex = 2;
+  info.style = kFxtMultiStyle;
+  CFxtUnit cell(&info);
+  cell.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)m_table->StockNumberOf(tx), 0);
+  cell.ProcessMsg(WM_SIZE, 0, MAKELPARAM(400, 300));
+  bool quoted = false;
+  m_frame.onAnswer = [&] {
+    short slot = 0, sub = 0;
+    SplitUnitTag((short)g_DsAnswerHeader.tag, &slot, &sub);
+    if (slot != 2) return;
+    cell.ProcessMsg(UM_HQ_ANSWER, (WPARAM)sub, 0);
+    if (sub == 105) quoted = true;
+  };
+  const int singles = m_sim->RequestCount(9210), lists = m_sim->RequestCount(9211);
+  cell.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
+  ASSERT_TRUE(Pump(m_ui, [&] {
+    m_conn->WakeSender();
+    return quoted;
+  }));
+  EXPECT_EQ(m_sim->RequestCount(9210), singles + 1);
+  EXPECT_EQ(m_sim->RequestCount(9211), lists);
+  quote_record q{};
+  ASSERT_EQ(m_table->GetDsQuote(tx, &q), 1);
+  const SimDsTables tables(7, 120);
+  const SimDsSecurity* simTx = tables.Find(31, "00700");
+  ASSERT_NE(simTx, nullptr);
+  EXPECT_FLOAT_EQ((float)q.prev_close, (float)simTx->sec.prevClose);
+  m_frame.onAnswer = nullptr;
   g_Online = online;
   g_DsOnline = 0;
 }

@@ -170,7 +170,7 @@ void RoadTest::SetUp() {
   WriteBytes(root + "connect.cfg", "[HQHOST]\r\nHostNum=1\r\nPrimaryHost=0\r\nHostName01=" + host +
                                        "\r\nIPAddress01=127.0.0.1\r\nPort01=" + std::to_string(sim->Port()) +
                                        "\r\n[Other]\r\nEmbedTabSel=1\r\nAutoLogo=1\r\nLogoTimeOut=8\r\nHintSwitch=0\r\n" +
-                                       ConnectOtherLines());
+                                       (StartNotice() ? "" : "NoUrgent=1\r\n") + ConnectOtherLines());
   WriteBytes(root + "Z0002/user.ini", "[Other]\r\nbTreeShow=1\r\n" + UserIniLines());
   ASSERT_EQ(WriteBaseTable(sim->Market(), o.seed, root + "base.dbf"), 0);
   // The edition bundles the program finds beside itself.

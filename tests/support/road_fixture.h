@@ -51,6 +51,9 @@ protected:
   virtual void TuneSimulator(SimOptions&) {}
   virtual std::string UserIniLines() const { return ""; }
   virtual std::string ConnectOtherLines() const { return ""; }
+  // Whether the server's notice is shown at the start (a window the test
+  // must close first); off, the installation has connect.cfg [Other] NoUrgent.
+  virtual bool StartNotice() const { return false; }
   // More files of the installation, written before the start (root and the
   // per-user folder root + "Z0002/" exist then).
   virtual void PrepareInstallation() {}

@@ -3,4 +3,5 @@
 // links without the terminal's libraries and tests that link both see two
 // distinct classes.
 #define CBlowfish SimBlowfish
+#define BlowfishForKey SimBlowfishForKey
 #include "common/blowfish.cpp"  // NOLINT(bugprone-suspicious-include)

@@ -153,14 +153,9 @@ int CFxtUnit::DoRequest() {
   if (IsMultiChart()) {
     // A multi-chart cell shows the quote in its header: asked for before the bars.
     if (market >= 2 || isExtended) {
-      if (PageServices().reqDsQuotes) {
-        // One market byte and the code (up to 8 characters), as the extended connection takes them.
-        unsigned char key[10] = {};
-        key[0] = (unsigned char)security->market;
-        std::memcpy(key + 1, security->code, std::min<std::size_t>(8, sizeof security->code));
-        g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 105);
-        PageServices().reqDsQuotes(key, 1);
-      }
+      // The extended server's single quote (9210).
+      g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 105);
+      g_HqProtocol->ReqDsQuote(security);
     } else {
       g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 103);
       g_HqProtocol->ReqStockQuote(security);

@@ -792,9 +792,11 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
           quote_record q{};
           quote_aux_record aux{};
           g_HqProtocol->ParseStockQuote(security, &q, &aux);
-        } else if (sub == 105 && PageServices().parseDsQuotes) {
-          unsigned char keys[10 * 4] = {};
-          PageServices().parseDsQuotes(keys, 4);
+        } else if (sub == 105 && g_HqProtocol) {
+          // The reader stores the quote into the extended security's record.
+          quote_record q{};
+          ds_quote_record ext{};
+          g_HqProtocol->ParseDsQuote(&q, &ext);
         }
         return 1;
       }

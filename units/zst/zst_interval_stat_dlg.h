@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/owner_lists.h"
 #include "controls/pie_chart_ctrl.h"
 #include "data/bar_record.h"
 #include "platform/gui/dialog.h"
@@ -63,7 +64,7 @@ public:
   int sortColumn = 4, sortAscending = 1;
   std::vector<int> listOrder;             // entry index of each list row
   CTabCtrl tab;
-  CListCtrl list;
+  CListCtrlEx list;
   CPieChartCtrl pie;
   CEdit bigVolEdit;
   RECT chartRect{};

@@ -14,6 +14,7 @@
 #include "common/calc_engine.h"
 #include "common/globals.h"
 #include "data/stock_table.h"
+#include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
 #include "net/wire/hq_frame.h"
@@ -392,8 +393,9 @@ TEST_F(FxtMultiChart, HeaderItemsByWidth) {
   EXPECT_EQ(items[5].rfind("成交额", 0), 0u);
 }
 
-// A cell of an extended-market security asks for its quote on the extended
-// connection (tag 105) and hands the answer to the extended quote reader.
+// A cell of an extended-market security asks for its quote with the
+// extended server's single-quote request (9210, tag 105), not with the list
+// request, and reads the answer with the single-quote reader.
 class FxtMultiChartDs : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -427,18 +429,9 @@ TEST_F(FxtMultiChartDs, AsksForTheExtendedQuote) {
   ASSERT_NE(s, nullptr);
   const int no = g_StockTable->StockNumberOf(s);
   ASSERT_GE(no, 10000);
-  std::vector<std::vector<unsigned char>> asked;
-  std::vector<unsigned short> tags;
-  int parsed = 0;
-  PageServices().reqDsQuotes = [&](const unsigned char* items, int n) {
-    asked.emplace_back(items, items + 10 * n);
-    tags.push_back(g_ReqTag);
-    return 1;
-  };
-  PageServices().parseDsQuotes = [&](unsigned char*, int) {
-    ++parsed;
-    return 1;
-  };
+  int lists = 0, listReads = 0;
+  PageServices().reqDsQuotes = [&](const unsigned char*, int) { return ++lists; };
+  PageServices().parseDsQuotes = [&](unsigned char*, int) { return ++listReads; };
   unit_create_info info;
   info.unitType = FXT_UNIT;
   info.unitIndex = 3;
@@ -448,21 +441,29 @@ TEST_F(FxtMultiChartDs, AsksForTheExtendedQuote) {
   c.ProcessMsg(WM_SIZE, 0, MAKELPARAM(400, 300));
   g_Online = 1;
   c.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0][0], 31);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&asked[0][1])), "00700");
-  short slot = 0, sub = 0;
-  SplitUnitTag((short)tags[0], &slot, &sub);
-  EXPECT_EQ(slot, 3);
-  EXPECT_EQ(sub, 105);
-  c.ProcessMsg(UM_HQ_ANSWER, 105, 0);
-  EXPECT_EQ(parsed, 1);
+  EXPECT_EQ(lists, 0);   // not the list request
+  // The answer of 9210: one entry (market, code, quote), read by the
+  // single-quote reader into the security's record.
+  std::memset(g_DsAnswerBuf, 0, sizeof g_DsAnswerBuf);
+  g_DsAnswerBuf[0] = 31;
+  std::memcpy(g_DsAnswerBuf + 1, "00700", 5);
+  quote_record q{};
+  q.prev_close = 300.f;
+  q.last = 302.5f;
+  std::memcpy(g_DsAnswerBuf + 10, &q, sizeof q);
+  g_DsAnswerHeader = hq_answer_header{};
+  g_DsAnswerHeader.unpacked_len = (std::uint16_t)(10 + sizeof q);
+  EXPECT_EQ(c.ProcessMsg(UM_HQ_ANSWER, 105, 0), 1);
+  EXPECT_EQ(listReads, 0);
+  quote_record stored{};
+  ASSERT_EQ(g_StockTable->GetDsQuote(s, &stored), 1);
+  EXPECT_FLOAT_EQ((float)stored.last, 302.5f);
   // The standard chart asks for no quote of its own.
   info.style = 100;
   CFxtUnit standard(&info);
   standard.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)no, 0);
   standard.ProcessMsg(UM_UNIT_REQUEST, 0, 0);
-  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(lists, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "controls/owner_lists.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "data/stock_table.h"
@@ -395,6 +396,7 @@ TEST_F(IntervalDialogTest, APastDayFromTheCacheFillsTheBoxesWithoutARequest) {
     EXPECT_TRUE(x.pie.IsWindowVisible());
     x.tab.ClickTab(1);
     EXPECT_TRUE(x.list.IsWindowVisible());
+    EXPECT_NE(nullptr, dynamic_cast<CListCtrlEx*>(d.GetDlgItem(CZstIntervalStatDlg::IDC_LIST)));
     EXPECT_FALSE(x.pie.IsWindowVisible());
     EXPECT_EQ(want.big, x.list.GetItemCount());
     // Sorting by volume (a click on its header), then again reversed.
