@@ -306,6 +306,7 @@ int BackgroundNoticeThread(HWND frame, const notice_request& request) {
 int ParseUserRights(const char* accountType, const char* rights) {
   g_RightShPremium = g_RightSzPremium = g_RightH = g_RightS = g_RightM = g_RightK = g_RightE = g_RightE2 = 0;
   g_L2PermSh = g_L2PermSz = 0;
+  g_HkL2Perm = 0;
   if (accountType && std::strstr(accountType, "SDS")) g_RightS = 1;
   if (!rights || !*rights) {
     g_RightShPremium = 1;
@@ -316,7 +317,7 @@ int ParseUserRights(const char* accountType, const char* rights) {
     switch (*p) {
       case 'A': case 'B': g_RightShPremium = 1; g_L2PermSh = *p; break;
       case 'C': case 'D': g_RightSzPremium = 1; g_L2PermSz = *p; break;
-      case 'H': g_RightH = 1; break;
+      case 'H': g_RightH = 1; g_HkL2Perm = 1; break;
       case 'S': g_RightS = 1; break;
       case 'M': g_RightM = 1; break;
       case 'K': g_RightK = 1; break;
@@ -325,4 +326,9 @@ int ParseUserRights(const char* accountType, const char* rights) {
     }
   }
   return 1;
+}
+
+int TakeServerPremiumRights(int granted) {
+  if (!granted) return 0;
+  return ParseUserRights("", "AC");
 }

@@ -178,3 +178,8 @@ extern int g_RightShPremium, g_RightSzPremium, g_RightH, g_RightS, g_RightM, g_R
 // right); rights: its rights letters (empty: Shanghai premium only). Also
 // sets g_L2PermSh / g_L2PermSz to the granting letter. Always 1.
 int ParseUserRights(const char* accountType, const char* rights);
+// A login without the premium user check has no rights letters of its own:
+// when the server grants premium quotes (its server information), the
+// premium quotes of both exchanges are taken (the letters "AC"); otherwise
+// nothing changes. Returns 1 when rights were taken.
+int TakeServerPremiumRights(int granted);

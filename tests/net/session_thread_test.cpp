@@ -223,6 +223,23 @@ TEST(UserRights, LettersSetTheirFlags) {
   g_L2PermSh = g_L2PermSz = 0;
 }
 
+TEST(UserRights, TheServersGrantBringsBothExchangesAndHongKongComesWithH) {
+  g_L2PermSh = g_L2PermSz = 0;
+  EXPECT_EQ(0, TakeServerPremiumRights(0));
+  EXPECT_EQ(0, g_L2PermSh);
+  EXPECT_EQ(0, g_L2PermSz);
+  EXPECT_EQ(1, TakeServerPremiumRights(1));
+  EXPECT_NE(0, g_L2PermSh);
+  EXPECT_NE(0, g_L2PermSz);
+  EXPECT_EQ(0, g_HkL2Perm);
+  ParseUserRights("", "H");
+  EXPECT_EQ(1, g_HkL2Perm);
+  ParseUserRights("", "A");
+  EXPECT_EQ(0, g_HkL2Perm);
+  ParseUserRights("", "");
+  g_L2PermSh = g_L2PermSz = 0;
+}
+
 TEST(NoticeThread, FetchesTheUrgentNoticeAndTheVersion) {
   namespace fs = std::filesystem;
   ManualDispatcher ui;

@@ -92,6 +92,7 @@ void RegisterSessionHandlers(CQuoteSim& sim) {
     PutI32At(b, 50, date);
     PutI32At(b, 54, stamp);
     b[58] = s.Options().optionBits;
+    b[59] = s.Options().premium ? 1 : 0;   // premium quotes granted
     b[61] = 1;    // notice serial
     b[63] = 0;
     b[64] = 2;    // F10 providers

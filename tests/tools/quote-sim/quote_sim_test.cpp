@@ -329,3 +329,19 @@ TEST_F(FaultTest, BytewiseAndStalledAnswersArriveWhole) {
 }
 
 }  // namespace
+
+TEST(SimPremium, TheServerInformationGrantsPremiumQuotesOnlyWithTheFlag) {
+  for (int premium : {0, 1}) {
+    SimOptions o;
+    o.premium = premium;
+    CQuoteSim sim(o);
+    SimRequest r;
+    r.code = 13;
+    r.body = Body(13, 3);
+    SimReply reply;
+    ASSERT_TRUE(sim.Answer(r, &reply));
+    ASSERT_EQ(1u, reply.bodies.size());
+    ASSERT_GT(reply.bodies[0].size(), 59u);
+    EXPECT_EQ(premium, reply.bodies[0][59] & 1);
+  }
+}
