@@ -25,6 +25,9 @@
 #include "net/services/server_state.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/glhq_unit.h"
+#include "units/panels/hq10_unit.h"
+#include "units/panels/queue_unit.h"
+#include "units/panels/rank_units.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/tick_unit.h"
@@ -205,6 +208,12 @@ void InstallPageWiring() {
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
+  // The premium panels: the ten-level book, the order queue and the rankings.
+  RegisterUnitCreator(HQ10_UNIT, CreateHq10Unit);
+  RegisterUnitCreator(QUEUE_UNIT, CreateQueueUnit);
+  RegisterUnitCreator(SCANCEL_UNIT, CreateScancelUnit);
+  RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
+  RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
 }
 
 int LoadChartPlugins() {
