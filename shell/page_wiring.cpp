@@ -28,6 +28,7 @@
 #include "units/panels/hq10_unit.h"
 #include "units/panels/queue_unit.h"
 #include "units/panels/rank_units.h"
+#include "units/panels/seat_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/tick_unit.h"
@@ -214,6 +215,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(SCANCEL_UNIT, CreateScancelUnit);
   RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
+  RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
 }
 
 int LoadChartPlugins() {

@@ -39,6 +39,7 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/queue_unit.h"
 #include "units/panels/rank_units.h"
+#include "units/panels/seat_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/tick_unit.h"
 #include "units/zst/fjb_unit.h"
@@ -55,6 +56,7 @@ QImage Hq10Page(int width, int height, int style);
 QImage QueuePage(int width, int height);
 QImage RankPage(int width, int height, int type);
 QImage WithPremiumData(const std::function<QImage()>& render);
+QImage SeatPage(int width, int height, int names);
 
 namespace {
 
@@ -111,6 +113,7 @@ void PrepareCharts() {
   RegisterUnitCreator(SCANCEL_UNIT, CreateScancelUnit);
   RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
+  RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -734,6 +737,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return RankPage(w, h, TCANCEL_UNIT); }},
       {"rank-wtrank", "order ranking: 委卖排名 and 委买排名 with ordered and traded volume",
        [](int w, int h) { return RankPage(w, h, WTRANK_UNIT); }},
+      {"seat", "broker seats: the queue of a Hong Kong stock at the best bid and ask, by number",
+       [](int w, int h) { return SeatPage(w, h, 0); }},
       {"com-premium", "standard quote page of a share with premium data: the ten-level book and the order queue",
        [](int w, int h) { return WithPremiumData([=] { return ComPage(0x10101, w, h, 0); }); }},
       {"zst-volume", "intraday chart: price, average and volume panes",

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "data/stock_table.h"
 #include "net/services/server_state.h"
 #include "pages/unit.h"
+#include "platform/core/path.h"
 #include "platform/gui/dc.h"
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
@@ -24,6 +28,7 @@
 #include "units/panels/panel_settings.h"
 #include "units/panels/queue_unit.h"
 #include "units/panels/rank_units.h"
+#include "units/panels/seat_unit.h"
 
 namespace {
 
@@ -230,4 +235,85 @@ QImage WithPremiumData(const std::function<QImage()>& render) {
   GiveTenLevels(s, 0);
   GiveQueue(s, 0);
   return render();
+}
+
+namespace {
+
+// A Hong Kong stock in the snapshot's table: the extended-market files of
+// one market with one stock, loaded while the page is drawn.
+security_record* LoadHongKongStock() {
+  const std::string dir = ResolvePath(g_PrivatePath + "hq_cache\\");
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  ds_market_record m{};
+  std::strncpy(m.long_name, "\xB8\xDB\xB9\xC9", sizeof m.long_name - 1);   // 港股
+  m.market_id = 31;
+  std::strncpy(m.short_name, "KH", sizeof m.short_name - 1);
+  m.decimals = 3;
+  ds_time_record t{};
+  t.market_id = 31;
+  t.key[0] = 1;
+  t.open[0] = 570;
+  t.close[0] = 720;
+  t.open[1] = 780;
+  t.close[1] = 960;
+  t.day_boundary = 960;
+  ds_code_header h{};
+  std::strcpy(h.server_name, "DSHOST");
+  h.code_count = 1;
+  h.time_count = 1;
+  ds_code_record c{};
+  c.category = 2;
+  c.market_id = 31;
+  c.decimals = 3;
+  std::strncpy(c.code, "00700", 8);
+  std::strncpy(c.name, "\xCC\xDA\xD1\xB6\xBF\xD8\xB9\xC9", 16);   // 腾讯控股
+  c.volume_unit = 1.f;
+  c.amount_factor = 1.f;
+  auto write = [&](const char* name, const void* a, std::size_t na, const void* b, std::size_t nb) {
+    std::ofstream f(ResolvePath(g_PrivatePath + "hq_cache\\" + name), std::ios::binary | std::ios::trunc);
+    f.write(static_cast<const char*>(a), (std::streamsize)na);
+    if (b) f.write(static_cast<const char*>(b), (std::streamsize)nb);
+  };
+  write("ds_mrk.dat", &m, sizeof m, nullptr, 0);
+  write("ds_time.dat", &t, sizeof t, nullptr, 0);
+  write("ds_code.dat", &h, sizeof h, &c, sizeof c);
+  g_DsEnabled = 1;
+  if (!g_StockTable || !g_StockTable->LoadDsCodes()) return nullptr;
+  return g_StockTable->FindDsStock(31, "00700");
+}
+
+}  // namespace
+
+// The broker seats of a Hong Kong stock: the queue at the best bid and ask
+// with a separator for the next price step; names 1 shows the switch's other state.
+QImage SeatPage(int width, int height, int names) {
+  const int w = std::min(width, 300), h = std::min(height, 160);
+  security_record* s = LoadHongKongStock();
+  if (!s) return QImage();
+  quote_record q{};
+  q.prev_close = 380.f;
+  q.last = 382.4f;
+  q.bid_price[0] = 382.2f;
+  q.ask_price[0] = 382.4f;
+  g_StockTable->SetDsQuote(s, &q);
+  unit_create_info info;
+  info.unitType = SEAT_UNIT;
+  CSeatUnit unit(&info);
+  unit.ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
+  unit.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)(std::uint16_t)g_StockTable->StockNumberOf(s), 0);
+  g_StockTable->GetDsQuote(s, &unit.quote, &unit.dsQuote);
+  auto put = [](ds_broker_item& e, const char* t) { std::strncpy(reinterpret_cast<char*>(e.bytes), t, 37); };
+  const char* const bids[] = {"1001", "1012", "1023", "1034", "1045", "1056", "+1", "1067", "1078", "1089", "1100"};
+  const char* const asks[] = {"1301", "1312", "1323", "1334", "1345", "+1", "1356", "1367", "1378"};
+  for (std::size_t i = 0; i < std::size(bids); ++i) put(unit.bidSeats[i], bids[i]);
+  for (std::size_t i = 0; i < std::size(asks); ++i) put(unit.askSeats[i], asks[i]);
+  const int savedNames = g_SeatShowNames, savedTracked = g_TrackedSeat;
+  g_SeatShowNames = names;
+  g_TrackedSeat = 1034;
+  QImage img = Paint(unit, w, h, 1);
+  g_SeatShowNames = savedNames;
+  g_TrackedSeat = savedTracked;
+  g_DsEnabled = 0;
+  return img;
 }
