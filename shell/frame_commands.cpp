@@ -49,7 +49,9 @@
 #include "shell/frame_alerts.h"
 #include "shell/doc_templates.h"
 #include "shell/interface_options.h"
+#include "shell/broker_track.h"
 #include "shell/link_opener.h"
+#include "units/panels/seat_unit.h"
 #include "shell/main_frame.h"
 #include "shell/main_frame_kbd.h"
 #include "shell/outside_modules.h"
@@ -1054,6 +1056,10 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
           tray->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x(), p.y(), f.GetSafeHwnd());
         }
     }
+    return true;
+  }
+  if (message == UM_SHOW_BROKER_TRACK) {   // a seat unit's double click
+    *result = ShowBrokerTrack(f.GetSafeHwnd(), (int)wParam);
     return true;
   }
   if (message != UM_OPEN_WEB_URL) return false;
