@@ -13,6 +13,7 @@
 #include "common/state/shell_state.h"
 #include "controls/tip_ctrl.h"
 #include "data/stock_table.h"
+#include "net/answer_reader.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/services/ds_tables.h"
@@ -85,7 +86,9 @@ void CSeatUnit::LoadAndRequest(int decode, int send) {
   security_record* s = Current();
   if (!s || !g_StockTable) return;
   g_StockTable->GetDsQuote(s, &quote, &dsQuote);
-  if (decode && g_HqProtocol) {
+  // An answer shorter than its head and the entries it counts is dropped: the lists stay.
+  const CAnswerReader a = CAnswerReader::Ds();
+  if (decode && g_HqProtocol && a.Length() >= 13 + (a.U8(11) + a.U8(12)) * kDsBrokerItemSize) {
     ClearLists();
     g_HqProtocol->ParseDsBrokerQueue(bidSeats, askSeats, 40);
     // The entries are texts of the record's size: each one ends in its last byte.

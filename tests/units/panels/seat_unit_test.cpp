@@ -10,7 +10,10 @@
 #include <memory>
 
 #include "common/draw_kit.h"
+#include "common/state/shell_state.h"
 #include "data/stock_table.h"
+#include "net/hq_messages.h"
+#include "net/hq_protocol.h"
 #include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
@@ -118,6 +121,54 @@ TEST_F(SeatUnitTest, AnIndexOfTheMarketIsNotHandled) {
   auto u = Unit("HSI", 300, 118);
   EXPECT_EQ(0, u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 30)));
   EXPECT_EQ(0, u->ProcessMsg(UM_UNIT_REQUEST, 0, 0));
+}
+
+// The broker queue answer as the extended-market server sends it: the key,
+// the two counts at bytes 11 and 12, then 38-byte entries.
+void SetDsAnswer(int bids, int asks, int cut, bool terminated) {
+  std::vector<unsigned char> b(13, 0);
+  b[0] = 31;
+  std::memcpy(&b[1], "00700", 5);
+  b[11] = (unsigned char)bids;
+  b[12] = (unsigned char)asks;
+  for (int i = 0; i < bids + asks; ++i) {
+    unsigned char e[38];
+    std::memset(e, terminated ? 0 : '9', sizeof e);
+    const std::string seat = std::to_string(3000 + i);
+    std::memcpy(e, seat.data(), seat.size());   // unterminated: digits to the very last byte
+    b.insert(b.end(), e, e + 38);
+  }
+  b.resize(b.size() - (std::size_t)cut);
+  std::memset(g_DsAnswerBuf, 0, sizeof g_DsAnswerBuf);
+  std::memcpy(g_DsAnswerBuf, b.data(), b.size());
+  g_DsAnswerHeader = hq_answer_header{};
+  g_DsAnswerHeader.unpacked_len = (std::uint16_t)b.size();
+}
+
+TEST_F(SeatUnitTest, AShortAnswerKeepsTheListsAndEveryEntryEndsInItsRecord) {
+  CHqProtocol proto;
+  CHqProtocol* savedProto = g_HqProtocol;
+  const int online = g_Online;
+  g_HqProtocol = &proto;
+  g_Online = 1;
+  auto u = Unit("00700", 300, 118);
+  SetDsAnswer(2, 1, 0, true);
+  u->ProcessMsg(UM_HQ_ANSWER, 1, 0);
+  EXPECT_EQ(1, u->answered);
+  EXPECT_EQ(3000, SeatNumberOf(u->bidSeats[0]));
+  EXPECT_EQ(3002, SeatNumberOf(u->askSeats[0]));
+  // Counted three entries, sent two and a half: dropped, the lists as they were.
+  SetDsAnswer(2, 1, 19, true);
+  u->ProcessMsg(UM_HQ_ANSWER, 1, 0);
+  EXPECT_EQ(3002, SeatNumberOf(u->askSeats[0]));
+  // Entries without their end: each is cut at its record's last byte.
+  SetDsAnswer(1, 0, 0, false);
+  u->ProcessMsg(UM_HQ_ANSWER, 1, 0);
+  EXPECT_EQ(0, u->bidSeats[0].bytes[37]);
+  EXPECT_EQ(37u, SeatEntryText(u->bidSeats[0]).size());
+  EXPECT_EQ(0, u->askSeats[0].bytes[0]);   // the ask list of the answer is empty
+  g_HqProtocol = savedProto;
+  g_Online = online;
 }
 
 }  // namespace
