@@ -371,8 +371,8 @@ void CHq10Unit::DrawPillars(CDC* dc, int top) {
   std::uint32_t largest = 1;
   for (int i = 0; i < 10; ++i) largest = std::max({largest, b.bidVolume[i], b.askVolume[i]});
   const int span = largest > 99999 ? 2 * W / 3 - 50 : 2 * W / 3 - 32;
+  // The prices take the labels' place: the bars stand for the levels.
   auto level = [&](int bidSide, int i, int row) {
-    L2Text(&log, dc, 3, row, C(9), bidSide ? kBid[i] : kAsk[i]);
     if (noData) return;
     const float price = bidSide ? b.bidPrice[i] : b.askPrice[i];
     const std::uint32_t volume = bidSide ? b.bidVolume[i] : b.askVolume[i];
