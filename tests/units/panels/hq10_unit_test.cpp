@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <vector>
 
@@ -13,12 +15,23 @@
 #include "data/stock_table.h"
 #include "pages/page_services.h"
 #include "platform/gui/menu_track.h"
+#include "platform/gui/window.h"
+#include "common/state/main_window.h"
 #include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
 #include "units/panels/panel_settings.h"
 
 namespace {
+
+class CommandCatcher : public CWnd {
+public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back((UINT)wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<UINT> commands;
+};
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kFlat = RGB(255, 255, 255);
 constexpr COLORREF kVolume = RGB(200, 200, 0), kBack = RGB(0, 0, 0);
@@ -273,6 +286,28 @@ TEST_F(Hq10UnitTest, TradingMenuAndQuickOrdersByLevel) {
     u->ProcessMsg(WM_RBUTTONUP, 0, MAKELPARAM(bid3.x, bid3.y));
     EXPECT_TRUE(script.Tracked().empty());
   }
+}
+
+TEST_F(Hq10UnitTest, DoubleClicksWithTheQuickOrderSwitchOrderAtTheLevel) {
+  quote_record q;
+  quote_aux_record a;
+  Book(8.f, 8.5f, &q, &a);
+  Store("600000", 1, q, a);
+  auto u = Panel("600000", 1);
+  kvtest::MemDC mem(240, 430, kBack);
+  Draw(*u, mem);
+  CommandCatcher main;
+  ASSERT_TRUE(main.Create("main", WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100}, nullptr));
+  SetMainWindowHandle(main.GetSafeHwnd());
+  g_HqQuickOrder = 1;
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 1 + 8));          // 卖⑩: buy at ask 10
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 182 + 18 + 8));   // 买②: sell at bid 2
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(200, 10));            // no cell
+  g_HqQuickOrder = 0;
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(10, 1 + 8));          // switch off: nothing
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  SetMainWindowHandle(nullptr);
+  EXPECT_EQ(main.commands, (std::vector<UINT>{5100, 5103}));
 }
 
 }  // namespace
