@@ -316,7 +316,8 @@ public:
   int ReqOnlineCount();
   int ParseTickByTick(const security_record* s, int* value);
   int ParseTickByTickMore(const security_record* s, tick_by_tick_record* out, int max, int* value);
-  // The ranking blocks, copied as sent (the answer's missing bytes as 0).
+  // The ranking blocks, copied as sent: 1; an answer shorter than its block
+  // is dropped (0, out unchanged).
   int ParseOrderRanking(unsigned char out[kOrderRankingSize]);
   int ParseCancelRanking(unsigned char out[kCancelRankingSize]);
   int ParseCancelRanking2(unsigned char out[kCancelRanking2Size]);

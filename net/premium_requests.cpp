@@ -93,17 +93,24 @@ int CHqProtocol::ParseTickByTickMore(const security_record* s, tick_by_tick_reco
   return DecodeTickByTick(a.Data(), a.Length(), out, n, &pos);
 }
 
-int CHqProtocol::ParseOrderRanking(unsigned char out[kOrderRankingSize]) {
-  if (out) CAnswerReader::Quote().Bytes(0, out, kOrderRankingSize);
+namespace {
+// A ranking block is taken only whole: a shorter answer leaves out as it was.
+int TakeRankingBlock(unsigned char* out, int size) {
+  const CAnswerReader a = CAnswerReader::Quote();
+  if (!out || a.Length() < size) return 0;
+  a.Bytes(0, out, size);
   return 1;
+}
+}  // namespace
+
+int CHqProtocol::ParseOrderRanking(unsigned char out[kOrderRankingSize]) {
+  return TakeRankingBlock(out, kOrderRankingSize);
 }
 int CHqProtocol::ParseCancelRanking(unsigned char out[kCancelRankingSize]) {
-  if (out) CAnswerReader::Quote().Bytes(0, out, kCancelRankingSize);
-  return 1;
+  return TakeRankingBlock(out, kCancelRankingSize);
 }
 int CHqProtocol::ParseCancelRanking2(unsigned char out[kCancelRanking2Size]) {
-  if (out) CAnswerReader::Quote().Bytes(0, out, kCancelRanking2Size);
-  return 1;
+  return TakeRankingBlock(out, kCancelRanking2Size);
 }
 
 int CHqProtocol::ParseIndustryRanking(float* total, unsigned char out1[120], unsigned char out2[500]) {

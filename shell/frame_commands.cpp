@@ -52,7 +52,9 @@
 #include "shell/frame_alerts.h"
 #include "shell/doc_templates.h"
 #include "shell/interface_options.h"
+#include "shell/broker_track.h"
 #include "shell/link_opener.h"
+#include "units/panels/seat_unit.h"
 #include "shell/main_frame.h"
 #include "shell/main_frame_kbd.h"
 #include "shell/module_callbacks.h"
@@ -1145,6 +1147,10 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
   }
   if (message == UM_SHOW_RATING_DIALOG) {
     if (g_HqRatingFeature) ShowNuvikRatingDialog((int)wParam);
+    return true;
+  }
+  if (message == UM_SHOW_BROKER_TRACK) {   // a seat unit's double click
+    *result = ShowBrokerTrack(f.GetSafeHwnd(), (int)wParam);
     return true;
   }
   if (message != UM_OPEN_WEB_URL) return false;

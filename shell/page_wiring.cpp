@@ -28,6 +28,10 @@
 #include "net/services/server_state.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/glhq_unit.h"
+#include "units/panels/hq10_unit.h"
+#include "units/panels/queue_unit.h"
+#include "units/panels/rank_units.h"
+#include "units/panels/seat_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/premium_tick_units.h"
@@ -245,6 +249,13 @@ void InstallPageWiring() {
   RegisterUnitCreator(KLIST_UNIT, CreateKlistUnit);
   RegisterUnitCreator(MMP_UNIT, CreateMmpUnit);
   RegisterPremiumTickUnits();
+  // The premium panels: the ten-level book, the order queue and the rankings.
+  RegisterUnitCreator(HQ10_UNIT, CreateHq10Unit);
+  RegisterUnitCreator(QUEUE_UNIT, CreateQueueUnit);
+  RegisterUnitCreator(SCANCEL_UNIT, CreateScancelUnit);
+  RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
+  RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
+  RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
 }
 
 int LoadChartPlugins() {

@@ -312,11 +312,15 @@ TEST_F(SessionTest, IncrementalGridAndOrderQueueAnswers) {
   const SimSecurity* sh = m_sim->Market().Find(1, "600000");
   order_queue_record r;
   ASSERT_EQ(1, table->GetOrderQueue(table->FindStock("600000", 1), &r));
-  EXPECT_EQ(10, +r.bid_count);
-  EXPECT_EQ(8, +r.ask_count);
+  // The single orders at the best prices of the same book.
+  const std::vector<int> bids = SimOrderQueue(*sh, 0), asks = SimOrderQueue(*sh, 1);
+  ASSERT_GE(bids.size(), 3u);
+  ASSERT_GE(asks.size(), 1u);
+  EXPECT_EQ((int)bids.size(), +r.bid_count);
+  EXPECT_EQ((int)asks.size(), +r.ask_count);
   EXPECT_NEAR(sh->bid[0], +r.bid_price, 0.005);
-  EXPECT_EQ((std::uint32_t)sh->bidVol[2] + 2, +r.bid_volumes[2]);
-  EXPECT_EQ((std::uint32_t)sh->askVol[0] + 5, +r.ask_volumes[5]);
+  EXPECT_EQ(bids[2], +r.bid_volumes[2]);
+  EXPECT_EQ(asks[0], +r.ask_volumes[0]);
   g_ServerOptions = server_options{};
   std::memset(g_AnswerKeys, 0, sizeof g_AnswerKeys);
   g_Online = wasOnline;

@@ -175,3 +175,17 @@ void RegisterProbeHandlers(CQuoteSim& sim);         // 21, 9301
 std::shared_ptr<class SimDayModel> RegisterDayHandlers(CQuoteSim& sim);
 // The extended markets (tools/quote-sim/sim_ds.h).
 void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<class SimDayModel>& model);
+// The premium order queues and the cancellation and order rankings
+// (sim_premium_queue.cpp; 1319, 1370-1372).
+void RegisterPremiumQueueHandlers(CQuoteSim& sim);
+// The single orders waiting at the best bid (side 0) or ask (1) of the
+// security's book, head first; they add up to the level's volume.
+std::vector<int> SimOrderQueue(const SimSecurity& s, int side);
+// One list of a ranking answer (code 1370, 1371 or 1372; upper 1 the sell
+// side): at most ten stocks of the market, largest first; volumes in shares.
+struct SimRankEntry {
+  std::string code;
+  double first = 0;    // the volume ranked
+  double second = 0;   // the order price (1371) or the traded volume (1370)
+};
+std::vector<SimRankEntry> SimRankList(const SimMarket& market, int listMarket, int code, int upper);

@@ -525,21 +525,28 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
     r.Add(b);
     return true;
   });
-  // Broker queues: ten seats on the bid side, eight on the ask side.
+  // Broker queues: ten seats on the bid side, eight on the ask side, each
+  // entry the seat number as text; "+1" marks the next price step.
   sim.SetHandler(9218, [tables](CQuoteSim&, const SimRequest& req, SimReply& r) {
     const SimDsSecurity* d = tables->Find(req.U8(4), CodeAt(req, 5));
     if (!d) return false;
     Body b;
     Echo(b, req, 4);
     b.push_back(0);
-    b.push_back(10);
-    b.push_back(8);
-    for (int i = 0; i < 18; ++i) {
-      unsigned char item[38] = {};
-      const std::int16_t seat = (std::int16_t)(1000 + 11 * i);
-      std::memcpy(item, &seat, 2);
-      std::snprintf(reinterpret_cast<char*>(item) + 2, 30, "B%04d", seat);
-      b.insert(b.end(), item, item + 38);
+    b.push_back(11);
+    b.push_back(9);
+    for (int side = 0; side < 2; ++side) {
+      const int seats = side ? 8 : 10, step = side ? 5 : 6;
+      for (int i = 0, k = 0; i < seats; ++i, ++k) {
+        unsigned char item[38] = {};
+        if (i == step) {
+          std::memcpy(item, "+1", 2);
+          b.insert(b.end(), item, item + 38);
+          std::memset(item, 0, sizeof item);
+        }
+        std::snprintf(reinterpret_cast<char*>(item), sizeof item, "%d", 1000 + 11 * k + 300 * side);
+        b.insert(b.end(), item, item + 38);
+      }
     }
     r.Add(b);
     return true;

@@ -38,7 +38,11 @@
 #include "units/fxt/fxt_unit.h"
 #include "data/draw_line_store.h"
 #include "units/panels/cdp_unit.h"
+#include "units/panels/hq10_unit.h"
 #include "units/panels/hq_unit.h"
+#include "units/panels/queue_unit.h"
+#include "units/panels/rank_units.h"
+#include "units/panels/seat_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/premium_tick_units.h"
 #include "units/panels/tick_unit.h"
@@ -59,6 +63,12 @@ QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 QImage NuvikRatingPage(int tab);
 QImage NuvikPopupPage(bool web);
+// snap_premium.cpp
+QImage Hq10Page(int width, int height, int style);
+QImage QueuePage(int width, int height);
+QImage RankPage(int width, int height, int type);
+QImage WithPremiumData(const std::function<QImage()>& render);
+QImage SeatPage(int width, int height, int names);
 
 namespace {
 
@@ -113,6 +123,12 @@ void PrepareCharts() {
   RegisterUnitCreator(KLIST_UNIT, CreateKlistUnit);
   RegisterUnitCreator(MMP_UNIT, CreateMmpUnit);
   RegisterPremiumTickUnits();
+  RegisterUnitCreator(HQ10_UNIT, CreateHq10Unit);
+  RegisterUnitCreator(QUEUE_UNIT, CreateQueueUnit);
+  RegisterUnitCreator(SCANCEL_UNIT, CreateScancelUnit);
+  RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
+  RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
+  RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -874,6 +890,21 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return PanelPage("999999", 1, 0, 1, 0, w, h); }},
       {"panel-cdp", "market statistics unit: limits, market values and CDP levels",
        [](int w, int h) { return PanelPage("600000", 1, 0, 0, 1, w, h); }},
+      {"hq10-table", "ten-level book: the table with the volume changes since the book before, averages and totals",
+       [](int w, int h) { return Hq10Page(w, h, 0); }},
+      {"hq10-pillar", "ten-level book: the pillar style, a bar per level", [](int w, int h) { return Hq10Page(w, h, 1); }},
+      {"queue", "order queue: 卖① and 买① with dealt, withdrawn and joined orders marked",
+       [](int w, int h) { return QueuePage(w, h); }},
+      {"rank-scancel", "cancellation ranking: 委卖撤单 and 委买撤单 with the order price",
+       [](int w, int h) { return RankPage(w, h, SCANCEL_UNIT); }},
+      {"rank-tcancel", "cancellation ranking by volume: 委卖撤单 and 委买撤单",
+       [](int w, int h) { return RankPage(w, h, TCANCEL_UNIT); }},
+      {"rank-wtrank", "order ranking: 委卖排名 and 委买排名 with ordered and traded volume",
+       [](int w, int h) { return RankPage(w, h, WTRANK_UNIT); }},
+      {"seat", "broker seats: the queue of a Hong Kong stock at the best bid and ask, by number",
+       [](int w, int h) { return SeatPage(w, h, 0); }},
+      {"com-premium", "standard quote page of a share with premium data: the ten-level book and the order queue",
+       [](int w, int h) { return WithPremiumData([=] { return ComPage(0x10101, w, h, 0); }); }},
       {"zst-volume", "intraday chart: price, average and volume panes",
        [](int w, int h) { return ZstPage(w, h, "600000", 1, 0, 1); }},
       {"zst-indicator", "intraday chart: the indicator pane (MACD)",
