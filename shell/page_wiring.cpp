@@ -23,7 +23,10 @@
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "net/services/server_state.h"
+#include "units/panels/cb_unit.h"
 #include "units/panels/cdp_unit.h"
+#include "units/panels/comp_rank_dlg.h"
+#include "units/panels/zhsort_unit.h"
 #include "units/panels/glhq_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
@@ -205,6 +208,17 @@ void InstallPageWiring() {
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
+  // The comprehensive ranking: the units' default layout and the window's answers.
+  g_ZhSortStyle = std::clamp(u.ZHSortStyle, 0, 2);
+  g_ZhSortStyleChanged = [](int mode) { g_UserSettings.ZHSortStyle = mode; };
+  g_CompRankWindowHook = [](HWND w) {
+    if (g_MainFrame) g_MainFrame->SetOwnerWindow(kCompRankOwner, w);
+  };
+  RegisterUnitCreator(ZHSORT_UNIT, CreateZhsortUnit);
+  // The cost distribution beside the analysis chart.
+  g_CbSwitch = u.CBSwitch;
+  g_CbSwitchChanged = [](int mode) { g_UserSettings.CBSwitch = mode; };
+  RegisterUnitCreator(CB_UNIT, CreateCbUnit);
 }
 
 int LoadChartPlugins() {

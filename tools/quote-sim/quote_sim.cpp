@@ -142,6 +142,7 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   for (const SimBodyRule& r : SimRequestRules()) m_rules[r.code] = r;
   m_day = RegisterDayHandlers(*this);
   RegisterDsHandlers(*this, m_day);
+  RegisterRankingHandlers(*this, m_day);
 }
 
 CQuoteSim::~CQuoteSim() { Stop(); }
