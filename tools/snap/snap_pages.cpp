@@ -34,6 +34,7 @@
 #include "units/fxt/fxt_interact.h"
 #include "units/fxt/fxt_unit.h"
 #include "data/draw_line_store.h"
+#include "units/panels/cb_unit.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
@@ -47,6 +48,8 @@ QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
+// snap_rankings.cpp
+QImage CompRankPage(int width, int height, int mode);
 
 namespace {
 
@@ -98,6 +101,7 @@ void PrepareCharts() {
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
+  RegisterUnitCreator(CB_UNIT, CreateCbUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -754,6 +758,12 @@ const std::vector<snap_page>& SnapPages() {
       {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
        [](int w, int h) { return GannSquarePage(w, h, 0); }},
       {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
+      {"com-cost-distribution", "standard quote page: analysis chart with the cost distribution (成本分布) beside it",
+       [](int w, int h) { return ComPage(0x20A01, w, h, 0); }},
+      {"comp-rank", "comprehensive ranking window (综合排名): nine lists of 深沪Ａ股",
+       [](int w, int h) { return CompRankPage(w, h, 1); }},
+      {"comp-rank-row", "comprehensive ranking window: the one-row layout (1行4列)",
+       [](int w, int h) { return CompRankPage(w, h, 2); }},
   };
   return pages;
 }
