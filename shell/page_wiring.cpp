@@ -23,6 +23,7 @@
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "net/services/server_state.h"
+#include "formula/radar_unit.h"
 #include "units/panels/cb_unit.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/comp_rank_dlg.h"
@@ -219,6 +220,9 @@ void InstallPageWiring() {
   g_CbSwitch = u.CBSwitch;
   g_CbSwitchChanged = [](int mode) { g_UserSettings.CBSwitch = mode; };
   RegisterUnitCreator(CB_UNIT, CreateCbUnit);
+  // The market radar panel of the pages.
+  g_RadarLongHighLine = u.LongHighLine ? 1 : 0;
+  RegisterUnitCreator(RADAR_UNIT, CreateRadarUnit);
 }
 
 int LoadChartPlugins() {
