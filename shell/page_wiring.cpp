@@ -27,6 +27,7 @@
 #include "units/panels/cb_unit.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/comp_rank_dlg.h"
+#include "units/panels/hycj_unit.h"
 #include "units/panels/zhsort_unit.h"
 #include "units/panels/glhq_unit.h"
 #include "units/panels/hq_unit.h"
@@ -223,6 +224,8 @@ void InstallPageWiring() {
   // The market radar panel of the pages.
   g_RadarLongHighLine = u.LongHighLine ? 1 : 0;
   RegisterUnitCreator(RADAR_UNIT, CreateRadarUnit);
+  // The premium industry turnover ranking.
+  RegisterUnitCreator(HYCJ_UNIT, CreateHycjUnit);
 }
 
 int LoadChartPlugins() {

@@ -160,13 +160,6 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
   block(1370, 280);
   block(1371, 320);
   block(1372, 200);
-  sim.SetHandler(1373, [](CQuoteSim&, const SimRequest& req, SimReply& r) {
-    Body b;
-    PutF32(b, 1234.5f);
-    for (int i = 0; i < 620; ++i) PutU8(b, i * 7 + req.U16(2));
-    r.Add(b);
-    return true;
-  });
 
   // Monitor events: positions from start, at most count (and 100) of them;
   // the day holds ten events a minute so far.

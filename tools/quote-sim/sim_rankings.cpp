@@ -2,10 +2,13 @@
 // (risers, fallers, amplitude, N-minute speed up and down, volume ratio, order
 // ratio from the top and the bottom, amount) of the securities of a list
 // type (1205/1343) or of an extended market (9225), each entry its market
-// byte, code, price and ranked value as 32-bit floats.
+// byte, code, price and ranked value as 32-bit floats; and the industries of
+// an exchange ranked by the day's turnover with their five leading shares
+// (1373).
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "tools/quote-sim/quote_sim.h"
@@ -99,6 +102,49 @@ void RegisterRankingHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>&
   sim.SetHandler(1343, home);
 
   // An extended market: the securities of the market id at byte 2.
+  // The industries of the exchange at byte 2 (1 Shanghai, else Shenzhen) by
+  // the turnover so far, each with its five shares of the largest turnover.
+  auto finance = std::make_shared<std::map<std::string, SimFinance>>(MakeFinanceTable(sim.Market(), sim.Options().seed));
+  sim.SetHandler(1373, [model, finance](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    static const char* const kCodes[22] = {"A",  "B",  "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8",
+                                           "C9", "D",  "E",  "F",  "G",  "H",  "I",  "J",  "K",  "L",  "M"};
+    const int market = req.U16(2) == 1 ? 1 : 0;
+    struct group {
+      double turnover = 0;
+      std::vector<std::pair<double, const SimSecurity*>> members;
+    };
+    std::map<int, group> groups;
+    for (const SimSecurity& sec : s.Market().List(market)) {
+      if (sec.isIndex) continue;
+      auto f = finance->find(std::to_string(market) + sec.code);
+      const int industry = f == finance->end() ? 0 : (f->second.industry % 22 + 22) % 22;
+      const double amount = model->QuoteAtClock(sec).amount;
+      group& g = groups[industry];
+      g.turnover += amount;
+      g.members.push_back({amount, &sec});
+    }
+    std::vector<std::pair<double, int>> order;
+    for (auto& [k, g] : groups) order.push_back({g.turnover, k});
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    Body b;
+    PutF32(b, (float)order.size());
+    for (int i = 0; i < 10; ++i) {
+      PutText(b, i < (int)order.size() ? kCodes[order[(size_t)i].second] : "", 8);
+      PutF32(b, i < (int)order.size() ? (float)order[(size_t)i].first : 0.f);
+    }
+    for (int i = 0; i < 10; ++i) {
+      std::vector<std::pair<double, const SimSecurity*>> m;
+      if (i < (int)order.size()) m = groups[order[(size_t)i].second].members;
+      std::stable_sort(m.begin(), m.end(), [](const auto& a, const auto& x) { return a.first > x.first; });
+      for (int k = 0; k < 5; ++k) {
+        PutText(b, k < (int)m.size() ? m[(size_t)k].second->code : "", 6);
+        PutF32(b, k < (int)m.size() ? (float)m[(size_t)k].first : 0.f);
+      }
+    }
+    r.Add(b);
+    return true;
+  });
+
   auto tables = std::make_shared<SimDsTables>(sim.Options().seed, sim.Options().dsCodeCount);
   sim.SetHandler(9225, [model, tables](CQuoteSim&, const SimRequest& req, SimReply& r) {
     const int market = req.U8(2);

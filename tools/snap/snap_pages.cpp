@@ -50,6 +50,8 @@ QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 // snap_rankings.cpp
 QImage CompRankPage(int width, int height, int mode);
+QImage IndustryRankingPage(int width, int height);
+QImage RadarPage(int width, int height);
 
 namespace {
 
@@ -764,6 +766,10 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return CompRankPage(w, h, 1); }},
       {"comp-rank-row", "comprehensive ranking window: the one-row layout (1行4列)",
        [](int w, int h) { return CompRankPage(w, h, 2); }},
+      {"panel-industry-ranking", "industry turnover ranking (行业成交额排名): ten industries and the first one's shares",
+       [](int, int) { return IndustryRankingPage(188, 300); }},
+      {"panel-radar", "market radar (市场雷达): the alert engine's radar events of a morning, the third row selected",
+       [](int, int) { return RadarPage(300, 340); }},
   };
   return pages;
 }
