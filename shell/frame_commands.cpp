@@ -23,6 +23,7 @@
 #include "common/globals.h"
 #include "common/view_switch.h"
 #include "units/fxt/gann_square_dlg.h"
+#include "units/panels/comp_rank_dlg.h"
 #include "controls/block_calc_dlg.h"
 #include "controls/child_frame.h"
 #include "data/stock_table.h"
@@ -165,6 +166,13 @@ void ShowModelessOnce(CMainFrame& f, int slot, Make make) {
   if (!w) return;
   w->ShowWindow(SW_RESTORE);
   w->ShowWindow(SW_SHOW);
+}
+
+// The comprehensive ranking window, made or restored, then showing the list
+// of the command (3000 + list type).
+void ShowCompRank(CMainFrame& f, UINT command) {
+  ShowModelessOnce(f, MODELESS_COMP_RANK, [&] { return NewModeless<CCompRankDlg>(f); });
+  if (CWnd* w = f.m_modeless[MODELESS_COMP_RANK]) w->SendMessage(WM_COMMAND, command, 0);
 }
 
 // A screening dialog's command: off while one of the other screening windows
@@ -432,11 +440,10 @@ const std::vector<frame_command>& BuildTable() {
     f.SendViewCommand(1, 67);
     f.SendViewCommand(0, 87);
   }, NeedsView("Grid"));
-  // The 报价 menu's market classes (81 .. 812 in the keyboard spirit): until
-  // the comprehensive ranking window is built they show their class in the
-  // quote grid (33103..33111 the list types 0..8, 33112..33114 12..14).
-  t.Add(33103, 33114, "", [](CMainFrame&, UINT id) { ForwardToGrid(32845 + (UINT)MarketClassListType(id)); },
-        NeedsView("Grid"));
+  // The 报价 menu's market classes (81 .. 812 in the keyboard spirit): the
+  // comprehensive ranking window of the class (33103..33111 the list types
+  // 0..8, 33112..33114 12..14), as command 3000 + list type.
+  t.Add(33103, 33114, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, 3000 + (UINT)MarketClassListType(id)); });
   for (auto [a, b] : {std::pair<UINT, UINT>{7090, 9000}, {12000, 18000}, {20001, 20100}, {31977, 32002},
                       {32845, 32865}, {34879, 35278}})
     t.Add(a, b, "", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
@@ -733,7 +740,7 @@ const std::vector<frame_command>& BuildTable() {
     w->ShowWindow(SW_SHOW);
   });
   t.Later(33335, "滚动资讯", "the scrolling information window");
-  t.Later(3000, 3200, "", "the comprehensive ranking window");
+  t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
   t.Later(34392, "", "the broker seat window");
   t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
   t.Later(33619, 33620, "", kPremium);

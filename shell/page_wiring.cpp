@@ -26,7 +26,12 @@
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "net/services/server_state.h"
+#include "formula/radar_unit.h"
+#include "units/panels/cb_unit.h"
 #include "units/panels/cdp_unit.h"
+#include "units/panels/comp_rank_dlg.h"
+#include "units/panels/hycj_unit.h"
+#include "units/panels/zhsort_unit.h"
 #include "units/panels/glhq_unit.h"
 #include "units/panels/hq10_unit.h"
 #include "units/panels/queue_unit.h"
@@ -256,6 +261,22 @@ void InstallPageWiring() {
   RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
   RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
+  // The comprehensive ranking: the units' default layout and the window's answers.
+  g_ZhSortStyle = std::clamp(u.ZHSortStyle, 0, 2);
+  g_ZhSortStyleChanged = [](int mode) { g_UserSettings.ZHSortStyle = mode; };
+  g_CompRankWindowHook = [](HWND w) {
+    if (g_MainFrame) g_MainFrame->SetOwnerWindow(kCompRankOwner, w);
+  };
+  RegisterUnitCreator(ZHSORT_UNIT, CreateZhsortUnit);
+  // The cost distribution beside the analysis chart.
+  g_CbSwitch = u.CBSwitch;
+  g_CbSwitchChanged = [](int mode) { g_UserSettings.CBSwitch = mode; };
+  RegisterUnitCreator(CB_UNIT, CreateCbUnit);
+  // The market radar panel of the pages.
+  g_RadarLongHighLine = u.LongHighLine ? 1 : 0;
+  RegisterUnitCreator(RADAR_UNIT, CreateRadarUnit);
+  // The premium industry turnover ranking.
+  RegisterUnitCreator(HYCJ_UNIT, CreateHycjUnit);
 }
 
 int LoadChartPlugins() {

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "units/panels/comp_rank_dlg.h"
+#include "units/panels/zhsort_unit.h"
 #include "common/calc_engine.h"
 #include "common/view_switch.h"
 #include "data/kbd_choice.h"
@@ -116,10 +118,6 @@ TEST_F(FrameCommandsTest, CommandsReachTheirViewsAsTheTableSays) {
       {795, "Grid", "Jj", UM_VIEW_COMMAND, 0},       {33082, "Grid", "His", UM_VIEW_COMMAND, 400},
       {33088, "Grid", "His", UM_VIEW_COMMAND, 406},  {622, "Grid", "Txt", UM_VIEW_COMMAND, 801},
       {33768, "Grid", "Txt", UM_VIEW_COMMAND, 802},
-      // The 报价 menu's market classes show their class in the grid.
-      {33103, "Com", "Grid", WM_COMMAND, 32845},     {33105, "Com", "Grid", WM_COMMAND, 32847},
-      {33111, "Grid", "Grid", WM_COMMAND, 32853},    {33112, "Com", "Grid", WM_COMMAND, 32857},
-      {33114, "Com", "Grid", WM_COMMAND, 32859},
   };
   CreateFrame();
   Built({"Grid", "His", "Jj", "Txt"});
@@ -164,10 +162,13 @@ TEST_F(FrameCommandsTest, FrameCodesRunTheirCommands) {
   frame->SendViewCommand(0, 920);   // the data export goes to the active view
   ui.Pump();
   EXPECT_EQ(1, Count(grid, WM_COMMAND, 33233));
-  // "83" of the keyboard spirit: the class 深证Ａ股 in the grid.
+  // "83" of the keyboard spirit: the comprehensive ranking of 深证Ａ股.
   EXPECT_EQ(1, frame->SendViewCommand(0, 83));
   ui.Pump();
-  EXPECT_EQ(1, Count(grid, WM_COMMAND, 32847));
+  auto* rank = dynamic_cast<CCompRankDlg*>(frame->m_modeless[MODELESS_COMP_RANK]);
+  ASSERT_NE(nullptr, rank);
+  ASSERT_NE(nullptr, rank->Unit());
+  EXPECT_EQ(2, rank->Unit()->listType);
   for (UINT id : {33103u, 33114u}) {
     int enabled = 0;
     QueryFrameCommandState(*frame, id, &enabled, nullptr);

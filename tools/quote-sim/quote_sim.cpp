@@ -143,6 +143,7 @@ CQuoteSim::CQuoteSim(const SimOptions& options)
   m_day = RegisterDayHandlers(*this);
   RegisterDsHandlers(*this, m_day);
   RegisterPremiumQueueHandlers(*this);
+  RegisterRankingHandlers(*this, m_day);
 }
 
 CQuoteSim::~CQuoteSim() { Stop(); }

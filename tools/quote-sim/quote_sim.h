@@ -173,6 +173,9 @@ void RegisterGridHandlers(CQuoteSim& sim);          // 1315, 1342, 1316, 1341
 void RegisterProbeHandlers(CQuoteSim& sim);         // 21, 9301
 // The series, premium, ranking, monitor and popularity codes (sim_series.h).
 std::shared_ptr<class SimDayModel> RegisterDayHandlers(CQuoteSim& sim);
+// The comprehensive ranking lists (1205, 1343, 9225; sim_rankings.cpp), over
+// the day model: registered after the day handlers.
+void RegisterRankingHandlers(CQuoteSim& sim, const std::shared_ptr<class SimDayModel>& model);
 // The extended markets (tools/quote-sim/sim_ds.h).
 void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<class SimDayModel>& model);
 // The premium order queues and the cancellation and order rankings

@@ -1,4 +1,4 @@
-// Premium extra records, rankings, market statistics, tick-by-tick trades,
+// Premium extra records, market statistics, tick-by-tick trades,
 // premium rankings, monitor events and the popularity lists.
 #include <algorithm>
 #include <cmath>
@@ -92,33 +92,6 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
   sim.SetHandler(1390, extra);
   sim.SetHandler(1395, extra);
 
-  // Nine ranking lists of `count` entries: the stocks by their change so far.
-  const SimHandler ranking = [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const bool wide = req.code == 1343;
-    const int count = std::min(req.U8(wide ? 11 : 3), 60);
-    std::vector<std::pair<double, const SimSecurity*>> order;
-    for (const SimSecurity* sec : Stocks(s.Market())) {
-      const SimSecurity q = model->QuoteAtClock(*sec);
-      order.push_back({(q.last - q.prevClose) / q.prevClose, sec});
-    }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const int c = std::min<int>(count, (int)order.size());
-    Body b;
-    PutU8(b, c);
-    for (int list = 0; list < 9; ++list) {
-      for (int k = 0; k < c; ++k) {
-        const auto& e = list % 2 ? order[order.size() - 1 - (size_t)k] : order[(size_t)k];
-        Key7(b, *e.second);
-        PutI32(b, (std::int32_t)std::lround(e.first * 10000));
-        PutI32(b, (std::int32_t)std::lround(e.second->prevClose * 1000));
-      }
-    }
-    r.Add(b);
-    return true;
-  };
-  sim.SetHandler(1205, ranking);
-  sim.SetHandler(1343, ranking);
-
   // Market statistics: the five pivot prices, the trend flag and three prices.
   sim.SetHandler(1322, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     SimSecurity* sec = s.Market().Find(req.U16(2) == 1 ? 1 : 0, CodeAt(req, 4));
@@ -187,13 +160,6 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
   block(1370, 280);
   block(1371, 320);
   block(1372, 200);
-  sim.SetHandler(1373, [](CQuoteSim&, const SimRequest& req, SimReply& r) {
-    Body b;
-    PutF32(b, 1234.5f);
-    for (int i = 0; i < 620; ++i) PutU8(b, i * 7 + req.U16(2));
-    r.Add(b);
-    return true;
-  });
 
   // Monitor events: positions from start, at most count (and 100) of them;
   // the day holds ten events a minute so far.

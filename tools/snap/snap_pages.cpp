@@ -37,6 +37,7 @@
 #include "units/fxt/fxt_interact.h"
 #include "units/fxt/fxt_unit.h"
 #include "data/draw_line_store.h"
+#include "units/panels/cb_unit.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/hq10_unit.h"
 #include "units/panels/hq_unit.h"
@@ -69,6 +70,10 @@ QImage QueuePage(int width, int height);
 QImage RankPage(int width, int height, int type);
 QImage WithPremiumData(const std::function<QImage()>& render);
 QImage SeatPage(int width, int height, int names);
+// snap_rankings.cpp
+QImage CompRankPage(int width, int height, int mode);
+QImage IndustryRankingPage(int width, int height);
+QImage RadarPage(int width, int height);
 
 namespace {
 
@@ -129,6 +134,7 @@ void PrepareCharts() {
   RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
   RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
+  RegisterUnitCreator(CB_UNIT, CreateCbUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -974,6 +980,16 @@ const std::vector<snap_page>& SnapPages() {
       {"nuvik-popup", "a pop-up notice with its text, an address as a link, 查看详情 and a second link",
        [](int, int) { return NuvikPopupPage(false); }},
       {"nuvik-popup-web", "a pop-up notice whose content is a web address", [](int, int) { return NuvikPopupPage(true); }},
+      {"com-cost-distribution", "standard quote page: analysis chart with the cost distribution (成本分布) beside it",
+       [](int w, int h) { return ComPage(0x20A01, w, h, 0); }},
+      {"comp-rank", "comprehensive ranking window (综合排名): nine lists of 深沪Ａ股",
+       [](int w, int h) { return CompRankPage(w, h, 1); }},
+      {"comp-rank-row", "comprehensive ranking window: the one-row layout (1行4列)",
+       [](int w, int h) { return CompRankPage(w, h, 2); }},
+      {"panel-industry-ranking", "industry turnover ranking (行业成交额排名): ten industries and the first one's shares",
+       [](int, int) { return IndustryRankingPage(188, 300); }},
+      {"panel-radar", "market radar (市场雷达): the alert engine's radar events of a morning, the third row selected",
+       [](int, int) { return RadarPage(300, 340); }},
   };
   return pages;
 }
