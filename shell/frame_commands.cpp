@@ -24,6 +24,7 @@
 #include "common/view_switch.h"
 #include "units/fxt/gann_square_dlg.h"
 #include "controls/block_calc_dlg.h"
+#include "controls/block_page.h"
 #include "controls/child_frame.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
@@ -482,7 +483,9 @@ const std::vector<frame_command>& BuildTable() {
     f.RunFrameCommand(32958);
     f.m_tabSwitchMode = 0;
   }, When([] { return (bool)g_RunOptionsSheet; }));
-  t.Later(9102, "用户板块设置", "the sector settings pages");
+  t.Add(9102, "用户板块设置", [](CMainFrame& f, UINT) {
+    if (!IsFeatureRestricted()) RunBlockSheet(&f);
+  });
   t.Later(32929, "交易设置", kTrading);
   t.Add(931, 933, "", [](CMainFrame& f, UINT id) { f.SendMessage(UM_OPEN_WEB_URL, 5, (LPARAM)(id + 70)); }, Grey())
       .missing = "the messaging program";
