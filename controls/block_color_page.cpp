@@ -2,6 +2,8 @@
 #include "controls/block_color_page.h"
 
 #include <QEvent>
+#include <QFrame>
+#include <QLabel>
 #include <QMouseEvent>
 #include <cstring>
 
@@ -29,9 +31,14 @@ BOOL CBlockColorPage::OnInitDialog() {
     m_swatches[i].slot = i;
     m_swatches[i].Create("", WS_CHILD | WS_VISIBLE, SwatchRect(i), this, IDC_SWATCH1 + (UINT)i);
     m_names[i].Create("", WS_CHILD | WS_VISIBLE | WS_BORDER | SS_CENTER | SS_NOTIFY, NameRect(i), this, IDC_NAME1 + (UINT)i);
+    if (auto* l = qobject_cast<QLabel*>(m_names[i].GetWidget())) l->setFrameStyle(QFrame::Box | QFrame::Plain);
     UpdateName(i);
   }
   m_note.Create(kNote, WS_CHILD | WS_VISIBLE, RECT{250, 16, 540, 300}, this, IDC_NOTE);
+  if (auto* l = qobject_cast<QLabel*>(m_note.GetWidget())) {
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   return CPropertyPage::OnInitDialog();
 }
 

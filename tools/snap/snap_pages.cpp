@@ -45,6 +45,7 @@
 // snap_interval.cpp
 QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
+QImage SectorPage(int width, int height, int colours);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 
@@ -754,6 +755,10 @@ const std::vector<snap_page>& SnapPages() {
       {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
        [](int w, int h) { return GannSquarePage(w, h, 0); }},
       {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
+      {"sector-page", "sector settings: the user sector page (用户板块管理) with the members of 银行",
+       [](int w, int h) { return SectorPage(w, h, 0); }},
+      {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",
+       [](int w, int h) { return SectorPage(w, h, 1); }},
   };
   return pages;
 }
