@@ -19,6 +19,7 @@
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
+#include "grid/history_stats_refresh.h"
 #include "grid/hqgrid_page_menu.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/batch_operate_dlg.h"
@@ -764,7 +765,8 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       m_HShareCount = 0;
       SetPaintState(2);
       return 1;
-    case 4079:   // the premium statistics are in: re-sort when sorted
+    case 4079:   // the premium statistics are in: the statistics again, re-sort when sorted
+      RefreshHistoryStats();
       if (m_SortIndex > 0) SortLocalRows();
       SetPaintState(2);
       return 1;
