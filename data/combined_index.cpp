@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/code_rules.h"
@@ -13,6 +14,7 @@
 #include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 
 namespace {
 
@@ -78,39 +80,74 @@ bool MakeCalendar(combined_index_work& w) {
 
 }  // namespace
 
-void BuildStockDays(const day_file_record* bars, int m, index_day_value* days, int L, int skipNew, float w) {
-  for (int d = 0; d < L; ++d) {
-    const std::int32_t date = days[d].date;
-    days[d] = index_day_value{};
-    days[d].date = date;
+namespace {
+
+// Walks the calendar days and the stock's bars together and hands each day's
+// per-stock values to put(d, value) once, in day order.
+template <class Put>
+void WalkStockDays(const day_file_record* bars, int m, const std::int32_t* dates, int L, int skipNew, float w, Put put) {
+  if (!bars || m <= 0 || L <= 0) {
+    for (int d = 0; d < L; ++d) {
+      index_day_value v{};
+      v.date = dates[d];
+      put(d, v);
+    }
+    return;
   }
-  if (!bars || m <= 0 || L <= 0) return;
   const int N = std::max(0, skipNew);
-  int i = 0, d = 0;
-  while (d < L) {
+  float lastClose = 0;   // the previous day's close of this stock
+  int i = 0;
+  for (int d = 0; d < L; ++d) {
+    const std::int32_t date = dates[d];
+    // Bars before the day give way to the next one while there is one.
+    while (i + 1 < m && bars[i].date < date) ++i;
+    index_day_value v{};
+    v.date = date;
     const day_file_record& b = bars[i];
-    index_day_value& day = days[d];
-    if (b.date < day.date) {
-      if (i > N) SetFive(day, w * (float)b.close);
-      if (i + 1 < m) ++i;
-      else ++d;
-    } else if (b.date > day.date) {
-      if (i > N) SetFive(day, d == 0 ? w * (float)bars[i - 1].close : days[d - 1].close);
-      ++d;
+    if (b.date < date) {          // the last bar lies behind: its close carries on
+      if (i > N) SetFive(v, w * (float)b.close);
+    } else if (b.date > date) {   // no bar this day
+      if (i > N) SetFive(v, d == 0 ? w * (float)bars[i - 1].close : lastClose);
     } else {
       if (i > N) {
-        day.open = w * (float)b.open;
-        day.high = w * (float)b.high;
-        day.low = w * (float)b.low;
-        day.close = w * (float)b.close;
-        day.ref_close = w * (float)bars[i - 1].close;
-        day.volume = (float)b.volume;
-        day.amount = b.amount;
+        v.open = w * (float)b.open;
+        v.high = w * (float)b.high;
+        v.low = w * (float)b.low;
+        v.close = w * (float)b.close;
+        v.ref_close = w * (float)bars[i - 1].close;
+        v.volume = (float)b.volume;
+        v.amount = b.amount;
       }
-      ++d;
       if (i + 1 < m) ++i;
     }
+    lastClose = v.close;
+    put(d, v);
   }
+}
+
+void AddDay(index_day_value& acc, const index_day_value& v, float previousClose, bool first) {
+  acc.open += v.open;
+  acc.high += v.high;
+  acc.low += v.low;
+  acc.close += v.close;
+  acc.ref_close += v.ref_close;
+  acc.volume += v.volume;
+  acc.amount += v.amount;
+  acc.float_shares += v.float_shares;
+  acc.total_shares += v.total_shares;
+  if (!first) {
+    if (v.close > previousClose + kTiny) ++acc.up_count;
+    else if (v.close < previousClose - kTiny) ++acc.down_count;
+  }
+}
+
+}  // namespace
+
+void BuildStockDays(const day_file_record* bars, int m, index_day_value* days, int L, int skipNew, float w) {
+  if (!days || L <= 0) return;
+  std::vector<std::int32_t> dates((std::size_t)L);
+  for (int d = 0; d < L; ++d) dates[(std::size_t)d] = days[d].date;
+  WalkStockDays(bars, m, dates.data(), L, skipNew, w, [&](int d, const index_day_value& v) { days[d] = v; });
 }
 
 int ApplyWeights(const local_index_record& rec, const security_record* s, index_day_value* days, int L,
@@ -228,7 +265,7 @@ int ComputeCombinedIndex(CLocalStockStore& store, int index, combined_index_work
   if ((int)w.stock.size() < L + 300) w.stock.resize((std::size_t)L + 300);
   for (int d = 0; d < L; ++d) {
     w.sum[(std::size_t)d] = index_day_value{};
-    w.sum[(std::size_t)d].date = w.stock[(std::size_t)d].date = start[d];
+    w.sum[(std::size_t)d].date = start[d];
   }
   CGbbqTable* gbbq = g_StockTable ? g_StockTable->Gbbq() : nullptr;
   const bool weigh = gbbq && gbbq->Count() > 0;
@@ -248,31 +285,24 @@ int ComputeCombinedIndex(CLocalStockStore& store, int index, combined_index_work
     const auto* bars = reinterpret_cast<const day_file_record*>(bytes.data());
     const int dec = GetPriceDecimals(s);
     const float factor = dec == 0 ? 1.f : dec == 1 ? 0.1f : dec == 3 ? 0.001f : 0.01f;
-    index_day_value* v = w.stock.data();
-    BuildStockDays(bars, m, v, L, rec->skip_new_days, factor);
-    if (weigh) {
-      w.changes.resize(2000);
-      const int nc = std::clamp(gbbq->GetCapitalChanges(s, w.changes.data(), (int)w.changes.size(), 0), 0, 2000);
-      std::sort(w.changes.begin(), w.changes.begin() + nc,
-                [](const gbbq_record& a, const gbbq_record& b) { return a.date < b.date; });
-      if (!ApplyWeights(*rec, s, v, L, w.changes.data(), nc)) continue;
-    }
     index_day_value* acc = w.sum.data();
-    for (int d = 0; d < L; ++d) {
-      acc[d].open += v[d].open;
-      acc[d].high += v[d].high;
-      acc[d].low += v[d].low;
-      acc[d].close += v[d].close;
-      acc[d].ref_close += v[d].ref_close;
-      acc[d].volume += v[d].volume;
-      acc[d].amount += v[d].amount;
-      acc[d].float_shares += v[d].float_shares;
-      acc[d].total_shares += v[d].total_shares;
-      if (d > 0) {
-        if (v[d].close > v[d - 1].close + kTiny) ++acc[d].up_count;
-        else if (v[d].close < v[d - 1].close - kTiny) ++acc[d].down_count;
-      }
+    if (!weigh) {
+      // Without capital changes the days go straight into the sums.
+      float previous = 0;
+      WalkStockDays(bars, m, &*start, L, rec->skip_new_days, factor, [&](int d, const index_day_value& v) {
+        AddDay(acc[d], v, previous, d == 0);
+        previous = v.close;
+      });
+      continue;
     }
+    index_day_value* v = w.stock.data();
+    WalkStockDays(bars, m, &*start, L, rec->skip_new_days, factor, [&](int d, const index_day_value& x) { v[d] = x; });
+    w.changes.resize(2000);
+    const int nc = std::clamp(gbbq->GetCapitalChanges(s, w.changes.data(), (int)w.changes.size(), 0), 0, 2000);
+    std::sort(w.changes.begin(), w.changes.begin() + nc,
+              [](const gbbq_record& a, const gbbq_record& b) { return a.date < b.date; });
+    if (!ApplyWeights(*rec, s, v, L, w.changes.data(), nc)) continue;
+    for (int d = 0; d < L; ++d) AddDay(acc[d], v[d], d > 0 ? v[d - 1].close : 0.f, d == 0);
   }
   // Compaction: the traded days; of those up to the base date only the last.
   index_day_value* acc = w.sum.data();
@@ -311,7 +341,16 @@ int ComputeCombinedIndex(CLocalStockStore& store, int index, combined_index_work
   }
   const std::string path = CLocalStockStore::DayFilePath(rec->code);
   const std::string_view data(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(day_file_record));
-  if (path.empty() || !WriteFileAtomic(path, data)) return kIndexNotWritten;
+  // The day file is made from the samples again whenever it is stale (and
+  // every index is stale after a start), so it is written in place, as the
+  // exchanges' day files are, rather than through a synced temporary.
+  if (path.empty()) return kIndexNotWritten;
+  {
+    std::FILE* f = std::fopen(ResolvePath(path).c_str(), "wb");
+    if (!f) return kIndexNotWritten;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    if (std::fclose(f) != 0 || !ok) return kIndexNotWritten;
+  }
   if (cancelled) return kIndexCancelled;
   rec->computed = 1;
   return kIndexDone;
