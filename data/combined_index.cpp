@@ -346,7 +346,10 @@ int ComputeCombinedIndex(CLocalStockStore& store, int index, combined_index_work
   // exchanges' day files are, rather than through a synced temporary.
   if (path.empty()) return kIndexNotWritten;
   {
-    std::FILE* f = std::fopen(ResolvePath(path).c_str(), "wb");
+    const std::string native = ResolvePath(path);
+    const std::size_t slash = native.rfind('/');
+    if (slash != std::string::npos) MakeDirs(native.substr(0, slash + 1));
+    std::FILE* f = std::fopen(native.c_str(), "wb");
     if (!f) return kIndexNotWritten;
     const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     if (std::fclose(f) != 0 || !ok) return kIndexNotWritten;

@@ -25,7 +25,10 @@
 #include "units/fxt/gann_square_dlg.h"
 #include "controls/block_calc_dlg.h"
 #include "controls/block_page.h"
+#include "controls/local_stock_pages.h"
 #include "controls/child_frame.h"
+#include "data/block.h"
+#include "data/local_stock_store.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
 #include "net/batch_requester.h"
@@ -55,6 +58,7 @@
 #include "shell/main_frame_kbd.h"
 #include "shell/outside_modules.h"
 #include "common/state/shell_state.h"
+#include "common/state/view_registry.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
 
@@ -568,8 +572,16 @@ const std::vector<frame_command>& BuildTable() {
     g_DsReconnectState = 0;
     AppMessageBox(f.GetSafeHwnd(), (g_DsOemName + "连接被断开!").c_str(), MB_ICONINFORMATION);
   }, When([] { return g_DsEnabled && g_DsOnline.load(); }));
-  t.Later(34386, 34387, "", "the local instrument pages");
-  t.Later(34514, "退市品种管理", "the local instrument pages");
+  // The local instruments' sheet on the command's page; afterwards the views read the lists again.
+  const auto localSheet = [](CMainFrame& f, UINT id) {
+    RunLocalStockSheet(&f, id == 34386 ? 0 : id == 34387 ? 1 : 2);
+    if (IViewRegistry* views = GetViewRegistry())
+      if (IOpenView* active = views->GetActiveView()) ::PostMessage(active->GetViewHwnd(), 4054, 0, 0);   // the lists changed
+    RefreshQuoteViews();
+    BuildLocalBlocks();
+  };
+  t.Add(34386, 34387, "", localSheet, When([] { return g_LocalStockStore != nullptr; }));
+  t.Add(34514, "退市品种管理", localSheet, When([] { return g_LocalStockStore != nullptr; }));
   t.Add(33296, "自动升级", [](CMainFrame& f, UINT) {
     // The upgrade program is a Windows program: it is not started on this platform.
     AppMessageBox(f.GetSafeHwnd(), "无相关升级信息.请连接行情主站!", MB_ICONINFORMATION);
