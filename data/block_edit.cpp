@@ -397,3 +397,35 @@ void OnSectorListChanged() {
         targets.push_back(v->GetViewHwnd());
   for (HWND h : targets) SendMessage(h, UM_QUOTE_LISTS_CHANGED, 0, 0);
 }
+
+namespace {
+// The list's stock numbers, or false when the list has no file.
+bool ReadOrder(int listNumber, std::vector<std::int16_t>* out) {
+  const std::string path = BlockFilePath(listNumber);
+  if (path.empty() || !FileExists(path)) return false;
+  out->assign((std::size_t)kMaxListStocks, -1);
+  out->resize((std::size_t)std::max(0, ReadBlockFile(listNumber, out->data())));
+  return true;
+}
+}  // namespace
+
+int SwapStockWithNeighbour(int listNumber, int a, int b) {
+  std::vector<std::int16_t> list;
+  if (a == b || !ReadOrder(listNumber, &list)) return 0;
+  const auto j = std::find(list.begin(), list.end(), a), k = std::find(list.begin(), list.end(), b);
+  if (j == list.end() || k == list.end()) return 0;
+  if (j == list.begin() && k == list.end() - 1) std::rotate(list.begin(), list.begin() + 1, list.end());
+  else if (j == list.end() - 1 && k == list.begin()) std::rotate(list.begin(), list.end() - 1, list.end());
+  else std::iter_swap(j, k);
+  return WriteBlockFile(listNumber, list.data(), (int)list.size());
+}
+
+int MoveStockBefore(int listNumber, int a, int b) {
+  std::vector<std::int16_t> list;
+  if (a == b || !ReadOrder(listNumber, &list)) return 0;
+  const auto j = std::find(list.begin(), list.end(), a);
+  if (j == list.end() || std::find(list.begin(), list.end(), b) == list.end()) return 0;
+  list.erase(j);
+  list.insert(std::find(list.begin(), list.end(), b), (std::int16_t)a);
+  return WriteBlockFile(listNumber, list.data(), (int)list.size());
+}
