@@ -3,6 +3,7 @@
 #include "shell/frame_commands.h"
 #include "shell/f10_text_dlg.h"
 #include "shell/download_dlg.h"
+#include "shell/clipboard_watch.h"
 #include "shell/link_loss.h"
 #include "shell/update_data_dlg.h"
 #include "shell/login_config.h"
@@ -586,7 +587,8 @@ const std::vector<frame_command>& BuildTable() {
     // The upgrade program is a Windows program: it is not started on this platform.
     AppMessageBox(f.GetSafeHwnd(), "无相关升级信息.请连接行情主站!", MB_ICONINFORMATION);
   }, Grey()).missing = "the upgrade program (not started on this platform)";
-  t.Later(33662, "监控剪贴板", "the clipboard security parser");
+  t.Add(33662, "监控剪贴板", [](CMainFrame&, UINT) { ToggleClipboardWatch(); },
+        [](CMainFrame&, CCmdUI* ui) { ui->SetCheck(ClipboardWatchOn() ? 1 : 0); });
   t.Later(33305, "连接资讯主站", kInfo);
   t.Later(33306, "断开资讯主站", kInfo);
   t.Later(33252, "理财金算盘", "the calculator module");
