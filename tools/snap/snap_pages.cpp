@@ -46,6 +46,7 @@
 QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
 QImage SectorPage(int width, int height, int colours);
+QImage LocalInstrumentPage(int width, int height);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 
@@ -759,6 +760,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return SectorPage(w, h, 0); }},
       {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",
        [](int w, int h) { return SectorPage(w, h, 1); }},
+      {"local-instruments", "local instruments (定制品种管理): the combined-index page with two indexes",
+       [](int w, int h) { return LocalInstrumentPage(w, h); }},
   };
   return pages;
 }

@@ -6,6 +6,8 @@
 
 #include "controls/block_color_page.h"
 #include "controls/block_page.h"
+#include "controls/local_stock_pages.h"
+#include "data/local_stock_store.h"
 #include "data/block.h"
 #include "data/block_edit.h"
 #include "data/stock_table.h"
@@ -63,5 +65,46 @@ QImage SectorPage(int width, int height, int colours) {
     img = page.grab().toImage();
     page.DestroyWindow();
   }
+  return img;
+}
+
+// The combined-index page of the local instruments with two indexes.
+QImage LocalInstrumentPage(int width, int height) {
+  (void)width;
+  (void)height;
+  CLocalStockStore store;
+  CLocalStockStore* kept = g_LocalStockStore;
+  g_LocalStockStore = &store;
+  const char* const names[2][3] = {{"393001", "银行组合", "kivw"}, {"393002", "科技龙头", "kivw"}};
+  for (const auto& n : names) {
+    local_index_record r{};
+    std::strncpy(r.code, n[0], 6);
+    CopyGbkField(r.name, sizeof r.name, Utf8ToGbk(n[1]));
+    std::strncpy(r.author, n[2], 30);
+    CopyGbkField(r.description, sizeof r.description, Utf8ToGbk("流通股本加权的样本组合"));
+    r.base_date = 20080808;
+    r.base_value = 1000.f;
+    std::vector<local_sample_record> samples;
+    for (const char* code : {"600000", "600004", "600006"}) {
+      local_sample_record s{};
+      s.market = 1;
+      std::memcpy(s.code, code, 6);
+      samples.push_back(s);
+    }
+    store.AddIndex(&r, samples.data(), (int)samples.size());
+  }
+  QImage img;
+  {
+    CLocalIndexMngDlg page;
+    if (page.Create(CLocalIndexMngDlg::IDD, nullptr)) {
+      page.SelectRow(0);
+      page.UpdateWindow();
+      img = page.grab().toImage();
+      page.DestroyWindow();
+    }
+  }
+  store.DeleteIndex(1);
+  store.DeleteIndex(0);
+  g_LocalStockStore = kept;
   return img;
 }
