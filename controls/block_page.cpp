@@ -507,6 +507,7 @@ int RunBlockSheet(CWnd* owner) {
   CBlockPage page;
   CBlockColorPage colours;
   CPropertySheet sheet("用户板块设置", owner);
+  sheet.SetInitialSize(574, 426);   // room for the pages' 550 x 330 below the tabs
   sheet.AddPage(&page);
   sheet.AddPage(&colours);
   sheet.SetActivePage(0);

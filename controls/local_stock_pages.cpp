@@ -287,6 +287,7 @@ int RunLocalStockSheet(CWnd* owner, int startPage) {
   CLocalExternMngDlg externals;
   CLocalPtStkMngDlg delisted;
   CLocalStockSheet sheet("定制品种管理", owner);
+  sheet.SetInitialSize(544, 426);   // room for the pages' 520 x 330 below the tabs
   sheet.AddPage(&indexes);
   sheet.AddPage(&externals);
   sheet.AddPage(&delisted);
