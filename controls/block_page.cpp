@@ -24,6 +24,7 @@
 #include "data/stock_text_parser.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "platform/gui/common_dialogs.h"
 
 namespace {
@@ -163,6 +164,10 @@ void CBlockPage::OnSelectSector(int row) {
 
 void CBlockPage::LoadMembers(int listNumber) {
   members.clear();
+  // A list file that is there but cannot be read is never written over.
+  const std::string path = BlockFilePath(listNumber);
+  std::string probe;
+  m_unreadable = !path.empty() && FileExists(path) && !ReadWholeFile(path, &probe, 1);
   std::vector<std::int16_t> stocks((std::size_t)kMaxListStocks);
   const int n = ReadBlockFile(listNumber, stocks.data());
   for (int i = 0; i < n && i < kMaxListStocks; ++i)
@@ -170,6 +175,10 @@ void CBlockPage::LoadMembers(int listNumber) {
 }
 
 int CBlockPage::SaveMembers(int listNumber) {
+  if (m_unreadable && listNumber == current) {
+    AppMessageBox(GetSafeHwnd(), "不能打开板块股文件!不能将选股结果存盘!", MB_ICONWARNING);
+    return 0;
+  }
   std::vector<std::int16_t> stocks;
   stocks.reserve(members.size());
   for (std::int32_t m : members) stocks.push_back((std::int16_t)m);

@@ -42,7 +42,8 @@ public:
   // at most 6,000); a missing file gives none.
   void LoadMembers(int listNumber);
   // The members into the list's file (replaced atomically); 0 after telling
-  // the user "不能打开板块股文件!不能将选股结果存盘!".
+  // the user "不能打开板块股文件!不能将选股结果存盘!" (also when the shown
+  // list's file is there but could not be read: it is never written over).
   int SaveMembers(int listNumber);
 
   // The button handlers (the tests call them as a click does).
@@ -96,6 +97,7 @@ private:
   CStatic m_labelCaption;
   CButton m_buttons[15];
   bool m_filling = false;
+  bool m_unreadable = false;   // the shown list's file exists but could not be read
 };
 
 // The sheet "用户板块设置": the user sector page first, the colour page

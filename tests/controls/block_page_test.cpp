@@ -18,6 +18,9 @@
 #include "data/stock_table.h"
 #include "data/stock_text_parser.h"
 #include "platform/core/file_util.h"
+#include "platform/core/path.h"
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/common_dialogs.h"
@@ -256,6 +259,25 @@ TEST_F(BlockPageTest, ColourSlotsTakeAListAndAreFreedByTheRightButton) {
   EXPECT_EQ("", c.NameText(2));
   colour = g_BlockColors[2].color;
   EXPECT_EQ(RGB(1, 2, 3), colour);
+}
+
+}  // namespace
+
+namespace {
+
+// A list file that is there but cannot be read is not written over by the page.
+TEST_F(BlockPageTest, AnUnreadableListIsNeverWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the file permissions do not hold for root";
+  const std::string path = ResolvePath(BlockFilePath(2));
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0));
+  CBlockPage p;
+  Open(p);
+  p.SelectSector(2);
+  p.AddChoice(0, "0000568");
+  EXPECT_EQ(0, p.SaveMembers(2));
+  EXPECT_EQ("不能打开板块股文件!不能将选股结果存盘!", shown.back());
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ((std::vector<int>{pf, ch}), List(2));
 }
 
 }  // namespace
