@@ -1,6 +1,9 @@
 // The combined-index runs with their progress window and messages.
 #include "controls/local_index_calc.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
 #include <cstring>
 #include <string>
 
@@ -21,9 +24,15 @@ int RunOne(int index, bool single) {
   local_index_record* rec = g_LocalStockStore ? g_LocalStockStore->IndexRecord(index) : nullptr;
   if (!rec) return 0;
   const std::string name = GbkToUtf8(FieldText(rec->name, sizeof rec->name));
+  // The window the run started from gets the keyboard back afterwards. Under
+  // a modal sheet the progress window belongs to the sheet (making it modal
+  // over the main window would enable the main window behind the sheet).
+  QPointer<QWidget> before = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
   CProgressWnd progress;
   const std::string title = "正在计算" + name + "，请稍等...";
-  const bool shown = progress.GoModal(title.c_str()) != FALSE;
+  CWnd* modalOwner = dynamic_cast<CWnd*>(QApplication::activeModalWidget());
+  const bool shown = modalOwner ? progress.Create(modalOwner, title.c_str(), TRUE) != FALSE
+                                : progress.GoModal(title.c_str()) != FALSE;
   const int result = ComputeCombinedIndex(*g_LocalStockStore, index, Work(), [&](int done, int total, const char* code) {
     if (!shown) return 0;
     if (done == 0) progress.SetRange(0, total, 1);
@@ -32,6 +41,7 @@ int RunOne(int index, bool single) {
     return done % 10 == 0 && progress.PeekAndPump() ? 1 : 0;
   });
   if (shown) progress.DestroyWindow();
+  if (before) before->activateWindow();
   switch (result) {
     case kIndexDone: return 1;
     case kIndexCancelled: AppMessageBox(nullptr, "计算被取消！", MB_ICONINFORMATION); return 0;

@@ -151,6 +151,11 @@ void CLocalStockPage::ShowDescription() {
 }
 
 void CLocalStockPage::AfterChange(int select) {
+  // A computation's progress window may have taken the keyboard: back to the sheet.
+  if (QWidget* sheet = window(); sheet && sheet->isVisible()) {
+    sheet->activateWindow();
+    m_list.SetFocus();
+  }
   if (!g_LocalStockStore) return;
   g_LocalStockStore->Load(0);
   if (g_StockTable) g_StockTable->AppendLocalStocks(0);

@@ -3,12 +3,17 @@
 // .EBK file, closes with OK, and finds the sector on the grid's 自定 tab.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include "controls/block_color_page.h"
 #include "controls/block_page.h"
 #include "controls/import_text_dlg.h"
+#include "controls/local_stock_edit_dlgs.h"
+#include "controls/local_stock_pages.h"
+#include "controls/select_stock_dlg.h"
+#include "data/local_stock_store.h"
 #include "controls/switch_ex.h"
 #include "data/block.h"
 #include "data/grid_tabs.h"
@@ -160,6 +165,59 @@ TEST_F(RoadSectors2Test, AnEbkFileImportedIntoANewSectorShowsOnTheTabBar) {
   const std::vector<std::string> codes{"600000", "000002"};
   EXPECT_EQ(codes, BlockCodes(2));
   ASSERT_NO_FATAL_FAILURE(ShowFromTheTab("EBK", codes));
+}
+
+// 工具/组合品种管理: a combined index made on its page, its sample picked in
+// the security chooser; it is listed and becomes a security of the table.
+TEST_F(RoadSectors2Test, ACombinedIndexMadeOnItsPageBecomesASecurity) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  ASSERT_NE(g_LocalStockStore, nullptr);
+  CPropertySheet* local = nullptr;
+  CLocalIndexMngDlg* indexes = nullptr;
+  CLocalIndexEditDlg* edit = nullptr;
+  std::string title;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    local = dynamic_cast<CPropertySheet*>(&d);
+    indexes = local ? dynamic_cast<CLocalIndexMngDlg*>(local->GetActivePage()) : nullptr;
+    if (indexes) ClickMiddle(indexes->GetDlgItem(CLocalIndexMngDlg::IDC_NEW));
+  });
+  OnNextDialog([&](CDialog& d) {
+    edit = dynamic_cast<CLocalIndexEditDlg*>(&d);
+    if (!edit) return;
+    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_CODE));
+    Type("001");
+    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_NAME));
+    Type("ROADIDX");
+    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_ADD));
+  });
+  OnNextDialog([&](CDialog& d) {   // the security chooser
+    auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
+    if (!chooser) return;
+    ClickMiddle(&chooser->Filter());
+    Type("600000");
+    Then([chooser] { chooser->List().SetCurSel(0); });
+    ClickMiddle(chooser->GetDlgItem(IDOK));
+    AwaitActive(edit);
+    ClickMiddle(edit->GetDlgItem(IDOK));
+    // The index is computed (its samples have no day files here: a message says so) and listed.
+    Await([&] { return !OpenWindow<CLocalIndexEditDlg>() && indexes->List().GetItemCount() == 1; }, "the new index listed");
+    AwaitActive(local);
+    ClickMiddle(local->GetDlgItem(IDOK));
+  });
+  PickFromMenu("工具", "组合品种管理");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() >= 3 && !OpenWindow<CPropertySheet>(); }))
+      << "dialogs seen " << DialogsSeen() << " (last \"" << (dialogTitles.empty() ? "" : dialogTitles.back())
+      << "\"), messages: " << (boxes.empty() ? "none" : boxes.back())
+      << ", active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
+      << ", settings status: " << (edit ? edit->Status() : "");
+  EXPECT_EQ("定制品种管理", title);
+  ASSERT_EQ(1, g_LocalStockStore->GetIndexCount()) << (boxes.empty() ? "" : boxes.back());
+  const local_index_record* r = nullptr;
+  g_LocalStockStore->GetIndexes(&r);
+  EXPECT_EQ("393001", std::string(r[0].code, 6));
+  EXPECT_EQ(1, r[0].sample_count);
+  EXPECT_GE(StockNo("393001", 0), 0) << "the index is not a security of the table";
 }
 
 }  // namespace
