@@ -115,7 +115,7 @@ protected:
 
   CPropertySheet* sheet = nullptr;
   CBlockPage* page = nullptr;
-  std::string sheetTitle, naming, importTitle;
+  std::string sheetTitle, naming, importTitle, spiritText;
 };
 
 TEST_F(RoadSectors2Test, ASectorMadeInItsPageTakesSecuritiesFromTextAndShowsOnTheTabBar) {
@@ -165,6 +165,23 @@ TEST_F(RoadSectors2Test, AnEbkFileImportedIntoANewSectorShowsOnTheTabBar) {
   const std::vector<std::string> codes{"600000", "000002"};
   EXPECT_EQ(codes, BlockCodes(2));
   ASSERT_NO_FATAL_FAILURE(ShowFromTheTab("EBK", codes));
+}
+
+// Typing a code in the page opens the keyboard spirit with that digit; its
+// choice joins the sector shown.
+TEST_F(RoadSectors2Test, TypingACodeInThePageAddsTheSecurity) {
+  MakeSectorInThePage("TYPED", [this](CBlockPage* p, CPropertySheet* s) {
+    Type("6");
+    AwaitSpirit();
+    Then([this] { spiritText = SpiritText(); });
+    Type("00000");
+    Await([this] { return !SpiritLines().empty(); }, "the spirit's candidates");
+    Key(Qt::Key_Return);
+    Await([p] { return p->members.size() == 1; }, "the chosen security in the members");
+    AwaitActive(s);
+  });
+  EXPECT_EQ("6", spiritText);
+  EXPECT_EQ((std::vector<std::string>{"600000"}), BlockCodes(2));
 }
 
 // 工具/组合品种管理: a combined index made on its page, its sample picked in
