@@ -255,10 +255,19 @@ TEST_F(BlockPageTest, ColourSlotsTakeAListAndAreFreedByTheRightButton) {
   EXPECT_EQ("地产", c.NameCtrl(2).GetWindowText());
   COLORREF colour = g_BlockColors[2].color;   // (the record is packed)
   EXPECT_EQ(RGB(1, 2, 3), colour);            // the slot's colour stays
+  // A swatch takes the colour chosen in the colour dialog, which starts at the slot's.
+  CCommonDialogHook colours([](common_dialog_request& r) {
+    EXPECT_EQ(RGB(1, 2, 3), r.color);
+    r.color = RGB(9, 8, 7);
+    return IDOK;
+  });
+  c.OnSwatch(2);
+  colour = g_BlockColors[2].color;
+  EXPECT_EQ(RGB(9, 8, 7), colour);
   c.ClearSlot(2);
   EXPECT_EQ("", c.NameText(2));
   colour = g_BlockColors[2].color;
-  EXPECT_EQ(RGB(1, 2, 3), colour);
+  EXPECT_EQ(RGB(9, 8, 7), colour);   // freeing the slot keeps its colour
 }
 
 }  // namespace
