@@ -321,12 +321,14 @@ int CreateUserBlock(const std::string& name, const std::string& shortName, int p
   const char* shortText = pageTexts ? "存在同名的板块简称,不能新建！" : "存在同名的板块简称,不能新建!请更换板块简称!";
   const int rows = g_UserBlockCount + 2;
   auto shortAt = [&](int row) {
-    return row >= 2 && SameShortName(UserField(g_UserBlocks[row - 2].short_name, sizeof g_UserBlocks[row - 2].short_name), shortName);
+    // Rows 0 and 1 are the favourites ZXG and the condition stocks TJG: their files too.
+    if (row < 2) return SameShortName(row == 0 ? "ZXG" : "TJG", shortName);
+    return SameShortName(UserField(g_UserBlocks[row - 2].short_name, sizeof g_UserBlocks[row - 2].short_name), shortName);
   };
   if (pageTexts) {
     for (int r = 0; r < rows; ++r)
       if (ListName(r) == name) return Warn(nameText), -1;
-    for (int r = 2; r < rows; ++r)
+    for (int r = 0; r < rows; ++r)
       if (shortAt(r)) return Warn(shortText), -1;
   } else {
     for (int r = 0; r < rows; ++r) {
@@ -368,6 +370,7 @@ int RenameUserBlock(int n, const std::string& name, const std::string& shortName
   const int rows = g_UserBlockCount + 2;
   for (int r = 0; r < rows; ++r)
     if (r != n + 2 && ListName(r) == name) return Warn("存在同名的板块,不能改名！"), 0;
+  if (SameShortName("ZXG", shortName) || SameShortName("TJG", shortName)) return Warn("存在同名的板块简称,不能改名！"), 0;
   for (int r = 2; r < rows; ++r)
     if (r != n + 2 && SameShortName(UserField(g_UserBlocks[r - 2].short_name, sizeof g_UserBlocks[r - 2].short_name), shortName))
       return Warn("存在同名的板块简称,不能改名！"), 0;

@@ -44,3 +44,26 @@ TEST(BlockOrder, StepsAndMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user sector never takes the favourites' or the condition stocks' file,
+// whatever the case of its short name.
+TEST(BlockShortNames, TheFavouritesAndConditionStocksNamesAreTakenInAnyCase) {
+  kvtest::SampleMarket market;
+  const int a = market.Number("600000", 1);
+  Write(0, {a});
+  g_UserBlockCount = 0;
+  for (const char* shortName : {"zxg", "ZxG", "tjg"}) {
+    EXPECT_EQ(-1, CreateUserBlock("NEW", shortName, 1)) << shortName;
+    EXPECT_EQ(-1, CreateUserBlock("NEW", shortName, 0)) << shortName;
+  }
+  EXPECT_EQ(0, g_UserBlockCount);
+  EXPECT_EQ((std::vector<int>{a}), List(0));   // the favourites as they were
+  ASSERT_EQ(0, CreateUserBlock("NEW", "NEW", 1));
+  EXPECT_EQ(0, RenameUserBlock(0, "NEW", "zxg"));
+  EXPECT_EQ((std::vector<int>{a}), List(0));
+  g_UserBlockCount = 0;
+}
+
+}  // namespace
