@@ -321,12 +321,14 @@ int CreateUserBlock(const std::string& name, const std::string& shortName, int p
   const char* shortText = pageTexts ? "存在同名的板块简称,不能新建！" : "存在同名的板块简称,不能新建!请更换板块简称!";
   const int rows = g_UserBlockCount + 2;
   auto shortAt = [&](int row) {
-    return row >= 2 && SameShortName(UserField(g_UserBlocks[row - 2].short_name, sizeof g_UserBlocks[row - 2].short_name), shortName);
+    // Rows 0 and 1 are the favourites ZXG and the condition stocks TJG: their files too.
+    if (row < 2) return SameShortName(row == 0 ? "ZXG" : "TJG", shortName);
+    return SameShortName(UserField(g_UserBlocks[row - 2].short_name, sizeof g_UserBlocks[row - 2].short_name), shortName);
   };
   if (pageTexts) {
     for (int r = 0; r < rows; ++r)
       if (ListName(r) == name) return Warn(nameText), -1;
-    for (int r = 2; r < rows; ++r)
+    for (int r = 0; r < rows; ++r)
       if (shortAt(r)) return Warn(shortText), -1;
   } else {
     for (int r = 0; r < rows; ++r) {
@@ -368,6 +370,7 @@ int RenameUserBlock(int n, const std::string& name, const std::string& shortName
   const int rows = g_UserBlockCount + 2;
   for (int r = 0; r < rows; ++r)
     if (r != n + 2 && ListName(r) == name) return Warn("存在同名的板块,不能改名！"), 0;
+  if (SameShortName("ZXG", shortName) || SameShortName("TJG", shortName)) return Warn("存在同名的板块简称,不能改名！"), 0;
   for (int r = 2; r < rows; ++r)
     if (r != n + 2 && SameShortName(UserField(g_UserBlocks[r - 2].short_name, sizeof g_UserBlocks[r - 2].short_name), shortName))
       return Warn("存在同名的板块简称,不能改名！"), 0;
@@ -396,4 +399,36 @@ void OnSectorListChanged() {
       if (IOpenView* v = views->GetViewAt(i); v && (v->IsKindOf("Grid") || v->IsKindOf("Com2")))
         targets.push_back(v->GetViewHwnd());
   for (HWND h : targets) SendMessage(h, UM_QUOTE_LISTS_CHANGED, 0, 0);
+}
+
+namespace {
+// The list's stock numbers, or false when the list has no file.
+bool ReadOrder(int listNumber, std::vector<std::int16_t>* out) {
+  const std::string path = BlockFilePath(listNumber);
+  if (path.empty() || !FileExists(path)) return false;
+  out->assign((std::size_t)kMaxListStocks, -1);
+  out->resize((std::size_t)std::max(0, ReadBlockFile(listNumber, out->data())));
+  return true;
+}
+}  // namespace
+
+int SwapStockWithNeighbour(int listNumber, int a, int b) {
+  std::vector<std::int16_t> list;
+  if (a == b || !ReadOrder(listNumber, &list)) return 0;
+  const auto j = std::find(list.begin(), list.end(), a), k = std::find(list.begin(), list.end(), b);
+  if (j == list.end() || k == list.end()) return 0;
+  if (j == list.begin() && k == list.end() - 1) std::rotate(list.begin(), list.begin() + 1, list.end());
+  else if (j == list.end() - 1 && k == list.begin()) std::rotate(list.begin(), list.end() - 1, list.end());
+  else std::iter_swap(j, k);
+  return WriteBlockFile(listNumber, list.data(), (int)list.size());
+}
+
+int MoveStockBefore(int listNumber, int a, int b) {
+  std::vector<std::int16_t> list;
+  if (a == b || !ReadOrder(listNumber, &list)) return 0;
+  const auto j = std::find(list.begin(), list.end(), a);
+  if (j == list.end() || std::find(list.begin(), list.end(), b) == list.end()) return 0;
+  list.erase(j);
+  list.insert(std::find(list.begin(), list.end(), b), (std::int16_t)a);
+  return WriteBlockFile(listNumber, list.data(), (int)list.size());
 }

@@ -65,6 +65,16 @@ int ClearBlock(int sectorId);
 // when the file could not be written (after telling the user
 // "存盘错误,不能存为板块!可能无写权限或系统资源不足!"; the old file stays).
 int SaveBlockStocks(const std::int16_t* stocks, int count, int sectorId, int showInGrid);
+// The order of a list (its file rewritten atomically; keys of securities
+// that are not in the table are dropped). SwapStockWithNeighbour exchanges a
+// and b; when a is first and b last (or a last and b first) the list is
+// rotated instead, so that a moved up from the top lands at the bottom and
+// the others move up by one (and the other way round). MoveStockBefore takes
+// a out and puts it before b. Both need a != b, both in the list and the
+// file there; 1 when the file was rewritten. The key caches keep no order and
+// are not rebuilt.
+int SwapStockWithNeighbour(int listNumber, int stockA, int stockB);
+int MoveStockBefore(int listNumber, int stockA, int stockB);
 // AddStockToBlock(0, ...) of the security; with setRefresh and success sets
 // g_BlockListsChanged. Nothing for a negative stock number or one without a
 // record. 1 on success.

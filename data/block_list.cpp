@@ -9,6 +9,7 @@
 #include "common/globals.h"
 #include "common/view_switch.h"
 #include "data/block.h"
+#include "data/history_stats.h"
 #include "data/records.h"
 #include "data/industry_table.h"
 #include "data/local_stock_store.h"
@@ -383,5 +384,6 @@ void InstallSectorHooks() {
     if (before) before(table);
     LoadSystemBlocks();
     BuildLocalBlocks();
+    g_StatsDirty = 1;   // new rows: the large-order history sums are made again
   };
 }

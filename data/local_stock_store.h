@@ -107,6 +107,11 @@ public:
   int GetExternalCount() const { return (int)m_extern.records.size(); }
   int GetIndexes(const local_index_record** out) const;
   int GetIndexCount() const { return (int)m_index.records.size(); }
+  // The combined index record for the computation to set its flag and base
+  // date in place (saved with the next SaveIndexes); null for a bad index.
+  local_index_record* IndexRecord(int index) {
+    return index >= 0 && index < (int)m_index.records.size() ? &m_index.records[(std::size_t)index] : nullptr;
+  }
   int GetDelisted(const local_delisted_record** out) const;
   int GetDelistedCount() const { return (int)m_delisted.records.size(); }
 

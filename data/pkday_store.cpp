@@ -20,7 +20,9 @@ CPkDayStore* g_PkDayStore = nullptr;
 namespace {
 
 constexpr long long kMaxRecords = (long long)kPkDayMaxBlocks * kPkDayPerBlock;
-constexpr long long kMinValidSize = (long long)kPkDayFirstData * kPkDayBlockSize + 1;
+// Header and directory; a store that holds no data block yet is valid too
+// (requiring a byte more rebuilt a fresh store, 18 MB, on every open).
+constexpr long long kMinValidSize = (long long)kPkDayFirstData * kPkDayBlockSize;
 
 const char* Prefix(int m) { return m == 0 ? "sz" : "sh"; }
 

@@ -199,6 +199,16 @@ public:
   // is of the list date (the oldest item gives way when count is reached).
   // The number written; 0 for a null security or buffer or a count below 1.
   int ReadPkDayStats(const security_record* s, void* items, int count);
+  // The statistics records of the home securities (data/history_stats.cpp):
+  // with g_StatsDirty set, the history sums over the newest shortDays - 1
+  // and longDays - 1 stored days (each count raised to at least 2), then
+  // today's values from the premium records and the live quote, for each
+  // exchange whose premium permission is granted. progress (may be empty)
+  // gets each security before it is done (done, total, GBK name) and returns
+  // non-zero to cancel; a cancelled pass keeps g_StatsDirty set and the
+  // remaining securities as they were, and returns 0. Otherwise 1. UI thread.
+  int CalcHistoryStats(int shortDays, int longDays,
+                       const std::function<int(int done, int total, const char* name)>& progress = {});
 
 private:
   struct Exchange;

@@ -19,6 +19,7 @@
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
+#include "grid/history_stats_refresh.h"
 #include "grid/hqgrid_page_menu.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/batch_operate_dlg.h"
@@ -318,8 +319,8 @@ void CHqgridUnit::OnLButtonUp(POINT p) {
   if (to < 0 || to >= rowCount || rows[to] < 0 || m_DragRow < 0 || m_DragRow >= rowCount ||
       rows[m_DragRow] != m_DragStock || to == m_DragRow)
     return;
-  if (MoveBlockRow(m_DragRow, to)) {
-    curRow = to;
+  if (MoveBlockRow(m_DragRow, to, 1)) {
+    curRow = m_DragRow < to ? to - 1 : to;
     SetPaintState(2);
   }
 }
@@ -331,23 +332,23 @@ int CHqgridUnit::BlockListNumber() const {
   return sectorId >= 0 && sectorId < kMaxUserBlocks ? sectorId + 2 : -1;
 }
 
-int CHqgridUnit::MoveBlockRow(int from, int to) {
+int CHqgridUnit::MoveBlockRow(int from, int to, int before) {
   const int list = BlockListNumber();
   if (list < 0 || from < 0 || to < 0 || from >= rowCount || to >= rowCount || from == to) return 0;
   const std::int16_t moved = rows[from], target = rows[to];
-  // The sector file: the moved security takes the target's place, the ones
-  // between shift by one.
-  std::vector<std::int16_t> file(kMaxListStocks);
-  const int n = ReadBlockFile(list, file.data());
-  file.resize((std::size_t)std::max(0, n));
-  auto a = std::find(file.begin(), file.end(), moved), b = std::find(file.begin(), file.end(), target);
-  if (a == file.end() || b == file.end()) return 0;
-  const std::ptrdiff_t ia = a - file.begin(), ib = b - file.begin();
-  if (ia < ib) std::rotate(file.begin() + ia, file.begin() + ia + 1, file.begin() + ib + 1);
-  else std::rotate(file.begin() + ib, file.begin() + ia, file.begin() + ia + 1);
-  if (!WriteBlockFile(list, file.data(), (int)file.size())) return 0;
-  if (from < to) std::rotate(rows + from, rows + from + 1, rows + to + 1);
-  else std::rotate(rows + to, rows + from, rows + from + 1);
+  if (before) {
+    // A drop: the dragged security goes before the one under the mouse; the
+    // rows between shift by one.
+    if (!MoveStockBefore(list, moved, target)) return 0;
+    if (from < to) std::rotate(rows + from, rows + from + 1, rows + to);
+    else std::rotate(rows + to, rows + from, rows + from + 1);
+  } else {
+    // A step up or down: the neighbours change places; from one end to the
+    // other the list turns round by one.
+    if (!SwapStockWithNeighbour(list, moved, target)) return 0;
+    if (from < to) std::rotate(rows + from, rows + from + 1, rows + to + 1);
+    else std::rotate(rows + to, rows + from, rows + from + 1);
+  }
   TakeRowsIntoModel();
   return 1;
 }
@@ -574,7 +575,7 @@ void CHqgridUnit::OnKey(UINT key, int ctrl, int shift) {
       if (shift && !ctrl && BlockListNumber() >= 0 && m_SortIndex == 0 && !m_CodeSorted && rowCount > 1 &&
           curRow >= 0 && curRow < rowCount) {
         const int to = key == VK_UP ? (curRow == 0 ? rowCount - 1 : curRow - 1) : (curRow == rowCount - 1 ? 0 : curRow + 1);
-        if (MoveBlockRow(curRow, to)) {
+        if (MoveBlockRow(curRow, to, 0)) {
           curRow = to;
           if (visibleRows > 0 && (curRow < topRow || curRow >= topRow + visibleRows))
             topRow = std::max(0, std::min(curRow, rowCount - visibleRows));
@@ -764,7 +765,8 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       m_HShareCount = 0;
       SetPaintState(2);
       return 1;
-    case 4079:   // the premium statistics are in: re-sort when sorted
+    case 4079:   // the premium statistics are in: the statistics again, re-sort when sorted
+      RefreshHistoryStats();
       if (m_SortIndex > 0) SortLocalRows();
       SetPaintState(2);
       return 1;

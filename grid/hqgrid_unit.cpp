@@ -1,6 +1,8 @@
 // The quote grid unit: lists and column sets, sorting and requests, answers.
 #include "grid/hqgrid_unit.h"
 
+#include "grid/history_stats_refresh.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -508,7 +510,10 @@ int CHqgridUnit::RequestStatData(int periodic) {
   int sent = 0;
   if (!periodic) {
     sent |= RefreshAllQuotesIfStale(60);
-    if (IsLevel2Enabled()) sent |= RefreshAllStatsIfStale(60);
+    if (IsLevel2Enabled()) {
+      sent |= RefreshAllStatsIfStale(60);
+      RefreshHistoryStats();
+    }
   } else if (owner) {
     const HWND host = owner->GetSafeHwnd();
     sent |= RequestAllQuotesIfStale(60, host, UM_GRID_BATCH_DONE, unitIndex, 0);

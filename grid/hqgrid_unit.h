@@ -164,9 +164,10 @@ public:
   void OnSectorCommand(UINT command);
   // The .blk list of a block list (0 自选股, 1 条件股, user sector n + 2); -1 none.
   int BlockListNumber() const;
-  // Moves row `from` to position `to` (shifting those between) in the rows,
-  // the unsorted copy and the sector file; 1 when done.
-  int MoveBlockRow(int from, int to);
+  // Moves the security of row `from` in the rows, the unsorted copy and the
+  // sector file: with before, in front of the security of row `to` (a drop);
+  // otherwise to row `to` (a step up or down, wrapping at the ends). 1 when done.
+  int MoveBlockRow(int from, int to, int before);
   // Removes the current row's security from the current sector; 1 when done.
   int DeleteFromBlock();
   void BatchOperations();

@@ -14,6 +14,7 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "controls/select_stock_dlg.h"
+#include "data/history_stats.h"
 #include "data/history.h"
 #include "data/local_stock_store.h"
 #include "data/stock_table.h"
@@ -1080,6 +1081,7 @@ void CDownloadDlg::FinishDownload() {
   Stop("下载完毕.");
   if (m_toToday && m_bDayLines) g_TodayBarsDownloaded = 1;
   if (m_bDayLines) g_SignalCacheStale = 1;   // the signal engine computes the new day bars again
+  g_StatsDirty = 1;                           // the large-order statistics read the new days
   PlayBeep(0);
   if (m_autoStart) EndDialog(IDOK);
 }

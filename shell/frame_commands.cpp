@@ -3,6 +3,7 @@
 #include "shell/frame_commands.h"
 #include "shell/f10_text_dlg.h"
 #include "shell/download_dlg.h"
+#include "shell/clipboard_watch.h"
 #include "shell/link_loss.h"
 #include "shell/update_data_dlg.h"
 #include "shell/login_config.h"
@@ -25,7 +26,11 @@
 #include "units/fxt/gann_square_dlg.h"
 #include "units/panels/comp_rank_dlg.h"
 #include "controls/block_calc_dlg.h"
+#include "controls/block_page.h"
+#include "controls/local_stock_pages.h"
 #include "controls/child_frame.h"
+#include "data/block.h"
+#include "data/local_stock_store.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
 #include "net/batch_requester.h"
@@ -64,6 +69,7 @@
 #include "units/panels/panel_settings.h"
 #include "shell/outside_modules.h"
 #include "common/state/shell_state.h"
+#include "common/state/view_registry.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
 
@@ -571,7 +577,9 @@ const std::vector<frame_command>& BuildTable() {
     f.RunFrameCommand(32958);
     f.m_tabSwitchMode = 0;
   }, When([] { return (bool)g_RunOptionsSheet; }));
-  t.Later(9102, "用户板块设置", "the sector settings pages");
+  t.Add(9102, "用户板块设置", [](CMainFrame& f, UINT) {
+    if (!IsFeatureRestricted()) RunBlockSheet(&f);
+  });
   t.Later(32929, "交易设置", kTrading);
   t.Add(931, 933, "", [](CMainFrame& f, UINT id) { f.SendMessage(UM_OPEN_WEB_URL, 5, (LPARAM)(id + 70)); }, Grey())
       .missing = "the messaging program";
@@ -654,13 +662,22 @@ const std::vector<frame_command>& BuildTable() {
     g_DsReconnectState = 0;
     AppMessageBox(f.GetSafeHwnd(), (g_DsOemName + "连接被断开!").c_str(), MB_ICONINFORMATION);
   }, When([] { return g_DsEnabled && g_DsOnline.load(); }));
-  t.Later(34386, 34387, "", "the local instrument pages");
-  t.Later(34514, "退市品种管理", "the local instrument pages");
+  // The local instruments' sheet on the command's page; afterwards the views read the lists again.
+  const auto localSheet = [](CMainFrame& f, UINT id) {
+    RunLocalStockSheet(&f, id == 34386 ? 0 : id == 34387 ? 1 : 2);
+    if (IViewRegistry* views = GetViewRegistry())
+      if (IOpenView* active = views->GetActiveView()) ::PostMessage(active->GetViewHwnd(), 4054, 0, 0);   // the lists changed
+    RefreshQuoteViews();
+    BuildLocalBlocks();
+  };
+  t.Add(34386, 34387, "", localSheet, When([] { return g_LocalStockStore != nullptr; }));
+  t.Add(34514, "退市品种管理", localSheet, When([] { return g_LocalStockStore != nullptr; }));
   t.Add(33296, "自动升级", [](CMainFrame& f, UINT) {
     // The upgrade program is a Windows program: it is not started on this platform.
     AppMessageBox(f.GetSafeHwnd(), "无相关升级信息.请连接行情主站!", MB_ICONINFORMATION);
   }, Grey()).missing = "the upgrade program (not started on this platform)";
-  t.Later(33662, "监控剪贴板", "the clipboard security parser");
+  t.Add(33662, "监控剪贴板", [](CMainFrame&, UINT) { ToggleClipboardWatch(); },
+        [](CMainFrame&, CCmdUI* ui) { ui->SetCheck(ClipboardWatchOn() ? 1 : 0); });
   t.Later(33305, "连接资讯主站", kInfo);
   t.Later(33306, "断开资讯主站", kInfo);
   t.Later(33252, "理财金算盘", "the calculator module");

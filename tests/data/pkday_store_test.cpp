@@ -128,6 +128,34 @@ TEST_F(PkDayStoreTest, FullDirectoryStaysValid) {
   EXPECT_EQ(DatesOf(s, 0, "105999"), (std::vector<int>{20240102}));
 }
 
+// A store with no data block yet (header and directory only) is kept as it
+// is when opened again, not rebuilt (18 MB written) on every open.
+TEST_F(PkDayStoreTest, StoreWithoutDataBlocksIsNotRebuiltOnOpen) {
+  {
+    CPkDayStore s;
+    ASSERT_EQ(s.Open(Root()), 1);
+  }
+  for (int m = 0; m < 2; ++m) {
+    std::string bytes = ReadBytes(File(m));
+    ASSERT_EQ(bytes.size(), 6001u * 3072u);
+    bytes[100] = 'K';   // a mark in the header's unused bytes: a rebuild would clear it
+    WriteBytes(File(m), bytes);
+  }
+  for (int round = 0; round < 2; ++round) {
+    CPkDayStore s;
+    ASSERT_EQ(s.Open(Root()), 1);
+    for (int m = 0; m < 2; ++m) {
+      const std::string bytes = ReadBytes(File(m));
+      ASSERT_EQ(bytes.size(), 6001u * 3072u) << m;
+      EXPECT_EQ(bytes[100], 'K') << m;
+    }
+  }
+  CPkDayStore s;
+  ASSERT_EQ(s.Open(Root()), 1);
+  ASSERT_EQ(Merge(s, 0, {{Rec("000001", 20240102)}}), 1);
+  EXPECT_EQ(DatesOf(s, 0, "000001"), std::vector<int>{20240102});
+}
+
 TEST_F(PkDayStoreTest, DamagedFiles) {
   {
     CPkDayStore s;

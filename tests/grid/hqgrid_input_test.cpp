@@ -101,22 +101,24 @@ TEST_F(GridInput, ShiftUpLeavesMarketListsAndSortedSectorsAlone) {
   EXPECT_EQ(Rows(), market6);
 }
 
-TEST_F(GridInput, DraggingAFavouriteTwoRowsDownMovesItThere) {
+TEST_F(GridInput, DraggingAFavouriteTwoRowsDownPutsItBeforeTheRowThere) {
   const int x = ColumnMid(1);
   Send(WM_LBUTTONDOWN, x, RowY(0));
   EXPECT_EQ(grid().m_DragArmed, 1);
   Send(WM_MOUSEMOVE, x, RowY(1));
   EXPECT_EQ(grid().m_Dragging, 1);
   Send(WM_LBUTTONUP, x, RowY(2));
-  const std::vector<std::int16_t> moved = {fav[1], fav[2], fav[0], fav[3]};
+  // Dropped on the third row: before the security there, the rows between shifted.
+  const std::vector<std::int16_t> moved = {fav[1], fav[0], fav[2], fav[3]};
   EXPECT_EQ(Rows(), moved);
   EXPECT_EQ(File(), moved);
+  EXPECT_EQ(grid().curRow, 1);
   EXPECT_EQ(grid().m_Dragging, 0);
   // Upwards: the last row before the first.
   Send(WM_LBUTTONDOWN, x, RowY(3));
   Send(WM_MOUSEMOVE, x, RowY(2));
   Send(WM_LBUTTONUP, x, RowY(0));
-  EXPECT_EQ(File(), (std::vector<std::int16_t>{fav[3], fav[1], fav[2], fav[0]}));
+  EXPECT_EQ(File(), (std::vector<std::int16_t>{fav[3], fav[1], fav[0], fav[2]}));
 }
 
 TEST_F(GridInput, ShortDropsAndOtherListsMoveNothing) {

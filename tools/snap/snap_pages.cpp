@@ -60,6 +60,8 @@ QImage LightningPage(int width, int height, int kind);
 QImage Tick2Page(int width, int height, int kind);
 QImage WtfbPage(int width, int height);
 QImage TickstatPage(int width, int height, int kind);
+QImage SectorPage(int width, int height, int colours);
+QImage LocalInstrumentPage(int width, int height);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 QImage NuvikRatingPage(int tab);
@@ -990,6 +992,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return IndustryRankingPage(188, 300); }},
       {"panel-radar", "market radar (市场雷达): the alert engine's radar events of a morning, the third row selected",
        [](int, int) { return RadarPage(300, 340); }},
+      {"sector-page", "sector settings: the user sector page (用户板块管理) with the members of 银行",
+       [](int w, int h) { return SectorPage(w, h, 0); }},
+      {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",
+       [](int w, int h) { return SectorPage(w, h, 1); }},
+      {"local-instruments", "local instruments (定制品种管理): the combined-index page with two indexes",
+       [](int w, int h) { return LocalInstrumentPage(w, h); }},
   };
   return pages;
 }

@@ -10,6 +10,7 @@
 #include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
+#include "controls/local_index_calc.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "net/hq_protocol.h"
@@ -780,6 +781,9 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       } else {
         m_barsShown = 1;
+        // A combined index whose day file no longer matches its samples is computed first when the user agrees.
+        if (security && security->market == 0 && std::strncmp(security->code, "393", 3) == 0)
+          AskRefresh(std::string(FieldText(security->code, sizeof security->code)).c_str());
         LoadBars(1);
       }
       return 1;
