@@ -73,7 +73,6 @@ int CPkDayStore::Open(const std::string& homePath) {
   m_home = homePath;
   bool ok = true;
   for (int m = 0; m < 2; ++m) {
-    if (m_file[m].dir.empty()) m_file[m].dir.assign((std::size_t)kPkDayDirSize, pkday_entry{});
     m_file[m].name = m_home + "vipdoc\\" + Prefix(m) + "\\eday\\" + Prefix(m) + "pkday.ned";
     if (!OpenExchange(m)) ok = false;
   }
@@ -101,7 +100,11 @@ bool CPkDayStore::LoadExchange(int m) {
   if (h.dir_size != kPkDayDirSize || h.count < 0 || h.count > kPkDayDirSize || h.block_count < kPkDayFirstData ||
       h.block_count > blocks)
     return false;
-  if (std::fread(m_file[m].dir.data(), sizeof(pkday_entry), (std::size_t)kPkDayDirSize, f) != (std::size_t)kPkDayDirSize)
+  // Only the entries in use are read and kept; the rest of the directory is
+  // free space on disk.
+  std::vector<pkday_entry>& dir = m_file[m].dir;
+  dir.assign((std::size_t)h.count, pkday_entry{});
+  if (h.count > 0 && std::fread(dir.data(), sizeof(pkday_entry), (std::size_t)h.count, f) != (std::size_t)h.count)
     return false;
   if ((long long)h.block_count * kPkDayBlockSize < size) {
     std::fflush(f);
@@ -129,11 +132,15 @@ bool CPkDayStore::Rebuild(int m) {
   std::memset(&h, 0, sizeof h);
   h.dir_size = kPkDayDirSize;
   h.block_count = kPkDayFirstData;
-  std::fill(m_file[m].dir.begin(), m_file[m].dir.end(), pkday_entry{});
+  m_file[m].dir.clear();
   CAtomicFile out;
-  if (!out.Open(m_file[m].name) || !out.Write(&h, sizeof h) ||
-      !out.Write(m_file[m].dir.data(), m_file[m].dir.size() * sizeof(pkday_entry)) || !out.Commit())
-    return false;
+  if (!out.Open(m_file[m].name) || !out.Write(&h, sizeof h)) return false;
+  // The empty directory, a few entries at a time.
+  static const std::vector<pkday_entry> kEmpty(100);
+  for (int done = 0; done < kPkDayDirSize; done += (int)kEmpty.size())
+    if (!out.Write(kEmpty.data(), (std::size_t)std::min<int>((int)kEmpty.size(), kPkDayDirSize - done) * sizeof(pkday_entry)))
+      return false;
+  if (!out.Commit()) return false;
   m_file[m].fp = std::fopen(ResolvePath(m_file[m].name).c_str(), "r+b");
   return m_file[m].fp != nullptr;
 }
@@ -180,7 +187,7 @@ bool CPkDayStore::WriteHeader(int m) { return WriteAt(m_file[m].fp, 0, &Header(m
 
 bool CPkDayStore::WriteEntryLocked(int m, int j, const pkday_record* records, int n) {
   std::FILE* f = m_file[m].fp;
-  if (!f || j < 0 || j >= kPkDayDirSize || n < 0 || (n > 0 && !records)) return false;
+  if (!f || j < 0 || j >= (int)m_file[m].dir.size() || n < 0 || (n > 0 && !records)) return false;
   if (n > kMaxRecords) {
     records += n - kMaxRecords;
     n = (int)kMaxRecords;
@@ -312,6 +319,7 @@ int CPkDayStore::MergeRecords(int market, const void* const* buffers, const int*
       // A second record of a code within one day, after its entry exists.
       if (FindEntry(market, d.code[i]) >= 0) continue;
       int j = h.count;
+      if (x.dir.size() <= (std::size_t)j) x.dir.resize((std::size_t)j + 1);
       pkday_entry& e = x.dir[(std::size_t)j];
       e = pkday_entry{};
       std::string_view code = FieldText(d.recs[i].code, 6);
