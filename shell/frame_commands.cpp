@@ -9,6 +9,9 @@
 #include "shell/speed_test_dlg.h"
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
+#include "shell/about_dlg.h"
+#include "shell/system_status_dlg.h"
+#include "shell/tip_dlg.h"
 
 #include <QCursor>
 #include <QMdiArea>
@@ -444,7 +447,10 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33174, "信息地雷", kInfo);
   t.Later(33310, "外挂资讯", kOutside);
   t.Later(33739, "财经视频", "the web window");
-  t.Later(182, "每日一帖", "the tip-of-the-day dialog");
+  t.Add(182, "每日一帖", [](CMainFrame& f, UINT) {
+    CTipDlg dlg(&f);
+    dlg.DoModal();
+  });
   t.Add(32977, "投资日记", [](CMainFrame& f, UINT) { f.ShowAuxPane(6); });
   t.Later(33191, "", "the institution ratings");
   t.Later(33621, 33622, "", "the research-report addresses");
@@ -467,9 +473,7 @@ const std::vector<frame_command>& BuildTable() {
   });
   // The framework's exit command: the same close as the caption's close button (question included).
   t.Add(57665, "退出系统", [](CMainFrame& f, UINT) { f.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
-  t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) {
-    AppMessageBox(f.GetSafeHwnd(), (f.GetCaptionText() + "\n\n版本 5.66").c_str(), MB_ICONINFORMATION);
-  });
+  t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) { RunAboutCommand(&f); });
 
   // ---- settings and tools ----
   t.Add(32958, "系统设置", [](CMainFrame& f, UINT) {
@@ -528,8 +532,11 @@ const std::vector<frame_command>& BuildTable() {
     g_DsReconnectState = 0;
     f.Reconnect(1);
   });
-  t.Later(9278, "系统状态", "the system status dialog");
-  t.Later(33299, "系统状态", "the system status dialog");
+  t.Add(9278, 9278, "系统状态", [](CMainFrame& f, UINT) {
+    CSystemStatusDlg dlg(&f);
+    dlg.DoModal();
+  });
+  t.Add(33299, "系统状态", [](CMainFrame& f, UINT) { f.RunFrameCommand(9278); });
   t.Add(9281, "盘后数据下载", [](CMainFrame& f, UINT) {
     if (!NeedOnline(f.GetSafeHwnd())) return;
     CDownloadDlg dlg(&f);
