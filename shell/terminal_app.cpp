@@ -1,5 +1,6 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
+#include "shell/splash_wnd.h"
 #include "shell/doc_templates.h"
 #include "shell/page_wiring.h"
 #include "shell/terminal_app.h"
@@ -387,6 +388,7 @@ BOOL CTerminalApp::InitInstance() {
 
   // 25. The data objects.
   m_lastStep = 25;
+  CSplashWnd::ShowSplashScreen();
   g_Online = m_offline ? 0 : 1;
   if (!m_hooks.loadDataObjects || !m_hooks.loadDataObjects()) {
     PostQuit();
@@ -442,6 +444,7 @@ BOOL CTerminalApp::InitInstance() {
 int CTerminalApp::ExitInstance() {
   if (m_exited) return 0;
   m_exited = true;
+  CSplashWnd::HideSplashScreen();
   if (m_earlyExit) return 0;
   m_instanceLock.Release();
   g_mainFrameObject.reset();
