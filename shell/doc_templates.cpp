@@ -15,6 +15,7 @@
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "shell/main_frame.h"
+#include "shell/top_func_view.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -110,6 +111,8 @@ void RegisterDocTemplates() {
         [](CWnd* v) {
           if (auto* g = dynamic_cast<CHqgridView*>(v)) g->OnInitialUpdate();
         });
+  // The top-function page: the module's window (empty on the background without it).
+  if (!Factories().count("TopFunc")) CTopFuncView::Install();
   g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
 }
 
