@@ -1,0 +1,114 @@
+// The road to the shell's small windows from the main menu: 帮助/关于本系统
+// shows the about dialog with the title, versions and the risk notice of
+// risk.txt, closed with Enter; 资讯/每日一帖 shows the first tip of Tips.dat
+// and 下一帖 the next, and the tip position stays for the next time;
+// 系统/系统状态 lists the connected quote host. A load.bmp in the installation
+// shows the splash while the terminal starts, and the first key press takes
+// it away without reaching the terminal.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/core/gbk.h"
+#include "shell/about_dlg.h"
+#include "shell/splash_wnd.h"
+#include "shell/system_status_dlg.h"
+#include "shell/tip_dlg.h"
+#include "shell/user_settings.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadShellWindowsTest : public RoadTest {
+protected:
+  void PrepareInstallation() override {
+    WriteFile("risk.txt", Utf8ToGbk("股市有风险,投资需谨慎。"));
+    WriteFile("Tips.dat", Utf8ToGbk("输入代码或拼音首字母即可查看行情\r\n按F10查看基本资料\r\n"));
+  }
+  std::string ConnectOtherLines() const override { return Utf8ToGbk("TitleName=苇航模拟终端\r\nRiskPost=1\r\n"); }
+};
+
+TEST_F(RoadShellWindowsTest, AboutFromTheHelpMenu) {
+  std::string title, line, risk, version;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    if (auto* a = dynamic_cast<CAboutDlg*>(&d)) {
+      line = a->TitleText();
+      risk = a->RiskText();
+      version = a->VersionText();
+    }
+    Key(Qt::Key_Return);   // 关闭 is the default button
+  });
+  PickFromMenu("帮助", "关于本系统");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && QApplication::activeModalWidget() == nullptr; }))
+      << "帮助/关于本系统 opened no dialog, or Enter left it open";
+  EXPECT_EQ("关于本系统", title);
+  EXPECT_EQ(0u, line.rfind("苇航模拟终端", 0)) << line;
+  EXPECT_NE(std::string::npos, version.find("行情模块:5.66 Build:")) << version;
+  EXPECT_EQ("股市有风险,投资需谨慎。", risk);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(RoadShellWindowsTest, TipOfTheDayFromTheInformationMenu) {
+  g_UserSettings.TipFilePos = 0;
+  std::string first, second;
+  OnNextDialog([&](CDialog& d) {
+    auto* t = dynamic_cast<CTipDlg*>(&d);
+    if (!t) return;
+    first = t->Tip();
+    ClickMiddle(t->GetDlgItem(CTipDlg::IDC_NEXT));
+    Then([&, t] { second = t->Tip(); });
+    Key(Qt::Key_Escape);
+  });
+  PickFromMenu("资讯", "每日一帖");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && QApplication::activeModalWidget() == nullptr; }))
+      << "资讯/每日一帖 opened no dialog, or Esc left it open";
+  EXPECT_EQ("输入代码或拼音首字母即可查看行情", first);
+  EXPECT_EQ("按F10查看基本资料", second);
+  EXPECT_EQ(1, g_UserSettings.TipFilePos);
+}
+
+TEST_F(RoadShellWindowsTest, SystemStatusFromTheSystemMenu) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  OnNextDialog([&](CDialog& d) {
+    if (auto* s = dynamic_cast<CSystemStatusDlg*>(&d))
+      for (int i = 0; i < s->List().GetItemCount(); ++i)
+        rows.emplace_back(s->List().GetItemText(i, 0), s->List().GetItemText(i, 1));
+    Key(Qt::Key_Return);
+  });
+  PickFromMenu("系统", "系统状态");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && QApplication::activeModalWidget() == nullptr; }))
+      << "系统/系统状态 opened no dialog, or Enter left it open";
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ("程序名", rows[0].first);
+  EXPECT_EQ("苇航模拟终端", rows[0].second);
+  bool host = false, address = false;
+  for (const auto& [item, state] : rows) {
+    host = host || (item == "行情主站" && state == "本机模拟主站");
+    address = address || (item == "行情地址" && state == "连接127.0.0.1[" + std::to_string(sim->Port()) + "]");
+  }
+  EXPECT_TRUE(host) << "no row of the connected host";
+  EXPECT_TRUE(address) << "no row of the host's address";
+}
+
+class RoadSplashTest : public RoadTest {
+protected:
+  void PrepareInstallation() override {
+    QImage pic(200, 120, QImage::Format_RGB32);
+    pic.fill(QColor(20, 60, 140));
+    pic.save(QString::fromStdString(root + "load.bmp"), "BMP");
+  }
+};
+
+TEST_F(RoadSplashTest, TheSplashGoesAtTheFirstKeyAndTheKeyIsSwallowed) {
+  ASSERT_NE(nullptr, CSplashWnd::Current()) << "load.bmp shows no splash at the start";
+  EXPECT_EQ(200, CSplashWnd::Current()->width());
+  Type("6");
+  ASSERT_TRUE(WaitFor([&] { return CSplashWnd::Current() == nullptr; })) << "a key left the splash";
+  Idle();
+  EXPECT_EQ(nullptr, OpenSpirit()) << "the key that took the splash away reached the terminal";
+}
+
+}  // namespace
