@@ -47,6 +47,10 @@ QImage IntervalStatsPage(int width, int height, int tab);
 QImage HistoryDayPage(int width, int height, int tab);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
+QImage AboutPage(int width, int height);
+QImage TipPage(int width, int height);
+QImage SystemStatusPage(int width, int height);
+QImage TopFuncPage(int width, int height);
 
 namespace {
 
@@ -754,6 +758,10 @@ const std::vector<snap_page>& SnapPages() {
       {"fxt-gann-square", "Gann square (江恩正方) from 600000's price, the column layout",
        [](int w, int h) { return GannSquarePage(w, h, 0); }},
       {"fxt-gann-spiral", "Gann square: the spiral layout", [](int w, int h) { return GannSquarePage(w, h, 1); }},
+      {"shell-about", "about dialog (关于本系统): title, versions, risk notice, memory and disk", AboutPage},
+      {"shell-tips", "tip of the day (每日一帖): the second line of Tips.dat", TipPage},
+      {"shell-system-status", "system status (系统状态): the state of the program and its connections", SystemStatusPage},
+      {"shell-top-func", "top-function page (深度分析功能) hosting its module's window", TopFuncPage},
   };
   return pages;
 }
