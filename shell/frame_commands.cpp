@@ -10,6 +10,7 @@
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
 #include "shell/about_dlg.h"
+#include "shell/scroll_info_bar.h"
 #include "shell/system_status_dlg.h"
 #include "shell/tip_dlg.h"
 
@@ -657,7 +658,47 @@ const std::vector<frame_command>& BuildTable() {
     }
     w->ShowWindow(SW_SHOW);
   });
-  t.Later(33335, "滚动资讯", "the scrolling information window");
+  // The scrolling information: the status bar's rows, or its own window
+  // where the status bar has none (connect.cfg [Other] SupportStatusRoll).
+  t.Add(33335, "滚动资讯", [](CMainFrame& f, UINT) {
+    user_settings& s = g_UserSettings;
+    if (!s.RollBarDisabled) {
+      s.RollBarOn = s.RollBarOn ? 0 : 1;
+      if (s.RollBarOn && !s.RollOpen && !s.RollOpen_Slow) s.RollOpen = 1;
+      RelayoutStatusRolls(f);
+      return;
+    }
+    if (CScrollInfoBar::Current()) {
+      CScrollInfoBar::CloseCurrent();
+      s.RollBarOn = 0;
+    } else {
+      s.RollBarOn = CScrollInfoBar::Open(&f) ? 1 : 0;
+    }
+  }, Check([] {
+    return g_UserSettings.RollBarDisabled ? CScrollInfoBar::Current() != nullptr : g_UserSettings.RollBarOn != 0;
+  }), "Ctrl+5");
+  t.Add(1700, "滚动资讯设置", [](CMainFrame& f, UINT) {
+    CScrollInfoSettingsDlg dlg(&f);
+    if (dlg.DoModal() != IDOK) return;
+    if (!g_UserSettings.RollBarDisabled) {
+      f.StatusBar().PostMessage(UM_ROLL_APPLY, 0, 0);
+      f.StatusBar().PostMessage(UM_ROLL_REFILL, 0, 0);
+      f.StatusBar().PostMessage(UM_ROLL_REFILL, 1, 0);
+    } else if (CScrollInfoBar* bar = CScrollInfoBar::Current()) {
+      bar->setWindowFlag(Qt::WindowStaysOnTopHint, g_UserSettings.TopMost != 0);
+      bar->ShowWindow(SW_SHOWNOACTIVATE);
+      bar->PostMessage(UM_ROLL_APPLY, 0, 0);
+      bar->PostMessage(UM_ROLL_REFILL, 0, 0);
+      bar->PostMessage(UM_ROLL_REFILL, 1, 0);
+    }
+  });
+  t.Add(1701, "滚动资讯", [](CMainFrame& f, UINT) { f.RunFrameCommand(33335); });
+  t.Add(1702, "", [](CMainFrame& f, UINT) {
+    if (g_UserSettings.RollBarDisabled) return;
+    g_UserSettings.RollBarOn = 1;
+    if (!g_UserSettings.RollOpen_Slow) g_UserSettings.RollOpen = 1;
+    RelayoutStatusRolls(f);
+  }, When([] { return g_UserSettings.RollBarDisabled == 0; }));
   t.Later(3000, 3200, "", "the comprehensive ranking window");
   t.Later(34392, "", "the broker seat window");
   t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
@@ -1060,6 +1101,31 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
           const QPoint p = QCursor::pos();
           tray->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x(), p.y(), f.GetSafeHwnd());
         }
+    }
+    return true;
+  }
+  if (message >= UM_ROLL_ITEM_CLICK && message <= UM_ROLL2_CLOSE) {
+    // A click on a marquee's item: a title opens its news text in the
+    // information module, a security its page. The close marks are the
+    // status bar rows' own.
+    if (message == UM_ROLL_CLOSE || message == UM_ROLL2_CLOSE) {
+      user_settings& s = g_UserSettings;
+      if (s.RollBarDisabled) return true;
+      (message == UM_ROLL_CLOSE ? s.RollOpen : s.RollOpen_Slow) = 0;
+      s.RollBarOn = s.RollOpen || s.RollOpen_Slow ? 1 : 0;
+      RelayoutStatusRolls(f);
+      return true;
+    }
+    const std::vector<ext_info_title>& titles =
+        message == UM_ROLL_ITEM_CLICK ? g_RollTitles.fast : g_RollTitles.slow;
+    if (message <= UM_ROLL2_ITEM_CLICK && wParam == 2 && lParam >= 1 && (std::size_t)lParam <= titles.size()) {
+      ext_info_title t = titles[(std::size_t)lParam - 1];
+      INFO_ShowFunc(f.GetSafeHwnd(), 976, 1, 0, 0, nullptr, 1, &t, nullptr, 0, 0);
+    } else if (message <= UM_ROLL2_ITEM_CLICK && wParam == 3 && g_StockTable) {
+      if (security_record* s = g_StockTable->GetStockByIndex((int)lParam)) {
+        const std::string code(s->code, strnlen(s->code, sizeof s->code));
+        OpenSecurity(code.c_str(), (std::int16_t)s->market, 0);
+      }
     }
     return true;
   }

@@ -1,6 +1,7 @@
 // The main frame: creation, layout, commands, the session notices and close.
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
+#include "shell/scroll_info_bar.h"
 #include "shell/main_frame.h"
 #include "shell/frame_info.h"
 #include "grid/hqgrid_unit.h"
@@ -413,6 +414,7 @@ int CMainFrame::OnCreate() {
   else m_wndToolBar.SetImageLists(16, 128, 128, 128);
   m_wndStatusBar.StatusWnd().SetSource(this);
   m_wndStatusBar.StatusWnd().SetCommandTarget(GetSafeHwnd());
+  PrepareStatusRolls(&m_wndStatusBar);
   if (!m_wndStatusBar.Create("", WS_CHILD | WS_VISIBLE, none, this, CMyStatusBar::kBarId)) return -1;
   const int rows = g_FrameConfig.supportStatusRoll ? GetStatusBarsHeight() : 0;
   m_wndStatusBar.SetMinHeight((g_UserSettings.BigStatusBar ? 20 : 17) + rows);

@@ -2,15 +2,22 @@
 // shows the about dialog with the title, versions and the risk notice of
 // risk.txt, closed with Enter; 资讯/每日一帖 shows the first tip of Tips.dat
 // and 下一帖 the next, and the tip position stays for the next time;
-// 系统/系统状态 lists the connected quote host. A load.bmp in the installation
-// shows the splash while the terminal starts, and the first key press takes
-// it away without reaching the terminal.
+// 系统/系统状态 lists the connected quote host; 资讯/滚动资讯 scrolls the
+// server's notice title in its own window and Ctrl+5 closes it. A load.bmp
+// in the installation shows the splash while the terminal starts, and the
+// first key press takes it away without reaching the terminal.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include "platform/core/gbk.h"
+#include <algorithm>
+
+#include "controls/frame_bars.h"
+#include "controls/marquee.h"
 #include "shell/about_dlg.h"
+#include "shell/main_frame.h"
+#include "shell/scroll_info_bar.h"
 #include "shell/splash_wnd.h"
 #include "shell/system_status_dlg.h"
 #include "shell/tip_dlg.h"
@@ -109,6 +116,61 @@ TEST_F(RoadSplashTest, TheSplashGoesAtTheFirstKeyAndTheKeyIsSwallowed) {
   ASSERT_TRUE(WaitFor([&] { return CSplashWnd::Current() == nullptr; })) << "a key left the splash";
   Idle();
   EXPECT_EQ(nullptr, OpenSpirit()) << "the key that took the splash away reached the terminal";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoadShellWindowsTest, ScrollingInformationFromTheMenuShowsTheServersTextsAndCtrl5ClosesIt) {
+  PickFromMenu("资讯", "滚动资讯");
+  ASSERT_TRUE(WaitFor([&] {
+    CScrollInfoBar* b = CScrollInfoBar::Current();
+    return b && b->isVisible() && b->Marquee() && !b->Marquee()->TextItems().empty();
+  })) << "资讯/滚动资讯 showed no scrolling information with the server's texts; item enabled "
+         << LastMenuEnabled("滚动资讯") << ", window " << (CScrollInfoBar::Current() != nullptr) << ", items "
+         << (CScrollInfoBar::Current() ? CScrollInfoBar::Current()->Marquee()->TextItems().size() : 0u) << " "
+         << (CScrollInfoBar::Current() && !CScrollInfoBar::Current()->Marquee()->ShownTexts().empty()
+                 ? CScrollInfoBar::Current()->Marquee()->ShownTexts()[0] : std::string());
+  const std::vector<std::string> texts = CScrollInfoBar::Current()->Marquee()->ShownTexts();
+  EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "主站通告")) << "the urgent notice's title is missing";
+  // It scrolls by itself.
+  const int offset = CScrollInfoBar::Current()->Marquee()->Offset();
+  ASSERT_TRUE(WaitFor([&] { return CScrollInfoBar::Current()->Marquee()->Offset() != offset; })) << "it does not scroll";
+  FrameWidget()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FrameWidget(); }));
+  KeyAsKeyboard(Qt::Key_5, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return CScrollInfoBar::Current() == nullptr; })) << "Ctrl+5 left the scrolling information open";
+  EXPECT_NE(std::string::npos, ReadFile("Z0002/user.ini").find("[movinginfo]"));
+}
+
+}  // namespace
+
+namespace {
+
+// With the rows in the status bar (connect.cfg SupportStatusRoll and the slow row).
+class RoadStatusRollsTest : public RoadTest {
+protected:
+  std::string ConnectOtherLines() const override { return "SupportStatusRoll=1\r\nSupportSlowStatusRoll=1\r\n"; }
+};
+
+TEST_F(RoadStatusRollsTest, TheStatusBarsRowsScrollTheNoticeAndCtrl5HidesThem) {
+  CMyStatusBar& bar = Frame()->StatusBar();
+  ASSERT_TRUE(WaitFor([&] {
+    CMarquee* m = bar.FastMarquee();
+    return m && m->isVisible() && bar.SlowMarquee() && bar.SlowMarquee()->isVisible() && !m->TextItems().empty();
+  })) << "the status bar shows no scrolling rows";
+  const std::vector<std::string> texts = bar.FastMarquee()->ShownTexts();
+  EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "主站通告"));
+  const int tall = bar.height();
+  EXPECT_GE(tall, 17 + 48);
+  KeyAsKeyboard(Qt::Key_5, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return !bar.FastMarquee()->isVisible() && bar.height() < tall; }))
+      << "Ctrl+5 left the rows shown";
+  EXPECT_FALSE(bar.SlowMarquee()->isVisible());
+  KeyAsKeyboard(Qt::Key_5, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return bar.FastMarquee()->isVisible() && bar.height() == tall; }))
+      << "Ctrl+5 did not bring the rows back";
 }
 
 }  // namespace
