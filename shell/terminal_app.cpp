@@ -1,5 +1,6 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
+#include "shell/local_channel.h"
 #include "shell/splash_wnd.h"
 #include "shell/doc_templates.h"
 #include "shell/page_wiring.h"
@@ -435,6 +436,8 @@ BOOL CTerminalApp::InitInstance() {
   m_lastStep = 31;
   if (!m_hooks.createMainFrame || !m_hooks.createMainFrame()) return FALSE;
   SetMainWindowHandle(m_mainFrame);
+  // Other programs of this user reach the terminal through its local channel.
+  StartLocalChannel(g_HomePath);
   m_lastStep = 33;
   OpenFirstPage(&m_firstPageIsLayout);
   m_lastStep = 35;
@@ -445,6 +448,7 @@ int CTerminalApp::ExitInstance() {
   if (m_exited) return 0;
   m_exited = true;
   CSplashWnd::HideSplashScreen();
+  StopLocalChannel();
   if (m_earlyExit) return 0;
   m_instanceLock.Release();
   g_mainFrameObject.reset();
