@@ -51,6 +51,7 @@ QImage AboutPage(int width, int height);
 QImage TipPage(int width, int height);
 QImage SystemStatusPage(int width, int height);
 QImage TopFuncPage(int width, int height);
+QImage ScrollBarPage(int width, int height);
 
 namespace {
 
@@ -762,6 +763,7 @@ const std::vector<snap_page>& SnapPages() {
       {"shell-tips", "tip of the day (每日一帖): the second line of Tips.dat", TipPage},
       {"shell-system-status", "system status (系统状态): the state of the program and its connections", SystemStatusPage},
       {"shell-top-func", "top-function page (深度分析功能) hosting its module's window", TopFuncPage},
+      {"shell-scroll-bar", "scrolling information (滚动资讯) in its own window: titles and the notice", ScrollBarPage},
   };
   return pages;
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
 #include "shell/about_dlg.h"
+#include "shell/scroll_info_bar.h"
+#include "net/hq_protocol.h"
 #include "shell/outside_modules.h"
 #include "shell/system_status_dlg.h"
 #include "shell/tip_dlg.h"
@@ -137,5 +140,31 @@ QImage TopFuncPage(int width, int height) {
     g_moduleWnd = nullptr;
   }
   g_Glimra = saved;
+  return out;
+}
+
+QImage ScrollBarPage(int width, int height) {
+  const std::string savedUrgent = g_UrgentTitle;
+  g_UrgentTitle = Utf8ToGbk("主站通告:今日系统升级维护");
+  g_RollTitles.fast.clear();
+  for (const char* t : {"沪深两市早盘震荡走高", "央行开展逆回购操作", "券商板块午后拉升"}) {
+    ext_info_title e{};
+    std::strncpy(e.text, Utf8ToGbk(t).c_str(), sizeof e.text - 1);
+    g_RollTitles.fast.push_back(e);
+  }
+  QImage out;
+  if (CScrollInfoBar* bar = CScrollInfoBar::Open(nullptr)) {
+    bar->SendMessage(UM_ROLL_APPLY, 0, 0);
+    bar->SendMessage(UM_ROLL_REFILL, 0, 0);
+    for (int i = 0; i < 300; ++i) bar->Marquee()->Step();
+    out = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    out.fill(QColor(0x40, 0x40, 0x40));
+    QPainter p(&out);
+    p.drawImage(16, 16, bar->grab().toImage());
+    p.end();
+    CScrollInfoBar::CloseCurrent();
+  }
+  g_RollTitles.fast.clear();
+  g_UrgentTitle = savedUrgent;
   return out;
 }
