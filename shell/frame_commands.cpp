@@ -10,6 +10,7 @@
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
 #include "shell/about_dlg.h"
+#include "shell/trading_launch.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/system_status_dlg.h"
 #include "shell/tip_dlg.h"
@@ -121,6 +122,9 @@ int NeedOnline(HWND owner, const char* text = "请先连接到行情主站!") {
 std::string ConnectCfg() { return g_HomePath + "connect.cfg"; }
 std::string CfgString(const char* section, const char* key, const char* def = "") {
   return ProfileGetString(section, key, def, ConnectCfg());
+}
+int CfgInt(const char* section, const char* key, int def = 0) {
+  return (int)GetPrivateProfileInt(section, key, def, ConnectCfg().c_str());
 }
 
 // ---- update rules ----
@@ -730,7 +734,11 @@ const std::vector<frame_command>& BuildTable() {
     if (!g_Online) f.PostMessage(WM_COMMAND, 33297, 0);
     f.SetFocus();
   });
-  t.Add(611, "", [](CMainFrame& f, UINT) { f.RunFrameCommand(33029); }, When(TradeBound), "F9");
+  // F9: the configured outside order program (connect.cfg [EXTERN] F9WTPATH), else the terminal's own trading.
+  t.Add(611, "", [](CMainFrame& f, UINT) {
+    if (!g_InterfaceOptions.F9WTUseF12Key && !CfgInt("Other", "DebugMode") && RunF9OrderProgram(&f)) return;
+    f.RunFrameCommand(33029);
+  }, When([] { return TradeBound() || !CfgString("EXTERN", "F9WTPATH").empty(); }), "F9");
   t.Add(5280, 5321, "", [](CMainFrame& f, UINT id) {
     if (!CheckTradeLogin(f.GetSafeHwnd())) return;
     f.ShowAuxPane(9);
