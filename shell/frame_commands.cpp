@@ -10,6 +10,7 @@
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
 #include "shell/about_dlg.h"
+#include "shell/function_trees.h"
 #include "shell/trading_launch.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/system_status_dlg.h"
@@ -596,13 +597,16 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(34039, "标记管理", "the mark manager dialog");
 
   // ---- screening, formulas and alerts ----
-  t.Add(33031, "公式管理器", [](CMainFrame&, UINT) {
+  t.Add(33031, "公式管理器", [](CMainFrame& f, UINT) {
     // Not while a long computation holds the engine.
     if (!g_CalcInterface || g_CalcBusy > 0 || IsFeatureRestricted()) return;
     if (g_CalcInterface->PopupDlg(5) == 0) return;
     // The formulas changed: every chart page computes and draws with them again.
     for (int i = 0; i < g_Views.GetViewCount(); ++i)
       if (IOpenView* v = g_Views.GetViewAt(i); v && (v->IsKindOf("Com") || v->IsKindOf("Com2"))) SendToView(v, 2136, 0);
+    // And the indicator trees list them again.
+    for (int i = 0; i < f.TreePane().GetPageCount(); ++i)
+      if (auto* zb = dynamic_cast<CZbTree*>(f.TreePane().GetPage(i))) zb->Refresh();
   }, When([] { return g_CalcInterface && CalcInterface::GetEditorHook() && g_CalcBusy == 0; }));
   t.Add(33030, "条件选股", [](CMainFrame& f, UINT) {
     CConditionXgDlg::SetLocalDataCheck(LocalDataCheck);
