@@ -138,7 +138,7 @@ int CScrollInfoBar::CheckedWidth(int stored, int screenWidth) {
 CScrollInfoBar* CScrollInfoBar::Open(CWnd* frame) {
   if (g_Bar) return g_Bar;
   auto* b = new CScrollInfoBar();
-  b->m_frame = frame;
+  b->m_frame = frame ? frame->GetSafeHwnd() : nullptr;
   const std::string ini = UserIni();
   const int left = (int)GetPrivateProfileInt("movinginfo", "left", 0, ini.c_str());
   const int top = (int)GetPrivateProfileInt("movinginfo", "top", 0, ini.c_str());
@@ -198,9 +198,16 @@ void CScrollInfoBar::Layout() {
   }
 }
 
-void CScrollInfoBar::CloseCurrent() {
+void CScrollInfoBar::CloseCurrent(bool savePlace) {
   CScrollInfoBar* b = g_Bar;
   if (!b) return;
+  if (!savePlace) {
+    // At exit, outside the window's own messages: gone at once.
+    g_Bar = nullptr;
+    b->DestroyWindow();
+    delete b;
+    return;
+  }
   RECT r;
   b->GetWindowRect(&r);
   const std::string ini = UserIni();
@@ -224,11 +231,11 @@ LRESULT CScrollInfoBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       FillMarqueeItems(m_marquee, 0, wParam, RGB(220, 120, 60));
       return 0;
     case UM_ROLL_ITEM_CLICK:
-      if (m_frame) m_frame->PostMessage(message, wParam, lParam);
+      if (m_frame) ::PostMessage(m_frame, message, wParam, lParam);
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_SETTINGS) {
-        if (m_frame) m_frame->PostMessage(WM_COMMAND, 1700, 0);
+        if (m_frame) ::PostMessage(m_frame, WM_COMMAND, 1700, 0);
         return 0;
       }
       if (LOWORD(wParam) == IDC_CLOSE) {

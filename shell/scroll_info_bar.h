@@ -55,8 +55,9 @@ public:
   static CScrollInfoBar* Current();
   // Creates and shows it (once); null when the marquee cannot be made.
   static CScrollInfoBar* Open(CWnd* frame);
-  // Closes it as its close button does: position and width to [movinginfo], the window gone.
-  static void CloseCurrent();
+  // Closes it as its close button does: position and width to [movinginfo]
+  // (unless savePlace is false, as at exit), the window gone.
+  static void CloseCurrent(bool savePlace = true);
 
   CMarquee* Marquee() const { return m_marquee; }
   int BarWidth() const { return m_width; }
@@ -69,7 +70,7 @@ private:
   CScrollInfoBar() = default;
   ~CScrollInfoBar() override;
   void Layout();
-  CWnd* m_frame = nullptr;
+  HWND m_frame = nullptr;   // the main window, by handle (a dead one takes nothing)
   CMarquee* m_marquee = nullptr;
   CButton m_settings, m_close;
   int m_width = 465;

@@ -1,6 +1,7 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
 #include "shell/local_channel.h"
+#include "shell/scroll_info_bar.h"
 #include "shell/splash_wnd.h"
 #include "shell/doc_templates.h"
 #include "shell/page_wiring.h"
@@ -448,6 +449,7 @@ int CTerminalApp::ExitInstance() {
   if (m_exited) return 0;
   m_exited = true;
   CSplashWnd::HideSplashScreen();
+  CScrollInfoBar::CloseCurrent(false);
   StopLocalChannel();
   if (m_earlyExit) return 0;
   m_instanceLock.Release();
