@@ -10,6 +10,7 @@
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
 #include "shell/about_dlg.h"
+#include "shell/clipboard_watch.h"
 #include "shell/function_trees.h"
 #include "shell/trading_launch.h"
 #include "shell/scroll_info_bar.h"
@@ -584,7 +585,8 @@ const std::vector<frame_command>& BuildTable() {
     // The upgrade program is a Windows program: it is not started on this platform.
     AppMessageBox(f.GetSafeHwnd(), "无相关升级信息.请连接行情主站!", MB_ICONINFORMATION);
   }, Grey()).missing = "the upgrade program (not started on this platform)";
-  t.Later(33662, "监控剪贴板", "the clipboard security parser");
+  t.Add(33662, "监控剪贴板", [](CMainFrame& f, UINT) { SetClipboardWatch(&f, IsClipboardWatchOn() ? 0 : 1); },
+        Check([] { return IsClipboardWatchOn() != 0; }));
   t.Later(33305, "连接资讯主站", kInfo);
   t.Later(33306, "断开资讯主站", kInfo);
   t.Later(33252, "理财金算盘", "the calculator module");

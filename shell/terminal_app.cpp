@@ -1,5 +1,6 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
+#include "shell/clipboard_watch.h"
 #include "shell/local_channel.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/splash_wnd.h"
@@ -450,6 +451,7 @@ int CTerminalApp::ExitInstance() {
   m_exited = true;
   CSplashWnd::HideSplashScreen();
   CScrollInfoBar::CloseCurrent(false);
+  SetClipboardWatch(nullptr, 0);
   StopLocalChannel();
   if (m_earlyExit) return 0;
   m_instanceLock.Release();

@@ -15,7 +15,12 @@
 
 #include "controls/frame_bars.h"
 #include "controls/marquee.h"
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "grid/batch_operate_dlg.h"
 #include "shell/about_dlg.h"
+#include "shell/clipboard_watch.h"
 #include "shell/main_frame.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/splash_wnd.h"
@@ -171,6 +176,34 @@ TEST_F(RoadStatusRollsTest, TheStatusBarsRowsScrollTheNoticeAndCtrl5HidesThem) {
   KeyAsKeyboard(Qt::Key_5, Qt::ControlModifier);
   ASSERT_TRUE(WaitFor([&] { return bar.FastMarquee()->isVisible() && bar.height() == tall; }))
       << "Ctrl+5 did not bring the rows back";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoadShellWindowsTest, TheClipboardWatchOffersTheSecuritiesOfACopiedText) {
+  PickFromMenu("系统", "监控剪贴板");
+  ASSERT_TRUE(WaitFor([] { return IsClipboardWatchOn() != 0; })) << "系统/监控剪贴板 did not switch the watch on";
+  std::vector<std::int16_t> offered;
+  int mode = -1;
+  OnNextDialog([&](CDialog& d) {
+    if (auto* b = dynamic_cast<CBatchOperateDlg*>(&d)) {
+      offered = b->stocks;
+      mode = b->mode;
+    }
+    Key(Qt::Key_Escape);
+  });
+  Then([] { QGuiApplication::clipboard()->setText(QString::fromUtf8("今日关注 600000 与 000002 两只")); });
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && QApplication::activeModalWidget() == nullptr; }))
+      << "the copied text opened no batch dialog";
+  EXPECT_EQ(1, mode);
+  std::vector<std::string> codes;
+  for (std::int16_t n : offered) codes.push_back(CodeOf(n));
+  EXPECT_EQ((std::vector<std::string>{"600000", "000002"}), codes);
+  PickFromMenu("系统", "监控剪贴板");
+  ASSERT_TRUE(WaitFor([] { return IsClipboardWatchOn() == 0; }));
+  SetClipboardWatch(nullptr, 0);
 }
 
 }  // namespace
