@@ -10,6 +10,8 @@
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
 #include "shell/about_dlg.h"
+#include "controls/select_stock_dlg.h"
+#include "data/kbd_choice.h"
 #include "shell/clipboard_watch.h"
 #include "shell/function_trees.h"
 #include "shell/trading_launch.h"
@@ -551,7 +553,13 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Add(541, "日线自动写盘", [](CMainFrame&, UINT) { g_UserSettings.Day_WriteDisk = !g_UserSettings.Day_WriteDisk; },
         Check([] { return g_UserSettings.Day_WriteDisk != 0; }));
-  t.Later(540, "数据维护工具", kOutside);
+  // The data-maintenance tool, when it is installed beside the data.
+  t.Add(540, "数据维护工具", [](CMainFrame& f, UINT) {
+    if (!IsFeatureRestricted()) LaunchTradingClient(g_HomePath + "Skarvel.exe", (std::uintptr_t)f.GetSafeHwnd(), nullptr, 0);
+  }, When([] {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(ResolvePath(g_HomePath + "Skarvel.exe"), ec);
+  })).missing = kOutside;
   t.Add(33303, "", [](CMainFrame& f, UINT) {
     if (NeedOnline(f.GetSafeHwnd())) RefreshAllQuotesIfStale(0);
   }, When([] { return g_Online != 0; }));
@@ -632,7 +640,17 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33033, "交易系统测试", kScreening);
   t.Later(33034, "探索最佳指标", kScreening);
   t.Later(33188, "选股器", kScreening);
-  t.Later(33042, "选择品种", "the security selection dialog");
+  t.Add(33042, "选择品种", [](CMainFrame& f, UINT) {
+    CSelectStockDlg dlg(&f);
+    dlg.current = GetActiveSecurityNo();
+    if (dlg.DoModal() != IDOK || !g_StockTable) return;
+    const security_record* s = g_StockTable->GetStockByIndex(dlg.FirstChosen());
+    if (!s) return;
+    const std::string code(s->code, strnlen(s->code, sizeof s->code));
+    const bool ds = g_StockTable->IsDsStock(s) != 0;
+    const std::string text = std::to_string((int)s->market) + code;
+    ExecuteKbdChoice(ds ? s->market + 20 : 0, text.c_str());
+  });
   t.Add(33093, "市场雷达设置", [](CMainFrame& f, UINT) { RunRadarSettings(f); });
   t.Add(33094, "市场雷达开关", [](CMainFrame& f, UINT) {
     g_RadarOn = !g_RadarOn;

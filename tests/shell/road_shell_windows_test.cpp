@@ -207,3 +207,22 @@ TEST_F(RoadShellWindowsTest, TheClipboardWatchOffersTheSecuritiesOfACopiedText) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoadShellWindowsTest, ChoosingASecurityFromTheFunctionMenuOpensIt) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  std::string title;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    Type("600004");
+    Key(Qt::Key_Return);
+  });
+  PickFromMenu("功能", "选择品种");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && QApplication::activeModalWidget() == nullptr; }))
+      << "功能/选择品种 opened no dialog, or Enter left it open";
+  EXPECT_EQ("选择品种", title);
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "600004"; })) << "the chosen security is not shown: " << ActiveCode();
+}
+
+}  // namespace
