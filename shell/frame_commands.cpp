@@ -10,6 +10,7 @@
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
 #include "shell/about_dlg.h"
+#include "shell/global_defaults.h"
 #include "controls/select_stock_dlg.h"
 #include "data/kbd_choice.h"
 #include "shell/clipboard_watch.h"
@@ -454,7 +455,9 @@ const std::vector<frame_command>& BuildTable() {
       AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
   });
   t.Later(33174, "信息地雷", kInfo);
-  t.Later(33310, "外挂资讯", kOutside);
+  t.Add(33310, "外挂资讯", [](CMainFrame& f, UINT) {
+    RunOutsideNewsProgram(&f, (g_Switches.ShareMode || g_TerminalMode) ? 1 : 0);
+  }, When([] { return HasOutsideNewsProgram() != 0; })).missing = kOutside;
   t.Later(33739, "财经视频", "the web window");
   t.Add(182, "每日一帖", [](CMainFrame& f, UINT) {
     CTipDlg dlg(&f);

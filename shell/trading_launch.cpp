@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/app_msgbox.h"
 #include "common/globals.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
@@ -72,5 +73,35 @@ int RunF9OrderProgram(CWnd* frame) {
   if (LaunchTradingClient(path, frame ? (std::uintptr_t)frame->GetSafeHwnd() : 0, nullptr, 1)) return 1;
   CProgramPathDlg dlg(frame, "外部交易委托程序", "请输入外部交易委托程序的路径:", path);
   if (dlg.DoModal() == IDOK) WritePrivateProfileString("EXTERN", "F9WTPATH", Utf8ToGbk(dlg.path).c_str(), cfg.c_str());
+  return 1;
+}
+
+namespace {
+std::string InfoPath() {
+  char buf[256] = {};
+  GetPrivateProfileString("EXTERN", "INFOPATH", "*****", buf, sizeof buf, (g_HomePath + "connect.cfg").c_str());
+  return GbkToUtf8(buf);
+}
+}  // namespace
+
+int HasOutsideNewsProgram() {
+  const std::string p = InfoPath();
+  return !p.empty() && p != "*****" ? 1 : 0;
+}
+
+int RunOutsideNewsProgram(CWnd* frame, int sharedOrTerminalMode) {
+  if (!HasOutsideNewsProgram()) return 0;
+  const std::uintptr_t owner = frame ? (std::uintptr_t)frame->GetSafeHwnd() : 0;
+  std::string path = InfoPath();
+  while (!LaunchTradingClient(path, owner, nullptr, 0)) {
+    if (sharedOrTerminalMode) {
+      AppMessageBox(frame ? frame->GetSafeHwnd() : nullptr, "执行外挂资讯程序失败!", MB_ICONERROR);
+      return 1;
+    }
+    CProgramPathDlg dlg(frame, "外挂资讯", "请输入外挂资讯程序的路径:", path);
+    if (dlg.DoModal() != IDOK || dlg.path.empty()) return 1;
+    path = dlg.path;
+    WritePrivateProfileString("EXTERN", "INFOPATH", Utf8ToGbk(path).c_str(), (g_HomePath + "connect.cfg").c_str());
+  }
   return 1;
 }

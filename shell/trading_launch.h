@@ -46,3 +46,10 @@ class CWnd;
 // next F9). 0 when no program is configured (the caller runs the terminal's
 // own trading), else 1.
 int RunF9OrderProgram(CWnd* frame);
+
+// 外挂资讯: the outside news program of connect.cfg [EXTERN] INFOPATH
+// ("*****" or empty: none). A failed start asks for its path and tries the
+// new one (the path is kept), or, in the shared and terminal modes, says
+// "执行外挂资讯程序失败!". 0 when none is configured.
+int HasOutsideNewsProgram();
+int RunOutsideNewsProgram(CWnd* frame, int sharedOrTerminalMode);

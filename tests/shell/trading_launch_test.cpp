@@ -81,3 +81,34 @@ TEST_F(F9Program, StartsTheConfiguredProgramOrAsksForItsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(F9Program, OutsideNewsProgramAsksForItsPathAndTriesTheNewOne) {
+  EXPECT_EQ(0, HasOutsideNewsProgram());   // "*****": none
+  WriteHome("connect.cfg", "[EXTERN]\r\nINFOPATH=C:\\News\\old.exe\r\n");
+  ASSERT_EQ(1, HasOutsideNewsProgram());
+  g_answer = -1;   // nothing starts
+  int asked = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto* p = dynamic_cast<CProgramPathDlg*>(&d);
+    ASSERT_NE(nullptr, p);
+    ++asked;
+    if (asked == 1) {
+      g_answer = 100;   // the new path starts
+      p->PathEdit().SetText("C:\\News\\new.exe");
+      p->OnOK();
+    } else {
+      p->OnCancel();
+    }
+  });
+  EXPECT_EQ(1, RunOutsideNewsProgram(nullptr, 0));
+  EXPECT_EQ(1, asked);
+  ASSERT_EQ(2u, g_started.size());
+  EXPECT_EQ(ResolvePath("C:\\News\\new.exe"), g_started[1][0]);
+  char buf[256] = {};
+  GetPrivateProfileString("EXTERN", "INFOPATH", "", buf, sizeof buf, (m_root + "connect.cfg").c_str());
+  EXPECT_STREQ("C:\\News\\new.exe", buf);
+}
+
+}  // namespace
