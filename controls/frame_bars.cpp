@@ -1,5 +1,7 @@
 // Tool bars, the status bar, the tabbed panes and the status rows.
 #include "controls/frame_bars.h"
+#include "controls/marquee.h"
+#include "platform/core/path.h"
 
 #include <QImage>
 #include <algorithm>
@@ -203,16 +205,119 @@ void SyncStatusBarSetting() {
 
 // ---- status bar -------------------------------------------------------------
 
+status_roll_hooks& StatusRollHooks() {
+  static status_roll_hooks h;
+  return h;
+}
+
+// The picture at the left of the scrolling rows.
+class CMyStatusBar::LogoWnd : public CWnd {
+public:
+  CBitmap one, two;   // one row open, both rows open
+  CBitmap* shown = nullptr;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ERASEBKGND) return 1;
+    if (message == WM_PAINT) {
+      CPaintDC dc(this);
+      RECT c;
+      GetClientRect(&c);
+      dc.FillSolidRect(&c, kFace);
+      if (shown && !shown->IsNull()) {
+        CDC mem;
+        mem.CreateCompatibleDC(&dc);
+        CBitmap* old = mem.SelectObject(shown);
+        const SIZE sz = shown->GetBitmapSize();
+        dc.BitBlt(0, 0, sz.cx, sz.cy, &mem, 0, 0, SRCCOPY);
+        mem.SelectObject(old);
+      }
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
 CMyStatusBar::CMyStatusBar() { SetBackgroundColor(kFace); }
-CMyStatusBar::~CMyStatusBar() = default;
+CMyStatusBar::~CMyStatusBar() {
+  DelMarquee(m_fast);
+  DelMarquee(m_slow);
+  m_fast = m_slow = nullptr;
+  delete m_logo;
+}
 
 void CMyStatusBar::Layout() {
   RECT c;
   GetClientRect(&c);
+  LayoutMarquees();
   // The status window sits 2 pixels below the top (below the rows when they show).
   int top = c.top + 2;
-  if (!g_StatusRows.locked) top += GetStatusBarsHeight();
+  const bool rows = !g_StatusRows.locked && (g_StatusRows.row1Shown || g_StatusRows.row2Shown);
+  if (rows) {
+    top += GetStatusBarsHeight();
+    if (g_StatusRows.row1Shown && g_StatusRows.row2Shown && g_StatusRows.row2Supported) top -= 1;
+  }
   m_status.MoveWindow(c.left, top, c.right - c.left, std::max<LONG>(c.bottom - top, 0));
+  if (m_logo) {
+    const bool both = g_StatusRows.row1Shown && g_StatusRows.row2Shown && g_StatusRows.row2Supported;
+    int bottom = c.top;
+    if (rows) bottom = c.top + GetStatusBarsHeight() - (both ? 2 : 0);
+    m_logo->shown = both ? &m_logo->two : &m_logo->one;
+    m_logo->MoveWindow(c.left, c.top, 44, std::max<LONG>(0, bottom - c.top));
+    m_logo->ShowWindow(bottom > c.top ? SW_SHOW : SW_HIDE);
+    m_logo->Invalidate(FALSE);
+  }
+}
+
+void CMyStatusBar::LayoutMarquees() {
+  RECT c;
+  GetClientRect(&c);
+  const int w = m_logoWidth;
+  const bool on = !g_StatusRows.locked;
+  const bool slowOn = on && g_StatusRows.row2Supported && g_StatusRows.row2Shown;
+  if (m_slow) {
+    if (slowOn) m_slow->Move(c.left + w, c.top + 2, c.right - c.left - w, 22);
+    else m_slow->Move(0, 0, 0, 0);
+  }
+  if (m_fast) {
+    if (on && g_StatusRows.row1Shown)
+      m_fast->Move(c.left + w, c.top + (slowOn ? 24 : 2), c.right - c.left - w, 22);
+    else
+      m_fast->Move(0, 0, 0, 0);
+  }
+}
+
+int CMyStatusBar::CreateRolls() {
+  // The logo shows when its pictures are there (both with the slow row).
+  auto* logo = new LogoWnd();
+  const bool one = logo->one.LoadFromFile(ResolvePath(logoFolder + "roll_logo.bmp"));
+  const bool two = logo->two.LoadFromFile(ResolvePath(logoFolder + "roll_logo2.bmp"));
+  if (one && (!g_StatusRows.row2Supported || two) && logo->Create("", WS_CHILD, RECT{0, 0, 44, 0}, this, kLogoId)) {
+    m_logo = logo;
+    m_logoWidth = 44;
+  } else {
+    delete logo;
+  }
+  static const std::uint32_t kColours[6] = {0, 0, RGB(255, 0, 0), RGB(0, 128, 0), RGB(220, 120, 60), RGB(0, 128, 128)};
+  auto make = [&](UINT id, UINT click, UINT close) -> CMarquee* {
+    CMarquee* m = NewMarquee(this, id);
+    if (!m) return nullptr;
+    m->SetModeA(1);
+    m->NotifyClicks(GetSafeHwnd(), click, 0);
+    if (g_StatusRows.row2Supported) m->NotifyClose(GetSafeHwnd(), close, 1);
+    m->SetBackColor(RGB(250, 250, 250));
+    m->SetSecondColor(RGB(0, 128, 128));
+    m->SetItemColors(kColours);
+    return m;
+  };
+  m_fast = make(kFastId, 7429, 7431);
+  if (!m_fast) return 0;
+  if (g_StatusRows.row2Supported) {
+    m_slow = make(kSlowId, 7430, 7432);
+    if (!m_slow) return 0;
+  }
+  PostMessage(7427, 0, 0);
+  PostMessage(7428, 0, 0);
+  PostMessage(7428, 1, 0);
+  return 1;
 }
 
 void CMyStatusBar::RefreshStatusWnd() {
@@ -224,12 +329,38 @@ LRESULT CMyStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
       RECT r{0, 0, 0, 0};
       if (!m_status.Create("", WS_CHILD | WS_VISIBLE, r, this, CMyStatusWnd::kControlId)) return -1;
+      if (!g_StatusRows.locked && !CreateRolls()) return -1;
       Layout();
       return 0;
     }
     case WM_SIZE:
       Layout();
       return 0;
+    case 7427: {   // apply the [Roll] settings
+      Layout();
+      const status_roll_hooks& h = StatusRollHooks();
+      if (h.apply) {
+        if (m_fast) h.apply(m_fast, 0, kFastTimer);
+        if (m_slow) h.apply(m_slow, 1, kSlowTimer);
+      }
+      return 0;
+    }
+    case 7428: {   // refill the items
+      const status_roll_hooks& h = StatusRollHooks();
+      if (h.fill) {
+        if (m_fast) h.fill(m_fast, 0, wParam);
+        if (m_slow) h.fill(m_slow, 1, wParam);
+      }
+      return 0;
+    }
+    case 7429: case 7430: case 7431: case 7432:
+      if (CWnd* p = GetParent()) p->PostMessage(message, wParam, lParam);
+      return 0;
+    case WM_DESTROY:
+      DelMarquee(m_fast);
+      DelMarquee(m_slow);
+      m_fast = m_slow = nullptr;
+      break;
     default: break;
   }
   return CWnd::WindowProc(message, wParam, lParam);

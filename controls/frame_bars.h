@@ -4,6 +4,8 @@
 // flags of the two scrolling information rows at the bottom of the frame.
 // UI thread only.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,7 +92,19 @@ int GetStatusBarsHeight();
 void ApplyStatusBarSetting();
 void SyncStatusBarSetting();
 
-// The bottom status bar: a one-pane bar that hosts the status window.
+class CMarquee;
+// What the status bar's scrolling rows ask of the program: fill a marquee's
+// items (index 0 fast, 1 slow; w 0 texts, 1 securities) and apply the
+// settings of a marquee with its timer.
+struct status_roll_hooks {
+  std::function<void(CMarquee*, int index, WPARAM w)> fill;
+  std::function<void(CMarquee*, int index, std::uintptr_t timerId)> apply;
+};
+status_roll_hooks& StatusRollHooks();
+
+// The bottom status bar: a one-pane bar that hosts the status window and,
+// unless the rows are locked, the fast and the slow scrolling row above it
+// with the logo (roll_logo.bmp, roll_logo2.bmp of logoFolder) at their left.
 class CMyStatusBar : public CWnd {
 public:
   static constexpr int kBarId = 59393;
@@ -103,11 +117,23 @@ public:
   // Invalidates the status window without erasing.
   void RefreshStatusWnd();
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  CMarquee* FastMarquee() const { return m_fast; }
+  CMarquee* SlowMarquee() const { return m_slow; }
+  int LogoWidth() const { return m_logoWidth; }
+  std::string logoFolder;   // where the logo bitmaps are read from (set before creation)
+  enum : UINT { kFastId = 197, kSlowId = 198, kLogoId = 180, kFastTimer = 4660, kSlowTimer = 4661 };
 
 private:
   void Layout();
+  void LayoutMarquees();
+  int CreateRolls();
   CMyStatusWnd m_status;
   int m_minHeight = 17;
+  CMarquee* m_fast = nullptr;
+  CMarquee* m_slow = nullptr;
+  class LogoWnd;
+  LogoWnd* m_logo = nullptr;
+  int m_logoWidth = 0;
 };
 
 // The tabbed panes (CTabControlBar) live in controls/tab_control_bar.h.

@@ -44,7 +44,8 @@ public:
       return;
     }
     if (active && s->market <= 1) {
-      if (active->IsKindOf("AdvHq") && active->SetStock(code.c_str(), s->market)) return;
+      if ((active->IsKindOf("AdvHq") || active->IsKindOf("TopFunc")) && active->SetStock(code.c_str(), s->market))
+        return;
       if (active->IsKindOf("Jbfx")) {
         g_JbfxCode = code;
         g_JbfxMarket = s->market;

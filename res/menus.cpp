@@ -137,6 +137,8 @@ POPUP "资讯(&I)"
   ITEM 33310 "外挂资讯"
   ITEM 33739 "财经视频"
   ITEM 182 "每日一帖"
+  ITEM 33335 "滚动资讯\tCtrl+5"
+  ITEM 1700 "滚动资讯设置"
 END
 POPUP "工具(&T)"
   ITEM 32958 "系统设置"

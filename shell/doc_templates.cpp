@@ -16,6 +16,7 @@
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "shell/main_frame.h"
+#include "shell/top_func_view.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -118,6 +119,8 @@ void RegisterDocTemplates() {
         [](CWnd* v) {
           if (auto* p = dynamic_cast<CComView2*>(v)) p->OnInitialUpdate();
         });
+  // The top-function page: the module's window (empty on the background without it).
+  if (!Factories().count("TopFunc")) CTopFuncView::Install();
   g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
 }
 

@@ -10,6 +10,16 @@
 #include "shell/speed_test_dlg.h"
 #include "shell/traffic_stats_dlg.h"
 #include "shell/comm_settings_dlg.h"
+#include "shell/about_dlg.h"
+#include "shell/global_defaults.h"
+#include "controls/select_stock_dlg.h"
+#include "data/kbd_choice.h"
+#include "shell/clipboard_watch.h"
+#include "shell/function_trees.h"
+#include "shell/trading_launch.h"
+#include "shell/scroll_info_bar.h"
+#include "shell/system_status_dlg.h"
+#include "shell/tip_dlg.h"
 
 #include <QCursor>
 #include <QMdiArea>
@@ -133,6 +143,9 @@ int NeedOnline(HWND owner, const char* text = "请先连接到行情主站!") {
 std::string ConnectCfg() { return g_HomePath + "connect.cfg"; }
 std::string CfgString(const char* section, const char* key, const char* def = "") {
   return ProfileGetString(section, key, def, ConnectCfg());
+}
+int CfgInt(const char* section, const char* key, int def = 0) {
+  return (int)GetPrivateProfileInt(section, key, def, ConnectCfg().c_str());
 }
 
 // ---- update rules ----
@@ -531,9 +544,14 @@ const std::vector<frame_command>& BuildTable() {
       AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
   });
   t.Later(33174, "信息地雷", kInfo);
-  t.Later(33310, "外挂资讯", kOutside);
+  t.Add(33310, "外挂资讯", [](CMainFrame& f, UINT) {
+    RunOutsideNewsProgram(&f, (g_Switches.ShareMode || g_TerminalMode) ? 1 : 0);
+  }, When([] { return HasOutsideNewsProgram() != 0; })).missing = kOutside;
   t.Later(33739, "财经视频", "the web window");
-  t.Later(182, "每日一帖", "the tip-of-the-day dialog");
+  t.Add(182, "每日一帖", [](CMainFrame& f, UINT) {
+    CTipDlg dlg(&f);
+    dlg.DoModal();
+  });
   t.Add(32977, "投资日记", [](CMainFrame& f, UINT) { f.ShowAuxPane(6); });
   t.Add(33191, "机构评测和诊断", [](CMainFrame& f, UINT) {
     if (!g_HqRatingFeature || !g_Nuvik.I_ShowJGDialog) {
@@ -562,9 +580,7 @@ const std::vector<frame_command>& BuildTable() {
   });
   // The framework's exit command: the same close as the caption's close button (question included).
   t.Add(57665, "退出系统", [](CMainFrame& f, UINT) { f.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
-  t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) {
-    AppMessageBox(f.GetSafeHwnd(), (f.GetCaptionText() + "\n\n版本 5.66").c_str(), MB_ICONINFORMATION);
-  });
+  t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) { RunAboutCommand(&f); });
 
   // ---- settings and tools ----
   t.Add(32958, "系统设置", [](CMainFrame& f, UINT) {
@@ -625,8 +641,11 @@ const std::vector<frame_command>& BuildTable() {
     g_DsReconnectState = 0;
     f.Reconnect(1);
   });
-  t.Later(9278, "系统状态", "the system status dialog");
-  t.Later(33299, "系统状态", "the system status dialog");
+  t.Add(9278, 9278, "系统状态", [](CMainFrame& f, UINT) {
+    CSystemStatusDlg dlg(&f);
+    dlg.DoModal();
+  });
+  t.Add(33299, "系统状态", [](CMainFrame& f, UINT) { f.RunFrameCommand(9278); });
   t.Add(9281, "盘后数据下载", [](CMainFrame& f, UINT) {
     if (!NeedOnline(f.GetSafeHwnd())) return;
     CDownloadDlg dlg(&f);
@@ -634,7 +653,13 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Add(541, "日线自动写盘", [](CMainFrame&, UINT) { g_UserSettings.Day_WriteDisk = !g_UserSettings.Day_WriteDisk; },
         Check([] { return g_UserSettings.Day_WriteDisk != 0; }));
-  t.Later(540, "数据维护工具", kOutside);
+  // The data-maintenance tool, when it is installed beside the data.
+  t.Add(540, "数据维护工具", [](CMainFrame& f, UINT) {
+    if (!IsFeatureRestricted()) LaunchTradingClient(g_HomePath + "Skarvel.exe", (std::uintptr_t)f.GetSafeHwnd(), nullptr, 0);
+  }, When([] {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(ResolvePath(g_HomePath + "Skarvel.exe"), ec);
+  })).missing = kOutside;
   t.Add(33303, "", [](CMainFrame& f, UINT) {
     if (NeedOnline(f.GetSafeHwnd())) RefreshAllQuotesIfStale(0);
   }, When([] { return g_Online != 0; }));
@@ -690,13 +715,16 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(34039, "标记管理", "the mark manager dialog");
 
   // ---- screening, formulas and alerts ----
-  t.Add(33031, "公式管理器", [](CMainFrame&, UINT) {
+  t.Add(33031, "公式管理器", [](CMainFrame& f, UINT) {
     // Not while a long computation holds the engine.
     if (!g_CalcInterface || g_CalcBusy > 0 || IsFeatureRestricted()) return;
     if (g_CalcInterface->PopupDlg(5) == 0) return;
     // The formulas changed: every chart page computes and draws with them again.
     for (int i = 0; i < g_Views.GetViewCount(); ++i)
       if (IOpenView* v = g_Views.GetViewAt(i); v && (v->IsKindOf("Com") || v->IsKindOf("Com2"))) SendToView(v, 2136, 0);
+    // And the indicator trees list them again.
+    for (int i = 0; i < f.TreePane().GetPageCount(); ++i)
+      if (auto* zb = dynamic_cast<CZbTree*>(f.TreePane().GetPage(i))) zb->Refresh();
   }, When([] { return g_CalcInterface && CalcInterface::GetEditorHook() && g_CalcBusy == 0; }));
   t.Add(33030, "条件选股", [](CMainFrame& f, UINT) {
     CConditionXgDlg::SetLocalDataCheck(LocalDataCheck);
@@ -720,7 +748,17 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33033, "交易系统测试", kScreening);
   t.Later(33034, "探索最佳指标", kScreening);
   t.Later(33188, "选股器", kScreening);
-  t.Later(33042, "选择品种", "the security selection dialog");
+  t.Add(33042, "选择品种", [](CMainFrame& f, UINT) {
+    CSelectStockDlg dlg(&f);
+    dlg.current = GetActiveSecurityNo();
+    if (dlg.DoModal() != IDOK || !g_StockTable) return;
+    const security_record* s = g_StockTable->GetStockByIndex(dlg.FirstChosen());
+    if (!s) return;
+    const std::string code(s->code, strnlen(s->code, sizeof s->code));
+    const bool ds = g_StockTable->IsDsStock(s) != 0;
+    const std::string text = std::to_string((int)s->market) + code;
+    ExecuteKbdChoice(ds ? s->market + 20 : 0, text.c_str());
+  });
   t.Add(33093, "市场雷达设置", [](CMainFrame& f, UINT) { RunRadarSettings(f); });
   t.Add(33094, "市场雷达开关", [](CMainFrame& f, UINT) {
     g_RadarOn = !g_RadarOn;
@@ -756,7 +794,47 @@ const std::vector<frame_command>& BuildTable() {
     }
     w->ShowWindow(SW_SHOW);
   });
-  t.Later(33335, "滚动资讯", "the scrolling information window");
+  // The scrolling information: the status bar's rows, or its own window
+  // where the status bar has none (connect.cfg [Other] SupportStatusRoll).
+  t.Add(33335, "滚动资讯", [](CMainFrame& f, UINT) {
+    user_settings& s = g_UserSettings;
+    if (!s.RollBarDisabled) {
+      s.RollBarOn = s.RollBarOn ? 0 : 1;
+      if (s.RollBarOn && !s.RollOpen && !s.RollOpen_Slow) s.RollOpen = 1;
+      RelayoutStatusRolls(f);
+      return;
+    }
+    if (CScrollInfoBar::Current()) {
+      CScrollInfoBar::CloseCurrent();
+      s.RollBarOn = 0;
+    } else {
+      s.RollBarOn = CScrollInfoBar::Open(&f) ? 1 : 0;
+    }
+  }, Check([] {
+    return g_UserSettings.RollBarDisabled ? CScrollInfoBar::Current() != nullptr : g_UserSettings.RollBarOn != 0;
+  }), "Ctrl+5");
+  t.Add(1700, "滚动资讯设置", [](CMainFrame& f, UINT) {
+    CScrollInfoSettingsDlg dlg(&f);
+    if (dlg.DoModal() != IDOK) return;
+    if (!g_UserSettings.RollBarDisabled) {
+      f.StatusBar().PostMessage(UM_ROLL_APPLY, 0, 0);
+      f.StatusBar().PostMessage(UM_ROLL_REFILL, 0, 0);
+      f.StatusBar().PostMessage(UM_ROLL_REFILL, 1, 0);
+    } else if (CScrollInfoBar* bar = CScrollInfoBar::Current()) {
+      bar->setWindowFlag(Qt::WindowStaysOnTopHint, g_UserSettings.TopMost != 0);
+      bar->ShowWindow(SW_SHOWNOACTIVATE);
+      bar->PostMessage(UM_ROLL_APPLY, 0, 0);
+      bar->PostMessage(UM_ROLL_REFILL, 0, 0);
+      bar->PostMessage(UM_ROLL_REFILL, 1, 0);
+    }
+  });
+  t.Add(1701, "滚动资讯", [](CMainFrame& f, UINT) { f.RunFrameCommand(33335); });
+  t.Add(1702, "", [](CMainFrame& f, UINT) {
+    if (g_UserSettings.RollBarDisabled) return;
+    g_UserSettings.RollBarOn = 1;
+    if (!g_UserSettings.RollOpen_Slow) g_UserSettings.RollOpen = 1;
+    RelayoutStatusRolls(f);
+  }, When([] { return g_UserSettings.RollBarDisabled == 0; }));
   t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
   t.Later(34392, "", "the broker seat window");
   t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
@@ -788,7 +866,11 @@ const std::vector<frame_command>& BuildTable() {
     if (!g_Online) f.PostMessage(WM_COMMAND, 33297, 0);
     f.SetFocus();
   });
-  t.Add(611, "", [](CMainFrame& f, UINT) { f.RunFrameCommand(33029); }, When(TradeBound), "F9");
+  // F9: the configured outside order program (connect.cfg [EXTERN] F9WTPATH), else the terminal's own trading.
+  t.Add(611, "", [](CMainFrame& f, UINT) {
+    if (!g_InterfaceOptions.F9WTUseF12Key && !CfgInt("Other", "DebugMode") && RunF9OrderProgram(&f)) return;
+    f.RunFrameCommand(33029);
+  }, When([] { return TradeBound() || !CfgString("EXTERN", "F9WTPATH").empty(); }), "F9");
   t.Add(5280, 5321, "", [](CMainFrame& f, UINT id) {
     if (!CheckTradeLogin(f.GetSafeHwnd())) return;
     f.ShowAuxPane(9);
@@ -1175,6 +1257,31 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
   }
   if (message == UM_SHOW_BROKER_TRACK) {   // a seat unit's double click
     *result = ShowBrokerTrack(f.GetSafeHwnd(), (int)wParam);
+    return true;
+  }
+  if (message >= UM_ROLL_ITEM_CLICK && message <= UM_ROLL2_CLOSE) {
+    // A click on a marquee's item: a title opens its news text in the
+    // information module, a security its page. The close marks are the
+    // status bar rows' own.
+    if (message == UM_ROLL_CLOSE || message == UM_ROLL2_CLOSE) {
+      user_settings& s = g_UserSettings;
+      if (s.RollBarDisabled) return true;
+      (message == UM_ROLL_CLOSE ? s.RollOpen : s.RollOpen_Slow) = 0;
+      s.RollBarOn = s.RollOpen || s.RollOpen_Slow ? 1 : 0;
+      RelayoutStatusRolls(f);
+      return true;
+    }
+    const std::vector<ext_info_title>& titles =
+        message == UM_ROLL_ITEM_CLICK ? g_RollTitles.fast : g_RollTitles.slow;
+    if (message <= UM_ROLL2_ITEM_CLICK && wParam == 2 && lParam >= 1 && (std::size_t)lParam <= titles.size()) {
+      ext_info_title t = titles[(std::size_t)lParam - 1];
+      INFO_ShowFunc(f.GetSafeHwnd(), 976, 1, 0, 0, nullptr, 1, &t, nullptr, 0, 0);
+    } else if (message <= UM_ROLL2_ITEM_CLICK && wParam == 3 && g_StockTable) {
+      if (security_record* s = g_StockTable->GetStockByIndex((int)lParam)) {
+        const std::string code(s->code, strnlen(s->code, sizeof s->code));
+        OpenSecurity(code.c_str(), (std::int16_t)s->market, 0);
+      }
+    }
     return true;
   }
   if (message != UM_OPEN_WEB_URL) return false;

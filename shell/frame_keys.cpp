@@ -101,6 +101,11 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
       if (ctrl || alt) return FALSE;
       RunFrameCommand(611);
       return TRUE;
+    case '5':
+      // Ctrl+5: the scrolling information on or off.
+      if (!ctrl || alt || shift) return FALSE;
+      RunFrameCommand(33335);
+      return TRUE;
     default: return FALSE;
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "platform/core/secret_store.h"
+#include "shell/risk_disclosure_dlg.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "shell/login_cache.h"
@@ -106,13 +107,12 @@ void CLoginDlg::OnLoginCheck(WPARAM wParam, LPARAM lParam) {
 void CLoginDlg::OnLoginSubmit(WPARAM wParam, LPARAM lParam) {
   if (m_ended) return;
   if (m_startup && !g_riskAgreed && FileExists(g_HomePath + "declare.txt")) {
-    std::string text;
-    ReadWholeFile(g_HomePath + "declare.txt", &text, 64 * 1024);
-    if (AppMessageBox(GetSafeHwnd(), GbkToUtf8(text).c_str(), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) {
+    CRiskDisclosureDlg risk(this, ReadRiskDeclaration(g_HomePath + "declare.txt"), g_riskAgreed);
+    if (risk.DoModal() != IDOK) {
       EnableLoginControls(1);
       return;
     }
-    g_riskAgreed = true;
+    g_riskAgreed = risk.Agreed();
   }
   SetStatusText("正在连接服务器...");
   UpdateWindow();

@@ -1,6 +1,8 @@
 // The main frame: creation, layout, commands, the session notices and close.
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
+#include "shell/function_trees.h"
+#include "shell/scroll_info_bar.h"
 #include "shell/main_frame.h"
 #include "shell/nuvik_binding.h"
 #include "units/panels/panel_settings.h"
@@ -279,41 +281,37 @@ void CMainFrame::ReapplyDsRule() {
   m_dsInFrame = (g_FrameConfig.useDs || g_RightH) ? 1 : 0;
 }
 
-// A page of the function-tree pane: the main menu's submenu at position as a
-// tree whose items send their commands to the frame.
-static QWidget* MakeMenuPage(int position, HWND frame) {
-  auto* page = new CMenuTreePage;
-  page->Create("", WS_CHILD, RECT{}, nullptr, 0);
-  CNewMenu menu;
-  if (menu.LoadMenu(IDR_MAINFRAME))
-    if (CMenu* sub = menu.GetSubMenu(position)) page->SetMenu(sub->GetSafeHmenu());
-  page->SetTarget(frame);
-  return page;
+template <class Tree>
+static QWidget* MakeTree(HWND frame) {
+  auto* t = new Tree(frame);
+  t->CreatePage();
+  return t;
 }
 
 void CMainFrame::AddTreePages() {
-  // Kinds: 0 functions, 1 stocks, 2 indicators, 4 market information, 6 and
-  // 7 the broker's own information tree (7 with the metadata tree). Each
-  // page shows the main menu's entries of its kind until the trees land.
+  // Kinds: 0 functions (CGnTree), 1 stocks (CGpTree), 2 indicators
+  // (CZbTree), 4 market information (CZxTree), 6 and 7 the broker's own
+  // information tree (CZx2Tree, CZx3Tree with the metadata tree).
   m_wndTreeBar.ClearTabTable();
   const HWND self = GetSafeHwnd();
   const interface_options& o = g_InterfaceOptions;
   if (o.CustomQsZXTree) {
     const std::string name = o.CustomQsZxTreeName.empty() ? "研究资讯" : o.CustomQsZxTreeName;
+    auto broker = [&] { return o.HasMetaCJZX ? MakeTree<CZx3Tree>(self) : MakeTree<CZx2Tree>(self); };
     if (!o.CustomQsZxPosSecond) {
-      m_wndTreeBar.AddPage(name, MakeMenuPage(4, self), o.HasMetaCJZX ? 7 : 6);
-      m_wndTreeBar.AddPage("市场信息", MakeMenuPage(4, self), 4);
+      m_wndTreeBar.AddPage(name, broker(), o.HasMetaCJZX ? 7 : 6);
+      m_wndTreeBar.AddPage("市场信息", MakeTree<CZxTree>(self), 4);
     } else {
-      m_wndTreeBar.AddPage("市场信息", MakeMenuPage(4, self), 4);
-      m_wndTreeBar.AddPage(name, MakeMenuPage(4, self), 6);
+      m_wndTreeBar.AddPage("市场信息", MakeTree<CZxTree>(self), 4);
+      m_wndTreeBar.AddPage(name, broker(), 6);
     }
-    m_wndTreeBar.AddPage("技术指标", MakeMenuPage(3, self), 2);
+    m_wndTreeBar.AddPage("技术指标", MakeTree<CZbTree>(self), 2);
     return;
   }
-  m_wndTreeBar.AddPage("功能", MakeMenuPage(1, self), 0);
-  m_wndTreeBar.AddPage("资讯", MakeMenuPage(4, self), 4);
-  m_wndTreeBar.AddPage("股票", MakeMenuPage(2, self), 1);
-  m_wndTreeBar.AddPage("指标", MakeMenuPage(3, self), 2);
+  m_wndTreeBar.AddPage("功能", MakeTree<CGnTree>(self), 0);
+  m_wndTreeBar.AddPage("资讯", MakeTree<CZxTree>(self), 4);
+  m_wndTreeBar.AddPage("股票", MakeTree<CGpTree>(self), 1);
+  m_wndTreeBar.AddPage("指标", MakeTree<CZbTree>(self), 2);
 }
 
 void CMainFrame::AddAuxPages() {
@@ -417,6 +415,7 @@ int CMainFrame::OnCreate() {
   else m_wndToolBar.SetImageLists(16, 128, 128, 128);
   m_wndStatusBar.StatusWnd().SetSource(this);
   m_wndStatusBar.StatusWnd().SetCommandTarget(GetSafeHwnd());
+  PrepareStatusRolls(&m_wndStatusBar);
   if (!m_wndStatusBar.Create("", WS_CHILD | WS_VISIBLE, none, this, CMyStatusBar::kBarId)) return -1;
   const int rows = g_FrameConfig.supportStatusRoll ? GetStatusBarsHeight() : 0;
   m_wndStatusBar.SetMinHeight((g_UserSettings.BigStatusBar ? 20 : 17) + rows);

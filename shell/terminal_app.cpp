@@ -1,5 +1,9 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
+#include "shell/clipboard_watch.h"
+#include "shell/local_channel.h"
+#include "shell/scroll_info_bar.h"
+#include "shell/splash_wnd.h"
 #include "shell/doc_templates.h"
 #include "shell/page_wiring.h"
 #include "shell/terminal_app.h"
@@ -387,6 +391,7 @@ BOOL CTerminalApp::InitInstance() {
 
   // 25. The data objects.
   m_lastStep = 25;
+  CSplashWnd::ShowSplashScreen();
   g_Online = m_offline ? 0 : 1;
   if (!m_hooks.loadDataObjects || !m_hooks.loadDataObjects()) {
     PostQuit();
@@ -433,6 +438,8 @@ BOOL CTerminalApp::InitInstance() {
   m_lastStep = 31;
   if (!m_hooks.createMainFrame || !m_hooks.createMainFrame()) return FALSE;
   SetMainWindowHandle(m_mainFrame);
+  // Other programs of this user reach the terminal through its local channel.
+  StartLocalChannel(g_HomePath);
   m_lastStep = 33;
   OpenFirstPage(&m_firstPageIsLayout);
   m_lastStep = 35;
@@ -442,6 +449,10 @@ BOOL CTerminalApp::InitInstance() {
 int CTerminalApp::ExitInstance() {
   if (m_exited) return 0;
   m_exited = true;
+  CSplashWnd::HideSplashScreen();
+  CScrollInfoBar::CloseCurrent(false);
+  if (ClipboardWatchOn()) ToggleClipboardWatch();
+  StopLocalChannel();
   if (m_earlyExit) return 0;
   m_instanceLock.Release();
   g_mainFrameObject.reset();

@@ -76,6 +76,11 @@ QImage SeatPage(int width, int height, int names);
 QImage CompRankPage(int width, int height, int mode);
 QImage IndustryRankingPage(int width, int height);
 QImage RadarPage(int width, int height);
+QImage AboutPage(int width, int height);
+QImage TipPage(int width, int height);
+QImage SystemStatusPage(int width, int height);
+QImage TopFuncPage(int width, int height);
+QImage ScrollBarPage(int width, int height);
 
 namespace {
 
@@ -998,6 +1003,11 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return SectorPage(w, h, 1); }},
       {"local-instruments", "local instruments (定制品种管理): the combined-index page with two indexes",
        [](int w, int h) { return LocalInstrumentPage(w, h); }},
+      {"shell-about", "about dialog (关于本系统): title, versions, risk notice, memory and disk", AboutPage},
+      {"shell-tips", "tip of the day (每日一帖): the second line of Tips.dat", TipPage},
+      {"shell-system-status", "system status (系统状态): the state of the program and its connections", SystemStatusPage},
+      {"shell-top-func", "top-function page (深度分析功能) hosting its module's window", TopFuncPage},
+      {"shell-scroll-bar", "scrolling information (滚动资讯) in its own window: titles and the notice", ScrollBarPage},
   };
   return pages;
 }

@@ -1,0 +1,82 @@
+// The function-tree pane's pages.
+#include "shell/function_trees.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/calc_engine.h"
+#include "data/kbd_choice.h"
+#include "libs/zeltar/calc_interface.h"
+#include "platform/core/gbk.h"
+#include "res/menus.h"
+
+namespace {
+constexpr UINT kInfoEvent = 6419;
+}
+
+CMenuBasedTree::CMenuBasedTree(int menuPosition, HWND frame) : m_position(menuPosition), m_frame(frame) {}
+
+BOOL CMenuBasedTree::CreatePage() {
+  if (!Create("", WS_CHILD, RECT{}, nullptr, 0)) return FALSE;
+  Refresh();
+  return TRUE;
+}
+
+void CMenuBasedTree::Refresh() {
+  CNewMenu menu;
+  if (menu.LoadMenu(IDR_MAINFRAME))
+    if (CMenu* sub = menu.GetSubMenu(m_position)) SetMenu(sub->GetSafeHmenu());
+  SetTarget(m_frame);
+}
+
+LRESULT CZxTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kInfoEvent) {
+    Refresh();
+    return 0;
+  }
+  return CMenuBasedTree::WindowProc(message, wParam, lParam);
+}
+
+void CZbTree::Refresh() {
+  if (!g_CalcInterface) {
+    CMenuBasedTree::Refresh();
+    return;
+  }
+  // One branch per formula type, its visible indicators ("MACD 平滑异同平均").
+  std::map<int, std::vector<std::pair<long, std::string>>> byType;
+  const long n = std::min<long>(g_CalcInterface->GetIndexNum(0), 0x1000);
+  for (long i = 0; i < n; ++i) {
+    const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, i);
+    if (!info || (info->state & (ZELTAR_STATE_DELETED | ZELTAR_STATE_DISABLED))) continue;
+    const std::string name(info->name, strnlen(info->name, sizeof info->name));
+    const std::string desc(info->desc, strnlen(info->desc, sizeof info->desc));
+    if (name.empty()) continue;
+    byType[(int)info->typeNo].emplace_back(i, GbkToUtf8(name) + (desc.empty() ? "" : " " + GbkToUtf8(desc)));
+  }
+  CMenu root;
+  root.CreatePopupMenu();
+  for (auto& [type, items] : byType) {
+    CMenu sub;
+    sub.CreatePopupMenu();
+    for (const auto& [number, text] : items) sub.AppendMenu(MF_STRING, kFirstId + (UINT)number, text);
+    std::string title = g_CalcInterface->GetTypeNameUtf8(type);
+    if (title.empty()) title = "其他";
+    root.AppendMenu(MF_POPUP, (std::uintptr_t)sub.Detach(), title);
+  }
+  SetMenu(root.GetSafeHmenu());
+  SetTarget(GetSafeHwnd());   // the rows come back here
+}
+
+LRESULT CZbTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && g_CalcInterface && LOWORD(wParam) >= kFirstId) {
+    const long number = (long)(LOWORD(wParam) - kFirstId);
+    if (const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, number)) {
+      const std::string name(info->name, strnlen(info->name, sizeof info->name));
+      ExecuteKbdChoice(1, name.c_str());
+    }
+    return 0;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) < kFirstId && m_frame) return ::SendMessage(m_frame, message, wParam, lParam);
+  return CMenuBasedTree::WindowProc(message, wParam, lParam);
+}

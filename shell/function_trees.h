@@ -1,0 +1,54 @@
+// The pages of the function-tree pane: the function tree (CGnTree, the
+// function menu), the information trees (CZxTree, and the broker's own
+// CZx2Tree / CZx3Tree: the information menu, filled again when the
+// information module reports), the stock tree (CGpTree, the quote menu's
+// market classes and lists) and the indicator tree (CZbTree: the formula
+// engine's indicators by type; a double click or Enter shows the indicator
+// on the chart as the keyboard spirit does). UI thread only.
+#pragma once
+#include "controls/menu_tree_page.h"
+
+// A tree of the main menu's submenu at a position.
+class CMenuBasedTree : public CMenuTreePage {
+public:
+  CMenuBasedTree(int menuPosition, HWND frame);
+  // Fills the tree again from its source.
+  virtual void Refresh();
+  BOOL CreatePage();
+
+protected:
+  int m_position;
+  HWND m_frame;
+};
+
+class CGnTree : public CMenuBasedTree {
+public:
+  explicit CGnTree(HWND frame) : CMenuBasedTree(1, frame) {}
+};
+class CGpTree : public CMenuBasedTree {
+public:
+  explicit CGpTree(HWND frame) : CMenuBasedTree(2, frame) {}
+};
+class CZxTree : public CMenuBasedTree {
+public:
+  explicit CZxTree(HWND frame) : CMenuBasedTree(4, frame) {}
+  // UM_INFO_EVENT (6419) fills it again.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+class CZx2Tree : public CZxTree {
+public:
+  using CZxTree::CZxTree;
+};
+class CZx3Tree : public CZx2Tree {
+public:
+  using CZx2Tree::CZx2Tree;
+};
+
+class CZbTree : public CMenuBasedTree {
+public:
+  static constexpr UINT kFirstId = 0xE000;   // row commands: kFirstId + the indicator's number
+  explicit CZbTree(HWND frame) : CMenuBasedTree(3, frame) {}
+  // The engine's visible indicators by formula type; the analysis menu without an engine.
+  void Refresh() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};

@@ -1,0 +1,63 @@
+// CLocalChannel: the terminal's end of the local channel to other programs
+// of the same user (an order-entry program, a monitor): a socket in the
+// user's runtime folder that only connections of the same user id may use
+// (checked on every connection by the peer's credentials). Each verified
+// peer gets a window of its own; the requests it sends ("Stock",
+// "Query_Trade_Stock_Code", "Kiv_Refresh_AllHQ", "Query_Account",
+// "_CLOSECLIENT", "CopyData") act on the terminal, and what it asks for
+// comes back to it alone: "Return_Account", and the quotes of its security
+// as 120-byte records ("Quote"). UI thread only.
+#pragma once
+#include <QObject>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/local_link.h"
+#include "platform/core/message.h"
+
+class QLocalServer;
+class QLocalSocket;
+class CMainFrame;
+class CLinkPeerWnd;
+struct security_record;
+struct quote_record;
+
+class CLocalChannel : public QObject {
+public:
+  CLocalChannel();
+  ~CLocalChannel() override;
+  // Listens at path (a stale socket of a terminal that is gone is replaced;
+  // a live one is left alone). False when it cannot listen.
+  bool Start(const std::string& path);
+  void Stop();
+  const std::string& Path() const { return m_path; }
+  int PeerCount() const { return (int)m_peers.size(); }
+  // The window of a verified peer; null for any other window.
+  static CLinkPeerWnd* PeerOf(HWND target);
+  // One request of a verified peer (tests call it directly).
+  void Handle(CLinkPeerWnd* peer, const link_message& m);
+  // Connections refused for another user id (for tests and the log).
+  int refusedPeers = 0;
+
+private:
+  void OnNewConnection();
+  void Drop(CLinkPeerWnd* peer);
+  std::unique_ptr<QLocalServer> m_server;
+  std::vector<CLinkPeerWnd*> m_peers;
+  std::string m_path;
+};
+
+// The channel of the running terminal (null before the frame starts it).
+CLocalChannel* GetLocalChannel();
+// Starts the channel for the home folder and installs the quote hand-over
+// (only to windows of verified peers); nothing when already started.
+void StartLocalChannel(const std::string& homePath);
+void StopLocalChannel();
+
+// The quote of the followed security to a peer's window, as the standard
+// 120-byte record; an identical record is not sent twice in a row. Nothing
+// for a window that is not a verified peer's.
+void SendQuoteToTradeWindow(HWND target, const security_record* s, const quote_record* q);
+// Forgets the last record sent (a new request always gets its first quote).
+void ResetTradeQuoteRecord();
