@@ -212,6 +212,9 @@ TEST_F(CaptionMenus, AfterAKeySwitchTheRestingCursorDoesNotTakeTheMenuBack) {
       })
       .Do([&](const tracked_menu_info& info) -> UINT {
         EXPECT_TRUE(info.Has(33039));   // 功能 again
+        // The mouse leaves the bar: the buttons' own 50 ms repeat (a real
+        // timer, late on a loaded machine) has nothing more to open.
+        cursor = POINT{-1000, -1000};
         return 0;
       });
   Click(1);

@@ -33,11 +33,16 @@ protected:
     ASSERT_TRUE(WaitFor([&] { return dlg->Conditions().records.size() == 1; })) << "加入条件 added no condition";
     // The run asks whether to download the day data first (yes), then the
     // download window does its work and closes.
+    // The download takes its time on a loaded machine: its window may stay
+    // open as long as the whole step may take.
     OnNextDialog([&](CDialog& d) { downloadTitle = d.windowTitle().toStdString(); });
+    openWindowLimitMs = 3 * road::StepLimitMs();
     ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_RUN));
-    ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !dlg->IsRunning() && !dlg->Results().empty(); }, 3 * road::StepLimitMs()))
-        << "the screening found nothing; messages: " << (boxes.empty() ? "none" : boxes.back()) << "; dialogs "
-        << DialogsSeen();
+    const bool done =
+        WaitFor([&] { return DialogsSeen() == 1 && !dlg->IsRunning() && !dlg->Results().empty(); }, 3 * road::StepLimitMs());
+    openWindowLimitMs = 0;
+    ASSERT_TRUE(done) << "the screening found nothing; messages: " << (boxes.empty() ? "none" : boxes.back())
+                      << "; dialogs " << DialogsSeen();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_NE(std::string::npos, boxes[0].find("是否下载")) << boxes[0];
     for (std::int16_t no : dlg->Results()) found.push_back(CodeOf(no));

@@ -265,7 +265,7 @@ void RoadTest::StartProgram() {
       return;
     }
     if (!in->openSince.isValid()) in->openSince.start();
-    if (in->openSince.elapsed() < StepLimitMs()) return;
+    if (in->openSince.elapsed() < (openWindowLimitMs > 0 ? openWindowLimitMs : StepLimitMs())) return;
     in->openSince.invalidate();
     const std::string name = open->metaObject()->className() + std::string(" \"") + open->windowTitle().toStdString() + "\"";
     leftOpen.push_back(name);

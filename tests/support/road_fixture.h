@@ -106,6 +106,9 @@ protected:
   // A pop-up, menu or dialog still open when the queue is empty is closed
   // after the step limit (the test fails then): nothing hangs.
   std::vector<std::string> leftOpen;
+  // How long such a window may stay open with no input to come (0: the step
+  // limit); a test that waits on a long piece of work (a download) raises it.
+  int openWindowLimitMs = 0;
 
   // Menus: the terminal's menus run through the menu tracker's script on
   // this platform (the offscreen platform has no real pop-up menus): a
