@@ -276,24 +276,8 @@ LRESULT CTick2Unit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       Paint();
       return 1;
     case WM_KEYDOWN: {
-      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-      switch (wParam) {
-        case VK_ESCAPE:
-          if (style == TICK_SMALL) return 0;
-          if (owner) owner->PostMessage(WM_COMMAND, 33285, 0);
-          return 1;
-        case VK_UP: case VK_PRIOR:
-          if (ctrl && wParam == VK_UP) return 1;
-          if (style == TICK_SMALL && wParam == VK_PRIOR) return 1;
-          PageUp();
-          return 1;
-        case VK_DOWN: case VK_NEXT:
-          if (ctrl && wParam == VK_DOWN) return 1;
-          if (style == TICK_SMALL && wParam == VK_NEXT) return 1;
-          PageDown();
-          return 1;
-        default: return CUnit::ProcessMsg(message, wParam, lParam);
-      }
+      const int r = TradeListKey(style, (unsigned)wParam, owner, [this] { PageUp(); }, [this] { PageDown(); });
+      return r >= 0 ? r : CUnit::ProcessMsg(message, wParam, lParam);
     }
     case WM_TIMER:
       if (wParam == kTimerPoll) OnTimer();

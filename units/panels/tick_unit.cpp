@@ -377,6 +377,28 @@ void CTickUnit::WriteExportFile() {
   if (AppMessageBox(hwnd, "导出成功,是否打开此文件?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK) ShellOpen(path);
 }
 
+int TradeListKey(int style, unsigned key, CWnd* owner, const std::function<void()>& pageUp,
+                 const std::function<void()>& pageDown) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_ESCAPE:
+      if (style == TICK_SMALL) return 0;
+      if (owner) owner->PostMessage(WM_COMMAND, 33285, 0);
+      return 1;
+    case VK_UP: case VK_PRIOR:
+      if (ctrl && key == VK_UP) return 1;
+      if (style == TICK_SMALL && key == VK_PRIOR) return 1;
+      pageUp();
+      return 1;
+    case VK_DOWN: case VK_NEXT:
+      if (ctrl && key == VK_DOWN) return 1;
+      if (style == TICK_SMALL && key == VK_NEXT) return 1;
+      pageDown();
+      return 1;
+    default: return -1;
+  }
+}
+
 LRESULT CTickUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == UM_UNIT_SET_STOCK) {
     CUnit::ProcessMsg(message, wParam, lParam);
@@ -405,24 +427,8 @@ LRESULT CTickUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       Paint();
       return 1;
     case WM_KEYDOWN: {
-      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-      switch (wParam) {
-        case VK_ESCAPE:
-          if (style == TICK_SMALL) return 0;
-          if (owner) owner->PostMessage(WM_COMMAND, 33285, 0);
-          return 1;
-        case VK_UP: case VK_PRIOR:
-          if (ctrl && wParam == VK_UP) return 1;
-          if (style == TICK_SMALL && wParam == VK_PRIOR) return 1;
-          PageUp();
-          return 1;
-        case VK_DOWN: case VK_NEXT:
-          if (ctrl && wParam == VK_DOWN) return 1;
-          if (style == TICK_SMALL && wParam == VK_NEXT) return 1;
-          PageDown();
-          return 1;
-        default: return CUnit::ProcessMsg(message, wParam, lParam);
-      }
+      const int r = TradeListKey(style, (unsigned)wParam, owner, [this] { PageUp(); }, [this] { PageDown(); });
+      return r >= 0 ? r : CUnit::ProcessMsg(message, wParam, lParam);
     }
     case UM_STOCK_PUSHED: OnPushed((int)(std::int16_t)wParam); return 1;
     case UM_UNIT_SET_REPLAY:

@@ -6,6 +6,7 @@
 // text file. Styles 300 (the full page of column groups) and 301 (the narrow
 // list under the quote panel). UI thread only.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ inline constexpr int TICK_BIG = 300;
 inline constexpr int TICK_SMALL = 301;
 // Trades of one page of the server's answers.
 inline constexpr int kTickPageTicks = 180;
+
+// The keys of the trade lists (the trade detail and the tick-by-tick list):
+// Esc leaves the full page (the small list leaves it to its page), Up and
+// Page Up page back, Down and Page Down forward (the small list leaves the
+// page keys to its page; Ctrl+Up and Ctrl+Down are taken and do nothing).
+// The unit's answer, or -1 for a key that is not the lists' own.
+int TradeListKey(int style, unsigned key, CWnd* owner, const std::function<void()>& pageUp,
+                 const std::function<void()>& pageDown);
 
 class CTickUnit : public CUnit {
 public:
