@@ -197,6 +197,22 @@ void CTickUnit::PageDown() {
   Paint();
 }
 
+tick_record PushedTrade(const security_record* s, const quote_record& q, bool isDs, const ds_time_record* dsMarketSlot, bool isIndex,
+                        int decimals, int* lastVolume) {
+  tick_record t{};
+  if (isDs) {
+    int shift = 0;
+    t.time = (std::int16_t)MarketClockMinute(&shift, dsMarketSlot, s->market);
+  } else {
+    t.time = (std::int16_t)CurrentClockMinute(0);
+  }
+  t.price = PriceToScaled(s, q.last, decimals);
+  const int total = isIndex ? (int)std::lround(q.amount * 0.0001) : (int)q.volume;
+  t.volume = std::max(0, total - *lastVolume);
+  *lastVolume = total;
+  return t;
+}
+
 void CTickUnit::OnPushed(int stockNumber) {
   if (!IsToday()) return;
   security_record* s = Current();
@@ -207,25 +223,8 @@ void CTickUnit::OnPushed(int stockNumber) {
   quote_record q{};
   if (!g_StockTable->GetQuote(s, &q)) return;
   if (!g_StockTable->IsQuoteChanged(s, &q, m_isDs, isIndex, lastPrice, lastVolume)) return;
-  tick_record t{};
-  if (m_isDs) {
-    int shift = 0;
-    t.time = (std::int16_t)MarketClockMinute(&shift, dsMarketSlot, s->market);
-  } else {
-    t.time = (std::int16_t)CurrentClockMinute(0);
-  }
-  t.price = PriceToScaled(s, q.last, decimals);
-  // A quote whose cumulative figure went back (a corrected or replayed push)
-  // adds a trade of 0, never a negative volume.
-  if (isIndex) {
-    const int amount = (int)std::lround(q.amount * 0.0001);
-    t.volume = std::max(0, amount - lastVolume);
-    lastVolume = amount;
-    lastCount = 0;
-  } else {
-    t.volume = std::max(0, (int)q.volume - lastVolume);
-    lastVolume = (int)q.volume;
-  }
+  tick_record t = PushedTrade(s, q, m_isDs != 0, dsMarketSlot, isIndex != 0, decimals, &lastVolume);
+  if (isIndex) lastCount = 0;
   lastPrice = q.last;
   if (isEtfOrLof) {
     float ref = 0;

@@ -26,6 +26,17 @@ inline constexpr int kTickPageTicks = 180;
 int TradeListKey(int style, unsigned key, CWnd* owner, const std::function<void()>& pageUp,
                  const std::function<void()>& pageDown);
 
+struct quote_record;
+struct security_record;
+struct ds_time_record;
+// The trade a pushed quote adds: its minute (the extended market's clock
+// for an extended security), price and the volume since *lastVolume (the
+// amount in 10,000s for an index); *lastVolume takes the new total. A total
+// that went back (a corrected or replayed push) adds a trade of 0, never a
+// negative volume.
+tick_record PushedTrade(const security_record* s, const quote_record& q, bool isDs, const ds_time_record* dsMarketSlot, bool isIndex,
+                        int decimals, int* lastVolume);
+
 class CTickUnit : public CUnit {
 public:
   explicit CTickUnit(const unit_create_info* info);

@@ -1,5 +1,6 @@
 // The lightning chart: loading, points, keys and drawing.
 #include "units/panels/tickzst_unit.h"
+#include "units/panels/tick_unit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,23 +284,7 @@ void CTickzstUnit::OnPushed(int stockNumber) {
   quote_record q{};
   if (!g_StockTable->GetQuote(s, &q)) return;
   if (!g_StockTable->IsQuoteChanged(s, &q, m_isDs, isIndex, lastPrice, lastVolume)) return;
-  tick_record t{};
-  if (m_isDs) {
-    int shift = 0;
-    t.time = (std::int16_t)MarketClockMinute(&shift, dsMarketSlot, s->market);
-  } else {
-    t.time = (std::int16_t)CurrentClockMinute(0);
-  }
-  t.price = PriceToScaled(s, q.last, decimals);
-  // A cumulative figure that went back (a corrected push) adds a trade of 0.
-  if (isIndex) {
-    const int amount = (int)std::lround(q.amount * 0.0001);
-    t.volume = std::max(0, amount - lastVolume);
-    lastVolume = amount;
-  } else {
-    t.volume = std::max(0, (int)q.volume - lastVolume);
-    lastVolume = (int)q.volume;
-  }
+  tick_record t = PushedTrade(s, q, m_isDs != 0, dsMarketSlot, isIndex != 0, decimals, &lastVolume);
   t.third = std::max(0, (int)q.trade_count - lastCount);
   lastCount = (int)q.trade_count;
   lastPrice = q.last;
