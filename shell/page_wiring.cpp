@@ -23,6 +23,7 @@
 #include "shell/update_data_dlg.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
+#include "shell/web_pages.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "net/services/server_state.h"
@@ -256,6 +257,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(TCANCEL_UNIT, CreateTcancelUnit);
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
   RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
+  InstallWebPages();   // the web page unit
 }
 
 int LoadChartPlugins() {
