@@ -62,6 +62,7 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "shell/outside_modules.h"
+#include "shell/web_pages.h"
 #include "common/state/shell_state.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
@@ -519,7 +520,7 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Later(33174, "信息地雷", kInfo);
   t.Later(33310, "外挂资讯", kOutside);
-  t.Later(33739, "财经视频", "the web window");
+  t.Add(33739, "财经视频", [](CMainFrame& f, UINT) { OpenFinanceVideo(f); }, When(FinanceVideoAvailable));
   t.Later(182, "每日一帖", "the tip-of-the-day dialog");
   t.Add(32977, "投资日记", [](CMainFrame& f, UINT) { f.ShowAuxPane(6); });
   t.Add(33191, "机构评测和诊断", [](CMainFrame& f, UINT) {
@@ -1151,6 +1152,10 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
   }
   if (message == UM_SHOW_BROKER_TRACK) {   // a seat unit's double click
     *result = ShowBrokerTrack(f.GetSafeHwnd(), (int)wParam);
+    return true;
+  }
+  if (message == UM_TREE_LINK) {   // a tree's deep-query link
+    OpenDeepQuery(f);
     return true;
   }
   if (message != UM_OPEN_WEB_URL) return false;

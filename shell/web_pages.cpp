@@ -5,14 +5,25 @@
 #include <cctype>
 
 #include "common/globals.h"
+#include "common/view_switch.h"
+#include "common/state/view_registry.h"
+#include "pages/com_view.h"
+#include "platform/gui/web_view.h"
+#include "shell/frame_commands.h"
+#include "shell/login_config.h"
+#include "shell/main_frame.h"
+#include "shell/web_page_dlg.h"
 #include "platform/core/profile.h"
 #include "units/panels/web_unit.h"
 
 std::vector<std::string> g_WebIdentityHosts;
+std::string g_WebDeepQueryUrl;
 
 void LoadWebPageSettings() {
   g_WebIdentityHosts.clear();
-  const std::string hosts = ProfileGetString("URL", "IdentityHosts", "", g_HomePath + "connect.cfg");
+  const std::string file = g_HomePath + "connect.cfg";
+  g_WebDeepQueryUrl = ProfileGetString("URL", "DeepQueryURL", "", file);
+  const std::string hosts = ProfileGetString("URL", "IdentityHosts", "", file);
   std::size_t pos = 0;
   while (pos <= hosts.size()) {
     std::size_t comma = hosts.find(',', pos);
@@ -66,4 +77,54 @@ void InstallWebPages() {
   LoadWebPageSettings();
   g_WebUnitExpandUrl = [](std::string& url, const security_record* s) { return ExpandWebPageUrl(url, s); };
   RegisterWebUnit();
+}
+
+namespace {
+
+// One web page window per slot of the frame: made the first time, shown again after.
+void OpenWebPageWindow(CMainFrame& f, int slot, const char* title, const std::string& url, int follow, int cx,
+                       int cy, int stock) {
+  CWnd*& w = f.m_modeless[slot];
+  if (!w) {
+    CWebPageDlg::activeIsQuotePage = [] {
+      IViewRegistry* r = GetViewRegistry();
+      return r && dynamic_cast<CComView*>(r->GetActiveView()) != nullptr;
+    };
+    auto* d = new CWebPageDlg(&f, follow);
+    d->title = title;
+    d->urlTemplate = url;
+    d->cx = cx;
+    d->cy = cy;
+    d->stockNo = stock;
+    if (!d->Open(&f)) {
+      delete d;
+      return;
+    }
+    w = d;
+  }
+  w->ShowWindow(SW_RESTORE);
+  w->ShowWindow(SW_SHOW);
+}
+
+}  // namespace
+
+bool FinanceVideoAvailable() {
+  if (g_LoginConfig.VideoURL.empty()) return false;
+  if (g_LoginConfig.VideoFlag == 1) return true;
+  return g_LoginConfig.VideoFlag == 2 && WebEngineAvailable();
+}
+
+void OpenFinanceVideo(CMainFrame& f) {
+  if (!FinanceVideoAvailable()) return;
+  if (g_LoginConfig.VideoFlag == 1) {
+    OpenLink(f.GetSafeHwnd(), g_LoginConfig.VideoURL, 0);
+    return;
+  }
+  OpenWebPageWindow(f, MODELESS_VIDEO, "财经视频", g_LoginConfig.VideoURL, 0, g_LoginConfig.WndCx,
+                    g_LoginConfig.WndCy, -1);
+}
+
+void OpenDeepQuery(CMainFrame& f) {
+  if (g_WebDeepQueryUrl.empty() || !WebEngineAvailable()) return;
+  OpenWebPageWindow(f, MODELESS_DEEP_QUERY, "深度查询", g_WebDeepQueryUrl, 1, 620, 330, GetActiveSecurityNo());
 }

@@ -25,5 +25,17 @@ void DropIdentityValues(url_template_values& v);
 // address must not be opened.
 bool ExpandWebPageUrl(std::string& url, const url_template_values& values);
 bool ExpandWebPageUrl(std::string& url, const security_record* s);
+// The deep-query address template (connect.cfg [URL] DeepQueryURL; empty: none).
+extern std::string g_WebDeepQueryUrl;
+
+class CMainFrame;
+// "财经视频" by the configured mode ([Video] VideoFlag): 1 the address through
+// the link opener, 2 the web page window at the configured size. True when
+// the command can do something (mode 2 needs the web engine).
+bool FinanceVideoAvailable();
+void OpenFinanceVideo(CMainFrame& frame);
+// "深度查询": the web page window on the deep-query address, following the
+// active quote page's security; nothing without an address or the engine.
+void OpenDeepQuery(CMainFrame& frame);
 // Installs the web unit (creator, setWebUnitUrl, this expansion).
 void InstallWebPages();
