@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/web_server.h"
 
 namespace {
@@ -58,7 +60,8 @@ TEST_F(WebViewTest, LoadsThePageAndFollowsALink) {
   Click("l");
   ASSERT_TRUE(WaitUntil([&] { return browser.Title() == "Page B"; }));
   EXPECT_EQ(browser.Url(), server.Base() + "/b?from=a");
-  EXPECT_EQ(server.Requests().back(), "/b");
+  const std::vector<std::string> asked = server.Requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/b"), 1);
 }
 
 TEST_F(WebViewTest, TheRuleRefusesAddressesAndLinks) {

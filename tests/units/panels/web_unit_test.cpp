@@ -150,7 +150,8 @@ TEST_F(WebUnitTest, APerStockAddressFollowsThePagesSecurity) {
   EXPECT_EQ(web->Browser()->Url(), server.Base() + "/q/600000.html");
   u->ProcessMsg(WM_PAINT, 1, 0);   // the same security: not loaded again
   Pump(200);
-  EXPECT_EQ(std::count(server.Requests().begin(), server.Requests().end(), "/q/600000.html"), 1);
+  const std::vector<std::string> asked = server.Requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/q/600000.html"), 1);
 }
 
 TEST_F(WebUnitTest, AFixedAddressStaysWhenTheSecurityChanges) {
@@ -167,7 +168,8 @@ TEST_F(WebUnitTest, AFixedAddressStaysWhenTheSecurityChanges) {
   SetStock(u.get(), "600000", 1);
   u->ProcessMsg(WM_PAINT, 1, 0);
   Pump(200);
-  EXPECT_EQ(std::count(server.Requests().begin(), server.Requests().end(), "/fixed"), 1);
+  const std::vector<std::string> asked = server.Requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/fixed"), 1);
   // A refused address leaves the page as it is.
   web->SetUrl("file:///etc/passwd", 1, 0);
   Pump(200);
