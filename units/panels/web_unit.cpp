@@ -11,6 +11,7 @@
 #include "common/text_util.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
+#include "platform/core/path.h"
 #include "platform/gui/web_view.h"
 #include "platform/gui/window.h"
 
@@ -39,7 +40,7 @@ bool FillSecurityOnly(std::string& url, const security_record* s) {
 bool Under(const fs::path& file, const std::string& folder) {
   if (folder.empty()) return false;
   std::error_code ec;
-  const fs::path root = fs::weakly_canonical(fs::path(folder), ec);
+  const fs::path root = fs::weakly_canonical(fs::path(ResolvePath(folder)), ec);
   if (ec || root.empty()) return false;
   auto r = root.begin(), f = file.begin();
   for (; r != root.end(); ++r, ++f) {
@@ -100,7 +101,8 @@ void CWebUnit::ShowDarkBackground() {
   const std::string page = g_HomePath + "kivwebbk.htm";
   if (!IsDarkColor(g_Colors[0]) || !CanOpenFile(page)) return;
   m_browser->SetSilent(1);
-  m_browser->Navigate(QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdString());
+  const fs::path file = fs::absolute(fs::path(ResolvePath(page))).lexically_normal();
+  m_browser->Navigate(QUrl::fromLocalFile(QString::fromStdString(file.string())).toString().toStdString());
 }
 
 void CWebUnit::Create() {
