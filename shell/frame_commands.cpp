@@ -63,6 +63,7 @@
 #include "units/panels/panel_settings.h"
 #include "shell/outside_modules.h"
 #include "shell/web_pages.h"
+#include "platform/gui/web_view.h"
 #include "common/state/shell_state.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
@@ -520,7 +521,8 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Later(33174, "信息地雷", kInfo);
   t.Later(33310, "外挂资讯", kOutside);
-  t.Add(33739, "财经视频", [](CMainFrame& f, UINT) { OpenFinanceVideo(f); }, When(FinanceVideoAvailable));
+  t.Add(33739, "财经视频", [](CMainFrame& f, UINT) { OpenFinanceVideo(f); }, When(FinanceVideoAvailable)).missing =
+      WebEngineAvailable() ? nullptr : "the web engine (Qt WebEngine, not in this build)";
   t.Later(182, "每日一帖", "the tip-of-the-day dialog");
   t.Add(32977, "投资日记", [](CMainFrame& f, UINT) { f.ShowAuxPane(6); });
   t.Add(33191, "机构评测和诊断", [](CMainFrame& f, UINT) {
