@@ -109,6 +109,12 @@ void CWebUnit::Create() {
   if (owner) {
     auto* b = new CWebBrowser2(owner);
     b->allowNavigation = IsWebUnitAddressAllowed;
+    // The title and the progress show in the band above the page.
+    b->changed = [this] {
+      if (!inLayout || !owner) return;
+      RECT band{rect.left + 16, rect.top, rect.right, rect.top + 16};
+      owner->InvalidateRect(&band, FALSE);
+    };
     if (b->Create("", WS_CHILD | WS_VISIBLE, RECT{}, owner, kWebBrowserId)) {
       m_browser = b;
     } else {
@@ -120,6 +126,13 @@ void CWebUnit::Create() {
     if (!m_url.empty()) Navigate();
   }
   m_created = 1;
+}
+
+std::string CWebUnit::BandText() const {
+  if (!m_browser) return {};
+  std::string t = m_browser->Title();
+  if (m_browser->Loading()) t += (t.empty() ? "" : "  ") + std::string("正在打开 ") + std::to_string(m_browser->Progress()) + "%";
+  return t;
 }
 
 void CWebUnit::Place() {
@@ -149,13 +162,23 @@ LRESULT CWebUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
       }
       if (wParam == 1 && m_perStock && stockNo != m_lastStock && Navigate()) m_lastStock = stockNo;
-      // The band above the browser in a custom layout (none on the standard page).
+      // The band above the browser in a custom layout (none on the standard
+      // page): the page's title, and the progress while it loads.
       if (inLayout && w > 16) {
         CDC* target = BeginPaintDC();
         if (target) {
           RECT band{rect.left + 16, rect.top, rect.right, rect.top + 16};
           if (CBrush* b = g_DrawKit.GetBrush(7); b && !b->IsNull()) target->FillRect(&band, b);
           else target->FillSolidRect(&band, g_Colors[0]);
+          const std::string text = BandText();
+          if (!text.empty()) {
+            CFont* old = target->SelectObject(g_DrawKit.GetFont(2));
+            target->SetBkMode(TRANSPARENT);
+            target->SetTextColor(g_Colors[7]);
+            RECT r{band.left + 4, band.top, band.right - 2, band.bottom};
+            target->DrawText(text.c_str(), (int)text.size(), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+            if (old) target->SelectObject(old);
+          }
         }
         EndPaintDC(target);
       }

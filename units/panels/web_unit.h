@@ -41,6 +41,9 @@ public:
   int PerStock() const { return m_perStock; }
   int LastStock() const { return m_lastStock; }
   CWebBrowser2* Browser() const { return m_browser; }
+  // What the band above the page of a custom layout shows: the page's title
+  // and, while it loads, "正在打开 n%".
+  std::string BandText() const;
 
 private:
   void Create();

@@ -141,7 +141,8 @@ TEST_F(WebUnitTest, APerStockAddressFollowsThePagesSecurity) {
   // The browser sits below the address band of a custom layout.
   EXPECT_EQ(web->Browser()->y(), 16);
   EXPECT_EQ(web->Browser()->height(), 284);
-  ASSERT_TRUE(WaitUntil([&] { return web->Browser()->Title() == "Q 000001"; }));
+  ASSERT_TRUE(WaitUntil([&] { return web->Browser()->Title() == "Q 000001" && !web->Browser()->Loading(); }));
+  EXPECT_EQ(web->BandText(), "Q 000001");   // the band above the page names it
   u->ProcessMsg(WM_PAINT, 1, 0);
   EXPECT_EQ(web->LastStock(), market.Number("000001", 0));
   SetStock(u.get(), "600000", 1);
