@@ -9,6 +9,8 @@
 #include "common/globals.h"
 #include "common/state/look_settings.h"
 #include "common/text_util.h"
+#include "controls/input_path_dlg.h"
+#include "controls/owner_buttons.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/core/path.h"
@@ -69,9 +71,47 @@ bool IsWebUnitAddressAllowed(const std::string& url) {
   return Under(file, g_HomePath) || Under(file, g_PrivatePath);
 }
 
+// The holder of the address button of custom layouts: takes the button's
+// click and lets the unit ask for another address.
+class CWebUrlButtonHost : public CWnd {
+public:
+  explicit CWebUrlButtonHost(CWebUnit* unit, QWidget* parent) : CWnd(parent), m_unit(unit) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND && LOWORD(wParam) == kWebUrlButtonId) {
+      m_unit->EditUrl();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  CFlatButton button;
+
+private:
+  CWebUnit* m_unit;
+};
+
 CWebUnit::CWebUnit(const unit_create_info* info) : CUnit(info) {}
 
+int CWebUnit::EditUrl() {
+  CInputPathDlg dlg(owner);
+  dlg.caption = "输入文件路径或网址";
+  dlg.prompt = "请输入本地文件路径或网址:\r\n(网址中若有xxxxxx,浏览时替换为证券代码,!!替换为sz或sh)";
+  dlg.text = m_url;
+  dlg.filter = "浏览器可支持类型(*.*)|*.*||";
+  if (dlg.DoModal() != IDOK) return 0;
+  std::string entry = dlg.text;
+  TrimCString(entry);
+  // A local file is shown by its address.
+  if (!entry.empty() && entry[0] == '/') entry = QUrl::fromLocalFile(QString::fromStdString(entry)).toString().toStdString();
+  SetUrl(entry, 1, 0);
+  return 1;
+}
+
 CWebUnit::~CWebUnit() {
+  if (m_buttonHost) {
+    m_buttonHost->DestroyWindow();
+    delete m_buttonHost;
+    m_buttonHost = nullptr;
+  }
   if (m_browser) {
     m_browser->DestroyWindow();
     delete m_browser;
@@ -125,6 +165,19 @@ void CWebUnit::Create() {
     ShowDarkBackground();
     if (!m_url.empty()) Navigate();
   }
+  // The address button of custom layouts.
+  if (inLayout && owner) {
+    auto* h = new CWebUrlButtonHost(this, owner);
+    if (h->Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 16, 16}, owner) &&
+        h->button.Create("…", WS_CHILD | WS_VISIBLE, RECT{0, 0, 16, 16}, h, kWebUrlButtonId)) {
+      h->button.SetDrawTransparent(FALSE);
+      h->button.SetDrawBorder(FALSE, FALSE);
+      h->button.setToolTip("输入文件路径或网址");
+      m_buttonHost = h;
+    } else {
+      delete h;
+    }
+  }
   m_created = 1;
 }
 
@@ -138,6 +191,7 @@ std::string CWebUnit::BandText() const {
 void CWebUnit::Place() {
   if (!m_browser) return;
   const int w = RectWidth(rect), h = RectHeight(rect);
+  if (m_buttonHost) m_buttonHost->MoveWindow(rect.left, rect.top, 16, 16, TRUE);
   if (inLayout) m_browser->MoveWindow(rect.left, rect.top + 16, w, h > 16 ? h - 16 : 0);
   else m_browser->MoveWindow(rect.left, rect.top, w, h);
   m_browser->ShowWindow(SW_SHOW);

@@ -10,7 +10,7 @@
 #include "pages/unit.h"
 
 class CWebBrowser2;
-class CFlatButton;
+class CWnd;
 
 // Fills an address template for the web unit (security may be null);
 // false when the address must not be opened. The shell installs the full
@@ -37,6 +37,12 @@ public:
   // address is refused; 1 once it was tried.
   int Navigate();
 
+  // The address button's dialog (CInputPathDlg): on OK the trimmed entry
+  // becomes the address and is shown (a local path as its file address).
+  // 1 after OK.
+  int EditUrl();
+  CWnd* ButtonHost() const { return m_buttonHost; }
+
   int Created() const { return m_created; }
   int PerStock() const { return m_perStock; }
   int LastStock() const { return m_lastStock; }
@@ -51,7 +57,7 @@ private:
   void ShowDarkBackground();
   int m_created = 0;
   CWebBrowser2* m_browser = nullptr;
-  CFlatButton* m_urlButton = nullptr;
+  CWnd* m_buttonHost = nullptr;   // the holder of the address button (custom layouts)
   std::string m_url;
   int m_perStock = 0;
   std::int16_t m_lastStock = -1;

@@ -14,6 +14,8 @@
 #include <fstream>
 
 #include "common/globals.h"
+#include "controls/input_path_dlg.h"
+#include "platform/gui/dialog.h"
 #include "data/stock_table.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
@@ -153,6 +155,23 @@ TEST_F(WebUnitTest, APerStockAddressFollowsThePagesSecurity) {
   Pump(200);
   const std::vector<std::string> asked = server.Requests();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "/q/600000.html"), 1);
+  // The address button: another address, entered with blanks around it.
+  ASSERT_NE(web->ButtonHost(), nullptr);
+  EXPECT_EQ(web->ButtonHost()->y(), 0);
+  std::string caption, preset;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& dlg = dynamic_cast<CInputPathDlg&>(d);
+    caption = dlg.GetWindowText();
+    preset = dlg.PathEdit().GetWindowText();
+    dlg.PathEdit().SetWindowText("  " + server.Base() + "/fixed \t");
+    dlg.OnOK();
+  });
+  web->ButtonHost()->SendMessage(WM_COMMAND, kWebUrlButtonId, 0);
+  EXPECT_EQ(caption, "输入文件路径或网址");
+  EXPECT_EQ(preset, server.Base() + "/q/xxxxxx.html");
+  EXPECT_EQ(web->GetUrl(), server.Base() + "/fixed");
+  EXPECT_EQ(web->PerStock(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return web->Browser()->Title() == "Fixed"; }));
 }
 
 TEST_F(WebUnitTest, AFixedAddressStaysWhenTheSecurityChanges) {
