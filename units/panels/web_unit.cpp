@@ -250,4 +250,8 @@ void RegisterWebUnit() {
   PageServices().setWebUnitUrl = [](CUnit* u, const char* url, int perStock) {
     if (auto* w = dynamic_cast<CWebUnit*>(u)) w->SetUrl(url ? url : "", 1, perStock);
   };
+  PageServices().getWebUnitUrl = [](CUnit* u) {
+    auto* w = dynamic_cast<CWebUnit*>(u);
+    return w ? w->GetUrl() : std::string();
+  };
 }

@@ -110,6 +110,7 @@ protected:
   void TearDown() override {
     RegisterUnitCreator(WEB_UNIT, nullptr);
     PageServices().setWebUnitUrl = nullptr;
+    PageServices().getWebUnitUrl = nullptr;
   }
   std::unique_ptr<CUnit> Make(int inLayout) {
     unit_create_info info;
