@@ -38,6 +38,7 @@
 #include "units/panels/premium_tick_units.h"
 #include "units/panels/tick2_unit.h"
 #include "units/panels/tick_unit.h"
+#include "units/panels/tv_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
@@ -258,6 +259,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
   RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
   InstallWebPages();   // the web page unit
+  RegisterUnitCreator(TV_UNIT, CreateTvUnit);   // the title bar
 }
 
 int LoadChartPlugins() {

@@ -48,6 +48,7 @@
 #include "units/panels/panel_settings.h"
 #include "units/panels/premium_tick_units.h"
 #include "units/panels/tick_unit.h"
+#include "units/panels/tv_unit.h"
 #include "units/panels/web_unit.h"
 #include "platform/gui/web_view.h"
 #include "units/zst/fjb_unit.h"
@@ -134,6 +135,7 @@ void PrepareCharts() {
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
   RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
   RegisterWebUnit();
+  RegisterUnitCreator(TV_UNIT, CreateTvUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
