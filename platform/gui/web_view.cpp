@@ -13,7 +13,14 @@
 #include <QWebEngineView>
 #endif
 
-#if KIVW_HAVE_WEBENGINE && defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+#define KIVW_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIVW_ASAN 1
+#endif
+#endif
+#if KIVW_HAVE_WEBENGINE && defined(KIVW_ASAN)
 // The engine's own code (Chromium inside Qt WebEngine) deletes objects
 // through a base of another size, which AddressSanitizer would stop the
 // program on at the engine's start; that one check is off in sanitizer
