@@ -499,6 +499,9 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
       st.GPType = gridListType[slot];
       st.BlockFlag = gridSectorId[slot];
     }
+    // A web unit keeps the address the user gave it.
+    if (n.type == WEB_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] && PageServices().getWebUnitUrl)
+      st.Url = PageServices().getWebUnitUrl(table.units[slot]);
     doc.steps.push_back(st);
   }
   const bool ok = WriteLayoutFile(LayoutFilePath(fileName), doc, !fresh);

@@ -77,6 +77,8 @@ struct page_services {
   std::function<int(const unsigned char* items, int n)> reqDsQuotes;
   // CWebUnit::SetUrl on a web unit (address template, navigate, per stock) (default: nothing).
   std::function<void(class CUnit* web, const char* url, int perStock)> setWebUnitUrl;
+  // CWebUnit::GetUrl of a web unit, for the layout file (default: none; the file's address stays).
+  std::function<std::string(class CUnit* web)> getWebUnitUrl;
   // The text export of a page's first unit (analysis chart, full trade list):
   // 1 when written, 0 when the unit has no text export, -1 when the writing
   // failed and the user was told (default: none can).

@@ -78,6 +78,8 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "shell/outside_modules.h"
+#include "shell/web_pages.h"
+#include "platform/gui/web_view.h"
 #include "common/state/shell_state.h"
 #include "common/state/view_registry.h"
 #include "shell/startup_config.h"
@@ -547,7 +549,8 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33310, "外挂资讯", [](CMainFrame& f, UINT) {
     RunOutsideNewsProgram(&f, (g_Switches.ShareMode || g_TerminalMode) ? 1 : 0);
   }, When([] { return HasOutsideNewsProgram() != 0; })).missing = kOutside;
-  t.Later(33739, "财经视频", "the web window");
+  t.Add(33739, "财经视频", [](CMainFrame& f, UINT) { OpenFinanceVideo(f); }, When(FinanceVideoAvailable)).missing =
+      WebEngineAvailable() ? nullptr : "the web engine (Qt WebEngine, not in this build)";
   t.Add(182, "每日一帖", [](CMainFrame& f, UINT) {
     CTipDlg dlg(&f);
     dlg.DoModal();
@@ -1282,6 +1285,10 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
         OpenSecurity(code.c_str(), (std::int16_t)s->market, 0);
       }
     }
+    return true;
+  }
+  if (message == UM_TREE_LINK) {   // a tree's deep-query link
+    OpenDeepQuery(f);
     return true;
   }
   if (message != UM_OPEN_WEB_URL) return false;

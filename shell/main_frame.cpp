@@ -356,7 +356,7 @@ static caption_options CaptionOptions() {
   o.f11WebPageName = g_LoginConfig.F11WebPageName;
   o.hasWebInfo = g_LoginConfig.HasWebInfo != 0;
   o.webInfoUrlSet = !g_LoginConfig.WebInfoURL.empty();
-  o.videoFlag = false;
+  o.videoFlag = g_LoginConfig.VideoFlag != 0;
   o.addedWtName = g_BrokerConfig.addedWtName[0];
   o.addedWt1Name = g_BrokerConfig.addedWtName[0];
   o.addedWt2Name = g_BrokerConfig.addedWtName[1];

@@ -23,6 +23,7 @@
 #include "shell/update_data_dlg.h"
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
+#include "shell/web_pages.h"
 #include "shell/global_defaults.h"
 #include "shell/interface_options.h"
 #include "net/services/server_state.h"
@@ -42,6 +43,7 @@
 #include "units/panels/premium_tick_units.h"
 #include "units/panels/tick2_unit.h"
 #include "units/panels/tick_unit.h"
+#include "units/panels/tv_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
@@ -277,6 +279,8 @@ void InstallPageWiring() {
   RegisterUnitCreator(RADAR_UNIT, CreateRadarUnit);
   // The premium industry turnover ranking.
   RegisterUnitCreator(HYCJ_UNIT, CreateHycjUnit);
+  InstallWebPages();   // the web page unit
+  RegisterUnitCreator(TV_UNIT, CreateTvUnit);   // the title bar
 }
 
 int LoadChartPlugins() {

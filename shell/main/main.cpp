@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <string>
 
+#include "platform/gui/web_view.h"
 #include "shell/login_startup.h"
 #include "shell/startup_wiring.h"
 #include "shell/terminal_app.h"
 
 int main(int argc, char** argv) {
+  PrepareWebEngine();   // before the application object
   QApplication app(argc, argv);
   InstallGuiBackends();
   std::string commandLine;

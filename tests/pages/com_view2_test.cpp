@@ -16,6 +16,7 @@
 #include "net/services/ds_tables.h"
 #include "net/wire/hq_frame.h"
 #include "pages/layout_dlgs.h"
+#include "pages/page_services.h"
 #include "pages/placeholder_unit.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
@@ -155,6 +156,26 @@ TEST_F(LayoutPage, ADeletedUnitIsNeitherCountedNorWritten) {
   view->activeUnit = 0;
   view->DeleteUnit();
   EXPECT_EQ(view->table.unitHidden[0], 0);
+}
+
+TEST_F(LayoutPage, AWebUnitKeepsTheAddressTheUserGaveIt) {
+  Write("web.sp", "[DEAFULTGP]\r\nName=Web\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=WEB_UNIT\r\nUrl=https://example.com/a\r\n"
+                  "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=50\r\nUnitType=HQ_UNIT\r\n");
+  Open("web");
+  ASSERT_EQ(view->table.unitCount, 2);
+  // Without the web unit's service the file's address stays.
+  view->SaveLayout(-1);
+  EXPECT_NE(Read("web.sp").find("Url=https://example.com/a\r\n"), std::string::npos);
+  CUnit* asked = nullptr;
+  PageServices().getWebUnitUrl = [&](CUnit* u) {
+    asked = u;
+    return std::string("https://example.com/b?c=xxxxxx");
+  };
+  view->SaveLayout(-1);
+  PageServices().getWebUnitUrl = nullptr;
+  EXPECT_EQ(asked, view->table.units[0]);
+  const std::string text = Read("web.sp");
+  EXPECT_NE(text.find("Url=https://example.com/b?c=xxxxxx\r\n"), std::string::npos) << text;
 }
 
 TEST_F(LayoutPage, InsertingPutsABlankUnitOnTheChosenSide) {

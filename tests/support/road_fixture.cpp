@@ -32,6 +32,7 @@
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
 #include "platform/core/module.h"
+#include "platform/gui/web_view.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 #include "platform/gui/dialog.h"
@@ -85,6 +86,7 @@ void EnsureApplication() {
                        " \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
   }
+  PrepareWebEngine();   // as the program entry does, before the application
   static int argc = 1;
   static char name[] = "kivw";
   static char* argv[] = {name, nullptr};

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/gui/web_view.h"
 #include "platform/core/msgbox.h"
 #include "tools/snap/snap_market.h"
 #include "tools/snap/snap_pages.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  PrepareWebEngine();
   QApplication app(argc, argv);
   SetMessageBoxBackend([](const std::string& text, const std::string&, UINT type) {
     std::fprintf(stderr, "snap: message: %s\n", text.c_str());

@@ -2,6 +2,8 @@
 // analysis chart with its volume and MACD windows.
 #include "tools/snap/snap_pages.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
@@ -47,6 +49,9 @@
 #include "units/panels/panel_settings.h"
 #include "units/panels/premium_tick_units.h"
 #include "units/panels/tick_unit.h"
+#include "units/panels/tv_unit.h"
+#include "units/panels/web_unit.h"
+#include "platform/gui/web_view.h"
 #include "units/zst/fjb_unit.h"
 #include "units/zst/fsb_unit.h"
 #include "units/zst/klist_unit.h"
@@ -142,6 +147,8 @@ void PrepareCharts() {
   RegisterUnitCreator(WTRANK_UNIT, CreateWtrankUnit);
   RegisterUnitCreator(SEAT_UNIT, CreateSeatUnit);
   RegisterUnitCreator(CB_UNIT, CreateCbUnit);
+  RegisterWebUnit();
+  RegisterUnitCreator(TV_UNIT, CreateTvUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -818,6 +825,57 @@ const char* const kNineUnits =
     "[STEP7]\r\nSplitWhich=2\r\nHowToSplit=-1\r\nSplitRatio=66\r\nUnitType=HQ10_UNIT\r\n"
     "[STEP8]\r\nSplitWhich=7\r\nHowToSplit=-1\r\nSplitRatio=50\r\n";
 
+// A custom layout with a web page unit showing a local page of the program
+// folder beside the quote panel; the picture is taken once the engine has
+// loaded and drawn the page (a blank unit without the engine).
+QImage WebLayoutPage(int width, int height) {
+  g_CurrentCode = "600000";
+  g_CurrentMarket = 1;
+  PrepareCharts();
+  const std::string page = g_HomePath + "snap_web.htm";
+  WriteFileAtomic(page,
+                  "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>个股资料</title></head>"
+                  "<body style=\"background:#101820;color:#e0e0e0;font-family:sans-serif\">"
+                  "<h2 style=\"color:#ffcc33\">浦发银行 600000 个股资料</h2>"
+                  "<p>本地页面: 程序目录下的网页单元内容。</p><ul><li><a style=\"color:#66ccff\" href=\"#a\">公司概况</a></li>"
+                  "<li><a style=\"color:#66ccff\" href=\"#b\">财务分析</a></li></ul></body></html>");
+  const std::string url = "file://" + std::filesystem::absolute(std::filesystem::path(ResolvePath(page))).lexically_normal().string();
+  const std::string text = "[DEAFULTGP]\r\nName=snap\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
+                           "[STEP0]\r\nUnitType=WEB_UNIT\r\nUrl=" + url + "\r\n"
+                           "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=35\r\nUnitType=HQ_UNIT\r\n";
+  EngineScope engine;
+  MakeDirs(g_PrivatePath + "pad\\");
+  const std::string path = g_PrivatePath + "pad\\snap.sp";
+  WriteFileAtomic(path, text);
+  LoadPadPages();
+  auto view = std::make_unique<CComView2>();
+  view->resize(width, height);
+  view->Create("定制版面", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->OnInitialUpdate();
+  const int n = FindPadPage("snap");
+  if (n >= 0) view->SwitchLayout(n, 1);
+  view->show();
+  // The engine loads and paints on the event loop: wait for it, within a limit.
+  QElapsedTimer t;
+  t.start();
+  auto loaded = [&] {
+    for (QWidget* w : view->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<CWebBrowser2*>(w); b && b->LoadsFinished() > 0) return true;
+    return false;
+  };
+  while (WebEngineAvailable() && !loaded() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const qint64 painted = t.elapsed() + 700;
+  while (WebEngineAvailable() && t.elapsed() < painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  view->Invalidate();
+  view->UpdateWindow();
+  QImage img = view->grab().toImage();
+  view.reset();
+  RemoveFile(path);
+  RemoveFile(page);
+  LoadPadPages();
+  return img;
+}
+
 const std::vector<snap_page>& SnapPages() {
   static const std::vector<snap_page> pages = {
       {"grid", "quote grid: 深沪Ａ股 in the main column set", [](int w, int h) { return GridPage(w, h, 0); }},
@@ -979,6 +1037,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return LayoutPage(w, h, kFourUnits); }},
       {"layout-nine", "custom layout: nine units in three columns, two kinds blank with their notice, one blank unit",
        [](int w, int h) { return LayoutPage(w, h, kNineUnits); }},
+      {"layout-web", "custom layout: a web page unit showing a local page of the program folder, the quote panel",
+       [](int w, int h) { return WebLayoutPage(w, h); }},
       {"nuvik-ratings", "机构评测和诊断: all ratings of the day, the first row's diagnoses below",
        [](int, int) { return NuvikRatingPage(1); }},
       {"nuvik-ratings-latest", "机构评测和诊断: the latest diagnoses", [](int, int) { return NuvikRatingPage(2); }},

@@ -1,0 +1,41 @@
+// The web pages the program shows itself (the web unit of the pages and the
+// web page window): how their address templates are filled. The identity
+// and path placeholders (user name, passwords, accounts, branch, the trading
+// cache, the favourites, the program and user folders) are filled only for
+// the hosts of connect.cfg [URL] IdentityHosts (comma separated, none by
+// default); for any other address they become empty. UI thread only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "shell/link_opener.h"
+
+struct security_record;
+
+// The hosts (lower case) that may receive the identity placeholders.
+extern std::vector<std::string> g_WebIdentityHosts;
+// Reads [URL] IdentityHosts of connect.cfg in g_HomePath (missing: none).
+void LoadWebPageSettings();
+// True when the address is http or https on one of g_WebIdentityHosts.
+bool IsWebIdentityHost(const std::string& url);
+// Empties the identity and path values of v (the security stays).
+void DropIdentityValues(url_template_values& v);
+// Fills the address with the values of the program's state (security may be
+// null); the identity values only for an identity host. False when the
+// address must not be opened.
+bool ExpandWebPageUrl(std::string& url, const url_template_values& values);
+bool ExpandWebPageUrl(std::string& url, const security_record* s);
+// The deep-query address template (connect.cfg [URL] DeepQueryURL; empty: none).
+extern std::string g_WebDeepQueryUrl;
+
+class CMainFrame;
+// "财经视频" by the configured mode ([Video] VideoFlag): 1 the address through
+// the link opener, 2 the web page window at the configured size. True when
+// the command can do something (mode 2 needs the web engine).
+bool FinanceVideoAvailable();
+void OpenFinanceVideo(CMainFrame& frame);
+// "深度查询": the web page window on the deep-query address, following the
+// active quote page's security; nothing without an address or the engine.
+void OpenDeepQuery(CMainFrame& frame);
+// Installs the web unit (creator, setWebUnitUrl, this expansion).
+void InstallWebPages();
