@@ -9,6 +9,7 @@
 #include "common/view_switch.h"
 #include "controls/child_frame.h"
 #include "data/grid_tabs.h"
+#include "grid/his_view.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "pages/com_view2.h"
@@ -117,6 +118,13 @@ void RegisterDocTemplates() {
         "Com2", []() -> CWnd* { return new CComView2(); },
         [](CWnd* v) {
           if (auto* p = dynamic_cast<CComView2*>(v)) p->OnInitialUpdate();
+        });
+  // The report analysis view (the history quotes report).
+  if (!Factories().count("His"))
+    SetViewFactory(
+        "His", []() -> CWnd* { return new CHisView(); },
+        [](CWnd* v) {
+          if (auto* h = dynamic_cast<CHisView*>(v)) h->OnInitialUpdate();
         });
   g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
 }

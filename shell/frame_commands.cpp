@@ -33,6 +33,7 @@
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
 #include "data/grid_tabs.h"
+#include "grid/his_view.h"
 #include "pages/com_view2.h"
 #include "pages/layout_dlgs.h"
 #include "platform/core/file_util.h"
@@ -479,8 +480,11 @@ const std::vector<frame_command>& BuildTable() {
   }, Check([] { return g_MainFrame && g_MainFrame->DrawToolBar().IsWindowVisible(); }, [] { return ActiveComView() != nullptr; }));
 
   // ---- reports (view command kind 5) ----
-  t.Add(33082, 33088, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); }, NeedsView("His"))
-      .missing = kReports;
+  // Only the history quotes report is built: the other report commands are greyed.
+  t.Add(33083, "历史行情报表", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); },
+        NeedsView("His"));
+  t.Later(33082, "热门板块分析", kReports);
+  t.Later(33084, 33088, "", kReports);
   t.Later(33199, "区间分析报表", kReports);
   t.Later(33061, "阶段排行", "the period ranking dialog");
 
@@ -939,6 +943,10 @@ int CMainFrame::SendViewCommand(int kind, int code) {
       return 1;
     }
     case 5: {
+      if (code < 400 || code > 406) return 0;
+      if (code > 400 && !ConfirmLocalDataComplete(this, 0)) return 1;
+      g_ReportStartMode = code > 402 ? 3 : code - 400;
+      g_ReportStartKind = code > 402 ? code - 403 : 0;
       if (IOpenView* v = FindViewByName("His")) {
         SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
         return 1;

@@ -1,0 +1,251 @@
+// The report analysis view: modes, routing, commands, export.
+#include "grid/his_view.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+#include <cstring>
+
+#include "common/app_msgbox.h"
+#include "common/globals.h"
+#include "common/state/look_settings.h"
+#include "common/view_switch.h"
+#include "controls/my_scroll_bar.h"
+#include "data/stock_table.h"
+#include "pages/page_services.h"
+#include "platform/core/menu.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/process.h"
+
+int g_ReportStartMode = 1;
+int g_ReportStartKind = 0;
+int g_ReportListType = 6;
+int g_ReportSectorId = -1;
+
+bool IsReportModeBuilt(int mode) { return mode == 1; }
+
+CHisView::CHisView() {
+  unit_create_info info;
+  info.owner = this;
+  m_history = std::make_unique<CHistoryReport>(&info);
+  m_mode = IsReportModeBuilt(g_ReportStartMode) ? g_ReportStartMode : 1;
+  ClampDomain(&m_listType, &m_sectorId, g_ReportListType, g_ReportSectorId);
+}
+
+CHisView::~CHisView() {
+  if (m_registered)
+    if (IViewRegistry* reg = GetViewRegistry()) reg->RemoveView(this);
+  m_history.reset();
+}
+
+void CHisView::OnInitialUpdate() {
+  if (IViewRegistry* reg = GetViewRegistry()) {
+    reg->AddView("报表分析", this);
+    m_registered = true;
+  }
+  m_history->ApplyColors();
+  SetMode(m_mode, g_ReportStartKind);
+}
+
+bool CHisView::IsKindOf(const char* shortName) const { return shortName && std::strcmp(shortName, "His") == 0; }
+
+void CHisView::ActivateFrame() {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+      if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+      break;
+    }
+  SetFocus();
+}
+
+void CHisView::CloseFrame() {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* target = dynamic_cast<CMsgTarget*>(w)) {
+      ::SendMessage(target->GetSafeHwnd(), WM_CLOSE, 0, 0);
+      return;
+    }
+}
+
+int CHisView::GetCurrentStock() { return m_mode == 1 ? m_history->GetCurStock() : -1; }
+int CHisView::GetStockList(std::int16_t* out) { return out && m_mode == 1 ? m_history->CopyRows(out) : 0; }
+
+void CHisView::SetMode(int mode, int) {
+  if (!IsReportModeBuilt(mode)) return;
+  RECT r{};
+  GetClientRect(&r);
+  m_prevMode = m_mode;
+  m_mode = mode;
+  m_history->SetRect(r, 0);
+  if (!m_filled[mode]) {
+    m_filled[mode] = 1;
+    m_history->SetDomain(m_sectorId, m_listType);
+  } else {
+    m_history->Show();
+  }
+  PageToolbarSet(mode + 5);
+  Invalidate(FALSE);
+}
+
+void CHisView::OnReportCommand(UINT id) {
+  if (id < 33082 || id > 33088) return;
+  if (id < 33085) SetMode((int)id - 33082, 0);
+  else SetMode(3, (int)id - 33085);
+}
+
+void CHisView::ApplyDomain(int sector, int type) {
+  m_sectorId = sector;
+  m_listType = type;
+  if (m_mode == 1 && m_filled[1]) m_history->SetDomain(sector, type);
+  Invalidate(FALSE);
+}
+
+void CHisView::StepListType(int forward) {
+  int t = m_listType;
+  if (t == -1) t = 0;
+  else t = forward ? (t + 1) % 18 : (t == 0 ? 17 : t - 1);
+  ApplyDomain(-1, t);
+}
+
+void CHisView::OpenCurrent() {
+  const int no = GetCurrentStock();
+  const security_record* s = no >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+  if (!s) return;
+  std::vector<std::int16_t> list((std::size_t)std::max(1, m_history->rowCount));
+  const int n = m_history->CopyRows(list.data());
+  const std::string code(s->code, strnlen(s->code, sizeof s->code));
+  OpenSecurityIfAllowed(code.c_str(), s->market, list.data(), n, no, nullptr);
+}
+
+int CHisView::ExportTo(const std::string& path, int kind, int allRows) {
+  if (kind != 0 && kind != 1) return 0;
+  m_history->exportAllRows = allRows;
+  const int ok = m_history->ExportToFile(path.c_str(), kind == 1 ? 1 : 0);
+  m_history->exportAllRows = 1;
+  return ok;
+}
+
+int CHisView::OnUpdateCommand(CCmdUI* ui) {
+  const UINT id = ui->m_nID;
+  if (id >= 33082 && id <= 33088) {
+    ui->Enable(IsReportModeBuilt(id <= 33084 ? (int)id - 33082 : 3) ? TRUE : FALSE);
+    ui->SetCheck(id == 33083 && m_mode == 1 ? 1 : 0);
+    return 1;
+  }
+  if (id == 33069 || id == 33070 || id == 33071 || id == 33080 || id == 33233 || id == 32792 || id == 33066) {
+    ui->Enable(m_mode == 1 ? TRUE : FALSE);
+    return 1;
+  }
+  if (id >= 32845 && id <= 32865) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_history->listType == (int)id - 32845 ? 1 : 0);
+    return 1;
+  }
+  return 0;
+}
+
+LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      const LRESULT res = CWnd::WindowProc(message, wParam, lParam);
+      RECT r{};
+      GetClientRect(&r);
+      m_history->Create(this, 0, 0, r.right, r.bottom, 0, 0);
+      m_created = true;
+      return res;
+    }
+    case WM_SIZE:
+      CWnd::WindowProc(message, wParam, lParam);
+      if (m_created) {
+        RECT r{};
+        GetClientRect(&r);
+        m_history->SetRect(r, 0);
+      }
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      CPaintDC dc(this);
+      CUnitPaintScope scope(&dc);
+      RECT r{};
+      GetClientRect(&r);
+      if (m_filled[1]) m_history->ProcessMsg(WM_PAINT, 1, 0);
+      else dc.FillSolidRect(&r, g_ColorsExt[0]);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (m_mode != 1) return 0;
+      if (wParam == VK_RETURN) {
+        OpenCurrent();
+        return 0;
+      }
+      m_history->OnKeyDown((UINT)wParam, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
+      return 0;
+    case WM_CHAR:
+      if (wParam == '[' || wParam == ']') StepListType(wParam == ']' ? 1 : 0);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      const short delta = (short)HIWORD((std::uintptr_t)wParam);
+      m_history->OnKeyDown(delta < 0 ? VK_DOWN : VK_UP, 0, 0);
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      SetFocus();
+      const int x = (short)LOWORD((std::uintptr_t)lParam), y = (short)HIWORD((std::uintptr_t)lParam);
+      if (m_mode == 1) m_history->OnLButtonDown(x, y);
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+      const int y = (short)HIWORD((std::uintptr_t)lParam);
+      if (m_mode == 1 && y >= m_history->GetRect().top + m_history->headerHeight) OpenCurrent();
+      return 0;
+    }
+    case UM_HSCROLLBAR: m_history->OnHScroll((int)wParam, 0); return 0;
+    case UM_VSCROLLBAR: m_history->OnVScroll((int)wParam, 0); return 0;
+    case UM_VIEW_COMMAND:
+      if (wParam >= 400 && wParam <= 406) OnReportCommand(33082 + (UINT)(wParam - 400));
+      return 0;
+    case 2228: {
+      const int hi = HIWORD((std::uintptr_t)wParam), lo = LOWORD((std::uintptr_t)wParam);
+      // As the grid does: 1 user sectors, 2 regions (400 +), 3 and up industries (500 +).
+      if (hi == 0) ApplyDomain(-1, lo);
+      else ApplyDomain(hi == 1 ? lo : hi == 2 ? lo + 400 : lo + 500, -1);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (IViewRegistry* reg = GetViewRegistry()) reg->SetActive(1, this);
+      break;
+    case WM_UPDATE_COMMAND_UI:
+      if (lParam && OnUpdateCommand(reinterpret_cast<CCmdUI*>(lParam))) return 1;
+      break;
+    case WM_COMMAND: {
+      const UINT id = LOWORD(wParam);
+      if (id >= 33082 && id <= 33088) OnReportCommand(id);
+      else if (id == 33070) m_history->StepDay(1);
+      else if (id == 33071) m_history->StepDay(2);
+      else if (id == 33080) m_history->Recalculate();
+      else if (id == 32792) OpenCurrent();
+      else if (id == 33066) StepListType(1);
+      else if (id >= 32845 && id <= 32865) ApplyDomain(-1, (int)id - 32845);
+      else if (id >= 34879 && id <= 35278) ApplyDomain((int)id - 34879, -1);
+      else if (id == 33233) {
+        int kind = 0;
+        std::string path;
+        if (!PageServices().runExportDialog || PageServices().runExportDialog("报表分析", &kind, &path) != IDOK) return 0;
+        if (kind == 2) {
+          AppMessageBox(GetSafeHwnd(), "本报表不能导出为图片,请选择文本格式!", MB_ICONINFORMATION);
+          return 0;
+        }
+        if (ExportTo(path, kind, 1) &&
+            AppMessageBox(GetSafeHwnd(), "导出成功,是否打开此文件?", MB_ICONQUESTION | MB_OKCANCEL) == IDOK)
+          ShellOpen(path);
+      }
+      return 0;
+    }
+    case WM_DESTROY:
+      g_ReportListType = m_listType;
+      g_ReportSectorId = m_sectorId;
+      m_closing = true;
+      break;
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,61 @@
+// CHisView, the document view "报表分析" ("His"): hosts the report objects
+// over its whole client area and shows one at a time (mode 0 hot sectors,
+// 1 history quotes, 2 strength, 3 interval analysis); routes window
+// messages, keys, mouse and commands to the report of the current mode.
+// Only the history quotes report is built here; the other modes' commands
+// are greyed. UI thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "common/state/view_registry.h"
+#include "grid/history_report.h"
+#include "platform/gui/window.h"
+
+class CCmdUI;
+
+// The mode and interval kind a new view starts with, and the domain that
+// survives the view (list type, sector id).
+extern int g_ReportStartMode;
+extern int g_ReportStartKind;
+extern int g_ReportListType;
+extern int g_ReportSectorId;
+// 1 for the report modes this build has (the history quotes report).
+bool IsReportModeBuilt(int mode);
+
+class CHisView : public CWnd, public IOpenView {
+public:
+  CHisView();
+  ~CHisView() override;
+
+  void OnInitialUpdate();
+  bool IsKindOf(const char* shortName) const override;
+  HWND GetViewHwnd() const override { return GetSafeHwnd(); }
+  void ActivateFrame() override;
+  void CloseFrame() override;
+  int GetCurrentStock() override;
+  int GetStockList(std::int16_t* out) override;
+
+  // Shows the report of mode (kind: the interval statistic of mode 3).
+  void SetMode(int mode, int kind);
+  int Mode() const { return m_mode; }
+  CHistoryReport* History() const { return m_history.get(); }
+  // Report commands 33082..33088 (only built modes act).
+  void OnReportCommand(UINT id);
+  // Opens the current row's security in the chart page, paging through the rows.
+  void OpenCurrent();
+  // The export of the active report to a text or spreadsheet file; 1 when written.
+  int ExportTo(const std::string& path, int kind, int allRows);
+  int OnUpdateCommand(CCmdUI* ui);
+  void StepListType(int forward);
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void ApplyDomain(int sectorId, int listType);
+  std::unique_ptr<CHistoryReport> m_history;
+  int m_mode = 1, m_prevMode = -1;
+  int m_filled[4] = {};
+  int m_listType = 6, m_sectorId = -1;
+  bool m_closing = false, m_registered = false, m_created = false;
+};
