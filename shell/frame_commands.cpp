@@ -480,11 +480,12 @@ const std::vector<frame_command>& BuildTable() {
   }, Check([] { return g_MainFrame && g_MainFrame->DrawToolBar().IsWindowVisible(); }, [] { return ActiveComView() != nullptr; }));
 
   // ---- reports (view command kind 5) ----
-  // Only the history quotes report is built: the other report commands are greyed.
-  t.Add(33083, "历史行情报表", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); },
-        NeedsView("His"));
-  t.Later(33082, "热门板块分析", kReports);
-  t.Later(33084, 33088, "", kReports);
+  // Enabled for the reports the view has (the others stay greyed).
+  t.Add(33082, 33088, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); },
+        [](CMainFrame&, CCmdUI* ui) {
+          const int mode = ui->m_nID <= 33084 ? (int)ui->m_nID - 33082 : 3;
+          ui->Enable(IsViewKindBuilt("His") && IsReportModeBuilt(mode) ? TRUE : FALSE);
+        }).missing = kReports;
   t.Later(33199, "区间分析报表", kReports);
   t.Later(33061, "阶段排行", "the period ranking dialog");
 

@@ -1,0 +1,83 @@
+// The road to the history quotes report: 分析/历史行情报表 asks about the local
+// day data (yes: the download brings the simulator's day bars), opens the
+// report analysis view with the whole A-share list computed for the list
+// date, sorted by the day's change; a click on the close column's title sorts
+// by the close, a second one reverses it, the code column restores the list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "grid/his_view.h"
+#include "platform/gui/dialog.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadReportsTest : public RoadTest {
+protected:
+  CHisView* ActiveReports() const { return dynamic_cast<CHisView*>(ActiveView()); }
+  void OpenHistoryReport() {
+    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+    OnNextDialog([&](CDialog& d) { downloadTitle = d.windowTitle().toStdString(); });
+    PickFromMenu("分析", "历史行情报表");
+    ASSERT_TRUE(WaitFor([&] {
+      CHisView* v = ActiveReports();
+      return v && v->History()->Filled() && !v->History()->Calculating() && v->History()->rowCount > 0;
+    }, 3 * road::StepLimitMs()))
+        << "分析/历史行情报表 opened no filled report; the active view is " << ActiveKind() << "; messages: "
+        << (boxes.empty() ? "none" : boxes.back());
+    report = ActiveReports()->History();
+  }
+  // The number of rows whose close (value 1) has a value.
+  int RowsWithClose() const {
+    int n = 0;
+    for (int i = 0; i < report->rowCount; ++i)
+      if (const history_record* r = report->Record(report->rows[i]); r && r->v[1] != kReportNoValue) ++n;
+    return n;
+  }
+  bool SortedByClose(bool descending) const {
+    const int n = RowsWithClose();
+    for (int i = 1; i < n; ++i) {
+      const float a = report->Record(report->rows[i - 1])->v[1], b = report->Record(report->rows[i])->v[1];
+      if (descending ? a < b : a > b) return false;
+    }
+    return n > 1;
+  }
+  QPoint HeaderOf(int column) const {
+    int w = 0;
+    const int x = report->GetColumnX(column, &w);
+    return QPoint(x + w / 2, report->GetRect().top + report->titleLineHeight + 3);
+  }
+  CHistoryReport* report = nullptr;
+  std::string downloadTitle;
+};
+
+TEST_F(RoadReportsTest, TheHistoryQuotesReportOpensFromTheMenuComputedForTheListDate) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryReport());
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(std::string::npos, boxes[0].find("是否下载")) << boxes[0];
+  EXPECT_EQ("His", ActiveKind());
+  EXPECT_GT(RowsWithClose(), report->rowCount / 2) << "most securities have a bar on " << report->ShownDate();
+  EXPECT_EQ(2, report->SortColumn());
+  EXPECT_NE("--- ", report->CellText(0, 3));
+  EXPECT_NE(std::string::npos, report->TitleText().find("历史行情报表"));
+}
+
+TEST_F(RoadReportsTest, ClicksOnTheColumnTitlesSortTheReport) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryReport());
+  CHisView* view = ActiveReports();
+  Click(view, HeaderOf(3));
+  ASSERT_TRUE(WaitFor([&] { return report->SortColumn() == 3 && SortedByClose(true); }))
+      << "a click on 收盘 did not sort by the close";
+  Click(view, HeaderOf(3));
+  ASSERT_TRUE(WaitFor([&] { return report->SortDescending() == 0 && SortedByClose(false); }))
+      << "a second click did not reverse the order";
+  Click(view, HeaderOf(0));
+  ASSERT_TRUE(WaitFor([&] {
+    return report->SortColumn() == 0 && std::is_sorted(report->rows, report->rows + report->rowCount);
+  })) << "a click on 代码 did not restore the list order";
+}
+
+}  // namespace
