@@ -86,7 +86,7 @@ CHistoryReport::~CHistoryReport() {
 
 void CHistoryReport::SetDomain(int sector, int type) {
   CGridBase::SetDomain(sector, type);
-  m_domainName = listType >= 0 && listType < 21 ? GbkToUtf8(g_ListTypeNames[listType]) : GetDomainName(sectorId);
+  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
   if (owner) owner->SetWindowText("报表分析-" + m_domainName);
   Recalculate();
 }
@@ -379,7 +379,7 @@ void CHistoryReport::Draw(CDC* dc) {
         const float v = Value(no, 0);
         colour = NoValue(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
       } else if (column >= 7 && !NoValue(Value(no, column - 2))) colour = Colour(9);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, column == 1, nullptr);
+      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, column <= 1, nullptr);
     }
   }
   for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {

@@ -69,6 +69,7 @@ QImage QueuePage(int width, int height);
 QImage RankPage(int width, int height, int type);
 QImage WithPremiumData(const std::function<QImage()>& render);
 QImage SeatPage(int width, int height, int names);
+QImage HistoryReportPage(int width, int height, int sortColumn);
 
 namespace {
 
@@ -974,6 +975,10 @@ const std::vector<snap_page>& SnapPages() {
       {"nuvik-popup", "a pop-up notice with its text, an address as a link, 查看详情 and a second link",
        [](int, int) { return NuvikPopupPage(false); }},
       {"nuvik-popup-web", "a pop-up notice whose content is a web address", [](int, int) { return NuvikPopupPage(true); }},
+      {"report-history", "报表分析: the history quotes report of the A shares for the last day, by the day's change",
+       [](int w, int h) { return HistoryReportPage(w, h, 2); }},
+      {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",
+       [](int w, int h) { return HistoryReportPage(w, h, 3); }},
   };
   return pages;
 }
