@@ -11,7 +11,9 @@
 #include "common/state/look_settings.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
+#include "data/stock_marks.h"
 #include "data/stock_table.h"
+#include "grid/mark_text_dlg.h"
 #include "pages/page_services.h"
 #include "platform/core/menu.h"
 #include "platform/core/msgbox.h"
@@ -124,8 +126,35 @@ int CHisView::ExportTo(const std::string& path, int kind, int allRows) {
   return ok;
 }
 
+void CHisView::OnMarkCommand(UINT id) {
+  // The marks are 1..6 (33752..33757) and the text mark (33758); other ids set nothing.
+  if (id < 33751 || id > 33758) return;
+  const int no = GetCurrentStock();
+  security_record* s = no >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+  if (!s) return;
+  if (id == 33751) {
+    SetStockMark(s, 0);
+  } else if (id == 33758) {
+    CMarkTextDlg dlg(this);
+    std::string text;
+    if (GetStockMarkText(&text, s, 0)) dlg.m_text = text;
+    if (dlg.DoModal() != IDOK) return;
+    SetStockMarkText(s, dlg.m_text);
+  } else {
+    SetStockMark(s, (std::uint8_t)(id - 33751));
+  }
+  Invalidate(FALSE);
+}
+
 int CHisView::OnUpdateCommand(CCmdUI* ui) {
   const UINT id = ui->m_nID;
+  if (id >= 33751 && id <= 33761) {
+    const int no = GetCurrentStock();
+    const security_record* s = no >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+    ui->Enable(s && id <= 33758 ? TRUE : FALSE);
+    ui->SetCheck(s && id > 33751 && s->mark == id - 33751 ? 1 : 0);
+    return 1;
+  }
   if (id >= 33082 && id <= 33088) {
     ui->Enable(IsReportModeBuilt(id <= 33084 ? (int)id - 33082 : 3) ? TRUE : FALSE);
     ui->SetCheck(id == 33083 && m_mode == 1 ? 1 : 0);
@@ -205,9 +234,9 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case 2228: {
       const int hi = HIWORD((std::uintptr_t)wParam), lo = LOWORD((std::uintptr_t)wParam);
-      // As the grid does: 1 user sectors, 2 regions (400 +), 3 and up industries (500 +).
+      // As the grid does: 1 user sectors, 2 regions (400 +), 3 industries (500 +), 4 and up sector files (600 +).
       if (hi == 0) ApplyDomain(-1, lo);
-      else ApplyDomain(hi == 1 ? lo : hi == 2 ? lo + 400 : lo + 500, -1);
+      else ApplyDomain(hi == 1 ? lo : hi == 2 ? lo + 400 : hi == 3 ? lo + 500 : lo + 600, -1);
       return 0;
     }
     case WM_SETFOCUS:
@@ -224,6 +253,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (id == 33080) m_history->Recalculate();
       else if (id == 32792) OpenCurrent();
       else if (id == 33066) StepListType(1);
+      else if (id >= 33751 && id <= 33758) OnMarkCommand(id);
       else if (id >= 32845 && id <= 32865) ApplyDomain(-1, (int)id - 32845);
       else if (id >= 34879 && id <= 35278) ApplyDomain((int)id - 34879, -1);
       else if (id == 33233) {

@@ -39,6 +39,8 @@ public:
   // Shows the report of mode (kind: the interval statistic of mode 3).
   void SetMode(int mode, int kind);
   int Mode() const { return m_mode; }
+  int ListType() const { return m_listType; }
+  int SectorId() const { return m_sectorId; }
   CHistoryReport* History() const { return m_history.get(); }
   // Report commands 33082..33088 (only built modes act).
   void OnReportCommand(UINT id);
@@ -47,6 +49,9 @@ public:
   // The export of the active report to a text or spreadsheet file; 1 when written.
   int ExportTo(const std::string& path, int kind, int allRows);
   int OnUpdateCommand(CCmdUI* ui);
+  // 33751 clears the current row's mark, 33752..33757 set mark id - 33751,
+  // 33758 edits its text mark; other ids do nothing.
+  void OnMarkCommand(UINT id);
   void StepListType(int forward);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
