@@ -14,6 +14,9 @@
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "grid/mark_text_dlg.h"
+#include "formula/select_index_dlg.h"
+#include "libs/zeltar/calc_interface.h"
+#include "common/calc_engine.h"
 #include "pages/page_services.h"
 #include "platform/core/menu.h"
 #include "platform/core/msgbox.h"
@@ -126,6 +129,17 @@ int CHisView::ExportTo(const std::string& path, int kind, int allRows) {
   return ok;
 }
 
+void CHisView::ChooseSortIndicator(bool add) {
+  if (!g_CalcInterface || (add && g_SortIndicatorCount >= 4)) return;
+  g_SortIndicatorEdit = add ? g_SortIndicatorCount : g_SortIndicatorCount - 1;
+  const int edit = std::clamp(g_SortIndicatorEdit, 0, 3);
+  CSelectIndexDlg dlg(this);
+  dlg.SetFilter(0, ZeltarPeriodSlot(4), g_SortIndicatorNames[edit].c_str(), 0);
+  if (dlg.DoModal() != IDOK || dlg.m_chosenNumber < 0 || dlg.m_special) return;
+  // The chooser wrote the values into the engine's formula, which computes with them.
+  if (StoreSortIndicator(g_SortIndicatorEdit, dlg.m_chosenNumber, dlg.m_values, kParamFields)) m_history->Recalculate();
+}
+
 void CHisView::OnMarkCommand(UINT id) {
   // The marks are 1..6 (33752..33757) and the text mark (33758); other ids set nothing.
   if (id < 33751 || id > 33758) return;
@@ -158,6 +172,13 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
   if (id >= 33082 && id <= 33088) {
     ui->Enable(IsReportModeBuilt(id <= 33084 ? (int)id - 33082 : 3) ? TRUE : FALSE);
     ui->SetCheck(id == 33083 && m_mode == 1 ? 1 : 0);
+    return 1;
+  }
+  if (id == 33078 || id == 33081 || id == 33750) {
+    ui->Enable(m_mode == 1 && g_CalcInterface &&
+                       (id == 33078 || (id == 33081 ? g_SortIndicatorCount < 4 : g_SortIndicatorCount > 1))
+                   ? TRUE
+                   : FALSE);
     return 1;
   }
   if (id == 33069 || id == 33070 || id == 33071 || id == 33080 || id == 33233 || id == 32792 || id == 33066) {
@@ -253,6 +274,10 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (id == 33080) m_history->Recalculate();
       else if (id == 32792) OpenCurrent();
       else if (id == 33066) StepListType(1);
+      else if (id == 33078 || id == 33081) ChooseSortIndicator(id == 33081);
+      else if (id == 33750) {
+        if (RemoveLastSortIndicator()) m_history->Recalculate();
+      }
       else if (id >= 33751 && id <= 33758) OnMarkCommand(id);
       else if (id >= 32845 && id <= 32865) ApplyDomain(-1, (int)id - 32845);
       else if (id >= 34879 && id <= 35278) ApplyDomain((int)id - 34879, -1);

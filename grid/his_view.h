@@ -52,6 +52,9 @@ public:
   // 33751 clears the current row's mark, 33752..33757 set mark id - 33751,
   // 33758 edits its text mark; other ids do nothing.
   void OnMarkCommand(UINT id);
+  // 更改排序指标 / 加入排序指标: the indicator chooser for the last indicator or
+  // a new one (up to four); on OK the report is recalculated.
+  void ChooseSortIndicator(bool add);
   void StepListType(int forward);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

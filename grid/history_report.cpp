@@ -56,6 +56,26 @@ std::string Fixed(float v, int decimals) {
 
 }  // namespace
 
+int StoreSortIndicator(int edit, int formula, const float* values, int valueCount) {
+  g_SortIndicatorCount = std::clamp(g_SortIndicatorCount, 1, 4);
+  if (edit < 0 || edit > g_SortIndicatorCount || edit >= 4 || formula < 0) return 0;
+  sort_indicator& si = g_SortIndicators[edit];
+  si.formula = formula;
+  si.period = 4;
+  for (int j = 0; j < 16; ++j) si.params[j] = values && j < valueCount ? (int)values[j] : 0;
+  if (const tag_INDEXINFO* ii = g_CalcInterface ? g_CalcInterface->GetIndexInfo(0, (long)formula) : nullptr)
+    g_SortIndicatorNames[edit] = std::string(ii->name, strnlen(ii->name, 13));
+  if (edit == g_SortIndicatorCount) ++g_SortIndicatorCount;
+  return 1;
+}
+
+int RemoveLastSortIndicator() {
+  if (g_SortIndicatorCount <= 1) return 0;
+  --g_SortIndicatorCount;
+  g_SortIndicatorEdit = g_SortIndicatorCount - 1;
+  return 1;
+}
+
 void CHistoryReport::SetWorkers(int workers) { g_workers = std::max(0, workers); }
 
 CHistoryReport::CHistoryReport(const unit_create_info* info) : CGridBase(2, 1, info) {
@@ -69,7 +89,7 @@ CHistoryReport::CHistoryReport(const unit_create_info* info) : CGridBase(2, 1, i
     g_SortIndicators[i].formula = (int)no;
     g_SortIndicators[i].period = 4;
     if (const tag_INDEXINFO* ii = g_CalcInterface ? g_CalcInterface->GetIndexInfo(0, no) : nullptr)
-      for (int j = 0; j < 16; ++j) g_SortIndicators[i].params[j] = j < ii->paramCount ? (int)ii->params[j].value[0] : 0;
+      for (int j = 0; j < 16; ++j) g_SortIndicators[i].params[j] = j < ii->paramCount ? (int)ii->params[j].value[ZeltarPeriodSlot(4)] : 0;
   }
   for (int c = 0; c < 71; ++c) m_titles[c] = c < 7 ? kFixed[c].title : "输出线" + std::to_string((c - 7) % 16 + 1);
   columnCount = 5;
@@ -164,7 +184,7 @@ void CHistoryReport::Recalculate() {
     if (ii->paramCount > 0) {
       m_indicatorText += "(";
       for (int j = 0; j < ii->paramCount && j < 16; ++j)
-        m_indicatorText += (j ? "," : "") + std::to_string((int)ii->params[j].value[0]);
+        m_indicatorText += (j ? "," : "") + std::to_string((int)ii->params[j].value[ZeltarPeriodSlot(4)]);
       m_indicatorText += ")  ";
     }
     m_indicatorText += " ";

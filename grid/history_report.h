@@ -28,6 +28,13 @@ extern sort_indicator g_SortIndicators[4];
 // The ex-rights adjustment of the reports (user.ini [Other] HisViewZu, 1 by default).
 extern int g_HisViewAdjust;
 
+// Stores a chosen formula and its parameter values into sort indicator edit
+// (0..3; edit == count adds one, up to four): 1 when stored, 0 for an edit
+// slot outside 0..count or 4 and a negative formula.
+int StoreSortIndicator(int edit, int formula, const float* values, int valueCount);
+// Removes the last sort indicator while more than one is left; 1 when removed.
+int RemoveLastSortIndicator();
+
 class CHistoryReport : public CGridBase {
 public:
   explicit CHistoryReport(const unit_create_info* info);

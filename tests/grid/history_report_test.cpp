@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/calc_engine.h"
 #include "common/globals.h"
+#include "libs/zeltar/calc_interface.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
@@ -116,6 +118,43 @@ TEST_F(HistoryReportTest, TheExportHoldsTheTitleTheHeaderAndEveryRow) {
   EXPECT_EQ((std::size_t)report->rowCount + 2, (std::size_t)std::count(text.begin(), text.end(), '\n'));
   const std::string first = report->CellText(0, 0) + "\t" + report->CellText(0, 1);
   EXPECT_NE(std::string::npos, text.find(first));
+}
+
+}  // namespace
+
+namespace {
+
+// Sort indicators: a chosen formula replaces the last one or is added (up to
+// four); each adds its output lines as columns; the last can be removed while
+// more than one is left.
+TEST(SortIndicators, ChosenFormulasAddTheirOutputLinesAsColumns) {
+  ScreenMarket market(60);
+  ASSERT_NE(nullptr, g_CalcInterface);
+  const long macd = g_CalcInterface->GetIndexNo(0, "MACD"), kdj = g_CalcInterface->GetIndexNo(0, "KDJ");
+  ASSERT_GE(macd, 0);
+  ASSERT_GE(kdj, 0);
+  const int macdLines = std::min<int>(g_CalcInterface->GetIndexInfo(0, macd)->lineCount, 16);
+  const int kdjLines = std::min<int>(g_CalcInterface->GetIndexInfo(0, kdj)->lineCount, 16);
+  g_SortIndicatorCount = 1;
+  const float values[16] = {12, 26, 9};
+  EXPECT_EQ(1, StoreSortIndicator(0, (int)macd, values, 16));
+  EXPECT_EQ(0, StoreSortIndicator(2, (int)kdj, values, 16)) << "a slot past the count";
+  EXPECT_EQ(1, StoreSortIndicator(1, (int)kdj, values, 16));
+  EXPECT_EQ(2, g_SortIndicatorCount);
+  EXPECT_EQ(12, g_SortIndicators[0].params[0]);
+  unit_create_info info;
+  CHistoryReport report(&info);
+  const auto& scope = market.Scope();
+  report.rowCount = 10;
+  std::copy(scope.begin(), scope.begin() + 10, report.rows);
+  report.Recalculate();
+  EXPECT_EQ(5 + macdLines + kdjLines, report.columnCount);
+  EXPECT_NE(std::string::npos, report.TitleText().find("MACD"));
+  EXPECT_EQ(1, RemoveLastSortIndicator());
+  EXPECT_EQ(0, RemoveLastSortIndicator()) << "the last indicator stays";
+  report.Recalculate();
+  EXPECT_EQ(5 + macdLines, report.columnCount);
+  g_SortIndicatorCount = 1;
 }
 
 }  // namespace
