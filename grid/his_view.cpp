@@ -140,6 +140,29 @@ void CHisView::ChooseSortIndicator(bool add) {
   if (StoreSortIndicator(g_SortIndicatorEdit, dlg.m_chosenNumber, dlg.m_values, kParamFields)) m_history->Recalculate();
 }
 
+void CHisView::ShowContextMenu(int x, int y) {
+  // A point below the titles selects its row first.
+  if (y >= m_history->GetRect().top + m_history->headerHeight) m_history->OnLButtonDown(x, y);
+  static const std::pair<UINT, const char*> kItems[] = {
+      {32792, "打开"},         {33071, "前交易日"},     {33070, "后交易日"},     {33080, "重新计算"},
+      {33078, "更改排序指标"}, {33081, "加入排序指标"}, {33750, "删除排序指标"}, {33066, "股票类型切换"}};
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  for (const auto& [id, text] : kItems) {
+    menu.AppendMenu(MF_STRING, id, text);
+    bool on = true;
+    if (id == 32792) on = GetCurrentStock() >= 0;
+    else if (id == 33078 || id == 33081 || id == 33750)
+      on = g_CalcInterface && (id == 33078 || (id == 33081 ? g_SortIndicatorCount < 4 : g_SortIndicatorCount > 1));
+    if (!on) menu.EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+  }
+  menu.SetDefaultItem(32792);
+  POINT screen{x, y};
+  ClientToScreen(&screen);
+  const UINT cmd = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, GetSafeHwnd());
+  if (cmd) PostMessage(WM_COMMAND, cmd, 0);
+}
+
 void CHisView::OnMarkCommand(UINT id) {
   // The marks are 1..6 (33752..33757) and the text mark (33758); other ids set nothing.
   if (id < 33751 || id > 33758) return;
@@ -241,6 +264,12 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus();
       const int x = (short)LOWORD((std::uintptr_t)lParam), y = (short)HIWORD((std::uintptr_t)lParam);
       if (m_mode == 1) m_history->OnLButtonDown(x, y);
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      SetFocus();
+      const int x = (short)LOWORD((std::uintptr_t)lParam), y = (short)HIWORD((std::uintptr_t)lParam);
+      if (m_mode == 1) ShowContextMenu(x, y);
       return 0;
     }
     case WM_LBUTTONDBLCLK: {

@@ -55,6 +55,9 @@ public:
   // 更改排序指标 / 加入排序指标: the indicator chooser for the last indicator or
   // a new one (up to four); on OK the report is recalculated.
   void ChooseSortIndicator(bool add);
+  // The report's pop-up at a client point (the row under it selected first):
+  // 打开, 前交易日, 后交易日, 重新计算, the sort-indicator commands, 股票类型切换.
+  void ShowContextMenu(int x, int y);
   void StepListType(int forward);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

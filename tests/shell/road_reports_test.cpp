@@ -81,3 +81,28 @@ TEST_F(RoadReportsTest, ClicksOnTheColumnTitlesSortTheReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// The right button over a row selects it and opens the report's pop-up;
+// 后交易日 on the last day does nothing, 前交易日 computes the day before.
+TEST_F(RoadReportsTest, ThePopUpStepsTheReportToThePreviousTradingDay) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryReport());
+  CHisView* view = ActiveReports();
+  const int last = report->ShownDate();
+  const std::vector<int> cal = report->Calendar();
+  ASSERT_GE(cal.size(), 2u);
+  ASSERT_EQ(cal.back(), last);
+  const int y = report->GetRect().top + report->headerHeight + 2 * report->rowHeight + 3;
+  Menus().Cancel();
+  Click(view, QPoint(60, y), Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return report->curRow == 2 && !LastMenu().empty(); }))
+      << "the right button did not select the row under it";
+  EXPECT_TRUE(LastMenuEnabled("打开"));
+  Menus().ChoosePath("前交易日");
+  Click(view, QPoint(60, y), Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return report->ShownDate() == cal[cal.size() - 2] && !report->Calculating(); }))
+      << "前交易日 left the report on " << report->ShownDate();
+}
+
+}  // namespace
