@@ -14,6 +14,7 @@
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "grid/mark_text_dlg.h"
+#include "grid/select_period_dlg.h"
 #include "formula/select_index_dlg.h"
 #include "libs/zeltar/calc_interface.h"
 #include "common/calc_engine.h"
@@ -144,7 +145,8 @@ void CHisView::ShowContextMenu(int x, int y) {
   // A point below the titles selects its row first.
   if (y >= m_history->GetRect().top + m_history->headerHeight) m_history->OnLButtonDown(x, y);
   static const std::pair<UINT, const char*> kItems[] = {
-      {32792, "打开"},         {33071, "前交易日"},     {33070, "后交易日"},     {33080, "重新计算"},
+      {32792, "打开"},         {33071, "前交易日"},     {33070, "后交易日"},     {33069, "选择交易日"},
+      {33080, "重新计算"},
       {33078, "更改排序指标"}, {33081, "加入排序指标"}, {33750, "删除排序指标"}, {33066, "股票类型切换"}};
   CMenu menu;
   if (!menu.CreatePopupMenu()) return;
@@ -298,7 +300,12 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       const UINT id = LOWORD(wParam);
       if (id >= 33082 && id <= 33088) OnReportCommand(id);
-      else if (id == 33070) m_history->StepDay(1);
+      else if (id == 33069) {
+        CSelectPeriodDlg dlg(this);
+        dlg.m_singleDay = 1;
+        dlg.m_first = m_history->Date() > 0 ? m_history->Date() : g_ListDate;
+        if (dlg.DoModal() == IDOK && dlg.m_first > 0) m_history->SetDate(0, dlg.m_first);
+      } else if (id == 33070) m_history->StepDay(1);
       else if (id == 33071) m_history->StepDay(2);
       else if (id == 33080) m_history->Recalculate();
       else if (id == 32792) OpenCurrent();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "grid/his_view.h"
+#include "grid/select_period_dlg.h"
 #include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
 
@@ -103,6 +104,43 @@ TEST_F(RoadReportsTest, ThePopUpStepsTheReportToThePreviousTradingDay) {
   Click(view, QPoint(60, y), Qt::RightButton);
   ASSERT_TRUE(WaitFor([&] { return report->ShownDate() == cal[cal.size() - 2] && !report->Calculating(); }))
       << "前交易日 left the report on " << report->ShownDate();
+}
+
+}  // namespace
+
+namespace {
+
+// 选择交易日 from the pop-up: a day three trading days back is computed; a
+// Sunday after it is refused with the message, and the table stays on its day.
+TEST_F(RoadReportsTest, TheDayChooserMovesTheReportAndRefusesADayWithoutData) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryReport());
+  CHisView* view = ActiveReports();
+  const std::vector<int> cal = report->Calendar();
+  ASSERT_GE(cal.size(), 4u);
+  const int target = cal[cal.size() - 4];
+  const int y = report->GetRect().top + report->headerHeight + 3;
+  auto choose = [&](int date) {
+    OnNextDialog([this, date](CDialog& d) {
+      AwaitActive(&d);
+      Then([&d, date] { dynamic_cast<CSelectPeriodDlg&>(d).First().SetDate(date); });
+      Key(Qt::Key_Return);
+    });
+    Menus().ChoosePath("选择交易日");
+    Click(view, QPoint(60, y), Qt::RightButton);
+  };
+  choose(target);
+  ASSERT_TRUE(WaitFor([&] { return report->ShownDate() == target && !report->Calculating(); }))
+      << "选择交易日 left the report on " << report->ShownDate();
+  // A date between two trading days that is not one of them.
+  int gap = 0;
+  for (std::size_t i = 1; i < cal.size() && !gap; ++i)
+    if (cal[i] - cal[i - 1] > 1 && cal[i - 1] % 100 < 27) gap = cal[i - 1] + 1;
+  ASSERT_NE(0, gap);
+  const std::size_t before = boxes.size();
+  choose(gap);
+  ASSERT_TRUE(WaitFor([&] { return boxes.size() > before; })) << "no message for " << gap;
+  EXPECT_NE(std::string::npos, boxes.back().find("本地无此日的数据")) << boxes.back();
+  EXPECT_EQ(target, report->ShownDate()) << "the table keeps its day";
 }
 
 }  // namespace
