@@ -1,9 +1,11 @@
 // The report analysis view: modes, routing, commands, export.
 #include "grid/his_view.h"
 
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "common/app_msgbox.h"
@@ -185,6 +187,43 @@ void CHisView::OnMarkCommand(UINT id) {
   Invalidate(FALSE);
 }
 
+int CHisView::ExportPicture(const std::string& path) {
+  RECT r{};
+  GetClientRect(&r);
+  const int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    if (m_filled[1]) m_history->ProcessMsg(WM_PAINT, 1, 0);
+    else dc.FillSolidRect(&r, g_ColorsExt[0]);
+    // The frame around the picture.
+    CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
+    CPen* oldPen = dc.SelectObject(&pen);
+    dc.MoveTo(0, 0);
+    dc.LineTo(w - 1, 0);
+    dc.LineTo(w - 1, h - 1);
+    dc.LineTo(0, h - 1);
+    dc.LineTo(0, 0);
+    dc.SelectObject(oldPen);
+  }
+  const QImage picture = bmp.GetImage().convertToFormat(QImage::Format_RGB888);
+  dc.SelectObject(old);
+  // Written next to the file and renamed over it, so a failed write leaves an older picture whole.
+  const std::string temp = path + ".tmp";
+  const bool ok = !path.empty() && picture.save(QString::fromStdString(temp), "BMP") &&
+                  std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temp.c_str());
+    AppMessageBox(GetSafeHwnd(), "文件创建错误!", MB_ICONWARNING);
+    return 0;
+  }
+  return 1;
+}
+
 int CHisView::OnUpdateCommand(CCmdUI* ui) {
   const UINT id = ui->m_nID;
   if (id >= 33751 && id <= 33761) {
@@ -321,11 +360,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         int kind = 0;
         std::string path;
         if (!PageServices().runExportDialog || PageServices().runExportDialog("报表分析", &kind, &path) != IDOK) return 0;
-        if (kind == 2) {
-          AppMessageBox(GetSafeHwnd(), "本报表不能导出为图片,请选择文本格式!", MB_ICONINFORMATION);
-          return 0;
-        }
-        if (ExportTo(path, kind, 1) &&
+        if ((kind == 2 ? ExportPicture(path) : ExportTo(path, kind, 1)) &&
             AppMessageBox(GetSafeHwnd(), "导出成功,是否打开此文件?", MB_ICONQUESTION | MB_OKCANCEL) == IDOK)
           ShellOpen(path);
       }

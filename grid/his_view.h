@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/state/view_registry.h"
 #include "grid/history_report.h"
@@ -48,6 +49,9 @@ public:
   void OpenCurrent();
   // The export of the active report to a text or spreadsheet file; 1 when written.
   int ExportTo(const std::string& path, int kind, int allRows);
+  // The view as a picture (BMP) with a frame; 1 when written, else the user
+  // is told "文件创建错误!" and 0 (an older file stays).
+  int ExportPicture(const std::string& path);
   int OnUpdateCommand(CCmdUI* ui);
   // 33751 clears the current row's mark, 33752..33757 set mark id - 33751,
   // 33758 edits its text mark; other ids do nothing.

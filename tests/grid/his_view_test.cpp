@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "common/view_switch.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
@@ -75,6 +78,31 @@ TEST_F(HisViewTest, MarkCommandsSetTheCurrentRowsMarkUpToTheTextMark) {
   EXPECT_EQ(2, s->mark);
   view->SendMessage(WM_COMMAND, 33751, 0);
   EXPECT_EQ(0, s->mark);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HisViewTest, ThePictureExportWritesABitmapOrTellsWhyNot) {
+  std::vector<std::string> boxes;
+  SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT type) {
+    boxes.push_back(text);
+    return DefaultMessageBoxResult(type);
+  });
+  const std::string path = (std::filesystem::temp_directory_path() / "kivw_his_view.bmp").string();
+  ASSERT_EQ(1, view->ExportPicture(path));
+  std::ifstream in(path, std::ios::binary);
+  char magic[2] = {};
+  in.read(magic, 2);
+  EXPECT_EQ('B', magic[0]);
+  EXPECT_EQ('M', magic[1]);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(0, view->ExportPicture("/nonexistent-folder/x.bmp"));
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("文件创建错误!", boxes[0]);
+  SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
 }
 
 }  // namespace
