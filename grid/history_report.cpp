@@ -203,6 +203,7 @@ void CHistoryReport::Recalculate() {
   Compute();
   Sort();
   m_filled = true;
+  ApplyColors();   // the scroll bars follow the rows and columns computed
   Redraw(2);
 }
 
@@ -399,7 +400,7 @@ void CHistoryReport::Draw(CDC* dc) {
         const float v = Value(no, 0);
         colour = NoValue(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
       } else if (column >= 7 && !NoValue(Value(no, column - 2))) colour = Colour(9);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, column <= 1, nullptr);
+      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1, nullptr);
     }
   }
   for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
@@ -409,6 +410,21 @@ void CHistoryReport::Draw(CDC* dc) {
     if (numberColumnWidth > 3)
       g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
                               numberColumnWidth - 4, "%d", topRow + r + 1);
+  }
+  // Lines after the number column and after each column on screen.
+  const int bottom = headerHeight + std::min(rowsToDraw, std::max(0, rowCount - topRow)) * rowHeight - 1;
+  if (numberColumnWidth > 3) {
+    dc->MoveTo(numberColumnWidth - 1, titleLineHeight);
+    dc->LineTo(numberColumnWidth - 1, bottom);
+  }
+  for (int c = 0; c < 2 + columnsToDraw; ++c) {
+    const int column = c < 2 ? c : c + firstColumn;
+    if (column >= 2 + columnCount) break;
+    int w = 0;
+    const int x = GetColumnX(column, &w) + w - 1;
+    if (w <= 0 || x >= d.right - d.left) continue;
+    dc->MoveTo(x, titleLineHeight);
+    dc->LineTo(x, bottom);
   }
   dc->SelectObject(oldPen);
   g_DrawKit.RestoreFont(dc, oldFont);
