@@ -16,6 +16,7 @@
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "grid/mark_text_dlg.h"
+#include "grid/report_param_dlg.h"
 #include "grid/select_period_dlg.h"
 #include "formula/select_index_dlg.h"
 #include "libs/zeltar/calc_interface.h"
@@ -30,12 +31,13 @@ int g_ReportStartKind = 0;
 int g_ReportListType = 6;
 int g_ReportSectorId = -1;
 
-bool IsReportModeBuilt(int mode) { return mode == 1; }
+bool IsReportModeBuilt(int mode) { return mode == 1 || mode == 2; }
 
 CHisView::CHisView() {
   unit_create_info info;
   info.owner = this;
   m_history = std::make_unique<CHistoryReport>(&info);
+  m_strength = std::make_unique<CStrengthReport>(&info);
   m_mode = IsReportModeBuilt(g_ReportStartMode) ? g_ReportStartMode : 1;
   ClampDomain(&m_listType, &m_sectorId, g_ReportListType, g_ReportSectorId);
 }
@@ -43,6 +45,7 @@ CHisView::CHisView() {
 CHisView::~CHisView() {
   if (m_registered)
     if (IViewRegistry* reg = GetViewRegistry()) reg->RemoveView(this);
+  m_strength.reset();
   m_history.reset();
 }
 
@@ -52,6 +55,7 @@ void CHisView::OnInitialUpdate() {
     m_registered = true;
   }
   m_history->ApplyColors();
+  m_strength->ApplyColors();
   SetMode(m_mode, g_ReportStartKind);
 }
 
@@ -74,8 +78,11 @@ void CHisView::CloseFrame() {
     }
 }
 
-int CHisView::GetCurrentStock() { return m_mode == 1 ? m_history->GetCurStock() : -1; }
-int CHisView::GetStockList(std::int16_t* out) { return out && m_mode == 1 ? m_history->CopyRows(out) : 0; }
+CGridBase* CHisView::Active() const {
+  return m_mode == 2 ? static_cast<CGridBase*>(m_strength.get()) : static_cast<CGridBase*>(m_history.get());
+}
+int CHisView::GetCurrentStock() { return IsReportModeBuilt(m_mode) ? Active()->GetCurStock() : -1; }
+int CHisView::GetStockList(std::int16_t* out) { return out && IsReportModeBuilt(m_mode) ? Active()->CopyRows(out) : 0; }
 
 void CHisView::SetMode(int mode, int) {
   if (!IsReportModeBuilt(mode)) return;
@@ -83,10 +90,18 @@ void CHisView::SetMode(int mode, int) {
   GetClientRect(&r);
   m_prevMode = m_mode;
   m_mode = mode;
-  m_history->SetRect(r, 0);
+  // The other report's scroll bars and tab bar go out of the way.
+  CGridBase* other = mode == 2 ? static_cast<CGridBase*>(m_history.get()) : static_cast<CGridBase*>(m_strength.get());
+  for (CWnd* w : {static_cast<CWnd*>(other->HScroll()), static_cast<CWnd*>(other->VScroll())})
+    if (w) w->ShowWindow(SW_HIDE);
+  other->HideTabs();
+  Active()->SetRect(r, 0);
   if (!m_filled[mode]) {
     m_filled[mode] = 1;
-    m_history->SetDomain(m_sectorId, m_listType);
+    if (mode == 2) m_strength->SetDomain(m_sectorId, m_listType);
+    else m_history->SetDomain(m_sectorId, m_listType);
+  } else if (mode == 2) {
+    m_strength->Show();
   } else {
     m_history->Show();
   }
@@ -104,6 +119,7 @@ void CHisView::ApplyDomain(int sector, int type) {
   m_sectorId = sector;
   m_listType = type;
   if (m_mode == 1 && m_filled[1]) m_history->SetDomain(sector, type);
+  if (m_mode == 2 && m_filled[2]) m_strength->SetDomain(sector, type);
   Invalidate(FALSE);
 }
 
@@ -118,8 +134,8 @@ void CHisView::OpenCurrent() {
   const int no = GetCurrentStock();
   const security_record* s = no >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
   if (!s) return;
-  std::vector<std::int16_t> list((std::size_t)std::max(1, m_history->rowCount));
-  const int n = m_history->CopyRows(list.data());
+  std::vector<std::int16_t> list((std::size_t)std::max(1, Active()->rowCount));
+  const int n = Active()->CopyRows(list.data());
   const std::string code(s->code, strnlen(s->code, sizeof s->code));
   OpenSecurityIfAllowed(code.c_str(), s->market, list.data(), n, no, nullptr);
 }
@@ -127,7 +143,7 @@ void CHisView::OpenCurrent() {
 int CHisView::ExportTo(const std::string& path, int kind, int allRows) {
   if (kind != 0 && kind != 1) return 0;
   m_history->exportAllRows = allRows;
-  const int ok = m_history->ExportToFile(path.c_str(), kind == 1 ? 1 : 0);
+  const int ok = Active()->ExportToFile(path.c_str(), kind == 1 ? 1 : 0);
   m_history->exportAllRows = 1;
   return ok;
 }
@@ -145,17 +161,25 @@ void CHisView::ChooseSortIndicator(bool add) {
 
 void CHisView::ShowContextMenu(int x, int y) {
   // A point below the titles selects its row first.
-  if (y >= m_history->GetRect().top + m_history->headerHeight) m_history->OnLButtonDown(x, y);
+  if (y >= Active()->GetRect().top + Active()->headerHeight) {
+    if (m_mode == 2) m_strength->OnLButtonDown(x, y);
+    else m_history->OnLButtonDown(x, y);
+  }
+  static const std::pair<UINT, const char*> kStrengthItems[] = {
+      {32792, "打开"}, {33076, "设为基准"}, {33075, "设定强度参数"}, {33066, "股票类型切换"}};
   static const std::pair<UINT, const char*> kItems[] = {
       {32792, "打开"},         {33071, "前交易日"},     {33070, "后交易日"},     {33069, "选择交易日"},
       {33080, "重新计算"},
       {33078, "更改排序指标"}, {33081, "加入排序指标"}, {33750, "删除排序指标"}, {33066, "股票类型切换"}};
   CMenu menu;
   if (!menu.CreatePopupMenu()) return;
-  for (const auto& [id, text] : kItems) {
+  std::vector<std::pair<UINT, const char*>> items;
+  if (m_mode == 2) items.assign(std::begin(kStrengthItems), std::end(kStrengthItems));
+  else items.assign(std::begin(kItems), std::end(kItems));
+  for (const auto& [id, text] : items) {
     menu.AppendMenu(MF_STRING, id, text);
     bool on = true;
-    if (id == 32792) on = GetCurrentStock() >= 0;
+    if (id == 32792 || id == 33076) on = GetCurrentStock() >= 0;
     else if (id == 33078 || id == 33081 || id == 33750)
       on = g_CalcInterface && (id == 33078 || (id == 33081 ? g_SortIndicatorCount < 4 : g_SortIndicatorCount > 1));
     if (!on) menu.EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
@@ -198,7 +222,7 @@ int CHisView::ExportPicture(const std::string& path) {
   CBitmap* old = dc.SelectObject(&bmp);
   {
     CUnitPaintScope scope(&dc);
-    if (m_filled[1]) m_history->ProcessMsg(WM_PAINT, 1, 0);
+    if (IsReportModeBuilt(m_mode) && m_filled[m_mode]) Active()->ProcessMsg(WM_PAINT, 1, 0);
     else dc.FillSolidRect(&r, g_ColorsExt[0]);
     // The frame around the picture.
     CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
@@ -235,7 +259,7 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
   }
   if (id >= 33082 && id <= 33088) {
     ui->Enable(IsReportModeBuilt(id <= 33084 ? (int)id - 33082 : 3) ? TRUE : FALSE);
-    ui->SetCheck(id == 33083 && m_mode == 1 ? 1 : 0);
+    ui->SetCheck((id == 33083 && m_mode == 1) || (id == 33084 && m_mode == 2) ? 1 : 0);
     return 1;
   }
   if (id == 33078 || id == 33081 || id == 33750) {
@@ -251,7 +275,7 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
   }
   if (id >= 32845 && id <= 32865) {
     ui->Enable(TRUE);
-    ui->SetCheck(m_history->listType == (int)id - 32845 ? 1 : 0);
+    ui->SetCheck(Active()->listType == (int)id - 32845 ? 1 : 0);
     return 1;
   }
   return 0;
@@ -264,6 +288,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r{};
       GetClientRect(&r);
       m_history->Create(this, 0, 0, r.right, r.bottom, 0, 0);
+      m_strength->Create(this, 0, 0, r.right, r.bottom, 0, 0);
       m_created = true;
       return res;
     }
@@ -272,7 +297,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_created) {
         RECT r{};
         GetClientRect(&r);
-        m_history->SetRect(r, 0);
+        Active()->SetRect(r, 0);
       }
       return 0;
     case WM_ERASEBKGND: return 1;
@@ -281,45 +306,46 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       CUnitPaintScope scope(&dc);
       RECT r{};
       GetClientRect(&r);
-      if (m_filled[1]) m_history->ProcessMsg(WM_PAINT, 1, 0);
+      if (IsReportModeBuilt(m_mode) && m_filled[m_mode]) Active()->ProcessMsg(WM_PAINT, 1, 0);
       else dc.FillSolidRect(&r, g_ColorsExt[0]);
       return 0;
     }
     case WM_KEYDOWN:
-      if (m_mode != 1) return 0;
+      if (!IsReportModeBuilt(m_mode)) return 0;
       if (wParam == VK_RETURN) {
         OpenCurrent();
         return 0;
       }
-      m_history->OnKeyDown((UINT)wParam, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
+      Active()->OnKeyDown((UINT)wParam, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
       return 0;
     case WM_CHAR:
       if (wParam == '[' || wParam == ']') StepListType(wParam == ']' ? 1 : 0);
       return 0;
     case WM_MOUSEWHEEL: {
       const short delta = (short)HIWORD((std::uintptr_t)wParam);
-      m_history->OnKeyDown(delta < 0 ? VK_DOWN : VK_UP, 0, 0);
+      Active()->OnKeyDown(delta < 0 ? VK_DOWN : VK_UP, 0, 0);
       return 0;
     }
     case WM_LBUTTONDOWN: {
       SetFocus();
       const int x = (short)LOWORD((std::uintptr_t)lParam), y = (short)HIWORD((std::uintptr_t)lParam);
       if (m_mode == 1) m_history->OnLButtonDown(x, y);
+      else if (m_mode == 2) m_strength->OnLButtonDown(x, y);
       return 0;
     }
     case WM_RBUTTONUP: {
       SetFocus();
       const int x = (short)LOWORD((std::uintptr_t)lParam), y = (short)HIWORD((std::uintptr_t)lParam);
-      if (m_mode == 1) ShowContextMenu(x, y);
+      if (IsReportModeBuilt(m_mode)) ShowContextMenu(x, y);
       return 0;
     }
     case WM_LBUTTONDBLCLK: {
       const int y = (short)HIWORD((std::uintptr_t)lParam);
-      if (m_mode == 1 && y >= m_history->GetRect().top + m_history->headerHeight) OpenCurrent();
+      if (IsReportModeBuilt(m_mode) && y >= Active()->GetRect().top + Active()->headerHeight) OpenCurrent();
       return 0;
     }
-    case UM_HSCROLLBAR: m_history->OnHScroll((int)wParam, 0); return 0;
-    case UM_VSCROLLBAR: m_history->OnVScroll((int)wParam, 0); return 0;
+    case UM_HSCROLLBAR: Active()->OnHScroll((int)wParam, 0); return 0;
+    case UM_VSCROLLBAR: Active()->OnVScroll((int)wParam, 0); return 0;
     case UM_VIEW_COMMAND:
       if (wParam >= 400 && wParam <= 406) OnReportCommand(33082 + (UINT)(wParam - 400));
       return 0;
@@ -347,6 +373,14 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       } else if (id == 33070) m_history->StepDay(1);
       else if (id == 33071) m_history->StepDay(2);
       else if (id == 33080) m_history->Recalculate();
+      else if (id == 33076 && m_mode == 2) m_strength->SetBaseFromCurrent();
+      else if (id == 33075 && m_mode == 2) {
+        CReportParamDlg dlg(this);
+        int before[5];
+        std::copy(std::begin(g_StrengthParams), std::end(g_StrengthParams), before);
+        if (dlg.DoModal() == IDOK && !std::equal(std::begin(before), std::end(before), std::begin(g_StrengthParams)))
+          m_strength->Recalculate();
+      }
       else if (id == 32792) OpenCurrent();
       else if (id == 33066) StepListType(1);
       else if (id == 33078 || id == 33081) ChooseSortIndicator(id == 33081);

@@ -2,8 +2,8 @@
 // over its whole client area and shows one at a time (mode 0 hot sectors,
 // 1 history quotes, 2 strength, 3 interval analysis); routes window
 // messages, keys, mouse and commands to the report of the current mode.
-// Only the history quotes report is built here; the other modes' commands
-// are greyed. UI thread only.
+// The history quotes and strength reports are built here; the other modes'
+// commands are greyed. UI thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "common/state/view_registry.h"
 #include "grid/history_report.h"
+#include "grid/strength_report.h"
 #include "platform/gui/window.h"
 
 class CCmdUI;
@@ -43,6 +44,9 @@ public:
   int ListType() const { return m_listType; }
   int SectorId() const { return m_sectorId; }
   CHistoryReport* History() const { return m_history.get(); }
+  CStrengthReport* Strength() const { return m_strength.get(); }
+  // The report of the current mode.
+  CGridBase* Active() const;
   // Report commands 33082..33088 (only built modes act).
   void OnReportCommand(UINT id);
   // Opens the current row's security in the chart page, paging through the rows.
@@ -69,6 +73,7 @@ public:
 private:
   void ApplyDomain(int sectorId, int listType);
   std::unique_ptr<CHistoryReport> m_history;
+  std::unique_ptr<CStrengthReport> m_strength;
   int m_mode = 1, m_prevMode = -1;
   int m_filled[4] = {};
   int m_listType = 6, m_sectorId = -1;

@@ -61,9 +61,16 @@ TEST_F(HisViewTest, ListTypeStepsWrapAndLeaveASector) {
 
 TEST_F(HisViewTest, ReportCommandsOutsideTheRangeAndNotBuiltModesAreIgnored) {
   EXPECT_EQ(1, view->Mode());
-  for (WPARAM w : {399u, 407u, 400u, 402u, 406u}) view->SendMessage(UM_VIEW_COMMAND, w, 0);
+  for (WPARAM w : {399u, 407u, 400u, 403u, 406u}) view->SendMessage(UM_VIEW_COMMAND, w, 0);
   EXPECT_EQ(1, view->Mode());
   EXPECT_TRUE(view->History()->Filled());
+  EXPECT_FALSE(view->Strength()->Filled()) << "filled on its first show";
+  view->SendMessage(UM_VIEW_COMMAND, 402, 0);
+  EXPECT_EQ(2, view->Mode());
+  EXPECT_TRUE(view->Strength()->Filled());
+  EXPECT_EQ(view->Strength()->GetCurStock(), view->GetCurrentStock());
+  view->SendMessage(UM_VIEW_COMMAND, 401, 0);
+  EXPECT_EQ(1, view->Mode());
 }
 
 TEST_F(HisViewTest, MarkCommandsSetTheCurrentRowsMarkUpToTheTextMark) {
