@@ -144,3 +144,29 @@ TEST_F(RoadReportsTest, TheDayChooserMovesTheReportAndRefusesADayWithoutData) {
 }
 
 }  // namespace
+
+namespace {
+
+// 分析/强弱分析报表 from the history report's view: the strength report of the
+// A shares against the Shanghai composite; 设为基准 from the pop-up makes the
+// row under the pointer the base, its own row 0.00.
+TEST_F(RoadReportsTest, TheStrengthReportTakesTheRowUnderThePointerAsItsBase) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryReport());
+  CHisView* view = ActiveReports();
+  PickFromMenu("分析", "强弱分析报表");
+  ASSERT_TRUE(WaitFor([&] {
+    return view->Mode() == 2 && view->Strength()->Filled() && !view->Strength()->Calculating() &&
+           view->Strength()->rowCount > 0;
+  }, 3 * road::StepLimitMs()))
+      << "分析/强弱分析报表 showed no strength report; mode " << view->Mode();
+  CStrengthReport* s = view->Strength();
+  EXPECT_GE(s->BaseStock(), 0);
+  const int y = s->GetRect().top + s->headerHeight + 3 * s->rowHeight + 3;
+  Menus().ChoosePath("设为基准");
+  Click(view, QPoint(60, y), Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return s->curRow == 3 && s->BaseStock() == s->rows[3]; }))
+      << "设为基准 did not take the row under the pointer";
+  EXPECT_EQ("0.00", s->CellText(3, 2));
+}
+
+}  // namespace
