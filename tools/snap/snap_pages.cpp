@@ -70,6 +70,7 @@ QImage RankPage(int width, int height, int type);
 QImage WithPremiumData(const std::function<QImage()>& render);
 QImage SeatPage(int width, int height, int names);
 QImage HistoryReportPage(int width, int height, int sortColumn);
+QImage StrengthReportPage(int width, int height);
 
 namespace {
 
@@ -979,6 +980,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return HistoryReportPage(w, h, 2); }},
       {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",
        [](int w, int h) { return HistoryReportPage(w, h, 3); }},
+      {"report-strength", "报表分析: the strength report of the A shares against 上证指数, by 今日强",
+       [](int w, int h) { return StrengthReportPage(w, h); }},
   };
   return pages;
 }

@@ -13,6 +13,7 @@
 #include "data/bar_record.h"
 #include "data/stock_table.h"
 #include "grid/history_report.h"
+#include "grid/strength_report.h"
 #include "pages/unit.h"
 #include "platform/core/path.h"
 #include "platform/gui/window.h"
@@ -91,6 +92,42 @@ QImage HistoryReportPage(int width, int height, int sortColumn) {
     dc.SelectObject(old);
   }
   DeleteCalcEngine();
+  g_Online = online;
+  return img;
+}
+
+// The strength report of the A shares against the Shanghai composite.
+QImage StrengthReportPage(int width, int height) {
+  WriteShanghaiDayFiles();
+  const COLORREF list[11] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(96, 96, 96),   RGB(192, 192, 192),
+                             RGB(255, 255, 0), RGB(255, 60, 60), RGB(0, 230, 0),    RGB(230, 230, 230),
+                             RGB(230, 230, 0), RGB(255, 255, 0), RGB(0, 230, 230)};
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  const int online = g_Online;
+  g_Online = 0;
+  QImage img;
+  {
+    unit_create_info info;
+    CStrengthReport report(&info);
+    report.SetRect(RECT{0, 0, width, height}, 0);
+    report.SetDomain(-1, 6);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(nullptr, width, height);
+    CBitmap* old = dc.SelectObject(&bmp);
+    {
+      CUnitPaintScope scope(&dc);
+      report.ProcessMsg(WM_PAINT, 0, 0);
+      // Sorted by 今日强, descending.
+      int w = 0;
+      const int x = report.GetColumnX(2, &w) + w / 2;
+      report.OnLButtonDown(x, report.titleLineHeight + 3);
+      report.ProcessMsg(WM_PAINT, 0, 0);
+    }
+    img = bmp.GetImage().copy();
+    dc.SelectObject(old);
+  }
   g_Online = online;
   return img;
 }
