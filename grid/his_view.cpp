@@ -165,8 +165,11 @@ void CHisView::ShowContextMenu(int x, int y) {
     if (m_mode == 2) m_strength->OnLButtonDown(x, y);
     else m_history->OnLButtonDown(x, y);
   }
-  static const std::pair<UINT, const char*> kStrengthItems[] = {
-      {32792, "打开"}, {33076, "设为基准"}, {33075, "设定强度参数"}, {33066, "股票类型切换"}};
+  static const std::pair<UINT, const char*> kStrengthItems[] = {{32792, "打开"},
+                                                               {33076, "设为基准"},
+                                                               {33077, "选择基准股票"},
+                                                               {33075, "设定强度参数"},
+                                                               {33066, "股票类型切换"}};
   static const std::pair<UINT, const char*> kItems[] = {
       {32792, "打开"},         {33071, "前交易日"},     {33070, "后交易日"},     {33069, "选择交易日"},
       {33080, "重新计算"},
@@ -269,7 +272,18 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
                    : FALSE);
     return 1;
   }
-  if (id == 33069 || id == 33070 || id == 33071 || id == 33080 || id == 33233 || id == 32792 || id == 33066) {
+  if (id == 33075 || id == 33076 || id == 33077) {
+    ui->Enable(m_mode == 2 && (id != 33076 || GetCurrentStock() >= 0) &&
+                       (id != 33077 || PageServices().selectStock)
+                   ? TRUE
+                   : FALSE);
+    return 1;
+  }
+  if (id == 33233 || id == 32792 || id == 33066) {
+    ui->Enable(IsReportModeBuilt(m_mode) && (id != 32792 || GetCurrentStock() >= 0) ? TRUE : FALSE);
+    return 1;
+  }
+  if (id == 33069 || id == 33070 || id == 33071 || id == 33080) {
     ui->Enable(m_mode == 1 ? TRUE : FALSE);
     return 1;
   }
@@ -365,6 +379,9 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       const UINT id = LOWORD(wParam);
       if (id >= 33082 && id <= 33088) OnReportCommand(id);
+      else if ((id == 33069 || id == 33070 || id == 33071 || id == 33080 || id == 33078 || id == 33081 ||
+                id == 33750) && m_mode != 1)
+        return 0;   // the history report's commands, in its own mode only
       else if (id == 33069) {
         CSelectPeriodDlg dlg(this);
         dlg.m_singleDay = 1;
@@ -374,6 +391,11 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (id == 33071) m_history->StepDay(2);
       else if (id == 33080) m_history->Recalculate();
       else if (id == 33076 && m_mode == 2) m_strength->SetBaseFromCurrent();
+      else if (id == 33077 && m_mode == 2) {
+        // 选择基准股票: the security chooser; its first choice becomes the base.
+        const int chosen = PageServices().selectStock ? PageServices().selectStock(m_strength->BaseStock()) : -1;
+        if (chosen >= 0) m_strength->SetBaseStock(chosen);
+      }
       else if (id == 33075 && m_mode == 2) {
         CReportParamDlg dlg(this);
         int before[5];
