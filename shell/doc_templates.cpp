@@ -9,6 +9,7 @@
 #include "common/view_switch.h"
 #include "controls/child_frame.h"
 #include "data/grid_tabs.h"
+#include "grid/his_view.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "pages/com_view2.h"
@@ -121,6 +122,13 @@ void RegisterDocTemplates() {
         });
   // The top-function page: the module's window (empty on the background without it).
   if (!Factories().count("TopFunc")) CTopFuncView::Install();
+  // The report analysis view (the history quotes report).
+  if (!Factories().count("His"))
+    SetViewFactory(
+        "His", []() -> CWnd* { return new CHisView(); },
+        [](CWnd* v) {
+          if (auto* h = dynamic_cast<CHisView*>(v)) h->OnInitialUpdate();
+        });
   g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
 }
 

@@ -49,6 +49,7 @@
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
 #include "data/grid_tabs.h"
+#include "grid/his_view.h"
 #include "pages/com_view2.h"
 #include "pages/layout_dlgs.h"
 #include "platform/core/file_util.h"
@@ -507,8 +508,12 @@ const std::vector<frame_command>& BuildTable() {
   }, Check([] { return g_MainFrame && g_MainFrame->DrawToolBar().IsWindowVisible(); }, [] { return ActiveComView() != nullptr; }));
 
   // ---- reports (view command kind 5) ----
-  t.Add(33082, 33088, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); }, NeedsView("His"))
-      .missing = kReports;
+  // Enabled for the reports the view has (the others stay greyed).
+  t.Add(33082, 33088, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(5, (int)id - 32682); },
+        [](CMainFrame&, CCmdUI* ui) {
+          const int mode = ui->m_nID <= 33084 ? (int)ui->m_nID - 33082 : 3;
+          ui->Enable(IsViewKindBuilt("His") && IsReportModeBuilt(mode) ? TRUE : FALSE);
+        }).missing = kReports;
   t.Later(33199, "区间分析报表", kReports);
   t.Later(33061, "阶段排行", "the period ranking dialog");
 
@@ -1048,6 +1053,10 @@ int CMainFrame::SendViewCommand(int kind, int code) {
       return 1;
     }
     case 5: {
+      if (code < 400 || code > 406) return 0;
+      if (code > 400 && !ConfirmLocalDataComplete(this, 0)) return 1;
+      g_ReportStartMode = code > 402 ? 3 : code - 400;
+      g_ReportStartKind = code > 402 ? code - 403 : 0;
       if (IOpenView* v = FindViewByName("His")) {
         SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
         return 1;

@@ -115,8 +115,8 @@ TEST_F(FrameCommandsTest, CommandsReachTheirViewsAsTheTableSays) {
       {33092, "Com", "Grid", WM_COMMAND, 33092},     {12000, "Com", "Grid", WM_COMMAND, 12000},
       {34879, "Com", "Grid", WM_COMMAND, 34879},     {581, "Com", "Grid", UM_VIEW_COMMAND, 67},
       {6001, "Com", "Com", WM_COMMAND, 6001},        {6002, "Grid", "Grid", WM_COMMAND, 6002},
-      {795, "Grid", "Jj", UM_VIEW_COMMAND, 0},       {33082, "Grid", "His", UM_VIEW_COMMAND, 400},
-      {33088, "Grid", "His", UM_VIEW_COMMAND, 406},  {622, "Grid", "Txt", UM_VIEW_COMMAND, 801},
+      {795, "Grid", "Jj", UM_VIEW_COMMAND, 0},       {33083, "Grid", "His", UM_VIEW_COMMAND, 401},
+      {622, "Grid", "Txt", UM_VIEW_COMMAND, 801},
       {33768, "Grid", "Txt", UM_VIEW_COMMAND, 802},
   };
   CreateFrame();

@@ -86,6 +86,8 @@ QImage TipPage(int width, int height);
 QImage SystemStatusPage(int width, int height);
 QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
+QImage HistoryReportPage(int width, int height, int sortColumn);
+QImage StrengthReportPage(int width, int height);
 
 namespace {
 
@@ -1068,6 +1070,12 @@ const std::vector<snap_page>& SnapPages() {
       {"shell-system-status", "system status (系统状态): the state of the program and its connections", SystemStatusPage},
       {"shell-top-func", "top-function page (深度分析功能) hosting its module's window", TopFuncPage},
       {"shell-scroll-bar", "scrolling information (滚动资讯) in its own window: titles and the notice", ScrollBarPage},
+      {"report-history", "报表分析: the history quotes report of the A shares for the last day, by the day's change",
+       [](int w, int h) { return HistoryReportPage(w, h, 2); }},
+      {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",
+       [](int w, int h) { return HistoryReportPage(w, h, 3); }},
+      {"report-strength", "报表分析: the strength report of the A shares against 上证指数, by 今日强",
+       [](int w, int h) { return StrengthReportPage(w, h); }},
   };
   return pages;
 }

@@ -1,0 +1,81 @@
+// CHisView, the document view "报表分析" ("His"): hosts the report objects
+// over its whole client area and shows one at a time (mode 0 hot sectors,
+// 1 history quotes, 2 strength, 3 interval analysis); routes window
+// messages, keys, mouse and commands to the report of the current mode.
+// The history quotes and strength reports are built here; the other modes'
+// commands are greyed. UI thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/state/view_registry.h"
+#include "grid/history_report.h"
+#include "grid/strength_report.h"
+#include "platform/gui/window.h"
+
+class CCmdUI;
+
+// The mode and interval kind a new view starts with, and the domain that
+// survives the view (list type, sector id).
+extern int g_ReportStartMode;
+extern int g_ReportStartKind;
+extern int g_ReportListType;
+extern int g_ReportSectorId;
+// 1 for the report modes this build has (the history quotes report).
+bool IsReportModeBuilt(int mode);
+
+class CHisView : public CWnd, public IOpenView {
+public:
+  CHisView();
+  ~CHisView() override;
+
+  void OnInitialUpdate();
+  bool IsKindOf(const char* shortName) const override;
+  HWND GetViewHwnd() const override { return GetSafeHwnd(); }
+  void ActivateFrame() override;
+  void CloseFrame() override;
+  int GetCurrentStock() override;
+  int GetStockList(std::int16_t* out) override;
+
+  // Shows the report of mode (kind: the interval statistic of mode 3).
+  void SetMode(int mode, int kind);
+  int Mode() const { return m_mode; }
+  int ListType() const { return m_listType; }
+  int SectorId() const { return m_sectorId; }
+  CHistoryReport* History() const { return m_history.get(); }
+  CStrengthReport* Strength() const { return m_strength.get(); }
+  // The report of the current mode.
+  CGridBase* Active() const;
+  // Report commands 33082..33088 (only built modes act).
+  void OnReportCommand(UINT id);
+  // Opens the current row's security in the chart page, paging through the rows.
+  void OpenCurrent();
+  // The export of the active report to a text or spreadsheet file; 1 when written.
+  int ExportTo(const std::string& path, int kind, int allRows);
+  // The view as a picture (BMP) with a frame; 1 when written, else the user
+  // is told "文件创建错误!" and 0 (an older file stays).
+  int ExportPicture(const std::string& path);
+  int OnUpdateCommand(CCmdUI* ui);
+  // 33751 clears the current row's mark, 33752..33757 set mark id - 33751,
+  // 33758 edits its text mark; other ids do nothing.
+  void OnMarkCommand(UINT id);
+  // 更改排序指标 / 加入排序指标: the indicator chooser for the last indicator or
+  // a new one (up to four); on OK the report is recalculated.
+  void ChooseSortIndicator(bool add);
+  // The report's pop-up at a client point (the row under it selected first):
+  // 打开, 前交易日, 后交易日, 重新计算, the sort-indicator commands, 股票类型切换.
+  void ShowContextMenu(int x, int y);
+  void StepListType(int forward);
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void ApplyDomain(int sectorId, int listType);
+  std::unique_ptr<CHistoryReport> m_history;
+  std::unique_ptr<CStrengthReport> m_strength;
+  int m_mode = 1, m_prevMode = -1;
+  int m_filled[4] = {};
+  int m_listType = 6, m_sectorId = -1;
+  bool m_closing = false, m_registered = false, m_created = false;
+};

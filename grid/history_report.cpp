@@ -1,0 +1,490 @@
+// The history quotes report: columns, computation, sorting, drawing, export.
+#include "grid/history_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "common/calc_engine.h"
+#include "common/code_rules.h"
+#include "common/draw_kit.h"
+#include "common/format.h"
+#include "common/globals.h"
+#include "common/state/look_settings.h"
+#include "controls/progress_wnd.h"
+#include "data/block.h"
+#include "data/block_list.h"
+#include "data/stock_table.h"
+#include "libs/zeltar/calc_interface.h"
+#include "platform/core/gbk.h"
+#include "common/app_msgbox.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/window.h"
+
+int g_SortIndicatorCount = 1;
+int g_SortIndicatorColumn = 2;
+int g_SortIndicatorEdit = 0;
+std::string g_SortIndicatorNames[4];
+sort_indicator g_SortIndicators[4];
+int g_HisViewAdjust = 1;
+
+namespace {
+
+struct column_def {
+  const char* title;
+  int factor;
+};
+const column_def kFixed[7] = {{"代码   ", 7}, {"名称", 9}, {" 涨幅%", 7}, {" 收盘", 7},
+                              {"成交量", 8}, {"总金额", 9}, {"换手率%", 8}};
+int g_workers = 0;
+
+COLORREF Colour(int k) { return g_ColorsExt[k]; }
+bool NoValue(float v) { return v == kReportNoValue; }
+
+std::string Name(const security_record* s) {
+  return s ? GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))) : std::string();
+}
+std::string Code(const security_record* s) {
+  return s ? std::string(s->code, strnlen(s->code, sizeof s->code)) : std::string();
+}
+std::string Fixed(float v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 5), (double)v);
+  return buf;
+}
+
+}  // namespace
+
+int StoreSortIndicator(int edit, int formula, const float* values, int valueCount) {
+  g_SortIndicatorCount = std::clamp(g_SortIndicatorCount, 1, 4);
+  if (edit < 0 || edit > g_SortIndicatorCount || edit >= 4 || formula < 0) return 0;
+  sort_indicator& si = g_SortIndicators[edit];
+  si.formula = formula;
+  si.period = 4;
+  for (int j = 0; j < 16; ++j) si.params[j] = values && j < valueCount ? (int)values[j] : 0;
+  if (const tag_INDEXINFO* ii = g_CalcInterface ? g_CalcInterface->GetIndexInfo(0, (long)formula) : nullptr)
+    g_SortIndicatorNames[edit] = std::string(ii->name, strnlen(ii->name, 13));
+  if (edit == g_SortIndicatorCount) ++g_SortIndicatorCount;
+  return 1;
+}
+
+int RemoveLastSortIndicator() {
+  if (g_SortIndicatorCount <= 1) return 0;
+  --g_SortIndicatorCount;
+  g_SortIndicatorEdit = g_SortIndicatorCount - 1;
+  return 1;
+}
+
+void CHistoryReport::SetWorkers(int workers) { g_workers = std::max(0, workers); }
+
+CHistoryReport::CHistoryReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+  m_date = g_ListDate > 0 ? g_ListDate : -1;
+  m_sortColumn = g_SortIndicatorColumn;
+  m_descending = 1;
+  g_SortIndicatorCount = std::clamp(g_SortIndicatorCount, 1, 4);
+  for (int i = 0; i < g_SortIndicatorCount; ++i) {
+    long no = g_CalcInterface ? g_CalcInterface->GetIndexNo(0, g_SortIndicatorNames[i].c_str()) : -1;
+    if (no < 0) no = 21;
+    g_SortIndicators[i].formula = (int)no;
+    g_SortIndicators[i].period = 4;
+    if (const tag_INDEXINFO* ii = g_CalcInterface ? g_CalcInterface->GetIndexInfo(0, no) : nullptr)
+      for (int j = 0; j < 16; ++j) g_SortIndicators[i].params[j] = j < ii->paramCount ? (int)ii->params[j].value[ZeltarPeriodSlot(4)] : 0;
+  }
+  for (int c = 0; c < 71; ++c) m_titles[c] = c < 7 ? kFixed[c].title : "输出线" + std::to_string((c - 7) % 16 + 1);
+  columnCount = 5;
+  m_noVScroll = 0;
+}
+
+CHistoryReport::~CHistoryReport() {
+  g_SortIndicatorColumn = m_sortColumn;
+  for (int i = 0; i < g_SortIndicatorCount && i < 4; ++i)
+    if (const tag_INDEXINFO* ii = g_CalcInterface ? g_CalcInterface->GetIndexInfo(0, (long)g_SortIndicators[i].formula)
+                                                  : nullptr)
+      g_SortIndicatorNames[i] = std::string(ii->name, strnlen(ii->name, 13));
+}
+
+void CHistoryReport::SetDomain(int sector, int type) {
+  CGridBase::SetDomain(sector, type);
+  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
+  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  Recalculate();
+}
+
+void CHistoryReport::Show() {
+  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  ApplyColors();
+  Redraw(2);
+}
+
+void CHistoryReport::ReadCalendar() {
+  m_calendar.clear();
+  security_record* s = g_StockTable ? g_StockTable->FindStock("999999", 1) : nullptr;
+  if (!s) return;
+  const int n = std::clamp(g_StockTable->GetHistoryBarCount(s, 4, 1), 0, 100000);
+  if (n <= 0) return;
+  std::vector<bar_record> bars((std::size_t)n + 1);
+  quote_record q{};
+  g_StockTable->GetQuote(s, &q);
+  int flag = 0;
+  const int got = std::clamp(g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1), 0, n + 1);
+  for (int i = 0; i < got; ++i)
+    if (m_calendar.empty() || bars[(std::size_t)i].date > m_calendar.back()) m_calendar.push_back(bars[(std::size_t)i].date);
+}
+
+void CHistoryReport::SetDate(int step, int d) {
+  if (step != 0) {
+    StepDay(step);
+    return;
+  }
+  ReadCalendar();
+  if (m_calendar.empty()) {
+    AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "没有可用的数据,请下载数据!", MB_ICONINFORMATION);
+    return;
+  }
+  auto it = std::lower_bound(m_calendar.begin(), m_calendar.end(), d);
+  if (it == m_calendar.end()) --it;
+  m_date = *it;
+  if (m_date == d) {
+    Recalculate();
+    return;
+  }
+  // The table keeps the figures of the day it was computed for: the title
+  // names that day, not the one asked for.
+  AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "本地无此日的数据(可能没有下载数据或此日非交易日)!",
+                MB_ICONINFORMATION);
+  Redraw(2);
+}
+
+void CHistoryReport::StepDay(int step) {
+  ReadCalendar();
+  if (m_calendar.empty()) {
+    AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "没有可用的数据,请下载数据!", MB_ICONINFORMATION);
+    return;
+  }
+  const int n = (int)m_calendar.size();
+  if ((step == 2 && m_date == m_calendar.front()) || (step == 1 && m_date == m_calendar.back())) return;
+  int p = (int)(std::lower_bound(m_calendar.begin(), m_calendar.end(), m_date) - m_calendar.begin());
+  if (p >= n) p = n - 1;
+  p = step == 2 ? std::max(p - 1, 0) : std::min(p + 1, n - 1);
+  m_date = m_calendar[(std::size_t)p];
+  Recalculate();
+}
+
+void CHistoryReport::Recalculate() {
+  if (m_calculating) return;   // a recalculation while the progress window pumps messages waits for the next
+  columnCount = 5;
+  m_indicatorText.clear();
+  int column = 7;
+  for (int i = 0; i < g_SortIndicatorCount && i < 4; ++i) {
+    const tag_INDEXINFO* ii = g_CalcInterface ? g_CalcInterface->GetIndexInfo(0, (long)g_SortIndicators[i].formula)
+                                              : nullptr;
+    if (!ii) break;
+    m_indicatorText += GbkToUtf8(std::string(ii->name, strnlen(ii->name, sizeof ii->name)));
+    if (ii->paramCount > 0) {
+      m_indicatorText += "(";
+      for (int j = 0; j < ii->paramCount && j < 16; ++j)
+        m_indicatorText += (j ? "," : "") + std::to_string((int)ii->params[j].value[ZeltarPeriodSlot(4)]);
+      m_indicatorText += ")  ";
+    }
+    m_indicatorText += " ";
+    for (int k = 0; k < ii->lineCount && k < 16 && column < 71; ++k, ++column) {
+      char title[20];
+      FitHistoryTitle(title, std::string(ii->lines[k].name, strnlen(ii->lines[k].name, sizeof ii->lines[k].name)).c_str());
+      m_titles[column] = GbkToUtf8(title);
+      ++columnCount;
+    }
+  }
+  firstColumn = topRow = curRow = 0;
+  if (m_sortColumn >= 2 + columnCount || m_sortColumn < 0) {
+    m_sortColumn = 2;
+    m_descending = 1;
+  }
+  Compute();
+  Sort();
+  m_filled = true;
+  ApplyColors();   // the scroll bars follow the rows and columns computed
+  Redraw(2);
+}
+
+void CHistoryReport::Compute() {
+  struct cleanup {
+    CHistoryReport* r;
+    std::unique_ptr<CProgressWnd> progress;
+    std::unique_ptr<CCalcBusyGuard> busy;
+    ~cleanup() {
+      if (progress) progress->DestroyWindow();
+      r->m_calculating = false;
+    }
+  } scope{this, nullptr, nullptr};
+  m_calculating = true;
+  ReadCalendar();
+  if (rowCount <= 0) return;
+  int maxNo = 0;
+  for (int i = 0; i < rowCount; ++i) maxNo = std::max<int>(maxNo, rows[i] < 10000 ? rows[i] : 0);
+  if ((int)m_records.size() <= maxNo) {
+    m_records.resize((std::size_t)maxNo + 1);
+    m_hasRecord.resize((std::size_t)maxNo + 1, 0);
+  }
+  history_calc_options o;
+  o.date = m_date;
+  o.adjust = g_HisViewAdjust ? 1 : 0;
+  o.workers = g_workers;
+  for (int i = 0; i < g_SortIndicatorCount && i < 4; ++i) o.formulas.push_back(g_SortIndicators[i].formula);
+  if (owner && owner->GetSafeHwnd()) {
+    scope.progress = std::make_unique<CProgressWnd>();
+    scope.progress->GoModal("正在计算，请稍等...");
+    scope.progress->SetRange(0, rowCount, 3);
+  }
+  scope.busy = std::make_unique<CCalcBusyGuard>();
+  CProgressWnd* progress = scope.progress.get();
+  o.poll = [progress](int done, int) {
+    if (!progress) return true;
+    progress->SetPos(done);
+    return progress->PeekAndPump(1) == 0;
+  };
+  std::vector<history_record> out((std::size_t)rowCount);
+  const int done = ComputeHistoryRecords(g_CalcInterface, rows, rowCount, o, &out);
+  for (int i = 0; i < done && i < rowCount; ++i) {
+    if (rows[i] < 0 || rows[i] >= 10000) continue;
+    m_records[(std::size_t)rows[i]] = out[(std::size_t)i];
+    m_hasRecord[(std::size_t)rows[i]] = 1;
+  }
+  m_tableDate = m_date;
+  if (done < rowCount) {
+    scope.progress.reset();
+    AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
+  }
+}
+
+const history_record* CHistoryReport::Record(int no) const {
+  if (no < 0 || no >= (int)m_records.size() || !m_hasRecord[(std::size_t)no]) return nullptr;
+  return &m_records[(std::size_t)no];
+}
+
+float CHistoryReport::Value(int no, int index) const {
+  if (no >= 10000) return 0.f;
+  const history_record* r = Record(no);
+  return r && index >= 0 && index < 69 ? r->v[index] : kReportNoValue;
+}
+
+void CHistoryReport::Sort() {
+  const int c = m_sortColumn;
+  std::int16_t* first = rows;
+  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
+  if (c == 0) {
+    std::sort(first, last);
+    m_descending = 0;
+    return;
+  }
+  if (c == 1) {
+    std::vector<std::string> names(m_records.size() + 1);
+    auto key = [&](std::int16_t no) {
+      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
+    };
+    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
+      const std::string ka = key(a), kb = key(b);
+      const int cmp = std::memcmp(ka.data(), kb.data(), std::min(ka.size(), kb.size()));
+      const int r = cmp != 0 ? cmp : (int)ka.size() - (int)kb.size();
+      if (r != 0) return m_descending ? r > 0 : r < 0;
+      return a < b;
+    });
+    return;
+  }
+  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
+    const float va = Value(a, c - 2), vb = Value(b, c - 2);
+    const bool na = NoValue(va), nb = NoValue(vb);
+    if (na != nb) return nb;   // rows without a value behind all others, whichever the direction
+    if (va != vb) return m_descending ? va > vb : va < vb;
+    return a < b;
+  });
+}
+
+void CHistoryReport::MeasureFont(CDC* dc) {
+  const SIZE e = dc->GetTextExtent("试");
+  charWidth = std::max(1, (int)e.cx + 2);
+  fontHeight = std::max(1, (int)e.cy);
+  rowHeight = fontHeight + 7;
+  titleLineHeight = fontHeight + 6;
+  headerTextHeight = fontHeight + 6;
+  headerHeight = 2 * fontHeight + 16;
+  numberColumnWidth = (int)(2.2 * charWidth);
+}
+
+int CHistoryReport::ColumnWidth(int column) const {
+  const int factor = column < 7 ? kFixed[column].factor : 9;
+  return charWidth * factor / 2;
+}
+
+int CHistoryReport::GetColumnX(int column, int* width) {
+  *width = 0;
+  if (column < 0 || column >= 2 + columnCount) return 0;
+  int x = numberColumnWidth;
+  if (column < 2) {
+    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
+    *width = ColumnWidth(column);
+    return x;
+  }
+  x += ColumnWidth(0) + ColumnWidth(1);
+  if (column < 2 + firstColumn) return 0;
+  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
+  *width = ColumnWidth(column);
+  return x;
+}
+
+std::string CHistoryReport::ColumnTitle(int column) const {
+  if (column < 0 || column >= 71) return std::string();
+  std::string t = m_titles[column];
+  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
+  return t;
+}
+
+std::string CHistoryReport::TitleText() const {
+  const std::string date = m_tableDate > 0 ? FormatDateWeekday(m_tableDate) : "未知";
+  return "历史行情报表 市场:" + m_domainName + " 日期:" + date + " 指标:" + m_indicatorText + "点右键进行操作";
+}
+
+std::string CHistoryReport::CellText(int row, int column) const {
+  if (row < 0 || row >= rowCount) return std::string();
+  const int no = rows[row];
+  security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+  if (column == 0) return Code(s);
+  if (column == 1) return Name(s);
+  if (no >= 10000) return std::string();
+  const float v = Value(no, column - 2);
+  if (NoValue(v)) return "--- ";
+  const int decimals = s ? GetPriceDecimals(s) : 2;
+  switch (column) {
+    case 2: return Fixed(v, 2);
+    case 3: return Fixed(v, decimals);
+    case 4: return s && IsIndexSecurity(s) ? "--- " : FormatAmount(v);
+    case 5: return FormatAmountFloat(v);
+    case 6: return Fixed(v, 2);
+    default: return Fixed(v, decimals);
+  }
+}
+
+void CHistoryReport::Draw(CDC* dc) {
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  dc->FillSolidRect(0, 0, width, height, Colour(0));
+  dc->SetBkMode(TRANSPARENT);
+  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
+  MeasureFont(dc);
+  const RECT d = GetDataRect();
+  visibleColumns = 0;
+  {
+    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
+    for (int c = 2 + firstColumn; c < 2 + columnCount; ++c) {
+      x += ColumnWidth(c);
+      if (x > d.right - d.left) break;
+      ++visibleColumns;
+    }
+  }
+  CalcVisibleRange();
+  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
+  CPen pen(PS_SOLID, 1, Colour(1));
+  CPen* oldPen = dc->SelectObject(&pen);
+  dc->MoveTo(0, headerHeight - 1);
+  dc->LineTo(d.right - d.left, headerHeight - 1);
+  for (int c = 0; c < 2 + columnsToDraw; ++c) {
+    const int column = c < 2 ? c : c + firstColumn;
+    if (column >= 2 + columnCount) break;
+    const std::string t = ColumnTitle(column);
+    DrawCellText(dc, -1, column, 0, t.c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0, nullptr);
+    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+      const int no = rows[topRow + r];
+      COLORREF colour = Colour(7);
+      if (column == 0 || column == 1) colour = Colour(8);
+      else if (column == 2) {
+        const float v = Value(no, 0);
+        colour = NoValue(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
+      } else if (column >= 7 && !NoValue(Value(no, column - 2))) colour = Colour(9);
+      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1, nullptr);
+    }
+  }
+  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+    const int y = headerHeight + (r + 1) * rowHeight - 1;
+    dc->MoveTo(0, y);
+    dc->LineTo(d.right - d.left, y);
+    if (numberColumnWidth > 3)
+      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
+                              numberColumnWidth - 4, "%d", topRow + r + 1);
+  }
+  // Lines after the number column and after each column on screen.
+  const int bottom = headerHeight + std::min(rowsToDraw, std::max(0, rowCount - topRow)) * rowHeight - 1;
+  if (numberColumnWidth > 3) {
+    dc->MoveTo(numberColumnWidth - 1, titleLineHeight);
+    dc->LineTo(numberColumnWidth - 1, bottom);
+  }
+  for (int c = 0; c < 2 + columnsToDraw; ++c) {
+    const int column = c < 2 ? c : c + firstColumn;
+    if (column >= 2 + columnCount) break;
+    int w = 0;
+    const int x = GetColumnX(column, &w) + w - 1;
+    if (w <= 0 || x >= d.right - d.left) continue;
+    dc->MoveTo(x, titleLineHeight);
+    dc->LineTo(x, bottom);
+  }
+  dc->SelectObject(oldPen);
+  g_DrawKit.RestoreFont(dc, oldFont);
+}
+
+LRESULT CHistoryReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    if (IsExporting()) {
+      ExportCell(TitleText());
+      ExportEndLine();
+      for (int c = 0; c < 2 + columnCount; ++c) ExportCell(m_titles[c]);
+      ExportEndLine();
+      const int from = exportAllRows ? 0 : topRow;
+      const int to = exportAllRows ? rowCount : std::min(rowCount, topRow + std::max(visibleRows, 0));
+      for (int r = from; r < to; ++r) {
+        for (int c = 0; c < 2 + columnCount; ++c) ExportCell(CellText(r, c));
+        ExportEndLine();
+      }
+      return 1;
+    }
+    if (rect.bottom - rect.top < 40) return 1;
+    PaintInMemory([this](CDC* dc) { Draw(dc); });
+    if (CDC* dc = BeginPaintDC()) {
+      DrawRowHighlight(dc);
+      EndPaintDC(dc);
+    }
+    redrawReason = 2;
+    return 1;
+  }
+  return CGridBase::ProcessMsg(message, wParam, lParam);
+}
+
+void CHistoryReport::OnLButtonDown(int x, int y) {
+  const int local = y - rect.top;
+  if (local >= headerHeight) {
+    const int r = (local - headerHeight) / std::max(1, rowHeight);
+    if (topRow + r < rowCount) MoveHighlight(topRow + r);
+    return;
+  }
+  if (local < titleLineHeight) return;
+  int hit = -1;
+  for (int c = 0; c < 2 + columnCount; ++c) {
+    int w = 0;
+    const int cx = GetColumnX(c, &w);
+    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
+      hit = c;
+      break;
+    }
+  }
+  if (hit < 0) return;
+  if (hit == 0) {
+    m_sortColumn = 0;
+    m_descending = 0;
+  } else if (hit != m_sortColumn) {
+    m_sortColumn = hit;
+    m_descending = 1;
+  } else {
+    m_descending = !m_descending;
+  }
+  Sort();
+  SetCurRow(0);
+  Redraw(2);
+}

@@ -1,0 +1,100 @@
+// CHistoryReport, the report "历史行情报表" of the report analysis view: for
+// one trading day every security of a list or sector with that day's change,
+// close, volume, amount and turnover from the local day files, and the
+// output lines of up to four indicator formulas on that day, sortable by any
+// column and exported as text. UI thread only (the figures are computed on
+// the screening workers, formula/history_report_calc.h).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/bar_record.h"
+#include "formula/history_report_calc.h"
+#include "grid/grid_base.h"
+
+// The report's sort indicators (user.ini [Other] IndexSortNum, ZBSort%02d,
+// ZBReportSortIndex): count 1..4, the formula names (GBK), the sort column.
+struct sort_indicator {
+  int formula = 21;
+  int period = 4;
+  int params[16] = {};
+};
+extern int g_SortIndicatorCount;
+extern int g_SortIndicatorColumn;
+extern int g_SortIndicatorEdit;
+extern std::string g_SortIndicatorNames[4];
+extern sort_indicator g_SortIndicators[4];
+// The ex-rights adjustment of the reports (user.ini [Other] HisViewZu, 1 by default).
+extern int g_HisViewAdjust;
+
+// Stores a chosen formula and its parameter values into sort indicator edit
+// (0..3; edit == count adds one, up to four): 1 when stored, 0 for an edit
+// slot outside 0..count or 4 and a negative formula.
+int StoreSortIndicator(int edit, int formula, const float* values, int valueCount);
+// Removes the last sort indicator while more than one is left; 1 when removed.
+int RemoveLastSortIndicator();
+
+class CHistoryReport : public CGridBase {
+public:
+  explicit CHistoryReport(const unit_create_info* info);
+  ~CHistoryReport() override;
+
+  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
+  int GetColumnX(int column, int* width) override;
+  void SetDomain(int sectorId, int listType) override;
+
+  // Day d (YYYYMMDD): the report moves to the first trading day on or after
+  // d (the first or last one outside the calendar) and recalculates when it
+  // is d; otherwise it tells the user and keeps its table, showing the date
+  // the table was computed for.
+  void SetDate(int step, int yyyymmdd);
+  // 1 the next, 2 the previous trading day.
+  void StepDay(int step);
+  void Recalculate();
+  void Sort();
+  // A header click sorts; a click on a row selects it.
+  void OnLButtonDown(int x, int y);
+  void Show();
+
+  int Date() const { return m_date; }
+  int ShownDate() const { return m_tableDate; }
+  int SortColumn() const { return m_sortColumn; }
+  int SortDescending() const { return m_descending; }
+  bool Calculating() const { return m_calculating; }
+  bool Filled() const { return m_filled; }
+  const std::string& DomainName() const { return m_domainName; }
+  // The cell text (UTF-8) as drawn and exported; "--- " for no value.
+  std::string CellText(int row, int column) const;
+  std::string ColumnTitle(int column) const;
+  std::string TitleText() const;
+  // The record of a stock number (null when it has none).
+  const history_record* Record(int stockNumber) const;
+  // Workers of the computation (0: the screening default); tests set 1.
+  static void SetWorkers(int workers);
+  // The calendar (the Shanghai index's day dates), read at every computation.
+  const std::vector<int>& Calendar() const { return m_calendar; }
+  int exportAllRows = 1;
+
+private:
+  void Compute();
+  void ReadCalendar();
+  void MeasureFont(CDC* dc);
+  void Draw(CDC* dc);
+  float Value(int stockNumber, int index) const;
+  int ColumnWidth(int column) const;
+
+  int m_date = -1;
+  int m_tableDate = -1;   // the date the table holds figures of
+  int m_sortColumn = 2;
+  int m_descending = 1;
+  bool m_calculating = false;
+  bool m_filled = false;
+  std::string m_domainName;
+  std::string m_titles[71];
+  std::string m_indicatorText;   // the indicators and parameters the table was computed with
+  std::vector<int> m_calendar;
+  // Sized by the securities of the table: one record per stock number.
+  std::vector<history_record> m_records;
+  std::vector<unsigned char> m_hasRecord;
+};

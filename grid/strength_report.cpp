@@ -1,0 +1,396 @@
+// The strength analysis report: figures, base, sorting, drawing, export.
+#include "grid/strength_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/app_msgbox.h"
+#include "common/calc_engine.h"
+#include "common/code_rules.h"
+#include "common/draw_kit.h"
+#include "common/format.h"
+#include "common/globals.h"
+#include "common/state/look_settings.h"
+#include "controls/progress_wnd.h"
+#include "data/block.h"
+#include "data/stock_table.h"
+#include "grid/history_report.h"
+#include "platform/core/gbk.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/window.h"
+
+int g_StrengthParams[5] = {3, 5, 10, 20, 60};
+
+namespace {
+
+constexpr float kNo = kReportNoValue;
+const int kFactors[14] = {7, 9, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 9};
+const char* const kTitles[14] = {"代码   ", "名称", "今日强", "", "", "", "", "", "年强度",
+                                 "开盘",    "最高", "最低",   "收盘", "总金额"};
+
+bool Valid(float v) { return std::fabs(v - kNo) > 0.0001f; }
+bool NonZero(float v) { return std::fabs(v) > 0.0001f; }
+float Change(float now, float then) { return Valid(now) && Valid(then) && NonZero(then) ? (now - then) * 100.f / then : kNo; }
+COLORREF Colour(int k) { return g_ColorsExt[k]; }
+std::string Fixed(float v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 5), (double)v);
+  return buf;
+}
+
+}  // namespace
+
+int ClampStrengthParam(int value) { return std::clamp(value, 1, 299); }
+
+void ComputeStrength(const bar_record* bars, int n, const int params[5], strength_record* out) {
+  std::fill(std::begin(out->v), std::end(out->v), kNo);
+  if (!bars || n < 1) return;
+  const int L = n - 1;
+  if (n >= 2) out->v[0] = Change(bars[L].close, bars[L - 1].close);
+  for (int p = 0; p < 5; ++p) {
+    const int P = ClampStrengthParam(params[p]);
+    if (n > P) out->v[1 + p] = Change(bars[L].close, bars[L - P].close);
+  }
+  const int yearBack = bars[L].date - 10000;
+  if (bars[0].date < yearBack) {
+    int k = 1;
+    while (k < n && bars[k].date < yearBack) ++k;
+    if (k < n) out->v[6] = Change(bars[L].close, bars[k - 1].close);
+  }
+  out->v[7] = bars[L].open;
+  out->v[8] = bars[L].high;
+  out->v[9] = bars[L].low;
+  out->v[10] = bars[L].close;
+  out->v[11] = bars[L].amount;
+}
+
+CStrengthReport::CStrengthReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+  m_date = g_ListDate > 0 ? g_ListDate : -1;
+  for (int c = 0; c < 14; ++c) m_titles[c] = kTitles[c];
+  columnCount = 12;
+  m_noVScroll = 0;
+}
+
+void CStrengthReport::SetDomain(int sector, int type) {
+  CGridBase::SetDomain(sector, type);
+  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
+  const bool special = listType < 0 || (listType >= 15 && listType <= 21);
+  m_base = special || !g_StockTable ? -1 : g_StockTable->FindIndex("999999", 1);
+  m_prevBase = -1;
+  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  Recalculate();
+}
+
+void CStrengthReport::Show() {
+  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  ApplyColors();
+  Redraw(2);
+}
+
+bool CStrengthReport::ComputeStock(int stock, strength_record* out) const {
+  std::fill(std::begin(out->v), std::end(out->v), kNo);
+  security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
+  if (!s) return false;
+  const int n = std::clamp(g_StockTable->GetHistoryBarCount(s, 4, 1), 0, 100000);
+  if (n <= 0) return false;
+  std::vector<bar_record> bars((std::size_t)n + 1);
+  quote_record q{};
+  g_StockTable->GetQuote(s, &q);
+  int flag = 0;
+  const int got = std::clamp(g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1), 0, n + 1);
+  if (got > 0 && g_HisViewAdjust) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
+  int params[5];
+  for (int i = 0; i < 5; ++i) params[i] = ClampStrengthParam(g_StrengthParams[i]);
+  ComputeStrength(bars.data(), got, params, out);
+  return true;
+}
+
+void CStrengthReport::Recalculate() {
+  if (m_calculating) return;
+  for (int i = 0; i < 5; ++i) m_titles[3 + i] = std::to_string(ClampStrengthParam(g_StrengthParams[i])) + "日强";
+  columnCount = 12;
+  firstColumn = topRow = curRow = 0;
+  m_sortColumn = 0;
+  m_descending = 0;
+  Compute();
+  ApplyBase();
+  Sort();
+  m_filled = true;
+  ApplyColors();
+  Redraw(2);
+}
+
+void CStrengthReport::Compute() {
+  struct cleanup {
+    CStrengthReport* r;
+    std::unique_ptr<CProgressWnd> progress;
+    std::unique_ptr<CCalcBusyGuard> busy;
+    ~cleanup() {
+      if (progress) progress->DestroyWindow();
+      r->m_calculating = false;
+    }
+  } scope{this, nullptr, nullptr};
+  m_calculating = true;
+  int maxNo = 0;
+  for (int i = 0; i < rowCount; ++i) maxNo = std::max<int>(maxNo, rows[i] < 10000 ? rows[i] : 0);
+  m_records.assign((std::size_t)maxNo + 1, strength_record{});
+  m_has.assign((std::size_t)maxNo + 1, 0);
+  if (owner && owner->GetSafeHwnd()) {
+    scope.progress = std::make_unique<CProgressWnd>();
+    scope.progress->GoModal("正在计算，请稍等...");
+    scope.progress->SetRange(0, rowCount, 3);
+  }
+  scope.busy = std::make_unique<CCalcBusyGuard>();
+  for (int i = 0; i < rowCount; ++i) {
+    if (i % 10 == 0 && scope.progress) {
+      scope.progress->SetPos(i);
+      if (scope.progress->PeekAndPump(1)) {
+        scope.progress.reset();
+        // The rows not reached have no figures (not minus the base).
+        AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
+        break;
+      }
+    }
+    const int no = rows[i];
+    if (no < 0 || no >= 10000) continue;
+    if (ComputeStock(no, &m_records[(std::size_t)no])) m_has[(std::size_t)no] = 1;
+    else m_has[(std::size_t)no] = 1;   // no bars: every figure no value
+  }
+}
+
+void CStrengthReport::ApplyBase() {
+  std::fill(std::begin(m_baseRecord.v), std::end(m_baseRecord.v), kNo);
+  if (m_base < 0) return;
+  if (const strength_record* r = Record(m_base)) m_baseRecord = *r;
+  else ComputeStock(m_base, &m_baseRecord);
+}
+
+void CStrengthReport::SetBaseStock(int stock) {
+  if (stock < 0) return;
+  m_prevBase = m_base;
+  m_base = stock;
+  ApplyBase();
+  Redraw(2);
+}
+
+const strength_record* CStrengthReport::Record(int no) const {
+  if (no < 0 || no >= (int)m_records.size() || !m_has[(std::size_t)no]) return nullptr;
+  return &m_records[(std::size_t)no];
+}
+
+float CStrengthReport::Value(int no, int index) const {
+  if (no >= 10000) return 0.f;
+  const strength_record* r = Record(no);
+  if (!r || index < 0 || index >= 12) return kNo;
+  const float v = r->v[index];
+  // The percentages less the base's (both with a value).
+  if (index <= 6 && m_base >= 0 && Valid(v) && Valid(m_baseRecord.v[index])) return v - m_baseRecord.v[index];
+  return v;
+}
+
+void CStrengthReport::Sort() {
+  std::int16_t* first = rows;
+  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
+  const int c = m_sortColumn;
+  if (c == 0) {
+    std::sort(first, last);
+    m_descending = 0;
+    return;
+  }
+  if (c == 1) {
+    auto key = [](std::int16_t no) {
+      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
+    };
+    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
+      const std::string ka = key(a), kb = key(b);
+      if (ka != kb) return m_descending ? ka > kb : ka < kb;
+      return a < b;
+    });
+    return;
+  }
+  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
+    const float va = Value(a, c - 2), vb = Value(b, c - 2);
+    const bool na = !Valid(va), nb = !Valid(vb);
+    if (na != nb) return nb;
+    if (va != vb) return m_descending ? va > vb : va < vb;
+    return a < b;
+  });
+}
+
+int CStrengthReport::ColumnWidth(int column) const { return charWidth * kFactors[std::clamp(column, 0, 13)] / 2; }
+
+int CStrengthReport::GetColumnX(int column, int* width) {
+  *width = 0;
+  if (column < 0 || column >= 14) return 0;
+  int x = numberColumnWidth;
+  if (column < 2) {
+    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
+    *width = ColumnWidth(column);
+    return x;
+  }
+  x += ColumnWidth(0) + ColumnWidth(1);
+  if (column < 2 + firstColumn) return 0;
+  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
+  *width = ColumnWidth(column);
+  return x;
+}
+
+std::string CStrengthReport::ColumnTitle(int column) const {
+  if (column < 0 || column >= 14) return std::string();
+  std::string t = m_titles[column];
+  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
+  return t;
+}
+
+std::string CStrengthReport::TitleText() const {
+  const security_record* b = m_base >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(m_base) : nullptr;
+  const std::string base = b ? GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name))) : "无";
+  return "强弱分析报表 市场:" + m_domainName + " 日期:" + (m_date > 0 ? FormatDateWeekday(m_date) : "未知") +
+         " 基准:" + base + " 点右键进行操作";
+}
+
+std::string CStrengthReport::CellText(int row, int column) const {
+  if (row < 0 || row >= rowCount) return std::string();
+  const int no = rows[row];
+  security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+  if (column == 0) return s ? std::string(s->code, strnlen(s->code, sizeof s->code)) : std::string();
+  if (column == 1) return s ? GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))) : std::string();
+  if (no >= 10000) return std::string();
+  const float v = Value(no, column - 2);
+  if (!Valid(v)) return "--- ";
+  if (column <= 8) return Fixed(v, 2);
+  if (column <= 12) return Fixed(v, s ? GetPriceDecimals(s) : 2);
+  return FormatAmountFloat(v);
+}
+
+void CStrengthReport::Draw(CDC* dc) {
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  dc->FillSolidRect(0, 0, width, height, Colour(0));
+  dc->SetBkMode(TRANSPARENT);
+  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
+  const SIZE e = dc->GetTextExtent("试");
+  charWidth = std::max(1, (int)e.cx + 2);
+  fontHeight = std::max(1, (int)e.cy);
+  rowHeight = fontHeight + 7;
+  titleLineHeight = fontHeight + 6;
+  headerTextHeight = fontHeight + 6;
+  headerHeight = 3 * fontHeight + 22;   // one line more for the base
+  numberColumnWidth = (int)(2.2 * charWidth);
+  const RECT d = GetDataRect();
+  visibleColumns = 0;
+  {
+    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
+    for (int c = 2 + firstColumn; c < 14; ++c) {
+      x += ColumnWidth(c);
+      if (x > d.right - d.left) break;
+      ++visibleColumns;
+    }
+  }
+  CalcVisibleRange();
+  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
+  CPen pen(PS_SOLID, 1, Colour(1));
+  CPen* oldPen = dc->SelectObject(&pen);
+  dc->MoveTo(0, headerHeight - 1);
+  dc->LineTo(d.right - d.left, headerHeight - 1);
+  const security_record* b = m_base >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(m_base) : nullptr;
+  const int baseY = titleLineHeight + headerTextHeight + (rowHeight - fontHeight) / 2;
+  for (int c = 0; c < 2 + columnsToDraw; ++c) {
+    const int column = c < 2 ? c : c + firstColumn;
+    if (column >= 14) break;
+    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0,
+                 nullptr);
+    int w = 0;
+    const int x = GetColumnX(column, &w);
+    if (b && w > 0) {   // the base line: the base's own figures
+      std::string t;
+      if (column == 0) t = std::string(b->code, strnlen(b->code, sizeof b->code));
+      else if (column == 1) t = GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name)));
+      else {
+        const float v = m_baseRecord.v[column - 2];
+        t = !Valid(v) ? "--- " : column == 13 ? FormatAmountFloat(v) : Fixed(v, 2);
+      }
+      if (column <= 1) g_DrawKit.TextOutF(nullptr, dc, x + 5, baseY, Colour(8), "%s", t.c_str());
+      else g_DrawKit.TextOutRightF(nullptr, dc, x, baseY, Colour(7), w - 5, "%s", t.c_str());
+    }
+    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+      const int no = rows[topRow + r];
+      COLORREF colour = Colour(7);
+      if (column <= 1) colour = Colour(8);
+      else if (column <= 8) {
+        const float v = Value(no, column - 2);
+        colour = !Valid(v) ? Colour(7) : v > 0.0001f ? Colour(5) : v < -0.0001f ? Colour(6) : Colour(7);
+      } else if (column == 13) colour = Colour(10);
+      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1,
+                   nullptr);
+    }
+  }
+  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+    const int y = headerHeight + (r + 1) * rowHeight - 1;
+    dc->MoveTo(0, y);
+    dc->LineTo(d.right - d.left, y);
+    if (numberColumnWidth > 3)
+      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
+                              numberColumnWidth - 4, "%d", topRow + r + 1);
+  }
+  dc->SelectObject(oldPen);
+  g_DrawKit.RestoreFont(dc, oldFont);
+}
+
+LRESULT CStrengthReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    if (IsExporting()) {
+      ExportCell(TitleText());
+      ExportEndLine();
+      for (int c = 0; c < 14; ++c) ExportCell(m_titles[c]);
+      ExportEndLine();
+      for (int r = 0; r < rowCount; ++r) {
+        for (int c = 0; c < 14; ++c) ExportCell(CellText(r, c));
+        ExportEndLine();
+      }
+      return 1;
+    }
+    if (rect.bottom - rect.top < 40) return 1;
+    PaintInMemory([this](CDC* dc) { Draw(dc); });
+    if (CDC* dc = BeginPaintDC()) {
+      DrawRowHighlight(dc);
+      EndPaintDC(dc);
+    }
+    redrawReason = 2;
+    return 1;
+  }
+  return CGridBase::ProcessMsg(message, wParam, lParam);
+}
+
+void CStrengthReport::OnLButtonDown(int x, int y) {
+  const int local = y - rect.top;
+  if (local >= headerHeight) {
+    const int r = (local - headerHeight) / std::max(1, rowHeight);
+    if (topRow + r < rowCount) MoveHighlight(topRow + r);
+    return;
+  }
+  if (local < titleLineHeight || local >= titleLineHeight + headerTextHeight) return;
+  int hit = -1;
+  for (int c = 0; c < 14; ++c) {
+    int w = 0;
+    const int cx = GetColumnX(c, &w);
+    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
+      hit = c;
+      break;
+    }
+  }
+  if (hit < 0) return;
+  if (hit == 0) {
+    m_sortColumn = 0;
+    m_descending = 0;
+  } else if (hit != m_sortColumn) {
+    m_sortColumn = hit;
+    m_descending = 1;
+  } else {
+    m_descending = !m_descending;
+  }
+  Sort();
+  SetCurRow(0);
+  Redraw(2);
+}

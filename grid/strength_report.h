@@ -1,0 +1,69 @@
+// CStrengthReport, the report "强弱分析报表" of the report analysis view: for
+// every security of a list or sector its change over the last day, five
+// look-back periods and a year from the local day files, less the change of
+// a base security (the Shanghai composite unless a sector or special list is
+// shown), with the last day's prices. UI thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/bar_record.h"
+#include "grid/grid_base.h"
+
+// The five look-back periods (user.ini [Other] QRParam1..5), each 1..299.
+extern int g_StrengthParams[5];
+
+// 0 today, 1..5 the periods, 6 the year, 7 open, 8 high, 9 low, 10 close, 11 amount.
+struct strength_record {
+  float v[12];
+};
+
+// The figures of a security from its n day bars (oldest first); no value
+// (7654321) where the bars do not reach.
+void ComputeStrength(const bar_record* bars, int n, const int params[5], strength_record* out);
+// A period value clamped to 1..299.
+int ClampStrengthParam(int value);
+
+class CStrengthReport : public CGridBase {
+public:
+  explicit CStrengthReport(const unit_create_info* info);
+  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
+  int GetColumnX(int column, int* width) override;
+  void SetDomain(int sectorId, int listType) override;
+
+  void Recalculate();
+  void SetBaseStock(int stock);
+  void SetBaseFromCurrent() { SetBaseStock(GetCurStock()); }
+  void Sort();
+  void OnLButtonDown(int x, int y);
+  void Show();
+
+  int BaseStock() const { return m_base; }
+  bool Filled() const { return m_filled; }
+  bool Calculating() const { return m_calculating; }
+  int SortColumn() const { return m_sortColumn; }
+  const strength_record* Record(int stockNumber) const;
+  const strength_record& BaseRecord() const { return m_baseRecord; }
+  std::string CellText(int row, int column) const;
+  std::string TitleText() const;
+  std::string ColumnTitle(int column) const;
+
+private:
+  void Compute();
+  bool ComputeStock(int stock, strength_record* out) const;
+  void ApplyBase();
+  void Draw(CDC* dc);
+  int ColumnWidth(int column) const;
+  float Value(int stock, int index) const;
+
+  int m_date = -1;
+  int m_base = -1, m_prevBase = -1;
+  int m_sortColumn = 0, m_descending = 0;
+  bool m_filled = false, m_calculating = false;
+  std::string m_domainName;
+  std::string m_titles[14];
+  strength_record m_baseRecord{};
+  std::vector<strength_record> m_records;   // by stock number, sized by the rows
+  std::vector<unsigned char> m_has;
+};

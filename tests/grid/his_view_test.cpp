@@ -1,0 +1,115 @@
+// The report analysis view: the domain message, the list-type steps, the
+// report commands it ignores and the mark commands it accepts.
+#include "grid/his_view.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/view_switch.h"
+#include "data/stock_marks.h"
+#include "data/stock_table.h"
+#include "platform/core/msgbox.h"
+#include "tests/formula/screen_market_fixture.h"
+
+namespace {
+
+using kvtest::ScreenMarket;
+
+class HisViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
+    CHistoryReport::SetWorkers(2);
+    view = std::make_unique<CHisView>();
+    view->resize(900, 600);
+    view->Create("报表分析", WS_CHILD, RECT{0, 0, 900, 600}, nullptr, 1);
+    view->OnInitialUpdate();
+  }
+  void TearDown() override {
+    view.reset();
+    CHistoryReport::SetWorkers(0);
+    SetMessageBoxBackend(nullptr);
+  }
+  ScreenMarket market{60};
+  std::unique_ptr<CHisView> view;
+};
+
+TEST_F(HisViewTest, TheDomainMessageMapsItsHighWordAsTheGridDoes) {
+  struct {
+    int hi, lo, listType, sectorId;
+  } cases[] = {{0, 2, 2, -1}, {1, 3, -1, 3}, {2, 5, -1, 405}, {3, 7, -1, 507}, {4, 1, -1, 601}, {9, 2, -1, 602}};
+  for (const auto& c : cases) {
+    view->SendMessage(2228, MAKEWPARAM(c.lo, c.hi), 0);
+    EXPECT_EQ(c.listType, view->ListType()) << c.hi;
+    EXPECT_EQ(c.sectorId, view->SectorId()) << c.hi;
+  }
+}
+
+TEST_F(HisViewTest, ListTypeStepsWrapAndLeaveASector) {
+  view->SendMessage(2228, MAKEWPARAM(0, 0), 0);
+  view->StepListType(0);
+  EXPECT_EQ(17, view->ListType());
+  view->StepListType(1);
+  EXPECT_EQ(0, view->ListType());
+  view->SendMessage(2228, MAKEWPARAM(3, 1), 0);
+  view->StepListType(1);
+  EXPECT_EQ(0, view->ListType());
+  EXPECT_EQ(-1, view->SectorId());
+}
+
+TEST_F(HisViewTest, ReportCommandsOutsideTheRangeAndNotBuiltModesAreIgnored) {
+  EXPECT_EQ(1, view->Mode());
+  for (WPARAM w : {399u, 407u, 400u, 403u, 406u}) view->SendMessage(UM_VIEW_COMMAND, w, 0);
+  EXPECT_EQ(1, view->Mode());
+  EXPECT_TRUE(view->History()->Filled());
+  EXPECT_FALSE(view->Strength()->Filled()) << "filled on its first show";
+  view->SendMessage(UM_VIEW_COMMAND, 402, 0);
+  EXPECT_EQ(2, view->Mode());
+  EXPECT_TRUE(view->Strength()->Filled());
+  EXPECT_EQ(view->Strength()->GetCurStock(), view->GetCurrentStock());
+  view->SendMessage(UM_VIEW_COMMAND, 401, 0);
+  EXPECT_EQ(1, view->Mode());
+}
+
+TEST_F(HisViewTest, MarkCommandsSetTheCurrentRowsMarkUpToTheTextMark) {
+  view->SendMessage(2228, MAKEWPARAM(6, 0), 0);
+  ASSERT_GT(view->History()->rowCount, 0);
+  const int no = view->GetCurrentStock();
+  security_record* s = g_StockTable->GetStockByIndex(no);
+  ASSERT_NE(nullptr, s);
+  view->SendMessage(WM_COMMAND, 33753, 0);
+  EXPECT_EQ(2, s->mark);
+  view->SendMessage(WM_COMMAND, 33760, 0);   // not a mark of this view
+  EXPECT_EQ(2, s->mark);
+  view->SendMessage(WM_COMMAND, 33751, 0);
+  EXPECT_EQ(0, s->mark);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HisViewTest, ThePictureExportWritesABitmapOrTellsWhyNot) {
+  std::vector<std::string> boxes;
+  SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT type) {
+    boxes.push_back(text);
+    return DefaultMessageBoxResult(type);
+  });
+  const std::string path = (std::filesystem::temp_directory_path() / "kivw_his_view.bmp").string();
+  ASSERT_EQ(1, view->ExportPicture(path));
+  std::ifstream in(path, std::ios::binary);
+  char magic[2] = {};
+  in.read(magic, 2);
+  EXPECT_EQ('B', magic[0]);
+  EXPECT_EQ('M', magic[1]);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(0, view->ExportPicture("/nonexistent-folder/x.bmp"));
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("文件创建错误!", boxes[0]);
+  SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
+}
+
+}  // namespace
