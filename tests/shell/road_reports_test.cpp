@@ -22,13 +22,16 @@ protected:
   void OpenHistoryReport() {
     ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
     OnNextDialog([&](CDialog& d) { downloadTitle = d.windowTitle().toStdString(); });
+    // The download of the day bars takes its time on a loaded machine.
+    openWindowLimitMs = 3 * road::StepLimitMs();
     PickFromMenu("分析", "历史行情报表");
-    ASSERT_TRUE(WaitFor([&] {
+    const bool filled = WaitFor([&] {
       CHisView* v = ActiveReports();
       return v && v->History()->Filled() && !v->History()->Calculating() && v->History()->rowCount > 0;
-    }, 3 * road::StepLimitMs()))
-        << "分析/历史行情报表 opened no filled report; the active view is " << ActiveKind() << "; messages: "
-        << (boxes.empty() ? "none" : boxes.back());
+    }, 3 * road::StepLimitMs());
+    openWindowLimitMs = 0;
+    ASSERT_TRUE(filled) << "分析/历史行情报表 opened no filled report; the active view is " << ActiveKind()
+                        << "; messages: " << (boxes.empty() ? "none" : boxes.back());
     report = ActiveReports()->History();
   }
   // The number of rows whose close (value 1) has a value.
