@@ -63,6 +63,8 @@ QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 QImage NuvikRatingPage(int tab);
 QImage NuvikPopupPage(bool web);
+// snap_systest.cpp
+QImage SysTestPage(int what);
 // snap_premium.cpp
 QImage Hq10Page(int width, int height, int style);
 QImage QueuePage(int width, int height);
@@ -974,6 +976,11 @@ const std::vector<snap_page>& SnapPages() {
       {"nuvik-popup", "a pop-up notice with its text, an address as a link, 查看详情 and a second link",
        [](int, int) { return NuvikPopupPage(false); }},
       {"nuvik-popup-web", "a pop-up notice whose content is a web address", [](int, int) { return NuvikPopupPage(true); }},
+      {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
+       [](int, int) { return SysTestPage(0); }},
+      {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",
+       [](int, int) { return SysTestPage(1); }},
+      {"systest-trades", "交易系统测试: the trade list (个股明细) of the first security", [](int, int) { return SysTestPage(2); }},
   };
   return pages;
 }
