@@ -331,6 +331,11 @@ void CSysTestDlg::OnOK() { RunTest(); }
 
 void CSysTestDlg::RunTest() {
   if (m_running || !g_CalcInterface) return;
+  // Another long computation holds the engine (a screening, another test).
+  if (g_CalcBusy > 0) {
+    AppMessageBox(GetSafeHwnd(), "正在进行其它计算,请稍后再测试!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   systest_settings st;
   st.formula = FormulaNumber();
   st.periodIndex = std::max(m_periods.GetCurSel(), 0);
