@@ -17,6 +17,7 @@
 #include "data/stock_table.h"
 #include "formula/condition_scheme.h"
 #include "formula/index_note_dlg.h"
+#include "formula/perf_chart.h"
 #include "net/batch_requester.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
@@ -135,6 +136,7 @@ CButton& CSysTestDlg::Button(UINT id) {
     case IDC_NOTE: return m_note;
     case IDC_DETAIL: return m_detail;
     case IDC_EXPORT: return m_export;
+    case IDC_CHART: return m_chartBtn;
     case IDC_SEARCH: return m_searchRadio;
     case IDC_RETURN: return m_returnRadio;
     case IDC_ADD: return m_add;
@@ -156,7 +158,8 @@ BOOL CSysTestDlg::OnInitDialog() {
   m_list.Create(tab | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, RECT{8, 36, 692, 300}, this,
                 IDC_LIST);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  m_status.Create("", child, RECT{8, 304, 560, 322}, this, IDC_STATUS);
+  m_status.Create("", child, RECT{8, 304, 496, 322}, this, IDC_STATUS);
+  m_chartBtn.Create("绩效图", tab, RECT{502, 302, 564, 324}, this, IDC_CHART);
   m_detail.Create("个股明细", tab, RECT{566, 302, 628, 324}, this, IDC_DETAIL);
   m_export.Create("导出结果", tab, RECT{630, 302, 692, 324}, this, IDC_EXPORT);
   m_periodLabel.Create("计算周期:", child, RECT{8, 334, 70, 352}, this);
@@ -189,6 +192,7 @@ BOOL CSysTestDlg::OnInitDialog() {
 
   m_detail.EnableWindow(FALSE);
   m_export.EnableWindow(FALSE);
+  m_chartBtn.EnableWindow(FALSE);
   SetDateRangeToday(&m_startDate);
   SetDateRangeToday(&m_endDate);
   m_status.SetTextColor(RGB(240, 0, 0)).SetText("测试前,请确保下载的日线数据完整.");
@@ -264,6 +268,7 @@ void CSysTestDlg::RefillRows() {
   m_count.SetWindowText(m_stocks.empty() ? std::string() : FmtInt("%d", (int)m_stocks.size()));
   m_detail.EnableWindow(FALSE);
   m_export.EnableWindow(FALSE);
+  m_chartBtn.EnableWindow(FALSE);
 }
 
 void CSysTestDlg::OnAddStocks() {
@@ -323,6 +328,7 @@ void CSysTestDlg::SetRunning(bool running) {
   m_goals.EnableWindow(on && m_search);
   m_detail.EnableWindow(on && m_haveResult && !m_search);
   m_export.EnableWindow(on && m_haveResult);
+  m_chartBtn.EnableWindow(on && m_haveResult && !m_search);
   m_close.SetWindowText(running ? "中止测试" : "关闭");
   if (running) m_close.SetFocus();
 }
@@ -450,6 +456,19 @@ void CSysTestDlg::OnExport() {
     m_status.SetTextColor(RGB(0, 0, 255)).SetText("测试结果已导出: " + dlg.GetPathName());
 }
 
+void CSysTestDlg::OnPerformanceChart() {
+  if (m_running || !m_haveResult || m_search) return;
+  std::map<int, test_trade_record> dates;
+  std::vector<test_trade_record> all;
+  CollectSysTestChart(m_result, &dates, &all);
+  if (dates.empty() || all.empty()) {
+    AppMessageBox(GetSafeHwnd(), "没有交易,无法显示绩效图!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  CPerfChartDlg chart(this, std::move(dates), std::move(all));
+  chart.DoModal();
+}
+
 void CSysTestDlg::OnCancel() {
   if (m_running || !m_idle) {
     m_running = false;   // the run stops at its next poll
@@ -473,6 +492,7 @@ LRESULT CSysTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_RETURN: SetPurpose(false); return 0;
         case IDC_DETAIL: ShowStockDetail(); return 0;
         case IDC_EXPORT: OnExport(); return 0;
+        case IDC_CHART: OnPerformanceChart(); return 0;
         case IDC_NOTE: {
           if (!g_CalcInterface || FormulaNumber() < 0) return 0;
           CIndexNoteDlg note(this);

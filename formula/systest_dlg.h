@@ -45,7 +45,7 @@ public:
     IDD = 491, IDC_KIND = 9004, IDC_FORMULA = 1400, IDC_NOTE = 1608, IDC_LIST = 1398, IDC_STATUS = 1409,
     IDC_DETAIL = 9283, IDC_PERIOD = 1401, IDC_PROGRESS = 1406, IDC_COUNT = 9003, IDC_SEARCH = 9007,
     IDC_RETURN = 9008, IDC_GOAL = 1402, IDC_PARAM1 = 9013, IDC_ADD = 1403, IDC_DELETE = 1404, IDC_DELETE_ALL = 9010,
-    IDC_FEES = 1410, IDC_NO_FEES = 1411, IDC_START = 1237, IDC_END = 1238, IDC_EXPORT = 9284
+    IDC_FEES = 1410, IDC_NO_FEES = 1411, IDC_START = 1237, IDC_END = 1238, IDC_EXPORT = 9284, IDC_CHART = 9009
   };
   static constexpr int kMaxStocks = 6000;
 
@@ -65,6 +65,8 @@ public:
   void SetPurpose(bool search);
   void ShowStockDetail();
   void OnExport();
+  // "绩效图": the performance chart of every trade of the return test.
+  void OnPerformanceChart();
   // The check of the local data before a run (owner, 1 for 5-minute data).
   static void SetLocalDataCheck(std::function<int(CWnd*, int)> check);
 
@@ -97,7 +99,7 @@ private:
   int m_selectRow = 0;
   CStatic m_kind, m_periodLabel, m_countLabel, m_count, m_goalLabel, m_dateLabel, m_paramLabel[6];
   CComboBox m_formulas, m_periods, m_goals;
-  CButton m_note, m_detail, m_export, m_searchRadio, m_returnRadio, m_add, m_delete, m_deleteAll, m_fees, m_noFees,
+  CButton m_note, m_detail, m_export, m_chartBtn, m_searchRadio, m_returnRadio, m_add, m_delete, m_deleteAll, m_fees, m_noFees,
       m_purposeBox, m_startBtn, m_close;
   CEdit m_params[6];
   CDateTimeCtrl m_startDate, m_endDate;

@@ -981,6 +981,10 @@ const std::vector<snap_page>& SnapPages() {
       {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",
        [](int, int) { return SysTestPage(1); }},
       {"systest-trades", "交易系统测试: the trade list (个股明细) of the first security", [](int, int) { return SysTestPage(2); }},
+      {"systest-chart", "交易系统测试: the performance chart (绩效图) of every closing trade, averages and amounts",
+       [](int, int) { return SysTestPage(3); }},
+      {"systest-chart-cross", "交易系统测试: the performance chart with the crosshair and the tip of a date",
+       [](int, int) { return SysTestPage(4); }},
   };
   return pages;
 }

@@ -15,6 +15,7 @@
 #include "common/state/shell_state.h"
 #include "data/bar_record.h"
 #include "data/stock_table.h"
+#include "formula/perf_chart.h"
 #include "formula/systest_dlg.h"
 #include "platform/core/path.h"
 #include "tools/quote-sim/sim_day.h"
@@ -61,7 +62,8 @@ std::vector<int> SysTestSecurities(int* first, int* last) {
 
 }  // namespace
 
-// what: 0 the return test, 1 the best-parameter search, 2 the trade list.
+// what: 0 the return test, 1 the best-parameter search, 2 the trade list, 3 the
+// performance chart, 4 the chart with the crosshair on a date.
 QImage SysTestPage(int what) {
   g_Online = 0;
   if (g_HomePath.empty()) g_HomePath = g_PrivatePath;
@@ -87,7 +89,20 @@ QImage SysTestPage(int what) {
     }
     dlg.RunTest();
     dlg.List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    if (what == 2 && !dlg.Result().rows.empty()) {
+    if (what >= 3) {
+      std::map<int, test_trade_record> dates;
+      std::vector<test_trade_record> all;
+      CollectSysTestChart(dlg.Result(), &dates, &all);
+      CPerfChartDlg chart(nullptr, dates, all);
+      chart.CreateModeless(nullptr);
+      chart.show();
+      if (what == 4) {
+        chart.Chart().OnChartKey(VK_END, false);
+        for (int k = 0; k < 8; ++k) chart.Chart().OnChartKey(VK_LEFT, false);
+      }
+      out = chart.grab().toImage();
+      chart.DestroyWindow();
+    } else if (what == 2 && !dlg.Result().rows.empty()) {
       CTradeDetailDlg detail(nullptr, "MA: " + dlg.List().GetItemText(0, 0), dlg.Result().rows[0].records);
       detail.CreateModeless(nullptr);
       detail.show();
