@@ -417,6 +417,7 @@ LRESULT CTestChartWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS;   // Enter and Esc are chart keys
     case WM_MOUSEMOVE:
       OnMouseMove(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
       break;
@@ -453,11 +454,8 @@ BOOL CPerfChartDlg::OnInitDialog() {
 void CPerfChartDlg::OnOK() { m_chart.OnChartKey(VK_RETURN, false); }
 
 void CPerfChartDlg::OnCancel() {
-  // Esc acts on the chart; the close box closes.
-  if (GetKeyState(VK_ESCAPE) & 0x8000) {
-    m_chart.OnChartKey(VK_ESCAPE, false);
-    return;
-  }
+  // The chart has the keyboard and takes Esc as its own key (it wants all
+  // keys): what comes here is the close box.
   CDialog::OnCancel();
 }
 

@@ -79,7 +79,7 @@ public:
   CPerfChartDlg(CWnd* parent, std::map<int, test_trade_record> dates, std::vector<test_trade_record> all);
   BOOL OnInitDialog() override;
   void OnOK() override;       // Enter goes to the chart
-  void OnCancel() override;   // Esc goes to the chart; the close box closes
+  void OnCancel() override;   // the close box (Esc is a chart key)
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   CTestChartWnd& Chart() { return m_chart; }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/select_stock_dlg.h"
+#include "formula/perf_chart.h"
 #include "formula/systest_dlg.h"
 #include "tests/support/road_fixture.h"
 
@@ -34,6 +35,11 @@ TEST_F(RoadSysTestTest, ATestFromTheMenuShowsItsFiguresAndTrades) {
   ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
   ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 2; })) << "加入股票 added " << dlg->Stocks().size();
   EXPECT_EQ(2, dlg->List().GetItemCount());
+  // The test reaches back over all the day bars the server has; the short
+  // averages of 2 and 3 days trade within the few bars the download brings.
+  dlg->StartDate().SetDate(20000104);
+  dlg->Param(0).SetWindowText("2");
+  dlg->Param(1).SetWindowText("3");
   // The run asks whether to download the day data first (yes); the download window does its work.
   OnNextDialog([](CDialog&) {});
   ClickMiddle(&dlg->Button(IDOK));
@@ -67,6 +73,38 @@ TEST_F(RoadSysTestTest, ATestFromTheMenuShowsItsFiguresAndTrades) {
   ASSERT_TRUE(WaitFor([&] { return rows >= 0; })) << "个股明细 opened no trade list";
   EXPECT_EQ((int)first.records.size(), rows);
   EXPECT_NE(std::string::npos, title.find(": ")) << title;
+  // 绩效图: the chart of every closing trade; End puts the crosshair on the
+  // last date, Left moves it, Esc takes it off without closing the chart.
+  int dates = -1, crossAfterEnd = -2, crossAfterLeft = -2, crossAfterEsc = -2;
+  auto crossNow = [] {
+    CPerfChartDlg* c = OpenWindow<CPerfChartDlg>();
+    return c ? c->Chart().Crosshair() : -3;   // -3: the chart is gone
+  };
+  OnNextDialog([&](CDialog& d) {
+    auto* chart = dynamic_cast<CPerfChartDlg*>(&d);
+    ASSERT_NE(nullptr, chart);
+    dates = chart->Chart().DateCount();
+    Key(Qt::Key_End);
+    Then([&] { crossAfterEnd = crossNow(); });
+    Key(Qt::Key_Left);
+    Then([&] { crossAfterLeft = crossNow(); });
+    Key(Qt::Key_Escape);
+    Then([&] {
+      crossAfterEsc = crossNow();
+      if (CPerfChartDlg* c = OpenWindow<CPerfChartDlg>()) c->EndDialog(IDCANCEL);
+    });
+  });
+  const bool anyTrade = dlg->Result().rows[0].eval.trades + dlg->Result().rows[1].eval.trades > 0;
+  ASSERT_TRUE(anyTrade) << "neither security traded; rise " << first.rise << " bars " << first.hasBars << " from "
+                        << dlg->StartDate().GetDate() << " to " << dlg->EndDate().GetDate();
+  {
+    ClickMiddle(&dlg->Button(CSysTestDlg::IDC_CHART));
+    ASSERT_TRUE(WaitFor([&] { return crossAfterEsc != -2; })) << "绩效图 opened no chart";
+    EXPECT_GT(dates, 0);
+    EXPECT_EQ(std::min(dates, 60) - 1, crossAfterEnd);
+    EXPECT_EQ(dates > 1 ? crossAfterEnd - 1 : 0, crossAfterLeft);
+    EXPECT_EQ(-1, crossAfterEsc);
+  }
   // 关闭 closes the test.
   ClickMiddle(&dlg->Button(IDCANCEL));
   EXPECT_TRUE(WaitFor([&] { return OpenWindow<CSysTestDlg>() == nullptr; })) << "关闭 left the test open";
