@@ -436,8 +436,13 @@ void CSysTestDlg::FillResults(bool stopped) {
 void CSysTestDlg::ShowStockDetail() {
   if (m_running || !m_haveResult || m_search) return;
   const int sel = m_list.GetNextItem(-1, LVNI_SELECTED);
-  if (sel < 0 || m_list.GetItemText(sel, 0) == kSummary || sel >= (int)m_result.rows.size()) return;
-  const systest_security_result& r = m_result.rows[(std::size_t)sel];
+  if (sel < 0 || m_list.GetItemText(sel, 0) == kSummary) return;
+  // The rows may have been sorted: the row's stock names its result.
+  const int stock = (int)(m_list.GetItemData(sel) >> 16);
+  auto it = std::find_if(m_result.rows.begin(), m_result.rows.end(),
+                         [&](const systest_security_result& x) { return x.stock == stock; });
+  if (it == m_result.rows.end()) return;
+  const systest_security_result& r = *it;
   const tag_INDEXINFO* info = g_CalcInterface ? g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, FormulaNumber())
                                               : nullptr;
   const std::string formula = info ? GbkToUtf8(std::string(info->name, strnlen(info->name, sizeof info->name))) : "";
@@ -467,6 +472,26 @@ void CSysTestDlg::OnPerformanceChart() {
   }
   CPerfChartDlg chart(this, std::move(dates), std::move(all));
   chart.DoModal();
+}
+
+namespace {
+// The values of the clicked column by row index (the low 16 bits of the item data).
+int CompareRowsDescending(LPARAM a, LPARAM b, LPARAM values) {
+  const auto& v = *reinterpret_cast<const std::vector<double>*>(values);
+  const double x = v[(std::size_t)(a & 0xFFFF)], y = v[(std::size_t)(b & 0xFFFF)];
+  return x > y ? -1 : x < y ? 1 : 0;
+}
+}  // namespace
+
+void CSysTestDlg::SortByColumn(int column) {
+  if (m_running || column <= 0 || column >= m_list.GetColumnCount()) return;
+  const int n = std::min(m_list.GetItemCount(), 0xFFFF);
+  std::vector<double> values((std::size_t)n);
+  for (int i = 0; i < n; ++i) {
+    m_list.SetItemData(i, (m_list.GetItemData(i) & ~(std::uintptr_t)0xFFFF) | (std::uintptr_t)i);
+    values[(std::size_t)i] = std::atof(m_list.GetItemText(i, column).c_str());   // "--- " counts as 0
+  }
+  m_list.SortItems(&CompareRowsDescending, reinterpret_cast<LPARAM>(&values));
 }
 
 void CSysTestDlg::OnCancel() {
@@ -507,6 +532,11 @@ LRESULT CSysTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY && lParam) {
     const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
     if (h->idFrom == IDC_LIST && h->code == NM_DBLCLK) return ShowStockDetail(), 0;
+    if (h->idFrom == IDC_LIST && h->code == LVN_KEYDOWN &&
+        reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey == VK_DELETE)
+      return OnDeleteStocks(), 0;
+    if (h->idFrom == IDC_LIST && h->code == LVN_COLUMNCLICK)
+      return SortByColumn(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem), 0;
     if (h->idFrom == IDC_LIST && h->code == LVN_ITEMCHANGED) {
       const int sel = m_list.GetNextItem(-1, LVNI_SELECTED);
       m_detail.EnableWindow(!m_running && m_haveResult && !m_search && sel >= 0 &&

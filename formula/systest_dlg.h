@@ -67,6 +67,8 @@ public:
   void OnExport();
   // "绩效图": the performance chart of every trade of the return test.
   void OnPerformanceChart();
+  // A click on a column header: the rows by that column's value, largest first.
+  void SortByColumn(int column);
   // The check of the local data before a run (owner, 1 for 5-minute data).
   static void SetLocalDataCheck(std::function<int(CWnd*, int)> check);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/calc_engine.h"
 #include "common/globals.h"
@@ -153,6 +154,46 @@ TEST_F(SysTestDlgTest, ASecondStartIsRefusedWhileTheEngineIsBusy) {
   dlg.RunTest();
   EXPECT_EQ(dlg.Result().rows.size(), 2u);
   EXPECT_EQ(g_CalcBusy, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SysTestDlgTest, SortedRowsKeepTheirSecurityForTheTradeList) {
+  Add(5);
+  dlg.RunTest();
+  ASSERT_EQ(dlg.List().GetItemCount(), 6);
+  dlg.SortByColumn(2);   // 总收益(%), largest first
+  for (int i = 1; i < 6; ++i)
+    EXPECT_GE(std::atof(dlg.List().GetItemText(i - 1, 2).c_str()), std::atof(dlg.List().GetItemText(i, 2).c_str()));
+  int row = 0;
+  if (dlg.List().GetItemText(0, 0) == "综合平均") row = 1;
+  const std::string name = dlg.List().GetItemText(row, 0);
+  dlg.List().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  std::string title;
+  int records = -1;
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      auto* detail = dynamic_cast<CTradeDetailDlg*>(&d);
+      ASSERT_NE(nullptr, detail);
+      title = detail->GetWindowText();
+      records = detail->List().GetItemCount();
+      d.EndDialog(IDOK);
+    });
+    dlg.ShowStockDetail();
+    EXPECT_EQ(hook.Count(), 1);
+  }
+  EXPECT_EQ(title, "MA: " + name);
+  const int stock = (int)(dlg.List().GetItemData(row) >> 16);
+  for (const systest_security_result& r : dlg.Result().rows)
+    if (r.stock == stock) {
+      EXPECT_EQ((int)r.records.size(), records);
+    }
+  // Delete removes the selected security, not the one at its old position.
+  dlg.OnDeleteStocks();
+  EXPECT_EQ(dlg.Stocks().size(), 4u);
+  EXPECT_EQ(std::count(dlg.Stocks().begin(), dlg.Stocks().end(), (std::int16_t)stock), 0);
 }
 
 }  // namespace
