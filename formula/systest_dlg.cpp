@@ -59,6 +59,12 @@ const column kReturnColumns[] = {{"股票名称", 90},  {"同期涨幅", 80},   
                                  {"亏损平均(%)", 80}, {"最大收益(%)", 80}, {"最大亏损(%)", 80}, {"交易次数", 65},
                                  {"盈亏系数(%)", 80}, {"胜率(%)", 65},    {"最大回撤(%)", 80}};
 const column kSearchColumns[] = {{"股票名称", 80}, {"总收益(%)", 80}, {"盈利次数", 65}, {"亏损次数", 65}, {"指标参数", 90}};
+// The screening-formula test: the signal days and the eight statistics.
+const column kSignalColumns[] = {{"股票名称", 90},          {"同期涨幅", 80},          {"交易次数", 65},
+                                 {"总计最大涨幅(%)", 120},   {"平均最大涨幅(%)", 120},   {"总计最小亏损(%)", 120},
+                                 {"平均最小亏损(%)", 120},   {"加权均价总盈亏(%)", 140}, {"加权均价平均盈亏(%)", 140},
+                                 {"统计周期总盈亏(%)", 140}, {"统计周期平均盈亏(%)", 140}};
+const column kSignalSearchColumns[] = {{"股票名称", 80}, {"目标收益(%)", 80}, {"交易次数", 65}, {"指标参数", 90}};
 constexpr const char* kSummary = "综合平均";
 
 std::string ParamText(const float* v, int n) {
@@ -129,7 +135,9 @@ std::string SysTestListText(CListCtrl& list) {
 
 void CSysTestDlg::SetLocalDataCheck(std::function<int(CWnd*, int)> check) { LocalDataCheck() = std::move(check); }
 
-CSysTestDlg::CSysTestDlg(CWnd* parent) : CDialog(IDD, parent) { SetInitialSize(700, 520); }
+CSysTestDlg::CSysTestDlg(CWnd* parent, int mode) : CDialog(IDD, parent), m_mode(mode == 1 ? 1 : 2) {
+  SetInitialSize(700, 520);
+}
 
 CButton& CSysTestDlg::Button(UINT id) {
   switch (id) {
@@ -150,9 +158,9 @@ CButton& CSysTestDlg::Button(UINT id) {
 }
 
 BOOL CSysTestDlg::OnInitDialog() {
-  SetWindowText("交易系统参数测试");
+  SetWindowText(m_mode == 1 ? "条件选股参数测试" : "交易系统参数测试");
   const DWORD child = WS_CHILD | WS_VISIBLE, tab = child | WS_TABSTOP;
-  m_kind.Create("交易系统", child, RECT{8, 12, 70, 30}, this, IDC_KIND);
+  m_kind.Create(m_mode == 1 ? "条件选股" : "交易系统", child, RECT{8, 12, 70, 30}, this, IDC_KIND);
   m_formulas.Create(tab | CBS_DROPDOWNLIST | WS_VSCROLL, RECT{72, 8, 330, 300}, this, IDC_FORMULA);
   m_note.Create("用法注释", tab, RECT{336, 8, 416, 30}, this, IDC_NOTE);
   m_list.Create(tab | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, RECT{8, 36, 692, 300}, this,
@@ -187,6 +195,15 @@ BOOL CSysTestDlg::OnInitDialog() {
   m_dateLabel.Create("测试时段:", child, RECT{8, 456, 70, 474}, this);
   m_startDate.Create(tab | DTS_SHORTDATEFORMAT, RECT{72, 452, 180, 476}, this, IDC_START);
   m_endDate.Create(tab | DTS_SHORTDATEFORMAT, RECT{186, 452, 294, 476}, this, IDC_END);
+  m_statLabel.Create("统计周期:", child, RECT{310, 456, 372, 474}, this, 9011);
+  m_statPeriod.Create(tab | WS_BORDER | ES_AUTOHSCROLL, RECT{374, 452, 430, 476}, this, IDC_STAT_PERIOD);
+  m_statPeriod.SetWindowText("20");
+  if (m_mode != 1) {
+    m_statLabel.ShowWindow(SW_HIDE);
+    m_statPeriod.ShowWindow(SW_HIDE);
+  } else {
+    m_chartBtn.ShowWindow(SW_HIDE);
+  }
   m_startBtn.Create("开始测试", tab | BS_DEFPUSHBUTTON, RECT{530, 484, 608, 512}, this, IDOK);
   m_close.Create("关闭", tab, RECT{614, 484, 692, 512}, this, IDCANCEL);
 
@@ -200,17 +217,17 @@ BOOL CSysTestDlg::OnInitDialog() {
   for (int i = 0; i < 12; ++i) m_periods.AddString(XgPeriodName(i));
   m_periods.SetCurSel(5);
   m_fees.SetCheck(BST_CHECKED);
-  const int nf = g_CalcInterface ? (int)g_CalcInterface->GetIndexNum(ZELTAR_GROUP_SYSTEM) : 0;
+  const int nf = g_CalcInterface ? (int)g_CalcInterface->GetIndexNum(Group()) : 0;
   for (int k = 0; k < nf; ++k) {
-    const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, (long)k);
+    const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(Group(), (long)k);
     if (!info || (info->state & ZELTAR_STATE_DELETED)) continue;
     const std::string line = GbkToUtf8(std::string(info->name, strnlen(info->name, sizeof info->name))) + "  - " +
                              GbkToUtf8(std::string(info->desc, strnlen(info->desc, sizeof info->desc)));
     const int at = m_formulas.AddString(line);
     m_formulas.SetItemData(at, (std::uintptr_t)k);
   }
-  for (int g = 0; g < kSysTestGoals; ++g) m_goals.AddString(SysTestGoalName(g));
-  m_goals.SetCurSel(0);
+  for (int g = 0; g < kSysTestGoals; ++g) m_goals.AddString(m_mode == 1 ? SysTestSignalGoalName(g) : SysTestGoalName(g));
+  m_goals.SetCurSel(m_mode == 1 ? 1 : 0);
   if (m_formulas.GetCount() > 0) m_formulas.SetCurSel(0);
   OnFormulaChanged();
   m_returnRadio.SetCheck(BST_CHECKED);
@@ -231,8 +248,7 @@ long CSysTestDlg::FormulaNumber() const {
 void CSysTestDlg::OnFormulaChanged() {
   for (CEdit& e : m_params) e.ShowWindow(SW_HIDE);
   for (CStatic& s : m_paramLabel) s.ShowWindow(SW_HIDE);
-  const tag_INDEXINFO* info = g_CalcInterface ? g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, FormulaNumber())
-                                              : nullptr;
+  const tag_INDEXINFO* info = g_CalcInterface ? g_CalcInterface->GetIndexInfo(Group(), FormulaNumber()) : nullptr;
   m_note.EnableWindow(info && info->note ? TRUE : FALSE);
   if (!info) return;
   const int period = std::max(m_periods.GetCurSel(), 0);
@@ -246,7 +262,11 @@ void CSysTestDlg::OnFormulaChanged() {
 
 void CSysTestDlg::RebuildColumns() {
   while (m_list.GetColumnCount() > 0) m_list.DeleteColumn(0);
-  if (m_search) {
+  if (m_mode == 1) {
+    const column* cols = m_search ? kSignalSearchColumns : kSignalColumns;
+    const int n = m_search ? 4 : 11;
+    for (int c = 0; c < n; ++c) m_list.InsertColumn(c, cols[c].caption, LVCFMT_CENTER, cols[c].width);
+  } else if (m_search) {
     for (int c = 0; c < 5; ++c) m_list.InsertColumn(c, kSearchColumns[c].caption, LVCFMT_CENTER, kSearchColumns[c].width);
   } else {
     for (int c = 0; c < 15; ++c) m_list.InsertColumn(c, kReturnColumns[c].caption, LVCFMT_CENTER, kReturnColumns[c].width);
@@ -328,7 +348,7 @@ void CSysTestDlg::SetRunning(bool running) {
   m_goals.EnableWindow(on && m_search);
   m_detail.EnableWindow(on && m_haveResult && !m_search);
   m_export.EnableWindow(on && m_haveResult);
-  m_chartBtn.EnableWindow(on && m_haveResult && !m_search);
+  m_chartBtn.EnableWindow(on && m_haveResult && !m_search && m_mode == 2);
   m_close.SetWindowText(running ? "中止测试" : "关闭");
   if (running) m_close.SetFocus();
 }
@@ -343,6 +363,8 @@ void CSysTestDlg::RunTest() {
     return;
   }
   systest_settings st;
+  st.mode = m_mode;
+  st.statPeriod = std::atoi(m_statPeriod.GetWindowText().c_str());
   st.formula = FormulaNumber();
   st.periodIndex = std::max(m_periods.GetCurSel(), 0);
   st.fromDate = (int)m_startDate.GetDate();
@@ -392,6 +414,28 @@ void CSysTestDlg::FillResults(bool stopped) {
   for (int i = 0; i < (int)m_result.rows.size() && i < m_list.GetItemCount(); ++i) {
     const systest_security_result& r = m_result.rows[(std::size_t)i];
     if (!r.hasBars) continue;
+    if (m_mode == 1) {
+      const systest_signal_stats& g = r.signalStats;
+      if (g.days < 1) {
+        m_list.SetItemText(i, 1, "--- ");
+        continue;
+      }
+      if (m_search) {
+        m_list.SetItemText(i, 1, Fmt("%3.1f", r.bestValue * 100));
+        m_list.SetItemText(i, 2, FmtInt("%d", g.days));
+        m_list.SetItemText(i, 3, ParamText(r.bestParams, m_result.paramCount));
+        continue;
+      }
+      m_list.SetItemText(i, 1, Fmt("%5.1f", r.rise * 100));
+      m_list.SetItemText(i, 2, FmtInt("  %d", g.days));
+      sums[1] += r.rise * 100;
+      sums[2] += g.days;
+      for (int k = 0; k < kSysTestSignalStats; ++k) {
+        m_list.SetItemText(i, 3 + k, Fmt("%5.1f", g.stats[k] * 100));
+        sums[(std::size_t)(3 + k)] += g.stats[k] * 100;
+      }
+      continue;
+    }
     if (r.eval.trades < 1) {
       m_list.SetItemText(i, 1, "--- ");
       continue;
@@ -416,7 +460,8 @@ void CSysTestDlg::FillResults(bool stopped) {
   if (!m_search && n > 1) {
     const int row = m_list.InsertItem(m_list.GetItemCount(), kSummary);
     m_list.SetItemData(row, 0xFFFF0000u);
-    for (int c = 1; c < 15; ++c) m_list.SetItemText(row, c, Fmt("%.2f", sums[(std::size_t)c] / n));
+    const int cols = m_list.GetColumnCount();
+    for (int c = 1; c < cols && c < 15; ++c) m_list.SetItemText(row, c, Fmt("%.2f", sums[(std::size_t)c] / n));
   }
   if (stopped) {
     m_progress.SetPos(0);
@@ -443,10 +488,10 @@ void CSysTestDlg::ShowStockDetail() {
                          [&](const systest_security_result& x) { return x.stock == stock; });
   if (it == m_result.rows.end()) return;
   const systest_security_result& r = *it;
-  const tag_INDEXINFO* info = g_CalcInterface ? g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, FormulaNumber())
-                                              : nullptr;
+  const tag_INDEXINFO* info = g_CalcInterface ? g_CalcInterface->GetIndexInfo(Group(), FormulaNumber()) : nullptr;
   const std::string formula = info ? GbkToUtf8(std::string(info->name, strnlen(info->name, sizeof info->name))) : "";
-  CTradeDetailDlg dlg(this, formula + ": " + StockName(r.stock), r.records);
+  std::vector<test_trade_record> records = r.records;
+  CTradeDetailDlg dlg(this, formula + ": " + StockName(r.stock), std::move(records));
   dlg.DoModal();
 }
 
@@ -462,7 +507,7 @@ void CSysTestDlg::OnExport() {
 }
 
 void CSysTestDlg::OnPerformanceChart() {
-  if (m_running || !m_haveResult || m_search) return;
+  if (m_running || !m_haveResult || m_search || m_mode == 1) return;
   std::map<int, test_trade_record> dates;
   std::vector<test_trade_record> all;
   CollectSysTestChart(m_result, &dates, &all);
@@ -521,7 +566,7 @@ LRESULT CSysTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_NOTE: {
           if (!g_CalcInterface || FormulaNumber() < 0) return 0;
           CIndexNoteDlg note(this);
-          note.SetIndexByNumber(ZELTAR_GROUP_SYSTEM, (int)FormulaNumber(), 0);
+          note.SetIndexByNumber(Group(), (int)FormulaNumber(), 0);
           note.DoModal();
           return 0;
         }

@@ -45,11 +45,14 @@ public:
     IDD = 491, IDC_KIND = 9004, IDC_FORMULA = 1400, IDC_NOTE = 1608, IDC_LIST = 1398, IDC_STATUS = 1409,
     IDC_DETAIL = 9283, IDC_PERIOD = 1401, IDC_PROGRESS = 1406, IDC_COUNT = 9003, IDC_SEARCH = 9007,
     IDC_RETURN = 9008, IDC_GOAL = 1402, IDC_PARAM1 = 9013, IDC_ADD = 1403, IDC_DELETE = 1404, IDC_DELETE_ALL = 9010,
-    IDC_FEES = 1410, IDC_NO_FEES = 1411, IDC_START = 1237, IDC_END = 1238, IDC_EXPORT = 9284, IDC_CHART = 9009
+    IDC_FEES = 1410, IDC_NO_FEES = 1411, IDC_START = 1237, IDC_END = 1238, IDC_EXPORT = 9284, IDC_CHART = 9009, IDC_STAT_PERIOD = 9012
   };
   static constexpr int kMaxStocks = 6000;
 
-  explicit CSysTestDlg(CWnd* parent = nullptr);
+  // mode 2: trading systems (交易系统测试); mode 1: screening formulas (条件选股测试).
+  explicit CSysTestDlg(CWnd* parent = nullptr, int mode = 2);
+  int Mode() const { return m_mode; }
+  CEdit& StatPeriod() { return m_statPeriod; }
   BOOL OnInitDialog() override;
   void OnOK() override;       // "开始测试"
   void OnCancel() override;   // stop a run, or close
@@ -90,22 +93,31 @@ public:
 
 private:
   long FormulaNumber() const;
+  int Group() const { return m_mode == 1 ? ZELTAR_GROUP_CONDITION : ZELTAR_GROUP_SYSTEM; }
   void RebuildColumns();
   void RefillRows();
   void FillResults(bool stopped);
   void SetRunning(bool running);
 
+  int m_mode = 2;
   std::vector<std::int16_t> m_stocks;
   systest_run_result m_result;
   bool m_search = false, m_running = false, m_idle = true, m_haveResult = false;
   int m_selectRow = 0;
-  CStatic m_kind, m_periodLabel, m_countLabel, m_count, m_goalLabel, m_dateLabel, m_paramLabel[6];
+  CStatic m_kind, m_periodLabel, m_countLabel, m_count, m_goalLabel, m_dateLabel, m_statLabel, m_paramLabel[6];
   CComboBox m_formulas, m_periods, m_goals;
   CButton m_note, m_detail, m_export, m_chartBtn, m_searchRadio, m_returnRadio, m_add, m_delete, m_deleteAll, m_fees, m_noFees,
       m_purposeBox, m_startBtn, m_close;
-  CEdit m_params[6];
+  CEdit m_params[6], m_statPeriod;
   CDateTimeCtrl m_startDate, m_endDate;
   CListCtrl m_list;
   CColorLabel m_status;
   CProgressCtrl m_progress;
+};
+
+// The screening-formula test (条件选股参数测试): the same dialog over the
+// condition formulas, measuring what followed each signal day.
+class CFormulaTestDlg : public CSysTestDlg {
+public:
+  explicit CFormulaTestDlg(CWnd* parent = nullptr) : CSysTestDlg(parent, 1) {}
 };

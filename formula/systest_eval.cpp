@@ -72,6 +72,53 @@ const char* SysTestGoalName(int goal) {
   return goal >= 0 && goal < kSysTestGoals ? names[goal] : "";
 }
 
+const char* SysTestSignalGoalName(int goal) {
+  static const char* const names[kSysTestSignalStats] = {
+      "最高涨幅总收益最大化", "最高涨幅平均收益最大化", "最低亏损总收益最大化", "最低亏损平均收益最大化",
+      "加权均价总收益最大化", "加权均价平均收益最大化", "固定周期总收益最大化", "固定周期平均收益最大化"};
+  return goal >= 0 && goal < kSysTestSignalStats ? names[goal] : "";
+}
+
+systest_signal_stats EvaluateSysTestSignals(const calc_bar_record* bars, int n, const float* line, int period) {
+  systest_signal_stats s;
+  if (!bars || !line || n <= 0) return s;
+  double sums[4] = {};
+  for (int i = 0; i < n; ++i) {
+    const double c = bars[i].close;
+    if (!IsSysTestSignal(line[i]) || !(c > kTiny)) continue;
+    const int m = std::min(period, n - 1 - i);
+    if (m < 1) continue;
+    double hi = bars[i + 1].high, lo = bars[i + 1].low, money = 0;
+    long long volume = 0;
+    for (int k = i + 1; k <= i + m; ++k) {
+      const double h = bars[k].high, l = bars[k].low, v = bars[k].volume;
+      hi = std::max(hi, h);
+      lo = std::min(lo, l);
+      money += (double)bars[k].close * v;
+      volume += (long long)v;
+    }
+    const double end = bars[i + m].close;
+    const double weighted = volume >= 1 ? money / (double)volume : end;
+    sums[0] += (hi - c) / c;
+    sums[1] += (lo - c) / c;
+    sums[2] += (weighted - c) / c;
+    sums[3] += (end - c) / c;
+    ++s.days;
+  }
+  for (int k = 0; k < 4; ++k) {
+    s.stats[2 * k] = sums[k];
+    s.stats[2 * k + 1] = s.days ? sums[k] / s.days : 0;
+  }
+  return s;
+}
+
+void BuildSysTestSignalRecords(const calc_bar_record* bars, int n, const float* line,
+                               std::vector<test_trade_record>* out) {
+  if (!bars || !line || !out) return;
+  for (int i = 0; i < n; ++i)
+    if (IsSysTestSignal(line[i]) && bars[i].close > kTiny) out->push_back(RecordAt(bars[i], -1, 3));
+}
+
 float SysTestFeeRate(const char* code, int market) {
   const char c = code ? code[0] : '\0';
   if (market == 0 && (c == '0' || c == '2')) return 0.0055f;
@@ -248,8 +295,9 @@ int CheckSystemTest(CalcInterface& library, const systest_settings& st, int coun
   };
   if (combinations) *combinations = 1;
   if (st.fromDate > st.toDate) return refuse("起始日期应在终至日期之前!");
-  const tag_INDEXINFO* info = library.GetIndexInfo(ZELTAR_GROUP_SYSTEM, st.formula);
-  if (!info) return refuse("请选择交易系统!");
+  const tag_INDEXINFO* info = library.GetIndexInfo(st.mode == 1 ? ZELTAR_GROUP_CONDITION : ZELTAR_GROUP_SYSTEM, st.formula);
+  if (!info) return refuse(st.mode == 1 ? "请选择条件选股公式!" : "请选择交易系统!");
+  if (st.mode == 1 && (st.statPeriod < 2 || st.statPeriod > 9999)) return refuse("统计周期应在2到9999之间!");
   if (st.search && info->paramCount == 0) return refuse("该专家系统没有参数，不能探索最佳参数!");
   if (count <= 0) return refuse("请加入测试股票！");
   if (st.periodIndex == 0 || st.periodIndex == 8 || st.periodIndex < 0 || st.periodIndex > 11)
@@ -276,7 +324,8 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   std::int64_t combinations = 1;
   const int checked = CheckSystemTest(library, st, count, &combinations, message);
   if (checked != SYSTEST_DONE) return checked;
-  const tag_INDEXINFO* info = library.GetIndexInfo(ZELTAR_GROUP_SYSTEM, st.formula);
+  const int group = st.mode == 1 ? ZELTAR_GROUP_CONDITION : ZELTAR_GROUP_SYSTEM;
+  const tag_INDEXINFO* info = library.GetIndexInfo(group, st.formula);
   const std::vector<systest_param_range> ranges = RangesOf(info);
   std::vector<int> perParam;
   if (st.search) CountSysTestCombinations(ranges, nullptr, &perParam, nullptr);
@@ -303,7 +352,7 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
     const screen_security* ss = snap.Find(stocks[pos]);
     if (!ss) return;
     CalcInterface* eng = ctx.Engine();
-    tag_INDEXINFO* own = eng->GetIndexInfo(ZELTAR_GROUP_SYSTEM, st.formula);
+    tag_INDEXINFO* own = eng->GetIndexInfo(group, st.formula);
     if (!own) return;
     const int n = (int)eng->InputDataInfo(ss->sec.code, ss->sec.market, (short)code, from, to, 1, 0);
     const calc_bar_record* bars = eng->GetData();
@@ -311,6 +360,14 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
     row.hasBars = true;
     row.rise = SysTestPeriodRise(bars, n);
     const double fee = st.fees ? SysTestFeeRate(ss->sec.code, ss->sec.market) : 0.0;
+    if (st.mode == 1 && !st.search) {
+      WriteParamValues(own, st.params, paramCount, st.periodIndex, slot);
+      float** lines = ctx.Lines(1, n);
+      if (eng->Calc(group, st.formula, lines) != 0) return;
+      row.signalStats = EvaluateSysTestSignals(bars, n, lines[0], st.statPeriod);
+      BuildSysTestSignalRecords(bars, n, lines[0], &row.records);
+      return;
+    }
     if (!st.search) {
       WriteParamValues(own, st.params, paramCount, st.periodIndex, slot);
       float** lines = ctx.Lines(4, n);
@@ -326,6 +383,20 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
     for (std::int64_t e = 0; e < combinations; ++e) {
       SysTestCombinationValues(ranges, perParam, e, v);
       WriteParamValues(own, v, paramCount, st.periodIndex, slot);
+      if (st.mode == 1) {
+        float** lines = ctx.Lines(1, n);
+        if (eng->Calc(group, st.formula, lines) != 0) continue;
+        systest_signal_stats sg = EvaluateSysTestSignals(bars, n, lines[0], st.statPeriod);
+        current = sg.stats[std::clamp(st.goal, 0, kSysTestSignalStats - 1)];
+        mine[e] = current;
+        if (sg.days > 0 && current > row.bestValue) {
+          row.bestValue = current;
+          row.bestCombination = e;
+          std::copy(v, v + 6, row.bestParams);
+          row.signalStats = sg;
+        }
+        continue;
+      }
       float** lines = ctx.Lines(4, n);
       if (eng->Calc(ZELTAR_GROUP_SYSTEM, st.formula, lines) != 0) continue;
       const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};

@@ -54,6 +54,22 @@ double SysTestPeriodRise(const calc_bar_record* bars, int n);
 void BuildSysTestTradeRecords(const calc_bar_record* bars, int n, const float* const lines[4], double fee, int stock,
                               std::vector<test_trade_record>* out);
 
+// The eight statistics of a screening formula over its signal days (the
+// first line at 1): per signal day the returns to the highest high, to the
+// lowest low, to the volume-weighted price and to the close of the
+// statistics period after it; totals and averages, in this order. A signal
+// on the last bar has no bar after it and is not counted.
+constexpr int kSysTestSignalStats = 8;
+const char* SysTestSignalGoalName(int goal);   // "最高涨幅总收益最大化" ..; "" out of range
+struct systest_signal_stats {
+  int days = 0;   // signal days counted
+  double stats[kSysTestSignalStats] = {};
+};
+systest_signal_stats EvaluateSysTestSignals(const calc_bar_record* bars, int n, const float* line, int period);
+// The signal-day records (kind 3, stock -1) of a screening formula.
+void BuildSysTestSignalRecords(const calc_bar_record* bars, int n, const float* line,
+                               std::vector<test_trade_record>* out);
+
 // The parameters of a formula as ranges for the search.
 struct systest_param_range {
   float minValue = 0, maxValue = 0, step = 1;
@@ -71,7 +87,9 @@ void SysTestCombinationValues(const std::vector<systest_param_range>& ranges, co
 
 // A run over a list of securities.
 struct systest_settings {
-  long formula = -1;         // number in group 2
+  int mode = 2;              // 2 trading system (group 2), 1 screening formula (group 1)
+  int statPeriod = 20;       // mode 1: bars after a signal day, 2 .. 9999
+  long formula = -1;         // number in the mode's group
   int periodIndex = 5;       // position in the period list (日线)
   int fromDate = 0, toDate = 0;   // YYYYMMDD, both included
   bool fees = true;
@@ -84,6 +102,7 @@ struct systest_security_result {
   bool hasBars = false;
   double rise = 0;
   systest_eval eval;                      // return test; under the search: the best combination's
+  systest_signal_stats signalStats;          // mode 1, likewise
   std::vector<test_trade_record> records; // return test
   double bestValue = -10000000.0;         // search: the best goal value
   std::int64_t bestCombination = -1;

@@ -693,7 +693,10 @@ const std::vector<frame_command>& BuildTable() {
     CPluginXgDlg::SetLocalDataCheck(LocalDataCheck);
     ShowModelessOnce(f, MODELESS_PLUGIN_XG, [&] { return NewModeless<CPluginXgDlg>(f); });
   }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_COMPOSITE_XG, MODELESS_CUSTOM_XG, MODELESS_CLEVER_XG}, false));
-  t.Later(33032, "条件选股测试", kScreening);
+  t.Add(33032, "条件选股测试", [](CMainFrame& f, UINT) {
+    CSysTestDlg::SetLocalDataCheck(LocalDataCheck);
+    ShowModelessOnce(f, MODELESS_FORMULA_TEST, [&] { return NewModeless<CFormulaTestDlg>(f); });
+  }, When([] { return g_CalcInterface != nullptr; }));
   t.Add(33033, "交易系统测试", [](CMainFrame& f, UINT) {
     CSysTestDlg::SetLocalDataCheck(LocalDataCheck);
     ShowModelessOnce(f, MODELESS_SYSTEM_TEST, [&] { return NewModeless<CSysTestDlg>(f); });

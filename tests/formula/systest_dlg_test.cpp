@@ -197,3 +197,38 @@ TEST_F(SysTestDlgTest, SortedRowsKeepTheirSecurityForTheTradeList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaTestDlg, TheScreeningFormulaTestRunsOverTheSignalDays) {
+  ScreenMarket market;
+  std::vector<std::string> boxes;
+  SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  CFormulaTestDlg dlg;
+  ASSERT_TRUE(dlg.CreateModeless(nullptr));
+  EXPECT_EQ(dlg.GetWindowText(), "条件选股参数测试");
+  EXPECT_EQ(dlg.GoalList().GetCurSel(), 1);
+  EXPECT_EQ(dlg.GoalList().GetLBText(1), "最高涨幅平均收益最大化");
+  EXPECT_EQ(dlg.StatPeriod().GetWindowText(), "20");
+  EXPECT_FALSE(dlg.Button(CSysTestDlg::IDC_CHART).IsWindowVisible());
+  EXPECT_EQ(dlg.List().GetColumnText(4), "平均最大涨幅(%)");
+  dlg.StartDate().SetDate(market.Dates().front());
+  dlg.EndDate().SetDate(market.Dates().back());
+  std::vector<int> s = {market.Scope()[0], market.Scope()[1], market.Scope()[2]};
+  dlg.AddStocks(s);
+  dlg.RunTest();
+  ASSERT_EQ(dlg.Result().rows.size(), 3u) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(dlg.Status().GetWindowText(), "测试完毕");
+  const systest_signal_stats& g = dlg.Result().rows[0].signalStats;
+  ASSERT_GT(g.days, 0);
+  char cell[32];
+  std::snprintf(cell, sizeof cell, "%5.1f", g.stats[1] * 100);
+  EXPECT_EQ(dlg.List().GetItemText(0, 4), cell);
+  EXPECT_EQ(dlg.List().GetItemText(3, 0), "综合平均");
+  SetMessageBoxBackend(nullptr);
+}
+
+}  // namespace

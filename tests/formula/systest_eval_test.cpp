@@ -356,3 +356,69 @@ TEST(SysTestTrades, EdgeCasesOfTheMoneyModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screening-formula test: the statistics of the signal days of MA金叉
+// against a plain loop over the same bars.
+TEST_F(SysTestRun, SignalStatisticsEqualAPlainLoop) {
+  systest_settings st = Settings(10, 190, 5, 10);
+  st.mode = 1;
+  st.statPeriod = 7;
+  st.formula = g_CalcInterface->GetIndexNo(ZELTAR_GROUP_CONDITION, Utf8ToGbk("MA金叉").c_str());
+  ASSERT_GE(st.formula, 0);
+  systest_run_result got;
+  ASSERT_EQ(Run(st, &got, 3, 40), SYSTEST_DONE);
+  int withSignals = 0;
+  for (int i : {0, 5, 17, 33}) {
+    SCOPED_TRACE(i);
+    const std::vector<bar_record> b = Slice(i, 10, 190);
+    const int n = (int)b.size();
+    auto ma = [&](int k, int len) {
+      double s = 0;
+      for (int j = k - len + 1; j <= k; ++j) s += b[(std::size_t)j].close;
+      return s / len;
+    };
+    double sums[4] = {};
+    int days = 0, records = 0;
+    for (int k = 10; k < n; ++k) {
+      if (!(ma(k, 5) > ma(k, 10) && !(ma(k - 1, 5) > ma(k - 1, 10)))) continue;
+      ++records;
+      const int m = std::min(7, n - 1 - k);
+      if (m < 1) continue;
+      const double c = b[(std::size_t)k].close;
+      double hi = b[(std::size_t)k + 1].high, lo = b[(std::size_t)k + 1].low, money = 0;
+      long long vol = 0;
+      for (int j = k + 1; j <= k + m; ++j) {
+        const double h = b[(std::size_t)j].high, l = b[(std::size_t)j].low, v = (float)b[(std::size_t)j].volume;
+        hi = std::max(hi, h);
+        lo = std::min(lo, l);
+        money += (double)b[(std::size_t)j].close * v;
+        vol += (long long)v;
+      }
+      const double end = b[(std::size_t)(k + m)].close, w = vol >= 1 ? money / (double)vol : end;
+      sums[0] += (hi - c) / c;
+      sums[1] += (lo - c) / c;
+      sums[2] += (w - c) / c;
+      sums[3] += (end - c) / c;
+      ++days;
+    }
+    const systest_signal_stats& g = got.rows[(std::size_t)i].signalStats;
+    EXPECT_EQ(g.days, days);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(g.stats[2 * k], sums[k]);
+      EXPECT_EQ(g.stats[2 * k + 1], days ? sums[k] / days : 0);
+    }
+    EXPECT_EQ((int)got.rows[(std::size_t)i].records.size(), records);
+    if (days) ++withSignals;
+  }
+  EXPECT_GT(withSignals, 1);
+  // A statistics period outside 2 .. 9999 is refused.
+  st.statPeriod = 1;
+  std::string m;
+  systest_run_result out;
+  EXPECT_EQ(RunSystemTest(*g_CalcInterface, st, market.Scope().data(), 3, &out, {}, &m), SYSTEST_REFUSED);
+  EXPECT_EQ(m, "统计周期应在2到9999之间!");
+}
+
+}  // namespace
