@@ -985,6 +985,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return SysTestPage(3); }},
       {"systest-chart-cross", "交易系统测试: the performance chart with the crosshair and the tip of a date",
        [](int, int) { return SysTestPage(4); }},
+      {"systest-formula", "条件选股测试: the first condition formula's signal days over six securities and their statistics",
+       [](int, int) { return SysTestPage(5); }},
   };
   return pages;
 }

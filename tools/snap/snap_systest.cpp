@@ -63,7 +63,8 @@ std::vector<int> SysTestSecurities(int* first, int* last) {
 }  // namespace
 
 // what: 0 the return test, 1 the best-parameter search, 2 the trade list, 3 the
-// performance chart, 4 the chart with the crosshair on a date.
+// performance chart, 4 the chart with the crosshair on a date, 5 the
+// screening-formula test of MA金叉.
 QImage SysTestPage(int what) {
   g_Online = 0;
   if (g_HomePath.empty()) g_HomePath = g_PrivatePath;
@@ -73,7 +74,7 @@ QImage SysTestPage(int what) {
   const std::vector<int> stocks = SysTestSecurities(&first, &last);
   QImage out;
   {
-    CSysTestDlg dlg(nullptr);
+    CSysTestDlg dlg(nullptr, what == 5 ? 1 : 2);
     dlg.CreateModeless(nullptr);
     dlg.AddStocks(stocks);
     dlg.StartDate().SetDate(first);
@@ -89,7 +90,7 @@ QImage SysTestPage(int what) {
     }
     dlg.RunTest();
     dlg.List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    if (what >= 3) {
+    if (what == 3 || what == 4) {
       std::map<int, test_trade_record> dates;
       std::vector<test_trade_record> all;
       CollectSysTestChart(dlg.Result(), &dates, &all);
