@@ -111,3 +111,45 @@ TEST_F(RoadSysTestTest, ATestFromTheMenuShowsItsFiguresAndTrades) {
 }
 
 }  // namespace
+
+namespace {
+
+class RoadFormulaTestTest : public road::RoadTest {};
+
+// 功能/条件选股测试: the first condition formula over two securities, its
+// signal days and their statistics in the list.
+TEST_F(RoadFormulaTestTest, TheScreeningFormulaTestFromTheMenu) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  PickFromMenu("功能", "条件选股测试");
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CFormulaTestDlg>() != nullptr; })) << "功能/条件选股测试 opened no dialog";
+  CFormulaTestDlg* dlg = OpenWindow<CFormulaTestDlg>();
+  EXPECT_EQ("条件选股参数测试", dlg->GetWindowText());
+  OnNextDialog([&](CDialog& d) {
+    auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
+    ASSERT_NE(nullptr, chooser);
+    Type("00000");
+    Then([chooser] {
+      for (int i = 0; i < chooser->List().GetCount() && i < 2; ++i) chooser->List().SetSel(i, TRUE);
+    });
+    Key(Qt::Key_Return);
+  });
+  ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
+  ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 2; })) << "加入股票 added " << dlg->Stocks().size();
+  dlg->StartDate().SetDate(20000104);
+  OnNextDialog([](CDialog&) {});   // the download of the day data
+  ClickMiddle(&dlg->Button(IDOK));
+  ASSERT_TRUE(WaitFor([&] { return !dlg->IsRunning() && dlg->Result().rows.size() == 2; }, 3 * road::StepLimitMs()))
+      << "the test gave no result; messages: " << (boxes.empty() ? "none" : boxes.back());
+  EXPECT_EQ("测试完毕", dlg->Status().GetWindowText());
+  EXPECT_EQ(3, dlg->List().GetItemCount());
+  const systest_security_result& first = dlg->Result().rows[0];
+  ASSERT_TRUE(first.hasBars);
+  char days[16];
+  std::snprintf(days, sizeof days, "  %d", first.signalStats.days);
+  EXPECT_EQ(first.signalStats.days > 0 ? std::string(days) : std::string("--- "),
+            dlg->List().GetItemText(0, first.signalStats.days > 0 ? 2 : 1));
+  ClickMiddle(&dlg->Button(IDCANCEL));
+  EXPECT_TRUE(WaitFor([&] { return OpenWindow<CFormulaTestDlg>() == nullptr; })) << "关闭 left the test open";
+}
+
+}  // namespace
