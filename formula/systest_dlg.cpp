@@ -22,6 +22,7 @@
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/common_dialogs.h"
+#include "platform/core/menu.h"
 
 namespace {
 
@@ -137,6 +138,46 @@ void CSysTestDlg::SetLocalDataCheck(std::function<int(CWnd*, int)> check) { Loca
 
 CSysTestDlg::CSysTestDlg(CWnd* parent, int mode) : CDialog(IDD, parent), m_mode(mode == 1 ? 1 : 2) {
   SetInitialSize(700, 520);
+  // The optional columns start off: mode 2 the eight of the menu, mode 1 the four totals.
+  for (bool& on : m_columnOn) on = true;
+  if (m_mode == 2)
+    for (int c = 5; c <= 12; ++c) m_columnOn[c] = false;
+  else
+    for (int c : {3, 5, 7, 9}) m_columnOn[c] = false;
+}
+
+namespace {
+// The table columns of the "更多收益测试^" menu by mode.
+const int kSystemOptional[8] = {5, 6, 7, 8, 9, 10, 11, 12};
+const int kSignalOptional[8] = {3, 4, 5, 6, 7, 8, 9, 10};
+}  // namespace
+
+void CSysTestDlg::OnMoreColumns() {
+  if (m_running || m_search) return;
+  CNewMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  for (int k = 0; k < 8; ++k) {
+    const int c = m_mode == 2 ? kSystemOptional[k] : kSignalOptional[k];
+    const char* caption = m_mode == 2 ? kReturnColumns[c].caption : kSignalColumns[c].caption;
+    menu.AppendMenu(MF_STRING | (m_columnOn[c] ? (UINT)MF_CHECKED : 0u),
+                    (m_mode == 2 ? (UINT)ID_SYSTEM_COLUMN : (UINT)ID_SIGNAL_COLUMN) + (UINT)k, caption);
+  }
+  RECT r;
+  m_more.GetWindowRect(&r);
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, r.left, r.bottom + 2, this);
+}
+
+void CSysTestDlg::ToggleColumn(int k) {
+  if (m_running || k < 0 || k >= 8) return;
+  const int c = m_mode == 2 ? kSystemOptional[k] : kSignalOptional[k];
+  m_columnOn[c] = !m_columnOn[c];
+  const bool had = m_haveResult;
+  RebuildColumns();
+  if (had) {
+    m_haveResult = true;
+    FillResults(false);
+    SetRunning(false);
+  }
 }
 
 CButton& CSysTestDlg::Button(UINT id) {
@@ -163,6 +204,7 @@ BOOL CSysTestDlg::OnInitDialog() {
   m_kind.Create(m_mode == 1 ? "条件选股" : "交易系统", child, RECT{8, 12, 70, 30}, this, IDC_KIND);
   m_formulas.Create(tab | CBS_DROPDOWNLIST | WS_VSCROLL, RECT{72, 8, 330, 300}, this, IDC_FORMULA);
   m_note.Create("用法注释", tab, RECT{336, 8, 416, 30}, this, IDC_NOTE);
+  m_more.Create("更多收益测试^", tab, RECT{422, 8, 530, 30}, this, IDC_MORE);
   m_list.Create(tab | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, RECT{8, 36, 692, 300}, this,
                 IDC_LIST);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
@@ -262,15 +304,25 @@ void CSysTestDlg::OnFormulaChanged() {
 
 void CSysTestDlg::RebuildColumns() {
   while (m_list.GetColumnCount() > 0) m_list.DeleteColumn(0);
+  m_shownColumns.clear();
+  const column* cols = nullptr;
+  int n = 0;
+  bool optional = false;
   if (m_mode == 1) {
-    const column* cols = m_search ? kSignalSearchColumns : kSignalColumns;
-    const int n = m_search ? 4 : 11;
-    for (int c = 0; c < n; ++c) m_list.InsertColumn(c, cols[c].caption, LVCFMT_CENTER, cols[c].width);
-  } else if (m_search) {
-    for (int c = 0; c < 5; ++c) m_list.InsertColumn(c, kSearchColumns[c].caption, LVCFMT_CENTER, kSearchColumns[c].width);
+    cols = m_search ? kSignalSearchColumns : kSignalColumns;
+    n = m_search ? 4 : 11;
+    optional = !m_search;
   } else {
-    for (int c = 0; c < 15; ++c) m_list.InsertColumn(c, kReturnColumns[c].caption, LVCFMT_CENTER, kReturnColumns[c].width);
+    cols = m_search ? kSearchColumns : kReturnColumns;
+    n = m_search ? 5 : 15;
+    optional = !m_search;
   }
+  for (int c = 0; c < n; ++c) {
+    if (optional && !m_columnOn[c]) continue;   // a column switched off is neither shown nor filled
+    m_list.InsertColumn((int)m_shownColumns.size(), cols[c].caption, LVCFMT_CENTER, cols[c].width);
+    m_shownColumns.push_back(c);
+  }
+  m_more.EnableWindow(!m_search && !m_running);
   RefillRows();
 }
 
@@ -349,6 +401,7 @@ void CSysTestDlg::SetRunning(bool running) {
   m_detail.EnableWindow(on && m_haveResult && !m_search);
   m_export.EnableWindow(on && m_haveResult);
   m_chartBtn.EnableWindow(on && m_haveResult && !m_search && m_mode == 2);
+  m_more.EnableWindow(on && !m_search);
   m_close.SetWindowText(running ? "中止测试" : "关闭");
   if (running) m_close.SetFocus();
 }
@@ -410,6 +463,15 @@ void CSysTestDlg::RunTest() {
 
 void CSysTestDlg::FillResults(bool stopped) {
   const int n = (int)m_stocks.size();
+  // The list column of a table column; -1 when it is switched off.
+  auto at = [&](int tableColumn) {
+    for (std::size_t k = 0; k < m_shownColumns.size(); ++k)
+      if (m_shownColumns[k] == tableColumn) return (int)k;
+    return -1;
+  };
+  auto put = [&](int row, int tableColumn, const std::string& text) {
+    if (const int c = at(tableColumn); c >= 0) m_list.SetItemText(row, c, text);
+  };
   std::vector<double> sums(15, 0.0);
   for (int i = 0; i < (int)m_result.rows.size() && i < m_list.GetItemCount(); ++i) {
     const systest_security_result& r = m_result.rows[(std::size_t)i];
@@ -426,12 +488,12 @@ void CSysTestDlg::FillResults(bool stopped) {
         m_list.SetItemText(i, 3, ParamText(r.bestParams, m_result.paramCount));
         continue;
       }
-      m_list.SetItemText(i, 1, Fmt("%5.1f", r.rise * 100));
-      m_list.SetItemText(i, 2, FmtInt("  %d", g.days));
+      put(i, 1, Fmt("%5.1f", r.rise * 100));
+      put(i, 2, FmtInt("  %d", g.days));
       sums[1] += r.rise * 100;
       sums[2] += g.days;
       for (int k = 0; k < kSysTestSignalStats; ++k) {
-        m_list.SetItemText(i, 3 + k, Fmt("%5.1f", g.stats[k] * 100));
+        put(i, 3 + k, Fmt("%5.1f", g.stats[k] * 100));
         sums[(std::size_t)(3 + k)] += g.stats[k] * 100;
       }
       continue;
@@ -453,15 +515,14 @@ void CSysTestDlg::FillResults(bool stopped) {
                               e.goals[6] * 100, (double)e.trades, e.goals[7] * 100, e.winRate * 100, e.drawdown * 100};
     for (int c = 1; c < 15; ++c) {
       const bool count = c == 3 || c == 4 || c == 11;
-      m_list.SetItemText(i, c, count ? FmtInt("  %d", (int)cells[c]) : Fmt("%5.1f", cells[c]));
+      put(i, c, count ? FmtInt("  %d", (int)cells[c]) : Fmt("%5.1f", cells[c]));
       sums[(std::size_t)c] += cells[c];
     }
   }
   if (!m_search && n > 1) {
     const int row = m_list.InsertItem(m_list.GetItemCount(), kSummary);
     m_list.SetItemData(row, 0xFFFF0000u);
-    const int cols = m_list.GetColumnCount();
-    for (int c = 1; c < cols && c < 15; ++c) m_list.SetItemText(row, c, Fmt("%.2f", sums[(std::size_t)c] / n));
+    for (int c = 1; c < 15; ++c) put(row, c, Fmt("%.2f", sums[(std::size_t)c] / n));
   }
   if (stopped) {
     m_progress.SetPos(0);
@@ -553,6 +614,8 @@ LRESULT CSysTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == IDC_FORMULA && code == CBN_SELCHANGE) return OnFormulaChanged(), 0;
     if (id == IDC_PERIOD && code == CBN_SELCHANGE) return OnFormulaChanged(), 0;
+    if (m_mode == 2 && id >= ID_SYSTEM_COLUMN && id < ID_SYSTEM_COLUMN + 8) return ToggleColumn((int)(id - ID_SYSTEM_COLUMN)), 0;
+    if (m_mode == 1 && id >= ID_SIGNAL_COLUMN && id < ID_SIGNAL_COLUMN + 8) return ToggleColumn((int)(id - ID_SIGNAL_COLUMN)), 0;
     if (code == BN_CLICKED) {
       switch (id) {
         case IDC_ADD: OnAddStocks(); return 0;
@@ -563,6 +626,7 @@ LRESULT CSysTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_DETAIL: ShowStockDetail(); return 0;
         case IDC_EXPORT: OnExport(); return 0;
         case IDC_CHART: OnPerformanceChart(); return 0;
+        case IDC_MORE: OnMoreColumns(); return 0;
         case IDC_NOTE: {
           if (!g_CalcInterface || FormulaNumber() < 0) return 0;
           CIndexNoteDlg note(this);

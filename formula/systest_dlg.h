@@ -45,7 +45,8 @@ public:
     IDD = 491, IDC_KIND = 9004, IDC_FORMULA = 1400, IDC_NOTE = 1608, IDC_LIST = 1398, IDC_STATUS = 1409,
     IDC_DETAIL = 9283, IDC_PERIOD = 1401, IDC_PROGRESS = 1406, IDC_COUNT = 9003, IDC_SEARCH = 9007,
     IDC_RETURN = 9008, IDC_GOAL = 1402, IDC_PARAM1 = 9013, IDC_ADD = 1403, IDC_DELETE = 1404, IDC_DELETE_ALL = 9010,
-    IDC_FEES = 1410, IDC_NO_FEES = 1411, IDC_START = 1237, IDC_END = 1238, IDC_EXPORT = 9284, IDC_CHART = 9009, IDC_STAT_PERIOD = 9012
+    IDC_FEES = 1410, IDC_NO_FEES = 1411, IDC_START = 1237, IDC_END = 1238, IDC_EXPORT = 9284, IDC_CHART = 9009, IDC_STAT_PERIOD = 9012, IDC_MORE = 9006,
+    ID_SYSTEM_COLUMN = 9040, ID_SIGNAL_COLUMN = 9048
   };
   static constexpr int kMaxStocks = 6000;
 
@@ -72,6 +73,11 @@ public:
   void OnPerformanceChart();
   // A click on a column header: the rows by that column's value, largest first.
   void SortByColumn(int column);
+  // "更多收益测试^": the optional columns of the mode, each marked when shown;
+  // a choice switches its column on or off (k: 0 .. 7 of the menu).
+  void OnMoreColumns();
+  void ToggleColumn(int k);
+  bool ColumnOn(int tableColumn) const { return m_columnOn[tableColumn]; }
   // The check of the local data before a run (owner, 1 for 5-minute data).
   static void SetLocalDataCheck(std::function<int(CWnd*, int)> check);
 
@@ -104,9 +110,11 @@ private:
   systest_run_result m_result;
   bool m_search = false, m_running = false, m_idle = true, m_haveResult = false;
   int m_selectRow = 0;
+  bool m_columnOn[15] = {};      // by the table's column of the mode's return test
+  std::vector<int> m_shownColumns;   // list column -> table column
   CStatic m_kind, m_periodLabel, m_countLabel, m_count, m_goalLabel, m_dateLabel, m_statLabel, m_paramLabel[6];
   CComboBox m_formulas, m_periods, m_goals;
-  CButton m_note, m_detail, m_export, m_chartBtn, m_searchRadio, m_returnRadio, m_add, m_delete, m_deleteAll, m_fees, m_noFees,
+  CButton m_more, m_note, m_detail, m_export, m_chartBtn, m_searchRadio, m_returnRadio, m_add, m_delete, m_deleteAll, m_fees, m_noFees,
       m_purposeBox, m_startBtn, m_close;
   CEdit m_params[6], m_statPeriod;
   CDateTimeCtrl m_startDate, m_endDate;

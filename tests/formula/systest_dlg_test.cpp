@@ -96,6 +96,14 @@ TEST_F(SysTestDlgTest, AReturnTestFillsTheRowsAndTheirAverage) {
   std::snprintf(avg, sizeof avg, "%.2f", sum / 4);
   EXPECT_EQ(dlg.List().GetItemText(4, 2), avg);
   EXPECT_TRUE(dlg.Button(CSysTestDlg::IDC_EXPORT).IsWindowEnabled());
+  // The optional columns start off; 平均收益(%) switched on shows after 亏损次数, filled.
+  EXPECT_EQ(dlg.List().GetColumnText(5), "胜率(%)");
+  dlg.ToggleColumn(0);
+  ASSERT_EQ(dlg.List().GetColumnText(5), "平均收益(%)");
+  char avgCell[32];
+  std::snprintf(avgCell, sizeof avgCell, "%5.1f", dlg.Result().rows[0].eval.goals[1] * 100);
+  EXPECT_EQ(dlg.List().GetItemText(0, 5), avgCell);
+  EXPECT_EQ(dlg.List().GetItemCount(), 5);
   // The export: the header and a line per row.
   const std::string text = SysTestListText(dlg.List());
   EXPECT_EQ(text.rfind("股票名称\t同期涨幅\t总收益(%)", 0), 0u) << text.substr(0, 80);
@@ -214,7 +222,7 @@ TEST(FormulaTestDlg, TheScreeningFormulaTestRunsOverTheSignalDays) {
   EXPECT_EQ(dlg.GoalList().GetLBText(1), "最高涨幅平均收益最大化");
   EXPECT_EQ(dlg.StatPeriod().GetWindowText(), "20");
   EXPECT_FALSE(dlg.Button(CSysTestDlg::IDC_CHART).IsWindowVisible());
-  EXPECT_EQ(dlg.List().GetColumnText(4), "平均最大涨幅(%)");
+  EXPECT_EQ(dlg.List().GetColumnText(3), "平均最大涨幅(%)");   // the totals start off
   dlg.StartDate().SetDate(market.Dates().front());
   dlg.EndDate().SetDate(market.Dates().back());
   std::vector<int> s = {market.Scope()[0], market.Scope()[1], market.Scope()[2]};
@@ -226,8 +234,13 @@ TEST(FormulaTestDlg, TheScreeningFormulaTestRunsOverTheSignalDays) {
   ASSERT_GT(g.days, 0);
   char cell[32];
   std::snprintf(cell, sizeof cell, "%5.1f", g.stats[1] * 100);
-  EXPECT_EQ(dlg.List().GetItemText(0, 4), cell);
+  EXPECT_EQ(dlg.List().GetItemText(0, 3), cell);
   EXPECT_EQ(dlg.List().GetItemText(3, 0), "综合平均");
+  // The first total switched on comes in before its average, filled.
+  dlg.ToggleColumn(0);
+  EXPECT_EQ(dlg.List().GetColumnText(3), "总计最大涨幅(%)");
+  std::snprintf(cell, sizeof cell, "%5.1f", g.stats[0] * 100);
+  EXPECT_EQ(dlg.List().GetItemText(0, 3), cell);
   SetMessageBoxBackend(nullptr);
 }
 
