@@ -61,6 +61,7 @@
 #include "res/menus.h"
 #include "formula/clever_xg_command.h"
 #include "formula/condition_xg_dlg.h"
+#include "formula/systest_dlg.h"
 #include "formula/composite_xg_dlg.h"
 #include "formula/custom_xg_dlg.h"
 #include "formula/plugin_xg_dlg.h"
@@ -752,8 +753,14 @@ const std::vector<frame_command>& BuildTable() {
     CPluginXgDlg::SetLocalDataCheck(LocalDataCheck);
     ShowModelessOnce(f, MODELESS_PLUGIN_XG, [&] { return NewModeless<CPluginXgDlg>(f); });
   }, ScreeningFree({MODELESS_CONDITION_XG, MODELESS_COMPOSITE_XG, MODELESS_CUSTOM_XG, MODELESS_CLEVER_XG}, false));
-  t.Later(33032, "条件选股测试", kScreening);
-  t.Later(33033, "交易系统测试", kScreening);
+  t.Add(33032, "条件选股测试", [](CMainFrame& f, UINT) {
+    CSysTestDlg::SetLocalDataCheck(LocalDataCheck);
+    ShowModelessOnce(f, MODELESS_FORMULA_TEST, [&] { return NewModeless<CFormulaTestDlg>(f); });
+  }, When([] { return g_CalcInterface != nullptr; }));
+  t.Add(33033, "交易系统测试", [](CMainFrame& f, UINT) {
+    CSysTestDlg::SetLocalDataCheck(LocalDataCheck);
+    ShowModelessOnce(f, MODELESS_SYSTEM_TEST, [&] { return NewModeless<CSysTestDlg>(f); });
+  }, When([] { return g_CalcInterface != nullptr; }));
   t.Later(33034, "探索最佳指标", kScreening);
   t.Later(33188, "选股器", kScreening);
   t.Add(33042, "选择品种", [](CMainFrame& f, UINT) {

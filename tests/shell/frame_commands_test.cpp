@@ -298,7 +298,8 @@ TEST_F(FrameCommandsTest, TheMenuShowsTheTableStates) {
   UpdateMenuUI(menu.GetSafeHmenu(), 0, frame->GetSafeHwnd(), true);
   EXPECT_FALSE(menu.GetMenuState(9272, MF_BYCOMMAND) & MF_GRAYED);  // the communication settings
   EXPECT_FALSE(menu.GetMenuState(9102, MF_BYCOMMAND) & MF_GRAYED);  // the sector settings
-  EXPECT_TRUE(menu.GetMenuState(34393, MF_BYCOMMAND) & MF_GRAYED);  // the layout manager is not built
+  EXPECT_FALSE(menu.GetMenuState(34393, MF_BYCOMMAND) & MF_GRAYED);  // the layout manager
+  EXPECT_TRUE(menu.GetMenuState(33061, MF_BYCOMMAND) & MF_GRAYED);   // the period ranking is not built
   EXPECT_FALSE(menu.GetMenuState(9281, MF_BYCOMMAND) & MF_GRAYED);  // the download dialog
   EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_CHECKED);   // the tree pane is hidden

@@ -71,6 +71,8 @@ QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 QImage NuvikRatingPage(int tab);
 QImage NuvikPopupPage(bool web);
+// snap_systest.cpp
+QImage SysTestPage(int what);
 // snap_premium.cpp
 QImage Hq10Page(int width, int height, int style);
 QImage QueuePage(int width, int height);
@@ -1076,6 +1078,17 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return HistoryReportPage(w, h, 3); }},
       {"report-strength", "报表分析: the strength report of the A shares against 上证指数, by 今日强",
        [](int w, int h) { return StrengthReportPage(w, h); }},
+      {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
+       [](int, int) { return SysTestPage(0); }},
+      {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",
+       [](int, int) { return SysTestPage(1); }},
+      {"systest-trades", "交易系统测试: the trade list (个股明细) of the first security", [](int, int) { return SysTestPage(2); }},
+      {"systest-chart", "交易系统测试: the performance chart (绩效图) of every closing trade, averages and amounts",
+       [](int, int) { return SysTestPage(3); }},
+      {"systest-chart-cross", "交易系统测试: the performance chart with the crosshair and the tip of a date",
+       [](int, int) { return SysTestPage(4); }},
+      {"systest-formula", "条件选股测试: the first condition formula's signal days over six securities and their statistics",
+       [](int, int) { return SysTestPage(5); }},
   };
   return pages;
 }

@@ -1,0 +1,436 @@
+// The trading-system test: trades, goals, records, combinations and the run.
+#include "formula/systest_eval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "common/trading_time.h"
+#include "data/stock_table.h"
+#include "formula/screen_data.h"
+
+namespace {
+
+constexpr double kTiny = 0.0001;
+constexpr double kNoValue = -10000000.0;
+
+bool IsBuy(const float* const lines[4], int i) {
+  return (lines[0] && IsSysTestSignal(lines[0][i])) || (lines[2] && IsSysTestSignal(lines[2][i]));
+}
+bool IsSell(const float* const lines[4], int i) {
+  return (lines[1] && IsSysTestSignal(lines[1][i])) || (lines[3] && IsSysTestSignal(lines[3][i]));
+}
+
+tag_NTime DayTime(int yyyymmdd) {
+  tag_NTime t{};
+  t.year = (std::int16_t)(yyyymmdd / 10000);
+  t.month = (std::uint8_t)(yyyymmdd / 100 % 100);
+  t.day = (std::uint8_t)(yyyymmdd % 100);
+  return t;
+}
+
+// The highest high and lowest low of bars first..last, up to a bar whose close is missing.
+void ScanHoldingRange(const calc_bar_record* bars, int first, int last, float* high, float* low) {
+  *high = bars[first].high;
+  *low = bars[first].low;
+  for (int i = first; i <= last; ++i) {
+    if (IsZeltarMissing(bars[i].close)) break;
+    const float h = bars[i].high, l = bars[i].low;   // packed records: read by value
+    *high = std::max(*high, h);
+    *low = std::min(*low, l);
+  }
+}
+
+test_trade_record RecordAt(const calc_bar_record& b, int stock, int kind) {
+  test_trade_record r;
+  r.stock = stock;
+  r.year = b.year;
+  r.month = b.month;
+  r.day = b.day;
+  r.hour = b.hour;
+  r.minute = b.minute;
+  r.second = b.second;
+  r.kind = (std::int16_t)kind;
+  r.price = b.close;
+  return r;
+}
+
+void WriteParamValues(tag_INDEXINFO* info, const float* values, int count, int slotA, int slotB) {
+  for (int k = 0; k < count && k < 6; ++k) {
+    info->params[k].value[slotA] = values[k];
+    info->params[k].value[slotB] = values[k];
+  }
+}
+
+}  // namespace
+
+const char* SysTestGoalName(int goal) {
+  static const char* const names[kSysTestGoals] = {"总收益最大化",     "平均收益最大化",     "扣除最大赢利后收益最大化",
+                                                   "平均赢利最大化",   "平均亏损最小化",     "单次最大赢利最大化",
+                                                   "单次最大亏损最小化", "盈亏系数最大化"};
+  return goal >= 0 && goal < kSysTestGoals ? names[goal] : "";
+}
+
+const char* SysTestSignalGoalName(int goal) {
+  static const char* const names[kSysTestSignalStats] = {
+      "最高涨幅总收益最大化", "最高涨幅平均收益最大化", "最低亏损总收益最大化", "最低亏损平均收益最大化",
+      "加权均价总收益最大化", "加权均价平均收益最大化", "固定周期总收益最大化", "固定周期平均收益最大化"};
+  return goal >= 0 && goal < kSysTestSignalStats ? names[goal] : "";
+}
+
+systest_signal_stats EvaluateSysTestSignals(const calc_bar_record* bars, int n, const float* line, int period) {
+  systest_signal_stats s;
+  if (!bars || !line || n <= 0) return s;
+  double sums[4] = {};
+  for (int i = 0; i < n; ++i) {
+    const double c = bars[i].close;
+    if (!IsSysTestSignal(line[i]) || !(c > kTiny)) continue;
+    const int m = std::min(period, n - 1 - i);
+    if (m < 1) continue;
+    double hi = bars[i + 1].high, lo = bars[i + 1].low, money = 0;
+    long long volume = 0;
+    for (int k = i + 1; k <= i + m; ++k) {
+      const double h = bars[k].high, l = bars[k].low, v = bars[k].volume;
+      hi = std::max(hi, h);
+      lo = std::min(lo, l);
+      money += (double)bars[k].close * v;
+      volume += (long long)v;
+    }
+    const double end = bars[i + m].close;
+    const double weighted = volume >= 1 ? money / (double)volume : end;
+    sums[0] += (hi - c) / c;
+    sums[1] += (lo - c) / c;
+    sums[2] += (weighted - c) / c;
+    sums[3] += (end - c) / c;
+    ++s.days;
+  }
+  for (int k = 0; k < 4; ++k) {
+    s.stats[2 * k] = sums[k];
+    s.stats[2 * k + 1] = s.days ? sums[k] / s.days : 0;
+  }
+  return s;
+}
+
+void BuildSysTestSignalRecords(const calc_bar_record* bars, int n, const float* line,
+                               std::vector<test_trade_record>* out) {
+  if (!bars || !line || !out) return;
+  for (int i = 0; i < n; ++i)
+    if (IsSysTestSignal(line[i]) && bars[i].close > kTiny) out->push_back(RecordAt(bars[i], -1, 3));
+}
+
+float SysTestFeeRate(const char* code, int market) {
+  const char c = code ? code[0] : '\0';
+  if (market == 0 && (c == '0' || c == '2')) return 0.0055f;
+  if (market == 1 && c == '5') return 0.0025f;
+  if (market == 1 && c == '6') return 0.0065f;
+  if (market == 1 && c == '9') return 0.0055f;
+  return 0.f;
+}
+
+bool IsSysTestSignal(float v) { return std::fabs(v - 1.0f) < 0.0001f; }
+
+systest_eval EvaluateSystemTrades(const calc_bar_record* bars, int n, const float* const lines[4], double fee) {
+  systest_eval e;
+  if (!bars || n <= 0 || !lines) return e;
+  double cost = 0, shares = 0;
+  auto close = [&](int i) {
+    const double r = (shares * bars[i].close * (1.0 - fee) - cost) / cost;
+    e.fees += shares * bars[i].close * fee;
+    e.returns.push_back(r);
+    e.exits.push_back(i);
+    cost = 0;
+    shares = 0;
+  };
+  for (int i = 0; i < n; ++i) {
+    const double c = bars[i].close;
+    if (IsBuy(lines, i)) {
+      if (c > kTiny) {
+        cost += (1.0 + fee) * 100000.0;
+        shares += 100000.0 / c;
+        e.fees += 100000.0 * fee;
+        e.entries.push_back(i);
+        e.valued = true;
+      }
+    } else if (IsSell(lines, i) && cost > 1 && c > kTiny) {
+      close(i);
+      e.valued = true;
+    }
+  }
+  if (cost > 1 && bars[n - 1].close > kTiny) close(n - 1);
+  if (!e.valued) return e;
+  double sum = 0, winSum = 0, lossSum = 0, maxWin = 0, minLoss = 0, peak = 0;
+  for (double r : e.returns) {
+    sum += r;
+    peak = std::max(peak, sum);
+    e.drawdown = std::max(e.drawdown, peak - sum);
+    if (r >= kTiny) {
+      ++e.wins;
+      winSum += r;
+      maxWin = std::max(maxWin, r);
+    } else {
+      ++e.losses;
+      lossSum += r;
+      minLoss = std::min(minLoss, r);
+    }
+  }
+  e.trades = (int)e.returns.size();
+  const double t = e.trades;
+  e.goals[0] = sum;
+  e.goals[1] = e.trades ? sum / t : 0;
+  e.goals[2] = sum - (e.wins ? maxWin : 0);
+  e.goals[3] = e.trades ? winSum / t : 0;
+  // The average loss over all trades: 0 or below (a better system loses less).
+  e.goals[4] = e.trades ? lossSum / t : 0;
+  if (e.goals[4] > kTiny) e.goals[4] = 0;
+  e.goals[5] = e.wins ? maxWin : 0;
+  e.goals[6] = minLoss > kTiny ? 0 : minLoss;
+  const double w = std::fabs(winSum), l = std::fabs(lossSum);
+  e.goals[7] = w + l < kTiny ? 0 : (w - l) / (w + l);
+  e.winRate = e.trades ? e.wins / t : 0;
+  return e;
+}
+
+double SysTestPeriodRise(const calc_bar_record* bars, int n) {
+  if (!bars || n <= 0 || !(std::fabs(bars[0].close) > 0)) return 0;
+  return ((double)bars[n - 1].close - bars[0].close) / bars[0].close;
+}
+
+void BuildSysTestTradeRecords(const calc_bar_record* bars, int n, const float* const lines[4], double fee, int stock,
+                              std::vector<test_trade_record>* out) {
+  if (!bars || n <= 0 || !lines || !out) return;
+  auto inBounds = [](double c) { return c > kTiny && c < 10000000.0; };
+  long long held = 0;
+  double cost = 0;
+  int lastBuy = 0;
+  auto sale = [&](int i, int kind) {
+    test_trade_record r = RecordAt(bars[i], stock, kind);
+    r.volume = (std::int32_t)held;
+    const double value = bars[i].close * (1.0 - fee) * (double)held;
+    r.profit = (float)(value - cost);
+    r.ret = (float)((value - cost) * 100.0 / cost);
+    float hi = 0, lo = 0;
+    ScanHoldingRange(bars, lastBuy, i, &hi, &lo);
+    r.best = (float)((hi * (1.0 - fee) * (double)held - cost) * 100.0 / cost);
+    r.worst = (float)((lo * (1.0 - fee) * (double)held - cost) * 100.0 / cost);
+    out->push_back(r);
+    held = 0;
+    cost = 0;
+  };
+  for (int i = 0; i < n; ++i) {
+    const double c = bars[i].close;
+    if (IsBuy(lines, i)) {
+      if (!inBounds(c)) continue;
+      const long long shares = (long long)(300000.0 / c) / 100 * 100;
+      held += shares;
+      cost += (double)shares * c * (1.0 + fee);
+      lastBuy = i;
+      test_trade_record r = RecordAt(bars[i], stock, 1);
+      r.volume = (std::int32_t)shares;
+      out->push_back(r);
+    } else if (IsSell(lines, i) && cost > 1 && inBounds(c)) {
+      sale(i, 0);
+    }
+  }
+  if (cost > 1 && inBounds(bars[n - 1].close)) sale(n - 1, -1);
+}
+
+bool CountSysTestCombinations(const std::vector<systest_param_range>& ranges, std::int64_t* count,
+                              std::vector<int>* perParam, std::string* message) {
+  auto refuse = [&](const char* text) {
+    if (message) *message = text;
+    if (count) *count = 0;
+    return false;
+  };
+  if (ranges.empty() || ranges.size() > 6) return refuse("该专家系统没有参数，不能探索最佳参数!");
+  std::int64_t c = 1;
+  std::vector<int> each;
+  for (const systest_param_range& r : ranges) {
+    if (!(r.step > 0) || !std::isfinite(r.step) || !std::isfinite(r.minValue) || !std::isfinite(r.maxValue))
+      return refuse("参数的步长必须大于0,不能进行测试!");
+    if (r.maxValue < r.minValue) return refuse("参数的最大值小于最小值,不能进行测试!");
+    // A tiny allowance so that (max - min) / step landing just under a whole number still counts the maximum.
+    const double steps = std::floor(((double)r.maxValue - r.minValue) / r.step + 1e-6);
+    if (steps + 1 > (double)kSysTestMaxCombinations) return refuse("参数值相差太远,迭代次数太多,不能进行测试!");
+    const int k = (int)steps + 1;
+    c *= k;
+    if (c > kSysTestMaxCombinations) return refuse("参数值相差太远,迭代次数太多,不能进行测试!");
+    each.push_back(k);
+  }
+  if (count) *count = c;
+  if (perParam) *perParam = std::move(each);
+  return true;
+}
+
+void SysTestCombinationValues(const std::vector<systest_param_range>& ranges, const std::vector<int>& perParam,
+                              std::int64_t e, float* values) {
+  const int k = (int)std::min(ranges.size(), perParam.size());
+  for (int p = k - 1; p >= 0; --p) {
+    const int n = std::max(perParam[(std::size_t)p], 1);
+    const int i = (int)(e % n);
+    e /= n;
+    values[p] = (float)((double)ranges[(std::size_t)p].minValue + (double)i * ranges[(std::size_t)p].step);
+  }
+}
+
+namespace {
+
+std::vector<systest_param_range> RangesOf(const tag_INDEXINFO* info) {
+  std::vector<systest_param_range> v;
+  const int k = std::min<int>(info->paramCount, 16);
+  for (int p = 0; p < k; ++p) v.push_back({info->params[p].minValue, info->params[p].maxValue, info->params[p].step});
+  return v;
+}
+
+// The most search values kept at once (securities x combinations): 32 Mi doubles, 256 MiB.
+constexpr std::int64_t kMaxSearchValues = 32LL * 1024 * 1024;
+
+}  // namespace
+
+int CheckSystemTest(CalcInterface& library, const systest_settings& st, int count, std::int64_t* combinations,
+                    std::string* message) {
+  auto refuse = [&](const char* text) {
+    if (message) *message = text;
+    return SYSTEST_REFUSED;
+  };
+  if (combinations) *combinations = 1;
+  if (st.fromDate > st.toDate) return refuse("起始日期应在终至日期之前!");
+  const tag_INDEXINFO* info = library.GetIndexInfo(st.mode == 1 ? ZELTAR_GROUP_CONDITION : ZELTAR_GROUP_SYSTEM, st.formula);
+  if (!info) return refuse(st.mode == 1 ? "请选择条件选股公式!" : "请选择交易系统!");
+  if (st.mode == 1 && (st.statPeriod < 2 || st.statPeriod > 9999)) return refuse("统计周期应在2到9999之间!");
+  if (st.search && info->paramCount == 0) return refuse("该专家系统没有参数，不能探索最佳参数!");
+  if (count <= 0) return refuse("请加入测试股票！");
+  if (st.periodIndex == 0 || st.periodIndex == 8 || st.periodIndex < 0 || st.periodIndex > 11)
+    return refuse("暂不支持此周期,请选择其它周期!");
+  if (st.search) {
+    if (info->paramCount > 6) return refuse("参数多于6个的交易系统不能探索最佳参数!");
+    std::int64_t c = 0;
+    std::string why;
+    if (!CountSysTestCombinations(RangesOf(info), &c, nullptr, &why)) return refuse(why.c_str());
+    if (c * (std::int64_t)count > kMaxSearchValues)
+      return refuse("参数组合与股票太多,内存不足,不能进行测试!请减少股票或缩小参数范围.");
+    if (combinations) *combinations = c;
+  }
+  return SYSTEST_DONE;
+}
+
+int RunSystemTest(CalcInterface& library, const systest_settings& st, const std::int16_t* stocks, int count,
+                  systest_run_result* out, const screen_run_options& options, std::string* message) {
+  out->rows.clear();
+  out->sums.clear();
+  out->best = -1;
+  if (!stocks) count = 0;
+  count = std::clamp(count, 0, 6000);
+  std::int64_t combinations = 1;
+  const int checked = CheckSystemTest(library, st, count, &combinations, message);
+  if (checked != SYSTEST_DONE) return checked;
+  const int group = st.mode == 1 ? ZELTAR_GROUP_CONDITION : ZELTAR_GROUP_SYSTEM;
+  const tag_INDEXINFO* info = library.GetIndexInfo(group, st.formula);
+  const std::vector<systest_param_range> ranges = RangesOf(info);
+  std::vector<int> perParam;
+  if (st.search) CountSysTestCombinations(ranges, nullptr, &perParam, nullptr);
+  const int paramCount = std::min<int>(info->paramCount, 6);
+  out->paramCount = paramCount;
+  // Each security's goal value per combination, summed in list order after the run.
+  std::vector<double> values;
+  try {
+    out->rows.resize((std::size_t)count);
+    if (st.search) values.assign((std::size_t)(combinations * count), kNoValue);
+  } catch (const std::bad_alloc&) {
+    out->rows.clear();
+    if (message) *message = "内存不足,不能进行测试!";
+    return SYSTEST_REFUSED;
+  }
+  CScreenSnapshot snap;
+  snap.Take(stocks, count);
+  const int code = PeriodFromCommandIndex(st.periodIndex);
+  const int slot = ZeltarPeriodSlot(code);
+  const tag_NTime from = DayTime(st.fromDate), to = DayTime(st.toDate);
+  auto work = [&](CScreenContext& ctx, int pos) {
+    systest_security_result& row = out->rows[(std::size_t)pos];
+    row.stock = stocks[pos];
+    const screen_security* ss = snap.Find(stocks[pos]);
+    if (!ss) return;
+    CalcInterface* eng = ctx.Engine();
+    tag_INDEXINFO* own = eng->GetIndexInfo(group, st.formula);
+    if (!own) return;
+    const int n = (int)eng->InputDataInfo(ss->sec.code, ss->sec.market, (short)code, from, to, 1, 0);
+    const calc_bar_record* bars = eng->GetData();
+    if (n <= 0 || !bars) return;
+    row.hasBars = true;
+    row.rise = SysTestPeriodRise(bars, n);
+    const double fee = st.fees ? SysTestFeeRate(ss->sec.code, ss->sec.market) : 0.0;
+    if (st.mode == 1 && !st.search) {
+      WriteParamValues(own, st.params, paramCount, st.periodIndex, slot);
+      float** lines = ctx.Lines(1, n);
+      if (eng->Calc(group, st.formula, lines) != 0) return;
+      row.signalStats = EvaluateSysTestSignals(bars, n, lines[0], st.statPeriod);
+      BuildSysTestSignalRecords(bars, n, lines[0], &row.records);
+      return;
+    }
+    if (!st.search) {
+      WriteParamValues(own, st.params, paramCount, st.periodIndex, slot);
+      float** lines = ctx.Lines(4, n);
+      if (eng->Calc(ZELTAR_GROUP_SYSTEM, st.formula, lines) != 0) return;
+      const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
+      row.eval = EvaluateSystemTrades(bars, n, l4, fee);
+      BuildSysTestTradeRecords(bars, n, l4, fee, stocks[pos], &row.records);
+      return;
+    }
+    double current = kNoValue;
+    float v[6] = {};
+    double* mine = values.data() + (std::size_t)pos * (std::size_t)combinations;
+    for (std::int64_t e = 0; e < combinations; ++e) {
+      SysTestCombinationValues(ranges, perParam, e, v);
+      WriteParamValues(own, v, paramCount, st.periodIndex, slot);
+      if (st.mode == 1) {
+        float** lines = ctx.Lines(1, n);
+        if (eng->Calc(group, st.formula, lines) != 0) continue;
+        systest_signal_stats sg = EvaluateSysTestSignals(bars, n, lines[0], st.statPeriod);
+        current = sg.stats[std::clamp(st.goal, 0, kSysTestSignalStats - 1)];
+        mine[e] = current;
+        if (sg.days > 0 && current > row.bestValue) {
+          row.bestValue = current;
+          row.bestCombination = e;
+          std::copy(v, v + 6, row.bestParams);
+          row.signalStats = sg;
+        }
+        continue;
+      }
+      float** lines = ctx.Lines(4, n);
+      if (eng->Calc(ZELTAR_GROUP_SYSTEM, st.formula, lines) != 0) continue;
+      const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
+      systest_eval ev = EvaluateSystemTrades(bars, n, l4, fee);
+      // An evaluation without trades keeps the value before it.
+      if (ev.valued) current = ev.goals[std::clamp(st.goal, 0, kSysTestGoals - 1)];
+      mine[e] = current;
+      if (ev.valued && current > row.bestValue) {
+        row.bestValue = current;
+        row.bestCombination = e;
+        std::copy(v, v + 6, row.bestParams);
+        row.eval = std::move(ev);
+      }
+    }
+  };
+  screen_run_options noPatterns = options;
+  noPatterns.patterns = false;
+  const int done = RunScreenWorkers(library, snap, count, work, noPatterns);
+  if (st.search) {
+    out->sums.assign((std::size_t)combinations, 0.0);
+    for (int pos = 0; pos < done; ++pos)
+      for (std::int64_t e = 0; e < combinations; ++e)
+        out->sums[(std::size_t)e] += values[(std::size_t)pos * (std::size_t)combinations + (std::size_t)e];
+    if (done > 0) {
+      std::int64_t best = 0;
+      for (std::int64_t e = 1; e < combinations; ++e)
+        if (out->sums[(std::size_t)e] > out->sums[(std::size_t)best]) best = e;
+      out->best = best;
+      SysTestCombinationValues(ranges, perParam, best, out->bestParams);
+    }
+  }
+  if (done < count) {
+    out->rows.resize((std::size_t)done);
+    return SYSTEST_STOPPED;
+  }
+  return SYSTEST_DONE;
+}
