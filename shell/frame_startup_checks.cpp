@@ -1,6 +1,8 @@
 // The main frame's start-up checks.
 #include "shell/frame_startup_checks.h"
 
+#include "shell/splash_wnd.h"
+
 #include "common/globals.h"
 #include "common/state/shell_state.h"
 #include "common/trading_time.h"
@@ -27,6 +29,9 @@ int LocalDayDataIncomplete(int lastLocal, int tradingDate, int minuteOfDay, int 
 
 void RunStartupChecks(CMainFrame* frame) {
   if (!frame) return;
+  // The splash goes; the tip of the day when the user asked for it at start.
+  CSplashWnd::HideSplashScreen();
+  if (g_UserSettings.StartTips) frame->PostMessage(WM_COMMAND, 182, 0);
   // The server's notice stored by the login, shown as asked for (not as a
   // fresh answer).
   if (!g_Offline && !g_FrameConfig.noUrgent) frame->PostMessage(UM_NOTICE_READY, 0, 1);

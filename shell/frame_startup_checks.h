@@ -13,7 +13,8 @@ class CMainFrame;
 // before the weekday preceding the trading date; else 0.
 int LocalDayDataIncomplete(int lastLocal, int tradingDate, int minuteOfDay, int listNotCurrent);
 
-// The start-up checks, in their order: unless offline and unless connect.cfg
+// The start-up checks, in their order: the splash closes and, with user.ini
+// [Other] StartTips, the tip of the day opens (command 182); unless offline and unless connect.cfg
 // [Other] NoUrgent, the stored server notice is shown (posted, as
 // UM_NOTICE_READY with lParam 1); online in local-data mode (user.ini [Other]
 // LocalData) with incomplete local day data, the after-hours download is

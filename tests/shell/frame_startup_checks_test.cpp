@@ -120,4 +120,19 @@ TEST_F(StartupChecksTest, LocalDataModeOffersTheDownloadOfMissingDays) {
   g_Online = 0;
 }
 
+TEST_F(StartupChecksTest, TheTipOfTheDayOpensWhenAskedForAtStart) {
+  g_FrameConfig.noUrgent = 1;
+  ASSERT_TRUE(WriteFileAtomic(g_HomePath + "Tips.dat", "first tip\r\nsecond tip\r\n"));
+  g_UserSettings.StartTips = 1;
+  Start();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ("每日一帖", shown[0]);
+  frame.reset();
+  shown.clear();
+  g_UserSettings.StartTips = 0;
+  Start();
+  EXPECT_TRUE(shown.empty());
+  g_FrameConfig.noUrgent = 0;
+}
+
 }  // namespace
