@@ -114,8 +114,12 @@ protected:
   }
 };
 
-TEST_F(RoadSplashTest, TheSplashGoesAtTheFirstKeyAndTheKeyIsSwallowed) {
-  ASSERT_NE(nullptr, CSplashWnd::Current()) << "load.bmp shows no splash at the start";
+TEST_F(RoadSplashTest, TheSplashGoesWhenTheStartIsOverAndAtTheFirstKey) {
+  // The main frame's start checks close the splash of the data load.
+  ASSERT_TRUE(WaitFor([] { return CSplashWnd::Current() == nullptr; })) << "the splash outlived the start";
+  // Shown as during a load, the first key takes it away and is swallowed.
+  CSplashWnd::ShowSplashScreen(nullptr, root + "load.bmp");
+  ASSERT_NE(nullptr, CSplashWnd::Current()) << "load.bmp shows no splash";
   EXPECT_EQ(200, CSplashWnd::Current()->width());
   Type("6");
   ASSERT_TRUE(WaitFor([&] { return CSplashWnd::Current() == nullptr; })) << "a key left the splash";
