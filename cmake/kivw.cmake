@@ -14,6 +14,9 @@ function(kv_test name)
   endif()
   add_executable(${name} ${KT_SOURCES})
   target_link_libraries(${name} PRIVATE ${KT_LIBS} kv_test_main GTest::gtest GTest::gmock Threads::Threads)
+  # Test binaries are large and each test is a process of its own: a
+  # position-dependent binary starts without relocating millions of pointers.
+  target_link_options(${name} PRIVATE -no-pie)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(env "QT_QPA_PLATFORM=offscreen"
           "KIVW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
@@ -22,15 +25,22 @@ function(kv_test name)
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set(exe "$<TARGET_FILE:${name}>")
   set(list "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+  set(discover "${CMAKE_CURRENT_BINARY_DIR}/${name}_discover.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${discover}" CONTENT
+"include([==[${CMAKE_SOURCE_DIR}/cmake/kv_discover_tests.cmake]==])
+kv_discover_tests(CMAKE [==[${CMAKE_COMMAND}]==] EXE [==[${exe}]==] TARGET ${name} PREFIX ${KT_PREFIX} OUT [==[${list}]==]
+  WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}/work]==] TIMEOUT 300
+  ENV [==[${env};$<TARGET_PROPERTY:${name},KV_TEST_ENV>]==])
+")
+  # The list is made when the binary is linked (in parallel with the rest of
+  # the build), and again by ctest only when it is older than the binary.
+  add_custom_command(TARGET ${name} POST_BUILD COMMAND ${CMAKE_COMMAND} -P "${discover}" VERBATIM)
   file(GENERATE OUTPUT "${include}" CONTENT
 "if(EXISTS [==[${exe}]==])
   if(NOT EXISTS [==[${list}]==] OR NOT [==[${list}]==] IS_NEWER_THAN [==[${exe}]==] OR
      NOT [==[${list}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
-    include([==[${CMAKE_SOURCE_DIR}/cmake/kv_discover_tests.cmake]==])
-    kv_discover_tests(CMAKE [==[${CMAKE_COMMAND}]==] EXE [==[${exe}]==] TARGET ${name} PREFIX ${KT_PREFIX} OUT [==[${list}]==]
-      WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}/work]==] TIMEOUT 300
-      ENV [==[${env};$<TARGET_PROPERTY:${name},KV_TEST_ENV>]==])
+    include([==[${discover}]==])
   endif()
   include([==[${list}]==])
 else()

@@ -21,6 +21,13 @@ function(kv_discover_tests)
       "set_tests_properties([==[${D_TARGET}.listing]==] PROPERTIES WILL_FAIL TRUE)\n"
       "file(REMOVE [==[${D_OUT}]==])\n")
   else()
+    # The road tests (the program against the simulator) take seconds each:
+    # ctest starts them first, so that no long test is left for the end of a
+    # run without cost data (a fresh clone).
+    set(cost "")
+    if(D_TARGET MATCHES "_road_")
+      set(cost " COST 20")
+    endif()
     string(REPLACE "\n" ";" lines "${out}")
     foreach(line IN LISTS lines)
       if(NOT line MATCHES "^([^\t]+)\t([^\t]+)$")
@@ -33,7 +40,7 @@ function(kv_discover_tests)
       string(APPEND script "add_test([==[${name}]==] [==[${D_EXE}]==] [==[--gtest_filter=${full}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${D_TIMEOUT}"
         " ENVIRONMENT [==[${D_ENV};KIVW_TEST_WORKDIR=${D_WORKDIR}/${dir}]==]"
-        " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+        " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]${cost})\n")
       if(full MATCHES "(^|[./])DISABLED_")
         string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
       endif()

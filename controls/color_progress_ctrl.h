@@ -3,6 +3,7 @@
 // progress window and alone in the download, update and login dialogs.
 // UI thread only.
 #pragma once
+#include "platform/gui/common_ctrls.h"
 #include "platform/gui/window.h"
 
 // Progress-bar messages (Win32 values); the bar answers them itself.
@@ -15,8 +16,7 @@ enum : UINT {
   PBM_SETRANGE32 = WM_USER + 6,  // wParam lower, lParam upper
   PBM_GETPOS = WM_USER + 8,
 };
-// The smooth style of a progress bar (kept for the callers; the bar always paints smoothly).
-enum : DWORD { PBS_SMOOTH = 0x01 };
+// The smooth style PBS_SMOOTH (common_ctrls.h) is kept for the callers; the bar always paints smoothly.
 
 class CColorProgressCtrl : public CWnd {
 public:

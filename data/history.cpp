@@ -383,7 +383,7 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
   Price open = 0, high = 0, low = 0, close = 0;
   float amount = 0;
   long long volume = 0;
-  auto emit = [&](int dt, Price o, Price h, Price l, Price c, float a, long long v, int u, int dn) {
+  auto emitBar = [&](int dt, Price o, Price h, Price l, Price c, float a, long long v, int u, int dn) {
     bar_record b;
     b.date = dt;
     b.open = (float)(o * scale);
@@ -421,7 +421,7 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
     prevDate = d.date;
     const long long v = lots ? d.volume / 100 : d.volume;
     if (start) {
-      if (i > 0) emit(date, open, high, low, close, amount, volume, up, down);
+      if (i > 0) emitBar(date, open, high, low, close, amount, volume, up, down);
       open = d.open;
       high = d.high;
       low = d.low;
@@ -443,7 +443,7 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
       down = d.down_count;
     }
   }
-  if (nDays > 0) emit(date, open, high, low, close, amount, volume, up, down);
+  if (nDays > 0) emitBar(date, open, high, low, close, amount, volume, up, down);
 }
 
 }  // namespace

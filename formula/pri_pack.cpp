@@ -73,14 +73,14 @@ bool ReadRecords(const std::string& path, std::size_t recSize, std::string* data
 }
 
 template <typename Rec, typename Emit>
-std::string Interleave(const Rec* table, int count, const std::vector<held_record<Rec>>& held, Emit emit) {
+std::string Interleave(const Rec* table, int count, const std::vector<held_record<Rec>>& held, Emit emitRecord) {
   std::string out;
   out.reserve((std::size_t)(count + (int)held.size()) * sizeof(Rec));
   auto put = [&](const Rec& r) { out.append(reinterpret_cast<const char*>(&r), sizeof r); };
   for (int pos = 0; pos <= count; ++pos) {
     for (const auto& h : held)
       if (h.after == pos || (pos == count && h.after > count)) put(h.raw);
-    if (pos < count) put(emit(table[pos]));
+    if (pos < count) put(emitRecord(table[pos]));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // session thread, the pages and the dialogs send or post to it, and what it
 // sends to them. Plain numbers, no Qt.
 #pragma once
+#include "common/state/sort_state.h"  // UM_QUOTE_LISTS_CHANGED
 #include "net/session_thread.h"
 #include "platform/core/win_types.h"
 
@@ -25,7 +26,6 @@ enum : UINT {
   UM_STOCK_L2_UPDATED = 2232,   // posted to every chart page: wParam = stock number with new premium records
   UM_UNIT_RESET_LIST = 137,     // posted when the monitor-event store grew or was rebuilt
   UM_RELOAD_LIST = 2132,        // sent to the active view after a full reconnect: reload its security list
-  UM_QUOTE_LISTS_CHANGED = 6041,
   UM_LOGIN_CONNECT_FAILED = 4053,   // to the login dialog while it connects
   UM_LOGIN_TRY_NEXT_HOST = 4056,
   UM_DS_LINK_LOST = 6914,       // to the extended-market connect dialog

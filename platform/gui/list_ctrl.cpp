@@ -310,7 +310,7 @@ BOOL CListCtrl::SetCheck(int item, BOOL check) {
   if (r.checked == (check != FALSE)) return TRUE;
   r.checked = check != FALSE;
   QModelIndex i = m.index(item, 0);
-  emit m.dataChanged(i, i);
+  Q_EMIT m.dataChanged(i, i);
   // The state image changed: 1 unticked, 2 ticked, in bits 12-15.
   NMLISTVIEW n;
   n.hdr.code = LVN_ITEMCHANGED;
@@ -434,7 +434,7 @@ BOOL CListCtrl::SetItemText(int item, int sub, const std::string& text) {
   if ((int)cells.size() <= sub) cells.resize((size_t)sub + 1);
   cells[(size_t)sub] = text;
   QModelIndex i = m.index(item, sub);
-  emit m.dataChanged(i, i);
+  Q_EMIT m.dataChanged(i, i);
   return TRUE;
 }
 
@@ -573,17 +573,17 @@ int CListCtrl::GetCountPerPage() const {
 BOOL CListCtrl::SortItems(int (*compare)(LPARAM, LPARAM, LPARAM), LPARAM param) {
   Impl& m = *m_impl;
   if (!compare || m.ownerData) return FALSE;
-  emit m.layoutAboutToBeChanged();
+  Q_EMIT m.layoutAboutToBeChanged();
   std::stable_sort(m.rows.begin(), m.rows.end(),
                    [&](const lv_row& a, const lv_row& b) { return compare((LPARAM)a.data, (LPARAM)b.data, param) < 0; });
-  emit m.layoutChanged();
+  Q_EMIT m.layoutChanged();
   return TRUE;
 }
 
 BOOL CListCtrl::RedrawItems(int first, int last) {
   Impl& m = *m_impl;
   if (first > last || m.columns.empty()) return FALSE;
-  emit m.dataChanged(m.index(std::max(0, first), 0), m.index(std::min(last, GetItemCount() - 1), (int)m.columns.size() - 1));
+  Q_EMIT m.dataChanged(m.index(std::max(0, first), 0), m.index(std::min(last, GetItemCount() - 1), (int)m.columns.size() - 1));
   return TRUE;
 }
 

@@ -75,7 +75,7 @@ TEST(ListCtrl, ReportViewRowsSelectionAndSorting) {
   list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);   // single selection: moves
   EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
   // A header click tells the owner, which sorts.
-  emit list.GetView()->horizontalHeader()->sectionClicked(2);
+  Q_EMIT list.GetView()->horizontalHeader()->sectionClicked(2);
   EXPECT_EQ(owner.clicked, 2);
   ASSERT_TRUE(list.SortItems(ByData, 1));
   EXPECT_EQ(list.GetItemText(0, 0), "600519");

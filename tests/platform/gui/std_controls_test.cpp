@@ -90,7 +90,7 @@ TEST_F(Controls, ComboBoxListAndOwnerDrawing) {
   EXPECT_TRUE(parent.commands.empty());   // changes in code send nothing
   // A user's choice: CBN_SELENDOK then CBN_SELCHANGE.
   auto* q = static_cast<QComboBox*>(combo.GetWidget());
-  emit q->activated(1);
+  Q_EMIT q->activated(1);
   ASSERT_GE(parent.commands.size(), 2u);
   EXPECT_EQ(parent.commands.back(), (Parent::cmd{20, CBN_SELCHANGE}));
   // The items are drawn by the parent.
