@@ -1,0 +1,62 @@
+// Module messages to the main window: trading feedback, mine counts, quote
+// refresh requests and research pages.
+#include "shell/frame_shell_events.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/global_objects.h"
+#include "data/stock_table.h"
+#include "libs/pomrane/pomrane.h"
+#include "shell/frame_messages.h"
+#include "shell/main_frame.h"
+#include "shell/order_prompts.h"
+
+std::int16_t g_MineCounts[kMineCountMax] = {};
+
+int MineCountOf(int stockNumber) {
+  return stockNumber >= 0 && stockNumber < kMineCountMax ? g_MineCounts[stockNumber] : 0;
+}
+
+void ClearMineCounts() { std::memset(g_MineCounts, 0, sizeof g_MineCounts); }
+
+int StoreHqMineInfo() {
+  if (!g_StockTable) return 0;
+  std::vector<stock_mine_info> list(kMineCountMax);
+  const int n = INFO_GetHqMineInfo(list.data(), kMineCountMax);
+  int stored = 0;
+  for (int i = 0; i < n; ++i) {
+    const stock_mine_info& e = list[(std::size_t)i];
+    char code[7];
+    std::memcpy(code, e.code, 6);
+    code[6] = 0;
+    const int no = g_StockTable->FindIndex(code, e.market);
+    if (no < 0 || no >= kMineCountMax) continue;
+    g_MineCounts[no] = e.count;
+    ++stored;
+  }
+  return stored;
+}
+
+void InstallFrameShellEvents(CMainFrame* frame) {
+  if (!frame) return;
+  frame->m_hooks.mineCount = MineCountOf;
+  frame->m_hooks.infoAskMineInfo = [](const stock_key7* items, int n) {
+    INFO_AskHqMineInfo((short)std::min(n, kMineCountMax), items);
+  };
+}
+
+int FrameShellEventMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+  if (!frame) return 0;
+  *result = 0;
+  if (message == UM_TRADE_FEEDBACK) {
+    if (wParam == 5) FetchTradeStrategySettings();
+    return 0;   // other feedback goes on to the frame's other handlers
+  }
+  if (message != 0 && message == UM_HQ_MINE_INFO) {
+    StoreHqMineInfo();
+    return 1;
+  }
+  return 0;
+}
