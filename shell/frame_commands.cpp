@@ -1,5 +1,6 @@
 // The main frame's command table, the view dispatcher and its frame codes,
 // the tool bar's button sets and the modeless feature windows.
+#include "shell/refresh_hq_dlg.h"
 #include "shell/frame_commands.h"
 #include "shell/f10_text_dlg.h"
 #include "shell/download_dlg.h"
@@ -670,7 +671,11 @@ const std::vector<frame_command>& BuildTable() {
     return std::filesystem::is_regular_file(ResolvePath(g_HomePath + "Skarvel.exe"), ec);
   })).missing = kOutside;
   t.Add(33303, "", [](CMainFrame& f, UINT) {
-    if (NeedOnline(f.GetSafeHwnd())) RefreshAllQuotesIfStale(0);
+    if (!NeedOnline(f.GetSafeHwnd())) return;
+    // The automatic full refresh of the screenings keeps its quiet path;
+    // the user's command shows the refresh dialog.
+    if (g_FullRefreshList) RefreshAllQuotesIfStale(0);
+    else RunRefreshHqDialog(&f, 0, f.m_watchList);
   }, When([] { return g_Online != 0; }));
   t.Add(33618, "", [](CMainFrame& f, UINT) {
     if (g_Online) RunUpdateDataDialog(&f);

@@ -9,9 +9,13 @@
 #include "common/global_objects.h"
 #include "data/stock_table.h"
 #include "libs/pomrane/pomrane.h"
+#include "net/batch_requester.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/order_prompts.h"
+#include "shell/refresh_hq_dlg.h"
+#include "shell/research_reports.h"
+#include "common/state/shell_state.h"
 
 std::int16_t g_MineCounts[kMineCountMax] = {};
 
@@ -53,6 +57,22 @@ int FrameShellEventMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARA
   if (message == UM_TRADE_FEEDBACK) {
     if (wParam == 5) FetchTradeStrategySettings();
     return 0;   // other feedback goes on to the frame's other handlers
+  }
+  if (message == UM_REFRESH_JOB) {
+    const refresh_hq_job* job = reinterpret_cast<const refresh_hq_job*>(wParam);
+    if (g_Online && job && job->stocks && job->count > 0) {
+      const int n = std::min(job->count, 10000);
+      RunRefreshHqDialog(frame, 1, std::vector<int>(job->stocks, job->stocks + n));
+    }
+    return 1;
+  }
+  if (message == UM_REFRESH_ALL_STATS) {
+    if (g_Online) RunRefreshHqDialog(frame, wParam ? 3 : 2, frame->m_watchList);
+    return 1;
+  }
+  if (message == UM_RESEARCH_REPORTS) {
+    *result = ShowResearchReports(frame->GetSafeHwnd(), (int)wParam);
+    return 1;
   }
   if (message != 0 && message == UM_HQ_MINE_INFO) {
     StoreHqMineInfo();

@@ -9,10 +9,10 @@
 
 class CMainFrame;
 
-// Private messages handled here.
+// Private messages handled here (and UM_REFRESH_ALL_STATS, 4059: the frame's
+// watch stocks refreshed with the dialog, mode 3 when wParam is set, else 2).
 enum : UINT {
   UM_REFRESH_JOB = 4058,        // wParam: a refresh job (refresh_hq_job*), refreshed with the dialog
-  UM_REFRESH_WATCH = 4059,      // the frame's watch stocks refreshed with the dialog (wParam set: mode 3)
   UM_RESEARCH_REPORTS = 6054,   // wParam 0 lookup dialog, 1 reports, 2 announcements of the cached codes
 };
 
