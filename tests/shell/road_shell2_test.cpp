@@ -18,7 +18,13 @@
 #include "shell/order_prompts.h"
 #include "shell/outside_modules.h"
 #include "shell/refresh_hq_dlg.h"
+#include "platform/core/file_util.h"
+#include "shell/frame_commands.h"
+#include "shell/frame_shell_events.h"
+#include "shell/interface_options.h"
+#include "shell/research_reports.h"
 #include "tests/support/road_fixture.h"
+#include "tests/support/web_server.h"
 
 namespace {
 
@@ -140,6 +146,45 @@ TEST_F(RoadShell2Test, ACompleteSellFillAsksForTheFollowBuyOrder) {
   EXPECT_EQ(b.orderPrice, "9.90");
   EXPECT_EQ(b.orderQuantity, "1000");
   EXPECT_EQ(b.orderKind, 3);
+}
+
+TEST_F(RoadShell2Test, ResearchLookupShowsTheEscapedTable) {
+  TestWebServer web;
+  ASSERT_TRUE(web.Listening());
+  web.Raw("/YCPJ/YJBGByCodes.aspx", "\xB1\xEA\xCC\xE2,\xBB\xFA\xB9\xB9\r\n<b>x</b>,A&B\r\n");   // 标题,机构
+  const std::string savedHost = g_InterfaceOptions.YvekHttp;
+  g_InterfaceOptions.YvekHttp = web.Base();
+  std::string title;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    Type("600000 000001");
+    Key(Qt::Key_Return);
+  });
+  Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), UM_RESEARCH_REPORTS, 0, 0); });
+  const bool shown = WaitFor([&] { return Frame()->m_modeless[MODELESS_RESEARCH] != nullptr; });
+  g_InterfaceOptions.YvekHttp = savedHost;
+  EXPECT_EQ("研究报告查询", title);
+  ASSERT_TRUE(shown) << "no research page; messages: " << (boxes.empty() ? "none" : boxes.back());
+  std::string page;
+  ASSERT_TRUE(ReadWholeFile(g_PrivatePath + "meta_yvek.htm", &page));
+  EXPECT_NE(page.find("<th>标题</th><th>机构</th>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<td>&lt;b&gt;x&lt;/b&gt;</td><td>A&amp;B</td>"), std::string::npos) << page;
+  const std::vector<std::string> asked = web.Requests();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "/YCPJ/YJBGByCodes.aspx");
+  Then([&] { Frame()->m_modeless[MODELESS_RESEARCH]->SendMessage(WM_CLOSE, 0, 0); });
+  EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_RESEARCH] == nullptr; }));
+}
+
+TEST_F(RoadShell2Test, ResearchLookupWithoutAnAnswerSaysSo) {
+  const std::string savedHost = g_InterfaceOptions.YvekHttp;
+  g_InterfaceOptions.YvekHttp = "";
+  Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), UM_RESEARCH_REPORTS, 1, 0); });
+  const bool said = WaitFor([&] { return !boxes.empty(); });
+  g_InterfaceOptions.YvekHttp = savedHost;
+  ASSERT_TRUE(said);
+  EXPECT_EQ(boxes.back(), "取数据失败!");
+  EXPECT_EQ(Frame()->m_modeless[MODELESS_RESEARCH], nullptr);
 }
 
 }  // namespace
