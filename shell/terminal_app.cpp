@@ -1,5 +1,6 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
+#include "shell/start_page_dlg.h"
 #include "shell/clipboard_watch.h"
 #include "shell/local_channel.h"
 #include "shell/scroll_info_bar.h"
@@ -363,7 +364,11 @@ BOOL CTerminalApp::InitInstance() {
     return FALSE;
   }
 
-  // 22. and 23. The trading module.
+  // 22. The start page of the installation, when it has one.
+  m_lastStep = 22;
+  ShowStartPageIfPresent();
+
+  // 23. The trading module.
   m_lastStep = 23;
   DeleteFiles(g_PrivatePath + "wt_cache\\", "*zzc.html");
   ReadBrokerConfig(g_InterfaceOptions.SpecialCfgFileName.c_str());
@@ -415,6 +420,8 @@ BOOL CTerminalApp::InitInstance() {
   ReadCompanyConfig(g_PrivatePath + g_InfoCfgName);
   ReadGroupConfig(g_PrivatePath + g_TendCfgName,
                   g_TrendNav.on && (!g_InterfaceOptions.OnlyJYTend || g_PremiumLoginMode) ? 1 : 0);
+  LoadTendXmlInfo();
+  ReadAdStrings();
 
   // 28. Price-alert stocks whose security is unknown leave the list.
   m_lastStep = 28;
