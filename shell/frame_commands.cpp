@@ -1,5 +1,6 @@
 // The main frame's command table, the view dispatcher and its frame codes,
 // the tool bar's button sets and the modeless feature windows.
+#include "shell/frame_shell_events.h"
 #include "shell/refresh_hq_dlg.h"
 #include "shell/frame_commands.h"
 #include "shell/f10_text_dlg.h"
@@ -479,8 +480,8 @@ const std::vector<frame_command>& BuildTable() {
   }, Check([] { return g_BigFontQuotes != 0; }));
   t.Add(33090, "锁定行情等信息", [](CMainFrame&, UINT) { g_LockQuotes = !g_LockQuotes; },
         Check([] { return g_LockQuotes != 0; }));
-  t.Later(33663, "ETF基金分析", "the configured fund list");
-  t.Later(33361, 33379, "", "the configured fund list");
+  t.Add(33663, "ETF基金分析", [](CMainFrame& f, UINT) { TrackEtfMenu(&f); });
+  t.Add(33361, 33379, "", [](CMainFrame&, UINT id) { OpenEtfFund(id); });
 
   // ---- charts ----
   t.Add(4301, 4319, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(2, (int)id - 4200); });

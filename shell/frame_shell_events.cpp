@@ -9,6 +9,11 @@
 #include "common/global_objects.h"
 #include "data/stock_table.h"
 #include "libs/pomrane/pomrane.h"
+#include "common/view_switch.h"
+#include "platform/core/menu.h"
+#include "platform/core/gbk.h"
+#include "units/panels/hq_panel_values.h"
+#include <QCursor>
 #include "net/batch_requester.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
@@ -41,6 +46,28 @@ int StoreHqMineInfo() {
     ++stored;
   }
   return stored;
+}
+
+void TrackEtfMenu(CMainFrame* frame) {
+  if (!frame) return;
+  CNewMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  for (int i = 0; i < kHqEtfCount; ++i) {
+    const hq_etf_entry& e = kHqEtfTable[i];
+    menu.AppendMenu(MF_STRING, (std::uintptr_t)(33361 + i), GbkToUtf8(std::string(e.name, strnlen(e.name, sizeof e.name))));
+  }
+  const QPoint p = QCursor::pos();
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, p.x(), p.y(), frame->GetSafeHwnd());
+}
+
+int OpenEtfFund(UINT command) {
+  const int index = (int)command - 33361;
+  if (index < 0 || index >= kHqEtfCount || !g_StockTable) return 0;
+  const hq_etf_entry& e = kHqEtfTable[index];
+  const std::string code(e.code, strnlen(e.code, sizeof e.code));
+  if (!g_StockTable->FindStock(code.c_str(), e.market)) return 0;
+  OpenSecurity(code.c_str(), e.market, 0);
+  return 1;
 }
 
 void InstallFrameShellEvents(CMainFrame* frame) {

@@ -28,6 +28,12 @@ void ClearMineCounts();
 // were stored.
 int StoreHqMineInfo();
 
+// The ETF funds of the fixed list as a pop-up menu at the cursor (commands
+// 33361 + index), and the fund of a command opened in the view: nothing for
+// an index outside the list or a fund the securities table lacks (0).
+void TrackEtfMenu(CMainFrame* frame);
+int OpenEtfFund(UINT command);
+
 // Binds the frame's hooks of the mine poll to the information module.
 void InstallFrameShellEvents(CMainFrame* frame);
 // 1 when the message was one of those above (with *result set).

@@ -61,4 +61,16 @@ TEST(FrameShellEventsTest, MineCountsAreStoredByStockNumber) {
   g_StockTable = nullptr;
 }
 
+TEST(FrameShellEventsTest, EtfCommandsOutsideTheListOrTableOpenNothing) {
+  kvtest::MarketCacheDir dir;
+  dir.WriteTnf(0, {kvtest::MakeSecurity(0, "000001", "A", 1.f)});
+  dir.WriteTnf(1, {kvtest::MakeSecurity(1, "600000", "B", 1.f)});
+  auto table = std::make_unique<CStockTable>();
+  g_StockTable = table.get();
+  ASSERT_EQ(1, table->Load(0));
+  for (UINT id : {33360u, 33361u, 33367u, 33368u, 33379u}) EXPECT_EQ(OpenEtfFund(id), 0) << id;   // no fund listed
+  g_StockTable = nullptr;
+  EXPECT_EQ(OpenEtfFund(33361), 0);
+}
+
 }  // namespace

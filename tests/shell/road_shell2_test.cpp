@@ -148,6 +148,16 @@ TEST_F(RoadShell2Test, ACompleteSellFillAsksForTheFollowBuyOrder) {
   EXPECT_EQ(b.orderKind, 3);
 }
 
+TEST_F(RoadShell2Test, EtfMenuOpensTheChosenFund) {
+  PickFromMenu("报价", "ETF基金分析");
+  Then([&] { Menus().Choose(33361); });   // the first fund of the pop-up: 上证50 ETF
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "510050"; }))
+      << "报价/ETF基金分析 did not open 510050; the active view shows " << ActiveCode();
+  const std::vector<tracked_menu_info>& menus = Menus().Tracked();
+  ASSERT_GE(menus.size(), 2u);
+  EXPECT_EQ(menus.back().items.size(), 7u);
+}
+
 TEST_F(RoadShell2Test, ResearchLookupShowsTheEscapedTable) {
   TestWebServer web;
   ASSERT_TRUE(web.Listening());
