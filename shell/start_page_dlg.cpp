@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 
 std::string g_AdString1, g_AdString2;
 std::vector<tend_item> g_TendItems;
+std::vector<std::string> g_StartPagesShown;
 
 namespace {
 
@@ -97,6 +98,7 @@ int ShowStartPageIfPresent() {
   CStartPageDlg dlg;
   dlg.urlTemplate = tmpl;
   dlg.DoModal();
+  g_StartPagesShown.push_back(dlg.Address());
   return 1;
 }
 

@@ -35,6 +35,8 @@ std::string StartPageAddress(const std::string& urlTemplate);
 // Start step: the start page when pages\kc.htm is there and the build can
 // show web pages; it closes itself. 1 when it was shown.
 int ShowStartPageIfPresent();
+// The address each start page of this run showed (for the checks of a run).
+extern std::vector<std::string> g_StartPagesShown;
 
 // The two advertisement texts ([F10] ADSTR1 and ADSTR2 of
 // hq_cache\neednote.dat, UTF-8, at most 255 bytes each; empty when missing).

@@ -1,6 +1,7 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
 #include "shell/start_page_dlg.h"
+#include "shell/order_prompts.h"
 #include "shell/clipboard_watch.h"
 #include "shell/local_channel.h"
 #include "shell/scroll_info_bar.h"
@@ -469,6 +470,8 @@ int CTerminalApp::ExitInstance() {
   // stopped earlier must not overwrite the file with empty settings.
   if (m_lastStep >= 19) WriteOverlapConfig();
   ClearGroupConfig();
+  FreeTendXmlInfo();
+  FreeOrderStrategyState();
   // The intraday chart's lines live for one run only.
   if (m_lastStep >= 19 && g_DrawLineStore.IsLoaded()) {
     g_DrawLineStore.DropBadPeriods();

@@ -23,6 +23,8 @@
 #include "shell/frame_shell_events.h"
 #include "shell/interface_options.h"
 #include "shell/research_reports.h"
+#include "shell/start_page_dlg.h"
+#include "platform/gui/web_view.h"
 #include "tests/support/road_fixture.h"
 #include "tests/support/web_server.h"
 
@@ -195,6 +197,21 @@ TEST_F(RoadShell2Test, ResearchLookupWithoutAnAnswerSaysSo) {
   ASSERT_TRUE(said);
   EXPECT_EQ(boxes.back(), "取数据失败!");
   EXPECT_EQ(Frame()->m_modeless[MODELESS_RESEARCH], nullptr);
+}
+
+class RoadStartPageTest : public RoadTest {
+protected:
+  void PrepareInstallation() override {
+    g_StartPagesShown.clear();
+    WriteFile("pages/kc.htm", "<html><head><title>kc</title></head><body>start</body></html>");
+  }
+};
+
+TEST_F(RoadStartPageTest, TheInstallationsStartPageShowsAndClosesBeforeTheLogin) {
+  if (!WebEngineAvailable()) GTEST_SKIP() << "this build shows no web pages";
+  ASSERT_EQ(g_StartPagesShown.size(), 1u);
+  EXPECT_NE(g_StartPagesShown[0].find("/pages/kc.htm"), std::string::npos) << g_StartPagesShown[0];
+  EXPECT_NE(Frame(), nullptr);   // the start went on to the main frame
 }
 
 }  // namespace
