@@ -6,6 +6,7 @@
 
 #include "shell/order_prompts.h"
 #include "shell/refresh_hq_dlg.h"
+#include "shell/research_reports.h"
 
 namespace {
 
@@ -34,5 +35,12 @@ QImage RefreshHqPage(int width, int height) {
   CRefreshHqDlg dlg(nullptr, 0, {-1});   // nothing to ask: the page only shows a state
   if (!dlg.CreateModeless(nullptr)) return QImage();
   dlg.ShowProgress(2, 5);
+  return DialogOnCanvas(dlg, width, height);
+}
+
+QImage ResearchLookupPage(int width, int height) {
+  CGSDlg dlg;
+  if (!dlg.CreateModeless(nullptr)) return QImage();
+  dlg.SetDlgItemText(CGSDlg::IDC_CODES, "600000,000001");
   return DialogOnCanvas(dlg, width, height);
 }
