@@ -1,5 +1,7 @@
 // The main frame's command table, the view dispatcher and its frame codes,
 // the tool bar's button sets and the modeless feature windows.
+#include "shell/frame_shell_events.h"
+#include "shell/refresh_hq_dlg.h"
 #include "shell/frame_commands.h"
 #include "shell/f10_text_dlg.h"
 #include "shell/download_dlg.h"
@@ -478,8 +480,8 @@ const std::vector<frame_command>& BuildTable() {
   }, Check([] { return g_BigFontQuotes != 0; }));
   t.Add(33090, "锁定行情等信息", [](CMainFrame&, UINT) { g_LockQuotes = !g_LockQuotes; },
         Check([] { return g_LockQuotes != 0; }));
-  t.Later(33663, "ETF基金分析", "the configured fund list");
-  t.Later(33361, 33379, "", "the configured fund list");
+  t.Add(33663, "ETF基金分析", [](CMainFrame& f, UINT) { TrackEtfMenu(&f); });
+  t.Add(33361, 33379, "", [](CMainFrame&, UINT id) { OpenEtfFund(id); });
 
   // ---- charts ----
   t.Add(4301, 4319, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(2, (int)id - 4200); });
@@ -670,7 +672,11 @@ const std::vector<frame_command>& BuildTable() {
     return std::filesystem::is_regular_file(ResolvePath(g_HomePath + "Skarvel.exe"), ec);
   })).missing = kOutside;
   t.Add(33303, "", [](CMainFrame& f, UINT) {
-    if (NeedOnline(f.GetSafeHwnd())) RefreshAllQuotesIfStale(0);
+    if (!NeedOnline(f.GetSafeHwnd())) return;
+    // The automatic full refresh of the screenings keeps its quiet path;
+    // the user's command shows the refresh dialog.
+    if (g_FullRefreshList) RefreshAllQuotesIfStale(0);
+    else RunRefreshHqDialog(&f, 0, f.m_watchList);
   }, When([] { return g_Online != 0; }));
   t.Add(33618, "", [](CMainFrame& f, UINT) {
     if (g_Online) RunUpdateDataDialog(&f);

@@ -11,6 +11,7 @@
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
+#include "shell/frame_shell_events.h"
 #include "shell/frame_alerts.h"
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
@@ -512,6 +513,7 @@ void CMainFrame::Reconnect(int mode) {
     return;
   }
   // 9. The session's data.
+  ClearMineCounts();
   m_mineScanPos = 0;
   m_mineScanStep = 80;
   g_CurrentCode = "600839";

@@ -14,6 +14,8 @@
 #include "shell/login_config.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
+#include "shell/login_dlg.h"
+#include "shell/order_prompts.h"
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 
@@ -316,9 +318,31 @@ void CMainFrame::TimerL2(int which) {
   if (g_FrameProtocol.ReqL2QuotesForIndexes) g_FrameProtocol.ReqL2QuotesForIndexes(list, n, which);
 }
 
-// Timer 30: the quotes the trading module follows.
+// Timer 30's even ticks: the quotes of the first 50 warrants (names not
+// beginning with E) while the stop strategy of the fast-trading login is on.
+void CMainFrame::RequestStrategyWarrantQuotes() {
+  if (!g_Online || !g_MainFrameReady || !g_FastTradeLogin || !g_TradeStrategy.stopOn || !g_StockTable) return;
+  const int total = g_StockTable->GetCount(10);
+  std::vector<stock_key7> items;
+  for (int i = 0; i < total && items.size() < 50; ++i) {
+    const security_record* s = g_StockTable->GetStockByIndex(i);
+    if (!s || (s->market != 0 && s->market != 1) || s->name[0] == 'E' || !IsWarrantSecurity(s->market, s->code)) continue;
+    stock_key7 h;
+    h.market = (std::uint8_t)s->market;
+    std::memcpy(h.code, s->code, 6);
+    items.push_back(h);
+  }
+  if (items.empty()) return;
+  Prepare(44);
+  Mode2 m;
+  if (g_FrameProtocol.ReqStockQuotes) g_FrameProtocol.ReqStockQuotes(items.data(), (int)items.size());
+}
+
+// Timer 30: the order prompts and the quotes the trading module follows.
 void CMainFrame::TimerStrategy() {
   Count(&m_ticks[3]);
+  if (m_ticks[3] % 2 == 0) RequestStrategyWarrantQuotes();
+  CheckOrderStrategies(GetSafeHwnd());
   if (!g_Online || !g_MainFrameReady || !m_hooks.tradeStockList) return;
   const std::vector<int> list = m_hooks.tradeStockList();
   std::vector<stock_key7> home;

@@ -1,6 +1,8 @@
 // The main frame: creation, layout, commands, the session notices and close.
 // Answer routing and the connection events are in frame_routing.cpp, the
 // timers in frame_timers.cpp.
+#include "shell/frame_shell_events.h"
+#include "shell/order_prompts.h"
 #include "shell/function_trees.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/main_frame.h"
@@ -372,6 +374,7 @@ int CMainFrame::OnCreate() {
   g_MainFrame = this;
   SetHqDisconnectHandler(FrameLinkLost);
   InstallFrameInfo(this);
+  InstallFrameShellEvents(this);
   // Folder-bound variants of the messages other programs of this folder answer.
   m_exitMessage = kExitGetmsgMsg;
   m_exitMessageFolder = FolderBoundMessage("Exit_Getmsg");
@@ -502,6 +505,7 @@ int CMainFrame::OnCreate() {
 
   // The trading module posts its feedback to the frame.
   if (g_Wendal.TC_SetFeedBackMsg) g_Wendal.TC_SetFeedBackMsg(GetSafeHwnd(), UM_TRADE_FEEDBACK);
+  FetchTradeStrategySettings();
   SetTimer(TIMER_STRATEGY, 5000);
   g_MainFrameReady = 1;
   m_created = true;
@@ -875,6 +879,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnModelessClosed((HWND)wParam);
     default: {
       LRESULT r = 0;
+      if (FrameShellEventMessage(this, message, wParam, lParam, &r)) return r;
       if (FrameCommandMessage(this, message, wParam, lParam, &r)) return r;
       if (FrameInfoMessage(this, message, wParam, lParam, &r)) return r;
       break;

@@ -329,6 +329,7 @@ private:
   void TimerIdle();
   void TimerL2(int which);
   void TimerStrategy();
+  void RequestStrategyWarrantQuotes();
   void TimerAutoHide();
   void PollMineInfo();
   void AddTreePages();

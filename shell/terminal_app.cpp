@@ -1,5 +1,7 @@
 // The start-up and exit of the terminal.
 #include "data/grid_tabs.h"
+#include "shell/start_page_dlg.h"
+#include "shell/order_prompts.h"
 #include "shell/clipboard_watch.h"
 #include "shell/local_channel.h"
 #include "shell/scroll_info_bar.h"
@@ -363,7 +365,11 @@ BOOL CTerminalApp::InitInstance() {
     return FALSE;
   }
 
-  // 22. and 23. The trading module.
+  // 22. The start page of the installation, when it has one.
+  m_lastStep = 22;
+  ShowStartPageIfPresent();
+
+  // 23. The trading module.
   m_lastStep = 23;
   DeleteFiles(g_PrivatePath + "wt_cache\\", "*zzc.html");
   ReadBrokerConfig(g_InterfaceOptions.SpecialCfgFileName.c_str());
@@ -415,6 +421,8 @@ BOOL CTerminalApp::InitInstance() {
   ReadCompanyConfig(g_PrivatePath + g_InfoCfgName);
   ReadGroupConfig(g_PrivatePath + g_TendCfgName,
                   g_TrendNav.on && (!g_InterfaceOptions.OnlyJYTend || g_PremiumLoginMode) ? 1 : 0);
+  LoadTendXmlInfo();
+  ReadAdStrings();
 
   // 28. Price-alert stocks whose security is unknown leave the list.
   m_lastStep = 28;
@@ -462,6 +470,8 @@ int CTerminalApp::ExitInstance() {
   // stopped earlier must not overwrite the file with empty settings.
   if (m_lastStep >= 19) WriteOverlapConfig();
   ClearGroupConfig();
+  FreeTendXmlInfo();
+  FreeOrderStrategyState();
   // The intraday chart's lines live for one run only.
   if (m_lastStep >= 19 && g_DrawLineStore.IsLoaded()) {
     g_DrawLineStore.DropBadPeriods();

@@ -12,6 +12,7 @@ HWND g_eventWindow = nullptr;
 UINT g_eventMessage = 0;
 InfoPagePainter g_painter;
 std::vector<ext_info_title> g_lastTitles;
+std::vector<stock_mine_info> g_lastCounts;
 
 std::string CodeText(const char* code) {
   if (!code) return std::string();
@@ -23,6 +24,7 @@ std::string CodeText(const char* code) {
 void INFO_SetServer(IInfoServer* server) {
   g_server = server;
   g_lastTitles.clear();
+  g_lastCounts.clear();
 }
 
 void INFO_SetNotifyWindow(HWND window) { g_notify = window; }
@@ -49,6 +51,29 @@ void INFO_AskMineTitle(short market, char* code, short kind, long* from, long* t
   for (ext_info_title& t : titles) t.text[sizeof t.text - 1] = 0;
   g_lastTitles = std::move(titles);
   if (g_notify && IsWindow(g_notify)) PostMessage(g_notify, RegisterWindowMessage("SendMineMessage"), 0, 0);
+}
+
+void INFO_AskHqMineInfo(short count, const void* items7) {
+  if (!items7 || count < 1 || count > 6000 || !g_server || !g_server->IsConnected()) return;
+  std::vector<stock_mine_info> asked((std::size_t)count);
+  const unsigned char* p = static_cast<const unsigned char*>(items7);
+  for (short i = 0; i < count; ++i) {
+    asked[(std::size_t)i].market = p[i * 7];
+    std::memcpy(asked[(std::size_t)i].code, p + i * 7 + 1, 6);
+    asked[(std::size_t)i].count = 0;
+  }
+  std::vector<stock_mine_info> out;
+  if (!g_server->AskMineCounts(asked, &out)) return;
+  if (out.size() > 6000) out.resize(6000);
+  g_lastCounts = std::move(out);
+  if (g_notify && IsWindow(g_notify)) PostMessage(g_notify, RegisterWindowMessage("HqMineInfoMesssage"), 0, 0);
+}
+
+int INFO_GetHqMineInfo(stock_mine_info* out, int max) {
+  if (!out || max <= 0) return 0;
+  const int n = std::min<int>(max, (int)g_lastCounts.size());
+  if (n > 0) std::memcpy(out, g_lastCounts.data(), (std::size_t)n * sizeof(stock_mine_info));
+  return n;
 }
 
 int INFO_GetMineNum() { return (int)g_lastTitles.size(); }

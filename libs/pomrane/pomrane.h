@@ -32,7 +32,15 @@ struct ext_ggbw_title {
   char reserved16[8];       // +16
   char text[80];            // +24  GBK, NUL-terminated
 };
+// The information-mine count of one security (8 bytes): asked with a count
+// of 0, answered with the number of mines the server holds for it.
+struct stock_mine_info {
+  std::uint8_t market;
+  char code[6];
+  std::int8_t count;
+};
 #pragma pack(pop)
+static_assert(sizeof(stock_mine_info) == 8);
 static_assert(sizeof(ext_info_title) == 156 && offsetof(ext_info_title, date) == 10 &&
               offsetof(ext_info_title, text) == 18);
 static_assert(sizeof(ext_ggbw_title) == 104 && offsetof(ext_ggbw_title, date) == 12 &&
@@ -50,6 +58,10 @@ public:
   virtual bool AskMineTitles(int market, const std::string& code, int kind, long from, long to,
                              std::vector<ext_info_title>* out) = 0;
   virtual std::vector<ext_ggbw_title> DiaryEntries(int market, const std::string& code) = 0;
+  // The mine counts of the asked securities; false when the server gives no answer.
+  virtual bool AskMineCounts(const std::vector<stock_mine_info>& asked, std::vector<stock_mine_info>* out) {
+    return false;
+  }
   // Draws information page `page` into the window; false when it cannot.
   virtual bool ShowPage(HWND window, int page, int market, const std::string& code, int count,
                         const ext_info_title* titles, const ext_ggbw_title* entries, int selected) {
@@ -91,6 +103,13 @@ int INFO_IsConnect();
 // server answers, the titles become the last answer and "SendMineMessage"
 // is posted to the notify window (wParam and lParam 0). Null code: nothing.
 void INFO_AskMineTitle(short market, char* code, short kind, long* from, long* to);
+// Asks for the mine counts of count securities, items being 7-byte records
+// {market byte, 6-character code}. When the server answers, the counts
+// become the last count answer and "HqMineInfoMesssage" is posted to the
+// notify window. Null items or a count outside 1..6000: nothing.
+void INFO_AskHqMineInfo(short count, const void* items7);
+// Copies at most max entries of the last count answer; returns how many.
+int INFO_GetHqMineInfo(stock_mine_info* out, int max);
 // The number of titles of the last answer (0 when there was none).
 int INFO_GetMineNum();
 // Copies min(count, INFO_GetMineNum()) titles of the last answer into out

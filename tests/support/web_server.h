@@ -54,6 +54,11 @@ public:
     m_pages[path] = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" +
                     body + "</body></html>";
   }
+  // The bytes of a path as they stand (a table, a text).
+  void Raw(const std::string& path, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pages[path] = bytes;
+  }
   // The paths asked for so far (without the query), in order (a copy).
   std::vector<std::string> Requests() const {
     std::lock_guard<std::mutex> lock(m_mutex);

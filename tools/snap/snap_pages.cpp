@@ -85,6 +85,9 @@ QImage IndustryRankingPage(int width, int height);
 QImage RadarPage(int width, int height);
 QImage AboutPage(int width, int height);
 QImage TipPage(int width, int height);
+QImage OrderPromptPage(int width, int height);
+QImage RefreshHqPage(int width, int height);
+QImage ResearchLookupPage(int width, int height);
 QImage SystemStatusPage(int width, int height);
 QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
@@ -1072,6 +1075,11 @@ const std::vector<snap_page>& SnapPages() {
       {"shell-system-status", "system status (系统状态): the state of the program and its connections", SystemStatusPage},
       {"shell-top-func", "top-function page (深度分析功能) hosting its module's window", TopFuncPage},
       {"shell-scroll-bar", "scrolling information (滚动资讯) in its own window: titles and the notice", ScrollBarPage},
+      {"shell-order-prompt", "order prompt (盘面下单提示): the follow sell order after a warrant's complete buy fill",
+       [](int, int) { return OrderPromptPage(420, 260); }},
+      {"shell-refresh-quotes", "quote refresh (刷新行情): two of five chunks answered", [](int, int) { return RefreshHqPage(360, 160); }},
+      {"shell-research-lookup", "research-report lookup (研究报告查询) with two codes typed",
+       [](int, int) { return ResearchLookupPage(380, 160); }},
       {"report-history", "报表分析: the history quotes report of the A shares for the last day, by the day's change",
        [](int w, int h) { return HistoryReportPage(w, h, 2); }},
       {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",

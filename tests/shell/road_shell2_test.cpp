@@ -1,0 +1,217 @@
+// The road to the shell's prompts against the simulator: the quote refresh
+// command shows 刷新行情, which brings the market's quotes up to date chunk
+// by chunk and closes itself; with a fast-trading login, a complete sell fill
+// reported by the trading module makes the frame's 5-second timer ask in
+// 盘面下单提示 whether to place the follow buy order, and Enter hands the
+// order to the trading module.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "data/stock_table.h"
+#include "shell/frame_messages.h"
+#include "shell/login_dlg.h"
+#include "shell/main_frame.h"
+#include "shell/order_prompts.h"
+#include "shell/outside_modules.h"
+#include "shell/refresh_hq_dlg.h"
+#include "platform/core/file_util.h"
+#include "shell/frame_commands.h"
+#include "shell/frame_shell_events.h"
+#include "shell/interface_options.h"
+#include "shell/research_reports.h"
+#include "shell/start_page_dlg.h"
+#include "platform/gui/web_view.h"
+#include "tests/support/road_fixture.h"
+#include "tests/support/web_server.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadShell2Test : public RoadTest {};
+
+TEST_F(RoadShell2Test, QuoteRefreshCommandRunsItsDialogToTheEnd) {
+  std::string title;
+  int chunks = -1, done = -2;
+  CRefreshHqDlg* open = nullptr;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    open = dynamic_cast<CRefreshHqDlg*>(&d);
+    if (open) chunks = open->ChunkCount();
+  });
+  Then([&] {
+    Frame()->m_watchList.clear();   // the whole market
+    Frame()->RunFrameCommand(33303);
+  });
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && QApplication::activeModalWidget() == nullptr; }))
+      << "the quote refresh command opened no dialog, or it did not end";
+  EXPECT_EQ("刷新行情", title);
+  EXPECT_GT(chunks, 0);
+  EXPECT_EQ(Frame()->GetOwnerWindow(CRefreshHqDlg::kOwner), nullptr);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  (void)done;
+}
+
+// The trading module of a broker with one fill of the day.
+struct broker {
+  std::vector<unsigned char> fills;
+  std::vector<unsigned char> settings = std::vector<unsigned char>(kStrategySettingsSize, 0);
+  std::string orderPrice, orderQuantity;
+  int orderDirection = -1, orderKind = 0;
+};
+broker* g_broker = nullptr;
+
+int BrokerStatus(int, int, int) { return TC_STATUS_LOGGED_IN; }
+int BrokerDo(int function, const void*, int, void* out, int* outLen, int) {
+  if (!g_broker || !outLen) return 0;
+  const std::vector<unsigned char>* src = function == 0 ? &g_broker->settings : function == 4 ? &g_broker->fills : nullptr;
+  if (function == 5) {
+    *outLen = 0;
+    return 1;
+  }
+  if (!src) return 0;
+  const int n = std::min<int>(*outLen, (int)src->size());
+  if (n > 0) std::memcpy(out, src->data(), (std::size_t)n);
+  *outLen = n;
+  return 1;
+}
+int BrokerOrder(int direction, int, int, const void*, const char*, const char* price, const char* quantity, int kind) {
+  if (!g_broker) return 0;
+  g_broker->orderDirection = direction;
+  g_broker->orderPrice = price ? price : "";
+  g_broker->orderQuantity = quantity ? quantity : "";
+  g_broker->orderKind = kind;
+  return 1;
+}
+
+trade_record SellFill(const char* contract, const char* code, int market, float price, int quantity) {
+  trade_record r;
+  r.direction = 1;
+  r.key0 = "A";
+  r.fundAccount = "F";
+  r.key37 = "K";
+  r.contract = contract;
+  r.market = market;
+  r.code = code;
+  r.fillPrice = r.orderPrice = price;
+  r.filled = r.quantity = quantity;
+  r.time = 93000;
+  return r;
+}
+
+TEST_F(RoadShell2Test, ACompleteSellFillAsksForTheFollowBuyOrder) {
+  const std::string code = "000001";
+  const int market = 0;
+  ASSERT_NE(g_StockTable->FindStock(code.c_str(), market), nullptr) << "the simulated market lacks " << code;
+  broker b;
+  g_broker = &b;
+  const wendal_module saved = g_Wendal;
+  g_Wendal.TC_DoRevuvGN = BrokerDo;
+  g_Wendal.TC_GetJyStatus = BrokerStatus;
+  g_Wendal.VI_DiZazavIz = BrokerOrder;
+  g_FastTradeLogin = 1;
+  const int on = 1;
+  const float down = 1.f;
+  std::memcpy(b.settings.data() + 16, &on, 4);   // follow after a sell, 1% below the fill
+  std::memcpy(b.settings.data() + 20, &down, 4);
+  ASSERT_EQ(1, FetchTradeStrategySettings());
+  FreeOrderStrategyState();
+  // The first tick learns the day's fills; the next one sees the new fill.
+  b.fills.assign(kTradeRecordSize, 0);
+  StoreTradeRecord(SellFill("old", code.c_str(), market, 9.5f, 100), b.fills.data());
+  b.fills[0] = 'B';   // another order
+  Then([&] { Frame()->OnTimer(TIMER_STRATEGY); });
+  ASSERT_TRUE(Idle());
+  b.fills.resize(2 * kTradeRecordSize);
+  StoreTradeRecord(SellFill("c1", code.c_str(), market, 10.0f, 1000), b.fills.data() + kTradeRecordSize);
+  std::string title, text;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    if (auto* p = dynamic_cast<CPromptDlg*>(&d)) text = p->ShownText();
+    Key(Qt::Key_Return);   // 确定 is the default button
+  });
+  Then([&] { Frame()->OnTimer(TIMER_STRATEGY); });
+  const bool ended = WaitFor([&] { return DialogsSeen() == 1 && QApplication::activeModalWidget() == nullptr; });
+  g_Wendal = saved;
+  g_FastTradeLogin = 0;
+  g_broker = nullptr;
+  FreeOrderStrategyState();
+  g_TradeStrategy = trade_strategy_settings{};
+  ASSERT_TRUE(ended) << "the timer asked nothing, or Enter left the prompt open";
+  EXPECT_EQ("盘面下单提示", title);
+  EXPECT_NE(std::string::npos, text.find("[10.000]价位上已经卖出成功了[1000]股")) << text;
+  EXPECT_EQ(b.orderDirection, 0);
+  EXPECT_EQ(b.orderPrice, "9.90");
+  EXPECT_EQ(b.orderQuantity, "1000");
+  EXPECT_EQ(b.orderKind, 3);
+}
+
+TEST_F(RoadShell2Test, EtfMenuOpensTheChosenFund) {
+  PickFromMenu("报价", "ETF基金分析");
+  Then([&] { Menus().Choose(33361); });   // the first fund of the pop-up: 上证50 ETF
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "510050"; }))
+      << "报价/ETF基金分析 did not open 510050; the active view shows " << ActiveCode();
+  const std::vector<tracked_menu_info>& menus = Menus().Tracked();
+  ASSERT_GE(menus.size(), 2u);
+  EXPECT_EQ(menus.back().items.size(), 7u);
+}
+
+TEST_F(RoadShell2Test, ResearchLookupShowsTheEscapedTable) {
+  TestWebServer web;
+  ASSERT_TRUE(web.Listening());
+  web.Raw("/YCPJ/YJBGByCodes.aspx", "\xB1\xEA\xCC\xE2,\xBB\xFA\xB9\xB9\r\n<b>x</b>,A&B\r\n");   // 标题,机构
+  const std::string savedHost = g_InterfaceOptions.YvekHttp;
+  g_InterfaceOptions.YvekHttp = web.Base();
+  std::string title;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    Type("600000 000001");
+    Key(Qt::Key_Return);
+  });
+  Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), UM_RESEARCH_REPORTS, 0, 0); });
+  const bool shown = WaitFor([&] { return Frame()->m_modeless[MODELESS_RESEARCH] != nullptr; });
+  g_InterfaceOptions.YvekHttp = savedHost;
+  EXPECT_EQ("研究报告查询", title);
+  ASSERT_TRUE(shown) << "no research page; messages: " << (boxes.empty() ? "none" : boxes.back());
+  std::string page;
+  ASSERT_TRUE(ReadWholeFile(g_PrivatePath + "meta_yvek.htm", &page));
+  EXPECT_NE(page.find("<th>标题</th><th>机构</th>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<td>&lt;b&gt;x&lt;/b&gt;</td><td>A&amp;B</td>"), std::string::npos) << page;
+  const std::vector<std::string> asked = web.Requests();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "/YCPJ/YJBGByCodes.aspx");
+  Then([&] { Frame()->m_modeless[MODELESS_RESEARCH]->SendMessage(WM_CLOSE, 0, 0); });
+  EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_RESEARCH] == nullptr; }));
+}
+
+TEST_F(RoadShell2Test, ResearchLookupWithoutAnAnswerSaysSo) {
+  const std::string savedHost = g_InterfaceOptions.YvekHttp;
+  g_InterfaceOptions.YvekHttp = "";
+  Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), UM_RESEARCH_REPORTS, 1, 0); });
+  const bool said = WaitFor([&] { return !boxes.empty(); });
+  g_InterfaceOptions.YvekHttp = savedHost;
+  ASSERT_TRUE(said);
+  EXPECT_EQ(boxes.back(), "取数据失败!");
+  EXPECT_EQ(Frame()->m_modeless[MODELESS_RESEARCH], nullptr);
+}
+
+class RoadStartPageTest : public RoadTest {
+protected:
+  void PrepareInstallation() override {
+    g_StartPagesShown.clear();
+    WriteFile("pages/kc.htm", "<html><head><title>kc</title></head><body>start</body></html>");
+  }
+};
+
+TEST_F(RoadStartPageTest, TheInstallationsStartPageShowsAndClosesBeforeTheLogin) {
+  if (!WebEngineAvailable()) GTEST_SKIP() << "this build shows no web pages";
+  ASSERT_EQ(g_StartPagesShown.size(), 1u);
+  EXPECT_NE(g_StartPagesShown[0].find("/pages/kc.htm"), std::string::npos) << g_StartPagesShown[0];
+  EXPECT_NE(Frame(), nullptr);   // the start went on to the main frame
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The shell's prompts in snap: the order prompt of the fast-trading login and
+// the quote refresh dialog part way through.
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include "shell/order_prompts.h"
+#include "shell/refresh_hq_dlg.h"
+#include "shell/research_reports.h"
+
+namespace {
+
+QImage DialogOnCanvas(QWidget& w, int width, int height) {
+  QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+  out.fill(QColor(0x40, 0x40, 0x40));
+  const QImage img = w.grab().toImage();
+  QPainter p(&out);
+  p.drawImage(16, 16, img);
+  return out;
+}
+
+}  // namespace
+
+QImage OrderPromptPage(int width, int height) {
+  CPromptDlg dlg;
+  dlg.caption = "盘面下单提示";
+  dlg.kind = 2;
+  dlg.text =
+      "买卖跟随策略:\r\n\r\n检测到[580001 沪权证]在[1.000]价位上已经买入成功了[1000]股,\r\n\r\n是否立即生成卖单?";
+  if (!dlg.CreateModeless(nullptr)) return QImage();
+  return DialogOnCanvas(dlg, width, height);
+}
+
+QImage RefreshHqPage(int width, int height) {
+  CRefreshHqDlg dlg(nullptr, 0, {-1});   // nothing to ask: the page only shows a state
+  if (!dlg.CreateModeless(nullptr)) return QImage();
+  dlg.ShowProgress(2, 5);
+  return DialogOnCanvas(dlg, width, height);
+}
+
+QImage ResearchLookupPage(int width, int height) {
+  CGSDlg dlg;
+  if (!dlg.CreateModeless(nullptr)) return QImage();
+  dlg.SetDlgItemText(CGSDlg::IDC_CODES, "600000,000001");
+  return DialogOnCanvas(dlg, width, height);
+}
