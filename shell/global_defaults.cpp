@@ -12,6 +12,7 @@
 #include "common/settings_file.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/state/shell_state.h"
 #include "shell/ini_document.h"
 #include "shell/interface_options.h"
 #include "shell/l2_login.h"
@@ -287,6 +288,9 @@ int ReadLevel2Options(const std::string& commandLine) {
       ProfileWriteString("L2", "L2Type", "1", g_PrivatePath + "user.ini");
   }
   if (ini.GetInt("Version", "AutoupFromLevel1", 0)) l.upgradeFromBasic = 1;
+  // The premium extras (the caption bar's 深度 menu: the order-book windows
+  // and the decision pages) come with the engine unless switched off.
+  g_L2ExtraFlag = ini.GetInt("Version", "KivLevel2Extras", 1) ? 1 : 0;
   if (ini.GetInt("Version", "KQS", 0)) {
     l.kqs = 1;
     g_InterfaceOptions.WebButtonInCaption = 1;
