@@ -51,6 +51,7 @@ public:
   CEdit& PasswordEdit() { return m_passEdit; }
   CHyperLink& ServiceLink() { return m_service; }
   CHyperLink& AccountLink() { return m_account; }
+  CButton& SaveButton() { return m_ok; }
 
 private:
   void ShowAccountControls(bool on);

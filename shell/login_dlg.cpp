@@ -918,6 +918,8 @@ bool CLoginDlg::OnKeyDown(UINT vk) {
   return false;
 }
 
+RECT CLoginDlg::PremiumLabelRect() const { return m_lblPremium.GetText().empty() ? RECT{} : m_lblPremium.Rect(); }
+
 bool CLoginDlg::HitLabel(POINT p, int* which) const {
   const CCaptionText* labels[4] = {&m_lblSaveAccount, &m_lblProtect, &m_lblPremium, &m_lblHelp};
   for (int i = 0; i < 4; ++i) {
