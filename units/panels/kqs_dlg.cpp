@@ -56,7 +56,12 @@ SIZE ScreenSize() {
 void Mark(CDC* dc, const RECT& hot, int x, int y, bool buy) {
   const COLORREF c = buy ? Colour(3) : Colour(6);
   dc->FillSolidRect(x, y, 12, 12, c);
-  g_DrawKit.TextOutF(nullptr, dc, x + 2, y - 1, Colour(0), "%s", buy ? "B" : "S");
+  // The letter in the small font, whatever the rows are drawn with.
+  CFont* old = g_DrawKit.SelectFont(dc, 0);
+  const char* letter = buy ? "B" : "S";
+  const int tw = (int)dc->GetTextExtent(letter).cx;
+  g_DrawKit.TextOutF(nullptr, dc, x + (12 - tw) / 2, y - 1, Colour(0), "%s", letter);
+  g_DrawKit.RestoreFont(dc, old);
   (void)hot;
 }
 
