@@ -2,6 +2,7 @@
 // premium engine installed and a server that grants premium quotes, 深度/
 // 权证盘口王 opens the ten-level book of the page's security, fed by the
 // order-book feed from the server of the protected host file; 权证盘口王设置
+// follows the page a code typed into it opens; 权证盘口王设置
 // closes it and switches to the five-level form, whose 选择权证 lists the
 // warrants (none in this market). After the link dropped, the status bar's
 // connect field brings the login window, whose 高级行情设置 opens the premium
@@ -66,6 +67,18 @@ TEST_F(RoadWarrantTest, TheTenLevelBookOfThePageThenTheFiveLevelForm) {
       << "the book's volumes are not on the screen";
   EXPECT_FALSE(IsRectEmpty(&book->askBuy[0]));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // A code typed into the window goes to the keyboard spirit of the main
+  // window; the page it opens is the one the book follows.
+  AwaitActive(book);
+  Type("6");
+  AwaitSpirit();
+  Type("00009");
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "600009"; })) << "the code typed into the window opened no page";
+  EXPECT_TRUE(WaitFor([&] {
+    return book->shown && std::string(book->shown->code, 6) == "600009" && book->current.askPrice[0] > 0.0001f;
+  })) << "the book did not follow the page to 600009";
 
   // The settings close the window and choose the five-level form.
   bool settingsSeen = false;

@@ -1,7 +1,9 @@
 // The warrant order-book windows and their settings dialog.
 #include "units/panels/kqs_dlg.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -260,6 +262,7 @@ CKqs2Dlg::CKqs2Dlg(CWnd* parent) : CKqsBaseDlg(IDD, 10, "KQS2Dlg", parent) {
 
 BOOL CKqs2Dlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  setFocusPolicy(Qt::StrongFocus);
   PlaceFromSettings();
   if (!g_Online) {
     AppMessageBox(GetSafeHwnd(), "本地行情没有连接,初始化失败!", MB_ICONWARNING);
@@ -341,19 +344,31 @@ LRESULT CKqs2Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     FollowSecurity(GetActiveSecurityNo());
     return 0;
   }
-  // Letters and digits go to the active view (its keyboard spirit), and the
-  // main window takes the focus.
-  if (message == WM_KEYDOWN && KqsKeyGoesToView((UINT)wParam)) {
-    IViewRegistry* r = GetViewRegistry();
-    IOpenView* v = r ? r->GetActiveView() : nullptr;
-    if (v) {
-      if (CWnd* main = CWnd::FromHandle(GetMainWindowHandle())) main->SetFocus();
-      ::SendMessage(v->GetViewHwnd(), WM_KEYDOWN, wParam, lParam);
-      return 0;
-    }
-  }
-  if (message == WM_CHAR) return 0;   // the key went to the view
   return CKqsBaseDlg::WindowProc(message, wParam, lParam);
+}
+
+bool CKqs2Dlg::HandKeyToView(QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QList<uint> text = e->text().toUcs4();
+  if (text.size() != 1 || text[0] > 0x7F) return false;
+  UINT vk = text[0];
+  if (vk >= 'a' && vk <= 'z') vk -= 'a' - 'A';
+  if (!KqsKeyGoesToView(vk)) return false;
+  IViewRegistry* r = GetViewRegistry();
+  IOpenView* v = r ? r->GetActiveView() : nullptr;
+  CWnd* view = v ? CWnd::FromHandle(v->GetViewHwnd()) : nullptr;
+  if (!view) return false;
+  // The main window takes the focus and the view gets the key, as typed there.
+  if (QWidget* main = view->window()) main->activateWindow();
+  view->setFocus();
+  QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
+  QCoreApplication::sendEvent(view, &copy);
+  return true;
+}
+
+void CKqs2Dlg::keyPressEvent(QKeyEvent* e) {
+  if (HandKeyToView(e)) return;
+  CKqsBaseDlg::keyPressEvent(e);
 }
 
 // ---- the five-level form -----------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/gui/std_controls.h"
 
 struct security_record;
+class QKeyEvent;
 class CStockTable;
 class CDC;
 
@@ -124,11 +125,14 @@ public:
 
   level10_book current{}, previous{};
   const security_record* shown = nullptr;
+  // Hands a key of the spirit to the active view (true when it did).
+  bool HandKeyToView(QKeyEvent* e);
   kqs_trade trades[5] = {};
   int tradeCount = 0;
 
 protected:
   void OnFeedData() override;
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 class CKqsDlg : public CKqsBaseDlg {
