@@ -4,7 +4,7 @@
 // order-book feed from the server of the protected host file; 权证盘口王设置
 // follows the page a code typed into it opens; 权证盘口王设置
 // closes it and switches to the five-level form, whose 选择权证 lists the
-// warrants (none in this market). After the link dropped, the status bar's
+// market's warrants and shows the book of the one chosen. After the link dropped, the status bar's
 // connect field brings the login window, whose 高级行情设置 opens the premium
 // settings: a blank user is refused, classic quotes are kept, and the login
 // goes on with them.
@@ -31,7 +31,10 @@ using road::RoadTest;
 
 class RoadWarrantTest : public RoadTest {
 protected:
-  void TuneSimulator(SimOptions& o) override { o.premium = 1; }
+  void TuneSimulator(SimOptions& o) override {
+    o.premium = 1;
+    o.warrants = 3;   // 580001 .. 580003
+  }
   void PrepareInstallation() override {
     WriteFile("l2plugin.cfg", "[Version]\r\nHasLevel2Engine=1\r\n");
     const std::string hosts = "[FHOST]\nIPAddress=127.0.0.1\nPort=" + std::to_string(sim->Port()) + "\n";
@@ -99,11 +102,20 @@ TEST_F(RoadWarrantTest, TheTenLevelBookOfThePageThenTheFiveLevelForm) {
   PickFromMenu("深度", "权证盘口王");
   ASSERT_TRUE(WaitFor([&] { return OpenWindow<CKqsDlg>() != nullptr; })) << "the five-level window did not open";
   CKqsDlg* five = OpenWindow<CKqsDlg>();
-  EXPECT_TRUE(five->MenuItems().empty()) << "a warrant in a market without 580 codes";
-  Menus().Cancel();
+  ASSERT_EQ(five->MenuItems().size(), 3u);
+  EXPECT_EQ(five->MenuItems()[0], "580001 权证1");
+  // 选择权证 and the first warrant: its five levels from the feed.
+  Menus().ChoosePath("580001 权证1");
   ClickMiddle(five->ChooseButton().GetWidget());
-  ASSERT_TRUE(WaitFor([&] { return !LastMenu().empty(); })) << "选择权证 opened no menu";
-  EXPECT_FALSE(LastMenuEnabled("(无权证)"));
+  ASSERT_TRUE(WaitFor([&] {
+    const security_record* w = five->Shown();
+    return w && std::string(w->code, 6) == "580001" && five->current.askPrice[4] > five->current.askPrice[0] &&
+           five->current.bidPrice[0] > 0.0001f;
+  })) << "选择权证 showed no book of 580001; messages: " << (boxes.empty() ? "none" : boxes.back());
+  EXPECT_EQ(LastMenu().size(), 3u);
+  EXPECT_TRUE(WaitFor([&] { return CountColour(Screen(five), SchemeColor(18), QRect(0, 0, five->width(), 300)) > 20; }))
+      << "the warrant's volumes are not on the screen";
+  EXPECT_EQ(ActiveCode(), "600009") << "the main view followed the warrant without 联动背景品种";
 }
 
 TEST_F(RoadWarrantTest, ThePremiumSettingsFromTheLoginWindow) {

@@ -2,8 +2,10 @@
 // connection of its own (no login) asks for one security's book and gets the
 // ten levels, the last price and the day's volume at the clock of the
 // simulated day, as one 184-byte record.
+#include <cstdio>
 #include <cstring>
 
+#include "platform/core/gbk.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_series.h"
 
@@ -21,6 +23,23 @@ void PutU32At(Body& b, std::size_t off, double v) {
 }
 
 }  // namespace
+
+void SimMarket::AddWarrants(int count) {
+  for (int i = 0; i < count && i < 100; ++i) {
+    SimSecurity s;
+    s.market = 1;
+    char code[8];
+    std::snprintf(code, sizeof code, "58%04d", 1 + i);
+    s.code = code;
+    s.nameGbk = Utf8ToGbk("权证" + std::to_string(1 + i)).substr(0, 8);
+    s.decimals = 3;
+    s.prevClose = 0.5 + 0.137 * i;
+    s.last = s.open = s.high = s.low = s.prevClose;
+    s.avgMinuteVolume = 400;
+    s.baseVersion = 1;
+    m_sh.push_back(s);
+  }
+}
 
 // Request 1396 (10 bytes): code, market byte, 6-character code, levels (5 or
 // 10). Answer: the book record; all zero for a security the server does not
