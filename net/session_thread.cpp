@@ -330,5 +330,6 @@ int ParseUserRights(const char* accountType, const char* rights) {
 
 int TakeServerPremiumRights(int granted) {
   if (!granted) return 0;
-  return ParseUserRights("", "AC");
+  // Both exchanges' premium quotes and the premium order book (S).
+  return ParseUserRights("", "ACS");
 }

@@ -70,6 +70,7 @@
 #include "shell/local_data_questions.h"
 #include "formula/warn_engine.h"
 #include "shell/frame_alerts.h"
+#include "shell/frame_warrant.h"
 #include "shell/doc_templates.h"
 #include "shell/interface_options.h"
 #include "shell/broker_track.h"
@@ -859,7 +860,8 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
   t.Later(34392, "", "the broker seat window");
   t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
-  t.Later(33619, 33620, "", kPremium);
+  t.Add(33620, "权证盘口王", [](CMainFrame& f, UINT) { RunWarrantBook(f); });
+  t.Add(33619, "权证盘口王设置", [](CMainFrame& f, UINT) { RunWarrantSettings(f); });
   t.Later(33701, 33708, "", kPremium);
   t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;
   t.Add(795, "基金分析平台", [](CMainFrame& f, UINT) { f.SendViewCommand(8, 0); }, NeedsView("Jj"));
@@ -1221,6 +1223,7 @@ const std::vector<modeless_window>& ModelessWindowTable() {
       {MODELESS_DEEP_QUERY, 2183, "CWebWindow", 11002},       {MODELESS_SCROLL_INFO, 33335, "CScrollInfoBar", 562},
       {MODELESS_COMP_RANK, 3000, "CCompRankDlg", 379},        {MODELESS_BROKER_SEAT, 6044, "CBrokerSeatDlg", 830},
       {MODELESS_MONITOR, 1948, "CMainForceMonitorDlg", 11008}, {MODELESS_KQS, 33620, "CKqsDlg", 11006},
+      {MODELESS_KQS2, 33620, "CKqs2Dlg", 11007},
   };
   return k;
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <iostream>
 
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
@@ -11,8 +12,10 @@
 #include "common/settings_file.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/state/shell_state.h"
 #include "shell/ini_document.h"
 #include "shell/interface_options.h"
+#include "shell/l2_login.h"
 #include "shell/outside_modules.h"
 #include "net/ds_market_tables.h"
 #include "net/host_list.h"
@@ -53,20 +56,6 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
     if (a != b) return false;
   }
   return true;
-}
-
-// The n-th (from 1) field between separators, at most maxLen characters.
-std::string DelimitedField(const std::string& text, int n, char sep, std::size_t maxLen) {
-  std::size_t start = 0;
-  for (int i = 1; i < n; ++i) {
-    std::size_t p = text.find(sep, start);
-    if (p == std::string::npos) return std::string();
-    start = p + 1;
-  }
-  std::size_t end = text.find(sep, start);
-  std::string f = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (f.size() > maxLen) f.resize(maxLen);
-  return f;
 }
 
 // A bare file name: no folder part, nothing that climbs out of the home folder.
@@ -299,6 +288,9 @@ int ReadLevel2Options(const std::string& commandLine) {
       ProfileWriteString("L2", "L2Type", "1", g_PrivatePath + "user.ini");
   }
   if (ini.GetInt("Version", "AutoupFromLevel1", 0)) l.upgradeFromBasic = 1;
+  // The premium extras (the caption bar's 深度 menu: the order-book windows
+  // and the decision pages) come with the engine unless switched off.
+  g_L2ExtraFlag = ini.GetInt("Version", "KivLevel2Extras", 1) ? 1 : 0;
   if (ini.GetInt("Version", "KQS", 0)) {
     l.kqs = 1;
     g_InterfaceOptions.WebButtonInCaption = 1;
@@ -307,11 +299,10 @@ int ReadLevel2Options(const std::string& commandLine) {
   std::string comte = ini.GetText("Version", "Level2_SepcComte", "kivcomte.dat", 19);
   if (IsBareFileName(comte)) g_ProtectedHostFileName = comte;
 
-  if (StartsWithNoCase(commandLine, "externzh")) {
-    g_ExternAccount.field1 = DelimitedField(commandLine, 2, ',', 48);
-    g_ExternAccount.field2 = DelimitedField(commandLine, 3, ',', 48);
-    g_ExternAccount.handOver = !g_ExternAccount.field1.empty() && !g_ExternAccount.field2.empty();
-  }
+  // The hand-over's password comes from standard input or a private file,
+  // never from the command line unless the installation allows it.
+  if (StartsWithNoCase(commandLine, "externzh"))
+    TakeExternAccount(commandLine, ini.GetInt("Version", "ExternPassOnCommandLine", 0), std::cin);
   if (l.ever && l.upgradeFromBasic) {
     StartupMessage("l2plugin.cfg中的EverKivLevel2和AutoupFromLevel1不能同时设置!", MB_ICONWARNING);
     return 0;

@@ -1,6 +1,7 @@
 // The login window: creation, initialisation, layout, skin, painting and
 // the commands of its buttons and fields.
 #include "shell/login_dlg.h"
+#include "shell/l2_set_dlg.h"
 #include "shell/comm_settings_dlg.h"
 
 #include <QAbstractItemView>
@@ -834,7 +835,10 @@ void CLoginDlg::OnCommand(UINT id, UINT code) {
     case IDOK: OnOK(); break;
     case IDCANCEL: OnCancel(); break;
     case ID_COMM_SETTINGS_CMD: OnCommSettings(); break;
-    case ID_L2_SETTINGS_CMD: SetLoginButtons(); break;
+    case ID_L2_SETTINGS_CMD:   // the premium account and login choice, then the controls afresh
+      RunL2SettingsDialog();
+      SetLoginButtons();
+      break;
     case IDC_OFFLINE:
       if (m_tradingOnly) OnCancel();
       else if (m_startup) {
@@ -915,6 +919,8 @@ bool CLoginDlg::OnKeyDown(UINT vk) {
   }
   return false;
 }
+
+RECT CLoginDlg::PremiumLabelRect() const { return m_lblPremium.GetText().empty() ? RECT{} : m_lblPremium.Rect(); }
 
 bool CLoginDlg::HitLabel(POINT p, int* which) const {
   const CCaptionText* labels[4] = {&m_lblSaveAccount, &m_lblProtect, &m_lblPremium, &m_lblHelp};

@@ -90,6 +90,8 @@ public:
   QComboBox* HostCombo() const { return m_hostCombo; }
   QComboBox* LoginTypeCombo() const { return m_typeCombo; }
   CSkinButton& Button(UINT id);
+  // Where the drawn link "高级行情设置" stands (empty while it is not shown).
+  RECT PremiumLabelRect() const;
   int LoginMode() const;
   // Whether a trading login can be made here: the trading module is loaded
   // and the order-site definition offers a login type. When not, the text

@@ -25,6 +25,7 @@
 #include "shell/login_cache.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
+#include "shell/l2_login.h"
 #include "shell/main_frame.h"
 #include "net/session_thread.h"
 #include "shell/outside_modules.h"
@@ -153,12 +154,9 @@ void CLoginDlg::OnLoginSubmit(WPARAM wParam, LPARAM lParam) {
   if (g_TopInfoItemCount > 0 && g_UserSettings.NLB) m_vipConnection = true;
   m_premiumKind = 2;
   if (g_Level2Options.engine) {
-    // The premium account: handed over on the command line, else none here.
-    if (g_ExternAccount.handOver) {
-      m_premiumUser = g_ExternAccount.field1;
-      m_premiumPassword = g_ExternAccount.field2;
-      m_premiumKind = 1;
-    }
+    // The premium account: handed over at start, saved in the premium
+    // settings, or the one the trading module ties to its account.
+    GetL2Login(&m_premiumUser, &m_premiumPassword, &m_premiumKind);
     if (m_premiumKind == 1 || (m_premiumKind == 0 && g_InfoMineItemCount > 0)) m_premiumConnection = true;
   }
   SetPremiumMode(m_premiumConnection ? 1 : 0);

@@ -154,8 +154,9 @@ int LoadOlvaneModule() {
       {"FClient_Start", &m.FClient_Start, true},           {"FClient_SubScribleHQ", &m.FClient_SubScribleHQ, true},
       {"FClient_DataACK", &m.FClient_DataACK, true},       {"FClient_10_DataACK", &m.FClient_10_DataACK, true},
       {"FClient_GetLastErr", &m.FClient_GetLastErr, true}, {"FClient_End", &m.FClient_End, true},
+      {"FClient_RegisterCallBack", &m.FClient_RegisterCallBack, false},
   };
-  return BindModuleByName(&m.handle, "Olvane.dll", points, 6);
+  return BindModuleByName(&m.handle, "Olvane.dll", points, 7);
 }
 int UnloadOlvaneModule() {
   if (!g_Olvane.handle) return 0;

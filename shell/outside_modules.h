@@ -98,6 +98,7 @@ struct olvane_module {    // "Olvane.dll", the fast quote feed
   void* FClient_10_DataACK = nullptr;
   void* FClient_GetLastErr = nullptr;
   void* FClient_End = nullptr;
+  void* FClient_RegisterCallBack = nullptr;   // optional: how the feed posts its notices
 };
 struct pexton_module {    // "Pexton.dll" or "Rudmere.dll" (one handle), URL-parameter ciphers
   HMODULE handle = nullptr;

@@ -231,6 +231,7 @@ TEST(UserRights, TheServersGrantBringsBothExchangesAndHongKongComesWithH) {
   EXPECT_EQ(1, TakeServerPremiumRights(1));
   EXPECT_NE(0, g_L2PermSh);
   EXPECT_NE(0, g_L2PermSz);
+  EXPECT_EQ(1, g_RightS);   // the premium order book comes with the grant
   EXPECT_EQ(0, g_HkL2Perm);
   ParseUserRights("", "H");
   EXPECT_EQ(1, g_HkL2Perm);

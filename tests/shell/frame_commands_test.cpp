@@ -536,7 +536,7 @@ TEST_F(FrameCommandsTest, ModelessClosedDestroysOnlyTheFramesWindows) {
   EXPECT_EQ(nullptr, frame->m_modeless[MODELESS_COMPOSITE_XG]);
   EXPECT_EQ(h, alerted);
   g_AlertEngineForgetWindow = nullptr;
-  EXPECT_EQ(20u, ModelessWindowTable().size());
+  EXPECT_EQ(21u, ModelessWindowTable().size());
 }
 
 TEST_F(FrameCommandsTest, TheFrameOwnsTheBatchRequester) {

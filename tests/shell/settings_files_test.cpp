@@ -358,6 +358,10 @@ TEST_F(SettingsFilesTest, PremiumOptionsAndTheHandOver) {
   EXPECT_EQ(g_ExternAccount.handOver, 0);   // no premium engine: ignored
   WriteHome("l2plugin.cfg", "[Version]\r\nHasLevel2Engine=1\r\nKivLevel2Adv=2\r\nLevel2_SepcComte=..\\x.dat\r\n");
   EXPECT_EQ(ReadLevel2Options("EXTERNZH,abc,def"), 1);
+  EXPECT_EQ(g_ExternAccount.handOver, 0);   // a password on the command line is not taken by default
+  WriteHome("l2plugin.cfg", "[Version]\r\nHasLevel2Engine=1\r\nKivLevel2Adv=2\r\nLevel2_SepcComte=..\\x.dat\r\n"
+                            "ExternPassOnCommandLine=1\r\n");
+  EXPECT_EQ(ReadLevel2Options("EXTERNZH,abc,def"), 1);
   EXPECT_EQ(g_ExternAccount.handOver, 1);
   EXPECT_EQ(g_ExternAccount.field2, "def");
   EXPECT_EQ(g_Level2Options.advanced, 0);

@@ -2,7 +2,7 @@
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
 //             [--clock HH:MM | --fixed-clock HH:MM] [--refuse-login] [--refuse-service]
-//             [--fault F]... [--bytewise] [--files DIR] [--premium]
+//             [--fault F]... [--bytewise] [--files DIR] [--premium] [--warrants N]
 //   --premium grants premium quotes at login (the server information's
 //   premium byte): the ten-level book, order queues and rankings.
 //   The quotes, trends, ticks and bars follow a simulated trading day whose
@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
     if (a == "--refuse-login") { o.refuseLogin = 1; continue; }
     if (a == "--refuse-service") { o.refuseService = 1; continue; }
     if (a == "--premium") { o.premium = 1; continue; }
+    if (a == "--warrants" && num(&n)) { o.warrants = n < 0 ? 0 : n > 100 ? 100 : n; continue; }
     if (a == "--bytewise") { o.bytewise = true; continue; }
     if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
     if (a == "--tend-name" && v) { o.tendName = v; ++i; continue; }
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD] [--count N]\n"
                          "                 [--list-chunk N] [--compress-above N] [--options BITS]\n"
                          "                 [--clock HH:MM | --fixed-clock HH:MM]\n"
-                         "                 [--refuse-login] [--refuse-service] [--premium] [--fault cut:N | stall:N:S |\n"
+                         "                 [--refuse-login] [--refuse-service] [--premium] [--warrants N] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME]\n"

@@ -131,6 +131,7 @@ bool ParseSimFault(const std::string& text, SimFault* out) {
 CQuoteSim::CQuoteSim(const SimOptions& options)
     : m_impl(new Impl), m_options(options),
       m_market(new SimMarket(options.seed, options.szCount, options.shCount)) {
+  if (options.warrants > 0) m_market->AddWarrants(options.warrants);
   for (const SimMove& m : options.moves) m_market->AddMove(m);
   m_market->Step();   // every security has a book from the start
   RegisterSessionHandlers(*this);

@@ -82,6 +82,7 @@ struct SimOptions {
   int dsRefuseLogin = 0;           // refuse the extended-market login
   std::string dsLoginKey = "VORTEX58274916_MNQLB";   // the login block's key
   std::vector<SimMove> moves;      // scripted quote moves (SimMove)
+  int warrants = 0;                // Shanghai warrants 580001.. after the other securities
 };
 
 // One request as the server read it.

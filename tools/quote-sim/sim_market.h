@@ -77,6 +77,10 @@ public:
   // packed differences from it.
   static void AppendQuoteHead(std::vector<unsigned char>& out, const SimSecurity& s);
 
+  // Appends count Shanghai warrants 580001.. (3 decimals) after the other
+  // securities (tools/quote-sim/sim_warrant.cpp).
+  void AddWarrants(int count);
+
 private:
   void Build(int market, int count);
   void ApplyMoves(SimSecurity& s);

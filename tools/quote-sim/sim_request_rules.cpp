@@ -41,6 +41,8 @@ const SimBodyRule kRules[] = {
     // Premium and monitor requests.
     Fixed(1360, 16), Fixed(1361, 16), Fixed(1362, 16), Fixed(1370, 10), Fixed(1371, 10), Fixed(1372, 10),
     Fixed(1373, 8), Fixed(1379, 12), Fixed(4051, 4), Fixed(4055, 14),
+    // The fast order-book feed, on a reader's connection of its own.
+    Fixed(1396, 10, 'N'),
     // Texts, F10, server files and downloads.
     Fixed(702, 6), Fixed(706, 10), Fixed(707, 14), Fixed(715, 14), Fixed(709, 42), Fixed(710, 6),
     Fixed(711, 10), Fixed(714, 10), Fixed(719, 14), Fixed(720, 104), Fixed(1721, 110), Items(4029, 4, 7),

@@ -23,5 +23,8 @@ int SimOrderSize(std::int32_t volume);
 // Announcements, F10, server files and the after-hours downloads (sim_texts.cpp).
 void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 
+// The fast order-book feed of the warrant order-book windows (sim_warrant.cpp; 1396).
+void RegisterWarrantHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+
 // The monitor event the simulator reports at a position (32 bytes).
 void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned char out[32]);

@@ -81,6 +81,8 @@ QImage WithPremiumData(const std::function<QImage()>& render);
 QImage SeatPage(int width, int height, int names);
 // snap_rankings.cpp
 QImage CompRankPage(int width, int height, int mode);
+// snap_warrant.cpp
+QImage WarrantBookPage(int width, int height);
 QImage IndustryRankingPage(int width, int height);
 QImage RadarPage(int width, int height);
 QImage AboutPage(int width, int height);
@@ -1056,6 +1058,8 @@ const std::vector<snap_page>& SnapPages() {
       {"nuvik-popup-web", "a pop-up notice whose content is a web address", [](int, int) { return NuvikPopupPage(true); }},
       {"com-cost-distribution", "standard quote page: analysis chart with the cost distribution (成本分布) beside it",
        [](int w, int h) { return ComPage(0x20A01, w, h, 0); }},
+      {"warrant-book", "warrant order book (权证盘口王): ten levels of 600000 with its B/S marks and three trades",
+       [](int, int) { return WarrantBookPage(280, 500); }},
       {"comp-rank", "comprehensive ranking window (综合排名): nine lists of 深沪Ａ股",
        [](int w, int h) { return CompRankPage(w, h, 1); }},
       {"comp-rank-row", "comprehensive ranking window: the one-row layout (1行4列)",
