@@ -1,0 +1,84 @@
+// The road to the fund analysis view: 报价/基金分析平台 brings the fund base
+// package down from the server (the data-update dialog), opens the view on
+// the open-end funds of the package, Tab steps through the four lists, a
+// click on a caption sorts and Enter on a held stock opens its funds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "grid/jj_hold_dlg.h"
+#include "grid/jj_view.h"
+#include "platform/gui/dialog.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadFundTest : public RoadTest {
+protected:
+  CJJView* ActiveFunds() const { return dynamic_cast<CJJView*>(ActiveView()); }
+  void OpenFundView() {
+    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+    OnNextDialog([&](CDialog& d) { updateTitle = d.windowTitle().toStdString(); });
+    openWindowLimitMs = 3 * road::StepLimitMs();
+    PickFromMenu("报价", "基金分析平台");
+    const bool open = WaitFor([&] {
+      CJJView* v = ActiveFunds();
+      return v && v->Grid()->rowCount > 0;
+    }, 3 * road::StepLimitMs());
+    openWindowLimitMs = 0;
+    ASSERT_TRUE(open) << "报价/基金分析平台 opened no fund list; the active view is " << ActiveKind();
+    grid = ActiveFunds()->Grid();
+  }
+  CJjGridUnit* grid = nullptr;
+  std::string updateTitle;
+};
+
+TEST_F(RoadFundTest, TheFundViewOpensFromTheMenuWithTheServersFunds) {
+  ASSERT_NO_FATAL_FAILURE(OpenFundView());
+  EXPECT_EQ("Jj", ActiveKind());
+  EXPECT_EQ(0, grid->Kind());
+  EXPECT_EQ("开放式基金列表", grid->ListTitle());
+  EXPECT_EQ(4, grid->rowCount);   // the package's open-end funds
+  EXPECT_EQ("南方积配", grid->CellText(0, 1));
+  EXPECT_FALSE(grid->CellText(0, 10).empty()) << "the fund's chief stock";
+
+  // Tab: closed-end, money-market, the held stocks, and round again.
+  const int kinds[] = {1, 2, 3, 0};
+  for (int k : kinds) {
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return grid->Kind() == k && grid->rowCount > 0; })) << "Tab did not show list " << k << "; kind " << grid->Kind() << ", rows " << grid->rowCount
+                                                                              << ", active " << ActiveKind();
+  }
+}
+
+TEST_F(RoadFundTest, ACaptionClickSortsAndEnterOnAHeldStockListsItsFunds) {
+  ASSERT_NO_FATAL_FAILURE(OpenFundView());
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  ASSERT_TRUE(WaitFor([&] { return grid->Kind() == 3 && grid->rowCount > 0; }));
+  int w = 0;
+  const int x = grid->GetColumnX(3, &w);
+  Click(ActiveFunds(), QPoint(x + w / 2, grid->GetRect().top + grid->titleLineHeight + 3));
+  ASSERT_TRUE(WaitFor([&] { return grid->SortColumn() == 3 && grid->Descending(); }))
+      << "a click on 合计持股(万) did not sort by it";
+  for (int r = 1; r < grid->rowCount; ++r) EXPECT_GE(grid->GetSortValue(r - 1, 3), grid->GetSortValue(r, 3));
+
+  std::string caption;
+  int lines = -1;
+  OnNextDialog([&](CDialog& d) {
+    if (auto* h = dynamic_cast<CJjHoldDlg*>(&d)) {
+      caption = h->m_caption;
+      lines = (int)h->lines.size();
+    }
+    d.EndDialog(IDOK);
+  });
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return lines >= 0; })) << "Enter opened no holdings dialog";
+  EXPECT_EQ(grid->CellText(0, 0) + "主要被下列基金所持有", caption);
+  EXPECT_EQ(std::stoi(grid->CellText(0, 2)), lines) << "one line per fund that holds the stock";
+}
+
+}  // namespace
