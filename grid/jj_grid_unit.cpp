@@ -438,7 +438,7 @@ void CJjGridUnit::Draw(CDC* dc) {
   dc->SetBkMode(TRANSPARENT);
   CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
   const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx);
+  charWidth = std::max(1, (int)e.cx + 2);   // a little room between the cells
   fontHeight = std::max(1, (int)e.cy);
   titleLineHeight = fontHeight + 6;
   headerTextHeight = fontHeight + 6;

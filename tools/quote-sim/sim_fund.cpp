@@ -43,7 +43,7 @@ const sim_fund kFunds[] = {
 
 }  // namespace
 
-std::string SimFundArchive(const SimMarket& market, int tradingDate) {
+void SimFundRecords(const SimMarket& market, int tradingDate, std::string* baseOut, std::string* holdOut) {
   std::vector<const SimSecurity*> stocks;
   const SimSecurity* listedFund = nullptr;
   for (int mk = 0; mk < 2; ++mk)
@@ -100,6 +100,13 @@ std::string SimFundArchive(const SimMarket& market, int tradingDate) {
     }
     ++n;
   }
+  *baseOut = base;
+  *holdOut = hold;
+}
+
+std::string SimFundArchive(const SimMarket& market, int tradingDate) {
+  std::string base, hold;
+  SimFundRecords(market, tradingDate, &base, &hold);
   Encipher(&base);
   Encipher(&hold);
   return SimZipArchive({{"jjbase.dat", base}, {"jjhold.dat", hold}});

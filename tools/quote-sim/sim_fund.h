@@ -11,3 +11,5 @@ class SimMarket;
 // the market's own listed fund code when there is one, so it opens), with
 // one holding of a code no market knows.
 std::string SimFundArchive(const SimMarket& market, int tradingDate);
+// The two files' records as they are before enciphering.
+void SimFundRecords(const SimMarket& market, int tradingDate, std::string* base, std::string* hold);
