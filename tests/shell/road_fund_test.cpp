@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "grid/jj_hold_dlg.h"
 #include "grid/jj_view.h"
@@ -79,6 +80,31 @@ TEST_F(RoadFundTest, ACaptionClickSortsAndEnterOnAHeldStockListsItsFunds) {
   ASSERT_TRUE(WaitFor([&] { return lines >= 0; })) << "Enter opened no holdings dialog";
   EXPECT_EQ(grid->CellText(0, 0) + "主要被下列基金所持有", caption);
   EXPECT_EQ(std::stoi(grid->CellText(0, 2)), lines) << "one line per fund that holds the stock";
+}
+
+// 报价/重仓持股基金 on the grid's current security lists the funds that
+// hold it (after the fund data came down).
+TEST_F(RoadFundTest, TheFundsHoldingTheGridsSecurityFromTheMenu) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  const std::string code = ActiveCode().empty() ? ActiveList().front() : ActiveCode();
+  std::string caption;
+  int lines = -1;
+  std::function<void(CDialog&)> take = [&](CDialog& d) {
+    if (auto* h = dynamic_cast<CJjHoldDlg*>(&d)) {
+      caption = h->m_caption;
+      lines = (int)h->lines.size();
+      d.EndDialog(IDOK);
+    } else {
+      OnNextDialog(take);   // the data update runs on; the holdings come next
+    }
+  };
+  OnNextDialog(take);
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  PickFromMenu("报价", "重仓持股基金");
+  ASSERT_TRUE(WaitFor([&] { return lines >= 0; }, 3 * road::StepLimitMs())) << "no holdings dialog opened";
+  openWindowLimitMs = 0;
+  EXPECT_EQ(code + "主要被下列基金所持有", caption);
+  EXPECT_GE(lines, 1) << "the simulator's first fund holds the first stocks";
 }
 
 }  // namespace
