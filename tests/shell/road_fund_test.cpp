@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <typeinfo>
 
+#include "grid/hqgrid_unit.h"
+#include "grid/hqgrid_view.h"
 #include "grid/jj_hold_dlg.h"
 #include "grid/jj_view.h"
 #include "platform/gui/dialog.h"
+#include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -31,6 +35,9 @@ protected:
     openWindowLimitMs = 0;
     ASSERT_TRUE(open) << "报价/基金分析平台 opened no fund list; the active view is " << ActiveKind();
     grid = ActiveFunds()->Grid();
+    // The user looks at the list and clicks its first row before the keys.
+    Click(ActiveFunds(), QPoint(grid->GetRect().left + 60, grid->GetRect().top + grid->headerHeight + grid->rowHeight / 2));
+    ASSERT_TRUE(WaitFor([&] { return grid->curRow == 0; }));
   }
   CJjGridUnit* grid = nullptr;
   std::string updateTitle;
@@ -50,7 +57,7 @@ TEST_F(RoadFundTest, TheFundViewOpensFromTheMenuWithTheServersFunds) {
   for (int k : kinds) {
     Key(Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([&] { return grid->Kind() == k && grid->rowCount > 0; })) << "Tab did not show list " << k << "; kind " << grid->Kind() << ", rows " << grid->rowCount
-                                                                              << ", active " << ActiveKind();
+                                                                              << ", active " << ActiveKind() << ", focus " << (FocusWidget() ? FocusWidget()->metaObject()->className() : "none") << " " << (FocusWidget() ? typeid(*FocusWidget()).name() : "");
   }
 }
 
@@ -105,6 +112,40 @@ TEST_F(RoadFundTest, TheFundsHoldingTheGridsSecurityFromTheMenu) {
   openWindowLimitMs = 0;
   EXPECT_EQ(code + "主要被下列基金所持有", caption);
   EXPECT_GE(lines, 1) << "the simulator's first fund holds the first stocks";
+}
+
+// The right button on a grid row: the order items come first, in the state
+// the main window's rules give them (闪电买入 as the trading link allows),
+// 相关资讯 greyed; 打开 is still there.
+TEST_F(RoadFundTest, TheGridsMenuStartsWithTheOrderItems) {
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && !ActiveList().empty(); })) << "the grid shows no list";
+  CHqgridUnit* unit = ActiveGrid()->Grid();
+  const RECT r = unit->GetRect();
+  Menus().Cancel();
+  Click(ActiveWidget(), QPoint(r.left + 200, r.top + unit->headerHeight + unit->rowHeight / 2), Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return !LastMenu().empty(); })) << "no context menu";
+  const std::vector<menu_item_info> items = LastMenu();
+  std::vector<UINT> top;
+  for (std::size_t i = 0; i < items.size() && top.size() < 8; ++i)
+    if (items[i].depth == 0) top.push_back(items[i].id);
+  EXPECT_EQ(top, (std::vector<UINT>{5091, 5102, 0, 5280, 5301, 5322, 5402, 0}));
+  struct probe : CCmdUI {
+    void Enable(BOOL on) override { enabled = on; }
+    BOOL enabled = TRUE;
+  } buy;
+  buy.m_nID = 5091;
+  buy.DoUpdate(FrameWidget() ? Frame()->GetSafeHwnd() : nullptr);
+  for (const menu_item_info& m : items) {
+    if (m.id == 5091) {
+      EXPECT_EQ(buy.enabled ? 0u : (UINT)MF_GRAYED, m.flags & MF_GRAYED) << m.text;
+    }
+    if (m.id == 5402) {
+      EXPECT_NE(0u, m.flags & MF_GRAYED) << m.text;
+    }
+    if (m.id == 32792) {
+      EXPECT_EQ(0u, m.flags & MF_GRAYED);
+    }
+  }
 }
 
 }  // namespace
