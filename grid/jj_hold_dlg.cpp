@@ -137,20 +137,20 @@ std::vector<jj_pie_part> FundHoldPie(int mode, const std::vector<jj_hold_line>& 
 
 CJjHoldDlg::CJjHoldDlg(CWnd* parent) : CDialog(IDD, parent) {
   SetTitle("基金持股");
-  SetInitialSize(640, 420);
+  SetInitialSize(720, 420);
 }
 
 BOOL CJjHoldDlg::OnInitDialog() {
   const DWORD child = WS_CHILD | WS_VISIBLE;
-  m_label.Create(m_caption.c_str(), child, RECT{10, 8, 630, 26}, this);
-  list.Create(child | (DWORD)LVS_REPORT | (DWORD)LVS_SHOWSELALWAYS, RECT{10, 30, 400, 370}, this, IDC_LIST);
+  m_label.Create(m_caption.c_str(), child, RECT{10, 8, 710, 26}, this);
+  list.Create(child | (DWORD)LVS_REPORT | (DWORD)LVS_SHOWSELALWAYS, RECT{10, 30, 470, 370}, this, IDC_LIST);
   list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  pie.Create(child, RECT{408, 30, 630, 370}, this, IDC_PIE);
-  m_ok.Create("关闭", child | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{540, 380, 630, 408}, this, IDOK);
+  pie.Create(child, RECT{478, 30, 710, 370}, this, IDC_PIE);
+  m_ok.Create("关闭", child | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{620, 380, 710, 408}, this, IDOK);
   const bool stock = m_mode == 3;
   const char* const cols[6] = {stock ? "基金代码" : "股票代码", stock ? "基金名称" : "股票名称", "持股(万股)",
                                "季增(万股)", "市值(万)", stock ? "占基金净值%" : "占净值%"};
-  const int widths[6] = {62, 80, 70, 70, 62, 76};
+  const int widths[6] = {62, 74, 74, 70, 82, 78};
   for (int c = 0; c < 6; ++c) list.InsertColumn(c, cols[c], c < 2 ? LVCFMT_LEFT : LVCFMT_RIGHT, widths[c]);
   LoadFundHoldings();
   std::vector<fund_base> funds;

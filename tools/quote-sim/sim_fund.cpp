@@ -90,7 +90,7 @@ void SimFundRecords(const SimMarket& market, int tradingDate, std::string* baseO
         const SimSecurity& s = *stocks[(std::size_t)(n * 3 + k) % stocks.size()];
         fund_holding& x = h.items[h.count++];
         x.code = s.code;
-        x.shares = 2.0e6f * (float)(kFundHoldMost - k) + 1.0e5f * (float)n;
+        x.shares = 3.0e5f * (float)(kFundHoldMost - k) + 1.0e4f * (float)n;
         x.prevShares = x.shares * (k % 3 == 0 ? 0.9f : 1.05f);
         x.other = 0.f;
       }
