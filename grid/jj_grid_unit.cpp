@@ -22,6 +22,7 @@
 #include "res/menus.h"
 
 std::function<void()> g_JjUpdateFundData;
+int g_JjNoRowNumbers = 0;
 
 namespace {
 
@@ -444,7 +445,7 @@ void CJjGridUnit::Draw(CDC* dc) {
   headerTextHeight = fontHeight + 6;
   rowHeight = fontHeight + 7;
   headerHeight = 2 * fontHeight + 16;
-  numberColumnWidth = (int)(charWidth * 2.2);
+  numberColumnWidth = g_JjNoRowNumbers ? 0 : (int)(charWidth * 2.2);
   const RECT d = GetDataRect();
   visibleColumns = DisplayedColumns();
   CalcVisibleRange();

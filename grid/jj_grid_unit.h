@@ -35,6 +35,8 @@ struct fund_chief_stock {
 // Asks for a fresh download of the fund data (the data-update dialog) unless
 // this run has one already; set by the shell, none in tests.
 extern std::function<void()> g_JjUpdateFundData;
+// The user setting NoXHCol: no row-number column (set by the shell; 0 by default).
+extern int g_JjNoRowNumbers;
 
 class CJjGridUnit : public CGridBase {
 public:

@@ -31,6 +31,9 @@ void CJJView::OnInitialUpdate() {
   }
   if (PageServices().refreshAllQuotesIfStale) PageServices().refreshAllQuotesIfStale(600);
   m_grid->ApplyColors();
+  // The view has the focus before the data update's dialog opens, so that
+  // the dialog gives it back to this view when it closes.
+  ActivateFrame();
   m_grid->SetKind(0);
   m_grid->SetTabSel(0);
   // The keys go to the new view, also after the data-update dialog handed

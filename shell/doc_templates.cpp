@@ -134,7 +134,11 @@ void RegisterDocTemplates() {
   // The fund analysis view; its grid asks once a run for fresh fund data.
   if (!Factories().count("Jj")) {
     SetViewFactory(
-        "Jj", []() -> CWnd* { return new CJJView(); },
+        "Jj",
+        []() -> CWnd* {
+          g_JjNoRowNumbers = g_UserSettings.NoXHCol ? 1 : 0;
+          return new CJJView();
+        },
         [](CWnd* v) {
           if (auto* j = dynamic_cast<CJJView*>(v)) j->OnInitialUpdate();
         });

@@ -13,6 +13,7 @@
 #include "formula/history_report_calc.h"
 #include "grid/jj_hold_dlg.h"
 #include "platform/core/win_types.h"
+#include "platform/gui/dc.h"
 #include "tests/support/sample_market.h"
 
 namespace {
@@ -206,6 +207,31 @@ TEST_F(JjGridTest, TheHoldingsDialogListsAndSlicesTheHoldings) {
   ASSERT_EQ(2u, pie3.size());
   EXPECT_EQ(90, pie3[0].degrees);   // 1e6 of 4e6 shares
   EXPECT_EQ(270, pie3[1].degrees);
+}
+
+// Painted into a memory context: the row numbers take their column unless
+// the user turned that column off.
+TEST_F(JjGridTest, TheRowNumberColumnFollowsTheSetting) {
+  auto paintedCodeX = [&](int noNumbers) {
+    g_JjNoRowNumbers = noNumbers;
+    grid->SetRect(RECT{0, 0, 800, 400}, 0);
+    grid->SetKind(0);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(nullptr, 800, 400);
+    CBitmap* old = dc.SelectObject(&bmp);
+    {
+      CUnitPaintScope scope(&dc);
+      grid->ProcessMsg(WM_PAINT, 0, 0);
+    }
+    dc.SelectObject(old);
+    int w = 0;
+    return grid->GetColumnX(0, &w);
+  };
+  EXPECT_GT(paintedCodeX(0), 3);
+  EXPECT_EQ(0, paintedCodeX(1));
+  g_JjNoRowNumbers = 0;
 }
 
 }  // namespace
