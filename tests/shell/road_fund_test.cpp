@@ -148,4 +148,29 @@ TEST_F(RoadFundTest, TheGridsMenuStartsWithTheOrderItems) {
   }
 }
 
+// The right button on an open-end fund: its pop-up has no 打开; 十大持仓股
+// opens the fund's holdings.
+TEST_F(RoadFundTest, TheFundsPopUpOpensItsTopHoldings) {
+  ASSERT_NO_FATAL_FAILURE(OpenFundView());
+  std::string caption;
+  int lines = -1;
+  OnNextDialog([&](CDialog& d) {
+    if (auto* h = dynamic_cast<CJjHoldDlg*>(&d)) {
+      caption = h->m_caption;
+      lines = (int)h->lines.size();
+    }
+    d.EndDialog(IDOK);
+  });
+  Menus().ChoosePath("十大持仓股");
+  Click(ActiveFunds(), QPoint(grid->GetRect().left + 60, grid->GetRect().top + grid->headerHeight + grid->rowHeight * 3 / 2),
+        Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return lines >= 0; })) << "十大持仓股 opened no holdings dialog";
+  EXPECT_EQ(1, grid->curRow) << "the right button selects its row";
+  EXPECT_EQ(grid->CellText(1, 1) + "主要持有下列股票", caption);
+  EXPECT_EQ(10, lines);
+  bool open = false;
+  for (const menu_item_info& m : LastMenu()) open = open || m.id == 32792;
+  EXPECT_FALSE(open) << "an open-end fund is not a security to open";
+}
+
 }  // namespace
