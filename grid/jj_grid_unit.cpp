@@ -84,6 +84,7 @@ void CJjGridUnit::LoadRecords() {
   m_funds.clear();
   m_fundNames.clear();
   m_holds.clear();
+  m_holdOf.clear();
   // Whole records only; the counts never pass what the tables hold.
   const std::size_t nf = std::min<std::size_t>((std::size_t)std::max(0, g_FundCount), g_Funds.size() / kFundBaseSize);
   for (std::size_t i = 0; i < nf; ++i) {
@@ -97,6 +98,7 @@ void CJjGridUnit::LoadRecords() {
   for (std::size_t i = 0; i < nh; ++i) {
     fund_hold h;
     if (!ReadFundHold(g_FundHoldings.data() + i * kFundHoldSize, kFundHoldSize, &h)) break;
+    m_holdOf.emplace(h.code, m_holds.size());
     m_holds.push_back(std::move(h));
   }
 }
@@ -180,12 +182,8 @@ void CJjGridUnit::BuildRows() {
 fund_chief_stock CJjGridUnit::GetChiefStock(const fund_base& f) const {
   fund_chief_stock best;
   const std::string key = f.code.substr(0, 6);
-  const fund_hold* h = nullptr;
-  for (const fund_hold& x : m_holds)
-    if (x.code == key) {
-      h = &x;
-      break;
-    }
+  const auto it = m_holdOf.find(key);
+  const fund_hold* h = it != m_holdOf.end() && it->second < m_holds.size() ? &m_holds[it->second] : nullptr;
   if (!h || h->count <= 0) return best;
   best.code = h->items[0].code;
   for (int i = 0; i < h->count && i < kFundHoldMost; ++i) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/fund_records.h"
@@ -108,5 +109,6 @@ private:
   std::vector<fund_base> m_funds;
   std::vector<std::string> m_fundNames;   // UTF-8, by fund index
   std::vector<fund_hold> m_holds;
+  std::unordered_map<std::string, std::size_t> m_holdOf;   // fund code -> its first holdings record
   std::vector<fund_stock_total> m_totals;
 };

@@ -106,11 +106,13 @@ std::vector<jj_pie_part> FundHoldPie(int mode, const std::vector<jj_hold_line>& 
   };
   int used = 0;
   if (mode == 3) {
+    // Odd figures (negative, infinite, not a number) count as nothing.
+    auto shares = [](const jj_hold_line& l) { return std::isfinite(l.shares) && l.shares > 0 ? (double)l.shares : 0.0; };
     double total = 0;
-    for (const jj_hold_line& l : lines) total += std::max(0.f, l.shares);
-    if (total <= 0) return out;
+    for (const jj_hold_line& l : lines) total += shares(l);
+    if (!std::isfinite(total) || total <= 0) return out;
     for (const jj_hold_line& l : lines) {
-      const double pct = std::max(0.f, l.shares) * 100.0 / total;
+      const double pct = shares(l) * 100.0 / total;
       const int d = std::clamp((int)std::lround(pct * 3.6), 0, 360 - used);
       used += d;
       out.push_back({d, label(l, pct)});

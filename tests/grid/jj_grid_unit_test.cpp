@@ -234,4 +234,47 @@ TEST_F(JjGridTest, TheRowNumberColumnFollowsTheSetting) {
   g_JjNoRowNumbers = 0;
 }
 
+// Fund files are outside input: any bytes (counts past ten holdings, texts
+// without their zero, odd floats) list, sort and paint without harm, and a
+// count larger than the table holds reads only the whole records there.
+TEST_F(JjGridTest, AnyBytesInTheFundFilesAreReadSafely) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return (std::uint8_t)((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (int round = 0; round < 4; ++round) {
+    FreeFundHoldings();
+    g_Funds.resize(kFundBaseSize * 40);
+    g_FundHoldings.resize(kFundHoldSize * 40);
+    for (auto& b : g_Funds) b = next();
+    for (auto& b : g_FundHoldings) b = next();
+    for (std::size_t i = 0; i < 40; ++i) g_Funds[i * kFundBaseSize + 24] = (std::uint8_t)('0' + i % 3);
+    g_FundCount = 1000;          // more than the table holds
+    g_FundHoldingCount = 1000;
+    grid->SetRect(RECT{0, 0, 800, 400}, 0);
+    for (int kind = 0; kind < 4; ++kind) {
+      grid->SetKind(kind);
+      EXPECT_LE(grid->rowCount, 40);
+      for (int c = 0; c < grid->ColumnCount(); ++c) {
+        grid->SortByColumn(c);
+        for (int r = 0; r < grid->rowCount; ++r) (void)grid->CellText(r, c);
+      }
+      CDC dc;
+      dc.CreateCompatibleDC(nullptr);
+      CBitmap bmp;
+      bmp.CreateCompatibleBitmap(nullptr, 800, 400);
+      CBitmap* old = dc.SelectObject(&bmp);
+      {
+        CUnitPaintScope scope(&dc);
+        grid->ProcessMsg(WM_PAINT, 0, 0);
+      }
+      dc.SelectObject(old);
+    }
+    std::vector<fund_base> funds;
+    std::vector<fund_hold> holds;
+    ReadFundTables(&funds, &holds);
+    EXPECT_EQ(40u, funds.size());
+    for (const fund_hold& h : holds) EXPECT_LE(h.count, kFundHoldMost);
+    if (!funds.empty()) (void)FundHoldPie(0, FundHoldLines(0, funds[0].code, funds[0].totalNet, funds, holds));
+  }
+}
+
 }  // namespace
