@@ -3,13 +3,18 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <cstring>
 
 #include "common/state/look_settings.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "data/stock_table.h"
+#include "common/app_msgbox.h"
+#include "common/draw_kit.h"
 #include "pages/page_services.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/printing.h"
 #include "platform/core/menu.h"
 
 CJJView::CJJView() {
@@ -71,8 +76,63 @@ void CJJView::ApplyColors(int) {
   Invalidate(FALSE);
 }
 
+void CJJView::PaintPicture(CDC* dc, int width, int height) {
+  {
+    CUnitPaintScope scope(dc);
+    m_grid->ProcessMsg(WM_PAINT, 1, 0);
+  }
+  CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
+  CPen* old = dc->SelectObject(&pen);
+  dc->MoveTo(0, 0);
+  dc->LineTo(width - 1, 0);
+  dc->LineTo(width - 1, height - 1);
+  dc->LineTo(0, height - 1);
+  dc->LineTo(0, 0);
+  dc->SelectObject(old);
+}
+
+int CJJView::Print(bool preview) {
+  if (IsDarkColor(g_ColorsExt[0]) &&
+      AppMessageBox(GetSafeHwnd(), "背景太暗,建议将系统背景色调节白底再打印,要强制打印吗?", MB_ICONQUESTION | MB_OKCANCEL) !=
+          IDOK)
+    return 0;
+  RECT r{};
+  GetClientRect(&r);
+  const int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
+  CDC mem;
+  mem.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = mem.SelectObject(&bmp);
+  PaintPicture(&mem, w, h);
+  // The picture over the page, its proportions kept.
+  auto draw = [&mem, w, h](CDC* dc, int, SIZE page) {
+    const double scale = std::min((double)page.cx / w, (double)page.cy / h);
+    dc->StretchBlt(0, 0, (int)(w * scale), (int)(h * scale), &mem, 0, 0, w, h, SRCCOPY);
+  };
+  int done = 0;
+  if (preview) {
+    done = PrintPreview(this, "基金分析", 1, draw) == IDOK ? 1 : 0;
+  } else {
+    CPrintJob job;
+    if (job.StartWithDialog(this, "基金分析")) {
+      if (CDC* dc = job.StartPage()) {
+        draw(dc, 0, job.GetPageSize());
+        job.EndPage();
+      }
+      done = job.EndDoc() ? 1 : 0;
+    }
+  }
+  mem.SelectObject(old);
+  return done;
+}
+
 int CJJView::OnUpdateCommand(CCmdUI* ui) {
   const UINT id = ui->m_nID;
+  if (id == 57607 || id == 57608 || id == 57609) {
+    ui->Enable(TRUE);
+    return 1;
+  }
   if (id >= CJjGridUnit::kTabFirst && id < CJjGridUnit::kTabFirst + 4) {
     ui->Enable(TRUE);
     ui->SetCheck(m_grid->Kind() == (int)(id - CJjGridUnit::kTabFirst) ? 1 : 0);
@@ -181,6 +241,10 @@ LRESULT CJJView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_COMMAND: {
       const UINT id = LOWORD(wParam);
+      if (id == 57607 || id == 57608 || id == 57609) {
+        Print(id == 57609);
+        return 0;
+      }
       if (m_grid->OnCommand(id)) return 0;
       break;
     }

@@ -29,6 +29,12 @@ public:
   void SelectStock(const char* code) { m_grid->SelectFund(code); }
   void ApplyColors(int repaintMode);
   int OnUpdateCommand(CCmdUI* ui);
+  // The view as it shows now, framed by a one-pixel line (the printed picture).
+  void PaintPicture(CDC* dc, int width, int height);
+  // Prints the view (57607, 57608) or shows the print preview (57609): on a
+  // dark scheme the user is asked first; one landscape page with the view
+  // stretched over it. 1 when something was printed or shown.
+  int Print(bool preview);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
