@@ -19,6 +19,7 @@
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/stock_table.h"
+#include "grid/grid_order_menu.h"
 #include "grid/history_stats_refresh.h"
 #include "grid/hqgrid_page_menu.h"
 #include "grid/hqgrid_unit.h"
@@ -495,11 +496,14 @@ void CHqgridUnit::OnRButtonUp(POINT p) {
   CMenu* sub = menu.GetSubMenu(0);
   if (!sub) return;
   HWND mainWnd = GetMainWindowHandle();
+  InsertGridOrderItems(sub, true, mainWnd);
   POINT screen = p;
   if (owner) owner->ClientToScreen(&screen);
   const UINT cmd = sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y,
                                        owner ? owner->GetSafeHwnd() : mainWnd);
-  if (cmd && owner) owner->PostMessage(WM_COMMAND, cmd, 0);
+  // The order items are the main window's commands.
+  if (cmd && IsGridOrderCommand(cmd) && mainWnd) ::PostMessage(mainWnd, WM_COMMAND, cmd, 0);
+  else if (cmd && owner) owner->PostMessage(WM_COMMAND, cmd, 0);
 }
 
 void CHqgridUnit::ChooseColumn(UINT command) {

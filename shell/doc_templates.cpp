@@ -11,6 +11,7 @@
 #include "data/grid_tabs.h"
 #include "grid/his_view.h"
 #include "grid/hqgrid_view.h"
+#include "grid/jj_view.h"
 #include "pages/com_view.h"
 #include "pages/com_view2.h"
 #include "pages/placeholder_view.h"
@@ -18,6 +19,7 @@
 #include "shell/interface_options.h"
 #include "shell/main_frame.h"
 #include "shell/top_func_view.h"
+#include "shell/update_data_dlg.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -129,6 +131,19 @@ void RegisterDocTemplates() {
         [](CWnd* v) {
           if (auto* h = dynamic_cast<CHisView*>(v)) h->OnInitialUpdate();
         });
+  // The fund analysis view; its grid asks once a run for fresh fund data.
+  if (!Factories().count("Jj")) {
+    SetViewFactory(
+        "Jj",
+        []() -> CWnd* {
+          g_JjNoRowNumbers = g_UserSettings.NoXHCol ? 1 : 0;
+          return new CJJView();
+        },
+        [](CWnd* v) {
+          if (auto* j = dynamic_cast<CJJView*>(v)) j->OnInitialUpdate();
+        });
+    g_JjUpdateFundData = [] { RequestFundDataUpdate(); };
+  }
   g_Views.SetDocumentOpener([](const char* name) { return OpenTemplateView(name) != nullptr; });
 }
 

@@ -51,7 +51,9 @@
 #include "net/services/server_state.h"
 #include "pages/com_view.h"
 #include "data/grid_tabs.h"
+#include "data/fund_holdings.h"
 #include "grid/his_view.h"
+#include "grid/jj_hold_dlg.h"
 #include "pages/com_view2.h"
 #include "pages/layout_dlgs.h"
 #include "platform/core/file_util.h"
@@ -865,7 +867,17 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33701, 33708, "", kPremium);
   t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;
   t.Add(795, "基金分析平台", [](CMainFrame& f, UINT) { f.SendViewCommand(8, 0); }, NeedsView("Jj"));
-  t.Later(34068, "重仓持股基金", "the fund holdings dialog");
+  t.Add(34068, "重仓持股基金", [](CMainFrame& f, UINT) {
+    // The funds that hold the current security (the fund data brought down first).
+    const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(GetActiveSecurityNo()) : nullptr;
+    if (!s) return;
+    if (!LoadFundHoldings()) RequestFundDataUpdate();
+    CJjHoldDlg dlg(&f);
+    dlg.m_mode = 3;
+    dlg.m_code = std::string(s->code, strnlen(s->code, 6));
+    dlg.m_caption = dlg.m_code + "主要被下列基金所持有";
+    dlg.DoModal();
+  }, When([] { return GetActiveSecurityNo() >= 0; }));
   t.Add(1775, "江恩正方", [](CMainFrame&, UINT) { RunGannSquare(GetActiveSecurityNo()); });
 
   // ---- trading ----

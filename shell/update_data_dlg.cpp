@@ -12,6 +12,7 @@
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "platform/core/gbk.h"
+#include "shell/login_config.h"
 #include "shell/main_frame.h"
 
 int g_UpdateDataKind = 0;
@@ -199,6 +200,12 @@ int RunUpdateDataDialog(CWnd* parent) {
   dlg.m_remote = g_UpdateDataRemote;
   dlg.m_local = g_UpdateDataLocal;
   return (int)dlg.DoModal();
+}
+
+void RequestFundDataUpdate() {
+  if (g_FundBaseUpdated || g_LoginConfig.DebugMode || !g_Online || !g_MainFrame) return;
+  g_UpdateDataKind = 2;
+  g_MainFrame->SendMessage(WM_COMMAND, 33618, 0);
 }
 
 void UpdateGridPageFiles() {

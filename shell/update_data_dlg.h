@@ -77,4 +77,8 @@ int RunUpdateDataDialog(CWnd* parent);
 // run (until the trend navigation was updated), online, through the main
 // window's command 33618 with the trend-navigation kind.
 void UpdateGridPageFiles();
+// The fund base package brought up to date before the fund view loads the
+// fund files: once per run (until it was updated), online, not in debug
+// mode, through the main window's command 33618 with the fund kind.
+void RequestFundDataUpdate();
 extern CUpdateDataDlg* g_UpdateDataDlg;

@@ -9,6 +9,7 @@
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_files.h"
+#include "tools/quote-sim/sim_fund.h"
 #include "tools/quote-sim/sim_pages.h"
 #include "tools/quote-sim/sim_series.h"
 
@@ -110,6 +111,11 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
                                        : SimZipArchive(SimPageFiles(s.Market(), s.Options().tendName));
           it = pageArchives->insert_or_assign(name, zip).first;
         }
+        return it->second;
+      }
+      if (name == "jjbase.zip") {
+        auto it = pageArchives->find(name);
+        if (it == pageArchives->end()) it = pageArchives->insert_or_assign(name, SimFundArchive(s.Market(), s.Day().Date())).first;
         return it->second;
       }
       if (name == "jgdata.zip") {

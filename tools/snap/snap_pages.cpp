@@ -95,6 +95,8 @@ QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
 QImage HistoryReportPage(int width, int height, int sortColumn);
 QImage StrengthReportPage(int width, int height);
+QImage FundGridPage(int width, int height, int kind);
+QImage FundHoldingsPage(int width, int height);
 
 namespace {
 
@@ -1090,6 +1092,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return HistoryReportPage(w, h, 3); }},
       {"report-strength", "报表分析: the strength report of the A shares against 上证指数, by 今日强",
        [](int w, int h) { return StrengthReportPage(w, h); }},
+      {"fund-open", "基金分析: the open-end funds of the fund base package with their chief stocks",
+       [](int w, int h) { return FundGridPage(w, h, 0); }},
+      {"fund-held-stocks", "基金分析: the stocks the funds hold, by the total shares held",
+       [](int w, int h) { return FundGridPage(w, h, 3); }},
+      {"fund-holdings", "基金持股: the first open-end fund's holdings with their share of its net value and the pie",
+       FundHoldingsPage},
       {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
        [](int, int) { return SysTestPage(0); }},
       {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",
