@@ -62,7 +62,7 @@ void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned c
 }
 
 void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
-  // Premium extra records: brief (52 bytes) or statistics (124 + 2).
+  // Premium brief records (52 bytes); the statistics records (1395) are sim_trajectory.cpp's.
   const SimHandler extra = [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     const bool brief = req.code == 1390;
     Body b(2, 0);
@@ -90,7 +90,6 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
     return true;
   };
   sim.SetHandler(1390, extra);
-  sim.SetHandler(1395, extra);
 
   // Market statistics: the five pivot prices, the trend flag and three prices.
   sim.SetHandler(1322, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
