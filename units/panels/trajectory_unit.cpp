@@ -254,7 +254,9 @@ LRESULT CZlgjtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case UM_UNIT_CHART_CURSOR: {
       const fxt_cursor_info& f = g_FxtCursorInfo;
-      if (f.bars && f.count > 0 && f.cursorBar >= 0 && f.cursorBar < f.count) {
+      // A chart of another security (a layout's unlinked chart) does not pick this unit's day.
+      const bool same = !f.security || !security || f.security == security;
+      if (same && f.bars && f.count > 0 && f.cursorBar >= 0 && f.cursorBar < f.count) {
         HideTip();
         cursorDate = f.bars[f.cursorBar].date;
         Paint();

@@ -15,6 +15,7 @@
 #include "pages/page_services.h"
 #include "platform/gui/window.h"
 #include "tests/support/mem_dc.h"
+#include "units/fxt/fxt_cursor_info.h"
 
 namespace {
 
@@ -206,6 +207,40 @@ TEST_F(ZlgjtUnitTest, TheWindVaneDials) {
   kvtest::MemDC small(300, 40, 0);
   Paint(*low, small);
   EXPECT_EQ(20260109, low->displayedDate);
+}
+
+// The chart's cursor picks the day shown; a chart of another security does not.
+TEST_F(ZlgjtUnitTest, TheChartCursorPicksTheDay) {
+  auto u = Unit(ZLGJT_UNIT, 300, 400);
+  Feed(*u, FiveDays());
+  security_record mine{}, other{};
+  u->security = &mine;
+  bar_record bars[2]{};
+  bars[0].date = 20260106;
+  bars[1].date = 20260108;
+  const fxt_cursor_info kept = g_FxtCursorInfo;
+  g_FxtCursorInfo.bars = bars;
+  g_FxtCursorInfo.count = 2;
+  g_FxtCursorInfo.cursorBar = 0;
+  g_FxtCursorInfo.security = &mine;
+  kvtest::MemDC mem(300, 400, 0);
+  {
+    CUnitPaintScope scope(&mem.dc);
+    u->ProcessMsg(UM_UNIT_CHART_CURSOR, 0, 0);
+  }
+  EXPECT_EQ(20260106, u->cursorDate);
+  EXPECT_EQ(20260106, u->displayedDate);
+  g_FxtCursorInfo.cursorBar = 1;
+  g_FxtCursorInfo.security = &other;
+  u->ProcessMsg(UM_UNIT_CHART_CURSOR, 0, 0);
+  EXPECT_EQ(20260106, u->cursorDate);
+  g_FxtCursorInfo.security = &mine;
+  {
+    CUnitPaintScope scope(&mem.dc);
+    u->ProcessMsg(UM_UNIT_CHART_CURSOR, 0, 0);
+  }
+  EXPECT_EQ(20260108, u->displayedDate);
+  g_FxtCursorInfo = kept;
 }
 
 TEST_F(ZlgjtUnitTest, WithoutPremiumDataOnlyTheNotice) {
