@@ -203,6 +203,26 @@ void ShowCompRank(CMainFrame& f, UINT command) {
   if (CWnd* w = f.m_modeless[MODELESS_COMP_RANK]) w->SendMessage(WM_COMMAND, command, 0);
 }
 
+// 关联报价分析, 主力轨迹图 and 主力风向标 (33706-33708): the current security
+// (601398 when none) shown on the chart page, which then gets the unit page
+// of the premium unit (the extension area's 23301, 23302; the premium
+// column's 23294).
+void ShowPremiumUnitPage(CMainFrame& f, UINT command) {
+  if (!g_StockTable) return;
+  int stock = GetActiveSecurityNo();
+  if (stock < 0) stock = g_StockTable->FindIndex("601398", 1);
+  const security_record* s = stock >= 0 ? g_StockTable->GetStockByIndex(stock) : nullptr;
+  if (!s) return;
+  if (command == 33708 && !HasLevel2Data(s)) {
+    AppMessageBox(f.GetSafeHwnd(), "当前品种无主力风向标数据,请切换到相应的深或沪市场股票!", MB_ICONINFORMATION);
+    return;
+  }
+  const UINT page = command == 33706 ? 23301 : command == 33707 ? 23302 : 23294;
+  const std::string code(s->code, strnlen(s->code, sizeof s->code));
+  ShowSecurityInChart(2, code.c_str(), s->market, 501, 0, nullptr, 0, 0, nullptr);
+  if (IOpenView* v = FindViewByName("Com")) ::PostMessage(v->GetViewHwnd(), WM_COMMAND, page, 0);
+}
+
 // A screening dialog's command: off while one of the other screening windows
 // named in others is open (its own window only comes back), and without the
 // formula engine when it needs one.
@@ -864,7 +884,9 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
   t.Add(33620, "权证盘口王", [](CMainFrame& f, UINT) { RunWarrantBook(f); });
   t.Add(33619, "权证盘口王设置", [](CMainFrame& f, UINT) { RunWarrantSettings(f); });
-  t.Later(33701, 33708, "", kPremium);
+  t.Later(33701, 33705, "", kPremium);
+  t.Add(33706, 33708, "", [](CMainFrame& f, UINT id) { ShowPremiumUnitPage(f, id); },
+        When([] { return IsLevel2Enabled() && g_HasRightE; })).missing = kPremium;
   t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;
   t.Add(795, "基金分析平台", [](CMainFrame& f, UINT) { f.SendViewCommand(8, 0); }, NeedsView("Jj"));
   t.Add(34068, "重仓持股基金", [](CMainFrame& f, UINT) {

@@ -27,6 +27,11 @@ struct Mode2 {
   ~Mode2() { g_ProtocolMode = 1; }
 };
 
+// A watch-list chunk the connection did not take is tried again this often,
+// this many milliseconds apart, before the next tick of timer 7.
+constexpr int kWatchRetries = 20;
+constexpr int kWatchRetryMs = 100;
+
 void Count(int* tick) { *tick = (*tick + 1) % 30000; }
 
 bool StockKeys(int stockNumber, stock_key7* home, ds_key10* ext, bool* isExt) {
@@ -56,6 +61,14 @@ void CMainFrame::OnTimer(UINT id) {
     case TIMER_WATCHDOG: TimerWatchdog(); break;
     case TIMER_ROLL_QUOTES: TimerRollQuotes(); break;
     case TIMER_WATCH_LIST: TimerWatchList(); break;
+    case TIMER_WATCH_RETRY:
+      KillTimer(TIMER_WATCH_RETRY);
+      if (!m_alertRetryPending) break;
+      m_alertRetryPending = false;
+      m_alertInRetry = true;
+      TimerWatchList();
+      m_alertInRetry = false;
+      break;
     case TIMER_IDLE: TimerIdle(); break;
     case TIMER_L2_LIST0: TimerL2(0); break;
     case TIMER_L2_LIST1: TimerL2(1); break;
@@ -250,6 +263,7 @@ void CMainFrame::TimerRollQuotes() {
 
 // Timer 7: the alert watch list in chunks of 80.
 void CMainFrame::TimerWatchList() {
+  if (!m_alertInRetry) m_alertRetries = 0;   // a new tick: the chunk gets its tries again
   const bool wanted = g_RadarOn || g_ConditionWarnOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
   if (!wanted || !g_Online || g_Downloading || IsQuietOffHours() || !g_MainFrameReady) return;
   if (m_alertRound == 0 && m_alertPos == 0 && m_hooks.buildWatchList) m_hooks.buildWatchList(&m_watchList);
@@ -269,12 +283,29 @@ void CMainFrame::TimerWatchList() {
     ++pos;
   }
   Prepare(43);
+  int taken = 1;
   {
     Mode2 m;
-    if (!home.empty() && g_FrameProtocol.ReqGridQuotes) g_FrameProtocol.ReqGridQuotes(home.data(), (int)home.size());
-    if (!ext.empty() && g_DsOnline.load() && g_FrameProtocol.ReqDsQuotes)
-      g_FrameProtocol.ReqDsQuotes(ext.data(), (int)ext.size());
+    if (!home.empty() && g_FrameProtocol.ReqGridQuotes)
+      taken = g_FrameProtocol.ReqGridQuotes(home.data(), (int)home.size());
+    if (!ext.empty() && g_DsOnline.load() && g_FrameProtocol.ReqDsQuotes) {
+      const int r = g_FrameProtocol.ReqDsQuotes(ext.data(), (int)ext.size());
+      if (home.empty()) taken = r;
+    }
   }
+  if (!taken) {
+    // In mode 2 the connection takes the request only when the one in
+    // flight has been answered. The index quotes of timer 1 (same period,
+    // started just before) are always in flight at this tick, so the chunk
+    // stays where it is and goes out as soon as the connection is free.
+    if (!m_alertRetryPending && m_alertRetries < kWatchRetries) {
+      ++m_alertRetries;
+      m_alertRetryPending = true;
+      SetTimer(TIMER_WATCH_RETRY, kWatchRetryMs);
+    }
+    return;
+  }
+  m_alertRetries = 0;
   if (pos >= m_watchList.size()) {
     m_alertPos = 0;
     ++m_alertRound;

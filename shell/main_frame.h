@@ -204,6 +204,8 @@ public:
   int m_lastClockMinute = -1;
   int m_dsIdleTicks = 0;
   int m_alertPos = 0, m_alertRound = 0;
+  int m_alertRetries = 0;          // tries of the chunk the connection did not take yet
+  bool m_alertRetryPending = false, m_alertInRetry = false;
   int m_mineScanPos = 0, m_mineScanStep = 80;
   // Automatic information-server connects; from 100 none is tried until it is reset to 0.
   int m_infoConnectAttempts = 100;

@@ -43,6 +43,7 @@
 #include "units/panels/premium_tick_units.h"
 #include "units/panels/tick2_unit.h"
 #include "units/panels/tick_unit.h"
+#include "units/panels/trajectory_unit.h"
 #include "units/panels/tv_unit.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/fjb_unit.h"
@@ -281,6 +282,12 @@ void InstallPageWiring() {
   RegisterUnitCreator(HYCJ_UNIT, CreateHycjUnit);
   InstallWebPages();   // the web page unit
   RegisterUnitCreator(TV_UNIT, CreateTvUnit);   // the title bar
+  // The main-force trajectory and wind vane.
+  g_DdeShortPeriod = u.ShortPeriod;
+  g_DdeLongPeriod = u.LongPeriod;
+  g_HideServiceOffers = g_InterfaceOptions.NoAdvert;
+  RegisterUnitCreator(ZLGJT_UNIT, CreateZlgjtUnit);
+  RegisterUnitCreator(ZLFXB_UNIT, CreateZlgjtUnit);
 }
 
 int LoadChartPlugins() {

@@ -264,6 +264,41 @@ TEST_F(TimerTest, TheWatchListGoesOutInChunksOfEighty) {
   }
 }
 
+// A chunk the connection does not take (in mode 2 it waits for the answer
+// in flight) is not skipped: the position stays, the chunk is tried again
+// shortly after and the round goes on from there.
+TEST_F(TimerTest, AWatchListChunkTheConnectionRefusedIsSentAgain) {
+  g_Online = 1;
+  g_RadarOn = 1;
+  std::vector<int> list;
+  for (int i = 0; i < 100; ++i) list.push_back(i % 7);
+  frame->m_hooks.buildWatchList = [&](std::vector<int>* out) { *out = list; };
+  int refuse = 2;   // the first two tries find the connection busy
+  g_FrameProtocol.ReqGridQuotes = [&](const stock_key7*, int n) {
+    chunks.push_back(n);
+    if (refuse > 0) {
+      --refuse;
+      return 0;
+    }
+    return 1;
+  };
+  frame->m_alertRound = frame->m_alertPos = 0;
+  Tick(TIMER_WATCH_LIST);
+  EXPECT_EQ((std::vector<int>{80}), chunks);
+  EXPECT_EQ(0, frame->m_alertPos);   // still the first chunk
+  Tick(TIMER_WATCH_RETRY);   // the retry comes 100 ms later: still busy
+  EXPECT_EQ(0, frame->m_alertPos);
+  Tick(TIMER_WATCH_RETRY);
+  EXPECT_EQ(80, frame->m_alertPos);
+  EXPECT_EQ((std::vector<int>{80, 80, 80}), chunks);   // the same chunk until taken
+  Tick(TIMER_WATCH_RETRY);   // none is waiting: nothing more before the next tick
+  EXPECT_EQ(3u, chunks.size());
+  Tick(TIMER_WATCH_LIST);
+  EXPECT_EQ((std::vector<int>{80, 80, 80, 20}), chunks);
+  EXPECT_EQ(0, frame->m_alertPos);
+  EXPECT_EQ(1, frame->m_alertRound);
+}
+
 TEST_F(TimerTest, PremiumQuotesOfTheActivePagesStaleStocks) {
   FakeView page({"Com"}), other({"Grid"});
   page.stale = {1, 2, 3};

@@ -62,9 +62,8 @@ void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned c
 }
 
 void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
-  // Premium extra records: brief (52 bytes) or statistics (124 + 2).
+  // Premium brief records (52 bytes); the statistics records (1395) are sim_trajectory.cpp's.
   const SimHandler extra = [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const bool brief = req.code == 1390;
     Body b(2, 0);
     int n = 0;
     for (int i = 0; i < req.U16(2); ++i) {
@@ -73,14 +72,8 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
       if (!sec) continue;
       const int trades = model->VisibleTicks(*sec);
       Key7(b, *sec);
-      if (brief) {
-        PutI32(b, model->ClockMinute() * 60);
-        for (int k = 0; k < 12; ++k) PutI32(b, trades * (k + 1));
-      } else {
-        for (int k = 0; k < 30; ++k) PutI32(b, trades + k);
-        PutU16(b, 0);
-        PutI32(b, trades);   // trades counted: the stamp of the next request
-      }
+      PutI32(b, model->ClockMinute() * 60);
+      for (int k = 0; k < 12; ++k) PutI32(b, trades * (k + 1));
       ++n;
     }
     b[0] = (unsigned char)n;
@@ -90,7 +83,6 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
     return true;
   };
   sim.SetHandler(1390, extra);
-  sim.SetHandler(1395, extra);
 
   // Market statistics: the five pivot prices, the trend flag and three prices.
   sim.SetHandler(1322, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {

@@ -128,6 +128,7 @@ std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
   RegisterPremiumTickHandlers(sim, model);
   RegisterTextHandlers(sim, model);
   RegisterWarrantHandlers(sim, model);
+  RegisterTrajectoryHandlers(sim, model);
   return model;
 }
 

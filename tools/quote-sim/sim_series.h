@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "tools/quote-sim/sim_day.h"
 
@@ -25,6 +26,23 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
 
 // The fast order-book feed of the warrant order-book windows (sim_warrant.cpp; 1396).
 void RegisterWarrantHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// The main-force statistics of trades (sim_trajectory.cpp): active buys and
+// sells (lots, side 0 bought at the ask), the big trades (200 lots and more)
+// by class (0 below 280 lots, 1 from 280) and side, their counts.
+struct SimMainForce {
+  std::int64_t active[2] = {};
+  std::int64_t volume[2][2] = {};
+  std::int64_t trades[2][2] = {};
+  std::int64_t total = 0, count = 0;
+};
+SimMainForce SimMainForceOf(const SimTick* ticks, int n);
+// The 126-byte premium statistics record of the trades so far (request 1395).
+std::vector<unsigned char> SimStatRecord(const SimMainForce& m);
+// The 96-byte stored day statistics of one security's day: from the day's
+// trades when it has them, else from its bar.
+std::vector<unsigned char> SimDayStatRecord(const SimSecurity& s, const SimBar& bar, const SimTradingDay* day);
+// 1395 and 4043 over the day model.
+void RegisterTrajectoryHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
 
 // The monitor event the simulator reports at a position (32 bytes).
 void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned char out[32]);

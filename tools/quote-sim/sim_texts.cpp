@@ -223,41 +223,7 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     r.Add(b);
     return true;
   });
-  // Day statistics of one exchange (d at byte 2) and one date (a): one
-  // 96-byte record per security on weekdays, nothing at weekends; the part
-  // from offset b, at most c bytes; the answer's value is the day's total.
-  sim.SetHandler(4043, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    const int market = req.U16(2), date = req.I32(4), offset = req.I32(8), most = req.I32(12);
-    if (offset < 0 || most <= 0) return false;
-    Body day;
-    if (market > 1) {   // no such exchange: an answer of kind 2
-      Body b;
-      PutU16(b, 2);
-      PutI32(b, 0);
-      PutI32(b, 0);
-      r.Add(b);
-      return true;
-    }
-    const int wd = SimWeekday(date);
-    if (wd != 0 && wd != 6)
-      for (const SimSecurity& sec : s.Market().List(market)) {
-        const std::size_t at = day.size();
-        day.resize(at + 96, 0);
-        std::memcpy(day.data() + at, &date, 4);
-        const std::string stats = Text("stats" + sec.code + std::to_string(date), 60);
-        std::memcpy(day.data() + at + 4, stats.data(), 60);
-        std::memcpy(day.data() + at + 64, sec.code.data(), std::min<std::size_t>(sec.code.size(), 12));
-      }
-    const std::size_t from = std::min(day.size(), (std::size_t)offset);
-    const std::size_t n = std::min(day.size() - from, (std::size_t)most);
-    Body b;
-    PutU16(b, market);
-    PutI32(b, (std::int32_t)day.size());
-    PutI32(b, (std::int32_t)n);
-    b.insert(b.end(), day.begin() + (std::ptrdiff_t)from, day.begin() + (std::ptrdiff_t)(from + n));
-    r.Add(b);
-    return true;
-  });
+  // Day statistics (4043): sim_trajectory.cpp.
   sim.SetHandler(4029, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     Body b(2, 0);
     int n = 0;

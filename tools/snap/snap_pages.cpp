@@ -85,6 +85,7 @@ QImage CompRankPage(int width, int height, int mode);
 QImage WarrantBookPage(int width, int height);
 QImage IndustryRankingPage(int width, int height);
 QImage RadarPage(int width, int height);
+QImage TrajectoryPage(int width, int height, int type);
 QImage AboutPage(int width, int height);
 QImage TipPage(int width, int height);
 QImage OrderPromptPage(int width, int height);
@@ -1070,6 +1071,10 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return IndustryRankingPage(188, 300); }},
       {"panel-radar", "market radar (市场雷达): the alert engine's radar events of a morning, the third row selected",
        [](int, int) { return RadarPage(300, 340); }},
+      {"panel-trajectory", "main-force trajectory (主力轨迹图): average buys and sells, net sums over 60, 10 days and the day",
+       [](int, int) { return WithPremiumData([] { return TrajectoryPage(420, 300, ZLGJT_UNIT); }); }},
+      {"panel-wind-vane", "main-force wind vane (主力风向标): the three dials and the table of volumes",
+       [](int, int) { return WithPremiumData([] { return TrajectoryPage(300, 420, ZLFXB_UNIT); }); }},
       {"sector-page", "sector settings: the user sector page (用户板块管理) with the members of 银行",
        [](int w, int h) { return SectorPage(w, h, 0); }},
       {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/state/look_settings.h"
@@ -14,7 +15,9 @@
 #include "formula/radar_unit.h"
 #include "formula/warn_engine.h"
 #include "platform/gui/dc.h"
+#include "pages/page_services.h"
 #include "units/panels/hycj_unit.h"
+#include "units/panels/trajectory_unit.h"
 #include "units/panels/comp_rank_dlg.h"
 #include "units/panels/zhsort_unit.h"
 
@@ -122,5 +125,42 @@ QImage RadarPage(int width, int height) {
   unit.selection = 2;
   QImage img = UnitPicture(unit, width, height);
   ClearWarnLogs();
+  return img;
+}
+
+// The main-force trajectory (type 50) or wind vane (51) of a Shanghai share
+// over sixty days of statistics: buying ahead of selling in the last weeks.
+QImage TrajectoryPage(int width, int height, int type) {
+  SetListColours();
+  const std::vector<const security_record*> shares = ShanghaiShares(1);
+  if (shares.empty()) return QImage();
+  const int keptE = g_HasRightE;
+  g_HasRightE = 1;
+  unit_create_info info;
+  info.unitType = type;
+  std::unique_ptr<CUnit> made(CreateZlgjtUnit(&info));
+  auto& unit = static_cast<CZlgjtUnit&>(*made);
+  unit.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)g_StockTable->StockNumberOf(shares[0]), 0);
+  unit.ProcessMsg(WM_SIZE, 0, MAKELPARAM((unsigned)width, (unsigned)height));
+  unit.hasLevel2 = 1;
+  constexpr int kDays = 60;
+  unit.items.assign((size_t)kDays * kPkDayItemSize, 0);
+  for (int i = 0; i < kDays; ++i) {
+    unsigned char* p = unit.items.data() + (size_t)i * kPkDayItemSize;
+    const std::int32_t date = 20260000 + (1 + i / 20) * 100 + 1 + i % 20;
+    const float wave = (float)(i % 7) - 3.f, trend = (float)i / kDays;
+    const float activeBuy = 52000.f + 900.f * wave + 9000.f * trend, activeSell = 50000.f - 700.f * wave;
+    const float mainBuy = activeBuy * (0.42f + 0.1f * trend), mainSell = activeSell * 0.45f;
+    std::memcpy(p, &date, 4);
+    std::memcpy(p + 12 * 4, &activeBuy, 4);
+    std::memcpy(p + 13 * 4, &activeSell, 4);
+    std::memcpy(p + 17 * 4, &mainBuy, 4);
+    std::memcpy(p + 18 * 4, &mainSell, 4);
+  }
+  unit.itemCount = kDays;
+  unit.rows = ComputeZlgjtRows(unit.items.data(), kDays, unit.mode, unit.shortPeriod, unit.longPeriod);
+  unit.computed = 1;
+  QImage img = UnitPicture(unit, width, height);
+  g_HasRightE = keptE;
   return img;
 }
