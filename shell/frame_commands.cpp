@@ -35,6 +35,8 @@
 #include "common/view_switch.h"
 #include "units/fxt/gann_square_dlg.h"
 #include "units/panels/comp_rank_dlg.h"
+#include "units/panels/bigorder_monitor_dlg.h"
+#include "shell/online_count_dlg.h"
 #include "controls/block_calc_dlg.h"
 #include "controls/block_page.h"
 #include "controls/local_stock_pages.h"
@@ -792,7 +794,10 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_WarnEngine != nullptr; }));
   t.Add(5350, "设置条件预警", [](CMainFrame& f, UINT) { RunStockConditionDialog(f, GetActiveSecurityNo()); },
         When([] { return g_WarnEngine != nullptr; }), "Ctrl+Y");
-  t.Add(32160, "在线人气", [](CMainFrame&, UINT) {}, Grey()).missing = "the online popularity window";
+  t.Add(32160, "在线人气", [](CMainFrame& f, UINT) {
+    if (!g_Online || !g_ServerOptions.online_popularity) return;
+    ShowModelessOnce(f, MODELESS_ONLINE_COUNT, [&] { return NewModeless<COnlineCountDlg>(f); });
+  }, When([] { return g_Online && g_ServerOptions.online_popularity; }));
   t.Add(32979, "股票组合计算", [](CMainFrame& f, UINT) {
     ShowModelessOnce(f, MODELESS_BLOCK_CALC, [&] { return NewModeless<CBlockCalcDlg>(f); });
   });
@@ -852,7 +857,11 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_UserSettings.RollBarDisabled == 0; }));
   t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
   t.Later(34392, "", "the broker seat window");
-  t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
+  // The main-force monitor: made once, restored when minimised.
+  t.Add(1948, "主力监控精灵", [](CMainFrame& f, UINT) {
+    if (!g_ServerOptions.stamp_quotes) return;
+    ShowModelessOnce(f, MODELESS_MONITOR, [&] { return NewModeless<CMainForceMonitorDlg>(f); });
+  }, When([] { return g_ServerOptions.stamp_quotes != 0; }));
   t.Later(33619, 33620, "", kPremium);
   t.Later(33701, 33708, "", kPremium);
   t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;
