@@ -5,7 +5,7 @@
 // feed 1 holds the price and volume events of the minutes, at most one per
 // security and half hour: quick rises and falls (a 3-minute move of 1.2% or
 // more), rebounds from a low and drops from a high, single-order shocks
-// and volume bursts (a minute of three times the volume of the ten before). Events are ordered by their time;
+// and volume bursts (a minute of four times the volume of the ten before). Events are ordered by their time;
 // those of minutes not yet traded at the clock are not sent.
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ constexpr int kBigLots = 298;        // a single order of this many lots is a ma
 constexpr double kQuickMove = 0.012; // a 3-minute move
 constexpr double kShock = 0.0019;    // a single order's price jump ...
 constexpr int kShockLots = 280;      // ... of this many lots
-constexpr double kBurst = 3.0;       // a minute's volume over the ten before
+constexpr double kBurst = 4.0;       // a minute's volume over the ten before
 
 std::vector<const SimSecurity*> Stocks(const SimMarket& m) {
   std::vector<const SimSecurity*> out;

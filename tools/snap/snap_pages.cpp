@@ -83,6 +83,10 @@ QImage SeatPage(int width, int height, int names);
 QImage CompRankPage(int width, int height, int mode);
 QImage IndustryRankingPage(int width, int height);
 QImage RadarPage(int width, int height);
+// snap_bigorder.cpp
+QImage BigOrderPanelPage(int width, int height);
+QImage MonitorWindowPage(int width, int height);
+QImage OnlineCountPage(int width, int height);
 QImage AboutPage(int width, int height);
 QImage TipPage(int width, int height);
 QImage SystemStatusPage(int width, int height);
@@ -1061,6 +1065,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return IndustryRankingPage(188, 300); }},
       {"panel-radar", "market radar (市场雷达): the alert engine's radar events of a morning, the third row selected",
        [](int, int) { return RadarPage(300, 340); }},
+      {"panel-bigorder", "big-order panel (主力监控精灵) of the intraday page: the day's main-force events to 10:30",
+       [](int, int) { return BigOrderPanelPage(188, 340); }},
+      {"monitor-window", "main-force monitor window (主力监控精灵): the same events, the newest at the bottom",
+       [](int, int) { return MonitorWindowPage(320, 300); }},
+      {"online-count", "online popularity window (在线人气): the server's counts and four lists",
+       [](int, int) { return OnlineCountPage(640, 420); }},
       {"sector-page", "sector settings: the user sector page (用户板块管理) with the members of 银行",
        [](int w, int h) { return SectorPage(w, h, 0); }},
       {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",

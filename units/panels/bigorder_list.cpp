@@ -156,8 +156,10 @@ void DrawMonitorList(int inWindow, monitor_list_state& st, CDC* dc, int left, in
     g_DrawKit.TextOutF(nullptr, dc, left + 2 + 28 * i, top + 1, SchemeColor(st.filter == i ? 4 : 9), "%s", kTabs[i]);
   if (!inWindow) {
     g_DrawKit.TextOutF(nullptr, dc, left + 86, top + 1, SchemeColor(9), "浮出");
-    SIZE ext = dc->GetTextExtent("主力监控精灵");
-    g_DrawKit.TextOutF(nullptr, dc, right - (int)ext.cx - 2, top + 1, SchemeColor(7), "主力监控精灵");
+    // The title, right-aligned, where it clears the tabs (a narrow column has no room for it).
+    const SIZE ext = dc->GetTextExtent("主力监控精灵");
+    if (right - (int)ext.cx - 2 >= left + 112)
+      g_DrawKit.TextOutF(nullptr, dc, right - (int)ext.cx - 2, top + 1, SchemeColor(7), "主力监控精灵");
   }
   g_DrawKit.RestoreFont(dc, oldFont);
   LayoutMonitorList(st, top, bottom);
