@@ -3,7 +3,8 @@
 // window, which fills with the big trades and minute events the server made
 // of the day's trades; its tab "当前" keeps those of the active security; a
 // double click opens an event's security; Escape keeps the window's place in
-// user.ini. The intraday page's side tab "主" shows the same events in its
+// user.ini; a code typed in it goes to the keyboard spirit of the main
+// window. The intraday page's side tab "主" shows the same events in its
 // big-order panel, whose "浮出" tab opens the window. "33" in the keyboard
 // spirit opens the online popularity window with the server's lists.
 #include <gtest/gtest.h>
@@ -100,6 +101,19 @@ TEST_F(RoadBigOrderTest, TheMonitorWindowShowsTheDaysEventsAndOpensTheirSecurity
   // Escape: the window goes, its place stays in user.ini. (The page took the
   // activation with the double click; the window manager gives it back to
   // the clicked window, which the offscreen platform does not.)
+  Then([w] { w->activateWindow(); });
+  AwaitActive(w);
+  // Typing in the window opens the keyboard spirit of the main window.
+  const std::string typed = code == "000002" ? "000004" : "000002";
+  Type(QString::fromStdString(typed.substr(0, 1)));
+  AwaitSpirit();
+  Type(QString::fromStdString(typed.substr(1)));
+  std::string shown;
+  Then([&] { shown = SpiritText(); });
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == typed; }))
+      << "the spirit opened from the window showed \"" << shown << "\"";
+  EXPECT_EQ(typed, shown);
   Then([w] { w->activateWindow(); });
   AwaitActive(w);
   Key(Qt::Key_Escape);

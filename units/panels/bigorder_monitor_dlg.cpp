@@ -1,7 +1,9 @@
 // The floating main-force monitor window.
 #include "units/panels/bigorder_monitor_dlg.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -96,14 +98,28 @@ bool CMainForceMonitorDlg::OnKey(UINT vk) {
     Invalidate(FALSE);
     return true;
   }
-  // Typing goes to the active view (the keyboard spirit opens there).
+  // Typing goes on to the active view, where it opens the keyboard spirit,
+  // and the main window takes the focus.
   const bool typed = (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || (vk >= 0x60 && vk <= 0x7A) ||
                      vk == 0x2E || vk == 0x3F;
   IViewRegistry* views = GetViewRegistry();
   IOpenView* view = views ? views->GetActiveView() : nullptr;
   if (!typed || !view) return false;
-  ::PostMessage(view->GetViewHwnd(), WM_KEYDOWN, vk == 0x60 ? '0' : vk, 1);
-  if (CWnd* main = CWnd::FromHandle(GetMainWindowHandle())) main->SetFocus();
+  char c = 0;
+  if (vk >= '0' && vk <= '9') c = (char)vk;
+  else if (vk >= 'A' && vk <= 'Z') c = (char)(vk - 'A' + 'a');
+  else if (vk >= 0x60 && vk <= 0x69) c = (char)('0' + (vk - 0x60));
+  else if (vk == 0x2E || vk == 0x6E) c = '.';
+  else if (vk == 0x3F) c = '?';
+  QWidget* target = CWnd::FromHandle(view->GetViewHwnd());
+  if (CWnd* main = CWnd::FromHandle(GetMainWindowHandle())) {
+    main->activateWindow();
+    main->SetFocus();
+  }
+  if (target && c) {
+    const int key = c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c))));
+  }
   return true;
 }
 
