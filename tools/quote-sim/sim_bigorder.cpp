@@ -6,7 +6,8 @@
 // security and half hour: quick rises and falls (a 3-minute move of 1.2% or
 // more), rebounds from a low and drops from a high, single-order shocks
 // and volume bursts (a minute of four times the volume of the ten before). Events are ordered by their time;
-// those of minutes not yet traded at the clock are not sent.
+// those of minutes not yet traded at the clock are not sent. A request from
+// position -1 (the terminal holds none yet) gets the newest events.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -157,8 +158,10 @@ void RegisterBigOrderHandlers(CQuoteSim& sim, const Model& model) {
     if (feed > 1) return false;
     const std::vector<SimBigOrderEvent>& v = feedOf(s, feed);
     const int total = visible(v);
-    const int start = std::max(0, req.I32(4));
-    const int n = std::clamp(std::min(req.I32(8), 100), 0, std::max(0, total - start));
+    const int count = std::clamp(req.I32(8), 0, 100);
+    // A terminal that holds no position yet (-1) gets the newest events.
+    const int start = req.I32(4) < 0 ? std::max(0, total - count) : req.I32(4);
+    const int n = std::clamp(count, 0, std::max(0, total - start));
     Body b;
     PutU16(b, n);
     for (int i = 0; i < n; ++i) {
@@ -172,8 +175,9 @@ void RegisterBigOrderHandlers(CQuoteSim& sim, const Model& model) {
   sim.SetHandler(4055, [feedOf, visible](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     const std::vector<SimBigOrderEvent>& v = feedOf(s, 0);
     const int total = visible(v);
-    const int start = std::max(0, req.I32(2));
-    const int n = std::clamp(std::min(req.I32(6), 500), 0, std::max(0, total - start));
+    const int count = std::clamp(req.I32(6), 0, 500);
+    const int start = req.I32(2) < 0 ? std::max(0, total - count) : req.I32(2);
+    const int n = std::clamp(count, 0, std::max(0, total - start));
     Body b;
     PutI32(b, start + n);
     PutI32(b, n);

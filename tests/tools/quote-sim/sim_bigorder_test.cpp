@@ -112,6 +112,12 @@ TEST(SimBigOrder, FeedsRunOnFromTheStartAndStopAtTheClock) {
     const Bytes next = Body(sim, Incremental(feed, 5, 100));
     const int n = I16(next, 0);
     for (int i = 0; i < n; ++i) EXPECT_EQ(5 + i, I32(next, 2 + 32 * (size_t)i + 11));
+    // From no position (-1): the newest events, their positions running to the last.
+    const Bytes newest = Body(sim, Incremental(feed, -1, 3));
+    ASSERT_EQ(3, I16(newest, 0));
+    EXPECT_EQ(I32(newest, 2 + 11) + 2, I32(newest, 2 + 32 * 2 + 11));
+    EXPECT_GT(I32(newest, 2 + 11), 5);
+    EXPECT_EQ(0, I16(Body(sim, Incremental(feed, I32(newest, 2 + 32 * 2 + 11) + 1, 100)), 0));
     // Far past the visible events: nothing.
     EXPECT_EQ(0, I16(Body(sim, Incremental(feed, 1000000, 100)), 0));
   }
