@@ -19,7 +19,7 @@
 #include "platform/core/gbk.h"
 #include "tests/support/sample_market.h"
 
-namespace {
+namespace online_count_test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -110,4 +110,4 @@ TEST_F(OnlineCountTest, ReadsTheAnswerOfItsOwnRequest) {
   dlg.DestroyWindow();
 }
 
-}  // namespace
+}  // namespace online_count_test

@@ -25,7 +25,7 @@
 #include "units/panels/bigorder_monitor_dlg.h"
 #include "units/panels/bigorder_unit.h"
 
-namespace {
+namespace road_bigorder_test {
 
 using road::RoadTest;
 
@@ -186,4 +186,4 @@ TEST_F(RoadBigOrderTest, TheOnlinePopularityWindowFromTheSpirit) {
   ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; })) << "no page of " << code;
 }
 
-}  // namespace
+}  // namespace road_bigorder_test

@@ -27,7 +27,7 @@ constexpr double kShock = 0.0019;    // a single order's price jump ...
 constexpr int kShockLots = 280;      // ... of this many lots
 constexpr double kBurst = 4.0;       // a minute's volume over the ten before
 
-std::vector<const SimSecurity*> Stocks(const SimMarket& m) {
+std::vector<const SimSecurity*> BigOrderStocks(const SimMarket& m) {
   std::vector<const SimSecurity*> out;
   for (int market = 0; market < 2; ++market)
     for (const SimSecurity& s : m.List(market))
@@ -39,7 +39,7 @@ std::vector<const SimSecurity*> Stocks(const SimMarket& m) {
 
 std::vector<SimBigOrderEvent> SimBigOrderEvents(const SimMarket& market, SimDayModel& model, int feed) {
   std::vector<SimBigOrderEvent> out;
-  for (const SimSecurity* sp : Stocks(market)) {
+  for (const SimSecurity* sp : BigOrderStocks(market)) {
     const SimSecurity& s = *sp;
     const SimTradingDay& day = model.Today(s);
     const double div = model.Divisor(s);

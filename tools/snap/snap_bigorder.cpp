@@ -20,11 +20,11 @@
 
 namespace {
 
-std::vector<monitor_event> g_snapEvents;
+std::vector<monitor_event> g_snapMonitorEvents;
 
 // Both feeds of the fixture day up to 10:30, oldest first, as the frame keeps them.
-void FillEventLog() {
-  g_snapEvents.clear();
+void FillSnapMonitorLog() {
+  g_snapMonitorEvents.clear();
   SimMarket sim(20240105, 60, 60);
   SimDayModel model(20240105, 20240105, 10 * 60 + 30);
   std::vector<SimBigOrderEvent> all;
@@ -37,15 +37,15 @@ void FillEventLog() {
   for (size_t i = 0; i < all.size(); ++i) {
     monitor_event m{};
     SimBigOrderRecord(all[i], (int)i, reinterpret_cast<unsigned char*>(&m));
-    g_snapEvents.push_back(m);
+    g_snapMonitorEvents.push_back(m);
   }
   g_MonitorLogSource = [](const monitor_event** events) {
-    *events = g_snapEvents.data();
-    return (int)g_snapEvents.size();
+    *events = g_snapMonitorEvents.data();
+    return (int)g_snapMonitorEvents.size();
   };
 }
 
-void SetListColours() {
+void SetPopularityColours() {
   const COLORREF list[11] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(96, 96, 96), RGB(192, 192, 192),
                              RGB(255, 255, 0), RGB(255, 60, 60), RGB(0, 230, 0),  RGB(230, 230, 230),
                              RGB(230, 230, 0), RGB(255, 255, 0), RGB(0, 230, 230)};
@@ -56,7 +56,7 @@ void SetListColours() {
 
 // The big-order panel of the intraday page's side column, a row selected.
 QImage BigOrderPanelPage(int width, int height) {
-  FillEventLog();
+  FillSnapMonitorLog();
   const security_record* s = g_StockTable ? g_StockTable->GetStock(1, 0) : nullptr;
   if (!s) return QImage();
   unit_create_info info;
@@ -82,7 +82,7 @@ QImage BigOrderPanelPage(int width, int height) {
 
 // The floating monitor window over the same events.
 QImage MonitorWindowPage(int width, int height) {
-  FillEventLog();
+  FillSnapMonitorLog();
   CMainForceMonitorDlg dlg;
   if (!dlg.CreateModeless(nullptr)) return QImage();
   dlg.resize(width, height);
@@ -95,7 +95,7 @@ QImage MonitorWindowPage(int width, int height) {
 
 // The online popularity window with lists of the fixture market.
 QImage OnlineCountPage(int width, int height) {
-  SetListColours();
+  SetPopularityColours();
   g_Online = 0;
   COnlineCountDlg dlg;
   if (!dlg.CreateModeless(nullptr)) return QImage();

@@ -23,7 +23,7 @@ std::function<void()> g_OpenMonitorWindow;
 
 namespace {
 
-std::string Format(const char* format, ...) {
+std::string MonitorFormat(const char* format, ...) {
   char buf[96];
   va_list ap;
   va_start(ap, format);
@@ -32,11 +32,11 @@ std::string Format(const char* format, ...) {
   return buf;
 }
 
-std::string CodeOf(const monitor_event& e) { return std::string(e.code, strnlen(e.code, 6)); }
+std::string MonitorCode(const monitor_event& e) { return std::string(e.code, strnlen(e.code, 6)); }
 
-security_record* SecurityOf(const monitor_event& e) {
+security_record* MonitorSecurity(const monitor_event& e) {
   if (!g_StockTable || e.market < 0 || e.market > 1) return nullptr;
-  const std::string code = CodeOf(e);
+  const std::string code = MonitorCode(e);
   return code.empty() ? nullptr : g_StockTable->FindStock(code.c_str(), e.market);
 }
 
@@ -54,10 +54,10 @@ int BuildMonitorListFrom(monitor_list_state& st, const monitor_event* log, int l
     if (!IsMonitorKindShown(e.kind)) continue;
     // An event of a security the table does not know has no name to draw:
     // it stays out, so that drawing and hit test count the same rows.
-    security_record* s = SecurityOf(e);
+    security_record* s = MonitorSecurity(e);
     if (!s) continue;
     if (st.filter == 1 && !IsInFavourites(s)) continue;
-    if (st.filter == 2 && g_StockTable->FindIndex(CodeOf(e).c_str(), e.market) != st.currentStock) continue;
+    if (st.filter == 2 && g_StockTable->FindIndex(MonitorCode(e).c_str(), e.market) != st.currentStock) continue;
     st.list.push_back(e);
   }
   st.count = (int)st.list.size();
@@ -85,7 +85,7 @@ monitor_row_text MonitorRowText(const monitor_event& e, int decimals, float volu
         const monitor_order_series o = MonitorOrderSeries(e);
         // The last order's volume in 64 bits: a step from the wire can be anything.
         const std::int64_t last = (std::int64_t)o.firstVolume + (std::int64_t)std::max(0, o.orders - 1) * o.step;
-        r.value = Format(decimals == 3 ? "%.3f/(%d-%" PRId64 ")×%d" : "%.2f/(%d-%" PRId64 ")×%d", first,
+        r.value = MonitorFormat(decimals == 3 ? "%.3f/(%d-%" PRId64 ")×%d" : "%.2f/(%d-%" PRId64 ")×%d", first,
                          (int)o.firstVolume, last, o.orders);
       }
       break;
@@ -96,7 +96,7 @@ monitor_row_text MonitorRowText(const monitor_event& e, int decimals, float volu
       if (side > 3) break;
       r.label = kLabels[side];
       r.colour = kColours[side];
-      r.value = Format("%.3f/%.0f", first, e.volume / unit);
+      r.value = MonitorFormat("%.3f/%.0f", first, e.volume / unit);
       break;
     }
     case 3: {
@@ -105,7 +105,7 @@ monitor_row_text MonitorRowText(const monitor_event& e, int decimals, float volu
       if (side > 2) break;
       r.label = kLabels[side];
       r.colour = kColours[side];
-      r.value = Format(decimals == 3 ? "%.3f/%.0f" : "%.2f/%.0f", first, e.volume / unit);
+      r.value = MonitorFormat(decimals == 3 ? "%.3f/%.0f" : "%.2f/%.0f", first, e.volume / unit);
       break;
     }
     case 4: case 5: case 6: case 7: case 8: case 9: case 10: {
@@ -113,13 +113,13 @@ monitor_row_text MonitorRowText(const monitor_event& e, int decimals, float volu
       static const int kColours[7] = {3, 6, 3, 6, 3, 6, 3};
       r.label = kLabels[e.kind - 4];
       r.colour = e.kind == 10 ? (first > 0 ? 3 : 6) : kColours[e.kind - 4];
-      r.value = Format(percent, first * 100.0);
+      r.value = MonitorFormat(percent, first * 100.0);
       break;
     }
     case 11:
       r.label = "区间放量";
       r.colour = 18;
-      r.value = Format("%.3f倍", first);
+      r.value = MonitorFormat("%.3f倍", first);
       break;
     default: break;
   }
@@ -171,12 +171,12 @@ void DrawMonitorList(int inWindow, monitor_list_state& st, CDC* dc, int left, in
     const monitor_event& e = st.list[(size_t)index];
     const int y = top + kMonitorRowsTop + kMonitorRowHeight * k;
     if (index == st.selected) g_DrawKit.FillBar(dc, left + 1, y, left + width, y + 14, 5);
-    const security_record* s = SecurityOf(e);
+    const security_record* s = MonitorSecurity(e);
     const int decimals = s ? GetPriceDecimals(const_cast<security_record*>(s)) : 2;
     const monitor_row_text row = MonitorRowText(e, decimals, s ? s->volume_unit : 1.f);
     const COLORREF nameColour = MonitorNameColour(e, s, st.filter, row.label.empty() ? 9 : row.colour);
     g_DrawKit.TextOutF(nullptr, dc, left + 1, y, nameColour, "%02d:%02d", (int)e.hour, (int)e.minute / 100);
-    const std::string name = s ? GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))) : CodeOf(e);
+    const std::string name = s ? GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))) : MonitorCode(e);
     g_DrawKit.TextOutF(nullptr, dc, left + 36, y, nameColour, "%s", name.c_str());
     if (row.label.empty()) continue;
     g_DrawKit.TextOutF(nullptr, dc, left + 90, y, SchemeColor(row.colour), "%s", row.label.c_str());
@@ -205,13 +205,13 @@ int HitTestMonitorList(const monitor_list_state& st, int x, int y, const RECT& a
 }
 
 namespace {
-bool SelectionVisible(const monitor_list_state& st) {
+bool MonitorSelectionVisible(const monitor_list_state& st) {
   return st.selected >= 0 && st.selected >= st.first && st.selected < st.first + st.visible;
 }
 }  // namespace
 
 void MonitorKeyDown(monitor_list_state& st) {
-  if (SelectionVisible(st)) {
+  if (MonitorSelectionVisible(st)) {
     if (st.selected >= st.count - 1) return;
     ++st.selected;
     if (st.selected > st.anchor) ++st.anchor;
@@ -221,7 +221,7 @@ void MonitorKeyDown(monitor_list_state& st) {
 }
 
 void MonitorKeyUp(monitor_list_state& st) {
-  if (SelectionVisible(st)) {
+  if (MonitorSelectionVisible(st)) {
     if (st.selected <= 0) return;
     --st.selected;
     if (st.selected < st.first) --st.anchor;
@@ -231,7 +231,7 @@ void MonitorKeyUp(monitor_list_state& st) {
 }
 
 void MonitorPageDown(monitor_list_state& st) {
-  if (SelectionVisible(st)) {
+  if (MonitorSelectionVisible(st)) {
     if (st.selected >= st.count - 1) return;
     if (st.selected + st.rowsPerPage > st.anchor) st.anchor = std::min(st.count - 1, st.anchor + st.rowsPerPage);
     st.selected = std::min(st.count - 1, st.selected + st.rowsPerPage);
@@ -241,7 +241,7 @@ void MonitorPageDown(monitor_list_state& st) {
 }
 
 void MonitorPageUp(monitor_list_state& st) {
-  if (SelectionVisible(st)) {
+  if (MonitorSelectionVisible(st)) {
     if (st.selected <= 0) return;
     if (st.selected - st.rowsPerPage < st.first) st.anchor = std::max(st.anchor - st.rowsPerPage, st.rowsPerPage - 1);
     st.selected = std::max(0, st.selected - st.rowsPerPage);

@@ -22,9 +22,9 @@ int CMainForceMonitorDlg::s_width = 0;
 int CMainForceMonitorDlg::s_height = 0;
 
 namespace {
-constexpr const char* kSection = "DeepWarnDlg";
-std::string IniPath() { return g_PrivatePath + "user.ini"; }
-QRect Screen() {
+constexpr const char* kMonitorSection = "DeepWarnDlg";
+std::string MonitorIniPath() { return g_PrivatePath + "user.ini"; }
+QRect MonitorScreen() {
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
@@ -46,10 +46,10 @@ BOOL CMainForceMonitorDlg::OnInitDialog() {
   RECT client;
   GetClientRect(&client);
   const int cw = client.right - client.left, ch = client.bottom - client.top;
-  const QRect screen = Screen();
+  const QRect screen = MonitorScreen();
   CIniFile ini;
-  ini.SetFileName(IniPath());
-  ini.SetSection(kSection);
+  ini.SetFileName(MonitorIniPath());
+  ini.SetSection(kMonitorSection);
   const int left = ini.GetInt("left", screen.width() - cw - 208);
   const int top = ini.GetInt("top", screen.height() - ch - 80);
   const int w = s_width > 0 ? s_width : width(), h = s_height > 0 ? s_height : height();
@@ -76,8 +76,8 @@ void CMainForceMonitorDlg::OnCancel() {
     RECT r;
     GetWindowRect(&r);
     CIniFile ini;
-    ini.SetFileName(IniPath());
-    ini.SetSection(kSection);
+    ini.SetFileName(MonitorIniPath());
+    ini.SetSection(kMonitorSection);
     ini.WriteInt(r.left, "left");
     ini.WriteInt(r.top, "top");
     s_width = width();

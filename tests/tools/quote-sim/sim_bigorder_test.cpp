@@ -13,7 +13,7 @@
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_series.h"
 
-namespace {
+namespace sim_bigorder_test {
 
 using Bytes = std::vector<unsigned char>;
 constexpr int kDate = 20260105;
@@ -180,4 +180,4 @@ TEST(SimBigOrder, AWholeDayHoldsEveryKindInTimeOrder) {
   }
 }
 
-}  // namespace
+}  // namespace sim_bigorder_test

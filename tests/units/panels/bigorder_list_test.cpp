@@ -21,7 +21,7 @@
 #include "tests/support/sample_market.h"
 #include "units/panels/bigorder_unit.h"
 
-namespace {
+namespace bigorder_list_test {
 
 monitor_event Event(const char* code, int market, int kind, int side, float first, float second = 0, int hour = 10,
                     int minute = 31) {
@@ -334,4 +334,4 @@ TEST_F(BigOrderUnitTest, LiveCountTabsAndTheKeptSecurity) {
   EXPECT_EQ(before, g_BigvolUnitCount);
 }
 
-}  // namespace
+}  // namespace bigorder_list_test

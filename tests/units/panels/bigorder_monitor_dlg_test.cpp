@@ -19,7 +19,7 @@
 #include "shell/frame_messages.h"
 #include "tests/support/sample_market.h"
 
-namespace {
+namespace bigorder_monitor_test {
 
 class MonitorWindowTest : public ::testing::Test {
 protected:
@@ -129,4 +129,4 @@ TEST_F(MonitorWindowTest, NewEventsThePageKeysAndTheWheel) {
   dlg.DestroyWindow();
 }
 
-}  // namespace
+}  // namespace bigorder_monitor_test
