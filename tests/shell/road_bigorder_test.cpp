@@ -5,7 +5,8 @@
 // double click opens an event's security; Escape keeps the window's place in
 // user.ini; a code typed in it goes to the keyboard spirit of the main
 // window. The intraday page's side tab "主" shows the same events in its
-// big-order panel, whose "浮出" tab opens the window. "33" in the keyboard
+// big-order panel, where a double click opens an event's security and the
+// "浮出" tab opens the window. "33" in the keyboard
 // spirit opens the online popularity window with the server's lists.
 #include <gtest/gtest.h>
 
@@ -160,6 +161,14 @@ TEST_F(RoadBigOrderTest, TheIntradayPagesPanelAndItsFloatTab) {
         if (near(img.pixel(x, y), SchemeColor(3)) || near(img.pixel(x, y), SchemeColor(6))) ++n;
     return n > 50;
   })) << "the panel's rows are not on the screen";
+  // A double click on the first visible row: its security in the page.
+  CBigvolUnit* panel = PagePanel();
+  const monitor_event first = panel->state.list[(size_t)panel->state.first];
+  const std::string code(first.code, 6);
+  DoubleClick(ActiveWidget(), QPoint(r.left + 40, r.top + kMonitorRowsTop + 7));
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
+      << "the double click on the panel did not open " << code;
+  ASSERT_TRUE(WaitFor([&] { return PagePanel() != nullptr; }));
   // 浮出: the monitor window.
   Click(ActiveWidget(), QPoint(r.left + 98, r.top + 8));
   ASSERT_TRUE(WaitFor([&] { return Monitor() != nullptr; })) << "浮出 opened no window";
