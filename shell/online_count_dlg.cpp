@@ -18,7 +18,7 @@
 #include "shell/frame_messages.h"
 
 std::function<void(HWND)> g_OnlineCountWindowHook;
-const char* const kOnlineCountTitles[3] = {"在线用户", "今日访问", "最高在线"};
+const char* const kOnlineCountTitles[3] = {"在线用户", "本站在线", "本站连接"};
 const char* const kPopularityListTitles[kPopularityLists] = {"沪深人气", "深市人气", "沪市人气", "人气上升"};
 
 COnlineCountDlg::COnlineCountDlg(CWnd* parent) : CDialog(IDD, parent) {

@@ -101,9 +101,9 @@ QImage OnlineCountPage(int width, int height) {
   if (!dlg.CreateModeless(nullptr)) return QImage();
   dlg.resize(width, height);
   online_count_answer& a = dlg.answer;
-  a.values[0] = 1410;
+  a.values[0] = 48211;
   a.values[1] = 5930;
-  a.values[2] = 48211;
+  a.values[2] = 312;
   std::strncpy(a.server, "quote-sim", sizeof a.server - 1);
   for (int list = 0; list < kPopularityLists; ++list) {
     int n = 0;
