@@ -37,6 +37,8 @@
 #include "common/view_switch.h"
 #include "units/fxt/gann_square_dlg.h"
 #include "units/panels/comp_rank_dlg.h"
+#include "units/panels/bigorder_monitor_dlg.h"
+#include "shell/online_count_dlg.h"
 #include "controls/block_calc_dlg.h"
 #include "controls/block_page.h"
 #include "controls/local_stock_pages.h"
@@ -821,7 +823,10 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_WarnEngine != nullptr; }));
   t.Add(5350, "设置条件预警", [](CMainFrame& f, UINT) { RunStockConditionDialog(f, GetActiveSecurityNo()); },
         When([] { return g_WarnEngine != nullptr; }), "Ctrl+Y");
-  t.Add(32160, "在线人气", [](CMainFrame&, UINT) {}, Grey()).missing = "the online popularity window";
+  t.Add(32160, "在线人气", [](CMainFrame& f, UINT) {
+    if (!g_Online || !g_ServerOptions.online_popularity) return;
+    ShowModelessOnce(f, MODELESS_ONLINE_COUNT, [&] { return NewModeless<COnlineCountDlg>(f); });
+  }, When([] { return g_Online && g_ServerOptions.online_popularity; }));
   t.Add(32979, "股票组合计算", [](CMainFrame& f, UINT) {
     ShowModelessOnce(f, MODELESS_BLOCK_CALC, [&] { return NewModeless<CBlockCalcDlg>(f); });
   });
@@ -881,7 +886,11 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_UserSettings.RollBarDisabled == 0; }));
   t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
   t.Later(34392, "", "the broker seat window");
-  t.Add(1948, "主力监控精灵", [](CMainFrame&, UINT) {}, Grey()).missing = "the main-force monitor window";
+  // The main-force monitor: made once, restored when minimised.
+  t.Add(1948, "主力监控精灵", [](CMainFrame& f, UINT) {
+    if (!g_ServerOptions.stamp_quotes) return;
+    ShowModelessOnce(f, MODELESS_MONITOR, [&] { return NewModeless<CMainForceMonitorDlg>(f); });
+  }, When([] { return g_ServerOptions.stamp_quotes != 0; }));
   t.Add(33620, "权证盘口王", [](CMainFrame& f, UINT) { RunWarrantBook(f); });
   t.Add(33619, "权证盘口王设置", [](CMainFrame& f, UINT) { RunWarrantSettings(f); });
   t.Later(33701, 33705, "", kPremium);

@@ -15,27 +15,8 @@
 #include <string>
 
 #include "net/hq_protocol.h"
+#include "net/monitor_event.h"
 #include "net/quote_decoders.h"
-
-#pragma pack(push, 1)
-// One main-force monitor event (32 bytes), as the incremental answers carry it.
-struct monitor_event {
-  std::int16_t market;         // 0 Shenzhen, 1 Shanghai
-  char code[7];                // +2, 6 characters and 0
-  std::int16_t kind;           // +9: 3 for events of the basic form
-  std::int32_t position;       // +11: event position on the server
-  std::uint8_t type;           // +15
-  std::int32_t value;          // +16, copied unchanged
-  float volume;                // +20
-  std::uint8_t reserved[5];    // +24
-  std::uint8_t hour;           // +29
-  std::int16_t minute;         // +30: minute times 100
-};
-#pragma pack(pop)
-static_assert(sizeof(monitor_event) == 32);   // ds_key10: net/ds_records.h
-static_assert(offsetof(monitor_event, kind) == 9 && offsetof(monitor_event, position) == 11);
-static_assert(offsetof(monitor_event, volume) == 20 && offsetof(monitor_event, hour) == 29);
-static_assert(offsetof(monitor_event, minute) == 30);
 
 // One record of the basic monitor-event answer (18 bytes).
 inline constexpr int kMonitorBasicRecordSize = 18;

@@ -68,6 +68,7 @@
 #include "platform/gui/tray_icon.h"
 #include "pages/page_services.h"
 #include "units/fxt/tools/draw_tools.h"
+#include "units/panels/bigorder_list.h"
 
 int g_SilentClose = 0;
 int g_MemoryErrorClose = 0;
@@ -205,6 +206,7 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.writeColumnFiles = [](std::vector<std::string>* failed) { return WriteColumnFiles(failed); };
   m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
   InstallWarnEngine(this);
+  m_hooks.bigOrderUnits = [] { return g_BigvolUnitCount; };   // the big-order panels
   onDestroyed = [] {
     if (QCoreApplication::instance()) QCoreApplication::quit();
   };

@@ -28,7 +28,10 @@
 #include "shell/interface_options.h"
 #include "net/services/server_state.h"
 #include "formula/radar_unit.h"
+#include "units/panels/bigorder_monitor_dlg.h"
+#include "units/panels/bigorder_unit.h"
 #include "units/panels/cb_unit.h"
+#include "shell/online_count_dlg.h"
 #include "units/panels/cdp_unit.h"
 #include "units/panels/comp_rank_dlg.h"
 #include "units/panels/hycj_unit.h"
@@ -61,6 +64,29 @@
 #include "data/block_edit.h"
 #include "units/zst/zst_hooks.h"
 #include "units/zst/zst_unit.h"
+
+namespace {
+// The big-order units and the main-force monitor window read the frame's
+// event log; the frame polls while either is there. The online popularity
+// window gets its answers as request owner 10.
+void InstallBigOrderWiring() {
+  g_MonitorOnlyHK = g_LoginConfig.OnlyHK ? 1 : 0;
+  g_MonitorLogSource = [](const monitor_event** events) {
+    if (events) *events = g_MonitorEvents.get();
+    return (int)g_MonitorEventCount;
+  };
+  g_OpenMonitorWindow = [] {
+    if (g_MainFrame) g_MainFrame->RunFrameCommand(1948);
+  };
+  g_MonitorWindowHook = [](HWND w) {
+    if (g_MainFrame) g_MainFrame->m_hooks.monitorWindow = w;
+  };
+  g_OnlineCountWindowHook = [](HWND w) {
+    if (g_MainFrame) g_MainFrame->SetOwnerWindow(kOnlineCountOwner, w);
+  };
+  RegisterUnitCreator(BIGVOL_UNIT, CreateBigvolUnit);
+}
+}  // namespace
 
 void InstallPageWiring() {
   const user_settings& u = g_UserSettings;
@@ -280,6 +306,7 @@ void InstallPageWiring() {
   RegisterUnitCreator(RADAR_UNIT, CreateRadarUnit);
   // The premium industry turnover ranking.
   RegisterUnitCreator(HYCJ_UNIT, CreateHycjUnit);
+  InstallBigOrderWiring();
   InstallWebPages();   // the web page unit
   RegisterUnitCreator(TV_UNIT, CreateTvUnit);   // the title bar
   // The main-force trajectory and wind vane.

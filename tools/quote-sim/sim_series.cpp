@@ -126,6 +126,7 @@ std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
   RegisterSeriesHandlers(sim, model);
   RegisterPremiumHandlers(sim, model);
   RegisterPremiumTickHandlers(sim, model);
+  RegisterBigOrderHandlers(sim, model);
   RegisterTextHandlers(sim, model);
   RegisterWarrantHandlers(sim, model);
   RegisterTrajectoryHandlers(sim, model);

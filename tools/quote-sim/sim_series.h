@@ -46,3 +46,20 @@ void RegisterTrajectoryHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayMode
 
 // The monitor event the simulator reports at a position (32 bytes).
 void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned char out[32]);
+
+// The main-force events of the day (sim_bigorder.cpp): feed 0 the big trades
+// (kind 3), feed 1 the minute events (kinds 4-7, 10, 11), oldest first.
+struct SimBigOrderEvent {
+  const SimSecurity* sec = nullptr;
+  int minuteIndex = 0;     // 0 .. 239: sent once the clock passed it
+  int second = 0;          // second of the day
+  int kind = 0, side = 0;
+  float first = 0;         // price (yuan) or the move's fraction / ratio
+  float second2 = 0;       // shares traded (kind 3)
+  std::int32_t lots = 0;   // lots traded (kind 3)
+};
+std::vector<SimBigOrderEvent> SimBigOrderEvents(const SimMarket& market, SimDayModel& model, int feed);
+// The 32-byte record of an event at a position of its feed.
+void SimBigOrderRecord(const SimBigOrderEvent& e, int position, unsigned char out[32]);
+// 1379 and 4055 over the day's events; registered after the premium handlers.
+void RegisterBigOrderHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);

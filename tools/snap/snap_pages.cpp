@@ -86,6 +86,10 @@ QImage WarrantBookPage(int width, int height);
 QImage IndustryRankingPage(int width, int height);
 QImage RadarPage(int width, int height);
 QImage TrajectoryPage(int width, int height, int type);
+// snap_bigorder.cpp
+QImage BigOrderPanelPage(int width, int height);
+QImage MonitorWindowPage(int width, int height);
+QImage OnlineCountPage(int width, int height);
 QImage AboutPage(int width, int height);
 QImage TipPage(int width, int height);
 QImage OrderPromptPage(int width, int height);
@@ -1075,6 +1079,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return WithPremiumData([] { return TrajectoryPage(420, 300, ZLGJT_UNIT); }); }},
       {"panel-wind-vane", "main-force wind vane (主力风向标): the three dials and the table of volumes",
        [](int, int) { return WithPremiumData([] { return TrajectoryPage(300, 420, ZLFXB_UNIT); }); }},
+      {"panel-bigorder", "big-order panel (主力监控精灵) of the intraday page: the day's main-force events to 10:30",
+       [](int, int) { return BigOrderPanelPage(188, 340); }},
+      {"monitor-window", "main-force monitor window (主力监控精灵): the same events, the newest at the bottom",
+       [](int, int) { return MonitorWindowPage(320, 300); }},
+      {"online-count", "online popularity window (在线人气): the server's counts and four lists",
+       [](int, int) { return OnlineCountPage(640, 420); }},
       {"sector-page", "sector settings: the user sector page (用户板块管理) with the members of 银行",
        [](int w, int h) { return SectorPage(w, h, 0); }},
       {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",
