@@ -22,6 +22,8 @@ void RegisterPremiumTickHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayMod
 int SimOrderSize(std::int32_t volume);
 // Announcements, F10, server files and the after-hours downloads (sim_texts.cpp).
 void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// 714 (kind 5), 702, 710, 706 from the information archive (sim_news.cpp).
+void RegisterNewsHandlers(CQuoteSim& sim);
 
 // The monitor event the simulator reports at a position (32 bytes).
 void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned char out[32]);
