@@ -58,7 +58,6 @@ const tab_def kExtTabs[] = {
     {"关联报价分析", "关联的个股和板块报价", 23301},
     {"主力轨迹图", "主力轨迹图,Level2行情深度分析", 23302},
     {"研究报告内参", "精选的研究报告内参", 23303},
-    {"多信息浏览", "个股信息与市场新闻", 23304},
 };
 
 security_record* StockRecord(int stock) { return g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr; }
