@@ -38,6 +38,8 @@ int ToUtf8(void*, const char* gbk, int length, char* out, int outSize) {
 
 }  // namespace
 
+std::function<int(int, const char*, int, int, int)> g_MulinfoSender;
+
 const mulinfo_module_lib* MulinfoLibrary() {
   if (!g_mulinfoTried) {
     g_mulinfoTried = true;
@@ -98,7 +100,7 @@ void CMulinfoModule::SetStock(const security_record* s) {
 
 int CMulinfoModule::Request(void* context, int kind, const char* code, int category, int item, int offset) {
   auto* self = static_cast<CMulinfoModule*>(context);
-  if (!self || !g_Online || !g_HqProtocol) return 0;
+  if (!self || ((!g_Online || !g_HqProtocol) && !g_MulinfoSender)) return 0;
   if (category < 0 || category > 0xFFFF || item < 0 || item > 0xFFFF || offset < 0) return 0;
   int sub = 0;
   switch (kind) {
@@ -109,6 +111,7 @@ int CMulinfoModule::Request(void* context, int kind, const char* code, int categ
     default: return 0;
   }
   if (kind == MI_REQ_TITLES && (!code || strnlen(code, 7) != 6)) return 0;
+  if (g_MulinfoSender) return g_MulinfoSender(kind, code, category, item, offset) ? 1 : 0;
   if (self->m_info.owner) self->m_info.owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
   self->m_requestId = g_ReqId;
   self->m_requested = true;

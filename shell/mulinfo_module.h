@@ -6,6 +6,8 @@
 // (706). A link the user clicks in a text opens, after a question, only as
 // an http or https address. UI thread only.
 #pragma once
+#include <functional>
+
 #include "modules/mulinfo/mulinfo_api.h"
 #include "pages/module_unit.h"
 
@@ -55,6 +57,10 @@ private:
   unsigned short m_requestId = 0;
   bool m_requested = false;
 };
+
+// Where the requests go instead of the quote server when set (the snapshots
+// feed a panel without a server); 1 when the request counts as sent.
+extern std::function<int(int kind, const char* code, int category, int item, int offset)> g_MulinfoSender;
 
 // The built-in modules the page units of types 23..25 are given (registered
 // with SetBuiltinModuleFactory); null for a type without one.

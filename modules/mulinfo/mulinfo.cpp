@@ -39,7 +39,9 @@ struct mulinfo_item {
 
 // The text as the text view shows it: escaped, with the http and https
 // addresses as links (any other scheme stays plain text).
-QString TextAsHtml(const QString& text) {
+QString TextAsHtml(const QString& raw) {
+  QString text = raw;
+  text.remove(QChar('\r'));   // line ends as the text view wants them
   QString html = "<pre style=\"white-space: pre-wrap\">\n";
   int i = 0;
   const int n = (int)text.size();
@@ -197,6 +199,7 @@ void CMulinfoBody::SetLook(const mulinfo_look& look) {
   p.setColor(QPalette::Text, Colour(m_look.text));
   p.setColor(QPalette::Highlight, Colour(m_look.selectedBackground));
   p.setColor(QPalette::HighlightedText, Colour(m_look.marked));
+  p.setColor(QPalette::Link, Colour(m_look.marked));
   m_list->setPalette(p);
   m_text->setPalette(p);
   m_wnd->update();

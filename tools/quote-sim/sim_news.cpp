@@ -74,8 +74,8 @@ std::string TextOf(const SimMarket& m, int category, int item) {
   const SimSecurity* s = OfCategory(m, category);
   const std::string who = s ? s->code + " " + GbkToUtf8(s->nameGbk) : std::string("沪深两市");
   std::string text = Gbk("【" + TitleOf(m, category, item) + "】" + who + "\r\n");
-  text += "详情: http://www.example.com/info/" + std::to_string(category) + "/" + std::to_string(item) + ".html\r\n";
-  if (item == 0) text += "附件: file:///tmp/notice" + std::to_string(category) + ".txt\r\n";
+  text += Gbk("详情: ") + "http://www.example.com/info/" + std::to_string(category) + "/" + std::to_string(item) + ".html\r\n";
+  if (item == 0) text += Gbk("附件: ") + "file:///tmp/notice" + std::to_string(category) + ".txt\r\n";
   const std::string paragraph =
       Gbk("    本公司及董事会全体成员保证信息披露的内容真实、准确、完整,没有虚假记载、误导性陈述或重大遗漏。") +
       "\r\n";

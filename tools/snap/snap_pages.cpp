@@ -90,6 +90,8 @@ QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
 QImage HistoryReportPage(int width, int height, int sortColumn);
 QImage StrengthReportPage(int width, int height);
+// snap_infomods.cpp
+QImage MulinfoLayoutPage(int width, int height, int showText);
 
 namespace {
 
@@ -1089,6 +1091,10 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return SysTestPage(4); }},
       {"systest-formula", "条件选股测试: the first condition formula's signal days over six securities and their statistics",
        [](int, int) { return SysTestPage(5); }},
+      {"layout-mulinfo", "custom layout: the multi-information unit (600000's titles and the market news) and the quote panel",
+       [](int w, int h) { return MulinfoLayoutPage(w, h, 0); }},
+      {"layout-mulinfo-text", "custom layout: the multi-information unit showing a title's text, its address a link",
+       [](int w, int h) { return MulinfoLayoutPage(w, h, 1); }},
   };
   return pages;
 }
