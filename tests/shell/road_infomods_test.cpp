@@ -16,6 +16,7 @@
 #include "pages/com_view2.h"
 #include "pages/module_unit.h"
 #include "shell/mulinfo_module.h"
+#include "shell/rmreport_module.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -28,6 +29,18 @@ protected:
     WriteFile("Z0002/pad/info.sp",
               "[DEAFULTGP]\r\nName=Info\r\nCmdNum=1\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
               "[STEP1]\r\nUnitType=MULINFO_UNIT\r\n");
+    WriteFile("Z0002/pad/hot.sp", "[DEAFULTGP]\r\nName=Hot\r\nCmdNum=2\r\nUnitNum=1\r\n[STEP0]\r\nUnitType=RMREPORT_UNIT\r\n");
+  }
+  CRmreportModule* Report() const {
+    CComView2* page = Page();
+    if (!page || page->table.unitTypes[0] != RMREPORT_UNIT) return nullptr;
+    auto* unit = dynamic_cast<CModuleUnit*>(page->table.units[0]);
+    return unit ? dynamic_cast<CRmreportModule*>(unit->module) : nullptr;
+  }
+  rmreport_state ReportState() const {
+    rmreport_state s{};
+    if (Report() && Report()->Panel() && RmreportLibrary()) RmreportLibrary()->RR_GetState(Report()->Panel(), &s);
+    return s;
   }
   CComView2* Page() const { return dynamic_cast<CComView2*>(ActiveView()); }
   CMulinfoModule* Module() const {
@@ -116,4 +129,40 @@ TEST_F(RoadInfomodsTest, TheEditingMenuOffersTheMultiInformationUnit) {
         },
         Qt::RightButton);
   ASSERT_TRUE(WaitFor([&] { return Page()->table.unitTypes[0] == MULINFO_UNIT; })) << "the unit type was not offered";
+}
+
+// The hot-sector report in a layout: the sectors of all kinds ranked, a
+// click selects a row, Down the next, and the editing menu offers the unit.
+TEST_F(RoadInfomodsTest, ALayoutsHotSectorReportRanksTheSectors) {
+  ASSERT_NE(RmreportLibrary(), nullptr) << "libRmreport.so is not beside the program";
+  PickFromMenu("功能", "定制版面/Hot");
+  ASSERT_TRUE(WaitFor([&] { return Report() && Report()->Panel(); })) << "the layout holds no hot-sector report";
+  ASSERT_TRUE(WaitFor([&] { return ReportState().rows >= 32 + 52; })) << "rows " << ReportState().rows;
+  auto* w = Page()->findChild<QWidget*>("hidef10wnd");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return w->isVisible() && w->height() > 100; }));
+  Click(w, QPoint(60, 20 + 20 + 3));
+  ASSERT_TRUE(WaitFor([&] { return ReportState().selected == 0; })) << "selected " << ReportState().selected;
+  Key(Qt::Key_Down);
+  EXPECT_TRUE(WaitFor([&] { return ReportState().selected == 1; })) << "selected " << ReportState().selected;
+  rmreport_row first{}, second{};
+  ASSERT_TRUE(RmreportLibrary()->RR_GetRow(Report()->Panel(), 0, &first));
+  ASSERT_TRUE(RmreportLibrary()->RR_GetRow(Report()->Panel(), 1, &second));
+  if (first.members > 0 && second.members > 0) {
+    EXPECT_GE(first.averageChange, second.averageChange);
+  }
+}
+
+TEST_F(RoadInfomodsTest, TheEditingMenuOffersTheHotSectorReport) {
+  PickFromMenu("功能", "定制版面/新建空白版面");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->editing == 1; })) << "kind " << ActiveKind();
+  Menus().ChoosePath("设置单元类型/热门板块分析");
+  Click([this] { return static_cast<QWidget*>(Page()); },
+        [this] {
+          const RECT r = Page()->table.unitRects[0];
+          return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        },
+        Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return Page()->table.unitTypes[0] == RMREPORT_UNIT && Report() && Report()->Panel(); }))
+      << "the unit type was not offered";
 }

@@ -1,5 +1,5 @@
-// Snapshots of the multi-information unit in a custom layout beside the
-// quote panel: the list of 600000's information titles and the market news,
+// Snapshots of the hot-sector report in a custom layout, and of the
+// multi-information unit in a custom layout beside the quote panel: the list of 600000's information titles and the market news,
 // and the text of one title. No server stands behind the snapshot: the
 // unit's requests are taken here and answered as the simulator would.
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/grid_tabs.h"
+#include "data/stock_table.h"
 #include "pages/com_view2.h"
 #include "pages/module_unit.h"
 #include "platform/core/file_util.h"
@@ -21,6 +22,7 @@
 #include "common/globals.h"
 #include "pages/unit_factory.h"
 #include "shell/mulinfo_module.h"
+#include "shell/rmreport_module.h"
 #include "units/panels/hq_unit.h"
 
 namespace {
@@ -102,6 +104,48 @@ QImage MulinfoLayoutPage(int width, int height, int showText) {
   QImage img = view->grab().toImage();
   view.reset();
   g_MulinfoSender = nullptr;
+  RemoveFile(path);
+  LoadPadPages();
+  return img;
+}
+
+QImage RmreportLayoutPage(int width, int height, int kind) {
+  SetBuiltinModuleFactory(CreateBuiltinUnitModule);
+  // The snapshot market's stocks get regions and industries for the page
+  // (its base data has none), as the simulator's base data gives them.
+  std::vector<std::pair<security_record*, std::pair<std::int16_t, std::int16_t>>> kept;
+  for (int i = 0; g_StockTable && i < 10000; ++i)
+    if (security_record* s = g_StockTable->GetStockByIndex(i)) {
+      kept.push_back({s, {s->region, s->industry}});
+      s->region = (std::int16_t)(1 + i % 12);
+      s->industry = (std::int16_t)(1 + (i * 7) % 20);
+    }
+  const int keptKind = g_HotSectorKind;
+  g_HotSectorKind = kind;
+  g_CurrentCode = "600000";
+  g_CurrentMarket = 1;
+  MakeDirs(g_PrivatePath + "pad\\");
+  const std::string path = g_PrivatePath + "pad\\snap.sp";
+  WriteFileAtomic(path, "[DEAFULTGP]\r\nName=snap\r\nUnitNum=1\r\nGPSetCode_Code1=1_600000\r\n"
+                        "[STEP0]\r\nUnitType=RMREPORT_UNIT\r\n");
+  LoadPadPages();
+  auto view = std::make_unique<CComView2>();
+  view->resize(width, height);
+  view->Create("定制版面", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->OnInitialUpdate();
+  const int n = FindPadPage("snap");
+  if (n >= 0) view->SwitchLayout(n, 1);
+  view->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  view->Invalidate();
+  view->UpdateWindow();
+  QImage img = view->grab().toImage();
+  view.reset();
+  g_HotSectorKind = keptKind;
+  for (auto& [s, v] : kept) {
+    s->region = v.first;
+    s->industry = v.second;
+  }
   RemoveFile(path);
   LoadPadPages();
   return img;

@@ -92,6 +92,7 @@ QImage HistoryReportPage(int width, int height, int sortColumn);
 QImage StrengthReportPage(int width, int height);
 // snap_infomods.cpp
 QImage MulinfoLayoutPage(int width, int height, int showText);
+QImage RmreportLayoutPage(int width, int height, int kind);
 
 namespace {
 
@@ -1095,6 +1096,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return MulinfoLayoutPage(w, h, 0); }},
       {"layout-mulinfo-text", "custom layout: the multi-information unit showing a title's text, its address a link",
        [](int w, int h) { return MulinfoLayoutPage(w, h, 1); }},
+      {"layout-hot-sectors", "custom layout: the hot-sector report (热门板块分析) of the industries, ranked by the average change",
+       [](int w, int h) { return RmreportLayoutPage(w, h, 3); }},
   };
   return pages;
 }
