@@ -24,11 +24,11 @@ mulinfo_module_lib g_mulinfo;
 bool g_mulinfoTried = false, g_mulinfoBound = false;
 
 template <class F>
-void** Slot(F& f) {
+void** MulinfoSlot(F& f) {
   return reinterpret_cast<void**>(&f);
 }
 
-int ToUtf8(void*, const char* gbk, int length, char* out, int outSize) {
+int MulinfoToUtf8(void*, const char* gbk, int length, char* out, int outSize) {
   if (!out || outSize <= 0) return 0;
   const std::string u = gbk && length > 0 ? GbkToUtf8(std::string_view(gbk, (std::size_t)length)) : std::string();
   const int n = std::min((int)u.size(), outSize - 1);
@@ -46,12 +46,12 @@ const mulinfo_module_lib* MulinfoLibrary() {
     g_mulinfoTried = true;
     mulinfo_module_lib& m = g_mulinfo;
     const module_entry_point points[] = {
-        {"MI_Create", Slot(m.MI_Create), true},         {"MI_Destroy", Slot(m.MI_Destroy), true},
-        {"MI_Move", Slot(m.MI_Move), true},             {"MI_SetLook", Slot(m.MI_SetLook), true},
-        {"MI_SetStock", Slot(m.MI_SetStock), true},     {"MI_OnTitles", Slot(m.MI_OnTitles), true},
-        {"MI_OnNewsList", Slot(m.MI_OnNewsList), true}, {"MI_OnTextHead", Slot(m.MI_OnTextHead), true},
-        {"MI_OnTextPart", Slot(m.MI_OnTextPart), true}, {"MI_GetState", Slot(m.MI_GetState), true},
-        {"MI_GetItemText", Slot(m.MI_GetItemText), true},
+        {"MI_Create", MulinfoSlot(m.MI_Create), true},         {"MI_Destroy", MulinfoSlot(m.MI_Destroy), true},
+        {"MI_Move", MulinfoSlot(m.MI_Move), true},             {"MI_SetLook", MulinfoSlot(m.MI_SetLook), true},
+        {"MI_SetStock", MulinfoSlot(m.MI_SetStock), true},     {"MI_OnTitles", MulinfoSlot(m.MI_OnTitles), true},
+        {"MI_OnNewsList", MulinfoSlot(m.MI_OnNewsList), true}, {"MI_OnTextHead", MulinfoSlot(m.MI_OnTextHead), true},
+        {"MI_OnTextPart", MulinfoSlot(m.MI_OnTextPart), true}, {"MI_GetState", MulinfoSlot(m.MI_GetState), true},
+        {"MI_GetItemText", MulinfoSlot(m.MI_GetItemText), true},
     };
     g_mulinfoBound = BindModuleByName(&g_mulinfoHandle, "Mulinfo", points, (int)(sizeof points / sizeof points[0])) == 1;
     if (!g_mulinfoBound) g_mulinfo = mulinfo_module_lib{};
@@ -71,7 +71,7 @@ int CMulinfoModule::Show(QWidget* parent, const char* text1, const char* text2) 
   const mulinfo_module_lib* lib = MulinfoLibrary();
   if (!lib || !parent) return 0;
   if (m_panel) return 1;
-  const mulinfo_host host{this, &CMulinfoModule::Request, &CMulinfoModule::OpenLinkAsked, &ToUtf8};
+  const mulinfo_host host{this, &CMulinfoModule::Request, &CMulinfoModule::OpenLinkAsked, &MulinfoToUtf8};
   m_panel = lib->MI_Create(parent, &host);
   if (!m_panel) return 0;
   mulinfo_look look{};

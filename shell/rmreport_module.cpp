@@ -25,20 +25,20 @@ rmreport_module_lib g_rmreport;
 bool g_rmreportTried = false, g_rmreportBound = false;
 
 template <class F>
-void** Slot(F& f) {
+void** RmreportSlot(F& f) {
   return reinterpret_cast<void**>(&f);
 }
 
-std::string Field(const char* p, std::size_t n) { return GbkToUtf8(std::string(p, strnlen(p, n))); }
+std::string RmreportField(const char* p, std::size_t n) { return GbkToUtf8(std::string(p, strnlen(p, n))); }
 
-std::string SectorName(int id) {
-  if (id >= 0 && id < 400) return id < g_UserBlockCount ? Field(g_UserBlocks[id].name, sizeof g_UserBlocks[id].name) : "";
+std::string RmreportSectorName(int id) {
+  if (id >= 0 && id < 400) return id < g_UserBlockCount ? RmreportField(g_UserBlocks[id].name, sizeof g_UserBlocks[id].name) : "";
   if (id >= 400 && id < 432) return g_RegionNames[id - 400].name;
   if (id >= 500 && id < 552) return g_IndustryNames[id - 500].name;
-  if (id >= 600 && id < 700) return id - 600 < g_SystemBlockCount ? Field(g_SystemBlocks[id - 600].name, sizeof g_SystemBlocks[0].name) : "";
+  if (id >= 600 && id < 700) return id - 600 < g_SystemBlockCount ? RmreportField(g_SystemBlocks[id - 600].name, sizeof g_SystemBlocks[0].name) : "";
   if (id >= 700 && id < 800)
     return (std::size_t)(id - 700) < g_LocalIndexBlocks.size()
-               ? Field(g_LocalIndexBlocks[(std::size_t)(id - 700)].name, sizeof g_LocalIndexBlocks[0].name)
+               ? RmreportField(g_LocalIndexBlocks[(std::size_t)(id - 700)].name, sizeof g_LocalIndexBlocks[0].name)
                : "";
   if (id >= 800 && id < 1000 && g_IndustryTable && (std::size_t)(id - 800) < g_IndustryTable->industries.size()) {
     const char* n = g_IndustryTable->GetIndustryName(id - 800);
@@ -47,7 +47,7 @@ std::string SectorName(int id) {
   return "";
 }
 
-void SectorIds(int kind, std::vector<int>* ids) {
+void RmreportSectorIds(int kind, std::vector<int>* ids) {
   auto range = [&](int from, int count) {
     for (int i = 0; i < count; ++i) ids->push_back(from + i);
   };
@@ -59,14 +59,14 @@ void SectorIds(int kind, std::vector<int>* ids) {
     case 5: range(700, std::clamp((int)g_LocalIndexBlocks.size(), 0, 100)); break;
     case 6: range(800, g_IndustryTable ? std::clamp((int)g_IndustryTable->industries.size(), 0, 200) : 0); break;
     default:
-      SectorIds(2, ids);
-      SectorIds(3, ids);
-      SectorIds(4, ids);
+      RmreportSectorIds(2, ids);
+      RmreportSectorIds(3, ids);
+      RmreportSectorIds(4, ids);
       break;
   }
 }
 
-void CopyText(char* out, std::size_t size, const std::string& text) {
+void RmreportCopyText(char* out, std::size_t size, const std::string& text) {
   std::memset(out, 0, size);
   std::size_t n = std::min(text.size(), size - 1);
   while (n > 0 && n < text.size() && ((unsigned char)text[n] & 0xC0) == 0x80) --n;   // whole characters only
@@ -80,10 +80,10 @@ const rmreport_module_lib* RmreportLibrary() {
     g_rmreportTried = true;
     rmreport_module_lib& m = g_rmreport;
     const module_entry_point points[] = {
-        {"RR_Create", Slot(m.RR_Create), true},     {"RR_Destroy", Slot(m.RR_Destroy), true},
-        {"RR_Move", Slot(m.RR_Move), true},         {"RR_SetLook", Slot(m.RR_SetLook), true},
-        {"RR_Refresh", Slot(m.RR_Refresh), true},   {"RR_SetKind", Slot(m.RR_SetKind), true},
-        {"RR_GetState", Slot(m.RR_GetState), true}, {"RR_GetRow", Slot(m.RR_GetRow), true},
+        {"RR_Create", RmreportSlot(m.RR_Create), true},     {"RR_Destroy", RmreportSlot(m.RR_Destroy), true},
+        {"RR_Move", RmreportSlot(m.RR_Move), true},         {"RR_SetLook", RmreportSlot(m.RR_SetLook), true},
+        {"RR_Refresh", RmreportSlot(m.RR_Refresh), true},   {"RR_SetKind", RmreportSlot(m.RR_SetKind), true},
+        {"RR_GetState", RmreportSlot(m.RR_GetState), true}, {"RR_GetRow", RmreportSlot(m.RR_GetRow), true},
     };
     g_rmreportBound = BindModuleByName(&g_rmreportHandle, "Rmreport", points, (int)(sizeof points / sizeof points[0])) == 1;
     if (!g_rmreportBound) g_rmreport = rmreport_module_lib{};
@@ -94,17 +94,17 @@ const rmreport_module_lib* RmreportLibrary() {
 int CollectHotSectorRows(int kind, rmreport_row* out, int max) {
   if (!out || max <= 0 || !g_StockTable) return 0;
   std::vector<int> ids;
-  SectorIds(kind, &ids);
+  RmreportSectorIds(kind, &ids);
   std::vector<std::int16_t> members(6000 + 16);
   int n = 0;
   for (int id : ids) {
     if (n >= max) break;
-    const std::string name = SectorName(id);
+    const std::string name = RmreportSectorName(id);
     if (name.empty()) continue;
     rmreport_row& r = out[n];
     r = rmreport_row{};
     r.sectorId = id;
-    CopyText(r.name, sizeof r.name, name);
+    RmreportCopyText(r.name, sizeof r.name, name);
     const int count = std::clamp(GetStockList(id, -1, members.data()), 0, 6000);
     double sum = 0;
     bool haveLeader = false;
@@ -121,7 +121,7 @@ int CollectHotSectorRows(int kind, rmreport_row* out, int max) {
       if (!haveLeader || change > r.leaderChange) {
         haveLeader = true;
         r.leaderChange = change;
-        CopyText(r.leader, sizeof r.leader, GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))));
+        RmreportCopyText(r.leader, sizeof r.leader, GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))));
       }
     }
     r.averageChange = r.members > 0 ? (float)(sum / r.members) : 0.f;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void Quote(security_record* s, float prevClose, float last, float amount) {
+void HotSectorQuote(security_record* s, float prevClose, float last, float amount) {
   quote_record q{};
   g_StockTable->GetQuote(s, &q);
   q.prev_close = prevClose;
@@ -32,12 +32,12 @@ TEST(RmreportModuleTest, ARegionsFiguresComeFromItsMembersQuotes) {
   for (int i = 0; i < 10000; ++i)
     if (security_record* s = g_StockTable->GetStockByIndex(i)) s->region = 0;
   for (security_record* s : {a, b, c}) s->region = 3;   // the third region: sector 402
-  Quote(a, 10.f, 11.f, 1000.f);   // +10%
-  Quote(b, 10.f, 9.f, 500.f);     // -10%
-  Quote(c, 0.f, 5.f, 700.f);      // no previous close: left out
+  HotSectorQuote(a, 10.f, 11.f, 1000.f);   // +10%
+  HotSectorQuote(b, 10.f, 9.f, 500.f);     // -10%
+  HotSectorQuote(c, 0.f, 5.f, 700.f);      // no previous close: left out
   if (index) {
     index->region = 3;
-    Quote(index, 100.f, 150.f, 9e9f);   // an index is no member
+    HotSectorQuote(index, 100.f, 150.f, 9e9f);   // an index is no member
   }
   std::vector<rmreport_row> rows(RR_MAX_ROWS);
   const int n = CollectHotSectorRows(2, rows.data(), RR_MAX_ROWS);

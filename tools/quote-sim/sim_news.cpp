@@ -11,7 +11,8 @@
 #include "tools/quote-sim/sim_market.h"
 #include "tools/quote-sim/sim_series.h"
 
-namespace {
+// Named, not anonymous: its helpers share names with the other answer files.
+namespace sim_news_archive {
 
 using Body = std::vector<unsigned char>;
 
@@ -95,9 +96,7 @@ void TitleEntry(Body& b, int category, int item, int hhmm, const std::string& ti
   PutText(b, titleGbk.substr(0, kTitleText - 1), kTitleText);
 }
 
-}  // namespace
-
-void RegisterNewsHandlers(CQuoteSim& sim) {
+void RegisterNewsHandlersOf(CQuoteSim& sim) {
   // F10 titles: kind 5 is the stock's information items; the other kinds the
   // table of twelve plain titles.
   sim.SetHandler(714, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
@@ -158,3 +157,7 @@ void RegisterNewsHandlers(CQuoteSim& sim) {
     return true;
   });
 }
+
+}  // namespace sim_news_archive
+
+void RegisterNewsHandlers(CQuoteSim& sim) { sim_news_archive::RegisterNewsHandlersOf(sim); }

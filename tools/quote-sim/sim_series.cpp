@@ -127,7 +127,6 @@ std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
   RegisterPremiumHandlers(sim, model);
   RegisterPremiumTickHandlers(sim, model);
   RegisterTextHandlers(sim, model);
-  RegisterNewsHandlers(sim);   // the information archive: titles, news lines, texts
   return model;
 }
 

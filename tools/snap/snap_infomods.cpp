@@ -27,7 +27,7 @@
 
 namespace {
 
-void Entry(std::vector<unsigned char>& t, int category, int item, int hhmm, const char* title) {
+void MulinfoTitleEntry(std::vector<unsigned char>& t, int category, int item, int hhmm, const char* title) {
   const std::size_t at = t.size();
   t.resize(at + MI_TITLE_ENTRY_SIZE, 0);
   unsigned char* e = t.data() + at;
@@ -40,7 +40,7 @@ void Entry(std::vector<unsigned char>& t, int category, int item, int hhmm, cons
   std::memcpy(e + 6, g.data(), std::min<std::size_t>(g.size(), 17));
 }
 
-CMulinfoModule* ModuleOf(CComView2& view) {
+CMulinfoModule* MulinfoModuleOf(CComView2& view) {
   for (int i = 0; i < view.table.unitCount; ++i)
     if (auto* u = dynamic_cast<CModuleUnit*>(view.table.units[i]))
       if (auto* m = dynamic_cast<CMulinfoModule*>(u->module)) return m;
@@ -69,11 +69,11 @@ QImage MulinfoLayoutPage(int width, int height, int showText) {
   const int n = FindPadPage("snap");
   if (n >= 0) view->SwitchLayout(n, 1);
   view->show();
-  CMulinfoModule* m = ModuleOf(*view);
+  CMulinfoModule* m = MulinfoModuleOf(*view);
   if (lib && m && m->Panel()) {
     std::vector<unsigned char> titles;
     const char* const names[] = {"业绩预告", "董事会决议公告", "股东大会通知", "分红派息实施", "重大合同公告", "投资者关系活动"};
-    for (int i = 0; i < 6; ++i) Entry(titles, 61, i, 1500 - 100 * i, names[i]);
+    for (int i = 0; i < 6; ++i) MulinfoTitleEntry(titles, 61, i, 1500 - 100 * i, names[i]);
     lib->MI_OnTitles(m->Panel(), titles.data(), 6, MI_TITLE_ENTRY_SIZE);
     const std::string news = Utf8ToGbk(
         "0|14:00|两市成交额回升\r\n1|14:30|央行开展逆回购\r\n2|13:00|新股申购提示\r\n3|13:30|板块资金流向\r\n");

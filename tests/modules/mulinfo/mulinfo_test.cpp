@@ -265,9 +265,9 @@ TEST_F(MulinfoTest, OnlyHttpAndHttpsLinksOfATextReachTheHost) {
   EXPECT_TRUE(html.contains("href=\"http://www.example.com/a.html\""));
   EXPECT_FALSE(html.contains("href=\"file:"));
   EXPECT_FALSE(html.contains("href=\"javascript:"));
-  emit Text()->anchorClicked(QUrl("file:///etc/passwd"));
-  emit Text()->anchorClicked(QUrl("javascript:alert(1)"));
-  emit Text()->anchorClicked(QUrl("http://www.example.com/a.html"));
+  Q_EMIT Text()->anchorClicked(QUrl("file:///etc/passwd"));
+  Q_EMIT Text()->anchorClicked(QUrl("javascript:alert(1)"));
+  Q_EMIT Text()->anchorClicked(QUrl("http://www.example.com/a.html"));
   ASSERT_EQ(host.links.size(), 1u);
   EXPECT_EQ(host.links[0], "http://www.example.com/a.html");
 }
