@@ -39,7 +39,7 @@ struct mulinfo_item {
 
 // The text as the text view shows it: escaped, with the http and https
 // addresses as links (any other scheme stays plain text).
-QString TextAsHtml(const QString& raw) {
+QString TextAsHtml(const QString& raw, const QColor& link) {
   QString text = raw;
   text.remove(QChar('\r'));   // line ends as the text view wants them
   QString html = "<pre style=\"white-space: pre-wrap\">\n";
@@ -63,7 +63,8 @@ QString TextAsHtml(const QString& raw) {
       ++end;
     }
     const QString url = text.mid(next, end - next);
-    if (end - next > schemeLen) html += "<a href=\"" + url.toHtmlEscaped() + "\">" + url.toHtmlEscaped() + "</a>";
+    if (end - next > schemeLen)
+      html += "<a style=\"color:" + link.name() + "\" href=\"" + url.toHtmlEscaped() + "\">" + url.toHtmlEscaped() + "</a>";
     else html += url.toHtmlEscaped();
     i = end;
   }
@@ -395,7 +396,7 @@ void CMulinfoBody::OnTextPart(const char* text, int length) {
 void CMulinfoBody::ShowText(const std::string& text) {
   m_text->setUpdatesEnabled(false);
   m_text->clear();
-  m_text->setHtml(TextAsHtml(QString::fromUtf8(("\r\n" + text).c_str())));
+  m_text->setHtml(TextAsHtml(QString::fromUtf8(("\r\n" + text).c_str()), Colour(m_look.marked)));
   m_text->setUpdatesEnabled(true);
   m_text->update();
 }
