@@ -15,8 +15,8 @@
 #include "data/stock_table.h"
 #include "platform/core/gbk.h"
 #include "shell/outside_modules.h"
+#include "shell/user_settings.h"
 
-int g_HotSectorKind = 0;
 
 namespace {
 
@@ -74,6 +74,8 @@ void RmreportCopyText(char* out, std::size_t size, const std::string& text) {
 }
 
 }  // namespace
+
+int HotSectorKind() { return std::clamp(g_UserSettings.CurBlockFlag, 0, RR_KINDS - 1); }
 
 const rmreport_module_lib* RmreportLibrary() {
   if (!g_rmreportTried) {
@@ -142,11 +144,11 @@ int CRmreportModule::Show(QWidget* parent, const char* text1, const char* text2)
   const rmreport_module_lib* lib = RmreportLibrary();
   if (!lib || !parent) return 0;
   if (m_panel) {   // shown already: the saved kind again
-    lib->RR_SetKind(m_panel, g_HotSectorKind);
+    lib->RR_SetKind(m_panel, HotSectorKind());
     return 1;
   }
   const rmreport_host host{this, &Rows, &OpenSector, &KindChanged, &MayRefresh};
-  m_panel = lib->RR_Create(parent, &host, g_HotSectorKind);
+  m_panel = lib->RR_Create(parent, &host, HotSectorKind());
   if (!m_panel) return 0;
   rmreport_look look{};
   look.background = g_Colors[0];
@@ -184,6 +186,6 @@ void CRmreportModule::OpenSector(void* context, int sectorId) {
   if (auto* self = static_cast<CRmreportModule*>(context)) self->NotifyHost(5434, (WPARAM)sectorId, -1);
 }
 
-void CRmreportModule::KindChanged(void*, int kind) { g_HotSectorKind = std::clamp(kind, 0, RR_KINDS - 1); }
+void CRmreportModule::KindChanged(void*, int kind) { g_UserSettings.CurBlockFlag = std::clamp(kind, 0, RR_KINDS - 1); }
 
 int CRmreportModule::MayRefresh(void*) { return g_Online ? 1 : 0; }

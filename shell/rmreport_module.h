@@ -23,8 +23,9 @@ struct rmreport_module_lib {
 // Binds libRmreport.so once (the program folder); null when it is missing or incomplete.
 const rmreport_module_lib* RmreportLibrary();
 
-// The sector kind the reports open on (kept for the session).
-extern int g_HotSectorKind;
+// The sector kind the reports open on: user.ini [Other] CurBlockFlag
+// (g_UserSettings), written back when the user picks another kind.
+int HotSectorKind();
 
 // The sectors of a kind (0 all of regions, industries and concepts, 1 user,
 // 2 region, 3 industry, 4 concept, 5 combined index, 6 CSRC industry) with

@@ -17,6 +17,7 @@
 #include "pages/module_unit.h"
 #include "shell/mulinfo_module.h"
 #include "shell/rmreport_module.h"
+#include "shell/user_settings.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -151,6 +152,10 @@ TEST_F(RoadInfomodsTest, ALayoutsHotSectorReportRanksTheSectors) {
   if (first.members > 0 && second.members > 0) {
     EXPECT_GE(first.averageChange, second.averageChange);
   }
+  // Another kind is the user's setting CurBlockFlag from then on.
+  RmreportLibrary()->RR_SetKind(Report()->Panel(), 3);
+  EXPECT_EQ(g_UserSettings.CurBlockFlag, 3);
+  EXPECT_EQ(ReportState().rows, 52);
 }
 
 TEST_F(RoadInfomodsTest, TheEditingMenuOffersTheHotSectorReport) {

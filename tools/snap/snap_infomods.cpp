@@ -23,6 +23,7 @@
 #include "pages/unit_factory.h"
 #include "shell/mulinfo_module.h"
 #include "shell/rmreport_module.h"
+#include "shell/user_settings.h"
 #include "units/panels/hq_unit.h"
 
 namespace {
@@ -120,8 +121,8 @@ QImage RmreportLayoutPage(int width, int height, int kind) {
       s->region = (std::int16_t)(1 + i % 12);
       s->industry = (std::int16_t)(1 + (i * 7) % 20);
     }
-  const int keptKind = g_HotSectorKind;
-  g_HotSectorKind = kind;
+  const int keptKind = g_UserSettings.CurBlockFlag;
+  g_UserSettings.CurBlockFlag = kind;
   g_CurrentCode = "600000";
   g_CurrentMarket = 1;
   MakeDirs(g_PrivatePath + "pad\\");
@@ -141,7 +142,7 @@ QImage RmreportLayoutPage(int width, int height, int kind) {
   view->UpdateWindow();
   QImage img = view->grab().toImage();
   view.reset();
-  g_HotSectorKind = keptKind;
+  g_UserSettings.CurBlockFlag = keptKind;
   for (auto& [s, v] : kept) {
     s->region = v.first;
     s->industry = v.second;
