@@ -94,7 +94,10 @@ bool UnitCommandAllowed(UINT id) {
   if (id >= 33426 && id <= 33435) return IsLevel2Enabled() != 0;
   if (id == 33436) return g_LayoutHasTopView != 0;
   if (id == 33441) return g_DsEnabled != 0;
-  if (id == 33445 || id == 33449) return g_HasRightE != 0;
+  // The multi-information unit reads the quote server's information archive,
+  // which every logged-in user may read; the related quotes need right E.
+  if (id == 33445) return 1;
+  if (id == 33449) return g_HasRightE != 0;
   if (id == 33447 || id == 33448) return IsLevel2Enabled() != 0 && g_HasRightE != 0;
   return true;
 }

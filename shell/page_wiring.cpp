@@ -44,6 +44,7 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/premium_tick_units.h"
+#include "shell/mulinfo_module.h"
 #include "units/panels/tick2_unit.h"
 #include "units/panels/tick_unit.h"
 #include "units/panels/trajectory_unit.h"
@@ -273,6 +274,7 @@ void InstallPageWiring() {
   };
   g_HqHkLevel2Right = g_HkL2Perm ? 1 : 0;
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
+  SetBuiltinModuleFactory(CreateBuiltinUnitModule);   // the module units 23..25
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
   RegisterUnitCreator(GLHQ_UNIT, CreateGlhqUnit);

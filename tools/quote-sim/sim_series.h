@@ -23,6 +23,8 @@ void RegisterPremiumTickHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayMod
 int SimOrderSize(std::int32_t volume);
 // Announcements, F10, server files and the after-hours downloads (sim_texts.cpp).
 void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);
+// 714 (kind 5), 702, 710, 706 from the information archive (sim_news.cpp).
+void RegisterNewsHandlers(CQuoteSim& sim);
 
 // The fast order-book feed of the warrant order-book windows (sim_warrant.cpp; 1396).
 void RegisterWarrantHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model);

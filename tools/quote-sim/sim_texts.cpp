@@ -247,4 +247,5 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     r.Add(b);
     return true;
   });
+  RegisterNewsHandlers(sim);   // the information archive's titles, news lines and texts over the ones above
 }

@@ -71,6 +71,9 @@ QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 QImage NuvikRatingPage(int tab);
 QImage NuvikPopupPage(bool web);
+// snap_infomods.cpp
+QImage MulinfoLayoutPage(int width, int height, int showText);
+QImage RmreportLayoutPage(int width, int height, int kind);
 // snap_systest.cpp
 QImage SysTestPage(int what);
 // snap_premium.cpp
@@ -1055,6 +1058,12 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return LayoutPage(w, h, kNineUnits); }},
       {"layout-web", "custom layout: a web page unit showing a local page of the program folder, the quote panel",
        [](int w, int h) { return WebLayoutPage(w, h); }},
+      {"layout-mulinfo", "custom layout: the multi-information unit (600000's titles and the market news) and the quote panel",
+       [](int w, int h) { return MulinfoLayoutPage(w, h, 0); }},
+      {"layout-mulinfo-text", "custom layout: the multi-information unit showing a title's text, its address a link",
+       [](int w, int h) { return MulinfoLayoutPage(w, h, 1); }},
+      {"layout-hot-sectors", "custom layout: the hot-sector report (热门板块分析) of the industries, ranked by the average change",
+       [](int w, int h) { return RmreportLayoutPage(w, h, 3); }},
       {"nuvik-ratings", "机构评测和诊断: all ratings of the day, the first row's diagnoses below",
        [](int, int) { return NuvikRatingPage(1); }},
       {"nuvik-ratings-latest", "机构评测和诊断: the latest diagnoses", [](int, int) { return NuvikRatingPage(2); }},
