@@ -3,16 +3,20 @@
 // A shares for the last day of the calendar, by the day's change or by the close.
 #include <QImage>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <vector>
 
 #include "common/calc_engine.h"
 #include "common/global_objects.h"
+#include "common/code_rules.h"
 #include "common/globals.h"
 #include "common/state/look_settings.h"
 #include "data/bar_record.h"
 #include "data/stock_table.h"
 #include "grid/history_report.h"
+#include "grid/report_hot_sector.h"
+#include "grid/report_interval.h"
 #include "grid/strength_report.h"
 #include "pages/unit.h"
 #include "platform/core/path.h"
@@ -128,6 +132,93 @@ QImage StrengthReportPage(int width, int height) {
     img = bmp.GetImage().copy();
     dc.SelectObject(old);
   }
+  g_Online = online;
+  return img;
+}
+
+namespace {
+
+const COLORREF kDarkList[11] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(96, 96, 96),   RGB(192, 192, 192),
+                                RGB(255, 255, 0), RGB(255, 60, 60), RGB(0, 230, 0),    RGB(230, 230, 230),
+                                RGB(230, 230, 0), RGB(255, 255, 0), RGB(0, 230, 230)};
+
+// Paints a report object into a picture of its size; click, when set, runs
+// between a first and a second paint (header clicks).
+QImage PaintReport(CGridBase& report, int width, int height, const std::function<void()>& click) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, width, height);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    report.ProcessMsg(WM_PAINT, 0, 0);
+    if (click) {
+      click();
+      report.ProcessMsg(WM_PAINT, 0, 0);
+    }
+  }
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
+  return img;
+}
+
+}  // namespace
+
+// The hot-sector report of one kind: today (interval 0) or over the last
+// ten trading days of the calendar, sorted by 涨股比 when byRising is set.
+QImage HotSectorReportPage(int width, int height, int kind, int interval, int byRising) {
+  WriteShanghaiDayFiles();
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = kDarkList[i];
+  // The fixture's Shanghai securities spread over eight regions and six industries.
+  if (g_StockTable)
+    for (int i = 0; i < kGridRows; ++i)
+      if (security_record* s = g_StockTable->GetStockByIndex(i); s && s->market == 1 && !IsIndexSecurity(s)) {
+        s->region = (std::int16_t)(i % 8 + 1);
+        s->industry = (std::int16_t)(i % 6 + 1);
+      }
+  const int online = g_Online;
+  g_Online = 0;
+  QImage img;
+  {
+    unit_create_info info;
+    CHotSectorReport report(&info);
+    report.SetRect(RECT{0, 0, width, height}, 0);
+    report.SetKind(kind);
+    if (interval) {
+      const std::vector<int> cal = ReadShanghaiCalendar();
+      if (cal.size() > 11) report.SetDate(cal[cal.size() - 11], cal[cal.size() - 2]);
+    }
+    img = PaintReport(report, width, height, [&] {
+      if (!byRising) return;
+      int w = 0;
+      const int x = report.GetColumnX(8, &w) + w / 2;
+      report.OnLButtonDown(x, report.titleLineHeight + 3);
+    });
+  }
+  g_Online = online;
+  return img;
+}
+
+// The interval report of the A shares over the last twenty trading days, by kind.
+QImage IntervalReportPage(int width, int height, int kind) {
+  WriteShanghaiDayFiles();
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = kDarkList[i];
+  const int online = g_Online;
+  g_Online = 0;
+  QImage img;
+  {
+    unit_create_info info;
+    const std::vector<int> cal = ReadShanghaiCalendar();
+    g_IntervalStart = cal.size() > 21 ? cal[cal.size() - 21] : 0;
+    g_IntervalEnd = cal.empty() ? 0 : cal.back();
+    CIntervalReport report(&info);
+    report.SetRect(RECT{0, 0, width, height}, 0);
+    report.SetKindDirect(kind);
+    report.SetDomain(-1, 6);
+    img = PaintReport(report, width, height, nullptr);
+  }
+  g_IntervalStart = g_IntervalEnd = 0;
   g_Online = online;
   return img;
 }
