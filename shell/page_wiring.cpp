@@ -61,7 +61,10 @@
 #include "units/zst/zst_hooks.h"
 #include "units/zst/zst_unit.h"
 
+void InstallReportWiring();   // shell/report_wiring.cpp
+
 void InstallPageWiring() {
+  InstallReportWiring();
   const user_settings& u = g_UserSettings;
   g_FixedWidth = NormaliseFixedWidth(u.FixedWidth);
   g_L2PanelWidth = u.FixedWidth2;

@@ -723,6 +723,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       Repaint();
       return 1;
     case 1142: return OnHistoryDay((int)wParam);
+    case 1143: return OnIntervalStat((int)wParam);
     case 5097: return StepHistoryDay((int)wParam);
     case 1149: return SetAdjustMode((int)wParam);
     case UM_FXT_SET_INDEX: {
