@@ -137,6 +137,9 @@ void CHisView::OnReportCommand(UINT id) {
   if (id < 33082 || id > 33088) return;
   if (id < 33085) SetMode((int)id - 33082, 0);
   else SetMode(3, (int)id - 33085);
+  // A report's progress window took the keyboard while it computed: back to
+  // the view, so that Tab steps on.
+  if (m_created && isVisible()) SetFocus();
 }
 
 void CHisView::OpenSelectedSector() {
