@@ -92,6 +92,7 @@ QImage HistoryReportPage(int width, int height, int sortColumn);
 QImage StrengthReportPage(int width, int height);
 QImage HotSectorReportPage(int width, int height, int kind, int interval, int byRising);
 QImage IntervalReportPage(int width, int height, int kind);
+QImage ChartIntervalStatPage(int width, int height);
 
 namespace {
 
@@ -1088,6 +1089,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return IntervalReportPage(w, h, 0); }},
       {"report-interval-turnover", "报表分析: the interval report ranked by 换手率",
        [](int w, int h) { return IntervalReportPage(w, h, 1); }},
+      {"chart-interval-stat", "分析图的区间统计: the figures of the last twenty day bars of 600000",
+       ChartIntervalStatPage},
       {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
        [](int, int) { return SysTestPage(0); }},
       {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",

@@ -2,6 +2,7 @@
 // day bars of the Shanghai securities in their day files, the report of the
 // A shares for the last day of the calendar, by the day's change or by the close.
 #include <QImage>
+#include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "platform/gui/window.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_market.h"
+#include "units/fxt/interval_stat_dlg.h"
 
 namespace {
 
@@ -220,5 +222,39 @@ QImage IntervalReportPage(int width, int height, int kind) {
   }
   g_IntervalStart = g_IntervalEnd = 0;
   g_Online = online;
+  return img;
+}
+
+// The analysis chart's interval statistics dialog: the last twenty day bars of 600000.
+QImage ChartIntervalStatPage(int, int) {
+  security_record* s = g_StockTable ? g_StockTable->FindStock("600000", 1) : nullptr;
+  if (!s) return QImage();
+  SimMarket sim(20240105, 60, 60);
+  SimDayModel model(20240105, 20240105, 10 * 60 + 30);
+  const SimSecurity* sec = sim.Find(1, "600000");
+  if (!sec) return QImage();
+  const double div = PriceDivisor(*sec);
+  std::vector<bar_record> bars;
+  for (const SimBar& b : model.DayBars(*sec)) {
+    bar_record r{};
+    r.date = b.date;
+    r.open = (float)(b.open / div);
+    r.high = (float)(b.high / div);
+    r.low = (float)(b.low / div);
+    r.close = (float)(b.close / div);
+    r.volume = (std::int32_t)b.volume;
+    r.amount = (float)b.amount;
+    bars.push_back(r);
+  }
+  const int n = (int)bars.size();
+  if (n < 21) return QImage();
+  CIntervalStatDlg dlg;
+  dlg.SetData(s, bars.data(), n, n - 21, n - 1, 4);
+  QImage img;
+  if (dlg.Create(CIntervalStatDlg::IDD, nullptr)) {
+    dlg.UpdateWindow();
+    img = dlg.grab().toImage();
+    dlg.EndDialog(IDCANCEL);
+  }
   return img;
 }
