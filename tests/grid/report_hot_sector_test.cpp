@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "formula/history_report_calc.h"
+#include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
 
@@ -188,6 +192,24 @@ TEST_F(HotSectorReportTest, IntervalFiguresComeFromTheDayFiles) {
   EXPECT_NE(kReportNoValue, r->r[0]) << "the day files hold the interval even without a trade today";
   EXPECT_GT(r->r[3], 0.f);
   EXPECT_EQ(0.f, r->r[10]) << "no premium inflows over an interval";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HotSectorReportTest, TheExportHasTheTitleTheCaptionsAndARowPerSector) {
+  const std::string path = (std::filesystem::temp_directory_path() / "kivw_hot_sectors.txt").string();
+  ASSERT_EQ(1, report->ExportToFile(path.c_str(), 0));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(GbkToUtf8(l));
+  std::filesystem::remove(path);
+  ASSERT_EQ((std::size_t)report->rowCount + 2, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("热门板块分析--行业板块"));
+  EXPECT_EQ(0u, lines[1].find("板块名称\t均涨幅%\t"));
+  const int row = RowOf(500);
+  EXPECT_EQ(0u, lines[(std::size_t)row + 2].find(report->CellText(row, 0) + "\t" + report->CellText(row, 1) + "\t"));
 }
 
 }  // namespace

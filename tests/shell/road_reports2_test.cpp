@@ -1,7 +1,8 @@
 // The roads to the hot-sector and interval reports and to the analysis
 // chart's interval statistics: 分析/热门板块分析 opens the report analysis view
 // on the sectors of the simulator's securities, ranked by their average
-// change; a click on 涨股比 ranks them by the rising share. 分析/区间涨跌幅度
+// change; a click on 涨股比 ranks them by the rising share, Enter opens the
+// sector in the quote grid. 分析/区间涨跌幅度
 // (after the day data's download) ranks the A shares by their change over
 // the remembered interval; a click on 收盘 sorts by the close. A right-drag
 // over bars of a security's day chart offers 区间统计, whose dialog shows the
@@ -61,6 +62,13 @@ TEST_F(RoadReports2Test, TheHotSectorReportOpensFromTheMenuAndSortsByTheRisingSh
   Click(view, HeaderOf(hot, 8));
   ASSERT_TRUE(WaitFor([&] { return hot->SortDescending() == 0; })) << "a second click did not reverse it";
   EXPECT_NE(kReportNoValue, hot->ResultOfRow(0)->r[8]) << "rows without figures stay at the bottom";
+  // Enter opens the sector of the current row in the quote grid.
+  ASSERT_EQ(0, hot->curRow);
+  const int members = (int)hot->ResultOfRow(0)->r[8];
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && (int)ActiveList().size() == members; }))
+      << "Enter did not open the sector's " << members << " securities; the active view is " << ActiveKind()
+      << " with " << ActiveList().size();
 }
 
 TEST_F(RoadReports2Test, TheIntervalReportOpensFromTheMenuAndSortsByTheClose) {
