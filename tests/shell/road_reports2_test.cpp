@@ -160,3 +160,30 @@ TEST_F(RoadReports2Test, ARightDragOverTheDayChartShowsTheIntervalStatistics) {
 }
 
 }  // namespace
+
+namespace {
+
+// Space on the keyboard cursor's bar marks the first end, Space five bars to
+// the left the second: the dialog counts six bars.
+TEST_F(RoadReports2Test, SpaceMarksTheEndsOfTheIntervalOnTheDayChart) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] {
+    CFxtUnit* f = ActiveAnalysisChart();
+    return ActiveKind() == "Com" && f && f->m_barsShown && f->BarCount() > 30 && !f->m_requestPending;
+  })) << "Enter on the first row opened no analysis chart with bars";
+  std::string count;
+  OnNextDialog([&](CDialog& d) {
+    if (auto* s = dynamic_cast<CIntervalStatDlg*>(&d)) count = s->Texts().count;
+    AwaitActive(&d);
+    Key(Qt::Key_Escape);
+  });
+  Key(Qt::Key_Left);   // the keyboard cursor on the last bar
+  Key(Qt::Key_Space);
+  for (int i = 0; i < 5; ++i) Key(Qt::Key_Left);
+  Key(Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([&] { return !count.empty(); })) << "the second Space opened no interval statistics";
+  EXPECT_EQ("6个", count);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The analysis chart's interval statistics (message 1143): the bars of the
-// last right-drag box or the bars on screen in the statistics dialog.
+// last right-drag box, of the two bars marked with Space, or the bars on
+// screen in the statistics dialog.
 #include <algorithm>
 
 #include "common/state/main_window.h"
@@ -24,5 +25,23 @@ int CFxtUnit::OnIntervalStat(int w) {
   dlg.DoModal();
   Repaint();
   dlg.RunAction();
+  return 1;
+}
+
+int CFxtUnit::MarkIntervalBar() {
+  if (m_barCount <= 0) return 0;
+  int bar = -1;
+  if (m_mouseOn) bar = std::clamp(m_firstShown + XToShownBar(m_mouseX), 0, m_barCount - 1);
+  else if (m_keyCursor) bar = std::clamp(m_keyBar, 0, m_barCount - 1);
+  if (bar < 0) return 0;
+  if (m_intervalMark[0] < 0 || m_intervalMark[1] >= 0) {
+    m_intervalMark[0] = bar;
+    m_intervalMark[1] = -1;
+    Repaint();
+    return 1;
+  }
+  m_intervalMark[1] = bar;
+  Repaint();
+  OnIntervalStat(0);   // the bars between the marks, in either order; the marks go
   return 1;
 }

@@ -593,6 +593,7 @@ void CFxtUnit::PlaceCursorAt(int x, int y) {
 
 int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
+    case VK_SPACE: return MarkIntervalBar();
     case VK_RETURN:
       if (GetKeyState(VK_SHIFT) & 0x8000) return 0;
       return OnHistoryDay(0);
