@@ -95,7 +95,7 @@ interval_stat_texts ComputeIntervalStat(const security_record* s, const bar_reco
   if (index) t.volume = dayLike ? Printf("%u万", (unsigned)(volume * 0.0001)) : std::string();
   else {
     const bool perUnit = IsIndexOrStockType(s->market, s->code) && s->volume_unit > 0.0001f;
-    t.volume = Printf("%.f", perUnit && (cls == 1 || cls == 12) ? volume / s->volume_unit : volume);
+    t.volume = Printf("%.f", perUnit ? volume / s->volume_unit : volume);   // in the security's units, as the day window shows it
   }
   t.turnover = Trim(Printf("%6.2f%%", turnover));
   if (reference > 0.0001) {

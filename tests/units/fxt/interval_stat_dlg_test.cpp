@@ -47,7 +47,9 @@ TEST(IntervalStat, LongRangesGiveTheExactVolumeAndAverage) {
       volume += r.volume;
       amount += r.amount;
     }
-    EXPECT_EQ(std::to_string(volume), t.volume) << n;
+    char units[32];
+    std::snprintf(units, sizeof units, "%.f", (double)volume / 100.0);   // shares in lots of 100
+    EXPECT_EQ(units, t.volume) << n;
     char avg[32];
     std::snprintf(avg, sizeof avg, "%.2f", amount / (double)volume);
     EXPECT_EQ(avg, t.average) << n << ": the weighted average of the whole range";
