@@ -11,8 +11,10 @@
 
 #include <QTest>
 
+#include "common/globals.h"
 #include "common/view_switch.h"
 #include "grid/his_view.h"
+#include "grid/period_rank_dlg.h"
 #include "pages/com_view.h"
 #include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
@@ -184,6 +186,50 @@ TEST_F(RoadReports2Test, SpaceMarksTheEndsOfTheIntervalOnTheDayChart) {
   Key(Qt::Key_Space);
   ASSERT_TRUE(WaitFor([&] { return !count.empty(); })) << "the second Space opened no interval statistics";
   EXPECT_EQ("6个", count);
+}
+
+}  // namespace
+
+namespace {
+
+// 分析/阶段排行: a start after the end is refused with the warning and the
+// dialog stays; with the dates put right and 换手率排名 chosen, OK opens the
+// interval report ranked by the turnover over those dates.
+TEST_F(RoadReports2Test, ThePeriodRankingOpensTheIntervalReportOnItsDatesAndKind) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  const int end = g_ListDate, start = AddCalendarDays(g_ListDate, -20);
+  std::size_t warned = 0;
+  OnNextDialog([&](CDialog& d) {
+    auto* rank = dynamic_cast<CPeriodRankDlg*>(&d);
+    if (!rank) return;
+    AwaitActive(&d);
+    Then([rank, end] {
+      rank->Start().SetDate(end);
+      rank->End().SetDate(AddCalendarDays(end, -3));
+    });
+    Key(Qt::Key_Return);
+    Await([&] { return boxes.size() > warned; }, "the warning about the dates");
+    Then([rank, start, end] {
+      rank->Start().SetDate(start);
+      rank->End().SetDate(end);
+      rank->KindButton(1).Click();
+    });
+    Key(Qt::Key_Return);
+  });
+  warned = boxes.size();
+  PickFromMenu("分析", "阶段排行");
+  ASSERT_TRUE(WaitFor([&] {
+    CHisView* v = ActiveReports();
+    return v && v->Mode() == 3 && v->Interval()->Filled() && !v->Interval()->Calculating();
+  }, 3 * road::StepLimitMs())) << "阶段排行 opened no interval report; the active view is " << ActiveKind();
+  ASSERT_GT(boxes.size(), warned);
+  EXPECT_NE(std::string::npos, boxes[warned].find("日期输入不合理")) << boxes[warned];
+  CIntervalReport* report = ActiveReports()->Interval();
+  EXPECT_EQ(1, report->Kind());
+  EXPECT_EQ("换手率%↓", report->ColumnTitle(2));
+  EXPECT_EQ(end, report->EndDate());
+  EXPECT_GE(report->StartDate(), start);
+  EXPECT_NE(std::string::npos, report->TitleText().find("市场:深沪Ａ股"));
 }
 
 }  // namespace
