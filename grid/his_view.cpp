@@ -11,6 +11,7 @@
 #include "common/app_msgbox.h"
 #include "common/globals.h"
 #include "common/state/look_settings.h"
+#include "common/trading_time.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "data/stock_marks.h"
@@ -140,6 +141,15 @@ void CHisView::OnReportCommand(UINT id) {
   // A report's progress window took the keyboard while it computed: back to
   // the view, so that Tab steps on.
   if (m_created && isVisible()) SetFocus();
+}
+
+int CHisView::OnHotSectorTimer() {
+  IViewRegistry* reg = GetViewRegistry();
+  if (!g_Online || PageIsDownloading() || !reg || reg->GetActiveView() != this || m_mode != 0 || !m_filled[0] ||
+      !IsWithinSessionHours(15) || !m_hot->TodayMode() || m_hot->Calculating())
+    return 0;
+  m_hot->BuildRows();
+  return 1;
 }
 
 void CHisView::OpenSelectedSector() {
@@ -400,6 +410,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_history->Create(this, 0, 0, r.right, r.bottom, 0, 0);
       m_strength->Create(this, 0, 0, r.right, r.bottom, 0, 0);
       m_interval->Create(this, 0, 0, r.right, r.bottom, 0, 0);
+      SetTimer(2, 30000);   // today's hot sectors follow the market
       m_created = true;
       return res;
     }
@@ -468,6 +479,12 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // The background refreshes the hot-sector report waits on.
       if (m_mode == 0 && m_filled[0]) m_hot->Calculate((int)message);
       return 0;
+    case WM_TIMER:
+      if (wParam == 2) {
+        OnHotSectorTimer();
+        return 0;
+      }
+      break;
     case UM_HSCROLLBAR: Active()->OnHScroll((int)wParam, 0); return 0;
     case UM_VSCROLLBAR: Active()->OnVScroll((int)wParam, 0); return 0;
     case UM_VIEW_COMMAND:

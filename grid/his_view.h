@@ -50,6 +50,9 @@ public:
   CIntervalReport* Interval() const { return m_interval.get(); }
   // Opens the selected sector of the hot-sector report in the quote grid.
   void OpenSelectedSector();
+  // Timer 2: today's hot sectors again while online, in a session (15
+  // minutes either side), with this view active and no download running; 1 when rebuilt.
+  int OnHotSectorTimer();
   // The report of the current mode.
   CGridBase* Active() const;
   // Report commands 33082..33088 (only built modes act).
