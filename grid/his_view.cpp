@@ -11,6 +11,7 @@
 #include "common/app_msgbox.h"
 #include "common/globals.h"
 #include "common/state/look_settings.h"
+#include "common/trading_time.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "data/stock_marks.h"
@@ -31,13 +32,15 @@ int g_ReportStartKind = 0;
 int g_ReportListType = 6;
 int g_ReportSectorId = -1;
 
-bool IsReportModeBuilt(int mode) { return mode == 1 || mode == 2; }
+bool IsReportModeBuilt(int mode) { return mode >= 0 && mode <= 3; }
 
 CHisView::CHisView() {
   unit_create_info info;
   info.owner = this;
+  m_hot = std::make_unique<CHotSectorReport>(&info);
   m_history = std::make_unique<CHistoryReport>(&info);
   m_strength = std::make_unique<CStrengthReport>(&info);
+  m_interval = std::make_unique<CIntervalReport>(&info);
   m_mode = IsReportModeBuilt(g_ReportStartMode) ? g_ReportStartMode : 1;
   ClampDomain(&m_listType, &m_sectorId, g_ReportListType, g_ReportSectorId);
 }
@@ -45,8 +48,10 @@ CHisView::CHisView() {
 CHisView::~CHisView() {
   if (m_registered)
     if (IViewRegistry* reg = GetViewRegistry()) reg->RemoveView(this);
+  m_interval.reset();
   m_strength.reset();
   m_history.reset();
+  m_hot.reset();
 }
 
 void CHisView::OnInitialUpdate() {
@@ -56,6 +61,8 @@ void CHisView::OnInitialUpdate() {
   }
   m_history->ApplyColors();
   m_strength->ApplyColors();
+  m_interval->ApplyColors();
+  m_hot->ApplyColors();
   SetMode(m_mode, g_ReportStartKind);
 }
 
@@ -79,29 +86,47 @@ void CHisView::CloseFrame() {
 }
 
 CGridBase* CHisView::Active() const {
-  return m_mode == 2 ? static_cast<CGridBase*>(m_strength.get()) : static_cast<CGridBase*>(m_history.get());
+  switch (m_mode) {
+    case 0: return m_hot.get();
+    case 2: return m_strength.get();
+    case 3: return m_interval.get();
+    default: return m_history.get();
+  }
 }
-int CHisView::GetCurrentStock() { return IsReportModeBuilt(m_mode) ? Active()->GetCurStock() : -1; }
-int CHisView::GetStockList(std::int16_t* out) { return out && IsReportModeBuilt(m_mode) ? Active()->CopyRows(out) : 0; }
+// The hot-sector report's rows are sectors, not securities.
+int CHisView::GetCurrentStock() { return m_mode >= 1 && m_mode <= 3 ? Active()->GetCurStock() : -1; }
+int CHisView::GetStockList(std::int16_t* out) { return out && m_mode >= 1 && m_mode <= 3 ? Active()->CopyRows(out) : 0; }
 
-void CHisView::SetMode(int mode, int) {
+void CHisView::SetMode(int mode, int kind) {
   if (!IsReportModeBuilt(mode)) return;
   RECT r{};
   GetClientRect(&r);
   m_prevMode = m_mode;
   m_mode = mode;
-  // The other report's scroll bars and tab bar go out of the way.
-  CGridBase* other = mode == 2 ? static_cast<CGridBase*>(m_history.get()) : static_cast<CGridBase*>(m_strength.get());
-  for (CWnd* w : {static_cast<CWnd*>(other->HScroll()), static_cast<CWnd*>(other->VScroll())})
-    if (w) w->ShowWindow(SW_HIDE);
-  other->HideTabs();
+  // The other reports' scroll bars and tab bars go out of the way.
+  for (CGridBase* other : {static_cast<CGridBase*>(m_hot.get()), static_cast<CGridBase*>(m_history.get()),
+                           static_cast<CGridBase*>(m_strength.get()), static_cast<CGridBase*>(m_interval.get())}) {
+    if (other == Active()) continue;
+    for (CWnd* w : {static_cast<CWnd*>(other->HScroll()), static_cast<CWnd*>(other->VScroll())})
+      if (w) w->ShowWindow(SW_HIDE);
+    other->HideTabs();
+  }
   Active()->SetRect(r, 0);
   if (!m_filled[mode]) {
     m_filled[mode] = 1;
-    if (mode == 2) m_strength->SetDomain(m_sectorId, m_listType);
-    else m_history->SetDomain(m_sectorId, m_listType);
+    if (mode == 0) m_hot->SetKind(g_HotSectorKind);
+    else if (mode == 2) m_strength->SetDomain(m_sectorId, m_listType);
+    else if (mode == 3) {
+      m_interval->SetKindDirect(kind);
+      m_interval->SetDomain(m_sectorId, m_listType);
+    } else m_history->SetDomain(m_sectorId, m_listType);
+  } else if (mode == 0) {
+    m_hot->Show();
   } else if (mode == 2) {
     m_strength->Show();
+  } else if (mode == 3) {
+    if (kind == m_interval->Kind()) m_interval->Show();
+    else m_interval->SetKind(kind);
   } else {
     m_history->Show();
   }
@@ -113,6 +138,58 @@ void CHisView::OnReportCommand(UINT id) {
   if (id < 33082 || id > 33088) return;
   if (id < 33085) SetMode((int)id - 33082, 0);
   else SetMode(3, (int)id - 33085);
+  // A report's progress window took the keyboard while it computed: back to
+  // the view, so that Tab steps on.
+  if (m_created && isVisible()) SetFocus();
+}
+
+int CHisView::OnHotSectorTimer() {
+  IViewRegistry* reg = GetViewRegistry();
+  if (!g_Online || PageIsDownloading() || !reg || reg->GetActiveView() != this || m_mode != 0 || !m_filled[0] ||
+      !IsWithinSessionHours(15) || !m_hot->TodayMode() || m_hot->Calculating())
+    return 0;
+  m_hot->BuildRows();
+  return 1;
+}
+
+void CHisView::OpenSelectedSector() {
+  if (m_mode != 0 || m_hot->rowCount <= 0) return;
+  const int value = m_hot->SelectedSectorValue();
+  if (value == -3) return;
+  IOpenView* grid = GetViewByName("Grid");
+  if (!grid) return;
+  ::SendMessage(grid->GetViewHwnd(), 9001, (WPARAM)(std::intptr_t)value, (LPARAM)-1);
+  grid->ActivateFrame();
+}
+
+int CHisView::OnHotOrIntervalCommand(UINT id) {
+  if (id == 33199) return 1;   // the tool bar's drop-down of the interval kinds
+  if (id == 33079) {
+    OpenSelectedSector();
+    return 1;
+  }
+  if (id >= 33167 && id <= 33173) {
+    if (m_mode == 0) m_hot->SetKind((int)id - 33167);
+    return 1;
+  }
+  if (id == 33074) {
+    if (m_mode == 0) m_hot->SetDate(g_ListDate, g_ListDate);
+    return 1;
+  }
+  if (id == 33073 || id == 33072) {
+    if ((id == 33073) != (m_mode == 0) || (id == 33072 && m_mode != 3)) return 1;
+    CSelectPeriodDlg dlg(this);
+    dlg.m_singleDay = 0;
+    dlg.m_first = id == 33073 ? m_hot->StartDate() : m_interval->StartDate();
+    dlg.m_last = id == 33073 ? m_hot->EndDate() : m_interval->EndDate();
+    if (dlg.DoModal() != IDOK || dlg.m_first <= 0) return 1;
+    const int last = dlg.m_last > 0 ? dlg.m_last : dlg.m_first;
+    const int ok = id == 33073 ? m_hot->SetDate(dlg.m_first, last) : m_interval->SetInterval(dlg.m_first, last);
+    if (!ok) AppMessageBox(GetSafeHwnd(), "没有可用的数据,请下载数据!", MB_ICONINFORMATION);
+    Invalidate(FALSE);
+    return 1;
+  }
+  return 0;
 }
 
 void CHisView::ApplyDomain(int sector, int type) {
@@ -120,6 +197,7 @@ void CHisView::ApplyDomain(int sector, int type) {
   m_listType = type;
   if (m_mode == 1 && m_filled[1]) m_history->SetDomain(sector, type);
   if (m_mode == 2 && m_filled[2]) m_strength->SetDomain(sector, type);
+  if (m_mode == 3 && m_filled[3]) m_interval->SetDomain(sector, type);
   Invalidate(FALSE);
 }
 
@@ -162,9 +240,18 @@ void CHisView::ChooseSortIndicator(bool add) {
 void CHisView::ShowContextMenu(int x, int y) {
   // A point below the titles selects its row first.
   if (y >= Active()->GetRect().top + Active()->headerHeight) {
-    if (m_mode == 2) m_strength->OnLButtonDown(x, y);
+    if (m_mode == 0) m_hot->OnLButtonDown(x, y);
+    else if (m_mode == 2) m_strength->OnLButtonDown(x, y);
+    else if (m_mode == 3) m_interval->OnLButtonDown(x, y);
     else m_history->OnLButtonDown(x, y);
   }
+  static const std::pair<UINT, const char*> kHotItems[] = {
+      {33079, "打开板块"}, {33167, "所有板块"}, {33168, "自定义板块"},   {33169, "地区板块"},
+      {33170, "行业板块"}, {33171, "概念板块"}, {33172, "组合板块"},     {33173, "证监会行业板块"},
+      {33074, "今日热门板块"}, {33073, "区间热门板块"}};
+  static const std::pair<UINT, const char*> kIntervalItems[] = {
+      {32792, "打开"},     {33072, "选择区间"}, {33085, "涨跌幅度"},     {33086, "换手率排名"},
+      {33087, "量变幅度"}, {33088, "振荡幅度"}, {33066, "股票类型切换"}};
   static const std::pair<UINT, const char*> kStrengthItems[] = {{32792, "打开"},
                                                                {33076, "设为基准"},
                                                                {33077, "选择基准股票"},
@@ -177,7 +264,9 @@ void CHisView::ShowContextMenu(int x, int y) {
   CMenu menu;
   if (!menu.CreatePopupMenu()) return;
   std::vector<std::pair<UINT, const char*>> items;
-  if (m_mode == 2) items.assign(std::begin(kStrengthItems), std::end(kStrengthItems));
+  if (m_mode == 0) items.assign(std::begin(kHotItems), std::end(kHotItems));
+  else if (m_mode == 2) items.assign(std::begin(kStrengthItems), std::end(kStrengthItems));
+  else if (m_mode == 3) items.assign(std::begin(kIntervalItems), std::end(kIntervalItems));
   else items.assign(std::begin(kItems), std::end(kItems));
   for (const auto& [id, text] : items) {
     menu.AppendMenu(MF_STRING, id, text);
@@ -186,8 +275,11 @@ void CHisView::ShowContextMenu(int x, int y) {
     else if (id == 33078 || id == 33081 || id == 33750)
       on = g_CalcInterface && (id == 33078 || (id == 33081 ? g_SortIndicatorCount < 4 : g_SortIndicatorCount > 1));
     if (!on) menu.EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    if ((id >= 33167 && id <= 33173 && (int)id - 33167 == m_hot->Kind()) ||
+        (id >= 33085 && id <= 33088 && (int)id - 33085 == m_interval->Kind()))
+      menu.CheckMenuItem(id, MF_BYCOMMAND | MF_CHECKED);
   }
-  menu.SetDefaultItem(32792);
+  menu.SetDefaultItem(m_mode == 0 ? 33079 : 32792);
   POINT screen{x, y};
   ClientToScreen(&screen);
   const UINT cmd = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, GetSafeHwnd());
@@ -261,8 +353,19 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
     return 1;
   }
   if (id >= 33082 && id <= 33088) {
-    ui->Enable(IsReportModeBuilt(id <= 33084 ? (int)id - 33082 : 3) ? TRUE : FALSE);
-    ui->SetCheck((id == 33083 && m_mode == 1) || (id == 33084 && m_mode == 2) ? 1 : 0);
+    ui->Enable(TRUE);
+    ui->SetCheck(id <= 33084 ? (int)id - 33082 == m_mode
+                             : m_mode == 3 && (int)id - 33085 == m_interval->Kind());
+    return 1;
+  }
+  if (id == 33199) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_mode == 3 ? 1 : 0);
+    return 1;
+  }
+  if (id == 33072 || id == 33073 || id == 33074 || id == 33079 || (id >= 33167 && id <= 33173)) {
+    ui->Enable(id == 33072 ? m_mode == 3 : m_mode == 0);
+    if (id >= 33167) ui->SetCheck(m_mode == 0 && (int)id - 33167 == m_hot->Kind() ? 1 : 0);
     return 1;
   }
   if (id == 33078 || id == 33081 || id == 33750) {
@@ -280,7 +383,9 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
     return 1;
   }
   if (id == 33233 || id == 32792 || id == 33066) {
-    ui->Enable(IsReportModeBuilt(m_mode) && (id != 32792 || GetCurrentStock() >= 0) ? TRUE : FALSE);
+    ui->Enable(IsReportModeBuilt(m_mode) && (id != 32792 || GetCurrentStock() >= 0) && (id != 33066 || m_mode != 0)
+                   ? TRUE
+                   : FALSE);
     return 1;
   }
   if (id == 33069 || id == 33070 || id == 33071 || id == 33080) {
@@ -288,7 +393,7 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
     return 1;
   }
   if (id >= 32845 && id <= 32865) {
-    ui->Enable(TRUE);
+    ui->Enable(m_mode != 0 ? TRUE : FALSE);
     ui->SetCheck(Active()->listType == (int)id - 32845 ? 1 : 0);
     return 1;
   }
@@ -301,8 +406,11 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const LRESULT res = CWnd::WindowProc(message, wParam, lParam);
       RECT r{};
       GetClientRect(&r);
+      m_hot->Create(this, 0, 0, r.right, r.bottom, 0, 0);
       m_history->Create(this, 0, 0, r.right, r.bottom, 0, 0);
       m_strength->Create(this, 0, 0, r.right, r.bottom, 0, 0);
+      m_interval->Create(this, 0, 0, r.right, r.bottom, 0, 0);
+      SetTimer(2, 30000);   // today's hot sectors follow the market
       m_created = true;
       return res;
     }
@@ -327,13 +435,15 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (!IsReportModeBuilt(m_mode)) return 0;
       if (wParam == VK_RETURN) {
-        OpenCurrent();
+        if (m_mode == 0) OpenSelectedSector();
+        else OpenCurrent();
         return 0;
       }
       Active()->OnKeyDown((UINT)wParam, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
       return 0;
     case WM_CHAR:
       if (wParam == '[' || wParam == ']') StepListType(wParam == ']' ? 1 : 0);
+      else if (wParam == '\t') OnReportCommand(33082 + (UINT)((m_mode + 1) % 4));
       return 0;
     case WM_MOUSEWHEEL: {
       const short delta = (short)HIWORD((std::uintptr_t)wParam);
@@ -343,8 +453,10 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       SetFocus();
       const int x = (short)LOWORD((std::uintptr_t)lParam), y = (short)HIWORD((std::uintptr_t)lParam);
-      if (m_mode == 1) m_history->OnLButtonDown(x, y);
+      if (m_mode == 0) m_hot->OnLButtonDown(x, y);
+      else if (m_mode == 1) m_history->OnLButtonDown(x, y);
       else if (m_mode == 2) m_strength->OnLButtonDown(x, y);
+      else if (m_mode == 3) m_interval->OnLButtonDown(x, y);
       return 0;
     }
     case WM_RBUTTONUP: {
@@ -355,9 +467,24 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDBLCLK: {
       const int y = (short)HIWORD((std::uintptr_t)lParam);
-      if (IsReportModeBuilt(m_mode) && y >= Active()->GetRect().top + Active()->headerHeight) OpenCurrent();
+      if (IsReportModeBuilt(m_mode) && y >= Active()->GetRect().top + Active()->headerHeight) {
+        if (m_mode == 0) OpenSelectedSector();
+        else OpenCurrent();
+      }
       return 0;
     }
+    case 4077:
+    case 4078:
+    case 4079:
+      // The background refreshes the hot-sector report waits on.
+      if (m_mode == 0 && m_filled[0]) m_hot->Calculate((int)message);
+      return 0;
+    case WM_TIMER:
+      if (wParam == 2) {
+        OnHotSectorTimer();
+        return 0;
+      }
+      break;
     case UM_HSCROLLBAR: Active()->OnHScroll((int)wParam, 0); return 0;
     case UM_VSCROLLBAR: Active()->OnVScroll((int)wParam, 0); return 0;
     case UM_VIEW_COMMAND:
@@ -379,6 +506,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       const UINT id = LOWORD(wParam);
       if (id >= 33082 && id <= 33088) OnReportCommand(id);
+      else if (OnHotOrIntervalCommand(id)) return 0;
       else if ((id == 33069 || id == 33070 || id == 33071 || id == 33080 || id == 33078 || id == 33081 ||
                 id == 33750) && m_mode != 1)
         return 0;   // the history report's commands, in its own mode only

@@ -2,8 +2,7 @@
 // over its whole client area and shows one at a time (mode 0 hot sectors,
 // 1 history quotes, 2 strength, 3 interval analysis); routes window
 // messages, keys, mouse and commands to the report of the current mode.
-// The history quotes and strength reports are built here; the other modes'
-// commands are greyed. UI thread only.
+// UI thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,6 +10,8 @@
 
 #include "common/state/view_registry.h"
 #include "grid/history_report.h"
+#include "grid/report_hot_sector.h"
+#include "grid/report_interval.h"
 #include "grid/strength_report.h"
 #include "platform/gui/window.h"
 
@@ -22,7 +23,7 @@ extern int g_ReportStartMode;
 extern int g_ReportStartKind;
 extern int g_ReportListType;
 extern int g_ReportSectorId;
-// 1 for the report modes this build has (the history quotes report).
+// 1 for the report modes this build has (all four).
 bool IsReportModeBuilt(int mode);
 
 class CHisView : public CWnd, public IOpenView {
@@ -45,6 +46,13 @@ public:
   int SectorId() const { return m_sectorId; }
   CHistoryReport* History() const { return m_history.get(); }
   CStrengthReport* Strength() const { return m_strength.get(); }
+  CHotSectorReport* HotSector() const { return m_hot.get(); }
+  CIntervalReport* Interval() const { return m_interval.get(); }
+  // Opens the selected sector of the hot-sector report in the quote grid.
+  void OpenSelectedSector();
+  // Timer 2: today's hot sectors again while online, in a session (15
+  // minutes either side), with this view active and no download running; 1 when rebuilt.
+  int OnHotSectorTimer();
   // The report of the current mode.
   CGridBase* Active() const;
   // Report commands 33082..33088 (only built modes act).
@@ -72,8 +80,12 @@ public:
 
 private:
   void ApplyDomain(int sectorId, int listType);
+  // The report commands of the hot-sector and interval reports; 1 when handled.
+  int OnHotOrIntervalCommand(UINT id);
+  std::unique_ptr<CHotSectorReport> m_hot;
   std::unique_ptr<CHistoryReport> m_history;
   std::unique_ptr<CStrengthReport> m_strength;
+  std::unique_ptr<CIntervalReport> m_interval;
   int m_mode = 1, m_prevMode = -1;
   int m_filled[4] = {};
   int m_listType = 6, m_sectorId = -1;

@@ -602,10 +602,6 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
     en = intraday;
   } else if (id == 33182) {
     en = analysis;   // the history-day window of the cursor's day bar
-  } else if (id == 33256 && analysis) {
-    // The analysis chart's interval statistics are not in this terminal yet
-    // (the intraday chart has its statistics).
-    en = 0;
   } else if (id >= 35301 && id <= 35322) {
     en = intraday && IsLevel2Enabled();
   }

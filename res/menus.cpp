@@ -356,6 +356,10 @@ const char* kSharedMenuHead = R"MENU(
 POPUP "<DROP0>"
 END
 POPUP "<DROP1>"
+  ITEM 33085 "区间涨跌幅度"
+  ITEM 33086 "区间换手排名"
+  ITEM 33087 "区间量变幅度"
+  ITEM 33088 "区间振荡幅度"
 END
 POPUP "<BASEDATA>"
   ITEM 33769 "基本资料"

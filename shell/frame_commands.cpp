@@ -56,6 +56,7 @@
 #include "data/fund_holdings.h"
 #include "grid/his_view.h"
 #include "grid/jj_hold_dlg.h"
+#include "grid/period_rank_dlg.h"
 #include "pages/com_view2.h"
 #include "pages/layout_dlgs.h"
 #include "platform/core/file_util.h"
@@ -542,8 +543,12 @@ const std::vector<frame_command>& BuildTable() {
           const int mode = ui->m_nID <= 33084 ? (int)ui->m_nID - 33082 : 3;
           ui->Enable(IsViewKindBuilt("His") && IsReportModeBuilt(mode) ? TRUE : FALSE);
         }).missing = kReports;
-  t.Later(33199, "区间分析报表", kReports);
-  t.Later(33061, "阶段排行", "the period ranking dialog");
+  // The tool bar's 区间分析报表 drops down the four interval kinds.
+  t.Add(33199, "区间分析报表", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("His"));
+  t.Add(33061, "阶段排行", [](CMainFrame& f, UINT) {
+    CPeriodRankDlg dlg(&f);
+    dlg.DoModal();
+  }, NeedsView("His"));
 
   // ---- information and texts ----
   // Without the text page the F10 text shows in a window of its own.

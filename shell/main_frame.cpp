@@ -11,6 +11,7 @@
 
 #include "shell/frame_startup_checks.h"
 #include "shell/frame_info.h"
+#include "grid/report_hot_sector.h"
 #include "grid/hqgrid_unit.h"
 #include "net/ds_market_tables.h"
 #include "shell/ds_connect_dlg.h"
@@ -784,6 +785,7 @@ void CMainFrame::OnClose() {
     // The list the last grid showed (its unit kept it when the pages closed).
     g_UserSettings.FirstGPType = g_GridLastListType;
     g_UserSettings.FirstBlockFlag = g_GridLastSector;
+    g_UserSettings.CurBlockFlag = g_HotSectorKind;   // the kind the hot-sector report showed last
     {
       // A settings file that cannot be written keeps its old bytes; the user
       // hears which ones before the program goes.

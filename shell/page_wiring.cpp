@@ -88,8 +88,10 @@ void InstallBigOrderWiring() {
   RegisterUnitCreator(BIGVOL_UNIT, CreateBigvolUnit);
 }
 }  // namespace
+void InstallReportWiring();   // shell/report_wiring.cpp
 
 void InstallPageWiring() {
+  InstallReportWiring();
   const user_settings& u = g_UserSettings;
   g_FixedWidth = NormaliseFixedWidth(u.FixedWidth);
   g_L2PanelWidth = u.FixedWidth2;

@@ -59,9 +59,9 @@ TEST_F(HisViewTest, ListTypeStepsWrapAndLeaveASector) {
   EXPECT_EQ(-1, view->SectorId());
 }
 
-TEST_F(HisViewTest, ReportCommandsOutsideTheRangeAndNotBuiltModesAreIgnored) {
+TEST_F(HisViewTest, ReportCommandsOutsideTheRangeAreIgnoredAndEachCodeShowsItsReport) {
   EXPECT_EQ(1, view->Mode());
-  for (WPARAM w : {399u, 407u, 400u, 403u, 406u}) view->SendMessage(UM_VIEW_COMMAND, w, 0);
+  for (WPARAM w : {399u, 407u}) view->SendMessage(UM_VIEW_COMMAND, w, 0);
   EXPECT_EQ(1, view->Mode());
   EXPECT_TRUE(view->History()->Filled());
   EXPECT_FALSE(view->Strength()->Filled()) << "filled on its first show";
@@ -69,6 +69,17 @@ TEST_F(HisViewTest, ReportCommandsOutsideTheRangeAndNotBuiltModesAreIgnored) {
   EXPECT_EQ(2, view->Mode());
   EXPECT_TRUE(view->Strength()->Filled());
   EXPECT_EQ(view->Strength()->GetCurStock(), view->GetCurrentStock());
+  view->SendMessage(UM_VIEW_COMMAND, 400, 0);
+  EXPECT_EQ(0, view->Mode());
+  EXPECT_EQ(-1, view->GetCurrentStock()) << "the hot-sector rows are sectors";
+  view->SendMessage(UM_VIEW_COMMAND, 405, 0);
+  EXPECT_EQ(3, view->Mode());
+  EXPECT_EQ(2, view->Interval()->Kind());
+  EXPECT_TRUE(view->Interval()->Filled());
+  view->SendMessage(UM_VIEW_COMMAND, 403, 0);
+  EXPECT_EQ(0, view->Interval()->Kind()) << "another kind re-sorts the same figures";
+  view->SendMessage(WM_CHAR, '\t', 0);
+  EXPECT_EQ(0, view->Mode()) << "Tab after the interval report is the hot sectors";
   view->SendMessage(UM_VIEW_COMMAND, 401, 0);
   EXPECT_EQ(1, view->Mode());
 }

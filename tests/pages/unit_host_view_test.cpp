@@ -179,7 +179,7 @@ TEST_F(HostView, CommandsOfWindowsNotBuiltAreGreyed) {
     int active;
     UINT id;
     int enabled;
-  } cases[] = {{0, 33182, 1}, {1, 33182, 0}, {0, 33256, 0}, {1, 33256, 1}, {1, 922, 1}, {0, 33179, 1}};
+  } cases[] = {{0, 33182, 1}, {1, 33182, 0}, {0, 33256, 1}, {1, 33256, 1}, {1, 922, 1}, {0, 33179, 1}};
   for (const Case& c : cases) {
     page.activeUnit = c.active;
     int enabled = -1, checked = -1;

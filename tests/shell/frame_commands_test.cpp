@@ -299,7 +299,8 @@ TEST_F(FrameCommandsTest, TheMenuShowsTheTableStates) {
   EXPECT_FALSE(menu.GetMenuState(9272, MF_BYCOMMAND) & MF_GRAYED);  // the communication settings
   EXPECT_FALSE(menu.GetMenuState(9102, MF_BYCOMMAND) & MF_GRAYED);  // the sector settings
   EXPECT_FALSE(menu.GetMenuState(34393, MF_BYCOMMAND) & MF_GRAYED);  // the layout manager
-  EXPECT_TRUE(menu.GetMenuState(33061, MF_BYCOMMAND) & MF_GRAYED);   // the period ranking is not built
+  // The period ranking opens the report view: enabled with it.
+  EXPECT_EQ(IsViewKindBuilt("His"), !(menu.GetMenuState(33061, MF_BYCOMMAND) & MF_GRAYED));
   EXPECT_FALSE(menu.GetMenuState(9281, MF_BYCOMMAND) & MF_GRAYED);  // the download dialog
   EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_FALSE(menu.GetMenuState(246, MF_BYCOMMAND) & MF_CHECKED);   // the tree pane is hidden

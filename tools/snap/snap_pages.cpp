@@ -105,6 +105,9 @@ QImage HistoryReportPage(int width, int height, int sortColumn);
 QImage StrengthReportPage(int width, int height);
 QImage FundGridPage(int width, int height, int kind);
 QImage FundHoldingsPage(int width, int height);
+QImage HotSectorReportPage(int width, int height, int kind, int interval, int byRising);
+QImage IntervalReportPage(int width, int height, int kind);
+QImage ChartIntervalStatPage(int width, int height);
 
 namespace {
 
@@ -1122,6 +1125,16 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return FundGridPage(w, h, 3); }},
       {"fund-holdings", "基金持股: the first open-end fund's holdings with their share of its net value and the pie",
        FundHoldingsPage},
+      {"report-hot-sectors", "报表分析: the hot-sector report of the regions today, by 均涨幅",
+       [](int w, int h) { return HotSectorReportPage(w, h, 2, 0, 0); }},
+      {"report-hot-sectors-interval", "报表分析: the hot sectors of the industries over ten days, by 涨股比",
+       [](int w, int h) { return HotSectorReportPage(w, h, 3, 1, 1); }},
+      {"report-interval", "报表分析: the interval report of the A shares over twenty days, by 涨跌幅度",
+       [](int w, int h) { return IntervalReportPage(w, h, 0); }},
+      {"report-interval-turnover", "报表分析: the interval report ranked by 换手率",
+       [](int w, int h) { return IntervalReportPage(w, h, 1); }},
+      {"chart-interval-stat", "分析图的区间统计: the figures of the last twenty day bars of 600000",
+       ChartIntervalStatPage},
       {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
        [](int, int) { return SysTestPage(0); }},
       {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",

@@ -38,9 +38,7 @@ void Cursor(UINT id) { SetCursor(LoadCursor(id)); }
 // Commands of the chart's menus whose work is not in the chart yet: greyed,
 // with the reason, until their part is built.
 std::map<UINT, const char*>& GreyedCommands() {
-  static std::map<UINT, const char*> m = {
-      {33256, "分析图的区间统计尚未建成"},
-  };
+  static std::map<UINT, const char*> m = {};
   return m;
 }
 

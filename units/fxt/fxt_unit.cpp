@@ -593,6 +593,7 @@ void CFxtUnit::PlaceCursorAt(int x, int y) {
 
 int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
+    case VK_SPACE: return MarkIntervalBar();
     case VK_RETURN:
       if (GetKeyState(VK_SHIFT) & 0x8000) return 0;
       return OnHistoryDay(0);
@@ -723,6 +724,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       Repaint();
       return 1;
     case 1142: return OnHistoryDay((int)wParam);
+    case 1143: return OnIntervalStat((int)wParam);
     case 5097: return StepHistoryDay((int)wParam);
     case 1149: return SetAdjustMode((int)wParam);
     case UM_FXT_SET_INDEX: {

@@ -468,6 +468,12 @@ private:
   // Message 1142 (Enter, a double click on a candle, the 历史同步回忆
   // command): the bar's history-day window, or the intraday chart without a cursor bar.
   int OnHistoryDay(int w);
+  // 1143: the interval statistics dialog over the shown bars (w != 0) or the
+  // bars of the last right-drag box (w 0); nothing for less than one bar.
+  int OnIntervalStat(int w);
+  // Space: the cursor's bar becomes the first interval mark, or the second,
+  // which runs the interval statistics between the two; 0 without a cursor.
+  int MarkIntervalBar();
   int StepHistoryDay(int next);   // message 5097: the previous (0) or next (1) day bar's date, -1 none
   void PublishHistoryDayBar(int bar);   // g_HisDayBar and g_HisDayPrevClose
   void PlaceCursorAt(int x, int y);

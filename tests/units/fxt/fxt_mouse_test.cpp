@@ -370,11 +370,8 @@ TEST_F(FxtMouse, RightBoxOffersTheIntervalMenu) {
   EXPECT_EQ(c->m_lastMenu, 3);
   ASSERT_EQ(script.Tracked().size(), 1u);
   EXPECT_TRUE(script.Tracked()[0].Has(33256));
-  // The chart's interval statistics are not built: greyed, and the choice reaches nobody.
-  EXPECT_FALSE(script.Tracked()[0].IsEnabled(33256));
-  EXPECT_NE(FxtMenuGreyReason(33256), nullptr);
-  Pump();
-  EXPECT_TRUE(host.commands.empty());
+  // The chart's interval statistics are built: no longer greyed by the chart.
+  EXPECT_EQ(FxtMenuGreyReason(33256), nullptr);
   EXPECT_EQ(c->m_intervalMark[0], c->m_firstShown + 10);
   EXPECT_EQ(c->m_intervalMark[1], c->m_firstShown + 30);
 }

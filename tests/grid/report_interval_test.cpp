@@ -1,0 +1,147 @@
+// The interval analysis report: a security's figures over an interval, the
+// market amount, the kinds' third column, and the interval's snapping.
+#include "grid/report_interval.h"
+
+#include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "data/records.h"
+#include "data/stock_table.h"
+#include "platform/core/msgbox.h"
+#include "tests/formula/screen_market_fixture.h"
+
+namespace {
+
+using kvtest::ScreenMarket;
+
+bar_record Bar(int date, float open, float close, int volume, float amount) {
+  bar_record b{};
+  b.date = date;
+  b.open = open;
+  b.close = close;
+  b.high = std::max(open, close) + 0.5f;
+  b.low = std::min(open, close) - 0.5f;
+  b.volume = volume;
+  b.amount = amount;
+  return b;
+}
+
+security_record Stock() {
+  security_record s{};
+  std::snprintf(s.code, sizeof s.code, "600001");
+  s.market = 1;
+  s.float_shares = 1000;
+  s.volume_unit = 100;
+  return s;
+}
+
+TEST(IntervalRecord, AnEndOnAHolidayCountsTheSameDaysForTheSecurityAndItsMarket) {
+  // Trading days 2, 3, 4 and 8 (5..7 a holiday); the interval 3..6.
+  const bar_record bars[] = {Bar(20240102, 10, 10, 100, 1000), Bar(20240103, 10, 11, 200, 2000),
+                             Bar(20240104, 11, 12, 300, 3000), Bar(20240108, 12, 20, 900, 9000)};
+  const double market = IntervalMarketAmount(bars, 4, 20240103, 20240106);
+  EXPECT_DOUBLE_EQ(5000.0, market) << "the next trading day's amount is not in the market's share";
+  interval_record r;
+  const security_record s = Stock();
+  ComputeIntervalRecord(bars, 4, 20240103, 20240106, &s, market, &r);
+  EXPECT_DOUBLE_EQ(10.0, r.item[0].value) << "the close before the interval";
+  EXPECT_DOUBLE_EQ(12.0, r.item[3].value) << "the last bar up to the end date";
+  EXPECT_DOUBLE_EQ(500.0, r.item[6].value);
+  EXPECT_DOUBLE_EQ(5000.0, r.item[7].value);
+  EXPECT_DOUBLE_EQ(100.0, r.item[8].value) << "its amount against the same days of its market";
+  EXPECT_EQ(kIntervalNoValue, IntervalMarketAmount(bars, 4, 20240105, 20240107)) << "no trading day";
+}
+
+TEST(IntervalRecord, ZeroChangeIsZeroAndNoBarIsNoValue) {
+  struct {
+    const char* what;
+    std::vector<bar_record> bars;
+    int start, end;
+    double change, changePercent;
+  } cases[] = {
+      {"unchanged", {Bar(20240102, 10, 10, 100, 1), Bar(20240103, 10, 10, 100, 1)}, 20240103, 20240103, 0.0, 0.0},
+      {"listed inside: first open", {Bar(20240103, 8, 9, 100, 1), Bar(20240104, 9, 10, 100, 1)}, 20240101, 20240104,
+       2.0, 25.0},
+      {"no bar in the interval", {Bar(20240102, 10, 10, 100, 1)}, 20240103, 20240105, kIntervalNoValue,
+       kIntervalNoValue},
+  };
+  const security_record s = Stock();
+  for (const auto& c : cases) {
+    interval_record r;
+    ComputeIntervalRecord(c.bars.data(), (int)c.bars.size(), c.start, c.end, &s, kIntervalNoValue, &r);
+    EXPECT_NEAR(c.change, r.item[4].value, 1e-6) << c.what;
+    EXPECT_NEAR(c.changePercent, r.item[4].second, 1e-6) << c.what;
+    EXPECT_EQ(kIntervalNoValue, r.item[8].value) << c.what << ": no market amount, no share";
+  }
+  interval_record r;
+  ComputeIntervalRecord(cases[1].bars.data(), 2, 20240101, 20240104, &s, kIntervalNoValue, &r);
+  EXPECT_DOUBLE_EQ(200.0, r.item[6].value) << "the listing day is in the sums";
+}
+
+class IntervalReportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
+    g_IntervalStart = market.Dates()[20];
+    g_IntervalEnd = market.Dates()[40];
+    report = std::make_unique<CIntervalReport>(&info);
+    report->SetDomain(-1, 6);
+  }
+  void TearDown() override {
+    report.reset();
+    g_IntervalStart = g_IntervalEnd = 0;
+    SetMessageBoxBackend(nullptr);
+  }
+  ScreenMarket market{60};
+  unit_create_info info;
+  std::unique_ptr<CIntervalReport> report;
+};
+
+TEST_F(IntervalReportTest, KindsReorderTheSameFiguresWithTheirOwnAsTheThirdColumn) {
+  ASSERT_GT(report->rowCount, 100);
+  const int no = report->rows[7];
+  const interval_record before = *report->Record(no);
+  const char* third[4] = {"涨跌幅度", "换手率%", "5日量变%", "振荡幅度"};
+  for (int k = 3; k >= 0; --k) {
+    report->SetKind(k);
+    EXPECT_EQ(std::string(third[k]) + "↓", report->ColumnTitle(2)) << k;
+    EXPECT_EQ(2, report->SortColumn());
+    EXPECT_EQ(0, std::memcmp(&before, report->Record(no), sizeof before)) << "nothing computed again";
+  }
+  // Largest change first, rows without a figure last.
+  double prev = 1e300;
+  for (int r = 0; r < report->rowCount; ++r) {
+    const interval_record* rec = report->Record(report->rows[r]);
+    ASSERT_NE(nullptr, rec);
+    const double v = rec->item[4].second;
+    if (v == kIntervalNoValue) continue;
+    EXPECT_LE(v, prev);
+    prev = v;
+  }
+  EXPECT_NE(std::string::npos, report->TitleText().find("区间分析报表--涨跌幅度 市场:深沪Ａ股 区间:"));
+}
+
+TEST_F(IntervalReportTest, TheIntervalSnapsToTradingDaysAndNeedsACalendar) {
+  const std::vector<int>& d = market.Dates();
+  int saturday = 0, monday = 0;
+  for (std::size_t i = 1; i < d.size(); ++i)
+    if (d[i] - d[i - 1] == 3) {
+      monday = d[i];
+      saturday = d[i] - 2;
+      break;
+    }
+  ASSERT_NE(0, monday);
+  EXPECT_EQ(1, report->SetInterval(saturday, d[5]));
+  EXPECT_EQ(monday, report->StartDate());
+  EXPECT_EQ(monday, report->EndDate()) << "an end before the start becomes the start";
+  EXPECT_EQ(monday, g_IntervalStart);
+  EXPECT_GT(report->MarketAmount(1), 0.0);
+  EXPECT_EQ(kIntervalNoValue, report->MarketAmount(0)) << "no Shenzhen index in the fixture";
+}
+
+TEST(IntervalDates, CalendarDaysCrossMonthsAndYears) {
+  EXPECT_EQ(20231221, AddCalendarDays(20240105, -15));
+  EXPECT_EQ(20240301, AddCalendarDays(20240228, 2));
+}
+
+}  // namespace
