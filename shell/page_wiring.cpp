@@ -98,6 +98,7 @@ void InstallPageWiring() {
   zst_settings& z = ZstSettings();
   z.denseAxis = u.DenseZSTAxis;
   z.diffVolColor = u.DiffVolColor;
+  z.diffVolMode = g_LoginConfig.DiffVolMode ? 1 : 0;
   z.showIndexBars = u.ZsShowLX;
   z.showIndexAverage = u.ZsShowAverage;
   z.showLimitPrices = u.ShowTPPriceInZST;
@@ -250,6 +251,8 @@ void InstallPageWiring() {
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
   RegisterUnitCreator(GLHQ_UNIT, CreateGlhqUnit);
   g_TickShowBS = u.ShowBS ? 1 : 0;
+  g_TickDiffVolColor = u.DiffVolColor ? 1 : 0;
+  g_TickDiffVolMode = g_LoginConfig.DiffVolMode ? 1 : 0;
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);
