@@ -328,7 +328,7 @@ int ParseUserRights(const char* accountType, const char* rights) {
   return 1;
 }
 
-int TakeServerPremiumRights(int granted) {
-  if (!granted) return 0;
-  return ParseUserRights("", "AC");
+int TakeServerPremiumRights(int granted, int hkRight) {
+  if (!granted && !hkRight) return 0;
+  return ParseUserRights("", granted && hkRight ? "ACH" : granted ? "AC" : "H");
 }
