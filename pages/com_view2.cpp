@@ -454,6 +454,12 @@ int CComView2::LoadLayout(const char* name) {
     if (u && st.type == WEB_UNIT && !st.Url.empty() && PageServices().setWebUnitUrl)
       PageServices().setWebUnitUrl(u, st.Url.c_str(), 0);
     if (u && st.type == FXT_UNIT && st.FXPeriod >= 1) u->ProcessMsg(UM_FXT_SET_PERIOD, (WPARAM)(st.FXPeriod - 1), 0);
+    // A ranking unit takes its list (an extended one only while that server is connected) and reads it.
+    if (u && st.type == ZHSORT_UNIT) {
+      int listType = st.GPType < 0 ? 6 : st.GPType;
+      if (listType >= 50 && !g_DsConnected) listType = 6;
+      u->ProcessMsg(WM_COMMAND, (WPARAM)(3000 + std::min(listType, 200)), 0);
+    }
   }
   for (std::size_t n = 0; n < doc.steps.size(); ++n) {
     const layout_step& st = doc.steps[n];

@@ -164,6 +164,7 @@ TEST_F(LayoutRelay, RankingCommandsGoToTheActiveRankingUnit) {
   Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZHSORT_UNIT\r\n"
        "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\n");
   ASSERT_NE(At(0), nullptr);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 3006), 1) << "the file's list (GPType 6 by default) is taken at the load";
   Activate(0);
   for (UINT id : {3005u, 33144u, 33647u}) {
     view->OnPageCommand(id);
@@ -171,8 +172,8 @@ TEST_F(LayoutRelay, RankingCommandsGoToTheActiveRankingUnit) {
   }
   // Another unit active: the ranking commands do nothing (no ranking window opens).
   Activate(1);
-  EXPECT_TRUE(view->OnPageCommand(3006));
-  EXPECT_EQ(At(0)->Count(WM_COMMAND, 3006), 0);
+  EXPECT_TRUE(view->OnPageCommand(3007));
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 3007), 0);
   int en = 1, ck = 0;
   view->OnUpdatePageCommand(33647, &en, &ck);
   EXPECT_EQ(en, 0);
