@@ -1444,9 +1444,7 @@ namespace {
 // The text dialogs as the page runs them when no hook replaces them.
 int RunTextDialog(CWnd* parent, int kind, std::string* text) {
   if (g_RunLayoutTextDlg) return g_RunLayoutTextDlg(parent, kind, text);
-  CLayoutTextDlg dlg(parent, kind == 0 ? "输入文件路径或网址" : "标记文字",
-                     kind == 0 ? "请输入本地文件路径或网址:\r\n(网址中若有xxxxxx,浏览时替换为证券代码,!!替换为sz或sh)" : "",
-                     kind == 0 ? "浏览器可支持类型(*.*)|*.*||" : "", kind != 0);
+  CLayoutTextDlg dlg(parent, "标记文字", "", "", true);
   dlg.text = *text;
   if (dlg.DoModal() != IDOK) return IDCANCEL;
   *text = dlg.text;
@@ -1524,13 +1522,9 @@ BOOL CComView2::RelayCommand(UINT id) {
     return TRUE;
   }
   if (id == 33155) {
-    if (activeUnit < 0 || table.unitTypes[activeUnit] != WEB_UNIT || !TestUnitSlot(activeUnit, 21)) return TRUE;
-    CUnit* web = table.units[activeUnit];
-    std::string url = PageServices().getWebUnitUrl ? PageServices().getWebUnitUrl(web) : slotExtras[activeUnit].Url;
-    if (RunTextDialog(this, 0, &url) != IDOK) return TRUE;
-    url = TrimLayoutUrl(url);
-    slotExtras[activeUnit].Url = url;
-    if (PageServices().setWebUnitUrl) PageServices().setWebUnitUrl(web, url.c_str(), 0);
+    // The web unit asks for its address itself (its address dialog).
+    if (activeUnit >= 0 && table.unitTypes[activeUnit] == WEB_UNIT && TestUnitSlot(activeUnit, 21))
+      SendToUnit(activeUnit, WM_COMMAND, id, 0);
     return TRUE;
   }
   if (In(id, 33751, 33761)) {

@@ -34,10 +34,9 @@ extern std::function<void()> g_LayoutListChanged;
 // The save dialog as the page runs it: presets in, results out; IDOK / IDCANCEL.
 // Tests and the shell may replace it; the default runs CLayoutSaveDlg.
 extern std::function<int(CWnd* parent, std::string* name, std::string* fileName, int* cmdNum)> g_RunLayoutSaveDlg;
-// The text dialogs of the page's units: kind 0 a web unit's address
-// ("输入文件路径或网址"), kind 1 the note of a text mark ("标记文字"). text
-// in and out (UTF-8); IDOK / IDCANCEL. Tests may replace it; the default
-// runs CLayoutTextDlg.
+// The text dialog of the page: kind 1 the note of a text mark ("标记文字").
+// text in and out (UTF-8); IDOK / IDCANCEL. Tests may replace it; the
+// default runs CLayoutTextDlg.
 extern std::function<int(CWnd* parent, int kind, std::string* text)> g_RunLayoutTextDlg;
 
 // 1 when the user may place a unit of this type and style (premium quotes,

@@ -371,11 +371,3 @@ LRESULT CLayoutTextDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return CDialog::WindowProc(message, wParam, lParam);
 }
-
-std::string TrimLayoutUrl(const std::string& t) {
-  std::size_t a = 0, b = t.size();
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (a < b && blank(t[a])) ++a;
-  while (b > a && blank(t[b - 1])) --b;
-  return t.substr(a, b - a);
-}

@@ -96,10 +96,9 @@ private:
   CButton m_ok, m_cancel;
 };
 
-// The one-line text of a layout unit: the address of a web unit
-// ("输入文件路径或网址", with 浏览... for a local file) or the note of a
-// text mark ("标记文字", several lines). The caller fills text and reads it
-// back after IDOK. UI thread only.
+// A text the layout page asks for: the note of a text mark ("标记文字",
+// several lines), or one line with a 浏览... button for a file when a filter
+// is given. The caller fills text and reads it back after IDOK. UI thread only.
 class CLayoutTextDlg : public CDialog {
 public:
   enum : UINT { IDC_PROMPT = 1001, IDC_TEXT = 1002, IDC_BROWSE = 1003 };
@@ -119,5 +118,3 @@ private:
   CEdit m_edit;
   CButton m_ok, m_cancel, m_browse;
 };
-// A web address as typed: blanks, tabs, CR and LF trimmed at both ends.
-std::string TrimLayoutUrl(const std::string& text);

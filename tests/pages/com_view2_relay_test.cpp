@@ -1,6 +1,6 @@
 // The custom layout page passing things on: list commands to its grid,
 // ranking commands to the active ranking unit, marks on the page's
-// security, a web unit's address from its dialog, the minute of a chart's
+// security, the address command to the web unit, the minute of a chart's
 // cursor to the trade lists, Shift+Enter, the auto-page timer stepping every
 // group, and the guide drawn while a splitter bar is dragged.
 #include "pages/com_view2.h"
@@ -210,28 +210,19 @@ TEST_F(LayoutRelay, MarksGoOnThePagesSecurity) {
   EXPECT_EQ(s->mark, 0);
 }
 
-TEST_F(LayoutRelay, TheWebUnitsAddressFromItsDialog) {
+TEST_F(LayoutRelay, TheAddressCommandGoesToTheActiveWebUnit) {
   Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=WEB_UNIT\r\nUrl=https://example.com/a\r\n"
        "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\n");
-  std::string given, shown;
-  g_RunLayoutTextDlg = [&](CWnd*, int kind, std::string* text) {
-    EXPECT_EQ(kind, 0);
-    shown = *text;
-    *text = "  https://example.com/b?c=xxxxxx \r\n";
-    return IDOK;
-  };
-  PageServices().setWebUnitUrl = [&](CUnit*, const char* url, int) { given = url; };
   Activate(1);
-  view->OnPageCommand(33155);   // not a web unit: no dialog
-  EXPECT_TRUE(shown.empty());
+  view->OnPageCommand(33155);   // not a web unit: nothing asks
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 33155), 0);
+  EXPECT_EQ(At(1)->Count(WM_COMMAND, 33155), 0);
   Activate(0);
   view->OnPageCommand(33155);
-  EXPECT_EQ(shown, "https://example.com/a");
-  EXPECT_EQ(given, "https://example.com/b?c=xxxxxx");
-  view->SaveLayout(-1);
-  std::ifstream f(dir + "pad/r.sp", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(f)), {});
-  EXPECT_NE(text.find("Url=https://example.com/b?c=xxxxxx\r\n"), std::string::npos) << text;
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 33155), 1);
+  int en = 0, ck = 0;
+  view->OnUpdatePageCommand(33155, &en, &ck);
+  EXPECT_EQ(en, 1);
 }
 
 TEST_F(LayoutRelay, TheMinuteOfAChartsCursorGoesToTheTradeLists) {
