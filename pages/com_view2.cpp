@@ -25,7 +25,6 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "net/wire/hq_frame.h"
-#include "pages/layout_dlgs.h"
 #include "pages/module_unit.h"
 #include "pages/page_services.h"
 #include "pages/placeholder_unit.h"
@@ -1441,14 +1440,9 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-// The text dialogs as the page runs them when no hook replaces them.
+// The text dialog of the page (the shell installs the marks' note dialog); IDCANCEL without one.
 int RunTextDialog(CWnd* parent, int kind, std::string* text) {
-  if (g_RunLayoutTextDlg) return g_RunLayoutTextDlg(parent, kind, text);
-  CLayoutTextDlg dlg(parent, "标记文字", "", "", true);
-  dlg.text = *text;
-  if (dlg.DoModal() != IDOK) return IDCANCEL;
-  *text = dlg.text;
-  return IDOK;
+  return g_RunLayoutTextDlg ? g_RunLayoutTextDlg(parent, kind, text) : IDCANCEL;
 }
 
 bool In(UINT id, UINT a, UINT b) { return id >= a && id <= b; }

@@ -35,8 +35,8 @@ extern std::function<void()> g_LayoutListChanged;
 // Tests and the shell may replace it; the default runs CLayoutSaveDlg.
 extern std::function<int(CWnd* parent, std::string* name, std::string* fileName, int* cmdNum)> g_RunLayoutSaveDlg;
 // The text dialog of the page: kind 1 the note of a text mark ("标记文字").
-// text in and out (UTF-8); IDOK / IDCANCEL. Tests may replace it; the
-// default runs CLayoutTextDlg.
+// text in and out (UTF-8); IDOK / IDCANCEL. The shell installs the marks'
+// note dialog; without one nothing is asked (IDCANCEL).
 extern std::function<int(CWnd* parent, int kind, std::string* text)> g_RunLayoutTextDlg;
 
 // 1 when the user may place a unit of this type and style (premium quotes,

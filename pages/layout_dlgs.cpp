@@ -336,38 +336,3 @@ void CInitLayoutDlg::OnOK() {
   name = sel > 0 && sel <= (int)g_PadPages.size() ? g_PadPages[(std::size_t)sel - 1].name : std::string();
   EndDialog(IDOK);
 }
-
-// ---- unit texts ----
-
-CLayoutTextDlg::CLayoutTextDlg(CWnd* parent, const std::string& caption, const std::string& prompt,
-                               const std::string& filter, bool multiline)
-    : CDialog(0, parent), m_prompt(prompt), m_filter(filter), m_multiline(multiline) {
-  SetTitle(caption);
-  SetInitialSize(420, multiline ? 200 : 140);
-}
-
-BOOL CLayoutTextDlg::OnInitDialog() {
-  const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  const int top = m_prompt.empty() ? 8 : 44;
-  if (!m_prompt.empty()) m_label.Create(m_prompt.c_str(), WS_CHILD | WS_VISIBLE, RECT{8, 6, 412, 40}, this, IDC_PROMPT);
-  const int bottom = m_multiline ? 156 : top + 24;
-  m_edit.Create(style | (m_multiline ? (DWORD)(ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL) : (DWORD)ES_AUTOHSCROLL),
-                RECT{8, top, m_filter.empty() ? 412 : 330, bottom}, this, IDC_TEXT);
-  m_edit.SetLimitText(m_multiline ? 999 : 258);
-  if (!m_filter.empty()) m_browse.Create("浏览...", style | BS_PUSHBUTTON, RECT{336, top, 412, top + 24}, this, IDC_BROWSE);
-  const int by = bottom + 8;
-  m_ok.Create("确定", style | BS_DEFPUSHBUTTON, RECT{260, by, 332, by + 26}, this, IDOK);
-  m_cancel.Create("取消", style | BS_PUSHBUTTON, RECT{340, by, 412, by + 26}, this, IDCANCEL);
-  return CDialog::OnInitDialog();
-}
-
-void CLayoutTextDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, IDC_TEXT, text); }
-
-LRESULT CLayoutTextDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_BROWSE) {
-    CFileDialog fd(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, m_filter.c_str(), this);
-    if (fd.DoModal() == IDOK) m_edit.SetWindowText(fd.GetPathName().c_str());
-    return 0;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
-}

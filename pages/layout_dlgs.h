@@ -95,26 +95,3 @@ private:
   CListBox m_list;
   CButton m_ok, m_cancel;
 };
-
-// A text the layout page asks for: the note of a text mark ("标记文字",
-// several lines), or one line with a 浏览... button for a file when a filter
-// is given. The caller fills text and reads it back after IDOK. UI thread only.
-class CLayoutTextDlg : public CDialog {
-public:
-  enum : UINT { IDC_PROMPT = 1001, IDC_TEXT = 1002, IDC_BROWSE = 1003 };
-  // filter non-empty: a 浏览... button opens a file with it.
-  CLayoutTextDlg(CWnd* parent, const std::string& caption, const std::string& prompt, const std::string& filter,
-                 bool multiline);
-  std::string text;   // UTF-8
-  BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* dx) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  CEdit& Edit() { return m_edit; }
-
-private:
-  std::string m_prompt, m_filter;
-  bool m_multiline;
-  CStatic m_label;
-  CEdit m_edit;
-  CButton m_ok, m_cancel, m_browse;
-};

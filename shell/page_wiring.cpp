@@ -6,6 +6,7 @@
 #include "controls/data_export_dlg.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
+#include "grid/mark_text_dlg.h"
 #include "libs/pomrane/pomrane.h"
 #include "data/grid_tabs.h"
 #include "pages/com_view2.h"
@@ -239,6 +240,15 @@ void InstallPageWiring() {
         *cmd = dlg.cmdNum;
       }
       return r;
+    };
+  // The note of a text mark set on a layout page: the marks' own dialog.
+  if (!g_RunLayoutTextDlg)
+    g_RunLayoutTextDlg = [](CWnd* parent, int, std::string* text) {
+      CMarkTextDlg dlg(parent);
+      dlg.m_text = *text;
+      if (dlg.DoModal() != IDOK) return (int)IDCANCEL;
+      *text = dlg.m_text;
+      return (int)IDOK;
     };
   // A renamed start layout keeps its place in the user settings.
   g_LayoutListChanged = [] {
