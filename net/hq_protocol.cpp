@@ -212,6 +212,7 @@ int CHqProtocol::ParseServerInfo(int* dateSz, int* dateSh, int* stampSz, int* st
   o.wide_sorting = (bits >> 6) & 1;
   o.stamp_quotes = (bits >> 7) & 1;
   o.premium_granted = a.U8(59) & 1;
+  o.hk_right_granted = (a.U8(59) >> 1) & 1;
   o.f10_index = a.U8(60) & 1;
   o.command_switch = (a.U8(60) >> 1) & 1;
   // The notice serial only grows within a session.

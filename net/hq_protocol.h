@@ -35,6 +35,7 @@ struct server_options {
   int wide_sorting = 0;        // bit 6
   int stamp_quotes = 0;        // bit 7
   int premium_granted = 0;     // byte 59 bit 0
+  int hk_right_granted = 0;    // byte 59 bit 1: the Hong Kong right (letter "H") without a user check
   int f10_index = 0;           // byte 60 bit 0
   int command_switch = 0;      // byte 60 bit 1 (IsCommandUnavailable)
   int notice_serial = 0;       // byte 61, only grows within a session

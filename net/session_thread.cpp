@@ -328,8 +328,9 @@ int ParseUserRights(const char* accountType, const char* rights) {
   return 1;
 }
 
-int TakeServerPremiumRights(int granted) {
-  if (!granted) return 0;
-  // Both exchanges' premium quotes and the premium order book (S).
-  return ParseUserRights("", "ACS");
+int TakeServerPremiumRights(int granted, int hkRight) {
+  if (!granted && !hkRight) return 0;
+  // Both exchanges' premium quotes and the premium order book (S); the Hong
+  // Kong right (H) alone or beside them.
+  return ParseUserRights("", granted && hkRight ? "ACSH" : granted ? "ACS" : "H");
 }

@@ -180,6 +180,7 @@ extern int g_RightShPremium, g_RightSzPremium, g_RightH, g_RightS, g_RightM, g_R
 int ParseUserRights(const char* accountType, const char* rights);
 // A login without the premium user check has no rights letters of its own:
 // when the server grants premium quotes (its server information), the
-// premium quotes of both exchanges are taken (the letters "AC"); otherwise
-// nothing changes. Returns 1 when rights were taken.
-int TakeServerPremiumRights(int granted);
+// premium quotes of both exchanges are taken (the letters "AC"), and with
+// hkRight the Hong Kong right ("H", also alone); otherwise nothing changes.
+// Returns 1 when rights were taken.
+int TakeServerPremiumRights(int granted, int hkRight = 0);

@@ -363,7 +363,10 @@ void CComView::SetPageCode(int code, int relayoutL2, int hasL2Data) {
   quotePanelShown = quotePanelWanted;
   SetCodeParts(code);
   if (pageMode != oldMode) {
-    const bool chartSwap = oldPanel == panelCode && !relayoutL2 &&
+    // Only the chart changes, unless the intraday page has units of its own
+    // (the broker seats of a Hong Kong stock, the extension area).
+    const bool ownUnits = secondStock == -1 && (HasHkLevel2Data(StockRecord(mainStock)) || g_HasRightE);
+    const bool chartSwap = oldPanel == panelCode && !relayoutL2 && !ownUnits &&
                            ((oldMode == PAGE_INTRADAY && pageMode == PAGE_ANALYSIS) ||
                             (oldMode == PAGE_ANALYSIS && pageMode == PAGE_INTRADAY)) &&
                            m_role[0] >= 0;

@@ -18,6 +18,7 @@
 #include "common/state/shell_state.h"
 #include "controls/switch_ex.h"
 #include "data/grid_tabs.h"
+#include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
@@ -41,6 +42,7 @@ int g_LayoutLinkage = 0;
 int g_LayoutHasTopView = 0;
 std::function<void()> g_LayoutListChanged;
 std::function<int(CWnd*, std::string*, std::string*, int*)> g_RunLayoutSaveDlg;
+std::function<int(CWnd*, int, std::string*)> g_RunLayoutTextDlg;
 
 namespace {
 
@@ -454,6 +456,12 @@ int CComView2::LoadLayout(const char* name) {
     if (u && st.type == WEB_UNIT && !st.Url.empty() && PageServices().setWebUnitUrl)
       PageServices().setWebUnitUrl(u, st.Url.c_str(), 0);
     if (u && st.type == FXT_UNIT && st.FXPeriod >= 1) u->ProcessMsg(UM_FXT_SET_PERIOD, (WPARAM)(st.FXPeriod - 1), 0);
+    // A ranking unit takes its list (an extended one only while that server is connected) and reads it.
+    if (u && st.type == ZHSORT_UNIT) {
+      int listType = st.GPType < 0 ? 6 : st.GPType;
+      if (listType >= 50 && !g_DsConnected) listType = 6;
+      u->ProcessMsg(WM_COMMAND, (WPARAM)(3000 + std::min(listType, 200)), 0);
+    }
   }
   for (std::size_t n = 0; n < doc.steps.size(); ++n) {
     const layout_step& st = doc.steps[n];
@@ -955,6 +963,7 @@ BOOL CComView2::OnPageCommand(UINT id) {
       return TRUE;
     default: break;
   }
+  if (RelayCommand(id)) return TRUE;
   return OnHostCommand(id);
 }
 
@@ -995,6 +1004,7 @@ BOOL CComView2::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
     case 9490: *checked = g_LayoutLinkage == 2; return TRUE;
     default: break;
   }
+  if (OnUpdateRelay(id, enabled, checked)) return TRUE;
   return OnUpdateHostCommand(id, enabled, checked);
 }
 
@@ -1067,6 +1077,11 @@ void CComView2::OnDraw() {
 // ---- input ----
 
 void CComView2::OnKeyDown(UINT vk, LPARAM lParam) {
+  // Shift+Enter opens the security of the active list outside the page.
+  if (vk == VK_RETURN && GetKeyState(VK_SHIFT) < 0) {
+    PostMessage(WM_COMMAND, 32793, 0);
+    return;
+  }
   if (activeUnit < 0 || !TestUnitSlot(activeUnit, 21)) return;
   if (vk == VK_RETURN) {
     if (TestUnitSlot(activeUnit, 405)) {
@@ -1102,6 +1117,7 @@ void CComView2::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEMOVE: {
       hoverUnit = slot;
+      if (dragging) OnDragMove(p);
       if (!dragging) {
         if (slot != lastMouseUnit) {
           if (TestUnitSlot(lastMouseUnit, 5)) SendToUnit(lastMouseUnit, UM_UNIT_MOUSE_LEAVE, wParam, lParam);
@@ -1140,6 +1156,7 @@ void CComView2::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
           }
         }
         dragBar = -1;
+        dragGuide = -1;
         splitterHover = 0;
         Invalidate();
         return;
@@ -1226,6 +1243,15 @@ void CComView2::OnPageTimer(UINT id) {
       break;
     case PAGE_TIMER_REFRESH:
       if (gate) RefreshQuotes();
+      break;
+    case PAGE_TIMER_AUTOPAGE:
+      if (!autoPage) break;
+      // Auto paging belongs to the page the user looks at.
+      if (!active) {
+        autoPage = 0;
+        break;
+      }
+      AutoPageStep();
       break;
     case PAGE_TIMER_INFO: case PAGE_TIMER_RANK: case PAGE_TIMER_GLHQ: {
       if (!gate) break;
@@ -1325,6 +1351,12 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     host_msg m{message, wParam, lParam};
     if (PreTranslateMessage(&m)) return 0;
   }
+  if (message == UM_SEND_MINE || message == UM_REREAD_GGBW || message == UM_REQ_FLZL) {
+    for (int i = 0; i < table.unitCount; ++i)
+      if ((table.unitTypes[i] == ZST_UNIT || table.unitTypes[i] == FXT_UNIT) && TestUnitSlot(i, 21))
+        table.units[i]->ProcessMsg(message, wParam, lParam);
+    return 0;
+  }
   switch (message) {
     case WM_CREATE: return OnCreate();
     case WM_SIZE: RecalcLayout(); return 0;
@@ -1359,7 +1391,17 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case UM_HQ_ANSWER: OnHqAnswer2(wParam); return 0;
     case UM_LAYOUT_LOAD: SwitchLayout((int)wParam, (int)lParam); return 0;
+    case 2228: case 2260: case 9001:
+      if (const int g = RelayGrid(true); g >= 0) SendToUnit(g, message, wParam, lParam);
+      return 0;
+    case 2132: case 2139: {
+      const int initial = g_InitialLayoutName.empty() ? -1 : FindPadPage(g_InitialLayoutName.c_str());
+      if (initial >= 0) PostMessage(UM_LAYOUT_LOAD, (WPARAM)initial, 1);
+      return 0;
+    }
+    case UM_UNIT_NOTIFY: OnUnitNotify(wParam, lParam); return 0;
     case UM_VIEW_COMMAND: {
+      if (const int g = RelayGrid(true); g >= 0) SendToUnit(g, message, wParam, lParam);
       // The chart commands of the main frame: to the active analysis chart.
       const int w = (int)wParam;
       const bool chart = activeUnit >= 0 && table.unitTypes[activeUnit] == FXT_UNIT && TestUnitSlot(activeUnit, 2069);
@@ -1376,6 +1418,12 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (table.units[i] && (table.unitTypes[i] == BIGVOL_UNIT || table.unitTypes[i] == RADAR_UNIT)) table.units[i]->ProcessMsg(message, 0, 0);
       return 0;
     case UM_PAGE_REDRAW: SendToUnits(WM_PAINT, 0, 0); return 0;
+    case 6041:
+      // The extended markets changed: the free grids rebuild their full tab bar.
+      for (int i = 0; i < table.unitCount; ++i)
+        if (table.units[i] && table.unitTypes[i] == HQGRID_UNIT && table.unitStyles[i] == 800)
+          table.units[i]->ProcessMsg(6041, 0, 0);
+      return 0;
     case UM_RECONNECTED:
       NewRequestRound();
       loadStampMs = NowMs();
@@ -1389,4 +1437,218 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   return HostProc(message, wParam, lParam);
+}
+
+// ---- relays ----
+
+namespace {
+
+// The text dialog of the page (the shell installs the marks' note dialog); IDCANCEL without one.
+int RunTextDialog(CWnd* parent, int kind, std::string* text) {
+  return g_RunLayoutTextDlg ? g_RunLayoutTextDlg(parent, kind, text) : IDCANCEL;
+}
+
+bool In(UINT id, UINT a, UINT b) { return id >= a && id <= b; }
+
+// The list commands that go to a grid of the page.
+bool IsGridRange(UINT id) {
+  return In(id, 32100, 32147) || In(id, 34070, 34092) || In(id, 9123, 9154) || In(id, 9201, 9252) ||
+         In(id, 33779, 33878) || In(id, 34401, 34500) || In(id, 34600, 34799) || In(id, 34879, 35278);
+}
+// Those that, without a grid on the page, go to the quote view.
+bool IsGridOrViewRange(UINT id) { return In(id, 31977, 32002) || In(id, 32845, 32865) || id == 33092; }
+
+// The quote view's handling of a command (nothing when it is not open).
+void ToGridView(UINT id) {
+  if (IOpenView* v = GetViewByName("Grid"))
+    if (HWND h = v->GetViewHwnd()) ::SendMessage(h, WM_COMMAND, id, 0);
+}
+
+// The list type of a ranking command of the market menus; -1 none.
+int RankingListType(UINT id) {
+  if (In(id, 3000, 3200)) return (int)id - 3000;
+  if (id == 33144) return 14;
+  if (id == 33143) return 13;
+  if (id == 33142) return 12;
+  if (In(id, 33133, 33141)) return (int)id - 33133;
+  return -1;
+}
+
+}  // namespace
+
+int CComView2::RelayGrid(bool freeOnly) const {
+  auto fits = [&](int i) {
+    if (i < 0 || i >= table.unitCount || !table.units[i] || table.unitTypes[i] != HQGRID_UNIT) return false;
+    if (table.unitHidden[i] == 1 || RectWidth(table.unitRects[i]) < 1) return false;
+    return !freeOnly || table.unitStyles[i] == 800;
+  };
+  if (fits(activeUnit)) return activeUnit;
+  for (int i = 0; i < table.unitCount; ++i)
+    if (i != activeUnit && fits(i)) return i;
+  return -1;
+}
+
+BOOL CComView2::RelayCommand(UINT id) {
+  const bool activeGrid = activeUnit >= 0 && table.unitTypes[activeUnit] == HQGRID_UNIT && TestUnitSlot(activeUnit, 21);
+  const bool activeRank = activeUnit >= 0 && table.unitTypes[activeUnit] == ZHSORT_UNIT && TestUnitSlot(activeUnit, 21);
+  if (id == 7010 || id == 33066) {
+    if (activeGrid) SendToUnit(activeUnit, WM_COMMAND, id, 0);
+    return TRUE;
+  }
+  if (In(id, 32792, 32798) && id != 32795 && id != 32796 && id != 32797) {
+    if (!activeGrid) return TRUE;
+    if (id == 32792) ShowStock((int)(std::int16_t)SendToUnit(activeUnit, UM_UNIT_GET_STOCK));
+    else SendToUnit(activeUnit, WM_COMMAND, id, 0);   // 32793: the grid opens its row outside the page
+    return TRUE;
+  }
+  if (IsGridRange(id) || IsGridOrViewRange(id)) {
+    const int g = RelayGrid();
+    if (g >= 0) SendToUnit(g, WM_COMMAND, id, 0);
+    else if (IsGridOrViewRange(id)) ToGridView(id);
+    return TRUE;
+  }
+  if (In(id, 9300, 9364) || In(id, 30001, 30300)) {
+    const int g = activeGrid ? activeUnit : RelayGrid();
+    // A grid bound to one list leaves the market lists to the quote view.
+    if (g >= 0 && (table.unitStyles[g] == 800 || table.unitStyles[g] >= 832)) SendToUnit(g, WM_COMMAND, id, 0);
+    else ToGridView(id);
+    return TRUE;
+  }
+  if (RankingListType(id) >= 0 || id == 33647) {
+    if (activeRank) SendToUnit(activeUnit, WM_COMMAND, id, 0);
+    return TRUE;
+  }
+  if (id == 33155) {
+    // The web unit asks for its address itself (its address dialog).
+    if (activeUnit >= 0 && table.unitTypes[activeUnit] == WEB_UNIT && TestUnitSlot(activeUnit, 21))
+      SendToUnit(activeUnit, WM_COMMAND, id, 0);
+    return TRUE;
+  }
+  if (In(id, 33751, 33761)) {
+    const int stock = GetActiveStock();
+    security_record* s = Rec(stock);
+    if (!s) return TRUE;
+    if (id == 33758) {
+      std::string text;
+      GetStockMarkText(&text, s, 0);
+      if (RunTextDialog(this, 1, &text) != IDOK) return TRUE;
+      SetStockMarkText(s, text);
+    } else {
+      SetStockMark(s, (std::uint8_t)(id - 33751));
+    }
+    for (int i = 0; i < table.unitCount; ++i)
+      if (table.units[i] && table.unitTypes[i] == HQ_UNIT) table.units[i]->ProcessMsg(WM_PAINT, 0, 0);
+    Invalidate();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CComView2::OnUpdateRelay(UINT id, int* enabled, int* checked) {
+  const bool activeGrid = activeUnit >= 0 && table.unitTypes[activeUnit] == HQGRID_UNIT && TestUnitSlot(activeUnit, 21);
+  const bool activeRank = activeUnit >= 0 && table.unitTypes[activeUnit] == ZHSORT_UNIT && TestUnitSlot(activeUnit, 21);
+  *enabled = 1;
+  *checked = 0;
+  if (id == 7010 || id == 33066) {
+    *enabled = activeGrid && (id == 7010 || table.unitStyles[activeUnit] == 800);
+    return TRUE;
+  }
+  if (In(id, 32792, 32798) && id != 32795 && id != 32796 && id != 32797) {
+    const bool rows = activeGrid && (std::int16_t)const_cast<CComView2*>(this)->SendToUnit(activeUnit, UM_UNIT_GET_STOCK) >= 0;
+    int pages = 0;
+    if (IViewRegistry* reg = GetViewRegistry())
+      for (int i = 0; i < reg->GetViewCount(); ++i)
+        if (IOpenView* v = reg->GetViewAt(i); v && v->IsKindOf("Com")) ++pages;
+    if (id == 32792 || id == 32798) *enabled = rows;
+    else if (id == 32793) *enabled = activeGrid && pages < 3;
+    else *enabled = activeGrid;
+    return TRUE;
+  }
+  if (IsGridRange(id) || In(id, 9300, 9364) || In(id, 30001, 30300)) {
+    *enabled = RelayGrid() >= 0;
+    return TRUE;
+  }
+  if (IsGridOrViewRange(id)) return TRUE;
+  if (RankingListType(id) >= 0 || id == 33647) {
+    *enabled = activeRank;
+    return TRUE;
+  }
+  if (id == 33155) {
+    *enabled = activeUnit >= 0 && table.unitTypes[activeUnit] == WEB_UNIT && TestUnitSlot(activeUnit, 21);
+    return TRUE;
+  }
+  if (In(id, 33751, 33761)) {
+    const security_record* s = Rec(const_cast<CComView2*>(this)->GetActiveStock());
+    *enabled = s != nullptr;
+    *checked = s && id > 33751 && s->mark == id - 33751;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CComView2::AutoPageStep() {
+  if (!g_StockTable) return;
+  const int count = g_StockTable->GetCount(10);
+  const int dsCount = g_StockTable->DsCount();
+  for (std::int16_t& g : groupStock) {
+    if (g >= 10000) {
+      if (!g_DsEnabled || dsCount <= 0) continue;
+      g = (std::int16_t)(g + 1 >= 10000 + dsCount ? 10000 : g + 1);
+    } else if (count > 0) {
+      g = (std::int16_t)(g + 1 >= count ? 0 : g + 1);
+    }
+  }
+  for (int i = 0; i < table.unitCount; ++i) {
+    const int code = table.unitGroups[i];
+    if (!table.units[i] || code < 4 || code > 23 || !TestUnitSlot(i, 0x100855)) continue;
+    int stock = groupStock[code - 4];
+    if (table.unitStyles[i] == 52) stock = GetMainIndexNo(stock);
+    SetUnitStock(table.units[i], stock);
+    if (g_Online) table.units[i]->ProcessMsg(WM_PAINT, 1, 0);
+  }
+  Invalidate();
+}
+
+void CComView2::OnDragMove(POINT p) {
+  if (dragBar < 0 || dragBar >= (int)tree.bars.size()) return;
+  const splitter_bar& bar = tree.bars[(std::size_t)dragBar];
+  const RECT node = bar.entry ? bar.entry->node.rect : RECT{};
+  if (p.x < node.left || p.x >= node.right || p.y < node.top || p.y >= node.bottom) return;
+  CClientDC dc(this);
+  CUnitPaintScope scope(&dc);
+  // The guide drawn before goes with a fresh picture of the units under it.
+  if (dragGuide >= 0 && UnitAtPoint(p.x, p.y) >= 0) {
+    for (int i = 0; i < table.unitCount; ++i) {
+      if (table.unitHidden[i] == 1 || !TestUnitSlot(i, 0x100005)) {
+        if (i < table.unitCount && table.unitHidden[i] != 1 && !table.units[i]) DrawBlankUnit(&dc, i);
+        continue;
+      }
+      if (table.unitTypes[i] == -1 && table.unitStyles[i] == -1) DrawBlankUnit(&dc, i);
+      else table.units[i]->ProcessMsg(WM_PAINT, 0, 0);
+    }
+    DrawFrames(&dc);
+  }
+  const COLORREF c = g_Colors[0] ^ 0xFFFF;
+  if (bar.direction == 1) {
+    g_DrawKit.DrawDottedLine(&dc, p.x, bar.rect.top + 1, p.x, bar.rect.bottom - 1, c, 4);
+    dragGuide = p.x;
+  } else {
+    g_DrawKit.DrawDottedLine(&dc, bar.rect.left + 1, p.y, bar.rect.right - 1, p.y, c, 4);
+    dragGuide = p.y;
+  }
+}
+
+void CComView2::OnUnitNotify(WPARAM code, LPARAM value) {
+  switch (code) {
+    case 1:
+      // The minute under a chart's cursor: the trade lists scroll to it.
+      for (int i = 0; i < table.unitCount; ++i)
+        if (table.units[i] && table.unitTypes[i] == TICK_UNIT && TestUnitSlot(i, 21))
+          table.units[i]->ProcessMsg(UM_UNIT_SYNC_TIME, (WPARAM)value, 0);
+      break;
+    case 2: SendToUnits(UM_UNIT_REPLAY_TIME, (WPARAM)value, 0); break;
+    case 6: if (!g_LockInfo) SendToUnits(UM_UNIT_CHART_CURSOR, (WPARAM)value, 0); break;
+    case 7: if (!g_LockInfo) SendToUnits(UM_UNIT_CHART_PERIOD, (WPARAM)value, 0); break;
+    default: break;   // the cost-distribution notices have no unit here
+  }
 }

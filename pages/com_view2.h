@@ -34,6 +34,10 @@ extern std::function<void()> g_LayoutListChanged;
 // The save dialog as the page runs it: presets in, results out; IDOK / IDCANCEL.
 // Tests and the shell may replace it; the default runs CLayoutSaveDlg.
 extern std::function<int(CWnd* parent, std::string* name, std::string* fileName, int* cmdNum)> g_RunLayoutSaveDlg;
+// The text dialog of the page: kind 1 the note of a text mark ("标记文字").
+// text in and out (UTF-8); IDOK / IDCANCEL. The shell installs the marks'
+// note dialog; without one nothing is asked (IDCANCEL).
+extern std::function<int(CWnd* parent, int kind, std::string* text)> g_RunLayoutTextDlg;
 
 // 1 when the user may place a unit of this type and style (premium quotes,
 // the right E, the extended markets, the top-view option); the editing menu
@@ -107,6 +111,18 @@ public:
   int RefreshQuotes();
   // The notice a slot shows when its kind could not be made ("" none).
   std::string SlotNotice(int slot) const;
+  // The grid a list command goes to: the active unit when it is a shown
+  // grid, else the first other one; -1 none. freeOnly: only grids not bound
+  // to one list (the full market tab bar).
+  int RelayGrid(bool freeOnly = false) const;
+  // The relays of the list, ranking, mark and web commands to the unit they
+  // act on; TRUE when the id is one of them.
+  BOOL RelayCommand(UINT id);
+  BOOL OnUpdateRelay(UINT id, int* enabled, int* checked);
+  // Timer 8738 while auto paging: every group steps to its next security.
+  void AutoPageStep();
+  // Where the guide of a dragged splitter bar was drawn last (-1 none).
+  int dragGuide = -1;
 
   // Fields of the page.
   CLayoutTree tree;
@@ -154,6 +170,8 @@ private:
   void SendToUnits(UINT message, WPARAM wParam, LPARAM lParam, bool shownOnly = true);
   void SetActive(int slot);
   void OnHqAnswer2(WPARAM index);
+  void OnDragMove(POINT p);
+  void OnUnitNotify(WPARAM code, LPARAM value);
   std::unique_ptr<CSwitchEx> m_bar;
   std::string m_caption;
   bool m_destroying = false;

@@ -52,6 +52,10 @@ LRESULT CPlaceholderUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam)
       return 1;
     case UM_UNIT_SET_SELECTED: selected = wParam ? 1 : 0; return 1;
     case UM_FXT_SET_PERIOD: period = (int)wParam; return 1;
+    case WM_COMMAND:
+      ++commands;
+      lastCommand = (int)LOWORD(wParam);
+      return 1;
     default: return CUnit::ProcessMsg(message, wParam, lParam);
   }
 }

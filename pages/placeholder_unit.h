@@ -26,6 +26,8 @@ public:
   int paints = 0;
   int selected = 0;
   int period = -1;   // UM_FXT_SET_PERIOD
+  int commands = 0;  // menu commands passed on by the page, and the last one
+  int lastCommand = 0;
 
 private:
   void Paint();

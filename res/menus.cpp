@@ -332,14 +332,15 @@ const char* kZstMenuTail = R"MENU(
   ITEM 559 "所属板块\tCtrl+R"
   ITEM 34068 "重仓持股基金\t36"
   POPUP "标记当前证券"
-    ITEM 33751 "标记①"
-    ITEM 33752 "标记②"
-    ITEM 33753 "标记③"
-    ITEM 33754 "标记④"
-    ITEM 33755 "标记⑤"
-    ITEM 33756 "标记⑥"
-    ITEM 33757 "标记文字"
-    ITEM 33758 "取消标记"
+    ITEM 33751 "取消标记"
+    SEPARATOR
+    ITEM 33758 "标记文字\tCtrl+Q"
+    ITEM 33752 "标记①"
+    ITEM 33753 "标记②"
+    ITEM 33754 "标记③"
+    ITEM 33755 "标记④"
+    ITEM 33756 "标记⑤"
+    ITEM 33757 "标记⑥"
     SEPARATOR
     ITEM 34039 "标记管理"
   END

@@ -552,7 +552,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
         return;
       }
       // Outside the premium login the server's grant brings the premium rights.
-      if (!g_PremiumLoginMode) TakeServerPremiumRights(g_ServerOptions.premium_granted);
+      if (!g_PremiumLoginMode) TakeServerPremiumRights(g_ServerOptions.premium_granted, g_ServerOptions.hk_right_granted);
       // The server's link, only as a web address of the link opener's rules.
       OpenServerLink(g_ServerOptions.open_link, g_ServerOptions.link, sizeof g_ServerOptions.link);
       if (g_LoginConfig.NoPassPort) {

@@ -6,6 +6,7 @@
 #include "controls/data_export_dlg.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
+#include "grid/mark_text_dlg.h"
 #include "libs/pomrane/pomrane.h"
 #include "data/grid_tabs.h"
 #include "pages/com_view2.h"
@@ -128,6 +129,7 @@ void InstallPageWiring() {
   zst_settings& z = ZstSettings();
   z.denseAxis = u.DenseZSTAxis;
   z.diffVolColor = u.DiffVolColor;
+  z.diffVolMode = g_LoginConfig.DiffVolMode ? 1 : 0;
   z.showIndexBars = u.ZsShowLX;
   z.showIndexAverage = u.ZsShowAverage;
   z.showLimitPrices = u.ShowTPPriceInZST;
@@ -269,6 +271,15 @@ void InstallPageWiring() {
       }
       return r;
     };
+  // The note of a text mark set on a layout page: the marks' own dialog.
+  if (!g_RunLayoutTextDlg)
+    g_RunLayoutTextDlg = [](CWnd* parent, int, std::string* text) {
+      CMarkTextDlg dlg(parent);
+      dlg.m_text = *text;
+      if (dlg.DoModal() != IDOK) return (int)IDCANCEL;
+      *text = dlg.m_text;
+      return (int)IDOK;
+    };
   // A renamed start layout keeps its place in the user settings.
   g_LayoutListChanged = [] {
     LoadPadPages();
@@ -281,6 +292,8 @@ void InstallPageWiring() {
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);
   RegisterUnitCreator(GLHQ_UNIT, CreateGlhqUnit);
   g_TickShowBS = u.ShowBS ? 1 : 0;
+  g_TickDiffVolColor = u.DiffVolColor ? 1 : 0;
+  g_TickDiffVolMode = g_LoginConfig.DiffVolMode ? 1 : 0;
   RegisterUnitCreator(TICK_UNIT, CreateTickUnit);
   RegisterUnitCreator(FJB_UNIT, CreateFjbUnit);
   RegisterUnitCreator(FSB_UNIT, CreateFsbUnit);

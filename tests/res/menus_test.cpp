@@ -56,6 +56,14 @@ TEST(ProgramMenus, SharedMenusByPositionAndTitle) {
   EXPECT_EQ(shared.FindPopupByText("<RIGHT23>")->GetMenuItemID(0), 4025u);
   EXPECT_EQ(shared.FindPopupByText("<RIGHT31>")->GetMenuItemID(0), 35300u);
   EXPECT_EQ(FindCommandByPath(shared.GetSubMenu(15)->GetSafeHmenu(), "标记当前证券/标记文字"), 33758u);
+  // The intraday chart's menus mark as the security menu does (33751 clears, 33752.. the marks).
+  for (const char* title : {"<RIGHT8>", "<RIGHT12>"}) {
+    CMenu* zst = shared.FindPopupByText(title);
+    ASSERT_NE(zst, nullptr) << title;
+    EXPECT_EQ(FindCommandByPath(zst->GetSafeHmenu(), "标记当前证券/取消标记"), 33751u) << title;
+    EXPECT_EQ(FindCommandByPath(zst->GetSafeHmenu(), "标记当前证券/标记文字"), 33758u) << title;
+    EXPECT_EQ(FindCommandByPath(zst->GetSafeHmenu(), "标记当前证券/标记①"), 33752u) << title;
+  }
   EXPECT_EQ(MenuTextStem(chart.GetMenuString(3, MF_BYPOSITION)), "<右键框>");
   EXPECT_EQ(chart.GetSubMenu(3)->GetMenuItemID(0), 33256u);
   EXPECT_EQ(chart.GetSubMenu(6)->GetMenuItemID(1), 4126u);

@@ -2,9 +2,11 @@
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
 //             [--clock HH:MM | --fixed-clock HH:MM] [--refuse-login] [--refuse-service]
-//             [--fault F]... [--bytewise] [--files DIR] [--premium] [--warrants N]
+//             [--fault F]... [--bytewise] [--files DIR] [--premium] [--hk-right] [--warrants N]
 //   --premium grants premium quotes at login (the server information's
 //   premium byte): the ten-level book, order queues and rankings.
+//   --hk-right grants the Hong Kong right alone (the letter "H" of a premium
+//   account): the broker seats of Hong Kong stocks, with the extended markets.
 //   The quotes, trends, ticks and bars follow a simulated trading day whose
 //   clock starts at --clock and moves on, or stands at --fixed-clock (else
 //   the wall clock).
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
     if (a == "--refuse-service") { o.refuseService = 1; continue; }
     if (a == "--premium") { o.premium = 1; continue; }
     if (a == "--warrants" && num(&n)) { o.warrants = n < 0 ? 0 : n > 100 ? 100 : n; continue; }
+    if (a == "--hk-right") { o.hkRight = 1; continue; }
     if (a == "--bytewise") { o.bytewise = true; continue; }
     if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
     if (a == "--tend-name" && v) { o.tendName = v; ++i; continue; }
@@ -158,7 +161,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD] [--count N]\n"
                          "                 [--list-chunk N] [--compress-above N] [--options BITS]\n"
                          "                 [--clock HH:MM | --fixed-clock HH:MM]\n"
-                         "                 [--refuse-login] [--refuse-service] [--premium] [--warrants N] [--fault cut:N | stall:N:S |\n"
+                         "                 [--refuse-login] [--refuse-service] [--premium] [--hk-right] [--warrants N] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME]\n"

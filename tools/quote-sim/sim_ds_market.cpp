@@ -89,12 +89,13 @@ SimDsTables::SimDsTables(std::uint32_t seed, int codeCount) {
   add(38, "HSI2601", "恒指期货01", 3, 20000 + next() % 3000, 0, true);
   add(47, "IF2601", "沪深主连", 3, 3500 + next() % 400, 1, true);
   add(5, "OLD01", "旧市场品种", 1, 10, 2, false);   // its market is below 12: terminals drop it
-  for (const HkName& k : kHkStocks) add(31, k.code, k.name, 1, 5 + next() % 400, 3, true);
+  // Hong Kong stocks are category 2, the category whose broker queues the terminal shows.
+  for (const HkName& k : kHkStocks) add(31, k.code, k.name, 2, 5 + next() % 400, 3, true);
   for (int i = 0; (int)m_secs.size() < codeCount; ++i) {
     char code[16], name[32];
     std::snprintf(code, sizeof code, "%05d", 1000 + i);
     std::snprintf(name, sizeof name, "港股%d", 1000 + i);
-    add(31, code, name, 1, 1 + (next() % 2000) / 10.0, 3, true);
+    add(31, code, name, 2, 1 + (next() % 2000) / 10.0, 3, true);
   }
   if ((int)m_secs.size() > codeCount && codeCount >= 0) m_secs.resize((std::size_t)codeCount);
 }

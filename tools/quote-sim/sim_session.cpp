@@ -92,7 +92,8 @@ void RegisterSessionHandlers(CQuoteSim& sim) {
     PutI32At(b, 50, date);
     PutI32At(b, 54, stamp);
     b[58] = s.Options().optionBits;
-    b[59] = s.Options().premium ? 1 : 0;   // premium quotes granted
+    // Premium quotes granted (bit 0) and the Hong Kong right (bit 1).
+    b[59] = (unsigned char)((s.Options().premium ? 1 : 0) | (s.Options().hkRight ? 2 : 0));
     b[61] = 1;    // notice serial
     b[63] = 0;
     b[64] = 2;    // F10 providers

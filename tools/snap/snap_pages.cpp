@@ -825,6 +825,42 @@ QImage LayoutPage(int width, int height, const std::string& fileText) {
   return img;
 }
 
+// A custom layout with its splitter bar being dragged: the dotted guide
+// where the mouse is (the picture as the screen shows it, not a fresh paint).
+QImage LayoutDragPage(int width, int height, const std::string& fileText) {
+  g_CurrentCode = "600000";
+  g_CurrentMarket = 1;
+  PrepareCharts();
+  EngineScope engine;
+  MakeDirs(g_PrivatePath + "pad\\");
+  const std::string path = g_PrivatePath + "pad\\snap.sp";
+  WriteFileAtomic(path, fileText);
+  LoadPadPages();
+  auto view = std::make_unique<CComView2>();
+  view->resize(width, height);
+  view->Create("定制版面", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->OnInitialUpdate();
+  const int n = FindPadPage("snap");
+  if (n >= 0) view->SwitchLayout(n, 1);
+  view->Invalidate();
+  view->UpdateWindow();
+  QImage img = view->grab().toImage();
+  if (!view->tree.bars.empty()) {
+    const RECT bar = view->tree.bars[0].rect;
+    const int x = (bar.left + bar.right) / 2, y = (bar.top + bar.bottom) / 2;
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + width / 6, y));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + width / 5, y));
+    img = view->GetSurfaceImage().copy();
+    view->SendMessage(WM_KILLFOCUS, 0, 0);
+  }
+  view.reset();
+  RemoveFile(path);
+  LoadPadPages();
+  return img;
+}
+
 // Four units: the intraday chart over the trade list on the left, the
 // analysis chart over the quote panel on the right.
 const char* const kFourUnits =
@@ -1047,6 +1083,10 @@ const std::vector<snap_page>& SnapPages() {
       {"tickzst-zoomed", "lightning chart: Home twice, a quarter of the trades", [](int w, int h) { return LightningPage(w, h, 1); }},
       {"tickzst-cursor", "lightning chart: the cross-hair on a trade with its info panel and value boxes",
        [](int w, int h) { return LightningPage(w, h, 2); }},
+      {"tickzst-diffvol", "lightning chart with DiffVolColor: the bars in the colour of the price step, the cross-hair in XOR",
+       [](int w, int h) { return LightningPage(w, h, 3); }},
+      {"layout-drag-guide", "custom layout: a splitter bar dragged, its dotted guide where the mouse is",
+       [](int w, int h) { return LayoutDragPage(w, h, kFourUnits); }},
       {"tick2-small", "tick-by-tick list (逐笔成交明细): the narrow list, trades to the second with the step marks",
        [](int w, int h) { return Tick2Page(w, h, 0); }},
       {"tick2-big", "tick-by-tick list: the full page of column groups", [](int w, int h) { return Tick2Page(w, h, 1); }},

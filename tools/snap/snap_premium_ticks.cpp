@@ -16,6 +16,7 @@
 #include "net/services/server_state.h"
 #include "tools/quote-sim/sim_series.h"
 #include "units/panels/tick2_unit.h"
+#include "units/panels/panel_settings.h"
 #include "units/panels/tick_unit.h"
 #include "units/panels/tickstat_unit.h"
 #include "units/panels/tickzst_unit.h"
@@ -86,9 +87,17 @@ QImage LightningPage(int width, int height, int kind) {
   if (kind == 1) {
     u.ProcessMsg(WM_KEYDOWN, VK_HOME, 0);
     u.ProcessMsg(WM_KEYDOWN, VK_HOME, 0);
-  } else if (kind == 2) {
+  } else if (kind == 2 || kind == 3) {
     u.ProcessMsg(WM_KEYDOWN, VK_LEFT, 0);
     for (int i = 0; i < 40; ++i) u.ProcessMsg(WM_KEYDOWN, VK_LEFT, 0);
+  }
+  if (kind == 3) {
+    // The volume bars coloured by the price step, the legend "成交量" in the bar colours.
+    const int saved = g_TickDiffVolColor;
+    g_TickDiffVolColor = 1;
+    QImage img = Render(u, width, height);
+    g_TickDiffVolColor = saved;
+    return img;
   }
   return Render(u, width, height);
 }

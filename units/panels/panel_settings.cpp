@@ -14,6 +14,8 @@ int g_HqHkLevel2Right = 0;
 int g_HqRatingFeature = 0;
 int g_HqLongShortOption = 1;
 int g_TickShowBS = 1;
+int g_TickDiffVolColor = 0;
+int g_TickDiffVolMode = 0;
 
 HasRatingDataHook g_HasRatingDataHook = nullptr;
 

@@ -16,6 +16,8 @@ extern int g_HqHkLevel2Right;    // the letter "H" among the premium letters of 
 extern int g_HqRatingFeature;    // server-information flag of the rating data
 extern int g_HqLongShortOption;  // server-information option bit 0x80
 extern int g_TickShowBS;         // ShowBS: the trade list's B/S letters (volumes in the neutral colour)
+extern int g_TickDiffVolColor;   // DiffVolColor: the lightning chart's volume bars coloured by the price step
+extern int g_TickDiffVolMode;    // DiffVolMode: those colours in the volume colour / the second down colour
 
 // The pop-up library's institution-rating test: nonzero when it holds rating
 // and diagnosis data for the code. Until the library is there the hook is

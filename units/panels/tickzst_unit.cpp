@@ -16,6 +16,7 @@
 #include "common/state/shell_state.h"
 #include "data/stock_table.h"
 #include "net/hq_messages.h"
+#include "net/ds_records.h"
 #include "net/hq_protocol.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/dc.h"
@@ -78,6 +79,27 @@ int CTickzstUnit::IncludedDays() const { return multiDay ? std::clamp(g_TickChar
 void CTickzstUnit::SendFirst(security_record* s) {
   if (!g_HqProtocol) return;
   if (owner) owner->SendMessage(UM_SET_REQUEST_ID, 0, 0);
+  // In a custom layout nothing else keeps the security's quote coming: its
+  // quote is asked for as the page's pushed quotes are (tag 41, mode 2), so
+  // the answer arrives as a push and the day's trades keep growing.
+  if (inLayout) {
+    const unsigned char mode = g_ProtocolMode;
+    g_ReqTag = (unsigned short)UM_PAGE_QUOTE_TAG;
+    g_ProtocolMode = 2;
+    if (m_isDs) {
+      ds_key10 k{};
+      k.market = (std::uint8_t)s->market;
+      std::memcpy(k.code, s->code, std::min<std::size_t>(8, strnlen(s->code, sizeof s->code)));
+      g_HqProtocol->ReqDsQuotes(&k, 1);
+    } else {
+      stock_key7 k{};
+      k.market = (std::uint8_t)s->market;
+      std::memcpy(k.code, s->code, std::min<std::size_t>(6, strnlen(s->code, sizeof s->code)));
+      g_HqProtocol->ReqStockQuotes(&k, 1);
+    }
+    g_ProtocolMode = mode;
+    ++quoteRequests;
+  }
   g_ReqTag = (unsigned short)MakeUnitTag(unitIndex, 0);
   const int sent = m_isDs ? g_HqProtocol->ReqDsTicks(s, 0, kTickChartPage) : g_HqProtocol->ReqTicks(s, 0, kTickChartPage, 1);
   if (sent) {
@@ -519,6 +541,7 @@ void CTickzstUnit::Zoom(bool in) {
 void CTickzstUnit::MoveCursor(int s) {
   const int c = (int)shown.size();
   if (c <= 0) return;
+  bool scrolled = false;
   cursorOn = 1;
   if (cursorIndex < 0) {
     // Left starts on the newest trade (the minutes after it are still to come), Right on the first point.
@@ -533,18 +556,22 @@ void CTickzstUnit::MoveCursor(int s) {
         firstShown = std::max(0, firstShown + s);
         followNewest = 0;
         BuildPoints();
+        scrolled = true;
       }
       i = 0;
     } else if (i >= c) {
       if (perWindow != kTickChartAll && firstShown + c < all) {
         firstShown = std::min(all - c, firstShown + s);
         BuildPoints();
+        scrolled = true;
       }
       i = (int)shown.size() - 1;
     }
     cursorIndex = i;
   }
-  Paint();
+  // Within the window only the cross-hair moves.
+  if (scrolled) Paint();
+  else ShowCursor();
 }
 
 // ---- messages ----
@@ -622,7 +649,7 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!cursorOn) return 0;
         cursorOn = 0;
         cursorIndex = -1;
-        Paint();
+        ShowCursor();
         return 1;
       }
       if (wParam == VK_RETURN || wParam == VK_HOME || wParam == VK_END || wParam == VK_LEFT || wParam == VK_RIGHT ||
@@ -640,7 +667,7 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         const int i = IndexAtX(x);
         if (i != cursorIndex) {
           cursorIndex = i;
-          Paint();
+          ShowCursor();
         }
       }
       return 1;
@@ -674,7 +701,7 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       cursorOn = !cursorOn;
       cursorIndex = cursorOn ? IndexAtX(x) : -1;
-      Paint();
+      ShowCursor();
       return 1;
     }
     case UM_UNIT_MULTIDAY_CHANGED: OnMultiDayChanged(); return 1;
@@ -723,8 +750,45 @@ void CTickzstUnit::Paint() {
     CFont* f = g_DrawKit.SelectFont(mem, 1);
     CPen* p = g_DrawKit.SelectPen(mem, 0);
     DrawChart(mem);
+    // The picture is kept without the cross-hair and the selection.
+    const SIZE kept = chartCache.GetBitmapSize();
+    if (chartCache.IsNull() || kept.cx != w || kept.cy != h) chartCache.CreateCompatibleBitmap(mem, w, h);
+    if (!chartCache.IsNull()) {
+      CDC keep;
+      keep.CreateCompatibleDC(mem);
+      CBitmap* old = keep.SelectObject(&chartCache);
+      keep.BitBlt(0, 0, w, h, mem, 0, 0, SRCCOPY);
+      keep.SelectObject(old);
+    }
+    if (w >= 120 && h >= 58 && reference >= 0.001) {
+      DrawCursorMarks(mem);
+      if (dragging && std::abs(dragX - dragStartX) >= 11)
+        g_DrawKit.DrawFrameEx(mem, std::min(dragStartX, dragX), plotTop, std::max(dragStartX, dragX), plotBottom, C(9),
+                              PS_DOT, 1);
+    }
     g_DrawKit.RestorePen(mem, p);
     g_DrawKit.RestoreFont(mem, f);
+  });
+}
+
+void CTickzstUnit::ShowCursor() {
+  const int w = RectWidth(rect), h = RectHeight(rect);
+  const SIZE kept = chartCache.GetBitmapSize();
+  if (chartCache.IsNull() || kept.cx != w || kept.cy != h || !Current() || w < 120 || h < 58 || reference < 0.001) {
+    Paint();
+    return;
+  }
+  PaintInMemory([&](CDC* mem) {
+    CDC keep;
+    keep.CreateCompatibleDC(mem);
+    CBitmap* old = keep.SelectObject(&chartCache);
+    mem->BitBlt(0, 0, w, h, &keep, 0, 0, SRCCOPY);
+    keep.SelectObject(old);
+    mem->SetBkMode(TRANSPARENT);
+    CFont* f = g_DrawKit.SelectFont(mem, 1);
+    DrawCursorMarks(mem);
+    g_DrawKit.RestoreFont(mem, f);
+    ++cursorDraws;
   });
 }
 
@@ -792,7 +856,17 @@ void CTickzstUnit::DrawFrame(CDC* dc) {
     x += sz.cx + 6;
   }
   if (w > 300) {
-    g_DrawKit.TextOutF(&sz, dc, x, 3, C(18), isIndex ? "成交额(万元)" : "成交量");
+    if (g_TickDiffVolColor) {
+      COLORREF rise = 0, fall = 0;
+      LegendColors(&rise, &fall);
+      g_DrawKit.TextOutF(&sz, dc, x, 3, rise, "成");
+      x += sz.cx;
+      g_DrawKit.TextOutF(&sz, dc, x, 3, fall, "交");
+      x += sz.cx;
+      g_DrawKit.TextOutF(&sz, dc, x, 3, C(18), isIndex ? "额(万元)" : "量");
+    } else {
+      g_DrawKit.TextOutF(&sz, dc, x, 3, C(18), isIndex ? "成交额(万元)" : "成交量");
+    }
     x += sz.cx + 6;
     if (IsFutures()) g_DrawKit.TextOutF(&sz, dc, x, 3, C(5), "持仓量");
   }
@@ -877,6 +951,7 @@ void CTickzstUnit::DrawLines(CDC* dc) {
     const tick_chart_point& p = shown[i];
     if (p.trade < 0 || p.volume <= 0) continue;
     const int x = XOfIndex((int)i);
+    if (g_TickDiffVolColor) g_DrawKit.SelectPen(dc, VolumePen(i));
     DrawLine(dc, x, plotBottom, x, std::max(priceBottom, VolumeToY(p.volume)));
   }
   // Open interest of futures in the upper half of the volume area.
@@ -907,9 +982,17 @@ void CTickzstUnit::DrawCursorMarks(CDC* dc) {
   const int y = PriceToY(price);
   cursorX = x;
   cursorY = y;
-  const COLORREF c = C(9);
-  g_DrawKit.DrawLineEx(dc, x, plotTop, x, plotBottom, c, PS_SOLID, 1);
-  g_DrawKit.DrawLineEx(dc, plotLeft, y, plotRight, y, c, PS_SOLID, 1);
+  // The cross-hair in XOR over the picture: background ^ text colour, so it
+  // shows in the text colour on the background and drawing it twice takes it away.
+  {
+    const int oldRop = dc->SetROP2(R2_XORPEN);
+    CPen pen(PS_SOLID, 1, C(0) ^ C(9));
+    CPen* oldPen = dc->SelectObject(&pen);
+    DrawLine(dc, x, plotTop, x, plotBottom);
+    DrawLine(dc, plotLeft, y, plotRight, y);
+    if (oldPen) dc->SelectObject(oldPen);
+    dc->SetROP2(oldRop);
+  }
   // The info panel in the left margin.
   CFont* f = g_DrawKit.SelectFont(dc, 0);
   const double prevClose = PrevCloseOf(p.date);
@@ -963,8 +1046,33 @@ void CTickzstUnit::DrawChart(CDC* dc) {
   if (reference < 0.001) return;
   DrawAxes(dc);
   DrawLines(dc);
-  DrawCursorMarks(dc);
-  if (dragging && std::abs(dragX - dragStartX) >= 11)
-    g_DrawKit.DrawFrameEx(dc, std::min(dragStartX, dragX), plotTop, std::max(dragStartX, dragX), plotBottom, C(9),
-                          PS_DOT, 1);
+  ++chartDraws;
+}
+
+int CTickzstUnit::VolumePen(size_t i) const {
+  if (!g_TickDiffVolColor || i >= shown.size()) return 11;
+  const tick_chart_point& p = shown[i];
+  // The step from the trade before it on the same day, or from the day's previous close.
+  int cmp = 0;
+  bool found = false;
+  for (size_t k = (size_t)firstShown + i; k-- > 0;) {
+    const tick_chart_point& q = points[k];
+    if (q.date != p.date) break;
+    if (q.trade < 0) continue;
+    cmp = p.price > q.price ? 1 : p.price < q.price ? -1 : 0;
+    found = true;
+    break;
+  }
+  if (!found && security) {
+    const double price = ScaleToPrice(security, p.price, decimals), prev = PrevCloseOf(p.date);
+    cmp = price > prev + 0.0001 ? 1 : price < prev - 0.0001 ? -1 : 0;
+  }
+  if (g_TickDiffVolMode) return cmp > 0 ? 11 : cmp < 0 ? 6 : 9;
+  return cmp > 0 ? 5 : cmp < 0 ? 8 : 9;
+}
+
+void CTickzstUnit::LegendColors(COLORREF* rise, COLORREF* fall) {
+  // The colours of the draw kit's pens 5 and 8, or 11 and 6.
+  *rise = g_TickDiffVolMode ? C(18) : C(3);
+  *fall = g_TickDiffVolMode ? C(4) : C(6);
 }

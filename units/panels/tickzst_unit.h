@@ -12,6 +12,7 @@
 #include "net/series_records.h"
 #include "pages/page_services.h"
 #include "pages/unit.h"
+#include "platform/gui/dc.h"
 
 // Shared by every lightning chart (pages/page_services.h): g_TickChartMultiDay,
 // g_TickChartDays (earlier days, 1..9) and g_LimitAxis (the price axis
@@ -92,6 +93,7 @@ public:
   int requesting = -1;   // -1 none, 0 today, 1..10 an earlier day's slot
   int todayComplete = 0;
   int requestsSent = 0;
+  int quoteRequests = 0;   // the own quote asked for before today's first page (custom layouts)
   // Several days.
   int multiDay = 0;
   day_slot daySlots[kTickChartSlots + 1];   // 1..10 used
@@ -100,6 +102,15 @@ public:
   int firstShown = 0, perWindow = kTickChartAll, followNewest = 1;
   int hostFlag = 0;
   int dragging = 0, dragStartX = 0, dragX = 0;
+  // The chart as last drawn, without its cross-hair: a cursor move copies it
+  // back and draws the cross-hair over it in XOR instead of drawing the chart again.
+  CBitmap chartCache;
+  int chartDraws = 0;    // full drawings of the chart
+  int cursorDraws = 0;   // cross-hairs drawn over the kept picture
+  // The pen of a volume bar (the price step with DiffVolColor) and the
+  // colours of the "成" and "交" of the title's legend.
+  int VolumePen(size_t shownIndex) const;
+  static void LegendColors(COLORREF* rise, COLORREF* fall);
   // Plot geometry of the last drawing.
   int plotTop = 0, plotBottom = 0, plotLeft = 0, plotRight = 0, priceBottom = 0, priceMiddle = 0;
   int priceLines = 1, volumeLines = 1;
@@ -108,6 +119,8 @@ public:
 
 private:
   void Paint();
+  // The kept picture with the cross-hair at the cursor (the whole paint when none is kept).
+  void ShowCursor();
   void SendFirst(security_record* s);
   void RequestMore();
   void OnFirstAnswer();

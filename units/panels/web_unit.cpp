@@ -199,6 +199,10 @@ void CWebUnit::Place() {
 
 LRESULT CWebUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_COMMAND:
+      // The layout page's 33155 (the address button's command) for its active web unit.
+      if (LOWORD(wParam) == kWebUrlButtonId) return EditUrl();
+      return CUnit::ProcessMsg(message, wParam, lParam);
     case WM_SIZE:
       CUnit::ProcessMsg(message, wParam, lParam);
       if (!security) return 1;

@@ -1,5 +1,6 @@
 // The comprehensive ranking panel.
 #include "units/panels/zhsort_unit.h"
+#include "units/panels/zhsort_set_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -382,6 +383,31 @@ LRESULT CZhsortUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case UM_UNIT_GET_STOCK: return GetCurrentStock();
     case UM_RANK_REQUEST: Request(); break;
+    case WM_COMMAND: {
+      // The market menu and the settings of a unit in a layout, relayed by its page.
+      const UINT id = LOWORD(wParam);
+      int t = -1;
+      if (id >= 3000 && id <= 3200) t = (int)id - 3000;
+      else if (id >= 33142 && id <= 33144) t = (int)id - 33142 + 12;
+      else if (id >= 33133 && id <= 33141) t = (int)id - 33133;
+      if (t >= 0) {
+        listType = t;
+        ProcessMsg(UM_RANK_RELOAD, 0, 0);
+        return 1;
+      }
+      if (id == kRankSettingsCommand) {
+        CZhsortSetDlg dlg(owner);
+        dlg.itemOrder = GetItemOrder();
+        dlg.countChoice = rows == 3 ? 0 : 1;
+        dlg.extended = extended;
+        if (dlg.DoModal() == IDOK) {
+          SetMode(dlg.countChoice == 0 ? 1 : 0);
+          ProcessMsg(WM_PAINT, 1, 0);
+        }
+        return 1;
+      }
+      break;
+    }
     default: break;
   }
   return CUnit::ProcessMsg(message, wParam, lParam);

@@ -18,6 +18,7 @@
 #include "tests/net/net_fixture.h"
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
+#include "units/panels/panel_settings.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ protected:
     PeerConnectionTest::TearDown();
   }
   // The chart of 600000 (previous close 8.00) with the first page answered.
-  std::unique_ptr<CTickzstUnit> Chart(const std::vector<trade_in>& ticks, int w = 600, int h = 400) {
+  std::unique_ptr<CTickzstUnit> Chart(const std::vector<trade_in>& ticks, int w = 600, int h = 400, int inLayout = 0) {
     const int n = market_.Number("600000", 1);
     security_record* s = market_.Table()->GetStockByIndex(n);
     quote_record q{};
@@ -79,6 +80,7 @@ protected:
     market_.Table()->SetQuote(1, s->position, &q);
     unit_create_info info;
     info.unitType = TICKZST_UNIT;
+    info.inLayout = inLayout;
     auto u = std::make_unique<CTickzstUnit>(&info);
     u->ProcessMsg(WM_SIZE, 0, MAKELPARAM(w, h));
     u->ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
@@ -270,6 +272,91 @@ TEST_F(TickzstUnitTest, TooSmallAUnitDrawsOnlyTheBackground) {
   u->ProcessMsg(WM_PAINT, 0, 0);
   const COLORREF bg = mem.at(0, 0);
   EXPECT_TRUE(mem.Not(bg).empty());
+}
+
+TEST_F(TickzstUnitTest, TheCrossHairMovesInXorOverTheKeptPicture) {
+  auto u = Chart({{570, 800, 100}, {571, 810, 400}, {572, 790, 200}, {600, 805, 300}});
+  Complete(*u);
+  kvtest::MemDC mem(600, 400, RGB(1, 2, 3));
+  CUnitPaintScope scope(&mem.dc);
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  const int a = IndexOfMinute(*u, 571), b = IndexOfMinute(*u, 600);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const int xa = u->XOfIndex(a), xb = u->XOfIndex(b);
+  const COLORREF bar = mem.at(xb, u->plotBottom - 2);   // the volume bar of 10:00 before the cross-hair
+  const int yTest = u->priceBottom - 3;   // clear of both cross-hairs' horizontal lines
+  const COLORREF under = mem.at(xa, yTest);
+  const int draws = u->chartDraws;
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(xa, 100));
+  ASSERT_EQ(u->cursorOn, 1);
+  EXPECT_EQ(u->cursorIndex, a);
+  EXPECT_EQ(mem.at(xa, yTest), under ^ (g_Colors[0] ^ g_Colors[9])) << "the cross-hair in XOR";
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(xb, 100));
+  EXPECT_EQ(u->cursorIndex, b);
+  EXPECT_EQ(u->chartDraws, draws) << "moving the cross-hair draws no chart";
+  EXPECT_GE(u->cursorDraws, 2);
+  EXPECT_EQ(mem.at(xa, yTest), under) << "the kept picture where the cross-hair was";
+  EXPECT_EQ(mem.at(xb, u->plotBottom - 2), bar ^ (g_Colors[0] ^ g_Colors[9])) << "over the bar the cross-hair XORs it";
+  // The keys move it the same way; Escape takes it away.
+  u->ProcessMsg(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(u->cursorIndex, b - 1);
+  EXPECT_EQ(u->chartDraws, draws);
+  u->ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(u->cursorOn, 0);
+  EXPECT_EQ(mem.at(xb, u->plotBottom - 2), bar);
+  EXPECT_EQ(u->chartDraws, draws);
+}
+
+TEST_F(TickzstUnitTest, DiffVolColorColoursTheBarsByThePriceStep) {
+  const int saved[2] = {g_TickDiffVolColor, g_TickDiffVolMode};
+  auto u = Chart({{570, 800, 100}, {571, 810, 400}, {572, 790, 200}, {573, 790, 300}});
+  Complete(*u);
+  struct Case {
+    int mode;
+    int minute;
+    int scheme;   // the scheme colour of the bar
+  } cases[] = {{0, 570, 5}, {0, 571, 3}, {0, 572, 6}, {0, 573, 5},
+               {1, 570, 5}, {1, 571, 18}, {1, 572, 4}, {1, 573, 5}};
+  for (const Case& c : cases) {
+    g_TickDiffVolColor = 1;
+    g_TickDiffVolMode = c.mode;
+    kvtest::MemDC mem(600, 400, RGB(1, 2, 3));
+    CUnitPaintScope scope(&mem.dc);
+    u->ProcessMsg(WM_PAINT, 0, 0);
+    const int i = IndexOfMinute(*u, c.minute);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(mem.at(u->XOfIndex(i), u->plotBottom - 2), (COLORREF)g_Colors[c.scheme]) << c.mode << " " << c.minute;
+  }
+  COLORREF rise = 0, fall = 0;
+  CTickzstUnit::LegendColors(&rise, &fall);
+  EXPECT_EQ(rise, (COLORREF)g_Colors[18]);
+  EXPECT_EQ(fall, (COLORREF)g_Colors[4]);
+  // Without the option every bar is in the volume colour.
+  g_TickDiffVolColor = 0;
+  kvtest::MemDC mem(600, 400, RGB(1, 2, 3));
+  CUnitPaintScope scope(&mem.dc);
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  EXPECT_EQ(mem.at(u->XOfIndex(IndexOfMinute(*u, 572)), u->plotBottom - 2), (COLORREF)g_Colors[18]);
+  g_TickDiffVolColor = saved[0];
+  g_TickDiffVolMode = saved[1];
+}
+
+TEST_F(TickzstUnitTest, InACustomLayoutTheOwnQuoteIsAskedForFirst) {
+  auto outside = Chart({{570, 800, 100}});
+  EXPECT_EQ(0, outside->quoteRequests);
+  (void)m_peer.Take(300);
+  auto inside = Chart({{570, 800, 100}}, 600, 400, 1);
+  EXPECT_EQ(1, inside->quoteRequests);
+  EXPECT_EQ(1, g_ProtocolMode) << "mode 2 was for that request only";
+  // On the wire: the quote request with tag 41 in mode 2, then today's trades.
+  const std::vector<unsigned char> bytes = m_peer.Take(500);
+  bool quote = false;
+  for (std::size_t i = 0; i + 12 <= bytes.size(); ++i) {
+    const int tag = bytes[i + 3] | (bytes[i + 4] << 8), code = bytes[i + 10] | (bytes[i + 11] << 8);
+    if (bytes[i] == 0x0C && tag == 41 && bytes[i + 5] == 2 && (code == 1313 || code == 1329)) quote = true;
+  }
+  EXPECT_TRUE(quote) << bytes.size() << " bytes";
 }
 
 }  // namespace

@@ -173,6 +173,15 @@ TEST_F(WebUnitTest, APerStockAddressFollowsThePagesSecurity) {
   EXPECT_EQ(web->GetUrl(), server.Base() + "/fixed");
   EXPECT_EQ(web->PerStock(), 0);
   ASSERT_TRUE(WaitUntil([&] { return web->Browser()->Title() == "Fixed"; }));
+  // The layout page passes the same command on to its active web unit.
+  int dialogs = 0;
+  CModalDialogHook again([&](CDialog& d) {
+    ++dialogs;
+    d.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(u->ProcessMsg(WM_COMMAND, kWebUrlButtonId, 0), 0);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(web->GetUrl(), server.Base() + "/fixed");
 }
 
 TEST_F(WebUnitTest, AFixedAddressStaysWhenTheSecurityChanges) {

@@ -1,0 +1,287 @@
+// The custom layout page passing things on: list commands to its grid,
+// ranking commands to the active ranking unit, marks on the page's
+// security, the address command to the web unit, the minute of a chart's
+// cursor to the trade lists, Shift+Enter, the auto-page timer stepping every
+// group, and the guide drawn while a splitter bar is dragged.
+#include "pages/com_view2.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "common/globals.h"
+#include "common/state/look_settings.h"
+#include "data/grid_tabs.h"
+#include "data/records.h"
+#include "data/stock_marks.h"
+#include "pages/page_services.h"
+#include "pages/unit_factory.h"
+#include "platform/core/msgbox.h"
+#include "tests/pages/page_fixture.h"
+#include "tests/pages/page_fixture_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A unit that keeps every message it is sent (paints and sizes aside); a
+// grid answers UM_UNIT_GET_STOCK with its current row.
+class RecordingUnit : public CUnit {
+public:
+  explicit RecordingUnit(const unit_create_info* i) : CUnit(i), kind(i->unitType) {}
+  LRESULT ProcessMsg(UINT m, WPARAM w, LPARAM l) override {
+    if (m != WM_PAINT && m != WM_SIZE && m != UM_UNIT_SET_SELECTED) seen.emplace_back(m, w);
+    if (m == UM_UNIT_GET_STOCK && (kind == HQGRID_UNIT || kind == ZHSORT_UNIT)) return row;
+    return CUnit::ProcessMsg(m, w, l);
+  }
+  int Count(UINT m, WPARAM w) const {
+    return (int)std::count(seen.begin(), seen.end(), std::make_pair(m, w));
+  }
+  int kind;
+  int row = -1;
+  std::vector<std::pair<UINT, WPARAM>> seen;
+};
+CUnit* MakeRecording(const unit_create_info* i) { return new RecordingUnit(i); }
+const int kRecorded[] = {HQGRID_UNIT, ZHSORT_UNIT, WEB_UNIT, TICK_UNIT, ZST_UNIT, HQ_UNIT};
+
+class LayoutRelay : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "kivw-relay-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl + "/";
+    saved = g_PrivatePath;
+    g_PrivatePath = dir;
+    fs::create_directories(dir + "pad");
+    g_InitialLayoutName.clear();
+    g_LayoutBarShown = 1;
+    for (int t : kRecorded) RegisterUnitCreator(t, MakeRecording);
+    SetMessageBoxBackend([](const std::string&, const std::string&, UINT) { return IDOK; });
+    view = std::make_unique<CComView2>();
+    view->Create("定制版面", WS_CHILD, RECT{0, 0, 1000, 620}, nullptr, 1);
+    view->resize(1000, 620);
+    view->OnInitialUpdate();
+  }
+  void TearDown() override {
+    view.reset();
+    for (int t : kRecorded) RegisterUnitCreator(t, nullptr);
+    g_PadPages.clear();
+    g_RunLayoutTextDlg = nullptr;
+    PageServices().setWebUnitUrl = nullptr;
+    PageServices().getWebUnitUrl = nullptr;
+    SetMessageBoxBackend(nullptr);
+    g_PrivatePath = saved;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void Open(const std::string& text) {
+    std::ofstream(dir + "pad/r.sp", std::ios::binary) << text;
+    LoadPadPages();
+    ASSERT_EQ(g_PadPages.size(), 1u);
+    view->SwitchLayout(0, 1);
+    view->loadStampMs = 0;
+  }
+  RecordingUnit* At(int slot) const { return dynamic_cast<RecordingUnit*>(view->table.units[slot]); }
+  void Activate(int slot) { view->activeUnit = slot; }
+
+  kvtest::PageMarket market{20};
+  kvtest::TestRegistry registry;
+  std::unique_ptr<CComView2> view;
+  std::string dir, saved;
+};
+
+// A free grid (the full market tab bar), a chart and a grid bound to the A shares.
+const char* const kGrids =
+    "[DEAFULTGP]\r\nName=R\r\nUnitNum=3\r\n"
+    "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\n"
+    "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\n"
+    "[STEP2]\r\nSplitWhich=1\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_AG\r\n";
+
+TEST_F(LayoutRelay, ListCommandsGoToAGridOfThePage) {
+  Open(kGrids);
+  ASSERT_EQ(view->table.unitCount, 3);
+  ASSERT_NE(At(0), nullptr);
+  ASSERT_NE(At(2), nullptr);
+  struct Case {
+    int active;
+    UINT id;
+    int receiver;   // the slot that gets WM_COMMAND id, -1 none
+  } cases[] = {
+      {1, 32100, 0},   // a sort column: the first grid when the active unit is none
+      {2, 32101, 2},   // the active grid
+      {1, 9123, 0},    // a sector list
+      {2, 31980, 2},   // a ranking of the list
+      {2, 9300, -1},   // an extended market: not for a grid bound to one list
+      {0, 9300, 0},
+      {2, 7010, 2},    // 批量操作: only the active grid
+      {1, 7010, -1},
+      {0, 33066, 0},
+  };
+  for (const Case& c : cases) {
+    Activate(c.active);
+    const int before0 = At(0)->Count(WM_COMMAND, c.id), before2 = At(2)->Count(WM_COMMAND, c.id);
+    EXPECT_TRUE(view->OnPageCommand(c.id)) << c.id;
+    EXPECT_EQ(At(0)->Count(WM_COMMAND, c.id) - before0, c.receiver == 0 ? 1 : 0) << c.id << " active " << c.active;
+    EXPECT_EQ(At(2)->Count(WM_COMMAND, c.id) - before2, c.receiver == 2 ? 1 : 0) << c.id << " active " << c.active;
+  }
+  // The frame's list switches (2228) reach the free grid even from the bound one.
+  Activate(2);
+  view->SendMessage(2228, 0, 3);
+  EXPECT_EQ(At(0)->Count(2228, 0), 1);
+  EXPECT_EQ(At(2)->Count(2228, 0), 0);
+  // The sort columns are offered only where a grid is.
+  int en = 0, ck = 0;
+  EXPECT_TRUE(view->OnUpdatePageCommand(32100, &en, &ck));
+  EXPECT_EQ(en, 1);
+}
+
+TEST_F(LayoutRelay, OpeningTheGridsRowInsideAndOutsideThePage) {
+  Open(kGrids);
+  const int target = market.Stock("600000", 1);
+  At(0)->row = target;
+  Activate(0);
+  // 打开: the grid's row goes to the chart of its group.
+  view->OnPageCommand(32792);
+  EXPECT_EQ(view->table.units[1]->stockNo, target);
+  // 32793 (Shift+Enter posts it): the grid opens its row outside the page.
+  view->OnPageCommand(32793);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 32793), 1);
+  // Without a grid active nothing opens.
+  Activate(1);
+  view->OnPageCommand(32793);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 32793), 1);
+  int en = 1, ck = 0;
+  view->OnUpdatePageCommand(32793, &en, &ck);
+  EXPECT_EQ(en, 0);
+}
+
+TEST_F(LayoutRelay, RankingCommandsGoToTheActiveRankingUnit) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZHSORT_UNIT\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\n");
+  ASSERT_NE(At(0), nullptr);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 3006), 1) << "the file's list (GPType 6 by default) is taken at the load";
+  Activate(0);
+  for (UINT id : {3005u, 33144u, 33647u}) {
+    view->OnPageCommand(id);
+    EXPECT_EQ(At(0)->Count(WM_COMMAND, id), 1) << id;
+  }
+  // Another unit active: the ranking commands do nothing (no ranking window opens).
+  Activate(1);
+  EXPECT_TRUE(view->OnPageCommand(3007));
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 3007), 0);
+  int en = 1, ck = 0;
+  view->OnUpdatePageCommand(33647, &en, &ck);
+  EXPECT_EQ(en, 0);
+}
+
+TEST_F(LayoutRelay, MarksGoOnThePagesSecurity) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=HQ_UNIT\r\n");
+  Activate(0);
+  security_record* s = g_StockTable->GetStockByIndex(market.Stock("600000", 1));
+  ASSERT_NE(s, nullptr);
+  view->OnPageCommand(33753);
+  EXPECT_EQ(s->mark, 2);
+  int en = 0, ck = 0;
+  view->OnUpdatePageCommand(33753, &en, &ck);
+  EXPECT_EQ(ck, 1);
+  view->OnUpdatePageCommand(33752, &en, &ck);
+  EXPECT_EQ(ck, 0);
+  // 标记文字 asks for the note.
+  int asked = 0;
+  g_RunLayoutTextDlg = [&](CWnd*, int kind, std::string* text) {
+    ++asked;
+    EXPECT_EQ(kind, 1);
+    *text = "买点";
+    return IDOK;
+  };
+  view->OnPageCommand(33758);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(s->mark, 7);
+  std::string note;
+  EXPECT_EQ(GetStockMarkText(&note, s, 0), 1);
+  EXPECT_EQ(note, "买点");
+  view->OnPageCommand(33751);
+  EXPECT_EQ(s->mark, 0);
+}
+
+TEST_F(LayoutRelay, TheAddressCommandGoesToTheActiveWebUnit) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=WEB_UNIT\r\nUrl=https://example.com/a\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\n");
+  Activate(1);
+  view->OnPageCommand(33155);   // not a web unit: nothing asks
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 33155), 0);
+  EXPECT_EQ(At(1)->Count(WM_COMMAND, 33155), 0);
+  Activate(0);
+  view->OnPageCommand(33155);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 33155), 1);
+  int en = 0, ck = 0;
+  view->OnUpdatePageCommand(33155, &en, &ck);
+  EXPECT_EQ(en, 1);
+}
+
+TEST_F(LayoutRelay, TheMinuteOfAChartsCursorGoesToTheTradeLists) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=TICK_UNIT\r\nUnitStyle=TICK_SMALL\r\n");
+  view->SendMessage(UM_UNIT_NOTIFY, 1, 600);
+  EXPECT_EQ(At(1)->Count(UM_UNIT_SYNC_TIME, 600), 1);
+  EXPECT_EQ(At(0)->Count(UM_UNIT_SYNC_TIME, 600), 0);
+}
+
+TEST_F(LayoutRelay, AutoPagingStepsEveryGroupOfTheShownPage) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=3\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\nShowGpNo=1\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=HQ_UNIT\r\nShowGpNo=2\r\n"
+       "[STEP2]\r\nSplitWhich=1\r\nUnitType=TICK_UNIT\r\nShowGpNo=1\r\nIsLocked=1\r\n");
+  const int count = g_StockTable->GetCount(10);
+  view->groupStock[0] = 3;
+  view->groupStock[1] = (std::int16_t)(count - 1);
+  const int locked = view->table.units[2]->stockNo;
+  view->autoPage = 1;
+  registry.active = view.get();
+  view->SendMessage(WM_TIMER, PAGE_TIMER_AUTOPAGE, 0);
+  EXPECT_EQ(view->groupStock[0], 4);
+  EXPECT_EQ(view->groupStock[1], 0) << "the last security wraps to the first";
+  EXPECT_EQ(view->table.units[0]->stockNo, 4);
+  EXPECT_EQ(view->table.units[1]->stockNo, 0);
+  EXPECT_EQ(view->table.units[2]->stockNo, locked) << "a unit without group keeps its security";
+  // Another page in front: auto paging stops and nothing moves.
+  registry.active = nullptr;
+  view->SendMessage(WM_TIMER, PAGE_TIMER_AUTOPAGE, 0);
+  EXPECT_EQ(view->autoPage, 0);
+  EXPECT_EQ(view->groupStock[0], 4);
+}
+
+TEST_F(LayoutRelay, ADraggedBarDrawsItsGuideWhereTheMouseIs) {
+  // Two blank units: their placeholder paints over the guide of the last move.
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n");
+  const int x = view->table.unitRects[0].right;
+  view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, 300));
+  view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 300));
+  ASSERT_EQ(view->dragging, 1);
+  view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(640, 300));
+  EXPECT_EQ(view->dragGuide, 640);
+  view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(650, 300));
+  EXPECT_EQ(view->dragGuide, 650);
+  const QImage& surface = view->GetSurfaceImage();
+  ASSERT_FALSE(surface.isNull());
+  const COLORREF c = g_Colors[0] ^ 0xFFFF;
+  const QRgb want = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+  const RECT bar = view->tree.bars[0].rect;
+  int onGuide = 0, atOldPlace = 0;
+  for (int y = bar.top + 1; y < bar.bottom - 1; ++y) {
+    onGuide += (surface.pixel(650, y) & 0xFFFFFF) == (want & 0xFFFFFF);
+    atOldPlace += (surface.pixel(640, y) & 0xFFFFFF) == (want & 0xFFFFFF);
+  }
+  EXPECT_GE(onGuide, (bar.bottom - bar.top) / 4 - 2) << "one pixel in four along the bar";
+  EXPECT_EQ(atOldPlace, 0) << "the guide of the last move is gone";
+  view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(650, 300));
+  EXPECT_EQ(view->dragGuide, -1);
+  EXPECT_EQ(view->table.unitRects[0].right, 649);
+}
+
+}  // namespace
