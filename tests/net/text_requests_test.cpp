@@ -141,15 +141,15 @@ TEST_F(TextReaderTest, NewsPartsAndTextsFitTheCallersRoom) {
   std::string text;
   std::vector<char> part(4096);
   for (int offset = 0, parts = 0; parts < 10; ++parts) {
-    SetAnswer(Ask(Cat({U16(706), U16(1), U16(2), U32((std::uint32_t)offset)})));
+    SetAnswer(Ask(Cat({U16(706), U16(0), U16(2), U32((std::uint32_t)offset)})));
     const int n = m_proto.GetAnswerText(part.data(), (int)part.size());
     text += part.data();
     offset += n;
     if (n < kNewsPartChars) break;
   }
-  EXPECT_EQ(4000u, text.size());   // item 2: 3,000 + 1,000 characters
+  EXPECT_EQ(3100u, text.size());   // market news item 2: 2,500 + 600 characters
   // A caller's room smaller than the text: cut, terminated, nothing past it.
-  SetAnswer(Ask(Cat({U16(706), U16(1), U16(2), U32(0)})));
+  SetAnswer(Ask(Cat({U16(706), U16(0), U16(2), U32(0)})));
   std::vector<char> small(20, '#');
   EXPECT_EQ(2048, m_proto.GetAnswerText(small.data(), 10));
   EXPECT_EQ(9u, std::strlen(small.data()));
