@@ -133,6 +133,12 @@ BOOL CIndexTestDlg::OnInitDialog() {
   return CDialog::OnInitDialog();
 }
 
+void CIndexTestDlg::SetSecurity(int stock) {
+  if (m_running || !g_StockTable || !g_StockTable->GetStockByIndex(stock)) return;
+  m_stock = stock;
+  SetWindowText("探索最佳指标--" + StockName(m_stock));
+}
+
 void CIndexTestDlg::RebuildList() {
   // The check states by trading system, so that a rebuild keeps them.
   if (m_list.GetItemCount() > 0) {

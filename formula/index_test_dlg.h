@@ -38,6 +38,8 @@ public:
   void OnPeriodChange();
   void OnRangeChoice();
   void OnExport();
+  // Another security for the test (not while a test runs); the caption follows.
+  void SetSecurity(int stock);
   // The check of the local data before a run (owner, 1 for 5-minute data).
   static void SetLocalDataCheck(std::function<int(CWnd*, int)> check);
 
