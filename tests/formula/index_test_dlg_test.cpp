@@ -8,7 +8,10 @@
 
 #include "common/calc_engine.h"
 #include "common/globals.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
+#include "platform/gui/common_dialogs.h"
 #include "tests/formula/screen_market_fixture.h"
 
 namespace {
@@ -134,6 +137,27 @@ TEST_F(IndexTestDlgTest, ARunFillsTheTickedRows) {
   EXPECT_TRUE(dlg.List().GetCheck(row));
   EXPECT_TRUE(dlg.Button(CIndexTestDlg::IDC_EXPORT).IsWindowEnabled());
   EXPECT_EQ(dlg.Button(IDCANCEL).GetWindowText(), "关闭");
+}
+
+TEST_F(IndexTestDlgTest, TheExportWritesTheListAsShown) {
+  TickOnly(ma);
+  dlg.OnStart();
+  const std::string path = market.Dir() + "/探索最佳指标.txt";
+  CCommonDialogHook hook([&](common_dialog_request& r) {
+    EXPECT_EQ(r.kind, common_dialog_request::SAVE);
+    r.path = path;
+    return IDOK;
+  });
+  dlg.OnExport();
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(path, &bytes)) << path;
+  const std::string text = GbkToUtf8(bytes);
+  EXPECT_EQ(text.rfind(dlg.GetWindowText() + "\r\n指标名称\t目标收益(%)\t盈利交易\t亏损交易\t指标参数\r\n", 0), 0u) << text;
+  const int row = RowOf(ma);
+  EXPECT_NE(text.find("MA\t" + dlg.List().GetItemText(row, 1) + "\t" + dlg.List().GetItemText(row, 2) + "\t" +
+                      dlg.List().GetItemText(row, 3) + "\t" + dlg.List().GetItemText(row, 4) + "\r\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(IndexTestDlgTest, TheCloseButtonStopsARun) {

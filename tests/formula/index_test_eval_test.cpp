@@ -268,6 +268,34 @@ TEST_F(IndexTestRun, TheBestCombinationEqualsAPlainLoopOverTheSameBars) {
   }
 }
 
+TEST_F(IndexTestRun, ADateRangeTakesOnlyItsBars) {
+  const int i = 12, from = 30, to = 170;
+  std::vector<bar_record> slice(market.Bars(i).begin() + from, market.Bars(i).begin() + to + 1);
+  std::vector<calc_bar_record> bars;
+  for (const bar_record& r : slice) {
+    calc_bar_record c{};
+    c.open = r.open, c.close = r.close, c.amount = r.amount;
+    bars.push_back(c);
+  }
+  index_test_settings st = Settings(i, 1);
+  st.dateRange = true;
+  st.fromDate = market.Dates()[(std::size_t)from];
+  st.toDate = market.Dates()[(std::size_t)to];
+  index_test_result got;
+  std::string m;
+  ASSERT_EQ(RunIndexTest(*g_CalcInterface, st, &got, nullptr, 3, &m), INDEXTEST_DONE) << m;
+  double best = kIndexTestNoScore;
+  for (int s = 3; s <= 7; s += 2)
+    for (int l = 10; l <= 30; l += 5) {
+      std::vector<bool> buy, sell;
+      PlainMaSignals(slice, s, l, &buy, &sell);
+      const index_test_score v = PlainScore(bars, buy, sell, 1);
+      if (v.scored && v.value > best + 1e-12) best = v.value;
+    }
+  ASSERT_GT(best, kIndexTestNoScore);
+  EXPECT_NEAR(got.rows[0].best, best, 1e-9);
+}
+
 TEST_F(IndexTestRun, ManyWorkersGiveWhatOneGives) {
   Ranges(2, 9, 1, 10, 40, 1);   // 8 x 31 = 248 combinations, several blocks
   for (int goal : {0, 2, 7}) {
