@@ -21,36 +21,36 @@
 
 namespace {
 
-constexpr UINT kModelessClosed = 167;   // the main frame's message from a closing modeless dialog
+constexpr UINT kIndexTestClosed = 167;   // the main frame's message from a closing modeless dialog
 
-std::function<int(CWnd*, int)>& LocalDataCheck() {
+std::function<int(CWnd*, int)>& IndexLocalDataCheck() {
   static std::function<int(CWnd*, int)> f;
   return f;
 }
 
-std::string Text(const char* f, double v) {
+std::string IndexCell(const char* f, double v) {
   char b[64];
   std::snprintf(b, sizeof b, f, v);
   return b;
 }
-std::string Count(long long v) {
+std::string IndexCount(long long v) {
   char b[32];
   std::snprintf(b, sizeof b, "%lld", v);
   return b;
 }
 
-std::string StockName(int stock) {
+std::string IndexStockName(int stock) {
   const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
   if (!s) return "";
   return GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name)));
 }
 
 // The progress bar keeps ints: a very long run is drawn at a scale.
-int ProgressScale(std::int64_t total) { return total > 1000000000 ? (int)(total / 1000000000 + 1) : 1; }
+int IndexProgressScale(std::int64_t total) { return total > 1000000000 ? (int)(total / 1000000000 + 1) : 1; }
 
 }  // namespace
 
-void CIndexTestDlg::SetLocalDataCheck(std::function<int(CWnd*, int)> check) { LocalDataCheck() = std::move(check); }
+void CIndexTestDlg::SetLocalDataCheck(std::function<int(CWnd*, int)> check) { IndexLocalDataCheck() = std::move(check); }
 
 CIndexTestDlg::CIndexTestDlg(CWnd* parent) : CDialog(IDD, parent) { SetInitialSize(560, 430); }
 
@@ -121,7 +121,7 @@ BOOL CIndexTestDlg::OnInitDialog() {
   m_export.EnableWindow(FALSE);
   const int active = GetActiveSecurityNo();
   m_stock = active >= 0 && g_StockTable && g_StockTable->GetStockByIndex(active) ? active : 14;
-  SetWindowText("探索最佳指标--" + StockName(m_stock));
+  SetWindowText("探索最佳指标--" + IndexStockName(m_stock));
   const std::time_t now = std::time(nullptr);
   m_to.SetTime(now);
   m_from.SetTime(now - 31536000);
@@ -136,7 +136,7 @@ BOOL CIndexTestDlg::OnInitDialog() {
 void CIndexTestDlg::SetSecurity(int stock) {
   if (m_running || !g_StockTable || !g_StockTable->GetStockByIndex(stock)) return;
   m_stock = stock;
-  SetWindowText("探索最佳指标--" + StockName(m_stock));
+  SetWindowText("探索最佳指标--" + IndexStockName(m_stock));
 }
 
 void CIndexTestDlg::RebuildList() {
@@ -208,9 +208,9 @@ void CIndexTestDlg::SetRunning(bool running) {
 
 void CIndexTestDlg::FillRow(int row, const index_test_row& r) {
   if (r.HasScore()) {
-    m_list.SetItemText(row, 1, Text("%3.1f", r.best * 100));
-    m_list.SetItemText(row, 2, Count(r.wins));
-    m_list.SetItemText(row, 3, Count(r.losses));
+    m_list.SetItemText(row, 1, IndexCell("%3.1f", r.best * 100));
+    m_list.SetItemText(row, 2, IndexCount(r.wins));
+    m_list.SetItemText(row, 3, IndexCount(r.losses));
     m_list.SetItemText(row, 4, IndexTestParamText(r.params, std::min(r.paramCount, 6)));
   } else {
     m_list.SetItemText(row, 1, "--- ");
@@ -244,10 +244,10 @@ void CIndexTestDlg::OnStart() {
     AppMessageBox(GetSafeHwnd(), "请选择要测试的交易系统!", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  if (LocalDataCheck() && !LocalDataCheck()(this, st.periodIndex >= 1 && st.periodIndex <= 4 ? 1 : 0)) return;
-  m_total.SetWindowText(Count(total));
+  if (IndexLocalDataCheck() && !IndexLocalDataCheck()(this, st.periodIndex >= 1 && st.periodIndex <= 4 ? 1 : 0)) return;
+  m_total.SetWindowText(IndexCount(total));
   m_done.SetWindowText("0");
-  const int scale = ProgressScale(total);
+  const int scale = IndexProgressScale(total);
   m_progress.SetRange32(0, (int)std::max<std::int64_t>(total / scale, 1));
   m_progress.SetStep(50);
   m_progress.SetPos(0);
@@ -257,7 +257,7 @@ void CIndexTestDlg::OnStart() {
   CCalcBusyGuard busy;
   auto poll = [&](std::int64_t done, std::int64_t) {
     m_progress.SetPos((int)(std::min(done, total) / scale));
-    m_done.SetWindowText(Count(done));
+    m_done.SetWindowText(IndexCount(done));
     if (m_onPoll) m_onPoll(done);
     PumpMessages();
     return m_running;
@@ -284,7 +284,7 @@ void CIndexTestDlg::OnStart() {
     m_status.SetTextColor(RGB(132, 0, 0)).SetText("测试中断!");
   } else {
     m_progress.SetPos((int)(total / scale));
-    m_done.SetWindowText(Count(m_result.done));
+    m_done.SetWindowText(IndexCount(m_result.done));
     m_status.SetTextColor(RGB(0, 0, 255)).SetText("测试完毕!");
   }
   SetRunning(false);
@@ -307,7 +307,7 @@ void CIndexTestDlg::OnCancel() {
     m_running = false;   // the run stops at its next poll
     return;
   }
-  if (HWND main = GetMainWindowHandle()) ::PostMessage(main, kModelessClosed, (WPARAM)GetSafeHwnd(), 0);
+  if (HWND main = GetMainWindowHandle()) ::PostMessage(main, kIndexTestClosed, (WPARAM)GetSafeHwnd(), 0);
   else EndDialog(IDCANCEL);
 }
 

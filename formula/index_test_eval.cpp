@@ -16,16 +16,16 @@
 
 namespace {
 
-constexpr double kTiny = 0.0001;
+constexpr double kIndexTiny = 0.0001;
 
-bool IsBuyBar(const float* const lines[4], int i) {
+bool IsIndexBuyBar(const float* const lines[4], int i) {
   return (lines[0] && IsSysTestSignal(lines[0][i])) || (lines[2] && IsSysTestSignal(lines[2][i]));
 }
-bool IsSellBar(const float* const lines[4], int i) {
+bool IsIndexSellBar(const float* const lines[4], int i) {
   return (lines[1] && IsSysTestSignal(lines[1][i])) || (lines[3] && IsSysTestSignal(lines[3][i]));
 }
 
-tag_NTime DayStart(int yyyymmdd) {
+tag_NTime IndexDayStart(int yyyymmdd) {
   tag_NTime t{};
   t.year = (std::int16_t)(yyyymmdd / 10000);
   t.month = (std::uint8_t)(yyyymmdd / 100 % 100);
@@ -34,21 +34,21 @@ tag_NTime DayStart(int yyyymmdd) {
 }
 
 // The ranges of a trading system's parameters (at most 6 are used).
-std::vector<systest_param_range> RangesOf(const tag_INDEXINFO* info) {
+std::vector<systest_param_range> IndexRangesOf(const tag_INDEXINFO* info) {
   std::vector<systest_param_range> v;
   const int k = std::min<int>(info->paramCount, 6);
   for (int p = 0; p < k; ++p) v.push_back({info->params[p].minValue, info->params[p].maxValue, info->params[p].step});
   return v;
 }
 
-std::string SystemName(const tag_INDEXINFO* info) {
+std::string IndexSystemName(const tag_INDEXINFO* info) {
   return GbkToUtf8(std::string(info->name, strnlen(info->name, sizeof info->name)));
 }
 
 // The most combinations per block handed to a worker: small enough for a
 // prompt stop and an even spread, large enough that a block's data input
 // costs little beside its evaluations.
-constexpr std::int64_t kBlock = 64;
+constexpr std::int64_t kIndexBlock = 64;
 
 }  // namespace
 
@@ -69,7 +69,7 @@ index_test_score ScoreIndexTest(const calc_bar_record* bars, int n, const float*
   index_test_score out;
   if (!bars || n <= 0 || !lines || goal < 0 || goal >= kIndexTestGoals) return out;
   int first = 0;
-  while (first < n && !IsBuyBar(lines, first)) ++first;
+  while (first < n && !IsIndexBuyBar(lines, first)) ++first;
   if (first >= n) return out;   // no buy bar: no score
   const bool whole = goal == 3;   // this goal weighs by whole amounts
   double A = 0, SA = 0, B = 0, SB = 0;
@@ -80,9 +80,9 @@ index_test_score ScoreIndexTest(const calc_bar_record* bars, int n, const float*
   double largestD = 0, largestR = 0, smallestD = 0, smallestR = 0;
   bool haveLargest = false, haveSmallest = false;
   auto addClosed = [&] {
-    if (A < kTiny || B < kTiny) return;   // no entry or no exit price: passed over
+    if (A < kIndexTiny || B < kIndexTiny) return;   // no entry or no exit price: passed over
     const double entry = SA / A, exit = SB / B;
-    if (!(entry > kTiny)) return;
+    if (!(entry > kIndexTiny)) return;
     const double d = exit - entry, r = d / entry;
     ++m;
     sumR += r;
@@ -109,7 +109,7 @@ index_test_score ScoreIndexTest(const calc_bar_record* bars, int n, const float*
   for (int i = first; i < n; ++i) {
     const double c = bars[i].close;
     const double amount = whole ? std::trunc((double)bars[i].amount) : (double)bars[i].amount;
-    if (IsBuyBar(lines, i)) {
+    if (IsIndexBuyBar(lines, i)) {
       if (pending) {
         addClosed();
         A = SA = B = SB = 0;
@@ -118,7 +118,7 @@ index_test_score ScoreIndexTest(const calc_bar_record* bars, int n, const float*
       SA += c * amount;
       lastSell = false;
       pending = false;
-    } else if (IsSellBar(lines, i)) {
+    } else if (IsIndexSellBar(lines, i)) {
       B += amount;
       SB += c * amount;
       lastSell = true;
@@ -127,13 +127,13 @@ index_test_score ScoreIndexTest(const calc_bar_record* bars, int n, const float*
     }
   }
   // The unfinished trade.
-  const double exit = B >= kTiny ? SB / B : (double)bars[n - 1].close;
-  const double entry = A >= kTiny ? SA / A : (double)bars[n - 1].open;
-  if (!(entry > kTiny)) {
+  const double exit = B >= kIndexTiny ? SB / B : (double)bars[n - 1].close;
+  const double entry = A >= kIndexTiny ? SA / A : (double)bars[n - 1].open;
+  if (!(entry > kIndexTiny)) {
     if (m == 0) return out;   // nothing that could be scored
     // Only the closed trades count.
   }
-  const bool open = entry > kTiny;
+  const bool open = entry > kIndexTiny;
   const double d = open ? exit - entry : 0;
   if (open) {
     if (d >= 0) ++out.wins;
@@ -159,7 +159,7 @@ index_test_score ScoreIndexTest(const calc_bar_record* bars, int n, const float*
     case 7: {
       double w = W, l = L;
       if (open) (half >= 0 ? w : l) += half;
-      v = std::fabs(w) >= kTiny ? (std::fabs(w) - std::fabs(l)) / (std::fabs(w) + std::fabs(l)) : l;
+      v = std::fabs(w) >= kIndexTiny ? (std::fabs(w) - std::fabs(l)) / (std::fabs(w) + std::fabs(l)) : l;
       break;
     }
     default: break;
@@ -185,7 +185,7 @@ int CheckIndexTest(CalcInterface& library, const index_test_settings& st, std::i
     if (!info || info->paramCount == 0 || info->paramCount > 6) continue;
     std::int64_t c = 0;
     std::string why;
-    if (!CountSysTestCombinations(RangesOf(info), &c, nullptr, &why)) return refuse(SystemName(info) + ": " + why);
+    if (!CountSysTestCombinations(IndexRangesOf(info), &c, nullptr, &why)) return refuse(IndexSystemName(info) + ": " + why);
     sum += c;
     if (sum > kSysTestMaxCombinations) return refuse("参数值相差太远,迭代次数太多,不能进行测试!");
   }
@@ -227,13 +227,13 @@ int RunIndexTest(CalcInterface& library, const index_test_settings& st, index_te
         if (info->paramCount == 0) {
           row.combinations = 1;
         } else if (info->paramCount <= 6) {
-          r = RangesOf(info);
+          r = IndexRangesOf(info);
           CountSysTestCombinations(r, &row.combinations, &each, nullptr);
         }
       }
       const int at = (int)out->rows.size();
-      for (std::int64_t e = 0; e < row.combinations; e += kBlock)
-        blocks.push_back({at, e, std::min(row.combinations, e + kBlock)});
+      for (std::int64_t e = 0; e < row.combinations; e += kIndexBlock)
+        blocks.push_back({at, e, std::min(row.combinations, e + kIndexBlock)});
       out->rows.push_back(row);
       ranges.push_back(std::move(r));
       perParam.push_back(std::move(each));
@@ -249,7 +249,7 @@ int RunIndexTest(CalcInterface& library, const index_test_settings& st, index_te
   snap.Take(&stock, 1);
   const int code = PeriodFromCommandIndex(st.periodIndex);
   const int slot = ZeltarPeriodSlot(code);
-  const tag_NTime from = DayStart(st.fromDate), to = DayStart(st.toDate);
+  const tag_NTime from = IndexDayStart(st.fromDate), to = IndexDayStart(st.toDate);
   std::atomic<std::int64_t> evaluated{0};
   auto work = [&](CScreenContext& ctx, int item) {
     const block& bk = blocks[(std::size_t)item];

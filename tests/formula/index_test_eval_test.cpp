@@ -1,4 +1,4 @@
-// The indicator test: the scoring of a combination's trades on hand-made
+// The indicator test: the scoring of a combination's trades on index_hand-made
 // bars, the same scoring checked against a plain loop of this file over the
 // fixture market's moving-average crossings for every goal and every
 // combination, the totals and refusals before a run, and runs on several
@@ -19,10 +19,10 @@ namespace {
 using kvtest::ScreenMarket;
 
 // Hand-made bars: closes and amounts; 'B' buy, 'S' sell, '.' no signal.
-struct hand {
+struct index_hand {
   std::vector<calc_bar_record> bars;
   std::vector<float> buy, sell, none;
-  hand(const std::string& signals, const std::vector<float>& closes, const std::vector<float>& amounts) {
+  index_hand(const std::string& signals, const std::vector<float>& closes, const std::vector<float>& amounts) {
     for (std::size_t i = 0; i < signals.size(); ++i) {
       calc_bar_record b{};
       b.year = 2026;
@@ -49,7 +49,7 @@ struct plain_trade {
   double entry, exit;
 };
 // The trades of the signals: closed ones, then the unfinished one.
-void PlainTrades(const std::vector<calc_bar_record>& b, const std::vector<bool>& buy, const std::vector<bool>& sell,
+void PlainIndexTrades(const std::vector<calc_bar_record>& b, const std::vector<bool>& buy, const std::vector<bool>& sell,
                  bool whole, std::vector<plain_trade>* closed, plain_trade* last, bool* any) {
   const int n = (int)b.size();
   *any = false;
@@ -79,12 +79,12 @@ void PlainTrades(const std::vector<calc_bar_record>& b, const std::vector<bool>&
   last->entry = a >= 0.0001 ? sa / a : (double)b.back().open;
 }
 
-index_test_score PlainScore(const std::vector<calc_bar_record>& b, const std::vector<bool>& buy,
+index_test_score PlainIndexScore(const std::vector<calc_bar_record>& b, const std::vector<bool>& buy,
                             const std::vector<bool>& sell, int goal) {
   std::vector<plain_trade> t;
   plain_trade u{};
   bool any = false;
-  PlainTrades(b, buy, sell, goal == 3, &t, &u, &any);
+  PlainIndexTrades(b, buy, sell, goal == 3, &t, &u, &any);
   index_test_score s;
   if (!any) return s;
   s.scored = true;
@@ -120,7 +120,7 @@ index_test_score PlainScore(const std::vector<calc_bar_record>& b, const std::ve
 
 TEST(IndexTestScore, HandMadeTrades) {
   // Two buy bars at 10 and 12 with amounts 100 and 300: entry 11.5; sold at 13.
-  hand h("BBS.", {10, 12, 13, 14}, {100, 300, 50, 10});
+  index_hand h("BBS.", {10, 12, 13, 14}, {100, 300, 50, 10});
   index_test_score s = h.Score(0);
   ASSERT_TRUE(s.scored);
   // Unfinished trade: entry 11.5, exit 13; halved in goal 0.
@@ -128,25 +128,25 @@ TEST(IndexTestScore, HandMadeTrades) {
   EXPECT_EQ(s.wins, 1);
   EXPECT_EQ(s.losses, 0);
   // Three buy bars and two sell bars before a quiet bar and the next buy: one trade.
-  hand one("BBBSS.B.", {10, 10, 10, 12, 12, 12, 20, 20}, {1, 1, 1, 1, 1, 1, 1, 1});
+  index_hand one("BBBSS.B.", {10, 10, 10, 12, 12, 12, 20, 20}, {1, 1, 1, 1, 1, 1, 1, 1});
   s = one.Score(0);
   EXPECT_EQ(s.wins + s.losses, 2);   // the closed trade and the unfinished one
   EXPECT_DOUBLE_EQ(s.value, 0.2 + 0.0);
   // A buy right after a sell bar (no quiet bar) adds to the same trade.
-  hand joined("BSBS.", {10, 12, 14, 16, 16}, {1, 1, 1, 1, 1});
+  index_hand joined("BSBS.", {10, 12, 14, 16, 16}, {1, 1, 1, 1, 1});
   EXPECT_EQ(joined.Score(0).wins + joined.Score(0).losses, 1);
   // Bars before the first buy are passed over; no buy bar gives no score.
-  EXPECT_FALSE(hand("S.S.", {1, 2, 3, 4}, {1, 1, 1, 1}).Score(0).scored);
-  hand late("SS.BS.B", {50, 50, 50, 10, 11, 11, 11}, {1, 1, 1, 1, 1, 1, 1});
+  EXPECT_FALSE(index_hand("S.S.", {1, 2, 3, 4}, {1, 1, 1, 1}).Score(0).scored);
+  index_hand late("SS.BS.B", {50, 50, 50, 10, 11, 11, 11}, {1, 1, 1, 1, 1, 1, 1});
   EXPECT_DOUBLE_EQ(late.Score(0).value, 0.1);
   // Goal 6 without a losing trade is 0; goal 5 without a winning trade is 0.
-  hand rising("BS.BS.BS", {10, 11, 11, 12, 13, 13, 14, 15}, {1, 1, 1, 1, 1, 1, 1, 1});
+  index_hand rising("BS.BS.BS", {10, 11, 11, 12, 13, 13, 14, 15}, {1, 1, 1, 1, 1, 1, 1, 1});
   EXPECT_EQ(rising.Score(6).value, 0.0);
-  hand falling("BS.BS.BS", {15, 14, 14, 13, 12, 12, 11, 10}, {1, 1, 1, 1, 1, 1, 1, 1});
+  index_hand falling("BS.BS.BS", {15, 14, 14, 13, 12, 12, 11, 10}, {1, 1, 1, 1, 1, 1, 1, 1});
   EXPECT_EQ(falling.Score(5).value, 0.0);
   EXPECT_LT(falling.Score(6).value, 0.0);
   // An amount of 0 on the buy bars: the closed trade has no entry and is passed over.
-  hand noAmount("BS.BS", {10, 12, 12, 10, 11}, {0, 1, 1, 1, 1});
+  index_hand noAmount("BS.BS", {10, 12, 12, 10, 11}, {0, 1, 1, 1, 1});
   s = noAmount.Score(0);
   EXPECT_TRUE(s.scored);
   EXPECT_EQ(s.wins + s.losses, 1);
@@ -166,12 +166,12 @@ TEST(IndexTestScore, EveryGoalEqualsThePlainLoopOnRandomSignals) {
       closes.push_back(5.f + (float)(next() % 1000) / 100.f);
       amounts.push_back(1.f + (float)(next() % 5000) / 7.f);
     }
-    hand h(signals, closes, amounts);
+    index_hand h(signals, closes, amounts);
     std::vector<bool> buy, sell;
     for (char c : signals) buy.push_back(c == 'B'), sell.push_back(c == 'S');
     for (int goal = 0; goal < kIndexTestGoals; ++goal) {
       SCOPED_TRACE(signals + " goal " + std::to_string(goal));
-      const index_test_score got = h.Score(goal), want = PlainScore(h.bars, buy, sell, goal);
+      const index_test_score got = h.Score(goal), want = PlainIndexScore(h.bars, buy, sell, goal);
       ASSERT_EQ(got.scored, want.scored);
       if (!want.scored) continue;
       EXPECT_NEAR(got.value, want.value, 1e-12);
@@ -181,13 +181,13 @@ TEST(IndexTestScore, EveryGoalEqualsThePlainLoopOnRandomSignals) {
   }
 }
 
-long MaSystem() { return g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA"); }
+long IndexMaSystem() { return g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA"); }
 
 class IndexTestRun : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_GE(MaSystem(), 0);
-    info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, MaSystem());
+    ASSERT_GE(IndexMaSystem(), 0);
+    info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, IndexMaSystem());
     keep = *info;
     Ranges(3, 7, 2, 10, 30, 5);
   }
@@ -202,7 +202,7 @@ protected:
     index_test_settings st;
     st.stock = market.Scope()[(std::size_t)i];
     st.goal = goal;
-    st.systems = {MaSystem()};
+    st.systems = {IndexMaSystem()};
     return st;
   }
   ScreenMarket market;
@@ -211,7 +211,7 @@ protected:
 };
 
 // The moving-average crossings of the fixture's bars, as a plain loop.
-void PlainMaSignals(const std::vector<bar_record>& b, int shortN, int longN, std::vector<bool>* buy,
+void PlainIndexMaSignals(const std::vector<bar_record>& b, int shortN, int longN, std::vector<bool>* buy,
                     std::vector<bool>* sell) {
   const int n = (int)b.size();
   auto ma = [&](int k, int len) {
@@ -250,8 +250,8 @@ TEST_F(IndexTestRun, TheBestCombinationEqualsAPlainLoopOverTheSameBars) {
       for (int s = 3; s <= 7; s += 2)
         for (int l = 10; l <= 30; l += 5) {
           std::vector<bool> buy, sell;
-          PlainMaSignals(market.Bars(i), s, l, &buy, &sell);
-          const index_test_score v = PlainScore(bars, buy, sell, goal);
+          PlainIndexMaSignals(market.Bars(i), s, l, &buy, &sell);
+          const index_test_score v = PlainIndexScore(bars, buy, sell, goal);
           if (v.scored && v.value > best + 1e-12) best = v.value, wins = v.wins, losses = v.losses, p0 = (float)s, p1 = (float)l;
         }
       const index_test_row& r = got.rows[0];
@@ -288,8 +288,8 @@ TEST_F(IndexTestRun, ADateRangeTakesOnlyItsBars) {
   for (int s = 3; s <= 7; s += 2)
     for (int l = 10; l <= 30; l += 5) {
       std::vector<bool> buy, sell;
-      PlainMaSignals(slice, s, l, &buy, &sell);
-      const index_test_score v = PlainScore(bars, buy, sell, 1);
+      PlainIndexMaSignals(slice, s, l, &buy, &sell);
+      const index_test_score v = PlainIndexScore(bars, buy, sell, 1);
       if (v.scored && v.value > best + 1e-12) best = v.value;
     }
   ASSERT_GT(best, kIndexTestNoScore);
