@@ -69,6 +69,7 @@
 #include "formula/clever_xg_command.h"
 #include "formula/condition_xg_dlg.h"
 #include "formula/systest_dlg.h"
+#include "formula/index_test_dlg.h"
 #include "formula/composite_xg_dlg.h"
 #include "formula/custom_xg_dlg.h"
 #include "formula/plugin_xg_dlg.h"
@@ -797,7 +798,10 @@ const std::vector<frame_command>& BuildTable() {
     CSysTestDlg::SetLocalDataCheck(LocalDataCheck);
     ShowModelessOnce(f, MODELESS_SYSTEM_TEST, [&] { return NewModeless<CSysTestDlg>(f); });
   }, When([] { return g_CalcInterface != nullptr; }));
-  t.Later(33034, "探索最佳指标", kScreening);
+  t.Add(33034, "探索最佳指标", [](CMainFrame& f, UINT) {
+    CIndexTestDlg::SetLocalDataCheck(LocalDataCheck);
+    ShowModelessOnce(f, MODELESS_INDEX_TEST, [&] { return NewModeless<CIndexTestDlg>(f); });
+  }, When([] { return g_CalcInterface != nullptr; }));
   t.Later(33188, "选股器", kScreening);
   t.Add(33042, "选择品种", [](CMainFrame& f, UINT) {
     CSelectStockDlg dlg(&f);

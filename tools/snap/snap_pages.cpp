@@ -76,6 +76,8 @@ QImage MulinfoLayoutPage(int width, int height, int showText);
 QImage RmreportLayoutPage(int width, int height, int kind);
 // snap_systest.cpp
 QImage SysTestPage(int what);
+// snap_indtest.cpp
+QImage IndexTestPage(int what);
 // snap_premium.cpp
 QImage Hq10Page(int width, int height, int style);
 QImage QueuePage(int width, int height);
@@ -1184,6 +1186,9 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return SysTestPage(3); }},
       {"systest-chart-cross", "交易系统测试: the performance chart with the crosshair and the tip of a date",
        [](int, int) { return SysTestPage(4); }},
+      {"indtest", "探索最佳指标: the first trading systems over one security, each one's best by 总收益最大化",
+       [](int, int) { return IndexTestPage(0); }},
+      {"indtest-ratio", "探索最佳指标: the same by 盈亏系数最大化", [](int, int) { return IndexTestPage(1); }},
       {"systest-formula", "条件选股测试: the first condition formula's signal days over six securities and their statistics",
        [](int, int) { return SysTestPage(5); }},
   };
