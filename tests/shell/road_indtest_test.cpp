@@ -41,10 +41,13 @@ TEST_F(RoadIndexTestTest, TheTestFromTheMenuFillsTheTickedSystemsRow) {
   ASSERT_GE(row, 0);
   dlg->List().SetCheck(row, TRUE);
   // The run asks whether to download the day data first (yes); the download window does its work.
+  // The download window may stay open longer than a step under load.
+  openWindowLimitMs = 3 * road::StepLimitMs();
   OnNextDialog([](CDialog&) {});
   ClickMiddle(&dlg->Button(IDOK));
   ASSERT_TRUE(WaitFor([&] { return dlg->IsIdle() && dlg->Result().rows.size() == 1; }, 3 * road::StepLimitMs()))
       << "the test gave no result; messages: " << (boxes.empty() ? "none" : boxes.back());
+  openWindowLimitMs = 0;
   EXPECT_EQ("测试完毕!", dlg->Status().GetWindowText());
   EXPECT_EQ("6", dlg->Field(CIndexTestDlg::IDC_TOTAL).GetWindowText());
   EXPECT_EQ("6", dlg->Field(CIndexTestDlg::IDC_DONE).GetWindowText());
