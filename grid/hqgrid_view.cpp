@@ -561,12 +561,24 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         WindowProc(WM_COMMAND, 7090, 0);
         return 0;
       }
+      if (m_pageMode == 2) {   // the moving keys are the XML page's
+        if (m_xmlPage && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT ||
+                          wParam == VK_HOME || wParam == VK_END || wParam == VK_RETURN))
+          m_xmlPage->SendMessage(message, wParam, lParam);
+        return 0;
+      }
       m_grid->ProcessMsg(message, wParam, lParam);
       return 0;
-    case WM_KEYUP: m_grid->OnKeyDownPaged((UINT)wParam, 0, 0); return 0;
+    case WM_KEYUP:
+      if (m_pageMode != 2) m_grid->OnKeyDownPaged((UINT)wParam, 0, 0);
+      return 0;
     case WM_CHAR: m_grid->ProcessMsg(message, wParam, lParam); return 0;
     case WM_MOUSEWHEEL: {
       const short delta = (short)HIWORD((std::uintptr_t)wParam);
+      if (m_pageMode == 2) {
+        if (m_xmlPage) m_xmlPage->SendMessage(WM_KEYDOWN, delta < 0 ? VK_NEXT : VK_PRIOR, 0);
+        return 0;
+      }
       m_grid->ProcessMsg(WM_KEYDOWN, delta < 0 ? VK_NEXT : VK_PRIOR, 0);
       return 0;
     }

@@ -26,7 +26,7 @@ XmlPageFetcher GetXmlPageFetcher() { return s_fetcher; }
 namespace {
 
 // At most `most` bytes of UTF-8, never cutting a character.
-std::string CutUtf8(std::string s, std::size_t most) {
+std::string XmlCutUtf8(std::string s, std::size_t most) {
   if (s.size() <= most) return s;
   std::size_t n = most;
   while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) --n;
@@ -34,11 +34,11 @@ std::string CutUtf8(std::string s, std::size_t most) {
   return s;
 }
 
-std::string Attr(const QXmlStreamAttributes& a, const char* name) {
-  return CutUtf8(a.value(QString::fromLatin1(name)).toString().trimmed().toStdString(), (std::size_t)kXmlMaxText);
+std::string XmlAttr(const QXmlStreamAttributes& a, const char* name) {
+  return XmlCutUtf8(a.value(QString::fromLatin1(name)).toString().trimmed().toStdString(), (std::size_t)kXmlMaxText);
 }
 
-bool SafeStem(const std::string& s) {
+bool XmlSafeStem(const std::string& s) {
   if (s.empty() || s.size() > 48) return false;
   for (char c : s)
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
@@ -46,13 +46,13 @@ bool SafeStem(const std::string& s) {
   return true;
 }
 
-std::string Lower(std::string s) {
+std::string XmlLower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
   return s;
 }
 
-bool Fail(std::string* error, const std::string& text, const QXmlStreamReader* r = nullptr) {
+bool XmlFail(std::string* error, const std::string& text, const QXmlStreamReader* r = nullptr) {
   if (error) {
     *error = text;
     if (r) *error += " (第" + std::to_string(r->lineNumber()) + "行)";
@@ -63,11 +63,11 @@ bool Fail(std::string* error, const std::string& text, const QXmlStreamReader* r
 // A reader that refuses document type declarations (no entity expansion)
 // and deep nesting; Next() false ends the loop, with the error set when
 // the text was bad.
-struct bounded_reader {
+struct xml_bounded_reader {
   QXmlStreamReader r;
   int depth = 0;
   std::string fault;
-  explicit bounded_reader(const std::string& text) : r(QByteArray(text.data(), (qsizetype)text.size())) {}
+  explicit xml_bounded_reader(const std::string& text) : r(QByteArray(text.data(), (qsizetype)text.size())) {}
   bool Next() {
     while (!r.atEnd()) {
       const QXmlStreamReader::TokenType t = r.readNext();
@@ -96,9 +96,9 @@ struct bounded_reader {
 
 bool ParseXmlNavigation(const std::string& text, int kind, xml_navigation* nav, std::string* error) {
   if (!nav) return false;
-  if (text.size() > kXmlFileMaxBytes) return Fail(error, "文件过大");
+  if (text.size() > kXmlFileMaxBytes) return XmlFail(error, "文件过大");
   xml_navigation out = *nav;
-  bounded_reader br(text);
+  xml_bounded_reader br(text);
   int category = -1, group = -1;
   while (br.Next()) {
     QXmlStreamReader& r = br.r;
@@ -110,45 +110,45 @@ bool ParseXmlNavigation(const std::string& text, int kind, xml_navigation* nav, 
     }
     const QXmlStreamAttributes a = r.attributes();
     if (tag == "category") {
-      const std::string key = Attr(a, "key");
-      if (key.empty()) return Fail(error, "类别缺少key", &r);
+      const std::string key = XmlAttr(a, "key");
+      if (key.empty()) return XmlFail(error, "类别缺少key", &r);
       category = -1;
       for (std::size_t i = 0; i < out.categories.size(); ++i)
-        if (Lower(out.categories[i].key) == Lower(key)) category = (int)i;
+        if (XmlLower(out.categories[i].key) == XmlLower(key)) category = (int)i;
       if (category < 0) {
-        if ((int)out.categories.size() >= kXmlMaxCategories) return Fail(error, "类别过多", &r);
+        if ((int)out.categories.size() >= kXmlMaxCategories) return XmlFail(error, "类别过多", &r);
         xml_category c;
         c.key = key;
-        c.name = Attr(a, "name");
+        c.name = XmlAttr(a, "name");
         if (c.name.empty()) c.name = key;
         out.categories.push_back(std::move(c));
         category = (int)out.categories.size() - 1;
       }
     } else if (tag == "group") {
-      if (category < 0) return Fail(error, "分组不在类别中", &r);
-      if ((int)out.groups.size() >= kXmlMaxGroups) return Fail(error, "分组过多", &r);
+      if (category < 0) return XmlFail(error, "分组不在类别中", &r);
+      if ((int)out.groups.size() >= kXmlMaxGroups) return XmlFail(error, "分组过多", &r);
       xml_group g;
       g.category = out.categories[(std::size_t)category].key;
-      g.name = Attr(a, "name");
-      if (g.name.empty()) return Fail(error, "分组缺少name", &r);
+      g.name = XmlAttr(a, "name");
+      if (g.name.empty()) return XmlFail(error, "分组缺少name", &r);
       out.groups.push_back(std::move(g));
       group = (int)out.groups.size() - 1;
     } else if (tag == "item") {
-      if (group < 0) return Fail(error, "页面不在分组中", &r);
-      if ((int)out.items.size() >= kXmlMaxItems) return Fail(error, "页面过多", &r);
+      if (group < 0) return XmlFail(error, "页面不在分组中", &r);
+      if ((int)out.items.size() >= kXmlMaxItems) return XmlFail(error, "页面过多", &r);
       xml_item it;
       it.group = group;
       it.kind = kind;
-      it.name = Attr(a, "name");
-      if (!SafeStem(it.name)) return Fail(error, "页面文件名无效: " + it.name, &r);
-      it.text = Attr(a, "text");
+      it.name = XmlAttr(a, "name");
+      if (!XmlSafeStem(it.name)) return XmlFail(error, "页面文件名无效: " + it.name, &r);
+      it.text = XmlAttr(a, "text");
       if (it.text.empty()) it.text = it.name;
-      it.tip = Attr(a, "tip");
+      it.tip = XmlAttr(a, "tip");
       if (it.tip.empty()) it.tip = it.text;
       out.items.push_back(std::move(it));
     }
   }
-  if (!br.fault.empty()) return Fail(error, br.fault, &br.r);
+  if (!br.fault.empty()) return XmlFail(error, br.fault, &br.r);
   *nav = std::move(out);
   return true;
 }
@@ -172,9 +172,9 @@ std::string GetTendItemFileName(const xml_item& item) {
 
 int FindTendGroupIndex(int group) {
   if (group < 0 || group >= (int)g_XmlNav.groups.size()) return -1;
-  const std::string key = Lower(g_XmlNav.groups[(std::size_t)group].category);
+  const std::string key = XmlLower(g_XmlNav.groups[(std::size_t)group].category);
   for (std::size_t i = 0; i < g_XmlNav.categories.size(); ++i)
-    if (Lower(g_XmlNav.categories[i].key) == key) return (int)i;
+    if (XmlLower(g_XmlNav.categories[i].key) == key) return (int)i;
   return -1;
 }
 
@@ -206,11 +206,11 @@ int BuildXmlCategoryMenu(CMenu* menu, int category) {
 
 namespace {
 
-struct field_name {
+struct xml_field_name {
   const char* name;
   int field;
 };
-const field_name kFields[] = {{"code", XF_CODE},     {"name", XF_NAME},   {"last", XF_LAST},
+const xml_field_name kXmlFields[] = {{"code", XF_CODE},     {"name", XF_NAME},   {"last", XF_LAST},
                               {"change", XF_CHANGE}, {"percent", XF_PERCENT}, {"volume", XF_VOLUME},
                               {"amount", XF_AMOUNT}, {"open", XF_OPEN},   {"high", XF_HIGH},
                               {"low", XF_LOW},       {"prev", XF_PREV},   {"text", XF_TEXT}};
@@ -219,9 +219,9 @@ const field_name kFields[] = {{"code", XF_CODE},     {"name", XF_NAME},   {"last
 
 bool ParseXmlPage(const std::string& text, xml_page* page, std::string* error) {
   if (!page) return false;
-  if (text.size() > kXmlFileMaxBytes) return Fail(error, "文件过大");
+  if (text.size() > kXmlFileMaxBytes) return XmlFail(error, "文件过大");
   xml_page out;
-  bounded_reader br(text);
+  xml_bounded_reader br(text);
   bool inPage = false, sawPage = false;
   int texts = 0;   // the text columns
   while (br.Next()) {
@@ -233,42 +233,42 @@ bool ParseXmlPage(const std::string& text, xml_page* page, std::string* error) {
     }
     const QXmlStreamAttributes a = r.attributes();
     if (tag == "page") {
-      if (sawPage) return Fail(error, "文件中有多个页面", &r);
+      if (sawPage) return XmlFail(error, "文件中有多个页面", &r);
       inPage = sawPage = true;
-      out.title = Attr(a, "title");
+      out.title = XmlAttr(a, "title");
       continue;
     }
-    if (!inPage) return Fail(error, "缺少page元素", &r);
+    if (!inPage) return XmlFail(error, "缺少page元素", &r);
     if (tag == "column") {
-      if ((int)out.columns.size() >= kXmlMaxColumns) return Fail(error, "栏目过多", &r);
+      if ((int)out.columns.size() >= kXmlMaxColumns) return XmlFail(error, "栏目过多", &r);
       xml_page_column c;
-      const std::string f = Attr(a, "field");
+      const std::string f = XmlAttr(a, "field");
       c.field = -1;
-      for (const field_name& fn : kFields)
+      for (const xml_field_name& fn : kXmlFields)
         if (f == fn.name) c.field = fn.field;
-      if (c.field < 0) return Fail(error, "未知的栏目: " + f, &r);
+      if (c.field < 0) return XmlFail(error, "未知的栏目: " + f, &r);
       if (c.field == XF_TEXT) c.text = texts++;
-      c.title = Attr(a, "title");
+      c.title = XmlAttr(a, "title");
       out.columns.push_back(std::move(c));
     } else if (tag == "row") {
-      if ((int)out.rows.size() >= kXmlMaxRows) return Fail(error, "行数过多", &r);
+      if ((int)out.rows.size() >= kXmlMaxRows) return XmlFail(error, "行数过多", &r);
       xml_page_row row;
-      row.code = Attr(a, "code");
-      if (row.code.size() > 8) return Fail(error, "证券代码无效: " + row.code, &r);
+      row.code = XmlAttr(a, "code");
+      if (row.code.size() > 8) return XmlFail(error, "证券代码无效: " + row.code, &r);
       bool ok = false;
       const QString m = a.value(QStringLiteral("market")).toString();
       const int market = m.isEmpty() ? 0 : m.toInt(&ok);
-      if (!m.isEmpty() && (!ok || market < 0 || market > 63)) return Fail(error, "市场无效", &r);
+      if (!m.isEmpty() && (!ok || market < 0 || market > 63)) return XmlFail(error, "市场无效", &r);
       row.market = market;
-      for (int k = 0; k < texts; ++k) row.texts.push_back(Attr(a, ("t" + std::to_string(k + 1)).c_str()));
+      for (int k = 0; k < texts; ++k) row.texts.push_back(XmlAttr(a, ("t" + std::to_string(k + 1)).c_str()));
       out.rows.push_back(std::move(row));
     } else {
-      return Fail(error, "未知的元素: " + CutUtf8(tag, 32), &r);
+      return XmlFail(error, "未知的元素: " + XmlCutUtf8(tag, 32), &r);
     }
   }
-  if (!br.fault.empty()) return Fail(error, br.fault, &br.r);
-  if (!sawPage) return Fail(error, "缺少page元素");
-  if (out.columns.empty()) return Fail(error, "页面没有栏目");
+  if (!br.fault.empty()) return XmlFail(error, br.fault, &br.r);
+  if (!sawPage) return XmlFail(error, "缺少page元素");
+  if (out.columns.empty()) return XmlFail(error, "页面没有栏目");
   *page = std::move(out);
   return true;
 }
@@ -320,14 +320,14 @@ void CXmlPageWnd::MoveTo(int row) {
 
 namespace {
 
-std::string Num(double v, int decimals) {
+std::string XmlNum(double v, int decimals) {
   char b[48];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
   return b;
 }
 
 // The text and colour of a cell from the security's quote.
-std::string CellText(const xml_page_column& c, const xml_page_row& row, const security_record* s, const quote_record* q,
+std::string XmlCellText(const xml_page_column& c, const xml_page_row& row, const security_record* s, const quote_record* q,
                      int* tone) {
   *tone = 0;
   if (c.field == XF_TEXT) return c.text >= 0 && c.text < (int)row.texts.size() ? row.texts[(std::size_t)c.text] : "";
@@ -338,24 +338,24 @@ std::string CellText(const xml_page_column& c, const xml_page_row& row, const se
   auto price = [&](double v) {
     if (v <= 0.0001) return std::string("--");
     *tone = v > prev + 1e-6 ? 1 : v < prev - 1e-6 ? -1 : 0;
-    return Num(v, 2);
+    return XmlNum(v, 2);
   };
   switch (c.field) {
     case XF_LAST: return price(last);
     case XF_OPEN: return price(q->open);
     case XF_HIGH: return price(q->high);
     case XF_LOW: return price(q->low);
-    case XF_PREV: return prev > 0.0001 ? Num(prev, 2) : "--";
+    case XF_PREV: return prev > 0.0001 ? XmlNum(prev, 2) : "--";
     case XF_CHANGE:
       if (last <= 0 || prev <= 0.0001) return "--";
       *tone = last > prev ? 1 : last < prev ? -1 : 0;
-      return Num(last - prev, 2);
+      return XmlNum(last - prev, 2);
     case XF_PERCENT:
       if (last <= 0 || prev <= 0.0001) return "--";
       *tone = last > prev ? 1 : last < prev ? -1 : 0;
-      return Num((last - prev) * 100 / prev, 2) + "%";
+      return XmlNum((last - prev) * 100 / prev, 2) + "%";
     case XF_VOLUME: return q->volume ? std::to_string(q->volume) : "--";
-    case XF_AMOUNT: return q->amount > 0 ? Num(q->amount / 10000.0, 0) + "万" : "--";
+    case XF_AMOUNT: return q->amount > 0 ? XmlNum(q->amount / 10000.0, 0) + "万" : "--";
     default: return "";
   }
 }
@@ -407,7 +407,7 @@ void CXmlPageWnd::Paint() {
     dc.DrawText(std::to_string(i + 1), &num, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     for (int c = 0; c < cols; ++c) {
       int tone = 0;
-      const std::string text = CellText(m_page.columns[(std::size_t)c], row, s, haveQuote ? &q : nullptr, &tone);
+      const std::string text = XmlCellText(m_page.columns[(std::size_t)c], row, s, haveQuote ? &q : nullptr, &tone);
       dc.SetTextColor(tone > 0 ? RGB(255, 60, 60) : tone < 0 ? RGB(0, 200, 0) : fg);
       RECT t{40 + c * colW, y, 40 + (c + 1) * colW - 4, y + kLineHeight};
       dc.DrawText(text, &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);

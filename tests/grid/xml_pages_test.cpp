@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@
 
 namespace {
 
-const char* kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* kXmlNav = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tend>
   <category key="zlxx" name="主力动向">
     <group name="主力动向">
@@ -39,7 +40,7 @@ const char* kNav = R"(<?xml version="1.0" encoding="UTF-8"?>
 </tend>
 )";
 
-std::string Repeat(const std::string& s, int n) {
+std::string XmlRepeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
@@ -48,7 +49,7 @@ std::string Repeat(const std::string& s, int n) {
 TEST(XmlNavigation, ReadsCategoriesGroupsAndItems) {
   xml_navigation nav;
   std::string error;
-  ASSERT_TRUE(ParseXmlNavigation(kNav, 0, &nav, &error)) << error;
+  ASSERT_TRUE(ParseXmlNavigation(kXmlNav, 0, &nav, &error)) << error;
   ASSERT_EQ(nav.categories.size(), 3u);
   ASSERT_EQ(nav.groups.size(), 3u);
   ASSERT_EQ(nav.items.size(), 4u);
@@ -83,13 +84,13 @@ TEST(XmlNavigation, RefusesBadFilesWhole) {
       {"<t><category key=\"c\"><item name=\"a\"/></category></t>", "an item outside a group"},
       {"<t><category name=\"c\"/></t>", "a category without key"},
       {"<!DOCTYPE t [<!ENTITY a \"aaaa\">]><t><category key=\"&a;\"/></t>", "a document type"},
-      {Repeat("<a>", 40) + Repeat("</a>", 40), "too deep"},
+      {XmlRepeat("<a>", 40) + XmlRepeat("</a>", 40), "too deep"},
       {groups, "too many groups"},
       {std::string(kXmlFileMaxBytes + 1, ' '), "too large"},
   };
   for (const Case& c : cases) {
     xml_navigation nav;
-    ASSERT_TRUE(ParseXmlNavigation(kNav, 0, &nav, nullptr));
+    ASSERT_TRUE(ParseXmlNavigation(kXmlNav, 0, &nav, nullptr));
     std::string error;
     EXPECT_FALSE(ParseXmlNavigation(c.text, 1, &nav, &error)) << c.why;
     EXPECT_FALSE(error.empty()) << c.why;
@@ -100,7 +101,7 @@ TEST(XmlNavigation, RefusesBadFilesWhole) {
 
 TEST(XmlNavigation, TextsAreCutOnACharacter) {
   xml_navigation nav;
-  const std::string text = Repeat("汉", 100);   // 300 bytes
+  const std::string text = XmlRepeat("汉", 100);   // 300 bytes
   ASSERT_TRUE(ParseXmlNavigation("<t><category key=\"c\"><group name=\"" + text + "\"/></category></t>", 0, &nav, nullptr));
   ASSERT_EQ(nav.groups.size(), 1u);
   EXPECT_LE(nav.groups[0].name.size(), (std::size_t)kXmlMaxText);
@@ -109,7 +110,7 @@ TEST(XmlNavigation, TextsAreCutOnACharacter) {
 
 TEST(XmlNavigation, NamesAndPositions) {
   g_XmlNav = xml_navigation{};
-  ASSERT_TRUE(ParseXmlNavigation(kNav, 0, &g_XmlNav, nullptr));
+  ASSERT_TRUE(ParseXmlNavigation(kXmlNav, 0, &g_XmlNav, nullptr));
   xml_item it;
   it.name = "abc";
   const char* names[3] = {"tend_std_abc.xml", "tend_qs_abc.xml", "tend_diy_abc.xml"};
@@ -131,7 +132,7 @@ TEST(XmlNavigation, NamesAndPositions) {
   g_XmlNav = xml_navigation{};
 }
 
-const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* kXmlPageText = R"(<?xml version="1.0" encoding="UTF-8"?>
 <page title="主力监控">
   <column field="code" title="代码"/>
   <column field="name" title="名称"/>
@@ -145,7 +146,7 @@ const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST(XmlPage, ReadsColumnsAndRows) {
   xml_page page;
   std::string error;
-  ASSERT_TRUE(ParseXmlPage(kPage, &page, &error)) << error;
+  ASSERT_TRUE(ParseXmlPage(kXmlPageText, &page, &error)) << error;
   EXPECT_EQ(page.title, "主力监控");
   ASSERT_EQ(page.columns.size(), 4u);
   EXPECT_EQ(page.columns[2].field, XF_LAST);
@@ -182,7 +183,7 @@ TEST(XmlPage, RefusesBadFiles) {
       {"<!DOCTYPE page [<!ENTITY x \"y\">]>" + head + "</page>", "a document type"},
       {rows, "too many rows"},
       {columns, "too many columns"},
-      {head + Repeat("<row>", 30) + "</page>", "too deep"},
+      {head + XmlRepeat("<row>", 30) + "</page>", "too deep"},
   };
   for (const Case& c : cases) {
     xml_page page;
@@ -194,7 +195,7 @@ TEST(XmlPage, RefusesBadFiles) {
   }
 }
 
-void PumpPosted() {
+void PumpXmlPosted() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
@@ -206,7 +207,7 @@ protected:
     InstallQtDispatcher();
     ClearGroupConfig();
     g_XmlNav = xml_navigation{};
-    ASSERT_TRUE(ParseXmlNavigation(kNav, 0, &g_XmlNav, nullptr));
+    ASSERT_TRUE(ParseXmlNavigation(kXmlNav, 0, &g_XmlNav, nullptr));
   }
   void TearDown() override {
     view.reset();
@@ -218,7 +219,7 @@ protected:
     view->resize(900, 400);
     ASSERT_TRUE(view->Create("行情报价", WS_CHILD, RECT{0, 0, 900, 400}, nullptr, 1));
     view->Grid()->SwitchList(-1, 6, 0, 0, 0);
-    PumpPosted();
+    PumpXmlPosted();
   }
   void WritePage(const std::string& name, const std::string& text) {
     ASSERT_TRUE(WriteFileAtomic(g_PrivatePath + "hq_cache\\" + name, text));
@@ -237,7 +238,7 @@ TEST_F(XmlPagesView, CategoriesGetTheirTabs) {
 }
 
 TEST_F(XmlPagesView, AGroupCommandShowsItsFirstPage) {
-  WritePage("tend_std_zljk.xml", kPage);
+  WritePage("tend_std_zljk.xml", kXmlPageText);
   std::vector<std::string> fetched;
   static std::vector<std::string>* s_fetched = nullptr;
   s_fetched = &fetched;
@@ -258,10 +259,18 @@ TEST_F(XmlPagesView, AGroupCommandShowsItsFirstPage) {
   EXPECT_EQ(l.xmlPage.top, 45);
   EXPECT_EQ(l.subBar.left, 280);
   EXPECT_TRUE(l.grid.right <= l.grid.left) << "the grid still has a place";
+  // Keys typed into the page move its current row; Esc goes back (below).
+  {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->XmlPage(), &down);
+    EXPECT_EQ(view->XmlPage()->CurrentRow(), 1);
+    view->XmlPage()->SendMessage(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(view->XmlPage()->CurrentRow(), 0);
+  }
   // The current security is the page's row.
   EXPECT_EQ(view->GetCurrentStock(), g_StockTable->FindIndex("000001", 0));
   // The group remembers its page: the second one, then the group again.
-  WritePage("tend_std_rmgg.xml", kPage);
+  WritePage("tend_std_rmgg.xml", kXmlPageText);
   view->SendMessage(WM_COMMAND, kXmlItemCommand + 1, 0);
   EXPECT_EQ(view->SubBar()->GetCurSel(), 1);
   view->SendMessage(WM_COMMAND, 7090, 0);

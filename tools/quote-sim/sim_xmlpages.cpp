@@ -36,12 +36,12 @@ struct sim_xml_page {
   int count;
   const char* note;   // the text column's value
 };
-const sim_xml_page kPages[] = {{"zljk", "主力监控", 1, 1, 12, "增仓"},
+const sim_xml_page kSimXmlPages[] = {{"zljk", "主力监控", 1, 1, 12, "增仓"},
                                {"rmgg", "热门个股", 0, 1, 10, "活跃"},
                                {"chtj", "晨会推荐", 1, 4, 6, "买入"},
                                {"pjhz", "评级汇总", 0, 3, 8, "增持"}};
 
-std::string Page(const SimMarket& market, const sim_xml_page& p) {
+std::string SimXmlPageText(const SimMarket& market, const sim_xml_page& p) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<page title=\"";
   out += p.title;
   out += "\">\n"
@@ -68,7 +68,7 @@ std::string Page(const SimMarket& market, const sim_xml_page& p) {
 
 std::string SimXmlServedFile(const SimMarket& market, const std::string& name) {
   if (name == "xml/tend_std.xml") return SimXmlNavigation();
-  for (const sim_xml_page& p : kPages)
-    if (name == std::string("xml/tend_std_") + p.name + ".xml") return Page(market, p);
+  for (const sim_xml_page& p : kSimXmlPages)
+    if (name == std::string("xml/tend_std_") + p.name + ".xml") return SimXmlPageText(market, p);
   return std::string();
 }
