@@ -97,6 +97,7 @@ QImage HistoryReportPage(int width, int height, int sortColumn);
 QImage StrengthReportPage(int width, int height);
 QImage FundGridPage(int width, int height, int kind);
 QImage FundHoldingsPage(int width, int height);
+QImage XmlGridPage(int width, int height);
 
 namespace {
 
@@ -1098,6 +1099,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return FundGridPage(w, h, 3); }},
       {"fund-holdings", "基金持股: the first open-end fund's holdings with their share of its net value and the pie",
        FundHoldingsPage},
+      {"grid-xml-page", "行情报价: the XML page 主力监控 of the 主力动向 tab, its rows with their quotes",
+       XmlGridPage},
       {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
        [](int, int) { return SysTestPage(0); }},
       {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",
