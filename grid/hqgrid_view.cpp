@@ -600,8 +600,9 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         FollowCurrentStock();
         return 0;
       }
-      if (wParam == 11) {   // the XML page's periodic refresh
-        if (m_pageMode == 2 && m_xmlPage) m_xmlPage->Refresh();
+      if (m_pageMode == 2) {   // the units rest under an XML page, which repaints with the quotes
+        if (wParam == 3) RequestXmlQuotes();   // the rows' quotes every three seconds
+        if (wParam == 11 && m_xmlPage) m_xmlPage->Refresh();
         return 0;
       }
       m_grid->ProcessMsg(WM_TIMER, wParam, lParam);
@@ -732,6 +733,10 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       g_ReqTag = (unsigned short)(10 + (int)(std::intptr_t)wParam);
       return 0;
     case UM_HQ_ANSWER:
+      if (m_pageMode == 2) {   // the XML page's quotes; the grid rests under the page
+        if (wParam != 1) OnXmlQuotes();
+        return 0;
+      }
       m_grid->OnHqAnswer(m_requestId, wParam == 1 ? 1 : 0);
       return 0;
     case 2132:

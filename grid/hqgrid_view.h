@@ -103,6 +103,10 @@ public:
   bool ShowXmlPage(UINT command);
   // The XML page's context menu at the cursor (打开 and the order items).
   void ShowXmlPageMenu();
+  // The quotes of the XML page's rows from the first one shown (at most 80),
+  // asked of the quote server; their answer stored and the page repainted.
+  void RequestXmlQuotes();
+  void OnXmlQuotes();
   // 1 while a text page shows in the text pane.
   int TextPageShown() const { return m_textPage; }
   const std::string& TitleText() const { return m_title; }

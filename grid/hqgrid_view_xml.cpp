@@ -1,5 +1,7 @@
 // The quote grid view's XML pages: commands 20001 + group and 20101 + item.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "common/globals.h"
 #include "common/state/main_window.h"
@@ -11,6 +13,11 @@
 #include "controls/switch_ex.h"
 #include "grid/hqgrid_view.h"
 #include "grid/xml_pages.h"
+#include "common/state/shell_state.h"
+#include "net/hq_connection.h"
+#include "net/hq_messages.h"
+#include "net/hq_protocol.h"
+#include "net/quote_decoders.h"
 #include "platform/gui/common_ctrls.h"
 
 bool CHqgridView::ShowXmlPage(UINT cmd) {
@@ -66,6 +73,7 @@ bool CHqgridView::ShowXmlPage(UINT cmd) {
     if (!IsFileRecent(path.c_str(), 1))
       if (XmlPageFetcher fetch = GetXmlPageFetcher()) fetch("xml/" + name, "hq_cache\\" + name);
     m_xmlPage->ShowFile(path);
+    RequestXmlQuotes();
     SetTimer(11, 20000);
   }
   Layout();
@@ -86,4 +94,37 @@ void CHqgridView::ShowXmlPageMenu() {
   // The order items are the main window's commands.
   if (cmd && IsGridOrderCommand(cmd) && mainWnd) ::PostMessage(mainWnd, WM_COMMAND, cmd, 0);
   else if (cmd) PostMessage(WM_COMMAND, cmd, 0);
+}
+
+void CHqgridView::RequestXmlQuotes() {
+  if (!m_xmlPage || !g_HqProtocol || !g_Online) return;
+  const xml_page& p = m_xmlPage->Page();
+  std::vector<stock_key7> items;
+  for (int i = std::max(0, m_xmlPage->FirstRow()); i < (int)p.rows.size() && items.size() < 80; ++i) {
+    const xml_page_row& r = p.rows[(std::size_t)i];
+    if (r.market < 0 || r.market > 1 || r.code.size() != 6) continue;
+    stock_key7 k{};
+    k.market = (std::uint8_t)r.market;
+    std::memcpy(k.code, r.code.data(), 6);
+    items.push_back(k);
+  }
+  if (items.empty()) return;
+  SendMessage(UM_SET_REQUEST_ID, 0, 0);
+  g_ReqTag = 10;
+  g_HqProtocol->ReqGridQuotes(items.data(), (int)items.size());
+}
+
+void CHqgridView::OnXmlQuotes() {
+  const hq_answer_header& h = g_HqAnswerHeader;
+  if (h.tag != 10) return;
+  if (h.req_id == m_requestId && g_HqProtocol) {
+    std::vector<grid_quote_entry> entries(80);
+    g_HqProtocol->ParseGridQuotes(entries.data(), 80);
+    if (m_xmlPage) m_xmlPage->Refresh();
+  }
+  // One request in flight at a time, as for the grid's own.
+  if (g_HqConnection) {
+    if (h.status != 2) g_HqConnection->ReleaseHeld();
+    else g_HqConnection->SetHoldState(0);
+  }
 }

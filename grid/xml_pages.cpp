@@ -398,10 +398,7 @@ void CXmlPageWnd::Paint() {
     const int y = kLineHeight + 1 + k * kLineHeight;
     const security_record* s = g_StockTable && !row.code.empty() ? g_StockTable->FindStock(row.code.c_str(), row.market) : nullptr;
     const bool haveQuote = s && g_StockTable->GetQuote(s, &q) != 0;
-    if (i == m_cur) {
-      dc.MoveTo(0, y + kLineHeight - 1);
-      dc.LineTo(r.right, y + kLineHeight - 1);
-    }
+    if (i == m_cur) dc.FillSolidRect(0, y, w, kLineHeight - 1, RGB(40, 40, 96));   // the current row
     dc.SetTextColor(fg);
     RECT num{0, y, 36, y + kLineHeight};
     dc.DrawText(std::to_string(i + 1), &num, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
