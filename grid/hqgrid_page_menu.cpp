@@ -1,5 +1,6 @@
 // The sector menus of the quote grids' tab bars.
 #include "grid/hqgrid_page_menu.h"
+#include "grid/xml_pages.h"
 
 #include <cstring>
 #include <string>
@@ -131,7 +132,8 @@ int BuildSectorMenu(CMenu* menu, int kind) {
     default: break;
   }
   if (kind <= -6 && kind >= -99) return GroupMarkets(menu, -kind - 6);
-  return 0;   // the XML pages (-100 .. -199) have no tables here
+  if (kind <= kXmlCategoryMenuKind && kind > kServerPageMenuKind) return BuildXmlCategoryMenu(menu, kXmlCategoryMenuKind - kind);
+  return 0;
 }
 
 void SectorMenuCallback(CSwitchEx* bar, CWnd* owner, int left, int top, int right, int bottom, UINT message,
@@ -156,7 +158,7 @@ void SectorMenuCallback(CSwitchEx* bar, CWnd* owner, int left, int top, int righ
   if (!menu.CreatePopupMenu() || !BuildSectorMenu(&menu, lParam)) return;
   // The server pages' menus open under their tab on the top bar, the lists
   // above the tab of the grid's bar below the rows.
-  const bool below = lParam <= kServerPageMenuKind;
+  const bool below = lParam <= kXmlCategoryMenuKind;
   POINT p{left, below ? bottom : top};
   if (bar) bar->ClientToScreen(&p);
   const UINT cmd =

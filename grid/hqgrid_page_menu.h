@@ -29,10 +29,11 @@ int BuildServerPageMenu(CMenu* menu, int group);
 //   -4         the sub-menus 证监会行业板块, 地区板块, 行业板块, 概念板块, 组合板块
 //   -5         the regulator industries, 34600 + i (a new column every 25)
 //   -6 .. -99  the markets of extended-market group -kind - 6, 9300 + market id
+//   -100 .. -199 the XML page groups of category -kind - 100, 20001 + group
 //   -200 ..    the pages of server page group -kind - 200 (BuildServerPageMenu)
 // The lists break into a new column every 18 items. The number of items; 0
-// for an empty list and for the kinds without a list here (-100 .. -199, the
-// XML pages, and kinds above 0, which name a sub-menu of a menu resource).
+// for an empty list and for kinds above 0, which name a sub-menu of a menu
+// resource.
 int BuildSectorMenu(CMenu* menu, int kind);
 
 // The click callback of the grid tab bars (installed with InstallSectorMenus):

@@ -17,6 +17,8 @@
 #include "data/stock_table.h"
 #include "grid/grid_stat_dlg.h"
 #include "grid/mark_text_dlg.h"
+#include "grid/xml_pages.h"
+#include "grid/grid_order_menu.h"
 #include "formula/services/formula_hooks.h"
 #include "grid/hqgrid_page_menu.h"
 #include "net/group_config.h"
@@ -169,6 +171,10 @@ int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
     ui->SetRadio(on ? TRUE : FALSE);
     return 1;
   }
+  if (id >= 32792 && id <= 32798 && m_pageMode == 2) {
+    ui->Enable(id != 32793 && m_xmlPage ? TRUE : FALSE);
+    return 1;
+  }
   if (id >= 32792 && id <= 32798) {
     if (id == 32793) ui->Enable(FALSE);
     else if (id == 32798) ui->Enable(g.BlockListNumber() >= 0 && g.rowCount > 0);
@@ -217,7 +223,15 @@ void CHqgridView::CloseFrame() {
     }
 }
 
-int CHqgridView::GetCurrentStock() { return m_grid->GetCurStock(); }
+int CHqgridView::GetCurrentStock() {
+  if (m_pageMode == 2) {
+    int market = 0;
+    std::string code;
+    if (!m_xmlPage || !g_StockTable || !m_xmlPage->GetCurrentSecurity(&market, &code)) return -1;
+    return g_StockTable->FindIndex(code.c_str(), market);
+  }
+  return m_grid->GetCurStock();
+}
 int CHqgridView::GetStockList(std::int16_t* out) { return out ? m_grid->CopyRows(out) : 0; }
 
 const sort_state* CHqgridView::GetSortRequest() {
@@ -256,6 +270,10 @@ int CHqgridView::CurrentTopTab() const {
     if (g && g->parent >= 0) g = GetGroupItem(g->parent);
     if (g && g->tabPos >= 0) sel = g->tabPos;
   }
+  if (m_pageMode == 2 && m_xmlItem >= 0 && m_xmlItem < (int)g_XmlNav.items.size()) {
+    const int c = FindTendGroupIndex(g_XmlNav.items[(std::size_t)m_xmlItem].group);
+    if (c >= 0 && g_XmlNav.categories[(std::size_t)c].tabPos >= 0) sel = g_XmlNav.categories[(std::size_t)c].tabPos;
+  }
   return sel;
 }
 
@@ -287,6 +305,23 @@ void CHqgridView::BuildTopTabs() {
       m_topBar->InsertItem(99, g.name.c_str(), WM_COMMAND, 7101 + (int)i, 0, 0, 0);
     pages = true;
   }
+  // One tab per XML category with groups: a single group opens with 20001 +
+  // group, several show the category's menu (kind -100 - category).
+  for (std::size_t c = 0; c < g_XmlNav.categories.size(); ++c) {
+    xml_category& cat = g_XmlNav.categories[c];
+    cat.tabPos = -1;
+    int groups = 0, first = -1;
+    for (std::size_t k = 0; k < g_XmlNav.groups.size(); ++k)
+      if (FindTendGroupIndex((int)k) == (int)c && groups++ == 0) first = (int)k;
+    if (groups == 0) continue;
+    cat.tabPos = m_topBar->GetItemCount();
+    if (groups == 1)
+      m_topBar->InsertItem(99, cat.name.c_str(), WM_COMMAND, (int)kXmlGroupCommand + first, 0, 0, 0);
+    else
+      m_topBar->InsertItem(99, cat.name.c_str(), WM_COMMAND, 0, kXmlCategoryMenuKind - (int)c, 1, 0);
+    m_topBar->SetItemColor(m_topBar->GetItemCount() - 1, RGB(192, 0, 192));
+    pages = true;
+  }
   // The link tab opens its address and leaves the page as it is; it may be
   // clicked again (repeat), the selection going back to the page's tab.
   const bool link = !g_GridLinkTab.name.empty() && !g_GridLinkTab.url.empty();
@@ -304,6 +339,14 @@ void CHqgridView::SplitForPanel(grid_view_layout* l, int w, int h) const {
 
 grid_view_layout CHqgridView::ComputeLayout(int w, int h) const {
   grid_view_layout l;
+  if (m_pageMode == 2) {   // an XML page: its window instead of the units
+    if (m_topShown) {
+      l.topBar = RECT{0, 0, w, 18};
+      if (m_subItems >= 2) l.subBar = RECT{280, 18, w, 45};
+    }
+    l.xmlPage = RECT{0, m_topShown ? 45 : 0, w, std::max(m_topShown ? 45 : 0, h)};
+    return l;
+  }
   if (!m_topShown) {
     if (!m_textPage) {
       l.grid = RECT{0, 0, w, h};
@@ -347,6 +390,12 @@ void CHqgridView::Layout() {
       m_textPane->MoveWindow(l.textPane.left, l.textPane.top, l.textPane.right - l.textPane.left,
                              l.textPane.bottom - l.textPane.top);
     m_textPane->ShowWindow(Empty(l.textPane) ? SW_HIDE : SW_SHOW);
+  }
+  if (m_xmlPage) {
+    if (!Empty(l.xmlPage))
+      m_xmlPage->MoveWindow(l.xmlPage.left, l.xmlPage.top, l.xmlPage.right - l.xmlPage.left,
+                            l.xmlPage.bottom - l.xmlPage.top);
+    m_xmlPage->ShowWindow(Empty(l.xmlPage) ? SW_HIDE : SW_SHOW);
   }
   if (!Empty(l.grid))
     m_grid->ProcessMsg(WM_SIZE, MAKEWPARAM(0, (unsigned)l.grid.top),
@@ -423,6 +472,12 @@ void CHqgridView::ClosePage() {
   m_textPage = 0;
   m_subItems = 0;
   if (m_textPane) m_textPane->SetText("");
+  if (m_xmlItem >= 0) KillTimer(11);
+  m_xmlItem = -1;
+  if (m_xmlPage) {
+    m_xmlPage->Close();
+    m_xmlPage->ShowWindow(SW_HIDE);
+  }
 }
 
 LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -446,6 +501,10 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_textPane->Create(WS_CHILD | WS_VSCROLL | WS_TABSTOP | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
                          RECT{0, 45, std::max<LONG>(1, r.right), std::max<LONG>(46, r.bottom)}, this, 210);
       m_textPane->ShowWindow(SW_HIDE);
+      m_xmlPage = std::make_unique<CXmlPageWnd>();
+      m_xmlPage->Create("", WS_CHILD, RECT{0, 45, std::max<LONG>(1, r.right), std::max<LONG>(46, r.bottom)}, this, 218);
+      m_xmlPage->SetNotify(this, 6745);
+      m_xmlPage->ShowWindow(SW_HIDE);
       BuildTopTabs();
       m_created = true;
       Layout();
@@ -491,23 +550,35 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         dc.DrawText(m_title, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         g_DrawKit.RestoreFont(&dc, oldFont);
       }
-      if (!m_textPage) {
+      if (!m_textPage && m_pageMode != 2) {
         m_grid->ProcessMsg(WM_PAINT, 1, 0);
         if (m_rightPanel) m_glhq->ProcessMsg(WM_PAINT, 1, 1);
       }
       return 0;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE && m_grid->listType >= 100) {
+      if (wParam == VK_ESCAPE && (m_grid->listType >= 100 || m_pageMode == 2)) {
         WindowProc(WM_COMMAND, 7090, 0);
+        return 0;
+      }
+      if (m_pageMode == 2) {   // the moving keys are the XML page's
+        if (m_xmlPage && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT ||
+                          wParam == VK_HOME || wParam == VK_END || wParam == VK_RETURN))
+          m_xmlPage->SendMessage(message, wParam, lParam);
         return 0;
       }
       m_grid->ProcessMsg(message, wParam, lParam);
       return 0;
-    case WM_KEYUP: m_grid->OnKeyDownPaged((UINT)wParam, 0, 0); return 0;
+    case WM_KEYUP:
+      if (m_pageMode != 2) m_grid->OnKeyDownPaged((UINT)wParam, 0, 0);
+      return 0;
     case WM_CHAR: m_grid->ProcessMsg(message, wParam, lParam); return 0;
     case WM_MOUSEWHEEL: {
       const short delta = (short)HIWORD((std::uintptr_t)wParam);
+      if (m_pageMode == 2) {
+        if (m_xmlPage) m_xmlPage->SendMessage(WM_KEYDOWN, delta < 0 ? VK_NEXT : VK_PRIOR, 0);
+        return 0;
+      }
       m_grid->ProcessMsg(WM_KEYDOWN, delta < 0 ? VK_NEXT : VK_PRIOR, 0);
       return 0;
     }
@@ -529,6 +600,11 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         FollowCurrentStock();
         return 0;
       }
+      if (m_pageMode == 2) {   // the units rest under an XML page, which repaints with the quotes
+        if (wParam == 3) RequestXmlQuotes();   // the rows' quotes every three seconds
+        if (wParam == 11 && m_xmlPage) m_xmlPage->Refresh();
+        return 0;
+      }
       m_grid->ProcessMsg(WM_TIMER, wParam, lParam);
       if (m_rightPanel) m_glhq->ProcessMsg(WM_TIMER, wParam, lParam);
       return 0;
@@ -548,6 +624,16 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ClosePage();
         m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
         Layout();
+        return 0;
+      }
+      if (cmd >= kXmlGroupCommand && cmd < kXmlItemCommand + kXmlMaxItems) {
+        ShowXmlPage(cmd);
+        return 0;
+      }
+      if (cmd == 32792 && m_pageMode == 2) {   // the XML page's current security
+        int market = 0;
+        std::string code;
+        if (m_xmlPage && m_xmlPage->GetCurrentSecurity(&market, &code)) OpenSecurity(code.c_str(), (std::int16_t)market, 0);
         return 0;
       }
       if (cmd >= 7101 && cmd <= 7200) {
@@ -647,6 +733,10 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       g_ReqTag = (unsigned short)(10 + (int)(std::intptr_t)wParam);
       return 0;
     case UM_HQ_ANSWER:
+      if (m_pageMode == 2) {   // the XML page's quotes; the grid rests under the page
+        if (wParam != 1) OnXmlQuotes();
+        return 0;
+      }
       m_grid->OnHqAnswer(m_requestId, wParam == 1 ? 1 : 0);
       return 0;
     case 2132:
@@ -697,6 +787,12 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else m_grid->ResetView(0, 0, 0);
       return 0;
     case 4054:
+      return 0;
+    case 6745:   // the XML page's context menu
+      if (wParam == 1 && m_pageMode == 2) ShowXmlPageMenu();
+      return 0;
+    case 4080:
+      if (wParam == 1 && m_pageMode == 2 && m_xmlPage) m_xmlPage->Refresh();
       return 0;
     case UM_GRID_MODE_CHANGED:   // a list other than a server page: its top tab, the page closed
       if (m_grid->listType >= 100) return 0;   // a server page came after the notice was posted

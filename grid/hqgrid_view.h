@@ -34,6 +34,7 @@ class CPrintJob;
 class CSwitchEx;
 class CCmdUI;
 class CRichEditCtrl;
+class CXmlPageWnd;
 
 // Where the view puts its parts for a client size; an empty rectangle for a
 // hidden part.
@@ -43,6 +44,7 @@ struct grid_view_layout {
   RECT textPane{};
   RECT grid{};
   RECT panel{};   // the related-securities panel on the right
+  RECT xmlPage{};  // the XML page window
 };
 
 class CHqgridView : public CWnd, public IOpenView {
@@ -91,8 +93,20 @@ public:
   CRichEditCtrl* TextPane() const { return m_textPane.get(); }
   bool TopBarShown() const { return m_topShown; }
   unsigned short RequestId() const { return m_requestId; }
-  // 0 the quote table, 1 a server page.
+  // 0 the quote table, 1 a server page, 2 an XML page.
   int PageMode() const { return m_pageMode; }
+  // The XML page window (shown in page mode 2) and the item it shows (-1 none).
+  CXmlPageWnd* XmlPage() const { return m_xmlPage.get(); }
+  int XmlItem() const { return m_xmlItem; }
+  // Commands 20001 + group and 20101 + item: the page on the bars and in the
+  // page window; false when there is no such group or item.
+  bool ShowXmlPage(UINT command);
+  // The XML page's context menu at the cursor (打开 and the order items).
+  void ShowXmlPageMenu();
+  // The quotes of the XML page's rows from the first one shown (at most 80),
+  // asked of the quote server; their answer stored and the page repainted.
+  void RequestXmlQuotes();
+  void OnXmlQuotes();
   // 1 while a text page shows in the text pane.
   int TextPageShown() const { return m_textPage; }
   const std::string& TitleText() const { return m_title; }
@@ -125,6 +139,8 @@ private:
   std::unique_ptr<CSwitchEx> m_topBar;
   std::unique_ptr<CSwitchEx> m_subBar;
   std::unique_ptr<CRichEditCtrl> m_textPane;
+  std::unique_ptr<CXmlPageWnd> m_xmlPage;
+  int m_xmlItem = -1;
   bool m_topShown = false;
   int m_pageMode = 0;
   int m_textPage = 0;

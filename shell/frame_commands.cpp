@@ -496,7 +496,7 @@ const std::vector<frame_command>& BuildTable() {
   // comprehensive ranking window of the class (33103..33111 the list types
   // 0..8, 33112..33114 12..14), as command 3000 + list type.
   t.Add(33103, 33114, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, 3000 + (UINT)MarketClassListType(id)); });
-  for (auto [a, b] : {std::pair<UINT, UINT>{7090, 9000}, {12000, 18000}, {20001, 20100}, {31977, 32002},
+  for (auto [a, b] : {std::pair<UINT, UINT>{7090, 9000}, {12000, 18000}, {20001, 20100}, {20101, 21900}, {31977, 32002},
                       {32845, 32865}, {34879, 35278}})
     t.Add(a, b, "", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
   t.Add(33311, 33329, "", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 900); }, Grey()).missing =

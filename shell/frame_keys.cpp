@@ -3,6 +3,7 @@
 #include <QCursor>
 
 #include "common/view_switch.h"
+#include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "res/menus.h"
 #include "shell/doc_templates.h"
@@ -46,6 +47,8 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
       if (!active || ctrl || alt) return FALSE;
       if (active->IsKindOf("Cjzx")) return TRUE;
       if (active->IsKindOf("BigMenu") || active->IsKindOf("HomePage")) return FALSE;
+      // A page of the quote grid (a server page, an XML page) is left first.
+      if (auto* grid = dynamic_cast<CHqgridView*>(active); grid && grid->PageMode() != 0) return FALSE;
       if (auto* com = dynamic_cast<CComView*>(active))
         if (com->ProcessEscape()) return TRUE;
       IOpenView* prev = g_Views.GetPreviousView();

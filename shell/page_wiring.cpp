@@ -7,6 +7,7 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "grid/mark_text_dlg.h"
+#include "grid/xml_pages.h"
 #include "libs/pomrane/pomrane.h"
 #include "data/grid_tabs.h"
 #include "pages/com_view2.h"
@@ -237,6 +238,14 @@ void InstallPageWiring() {
   // of the trend navigation, once per run, through the main window.
   g_GridDebugMode = g_LoginConfig.DebugMode ? 1 : 0;
   SetGridPageFilesUpdater(&UpdateGridPageFiles);
+  // An XML page older than an hour is fetched through the data update.
+  SetXmlPageFetcher([](const std::string& remote, const std::string& local) {
+    if (!g_Online || !g_MainFrame) return;
+    g_UpdateDataKind = 3;
+    g_UpdateDataRemote = remote;
+    g_UpdateDataLocal = local;
+    g_MainFrame->SendMessage(WM_COMMAND, 33618, 0);
+  });
   s.isDownloading = [] { return g_Downloading; };
   s.connectDsMarket = [](int mode) { return ConnectDsMarket(mode); };
   s.infoIsConnected = [] { return INFO_IsConnect(); };

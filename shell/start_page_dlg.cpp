@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/globals.h"
+#include "grid/xml_pages.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
@@ -139,12 +140,15 @@ int LoadTendXmlInfo() {
     std::vector<tend_item> items = ParseTendXml(text, t);
     g_TendItems.insert(g_TendItems.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   }
+  // The XML pages' categories, groups and pages of the same files.
+  LoadXmlNavigation(g_PrivatePath);
   return (int)g_TendItems.size();
 }
 
 void FreeTendXmlInfo() {
   g_TendItems.clear();
   g_TendItems.shrink_to_fit();
+  g_XmlNav = xml_navigation{};
 }
 
 int FindTendItemByName(const std::string& name) {

@@ -32,7 +32,9 @@
 //   quote-sim --prev-close MARKET:CODE   prints the security's previous close
 //             (as the securities list carries it) and exits
 //   quote-sim --base-dbf FILE   writes the base table of the simulated stocks
-//             (an installation's base.dbf) to FILE and exits
+//             (an installation's base.dbf) to FILE, and the XML pages'
+//             navigation file tend_std.xml beside it (in its Z0002 folder when
+//             there is one) when there is none, and exits
 //   --tend-name NAME  the trend-navigation name of the terminal's edition: the
 //             information archive zhb.zip carries the server pages as
 //             NAME01.dat ... (default tend_std) beside their group
@@ -54,6 +56,7 @@
 
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_pages.h"
+#include "tools/quote-sim/sim_xmlpages.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -194,7 +197,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!baseDbf.empty()) {
-    if (WriteBaseTable(sim.Market(), o.seed, baseDbf) == 0) return 0;
+    if (WriteBaseTable(sim.Market(), o.seed, baseDbf) == 0) {
+      const std::size_t slash = baseDbf.find_last_of('/');
+      // The per-user folder (Z0002) of the installation when it is there.
+      std::string nav = slash == std::string::npos ? std::string() : baseDbf.substr(0, slash + 1);
+      if (FILE* probe = std::fopen((nav + "Z0002/.").c_str(), "rb")) {
+        std::fclose(probe);
+        nav += "Z0002/";
+      }
+      nav += "tend_std.xml";
+      if (FILE* old = std::fopen(nav.c_str(), "rb")) {
+        std::fclose(old);
+      } else if (FILE* f = std::fopen(nav.c_str(), "wb")) {
+        const std::string text = SimXmlNavigation();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+      }
+      return 0;
+    }
     std::fprintf(stderr, "quote-sim: cannot write %s\n", baseDbf.c_str());
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "tools/quote-sim/sim_xmlpages.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_files.h"
@@ -123,6 +124,7 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
         if (it == pageArchives->end()) it = pageArchives->insert_or_assign(name, SimRatingArchive(s.Market(), s.Day().Date())).first;
         return it->second;
       }
+      if (std::string xml = SimXmlServedFile(s.Market(), name); !xml.empty()) return xml;
       return Text(name, FileSize(name));
     }
     if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();

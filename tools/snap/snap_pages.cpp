@@ -110,6 +110,7 @@ QImage FundHoldingsPage(int width, int height);
 QImage HotSectorReportPage(int width, int height, int kind, int interval, int byRising);
 QImage IntervalReportPage(int width, int height, int kind);
 QImage ChartIntervalStatPage(int width, int height);
+QImage XmlGridPage(int width, int height);
 
 namespace {
 
@@ -1177,6 +1178,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return IntervalReportPage(w, h, 1); }},
       {"chart-interval-stat", "分析图的区间统计: the figures of the last twenty day bars of 600000",
        ChartIntervalStatPage},
+      {"grid-xml-page", "行情报价: the XML page 主力监控 of the 主力动向 tab, its rows with their quotes",
+       XmlGridPage},
       {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
        [](int, int) { return SysTestPage(0); }},
       {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",
