@@ -33,6 +33,7 @@
 #include "units/zst/zst_unit.h"
 #include "platform/core/module.h"
 #include "platform/gui/web_view.h"
+#include "shell/download_dlg.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 #include "platform/gui/dialog.h"
@@ -263,6 +264,11 @@ void RoadTest::StartProgram() {
     }
     QWidget* open = in->actions.empty() ? OpenLoopWindow() : nullptr;
     if (!open) {
+      in->openSince.invalidate();
+      return;
+    }
+    // The download window works by itself while it runs: only its waits count.
+    if (CDownloadDlg* d = OpenWindow<CDownloadDlg>(); d && d->Running()) {
       in->openSince.invalidate();
       return;
     }
