@@ -47,8 +47,12 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
       if (!active || ctrl || alt) return FALSE;
       if (active->IsKindOf("Cjzx")) return TRUE;
       if (active->IsKindOf("BigMenu") || active->IsKindOf("HomePage")) return FALSE;
-      // A page of the quote grid (a server page, an XML page) is left first.
-      if (auto* grid = dynamic_cast<CHqgridView*>(active); grid && grid->PageMode() != 0) return FALSE;
+      // A page of the quote grid (a server page, an XML page) is left first,
+      // wherever the keyboard is (a tab bar or a closed menu may hold it).
+      if (auto* grid = dynamic_cast<CHqgridView*>(active); grid && grid->PageMode() != 0) {
+        grid->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        return TRUE;
+      }
       if (auto* com = dynamic_cast<CComView*>(active))
         if (com->ProcessEscape()) return TRUE;
       IOpenView* prev = g_Views.GetPreviousView();
