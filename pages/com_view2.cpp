@@ -258,6 +258,15 @@ void CComView2::PlaceUnit(int slot, const RECT& r, int mode) {
   table.unitRects[slot] = r;
   CUnit* u = table.units[slot];
   if (!u) return;
+  // A grid takes the list its file gave once (2228: a list type, else with
+  // type -1 a sector by its range); a grid with neither shows its own list.
+  if (table.unitTypes[slot] == HQGRID_UNIT && slot < kLayoutNodeSlots && gridSettingsPending[slot]) {
+    gridSettingsPending[slot] = 0;
+    const int type = gridListType[slot], sector = type == -1 ? gridSectorId[slot] : -1;
+    const int hi = sector < 0 ? 0 : sector < 400 ? 1 : sector < 500 ? 2 : sector < 600 ? 3 : 4;
+    const int lo = sector < 0 ? type : sector - (hi == 1 ? 0 : hi == 2 ? 400 : hi == 3 ? 500 : 600);
+    if (type >= 0 || sector >= 0) u->ProcessMsg(2228, 0, MAKELPARAM((unsigned)lo, (unsigned)hi));
+  }
   const int w = std::max(0, RectWidth(r) - 1), h = std::max(0, RectHeight(r) - 1);
   u->ProcessMsg(WM_SIZE, MAKEWPARAM((unsigned)(r.left + 1), (unsigned)(r.top + 1)), MAKELPARAM((unsigned)w, (unsigned)h));
   if (table.unitTypes[slot] == -1 && table.unitStyles[slot] == -1) return;
