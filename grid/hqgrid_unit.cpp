@@ -104,7 +104,14 @@ struct widths_init {
 
 void CHqgridUnit::SetOpener(Opener opener) { g_opener = std::move(opener); }
 
-CUnit* CreateHqgridUnit(const unit_create_info* info) { return new CHqgridUnit(info); }
+CUnit* CreateHqgridUnit(const unit_create_info* info) {
+  auto* grid = new CHqgridUnit(info);
+  // Its scroll bars and tab bar are children of the page, which hands their
+  // notices back by slot; the tab bar is the one of the style's list kind.
+  if (info && info->owner && info->owner->GetSafeHwnd())
+    grid->Create(info->owner, 0, 0, 0, 0, std::max(0, (int)info->style - 800), info->unitIndex);
+  return grid;
+}
 
 unsigned short CHqgridUnit::RequestTag(int ds) const {
   if (inLayout) return (unsigned short)MakeUnitTag(unitIndex, ds ? 100 : 99);

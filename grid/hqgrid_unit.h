@@ -90,7 +90,8 @@ grid_print_layout MakeGridPrintLayout(int fixedWidth, const std::vector<int>& wi
                                       int screenRows, int printableHeight, int topMargin, int firstDataRowY,
                                       int rowHeight);
 
-// The grid unit of a custom layout page (the layout's unit factory); never null.
+// The grid unit of a custom layout page (the layout's unit factory), its
+// child controls made in the owner's window when it has one; never null.
 CUnit* CreateHqgridUnit(const unit_create_info* info);
 
 class CHqgridUnit : public CGridBase, public CHqgridModel {

@@ -1111,6 +1111,11 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return RmreportLayoutPage(w, h, 3); }},
       {"layout-grid", "custom layout: a quote grid of 上证Ａ股 above the intraday chart of 600000",
        [](int w, int h) {
+         // The list colours of the dark scheme, as the grid page has them.
+         const COLORREF list[11] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(96, 96, 96),   RGB(192, 192, 192),
+                                    RGB(255, 255, 0), RGB(255, 60, 60), RGB(0, 230, 0),    RGB(230, 230, 230),
+                                    RGB(230, 230, 0), RGB(255, 255, 0), RGB(0, 230, 230)};
+         for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
          return LayoutPage(w, h,
                            "[DEAFULTGP]\r\nName=snap\r\nCmdNum=1\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
                            "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nGPType=0\r\n"
