@@ -781,6 +781,7 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       SetPaintState(2);
       return 1;
     case UM_UNIT_GET_STOCK: return GetCurStock();
+    case UM_UNIT_GET_LIST: return (LRESULT)(((std::uint32_t)(std::uint16_t)sectorId << 16) | (std::uint16_t)listType);
     case 9001: {   // open a sector with a security in it
       ResetPosition();
       if (wp == -3) {   // the server page of the shared open request, its row current

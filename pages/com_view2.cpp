@@ -519,6 +519,17 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
       st.GPType = gridListType[slot];
       st.BlockFlag = gridSectorId[slot];
     }
+    // A grid keeps the list it shows now (the user may have changed it); a
+    // unit that does not answer (0: a real grid always has a type or a sector
+    // of -1) keeps the file's.
+    if (n.type == HQGRID_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] &&
+        !(slot < kLayoutNodeSlots && gridSettingsPending[slot])) {
+      const LRESULT list = table.units[slot]->ProcessMsg(UM_UNIT_GET_LIST, 0, 0);
+      if (list != 0) {
+        st.GPType = (std::int16_t)LOWORD((std::uintptr_t)list);
+        st.BlockFlag = (std::int16_t)HIWORD((std::uintptr_t)list);
+      }
+    }
     // A web unit keeps the address the user gave it.
     if (n.type == WEB_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] && PageServices().getWebUnitUrl)
       st.Url = PageServices().getWebUnitUrl(table.units[slot]);

@@ -26,6 +26,7 @@ class RoadLayoutGridTest : public RoadTest {
 protected:
   void PrepareInstallation() override {
     WriteFile("Z0002/pad/grd.sp", layout);
+    WriteFile("Z0002/pad/oth.sp", "[DEAFULTGP]\r\nName=Oth\r\nCmdNum=2\r\nUnitNum=1\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n");
     WriteFile("Z0002/blocknew/ZXG.blk", "\r\n0000002\r\n1600000\r\n0000001");
   }
   CComView2* Page() const { return dynamic_cast<CComView2*>(ActiveView()); }
@@ -80,6 +81,14 @@ TEST_F(RoadLayoutGridTest, TheLayoutsGridShowsTheServersRowsAndFollowsTheMenusLi
   EXPECT_EQ(Grid()->listType, 15);
   EXPECT_EQ(ActiveKind(), "Com2") << "the list changed in the page";
   ASSERT_TRUE(WaitFor([&] { return Grid()->m_AnswersTaken > answers; })) << "the new list got no quotes";
+  // Leaving the layout keeps the grid's list in its file; back on it, the grid shows it again.
+  PickFromMenu("功能", "定制版面/Oth");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->table.unitCount == 1; })) << "the other layout did not open";
+  const std::string file = ReadFile("Z0002/pad/grd.sp");
+  EXPECT_NE(file.find("GPType=15"), std::string::npos) << file;
+  EXPECT_NE(file.find("BlockFlag=-1"), std::string::npos) << file;
+  OpenLayout();
+  ASSERT_TRUE(WaitFor([&] { return GridCodes() == want; })) << "the grid came back with " << GridCodes().size() << " rows";
 }
 
 TEST_F(RoadLayoutGridTest, ShiftEnterOpensTheRowsSecurityOutsideThePage) {
