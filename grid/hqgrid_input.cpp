@@ -25,6 +25,7 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/batch_operate_dlg.h"
 #include "net/group_config.h"
+#include "net/hq_messages.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
@@ -703,8 +704,13 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       const int oldHeight = m_gridRect.bottom - m_gridRect.top;
       SetRect(rect, 0);
       if (rect.bottom - rect.top > oldHeight && m_PaintState == 2) m_PaintState = 1;
+      // A grid placed in a layout without a list from its file shows its own.
+      if (inLayout && !m_ListChosen) SwitchList(sectorId, listType, 0, 0, 0);
       return 1;
     }
+    case UM_HQ_ANSWER:
+      if (inLayout && (wp == 99 || wp == 100)) OnLayoutAnswer(wp == 100 ? 1 : 0);
+      return 1;
     case WM_PAINT: {
       CDC* dc = BeginPaintDC();
       if (m_PaintState == 1) {
@@ -775,6 +781,7 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       SetPaintState(2);
       return 1;
     case UM_UNIT_GET_STOCK: return GetCurStock();
+    case UM_UNIT_GET_LIST: return (LRESULT)(((std::uint32_t)(std::uint16_t)sectorId << 16) | (std::uint16_t)listType);
     case 9001: {   // open a sector with a security in it
       ResetPosition();
       if (wp == -3) {   // the server page of the shared open request, its row current

@@ -20,6 +20,7 @@
 #include "net/hq_messages.h"
 #include "net/group_config.h"
 #include "net/hq_protocol.h"
+#include "net/wire/hq_frame.h"
 #include "net/quote_decoders.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
@@ -102,6 +103,20 @@ struct widths_init {
 }  // namespace
 
 void CHqgridUnit::SetOpener(Opener opener) { g_opener = std::move(opener); }
+
+CUnit* CreateHqgridUnit(const unit_create_info* info) {
+  auto* grid = new CHqgridUnit(info);
+  // Its scroll bars and tab bar are children of the page, which hands their
+  // notices back by slot; the tab bar is the one of the style's list kind.
+  if (info && info->owner && info->owner->GetSafeHwnd())
+    grid->Create(info->owner, 0, 0, 0, 0, std::max(0, (int)info->style - 800), info->unitIndex);
+  return grid;
+}
+
+unsigned short CHqgridUnit::RequestTag(int ds) const {
+  if (inLayout) return (unsigned short)MakeUnitTag(unitIndex, ds ? 100 : 99);
+  return ds ? 11 : 10;
+}
 
 CHqgridUnit::CHqgridUnit(const unit_create_info* info) : CGridBase(2, 1, info) {
   std::copy(std::begin(g_ColumnWidths), std::end(g_ColumnWidths), m_Widths);
@@ -259,6 +274,7 @@ void CHqgridUnit::ResetView(int setSort, int sortColumn, int direction) {
 void CHqgridUnit::SwitchList(int sector, int type, int setSort, int sortColumn, int direction) {
   m_LockedSortId = listType < 100 ? SortColumnId() : 0;
   m_NewList = 1;
+  m_ListChosen = 1;
   SetListType(sector, type);
   ResetView(setSort, sortColumn, direction);
 }
@@ -342,6 +358,7 @@ void CHqgridUnit::RequestPage(int fromTimer) {
     m_LastRequestOrder = order;
     m_LastRequestKind = 1;
     ++m_RequestsSent;
+    g_ReqTag = RequestTag(0);
     g_HqProtocol->ReqSortedPage(listType, col, topRow, pageRows, order);
     return;
   }
@@ -356,7 +373,7 @@ void CHqgridUnit::RequestPage(int fromTimer) {
     m_LastRequestKind = 1;
     m_DsSortedPage = 1;
     ++m_RequestsSent;
-    g_ReqTag = 11;
+    g_ReqTag = RequestTag(1);
     g_HqProtocol->ReqDsSortedPage(g_DsMarkets[dsAt].market_id, col, topRow, m_LastDsRequestCount, order);
     return;
   }
@@ -392,13 +409,13 @@ void CHqgridUnit::RequestPage(int fromTimer) {
     m_DsSortedPage = 0;
     m_LastDsRequestCount = (int)dsItems.size();
     ++m_RequestsSent;
-    g_ReqTag = 11;
+    g_ReqTag = RequestTag(1);
     g_HqProtocol->ReqDsQuotes(dsItems.data(), (int)dsItems.size());
   }
   if (items.empty()) return;
   m_LastRequestCount = (int)items.size();
   ++m_RequestsSent;
-  g_ReqTag = 10;
+  g_ReqTag = RequestTag(0);
   g_HqProtocol->ReqGridQuotes(items.data(), (int)items.size());
 }
 
@@ -420,8 +437,13 @@ int CHqgridUnit::OnHqAnswer(int requestId, int ds) {
   return 1;
 }
 
+// A unit's tag queues the request like the other units' (none is held
+// behind it), so there is nothing to release here.
+void CHqgridUnit::OnLayoutAnswer(int ds) { OnPageAnswer(ds); }
+
 void CHqgridUnit::OnPageAnswer(int ds) {
   if (!g_HqProtocol) return;
+  ++m_AnswersTaken;
   if (ds) {   // quotes of the page's extended rows: stored, then drawn
     // A sorted page (not a push) puts its securities into the rows from the
     // first visible one, in the server's order; an unknown code leaves its row.

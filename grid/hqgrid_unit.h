@@ -90,6 +90,10 @@ grid_print_layout MakeGridPrintLayout(int fixedWidth, const std::vector<int>& wi
                                       int screenRows, int printableHeight, int topMargin, int firstDataRowY,
                                       int rowHeight);
 
+// The grid unit of a custom layout page (the layout's unit factory), its
+// child controls made in the owner's window when it has one; never null.
+CUnit* CreateHqgridUnit(const unit_create_info* info);
+
 class CHqgridUnit : public CGridBase, public CHqgridModel {
 public:
   explicit CHqgridUnit(const unit_create_info* info);
@@ -204,12 +208,17 @@ public:
   int m_Flash = 0;
   int m_HostActive = 1;
   int m_RequestsSent = 0;              // requests made (tests read it)
+  int m_AnswersTaken = 0;              // page answers taken in (tests read it)
   int m_LastRequestCount = 0;          // rows asked for by the last request
   int m_LastDsRequestCount = 0;        // extended rows asked for by the last request
   int m_DsSortedPage = 0;              // the last extended request was a sorted page (9216)
   int m_LastRequestOrder = 0;
   int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
   int m_NewList = 0;                   // a list switched to whose first request is still to go
+  int m_ListChosen = 0;                // SwitchList ran once (a layout's grid takes its list on first placing)
+  // An answer a layout page routed to this grid by its unit tag: sub 99 the
+  // quote connection's, 100 the extended one's (the page checked the request id).
+  void OnLayoutAnswer(int ds);
   grid_sort_state m_SortState;
   // Drag of a row within a block list, and column resizing in the header.
   int m_DragArmed = 0, m_Dragging = 0, m_DragStock = -1, m_DragRow = -1;
@@ -233,6 +242,9 @@ public:
 private:
   bool Special() const;
   bool ListOnline() const;
+  // The answer tag of a request on the quote (ds 0) or extended (ds 1)
+  // connection: the grid view's 10/11, in a layout page the unit's own tag.
+  unsigned short RequestTag(int ds) const;
   void TakeRowsFromModel();
   void TakeRowsIntoModel();
   void SetColumnSet(int kind);

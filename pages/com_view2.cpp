@@ -258,6 +258,15 @@ void CComView2::PlaceUnit(int slot, const RECT& r, int mode) {
   table.unitRects[slot] = r;
   CUnit* u = table.units[slot];
   if (!u) return;
+  // A grid takes the list its file gave once (2228: a list type, else with
+  // type -1 a sector by its range); a grid with neither shows its own list.
+  if (table.unitTypes[slot] == HQGRID_UNIT && slot < kLayoutNodeSlots && gridSettingsPending[slot]) {
+    gridSettingsPending[slot] = 0;
+    const int type = gridListType[slot], sector = type == -1 ? gridSectorId[slot] : -1;
+    const int hi = sector < 0 ? 0 : sector < 400 ? 1 : sector < 500 ? 2 : sector < 600 ? 3 : 4;
+    const int lo = sector < 0 ? type : sector - (hi == 1 ? 0 : hi == 2 ? 400 : hi == 3 ? 500 : 600);
+    if (type >= 0 || sector >= 0) u->ProcessMsg(2228, 0, MAKELPARAM((unsigned)lo, (unsigned)hi));
+  }
   const int w = std::max(0, RectWidth(r) - 1), h = std::max(0, RectHeight(r) - 1);
   u->ProcessMsg(WM_SIZE, MAKEWPARAM((unsigned)(r.left + 1), (unsigned)(r.top + 1)), MAKELPARAM((unsigned)w, (unsigned)h));
   if (table.unitTypes[slot] == -1 && table.unitStyles[slot] == -1) return;
@@ -509,6 +518,17 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
     if (n.type == HQGRID_UNIT && slot >= 0 && slot < kLayoutNodeSlots && gridListType[slot] >= 0) {
       st.GPType = gridListType[slot];
       st.BlockFlag = gridSectorId[slot];
+    }
+    // A grid keeps the list it shows now (the user may have changed it); a
+    // unit that does not answer (0: a real grid always has a type or a sector
+    // of -1) keeps the file's.
+    if (n.type == HQGRID_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] &&
+        !(slot < kLayoutNodeSlots && gridSettingsPending[slot])) {
+      const LRESULT list = table.units[slot]->ProcessMsg(UM_UNIT_GET_LIST, 0, 0);
+      if (list != 0) {
+        st.GPType = (std::int16_t)LOWORD((std::uintptr_t)list);
+        st.BlockFlag = (std::int16_t)HIWORD((std::uintptr_t)list);
+      }
     }
     // A web unit keeps the address the user gave it.
     if (n.type == WEB_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] && PageServices().getWebUnitUrl)

@@ -296,6 +296,7 @@ void InstallPageWiring() {
   };
   g_HqHkLevel2Right = g_HkL2Perm ? 1 : 0;
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);
+  RegisterUnitCreator(HQGRID_UNIT, CreateHqgridUnit);   // the quote grid of the custom layouts
   SetBuiltinModuleFactory(CreateBuiltinUnitModule);   // the module units 23..25
   RegisterUnitCreator(LOWHQ_UNIT, CreateLowHqUnit);
   RegisterUnitCreator(CDP_UNIT, CreateCdpUnit);

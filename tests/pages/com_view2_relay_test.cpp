@@ -36,6 +36,7 @@ public:
   explicit RecordingUnit(const unit_create_info* i) : CUnit(i), kind(i->unitType) {}
   LRESULT ProcessMsg(UINT m, WPARAM w, LPARAM l) override {
     if (m != WM_PAINT && m != WM_SIZE && m != UM_UNIT_SET_SELECTED) seen.emplace_back(m, w);
+    if (m == 2228) lists.push_back(l);
     if (m == UM_UNIT_GET_STOCK && (kind == HQGRID_UNIT || kind == ZHSORT_UNIT)) return row;
     return CUnit::ProcessMsg(m, w, l);
   }
@@ -45,6 +46,7 @@ public:
   int kind;
   int row = -1;
   std::vector<std::pair<UINT, WPARAM>> seen;
+  std::vector<LPARAM> lists;   // lParam of every 2228
 };
 CUnit* MakeRecording(const unit_create_info* i) { return new RecordingUnit(i); }
 const int kRecorded[] = {HQGRID_UNIT, ZHSORT_UNIT, WEB_UNIT, TICK_UNIT, ZST_UNIT, HQ_UNIT};
@@ -130,14 +132,52 @@ TEST_F(LayoutRelay, ListCommandsGoToAGridOfThePage) {
     EXPECT_EQ(At(2)->Count(WM_COMMAND, c.id) - before2, c.receiver == 2 ? 1 : 0) << c.id << " active " << c.active;
   }
   // The frame's list switches (2228) reach the free grid even from the bound one.
+  // (Each grid took its file's list by a 2228 of its own when placed.)
   Activate(2);
+  const int free0 = At(0)->Count(2228, 0), bound2 = At(2)->Count(2228, 0);
   view->SendMessage(2228, 0, 3);
-  EXPECT_EQ(At(0)->Count(2228, 0), 1);
-  EXPECT_EQ(At(2)->Count(2228, 0), 0);
+  EXPECT_EQ(At(0)->Count(2228, 0) - free0, 1);
+  EXPECT_EQ(At(2)->Count(2228, 0) - bound2, 0);
   // The sort columns are offered only where a grid is.
   int en = 0, ck = 0;
   EXPECT_TRUE(view->OnUpdatePageCommand(32100, &en, &ck));
   EXPECT_EQ(en, 1);
+}
+
+// A grid takes the list of its step once, when first placed: a list type
+// (2228 with the type), else with type -1 a sector by its range (user 0..399,
+// 400.., 500.., from 600); neither leaves the grid its own list.
+TEST_F(LayoutRelay, AGridTakesTheListOfItsStepOnceWhenPlaced) {
+  struct Case {
+    const char* keys;
+    int sent;
+    int lo, hi;
+  } cases[] = {
+      {"GPType=5\r\n", 1, 5, 0},
+      {"GPType=5\r\nBlockFlag=3\r\n", 1, 5, 0},
+      {"GPType=-1\r\nBlockFlag=3\r\n", 1, 3, 1},
+      {"GPType=-1\r\nBlockFlag=452\r\n", 1, 52, 2},
+      {"GPType=-1\r\nBlockFlag=605\r\n", 1, 5, 4},
+      {"GPType=-1\r\nBlockFlag=\r\n", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    // A fresh page each time (leaving a shown layout saves it over the file).
+    view.reset();
+    view = std::make_unique<CComView2>();
+    view->Create("定制版面", WS_CHILD, RECT{0, 0, 1000, 620}, nullptr, 1);
+    view->resize(1000, 620);
+    view->OnInitialUpdate();
+    Open(std::string("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\n") +
+         c.keys + "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\n");
+    ASSERT_NE(At(0), nullptr);
+    ASSERT_EQ((int)At(0)->lists.size(), c.sent);
+    if (c.sent) {
+      EXPECT_EQ(At(0)->lists[0], (LPARAM)MAKELPARAM(c.lo, c.hi));
+    }
+    view->LayoutUnits(1);   // placed again: the list stays the user's
+    EXPECT_EQ((int)At(0)->lists.size(), c.sent);
+  }
 }
 
 TEST_F(LayoutRelay, OpeningTheGridsRowInsideAndOutsideThePage) {

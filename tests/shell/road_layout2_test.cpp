@@ -9,8 +9,8 @@
 #include <string>
 
 #include "data/stock_table.h"
+#include "grid/hqgrid_unit.h"
 #include "pages/com_view2.h"
-#include "pages/placeholder_unit.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/win_types.h"
 #include "tests/support/road_fixture.h"
@@ -59,11 +59,11 @@ protected:
 
 // The ranking list controls its group: Enter shows its row's security in the
 // chart and the panel of the group. Shift+Enter is the grid's "open outside
-// the page": it goes to the layout's grid (a grid of a layout is a stand-in
-// still, which keeps the command), and leaves the group as it was.
+// the page": it goes to the layout's grid, which opens its row's security in
+// a chart page, and leaves the group as it was.
 TEST_F(RoadLayout2Test, EnterShowsTheListsRowInItsGroupAndShiftEnterGoesToTheGrid) {
   OpenLayout(4);
-  CPlaceholderUnit* grid = dynamic_cast<CPlaceholderUnit*>(Page()->table.units[3]);
+  CHqgridUnit* grid = dynamic_cast<CHqgridUnit*>(Page()->table.units[3]);
   ASSERT_TRUE(WaitFor([&] { return StockIn(0) >= 0 && StockIn(0) != Page()->groupStock[0]; }))
       << "the ranking shows no rows";
   ClickUnit(0);
@@ -81,10 +81,13 @@ TEST_F(RoadLayout2Test, EnterShowsTheListsRowInItsGroupAndShiftEnterGoesToTheGri
   ASSERT_NE(grid, nullptr);
   ClickUnit(3);
   ASSERT_TRUE(WaitFor([&] { return Page()->activeUnit == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return grid->GetCurStock() >= 0; })) << "the grid shows no rows: " << grid->rowCount << " rows, row " << grid->curRow << ", list " << grid->listType;
+  const std::string gridRow = CodeOf(grid->GetCurStock());
+  CComView2* page = Page();
   KeyAsKeyboard(Qt::Key_Return, Qt::ShiftModifier);
-  ASSERT_TRUE(WaitFor([&] { return grid->lastCommand == 32793; })) << "Shift+Enter did not reach the grid";
-  EXPECT_EQ(ActiveKind(), "Com2");
-  EXPECT_EQ(Page()->groupStock[0], row);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; })) << "Shift+Enter did not reach the grid";
+  EXPECT_EQ(ActiveCode(), gridRow);
+  EXPECT_EQ(page->groupStock[0], row);
 }
 
 TEST_F(RoadLayout2Test, TheMinusKeyStartsTheAutoPagingThatStepsTheGroup) {

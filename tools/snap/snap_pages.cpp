@@ -19,6 +19,7 @@
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "data/stock_table.h"
+#include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "net/group_config.h"
 #include "platform/core/file_util.h"
@@ -174,6 +175,7 @@ void PrepareCharts() {
   RegisterUnitCreator(CB_UNIT, CreateCbUnit);
   RegisterWebUnit();
   RegisterUnitCreator(TV_UNIT, CreateTvUnit);
+  RegisterUnitCreator(HQGRID_UNIT, CreateHqgridUnit);
 }
 
 // The formula engine for the time of one page (the charts' indicators).
@@ -1110,6 +1112,18 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return MulinfoLayoutPage(w, h, 1); }},
       {"layout-hot-sectors", "custom layout: the hot-sector report (热门板块分析) of the industries, ranked by the average change",
        [](int w, int h) { return RmreportLayoutPage(w, h, 3); }},
+      {"layout-grid", "custom layout: a quote grid of 上证Ａ股 above the intraday chart of 600000",
+       [](int w, int h) {
+         // The list colours of the dark scheme, as the grid page has them.
+         const COLORREF list[11] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(96, 96, 96),   RGB(192, 192, 192),
+                                    RGB(255, 255, 0), RGB(255, 60, 60), RGB(0, 230, 0),    RGB(230, 230, 230),
+                                    RGB(230, 230, 0), RGB(255, 255, 0), RGB(0, 230, 230)};
+         for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+         return LayoutPage(w, h,
+                           "[DEAFULTGP]\r\nName=snap\r\nCmdNum=1\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
+                           "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nGPType=0\r\n"
+                           "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=-1\r\nSplitRatio=45\r\nUnitType=ZST_UNIT\r\n");
+       }},
       {"nuvik-ratings", "机构评测和诊断: all ratings of the day, the first row's diagnoses below",
        [](int, int) { return NuvikRatingPage(1); }},
       {"nuvik-ratings-latest", "机构评测和诊断: the latest diagnoses", [](int, int) { return NuvikRatingPage(2); }},
