@@ -56,6 +56,7 @@ const rmreport_module_lib* RmreportLibrary() {
         {"RR_Move", RmreportSlot(m.RR_Move), true},         {"RR_SetLook", RmreportSlot(m.RR_SetLook), true},
         {"RR_Refresh", RmreportSlot(m.RR_Refresh), true},   {"RR_SetKind", RmreportSlot(m.RR_SetKind), true},
         {"RR_GetState", RmreportSlot(m.RR_GetState), true}, {"RR_GetRow", RmreportSlot(m.RR_GetRow), true},
+        {"RR_Key", RmreportSlot(m.RR_Key), true},
     };
     g_rmreportBound = BindModuleByName(&g_rmreportHandle, "Rmreport", points, (int)(sizeof points / sizeof points[0])) == 1;
     if (!g_rmreportBound) g_rmreport = rmreport_module_lib{};
@@ -165,6 +166,7 @@ LRESULT CRmreportModule::ProcMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_panel) RmreportLibrary()->RR_Refresh(m_panel);
     return 1;
   }
+  if (message == 256 && m_panel) RmreportLibrary()->RR_Key(m_panel, (int)wParam);   // key down; key up takes nothing
   return CUnitModule::ProcMsg(message, wParam, lParam);
 }
 

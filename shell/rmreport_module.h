@@ -22,6 +22,7 @@ struct rmreport_module_lib {
   PFN_RR_SetKind RR_SetKind = nullptr;
   PFN_RR_GetState RR_GetState = nullptr;
   PFN_RR_GetRow RR_GetRow = nullptr;
+  PFN_RR_Key RR_Key = nullptr;
 };
 // Binds libRmreport.so once (the program folder); null when it is missing or incomplete.
 const rmreport_module_lib* RmreportLibrary();
@@ -49,7 +50,8 @@ public:
 
   int Show(QWidget* parent, const char* text1, const char* text2) override;
   void Arrange(int width, int height) override;
-  // The report's completion messages (4074..4124) rebuild its rows.
+  // The report's completion messages (4074..4124) recalculate its rows; a
+  // key down the page passes on goes to the report.
   LRESULT ProcMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   void* Panel() const { return m_panel; }

@@ -109,6 +109,18 @@ public:
     out->builds = m_builds;
     out->columns = m_columns;
   }
+  int Key(int vk) {
+    switch (vk) {
+      case 40: Select(m_selected + 1); return 1;
+      case 38: Select(m_selected < 0 ? 0 : m_selected - 1); return 1;
+      case 34: Select(m_selected + VisibleRows()); return 1;
+      case 33: Select(m_selected - VisibleRows()); return 1;
+      case 36: Select(0); return 1;
+      case 35: Select((int)m_rows.size() - 1); return 1;
+      case 13: OpenSelected(); return 1;
+      default: return 0;
+    }
+  }
   int GetRow(int i, rmreport_row* out) const {
     if (i < 0 || i >= (int)m_rows.size() || !out) return 0;
     *out = m_rows[(std::size_t)i];
@@ -287,3 +299,4 @@ RR_EXPORT void RR_GetState(void* panel, rmreport_state* out) {
   if (panel && out) Wnd(panel)->GetState(out);
 }
 RR_EXPORT int RR_GetRow(void* panel, int i, rmreport_row* out) { return panel ? Wnd(panel)->GetRow(i, out) : 0; }
+RR_EXPORT int RR_Key(void* panel, int key) { return panel ? Wnd(panel)->Key(key) : 0; }

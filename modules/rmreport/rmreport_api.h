@@ -87,5 +87,8 @@ typedef void (*PFN_RR_SetKind)(void* panel, int kind);
 typedef void (*PFN_RR_GetState)(void* panel, rmreport_state* out);
 // Row i of the shown order (sorted) into out; 1, or 0 outside.
 typedef int (*PFN_RR_GetRow)(void* panel, int i, rmreport_row* out);
+// A key the page passes on (Windows key codes: 38 up, 40 down, 33 page up,
+// 34 page down, 36 home, 35 end, 13 enter); 1 when the report took it.
+typedef int (*PFN_RR_Key)(void* panel, int key);
 
 }  // extern "C"

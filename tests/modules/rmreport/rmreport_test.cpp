@@ -212,6 +212,23 @@ TEST_F(RmreportTest, TheRightButtonGoesToTheHostsMenuWithTheRowUnderIt) {
   EXPECT_EQ(host.menus[2], 401);
 }
 
+TEST_F(RmreportTest, KeysThePagePassesOnMoveAndOpen) {
+  auto key = Entry<PFN_RR_Key>(lib, "RR_Key");
+  ASSERT_NE(key, nullptr);
+  Make(2);
+  struct key_case {
+    int vk, taken, selected;
+  };
+  for (const key_case& c : {key_case{40, 1, 0}, key_case{40, 1, 1}, key_case{35, 1, 3}, key_case{38, 1, 2},
+                            key_case{36, 1, 0}, key_case{65, 0, 0}, key_case{34, 1, 3}}) {
+    EXPECT_EQ(key(panel, c.vk), c.taken) << c.vk;
+    EXPECT_EQ(State().selected, c.selected) << c.vk;
+  }
+  EXPECT_EQ(key(panel, 13), 1);
+  EXPECT_EQ(host.opened, std::vector<int>({403}));
+  EXPECT_EQ(key(nullptr, 40), 0);
+}
+
 TEST_F(RmreportTest, ColumnsAndTitleFromTheHostAreChecked) {
   struct column_case {
     int claim, shown;
