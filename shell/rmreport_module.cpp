@@ -6,14 +6,21 @@
 #include <cstring>
 #include <string>
 
+#include "common/app_msgbox.h"
 #include "common/code_rules.h"
+#include "common/globals.h"
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
-#include "data/block.h"
-#include "data/block_list.h"
-#include "data/industry_table.h"
+#include "common/state/view_registry.h"
+#include "common/trading_time.h"
 #include "data/stock_table.h"
+#include "formula/history_report_calc.h"
+#include "grid/report_hot_sector.h"
+#include "grid/select_period_dlg.h"
 #include "platform/core/gbk.h"
+#include "platform/core/menu.h"
+#include "res/menus.h"
+#include "shell/main_frame.h"
 #include "shell/outside_modules.h"
 #include "shell/user_settings.h"
 
@@ -27,43 +34,6 @@ bool g_rmreportTried = false, g_rmreportBound = false;
 template <class F>
 void** RmreportSlot(F& f) {
   return reinterpret_cast<void**>(&f);
-}
-
-std::string RmreportField(const char* p, std::size_t n) { return GbkToUtf8(std::string(p, strnlen(p, n))); }
-
-std::string RmreportSectorName(int id) {
-  if (id >= 0 && id < 400) return id < g_UserBlockCount ? RmreportField(g_UserBlocks[id].name, sizeof g_UserBlocks[id].name) : "";
-  if (id >= 400 && id < 432) return g_RegionNames[id - 400].name;
-  if (id >= 500 && id < 552) return g_IndustryNames[id - 500].name;
-  if (id >= 600 && id < 700) return id - 600 < g_SystemBlockCount ? RmreportField(g_SystemBlocks[id - 600].name, sizeof g_SystemBlocks[0].name) : "";
-  if (id >= 700 && id < 800)
-    return (std::size_t)(id - 700) < g_LocalIndexBlocks.size()
-               ? RmreportField(g_LocalIndexBlocks[(std::size_t)(id - 700)].name, sizeof g_LocalIndexBlocks[0].name)
-               : "";
-  if (id >= 800 && id < 1000 && g_IndustryTable && (std::size_t)(id - 800) < g_IndustryTable->industries.size()) {
-    const char* n = g_IndustryTable->GetIndustryName(id - 800);
-    return n ? GbkToUtf8(n) : "";
-  }
-  return "";
-}
-
-void RmreportSectorIds(int kind, std::vector<int>* ids) {
-  auto range = [&](int from, int count) {
-    for (int i = 0; i < count; ++i) ids->push_back(from + i);
-  };
-  switch (kind) {
-    case 1: range(0, std::clamp(g_UserBlockCount, 0, 400)); break;
-    case 2: range(400, 32); break;
-    case 3: range(500, 52); break;
-    case 4: range(600, std::clamp(g_SystemBlockCount, 0, 100)); break;
-    case 5: range(700, std::clamp((int)g_LocalIndexBlocks.size(), 0, 100)); break;
-    case 6: range(800, g_IndustryTable ? std::clamp((int)g_IndustryTable->industries.size(), 0, 200) : 0); break;
-    default:
-      RmreportSectorIds(2, ids);
-      RmreportSectorIds(3, ids);
-      RmreportSectorIds(4, ids);
-      break;
-  }
 }
 
 void RmreportCopyText(char* out, std::size_t size, const std::string& text) {
@@ -86,6 +56,7 @@ const rmreport_module_lib* RmreportLibrary() {
         {"RR_Move", RmreportSlot(m.RR_Move), true},         {"RR_SetLook", RmreportSlot(m.RR_SetLook), true},
         {"RR_Refresh", RmreportSlot(m.RR_Refresh), true},   {"RR_SetKind", RmreportSlot(m.RR_SetKind), true},
         {"RR_GetState", RmreportSlot(m.RR_GetState), true}, {"RR_GetRow", RmreportSlot(m.RR_GetRow), true},
+        {"RR_Key", RmreportSlot(m.RR_Key), true},
     };
     g_rmreportBound = BindModuleByName(&g_rmreportHandle, "Rmreport", points, (int)(sizeof points / sizeof points[0])) == 1;
     if (!g_rmreportBound) g_rmreport = rmreport_module_lib{};
@@ -93,50 +64,68 @@ const rmreport_module_lib* RmreportLibrary() {
   return g_rmreportBound ? &g_rmreport : nullptr;
 }
 
-int CollectHotSectorRows(int kind, rmreport_row* out, int max) {
-  if (!out || max <= 0 || !g_StockTable) return 0;
-  std::vector<int> ids;
-  RmreportSectorIds(kind, &ids);
-  std::vector<std::int16_t> members(6000 + 16);
-  int n = 0;
-  for (int id : ids) {
-    if (n >= max) break;
-    const std::string name = RmreportSectorName(id);
-    if (name.empty()) continue;
-    rmreport_row& r = out[n];
+int HotSectorRowsOf(const CHotSectorReport& report, rmreport_row* out, int max) {
+  if (!out || max <= 0) return 0;
+  const int n = std::min({report.rowCount, max, (int)RR_MAX_ROWS});
+  auto value = [](float v) { return v == kReportNoValue || !std::isfinite(v) ? 0.f : v; };
+  int written = 0;
+  for (int i = 0; i < n; ++i) {
+    const hot_sector_result* res = report.ResultOfRow(i);
+    if (!res) break;
+    rmreport_row& r = out[written++];
     r = rmreport_row{};
-    r.sectorId = id;
-    RmreportCopyText(r.name, sizeof r.name, name);
-    const int count = std::clamp(GetStockList(id, -1, members.data()), 0, 6000);
-    double sum = 0;
-    bool haveLeader = false;
-    for (int i = 0; i < count; ++i) {
-      security_record* s = g_StockTable->GetStockByIndex(members[(std::size_t)i]);
-      quote_record q{};
-      if (!s || IsIndexSecurity(s) || !g_StockTable->GetQuote(s, &q) || !(q.prev_close > 0.0001f) || !(q.last > 0.0001f)) continue;
-      const float change = (q.last - q.prev_close) / q.prev_close * 100.f;
-      if (!std::isfinite(change)) continue;
-      ++r.members;
-      if (change > 0.00001f) ++r.rising;
-      sum += change;
-      if (std::isfinite(q.amount) && q.amount > 0) r.amount += q.amount;
-      if (!haveLeader || change > r.leaderChange) {
-        haveLeader = true;
-        r.leaderChange = change;
-        RmreportCopyText(r.leader, sizeof r.leader, GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name))));
-      }
+    r.sectorId = report.SectorIdOfRow(i);
+    RmreportCopyText(r.name, sizeof r.name, report.CellText(i, 0));
+    const hot_sector_result& v = *res;
+    if (v.r[8] == kReportNoValue || !(v.r[8] > 0.5f)) continue;   // fewer than two members: no data
+    r.members = (int)std::clamp(v.r[8], 0.f, 100000.f);
+    r.rising = std::clamp((int)value(v.r[9]), 0, r.members);
+    r.noAverage = v.r[0] == kReportNoValue ? 1 : 0;
+    r.averageChange = value(v.r[0]);
+    r.weightedChange = value(v.r[1]);
+    r.amount = value(v.r[3]);
+    r.marketShare = value(v.r[4]);
+    r.turnover = value(v.r[5]);
+    r.pe = value(v.r[6]);
+    for (int k = 0; k < 4; ++k) r.premium[k] = value(v.r[10 + k]);
+    std::string leader = report.CellText(i, 7);
+    if (leader == "--- ") leader.clear();
+    RmreportCopyText(r.leader, sizeof r.leader, leader);
+    const int leaderNo = (int)value(v.r[7]);
+    security_record* s = leader.empty() || !g_StockTable ? nullptr : g_StockTable->GetStockByIndex(leaderNo);
+    quote_record q{};
+    if (s && report.TodayMode() && g_StockTable->GetQuote(s, &q) && q.prev_close > 0.0001f && q.last > 0.0001f) {
+      const float c = (q.last - q.prev_close) / q.prev_close * 100.f;
+      r.leaderChange = std::isfinite(c) ? c : 0.f;
     }
-    r.averageChange = r.members > 0 ? (float)(sum / r.members) : 0.f;
-    ++n;
   }
-  return n;
+  return written;
 }
 
-CRmreportModule::CRmreportModule(const unit_create_info* info) : CUnitModule(info, "") {}
+int CollectHotSectorRows(int kind, rmreport_row* out, int max) {
+  if (!out || max <= 0 || !g_StockTable) return 0;
+  unit_create_info info{};
+  CHotSectorReport report(&info);
+  report.SetEmbedded(1);
+  report.SetKind(kind);
+  return HotSectorRowsOf(report, out, max);
+}
+
+bool HotSectorRefreshAllowed(bool online, bool downloading, bool layoutActive, bool nearSession, bool today) {
+  return online && !downloading && layoutActive && nearSession && today;
+}
+
+CRmreportModule::CRmreportModule(const unit_create_info* info) : CUnitModule(info, "") {
+  g_HotSectorKind = HotSectorKind();
+  m_report = std::make_unique<CHotSectorReport>(&m_info);
+  m_report->SetEmbedded(1);
+}
 
 CRmreportModule::~CRmreportModule() {
   if (m_panel && RmreportLibrary()) RmreportLibrary()->RR_Destroy(m_panel);
   m_panel = nullptr;
+  m_report.reset();   // keeps its kind in g_HotSectorKind
+  g_UserSettings.CurBlockFlag = std::clamp(g_HotSectorKind, 0, RR_KINDS - 1);
 }
 
 int CRmreportModule::Show(QWidget* parent, const char* text1, const char* text2) {
@@ -147,7 +136,8 @@ int CRmreportModule::Show(QWidget* parent, const char* text1, const char* text2)
     lib->RR_SetKind(m_panel, HotSectorKind());
     return 1;
   }
-  const rmreport_host host{this, &Rows, &OpenSector, &KindChanged, &MayRefresh};
+  m_report->SetKind(HotSectorKind());
+  const rmreport_host host{this, &Rows, &OpenSector, &KindChanged, &MayRefresh, &ContextMenu, &Title, &Columns};
   m_panel = lib->RR_Create(parent, &host, HotSectorKind());
   if (!m_panel) return 0;
   rmreport_look look{};
@@ -172,20 +162,104 @@ void CRmreportModule::Arrange(int width, int height) {
 
 LRESULT CRmreportModule::ProcMsg(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message >= 4074 && message <= 4124) {
+    m_report->Calculate((int)message);
     if (m_panel) RmreportLibrary()->RR_Refresh(m_panel);
     return 1;
   }
+  if (message == 256 && m_panel) RmreportLibrary()->RR_Key(m_panel, (int)wParam);   // key down; key up takes nothing
   return CUnitModule::ProcMsg(message, wParam, lParam);
 }
 
-int CRmreportModule::Rows(void*, int kind, rmreport_row* out, int max) {
-  return CollectHotSectorRows(kind, out, std::clamp(max, 0, (int)RR_MAX_ROWS));
+int CRmreportModule::Rows(void* context, int kind, rmreport_row* out, int max) {
+  auto* self = static_cast<CRmreportModule*>(context);
+  if (!self || !self->m_report) return 0;
+  kind = kind >= 0 && kind < RR_KINDS ? kind : 0;
+  if (self->m_report->Kind() != kind) self->m_report->SetKind(kind);
+  return HotSectorRowsOf(*self->m_report, out, std::clamp(max, 0, (int)RR_MAX_ROWS));
+}
+
+void CRmreportModule::OpenSectorOfId(int sectorId) {
+  // User sectors are 2.. in the report, 0.. for the quote grid; the
+  // favourites (0) and the condition stocks (1) go as their list types.
+  if (sectorId < 0 || sectorId >= 1000) return;
+  const int value = sectorId < 400 ? sectorId - 2 : sectorId;
+  if (value == -2) NotifyHost(5434, (WPARAM)-1, 15);
+  else if (value == -1) NotifyHost(5434, (WPARAM)-1, 16);
+  else NotifyHost(5434, (WPARAM)value, (LPARAM)-1);
 }
 
 void CRmreportModule::OpenSector(void* context, int sectorId) {
-  if (auto* self = static_cast<CRmreportModule*>(context)) self->NotifyHost(5434, (WPARAM)sectorId, -1);
+  if (auto* self = static_cast<CRmreportModule*>(context)) self->OpenSectorOfId(sectorId);
 }
 
-void CRmreportModule::KindChanged(void*, int kind) { g_UserSettings.CurBlockFlag = std::clamp(kind, 0, RR_KINDS - 1); }
+void CRmreportModule::KindChanged(void*, int kind) {
+  g_UserSettings.CurBlockFlag = std::clamp(kind, 0, RR_KINDS - 1);
+  g_HotSectorKind = g_UserSettings.CurBlockFlag;
+}
 
-int CRmreportModule::MayRefresh(void*) { return g_Online ? 1 : 0; }
+int CRmreportModule::MayRefresh(void* context) {
+  auto* self = static_cast<CRmreportModule*>(context);
+  if (!self || !self->m_report) return 0;
+  IViewRegistry* reg = GetViewRegistry();
+  IOpenView* active = reg ? reg->GetActiveView() : nullptr;
+  if (!HotSectorRefreshAllowed(g_Online != 0, g_Downloading != 0, active && active->IsKindOf("Com2"),
+                               IsWithinSessionHours(15) != 0, self->m_report->TodayMode()))
+    return 0;
+  self->m_report->BuildRows();
+  return 1;
+}
+
+int CRmreportModule::OnMenuCommand(unsigned id, int selectedSectorId) {
+  const rmreport_module_lib* lib = RmreportLibrary();
+  if (id == 33079) {
+    OpenSectorOfId(selectedSectorId);
+    return 1;
+  }
+  if (id >= 33167 && id <= 33173) {
+    if (m_panel && lib) lib->RR_SetKind(m_panel, (int)id - 33167);
+    else m_report->SetKind((int)id - 33167);
+    return 1;
+  }
+  if (id == 33074) {
+    m_report->SetDate(g_ListDate, g_ListDate);
+  } else if (id == 33073) {
+    CSelectPeriodDlg dlg(nullptr);
+    dlg.m_singleDay = 0;
+    dlg.m_first = m_report->StartDate();
+    dlg.m_last = m_report->EndDate();
+    if (dlg.DoModal() != IDOK || dlg.m_first <= 0) return 1;
+    const int last = dlg.m_last >= dlg.m_first ? dlg.m_last : dlg.m_first;
+    if (!m_report->SetDate(dlg.m_first, last)) AppMessageBox(nullptr, "没有可用的数据,请下载数据!", MB_ICONINFORMATION);
+  } else {
+    return 0;
+  }
+  if (m_panel && lib) lib->RR_Refresh(m_panel);
+  return 1;
+}
+
+void CRmreportModule::ContextMenu(void* context, int x, int y, int selectedSectorId) {
+  auto* self = static_cast<CRmreportModule*>(context);
+  if (!self || !self->m_report) return;
+  CNewMenu menu;
+  if (!menu.LoadMenu(IDR_MENU_REPORT)) return;
+  CMenu* sub = menu.FindPopupByText("<RM_REPORT>");
+  if (!sub) return;
+  for (int k = 0; k < RR_KINDS; ++k)
+    sub->CheckMenuItem(33167 + k, MF_BYCOMMAND | (k == self->m_report->Kind() ? MF_CHECKED : MF_UNCHECKED));
+  const bool hasRow = selectedSectorId >= 0 && selectedSectorId < 1000;
+  if (!hasRow) sub->EnableMenuItem(33079, MF_BYCOMMAND | MF_GRAYED);
+  const UINT cmd = (UINT)sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, (HWND) nullptr);
+  if (cmd) self->OnMenuCommand(cmd, selectedSectorId);
+}
+
+int CRmreportModule::Title(void* context, char* out, int size) {
+  auto* self = static_cast<CRmreportModule*>(context);
+  if (!self || !self->m_report || !out || size <= 1) return 0;
+  RmreportCopyText(out, (std::size_t)size, self->m_report->TitleText());
+  return (int)strnlen(out, (std::size_t)size);
+}
+
+int CRmreportModule::Columns(void* context) {
+  auto* self = static_cast<CRmreportModule*>(context);
+  return self && self->m_report && self->m_report->ColumnCount() == 13 ? RR_PREMIUM_COLUMNS : RR_COLUMNS;
+}

@@ -2,8 +2,10 @@
 // sectors of one kind ranked by the average change of their members, with
 // the traded amount, the share of rising members and the leading riser.
 // Up and Down (and the wheel) move the selection, Enter or a double click
-// below the header opens the sector, the right button opens the menu of the
-// kinds, and every 30 seconds the rows are built again when the host allows.
+// below the header opens the sector, the right button opens the host's menu
+// (or, without one, the menu of the kinds), and every 30 seconds the rows are
+// built again when the host allows. The premium net inflows show as four more
+// columns while the host says so.
 #include <QContextMenuEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -71,10 +73,25 @@ public:
       if (!std::isfinite(r.averageChange)) r.averageChange = 0;
       if (!std::isfinite(r.leaderChange)) r.leaderChange = 0;
       if (!std::isfinite(r.amount) || r.amount < 0) r.amount = 0;
+      for (float* v : {&r.weightedChange, &r.marketShare, &r.turnover, &r.pe, &r.premium[0], &r.premium[1],
+                       &r.premium[2], &r.premium[3]})
+        if (!std::isfinite(*v)) *v = 0;
+      r.marketShare = std::clamp(r.marketShare, 0.f, 100.f);
+      if (r.turnover < 0) r.turnover = 0;
+      r.noAverage = r.noAverage ? 1 : 0;
+    }
+    m_columns = m_host.columns && m_host.columns(m_host.context) == RR_PREMIUM_COLUMNS ? RR_PREMIUM_COLUMNS : RR_COLUMNS;
+    m_title.clear();
+    if (m_host.title) {
+      char buf[RR_TITLE_SIZE] = {};
+      const int n = m_host.title(m_host.context, buf, (int)sizeof buf);
+      buf[sizeof buf - 1] = 0;
+      if (n > 0) m_title = QString::fromUtf8(buf, (int)strnlen(buf, sizeof buf));
     }
     const int keptId = m_selected >= 0 && m_selected < (int)m_rows.size() ? m_rows[(std::size_t)m_selected].sectorId : -1;
     std::stable_sort(rows.begin(), rows.end(), [](const rmreport_row& a, const rmreport_row& b) {
-      if (a.members == 0 || b.members == 0) return a.members > b.members;   // empty sectors last
+      const bool ea = a.members == 0 || a.noAverage, eb = b.members == 0 || b.noAverage;
+      if (ea || eb) return !ea && eb;   // sectors without an average last
       return a.averageChange > b.averageChange;
     });
     m_rows = std::move(rows);
@@ -90,6 +107,19 @@ public:
     out->selected = m_selected;
     out->firstRow = m_first;
     out->builds = m_builds;
+    out->columns = m_columns;
+  }
+  int Key(int vk) {
+    switch (vk) {
+      case 40: Select(m_selected + 1); return 1;
+      case 38: Select(m_selected < 0 ? 0 : m_selected - 1); return 1;
+      case 34: Select(m_selected + VisibleRows()); return 1;
+      case 33: Select(m_selected - VisibleRows()); return 1;
+      case 36: Select(0); return 1;
+      case 35: Select((int)m_rows.size() - 1); return 1;
+      case 13: OpenSelected(); return 1;
+      default: return 0;
+    }
   }
   int GetRow(int i, rmreport_row* out) const {
     if (i < 0 || i >= (int)m_rows.size() || !out) return 0;
@@ -145,9 +175,24 @@ protected:
     Select(r);
     OpenSelected();
   }
+  // The menu opens when the right button comes up (as the report views'
+  // do), or from the keyboard's menu key at the selected row.
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::RightButton) return QWidget::mouseReleaseEvent(e);
+    ShowMenu(e->position().toPoint(), e->globalPosition().toPoint());
+  }
   void contextMenuEvent(QContextMenuEvent* e) override {
-    const int r = RowAt(e->pos().y());
+    e->accept();
+    if (e->reason() != QContextMenuEvent::Mouse) ShowMenu(QPoint(0, -1), e->globalPos());
+  }
+  void ShowMenu(QPoint local, QPoint global) {
+    const int r = RowAt(local.y());
     if (r >= 0) Select(r);
+    if (m_host.context_menu) {
+      const int id = m_selected >= 0 && m_selected < (int)m_rows.size() ? m_rows[(std::size_t)m_selected].sectorId : -10000;
+      m_host.context_menu(m_host.context, global.x(), global.y(), id);
+      return;
+    }
     QMenu menu(this);
     QAction* open = menu.addAction(QString::fromUtf8("打开板块"));
     open->setEnabled(m_selected >= 0);
@@ -158,7 +203,7 @@ protected:
       kinds[k]->setCheckable(true);
       kinds[k]->setChecked(k == m_kind);
     }
-    QAction* chosen = menu.exec(e->globalPos());
+    QAction* chosen = menu.exec(global);
     if (chosen == open) OpenSelected();
     for (int k = 0; k < RR_KINDS; ++k)
       if (chosen == kinds[k]) SetKind(k);
@@ -173,35 +218,47 @@ protected:
     p.setFont(f);
     p.setPen(Colour(m_look.header));
     p.drawText(QRect(4, 0, w - 8, kTitleHeight), Qt::AlignVCenter | Qt::AlignLeft,
-               QString::fromUtf8("热门板块分析 - ") + QString::fromUtf8(kKindNames[m_kind]));
-    const char* const heads[] = {"板块名称", "均涨幅%", "总金额(亿)", "涨股比", "领涨股"};
-    const int cols[] = {4, w * 30 / 100, w * 48 / 100, w * 64 / 100, w * 78 / 100, w};
+               m_title.isEmpty() ? QString::fromUtf8("热门板块分析 - ") + QString::fromUtf8(kKindNames[m_kind]) : m_title);
+    const char* const heads[RR_PREMIUM_COLUMNS] = {"板块名称", "均涨幅%", "权涨幅%", "总金额(亿)", "市场比%", "换手率%", "市盈(动)",
+                                                   "领涨股票", "涨股比", "主力净流入", "短期净流入", "长期净流入", "主买净额"};
+    // The name takes two shares of the width, every other column one.
+    const int n = m_columns;
+    std::vector<int> cols((std::size_t)n + 1);
+    cols[0] = 4;
+    for (int c = 1; c <= n; ++c) cols[(std::size_t)c] = 4 + (w - 4) * (c + 1) / (n + 1);
+    auto align = [](int c) { return Qt::AlignVCenter | (c == 0 || c == 7 ? Qt::AlignLeft : Qt::AlignRight); };
     p.setPen(Colour(m_look.text));
-    for (int c = 0; c < 5; ++c)
-      p.drawText(QRect(cols[c], kTitleHeight, cols[c + 1] - cols[c] - 6, kHeaderHeight),
-                 Qt::AlignVCenter | (c == 0 || c == 4 ? Qt::AlignLeft : Qt::AlignRight), QString::fromUtf8(heads[c]));
+    for (int c = 0; c < n; ++c)
+      p.drawText(QRect(cols[(std::size_t)c], kTitleHeight, cols[(std::size_t)c + 1] - cols[(std::size_t)c] - 6, kHeaderHeight),
+                 align(c), QString::fromUtf8(heads[c]));
     p.setPen(Colour(m_look.line));
     p.drawLine(0, kTitleHeight + kHeaderHeight - 1, w, kTitleHeight + kHeaderHeight - 1);
     const int rh = RowHeight();
+    auto tone = [&](double v) { return v > 0.00001 ? m_look.up : v < -0.00001 ? m_look.down : m_look.flat; };
     for (int i = m_first, y = kTitleHeight + kHeaderHeight; i < (int)m_rows.size() && y < h; ++i, y += rh) {
       const rmreport_row& r = m_rows[(std::size_t)i];
       if (i == m_selected) p.fillRect(QRect(0, y, w, rh), Colour(m_look.selected));
       auto cell = [&](int c, const QString& t, std::uint32_t colour) {
         p.setPen(Colour(colour));
-        p.drawText(QRect(cols[c], y, cols[c + 1] - cols[c] - 6, rh),
-                   Qt::AlignVCenter | (c == 0 || c == 4 ? Qt::AlignLeft : Qt::AlignRight), t);
+        p.drawText(QRect(cols[(std::size_t)c], y, cols[(std::size_t)c + 1] - cols[(std::size_t)c] - 6, rh), align(c), t);
       };
-      const std::uint32_t change = r.averageChange > 0.00001f ? m_look.up : r.averageChange < -0.00001f ? m_look.down : m_look.flat;
       cell(0, QString::fromUtf8(r.name), m_look.text);
       if (r.members == 0) {
-        cell(1, "---", m_look.flat);
+        for (int c = 1; c < n; ++c) cell(c, "---", m_look.flat);
         continue;
       }
-      cell(1, QString::number(r.averageChange, 'f', 2), change);
-      cell(2, QString::number(r.amount / 1e8, 'f', 2), m_look.text);
-      cell(3, QString("%1/%2").arg(r.rising).arg(r.members), m_look.text);
-      const std::uint32_t lead = r.leaderChange > 0.00001f ? m_look.up : r.leaderChange < -0.00001f ? m_look.down : m_look.flat;
-      cell(4, QString::fromUtf8(r.leader) + " " + QString::number(r.leaderChange, 'f', 2) + "%", lead);
+      cell(1, r.noAverage ? QString("---") : QString::number(r.averageChange, 'f', 2), r.noAverage ? m_look.flat : tone(r.averageChange));
+      cell(2, QString::number(r.weightedChange, 'f', 2), tone(r.weightedChange));
+      cell(3, QString::number(r.amount / 1e8, 'f', 2), m_look.text);
+      cell(4, QString::number(r.marketShare, 'f', 2), m_look.text);
+      cell(5, QString::number(r.turnover, 'f', 2), m_look.text);
+      cell(6, QString::number(r.pe, 'f', 2), m_look.text);
+      cell(7, r.leader[0] ? QString::fromUtf8(r.leader) : QString("---"), r.leader[0] ? tone(r.leaderChange) : m_look.flat);
+      cell(8, QString("%1/%2").arg(r.rising).arg(r.members), m_look.text);
+      for (int k = 0; k < 4 && 9 + k < n; ++k) {
+        const double v = r.premium[k];
+        cell(9 + k, (v < 0 ? "-" : "") + QString::number(std::fabs(v) / 1e4, 'f', 0) + QString::fromUtf8("万"), tone(v));
+      }
     }
   }
 
@@ -210,6 +267,8 @@ private:
   rmreport_look m_look;
   QTimer m_timer;
   std::vector<rmreport_row> m_rows;
+  QString m_title;
+  int m_columns = RR_COLUMNS;
   int m_kind = 0, m_selected = -1, m_first = 0, m_builds = 0;
 };
 
@@ -240,3 +299,4 @@ RR_EXPORT void RR_GetState(void* panel, rmreport_state* out) {
   if (panel && out) Wnd(panel)->GetState(out);
 }
 RR_EXPORT int RR_GetRow(void* panel, int i, rmreport_row* out) { return panel ? Wnd(panel)->GetRow(i, out) : 0; }
+RR_EXPORT int RR_Key(void* panel, int key) { return panel ? Wnd(panel)->Key(key) : 0; }

@@ -1,8 +1,11 @@
 // The hot-sector report panel through its exported entry points, with a
 // host that serves sectors: the ranking, the checks on what the host hands
-// over, the keys, the wheel, the double click and the kinds.
+// over, the keys, the wheel, the double click and the kinds; the host's
+// title, columns and right-click menu.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QPixmap>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -22,6 +25,10 @@ struct fake_host {
   std::vector<rmreport_row> rows;
   int claim = -1;   // the count the host reports (-1: the rows it has)
   std::vector<int> opened, kinds, asked;
+  std::vector<int> menus;   // the sector of each right click
+  std::string title;
+  int titleClaim = -1;      // the length the host reports (-1: the title's)
+  int columns = RR_COLUMNS;
 };
 
 int Rows(void* c, int kind, rmreport_row* out, int max) {
@@ -34,6 +41,13 @@ int Rows(void* c, int kind, rmreport_row* out, int max) {
 void Open(void* c, int id) { static_cast<fake_host*>(c)->opened.push_back(id); }
 void Kind(void* c, int kind) { static_cast<fake_host*>(c)->kinds.push_back(kind); }
 int May(void*) { return 1; }
+void Menu(void* c, int, int, int id) { static_cast<fake_host*>(c)->menus.push_back(id); }
+int Title(void* c, char* out, int size) {
+  auto* h = static_cast<fake_host*>(c);
+  std::memcpy(out, h->title.data(), std::min((std::size_t)size, h->title.size()));   // no terminator of its own
+  return h->titleClaim >= 0 ? h->titleClaim : (int)h->title.size();
+}
+int Columns(void* c) { return static_cast<fake_host*>(c)->columns; }
 
 rmreport_row Row(int id, const char* name, float change, int members = 10) {
   rmreport_row r{};
@@ -74,8 +88,9 @@ protected:
   void TearDown() override {
     if (panel) destroy(panel);
   }
-  void Make(int kind = 2) {
-    const rmreport_host h{&host, &Rows, &Open, &Kind, &May};
+  void Make(int kind = 2, bool full = false) {
+    const rmreport_host h = full ? rmreport_host{&host, &Rows, &Open, &Kind, &May, &Menu, &Title, &Columns}
+                                 : rmreport_host{&host, &Rows, &Open, &Kind, &May};
     panel = create(&parent, &h, kind);
     ASSERT_NE(panel, nullptr);
     move(panel, 0, 0, 500, 400);
@@ -173,6 +188,78 @@ TEST_F(RmreportTest, AnotherKindAsksForItsRowsAndTellsTheHost) {
   const int builds = State().builds;
   refresh(panel);
   EXPECT_EQ(State().builds, builds + 1);
+}
+
+TEST_F(RmreportTest, TheRightButtonGoesToTheHostsMenuWithTheRowUnderIt) {
+  Make(2, true);
+  QWidget* w = Wnd();
+  ASSERT_NE(w, nullptr);
+  // Row 1 (401) under the point: selected first, then the host's menu.
+  QTest::mouseClick(w, Qt::RightButton, {}, QPoint(50, 40 + 20 + 2));
+  ASSERT_EQ(host.menus, std::vector<int>({401}));
+  EXPECT_EQ(State().selected, 1);
+  // On the header line nothing is selected anew: the row kept.
+  QTest::mouseClick(w, Qt::RightButton, {}, QPoint(50, 5));
+  ASSERT_EQ(host.menus.size(), 2u);
+  EXPECT_EQ(host.menus[1], 401);
+  // The context menu event of the mouse opens nothing more (the release did); the menu key does.
+  QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(50, 5), w->mapToGlobal(QPoint(50, 5)));
+  QCoreApplication::sendEvent(w, &mouse);
+  EXPECT_EQ(host.menus.size(), 2u);
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), w->mapToGlobal(QPoint(0, 0)));
+  QCoreApplication::sendEvent(w, &key);
+  ASSERT_EQ(host.menus.size(), 3u);
+  EXPECT_EQ(host.menus[2], 401);
+}
+
+TEST_F(RmreportTest, KeysThePagePassesOnMoveAndOpen) {
+  auto key = Entry<PFN_RR_Key>(lib, "RR_Key");
+  ASSERT_NE(key, nullptr);
+  Make(2);
+  struct key_case {
+    int vk, taken, selected;
+  };
+  for (const key_case& c : {key_case{40, 1, 0}, key_case{40, 1, 1}, key_case{35, 1, 3}, key_case{38, 1, 2},
+                            key_case{36, 1, 0}, key_case{65, 0, 0}, key_case{34, 1, 3}}) {
+    EXPECT_EQ(key(panel, c.vk), c.taken) << c.vk;
+    EXPECT_EQ(State().selected, c.selected) << c.vk;
+  }
+  EXPECT_EQ(key(panel, 13), 1);
+  EXPECT_EQ(host.opened, std::vector<int>({403}));
+  EXPECT_EQ(key(nullptr, 40), 0);
+}
+
+TEST_F(RmreportTest, ColumnsAndTitleFromTheHostAreChecked) {
+  struct column_case {
+    int claim, shown;
+  };
+  for (const column_case& c : {column_case{RR_PREMIUM_COLUMNS, RR_PREMIUM_COLUMNS}, column_case{RR_COLUMNS, RR_COLUMNS},
+                               column_case{0, RR_COLUMNS}, column_case{1000, RR_COLUMNS}, column_case{-3, RR_COLUMNS}}) {
+    host.columns = c.claim;
+    host.title = std::string(400, 'T');   // longer than the room
+    host.titleClaim = 100000;
+    host.rows[0].premium[0] = std::nanf("");
+    host.rows[0].marketShare = 500.f;
+    host.rows[0].turnover = -4.f;
+    host.rows[0].noAverage = 7;
+    Make(2, true);
+    EXPECT_EQ(State().columns, c.shown) << c.claim;
+    for (int i = 0; i < State().rows; ++i) {
+      rmreport_row r{};
+      ASSERT_TRUE(getRow(panel, i, &r));
+      EXPECT_TRUE(std::isfinite(r.premium[0]));
+      EXPECT_LE(r.marketShare, 100.f);
+      EXPECT_GE(r.turnover, 0.f);
+      EXPECT_TRUE(r.noAverage == 0 || r.noAverage == 1);
+    }
+    // A sector without an average goes behind those with one, beside the empty one.
+    EXPECT_EQ(IdAt(State().rows - 2), 401) << "rows " << State().rows;
+    EXPECT_EQ(IdAt(State().rows - 1), 403);
+    QPixmap shot = Wnd()->grab();   // draws the clamped title and the columns
+    EXPECT_FALSE(shot.isNull());
+    destroy(panel);
+    panel = nullptr;
+  }
 }
 
 }  // namespace
