@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/tools/quote-sim/sim_test_bytes.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_series.h"
@@ -20,22 +21,11 @@ constexpr int kDate = 20260105;
 constexpr int kClock = 10 * 60 + 30;
 
 SimOptions DayOptions(int clock = kClock) {
-  SimOptions o;
-  o.seed = 4;
-  o.date = kDate;
-  o.clockMinute = clock;
-  o.dayQuotes = true;
-  o.szCount = o.shCount = 50;
-  return o;
+  return simtest::DayOptions(4, kDate, clock, 50);
 }
 
-void Put16(Bytes& b, int v) {
-  b.push_back((unsigned char)v);
-  b.push_back((unsigned char)(v >> 8));
-}
-void Put32(Bytes& b, int v) {
-  for (int i = 0; i < 4; ++i) b.push_back((unsigned char)(v >> (8 * i)));
-}
+using simtest::Put16;
+using simtest::Put32;
 int I16(const Bytes& b, size_t off) { return (std::int16_t)(b[off] | b[off + 1] << 8); }
 int I32(const Bytes& b, size_t off) {
   std::int32_t v;

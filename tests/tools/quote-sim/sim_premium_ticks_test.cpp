@@ -9,6 +9,7 @@
 
 #include "net/wire/answer_keys.h"
 #include "net/wire/packed_number.h"
+#include "tests/tools/quote-sim/sim_test_bytes.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 
@@ -19,22 +20,11 @@ constexpr int kDate = 20260105;
 constexpr int kClock = 10 * 60 + 30;
 
 SimOptions DayOptions() {
-  SimOptions o;
-  o.seed = 4;
-  o.date = kDate;
-  o.clockMinute = kClock;
-  o.dayQuotes = true;
-  o.szCount = o.shCount = 50;
-  return o;
+  return simtest::DayOptions(4, kDate, kClock, 50);
 }
 
-void Put16(Bytes& b, int v) {
-  b.push_back((unsigned char)v);
-  b.push_back((unsigned char)(v >> 8));
-}
-void Put32(Bytes& b, int v) {
-  for (int i = 0; i < 4; ++i) b.push_back((unsigned char)(v >> (8 * i)));
-}
+using simtest::Put16;
+using simtest::Put32;
 
 SimRequest Request(unsigned short code, const SimSecurity& s, int value, int count) {
   SimRequest r;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/wire/answer_keys.h"
+#include "tests/tools/quote-sim/sim_test_bytes.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 
@@ -19,22 +20,11 @@ constexpr int kDate = 20260107;   // a Wednesday
 constexpr int kClock = 10 * 60 + 30;
 
 SimOptions DayOptions() {
-  SimOptions o;
-  o.seed = 6;
-  o.date = kDate;
-  o.clockMinute = kClock;
-  o.dayQuotes = true;
-  o.szCount = o.shCount = 40;
-  return o;
+  return simtest::DayOptions(6, kDate, kClock, 40);
 }
 
-void Put16(Bytes& b, int v) {
-  b.push_back((unsigned char)v);
-  b.push_back((unsigned char)(v >> 8));
-}
-void Put32(Bytes& b, int v) {
-  for (int i = 0; i < 4; ++i) b.push_back((unsigned char)(v >> (8 * i)));
-}
+using simtest::Put16;
+using simtest::Put32;
 template <class T>
 T At(const Bytes& b, std::size_t off) {
   T v{};
