@@ -78,7 +78,7 @@ int RemoveLastSortIndicator() {
 
 void CHistoryReport::SetWorkers(int workers) { g_workers = std::max(0, workers); }
 
-CHistoryReport::CHistoryReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+CHistoryReport::CHistoryReport(const unit_create_info* info) : CReportGrid(2, info, 2, 1) {
   m_date = g_ListDate > 0 ? g_ListDate : -1;
   m_sortColumn = g_SortIndicatorColumn;
   m_descending = 1;
@@ -301,43 +301,14 @@ void CHistoryReport::Sort() {
   });
 }
 
-void CHistoryReport::MeasureFont(CDC* dc) {
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
-  rowHeight = fontHeight + 7;
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
-  headerHeight = 2 * fontHeight + 16;
-  numberColumnWidth = (int)(2.2 * charWidth);
-}
-
 int CHistoryReport::ColumnWidth(int column) const {
   const int factor = column < 7 ? kFixed[column].factor : 9;
   return charWidth * factor / 2;
 }
 
-int CHistoryReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= 2 + columnCount) return 0;
-  int x = numberColumnWidth;
-  if (column < 2) {
-    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
-    *width = ColumnWidth(column);
-    return x;
-  }
-  x += ColumnWidth(0) + ColumnWidth(1);
-  if (column < 2 + firstColumn) return 0;
-  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
 std::string CHistoryReport::ColumnTitle(int column) const {
   if (column < 0 || column >= 71) return std::string();
-  std::string t = m_titles[column];
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, m_titles[column]);
 }
 
 std::string CHistoryReport::TitleText() const {
@@ -372,15 +343,7 @@ void CHistoryReport::Draw(CDC* dc) {
   CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
   MeasureFont(dc);
   const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
-    for (int c = 2 + firstColumn; c < 2 + columnCount; ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
+  CountVisibleColumns(d.right - d.left);
   CalcVisibleRange();
   g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
   CPen pen(PS_SOLID, 1, Colour(1));
@@ -403,14 +366,7 @@ void CHistoryReport::Draw(CDC* dc) {
       DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1, nullptr);
     }
   }
-  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%d", topRow + r + 1);
-  }
+  DrawRowLines(dc, d.right - d.left, Colour(7), 0);
   // Lines after the number column and after each column on screen.
   const int bottom = headerHeight + std::min(rowsToDraw, std::max(0, rowCount - topRow)) * rowHeight - 1;
   if (numberColumnWidth > 3) {
@@ -430,61 +386,7 @@ void CHistoryReport::Draw(CDC* dc) {
   g_DrawKit.RestoreFont(dc, oldFont);
 }
 
-LRESULT CHistoryReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < 2 + columnCount; ++c) ExportCell(m_titles[c]);
-      ExportEndLine();
-      const int from = exportAllRows ? 0 : topRow;
-      const int to = exportAllRows ? rowCount : std::min(rowCount, topRow + std::max(visibleRows, 0));
-      for (int r = from; r < to; ++r) {
-        for (int c = 0; c < 2 + columnCount; ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
-    }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
-    }
-    redrawReason = 2;
-    return 1;
-  }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CHistoryReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight) return;
-  int hit = -1;
-  for (int c = 0; c < 2 + columnCount; ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit == 0) {
-    m_sortColumn = 0;
-    m_descending = 0;
-  } else if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
+void CHistoryReport::ExportRows(int* from, int* to) const {
+  *from = exportAllRows ? 0 : topRow;
+  *to = exportAllRows ? rowCount : std::min(rowCount, topRow + std::max(visibleRows, 0));
 }

@@ -97,7 +97,7 @@ void ComputeHotMarketShares(std::vector<hot_sector_result>* results) {
     if (Valid(r.r[8])) r.r[4] = total > 0.0001 ? (float)(r.r[3] / total * 100.0) : 0.f;
 }
 
-CHotSectorReport::CHotSectorReport(const unit_create_info* info) : CGridBase(1, 1, info) {
+CHotSectorReport::CHotSectorReport(const unit_create_info* info) : CReportGrid(1, info, 1, 1) {
   m_start = m_end = g_ListDate;
   m_kind = std::clamp(g_HotSectorKind, 0, 6);
   m_noVScroll = 0;
@@ -408,8 +408,18 @@ std::string CHotSectorReport::ColumnTitle(int column) const {
   std::string t = kCaptions[column];
   if (column == 10) t = std::to_string(g_GridShortPeriod) + t;
   if (column == 11) t = std::to_string(g_GridLongPeriod) + t;
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, t);
+}
+
+std::string CHotSectorReport::ExportTitle(int column) const { return kCaptions[column]; }
+
+void CHotSectorReport::ChooseSortColumn(int column) {
+  if (column != m_sortColumn) {
+    m_sortColumn = column;
+    m_descending = 1;
+  } else {
+    m_descending = !m_descending;
+  }
 }
 
 std::string CHotSectorReport::TitleText() const {
@@ -448,21 +458,6 @@ int CHotSectorReport::ColumnWidth(int column) const {
   return (int)(charWidth * f * 0.5);
 }
 
-int CHotSectorReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= ColumnCount()) return 0;
-  int x = numberColumnWidth;
-  if (column == 0) {
-    *width = ColumnWidth(0);
-    return x;
-  }
-  x += ColumnWidth(0);
-  if (column < 1 + firstColumn) return 0;
-  for (int c = 1 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
 void CHotSectorReport::PageLeft() {
   if (firstColumn == 0) return;
   const RECT d = GetDataRect();
@@ -492,24 +487,9 @@ void CHotSectorReport::Draw(CDC* dc) {
   dc->FillSolidRect(0, 0, width, height, Colour(0));
   dc->SetBkMode(TRANSPARENT);
   CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
-  rowHeight = fontHeight + 7;
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
-  headerHeight = 2 * fontHeight + 16;
-  numberColumnWidth = (int)(2.2 * charWidth);
+  MeasureFont(dc);
   const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0);
-    for (int c = 1 + firstColumn; c < ColumnCount(); ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
+  CountVisibleColumns(d.right - d.left);
   CalcVisibleRange();
   g_DrawKit.TextOutF(nullptr, dc, 8, 2, Colour(3), "%s", TitleText().c_str());
   CPen pen(PS_SOLID, 1, Colour(1));
@@ -538,68 +518,7 @@ void CHotSectorReport::Draw(CDC* dc) {
       DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, left ? 1 : 0, left, nullptr);
     }
   }
-  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%4d", topRow + r + 1);
-  }
+  DrawRowLines(dc, d.right - d.left, Colour(7), 4);
   dc->SelectObject(oldPen);
   g_DrawKit.RestoreFont(dc, oldFont);
-}
-
-LRESULT CHotSectorReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < ColumnCount(); ++c) ExportCell(kCaptions[c]);
-      ExportEndLine();
-      for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < ColumnCount(); ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
-    }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
-    }
-    redrawReason = 2;
-    return 1;
-  }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CHotSectorReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight) return;
-  int hit = -1;
-  for (int c = 0; c < ColumnCount(); ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
 }

@@ -141,7 +141,7 @@ void ComputeIntervalRecord(const bar_record* bars, int n, int start, int end, co
   if (X >= 0.0001 && W >= 0.0001) out->item[10].value = (double)(float)(W - X) * 100.0 / X;
 }
 
-CIntervalReport::CIntervalReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+CIntervalReport::CIntervalReport(const unit_create_info* info) : CReportGrid(2, info, 2, 1) {
   if (g_IntervalEnd == 0) g_IntervalEnd = g_ListDate;
   m_end = g_IntervalEnd;
   if (g_IntervalStart == 0) g_IntervalStart = AddCalendarDays(m_end, -15);
@@ -313,10 +313,10 @@ void CIntervalReport::Sort() {
 std::string CIntervalReport::ColumnTitle(int column) const {
   const int v = ValueIndex(column);
   if (v < 0) return std::string();
-  std::string t = kTitles[v];
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, kTitles[v]);
 }
+
+std::string CIntervalReport::ExportTitle(int column) const { return kTitles[ValueIndex(column)]; }
 
 std::string CIntervalReport::TitleText() const {
   return std::string("区间分析报表--") + kKindNames[m_kind] + " 市场:" + m_domainName + " 区间:" +
@@ -351,45 +351,15 @@ int CIntervalReport::ColumnWidth(int column) const {
   return charWidth * kFactors[std::clamp(v, 0, 12)] / 2;
 }
 
-int CIntervalReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= 13) return 0;
-  int x = numberColumnWidth;
-  if (column < 2) {
-    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
-    *width = ColumnWidth(column);
-    return x;
-  }
-  x += ColumnWidth(0) + ColumnWidth(1);
-  if (column < 2 + firstColumn) return 0;
-  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
 void CIntervalReport::Draw(CDC* dc) {
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   dc->FillSolidRect(0, 0, width, height, Colour(0));
   dc->SetBkMode(TRANSPARENT);
   CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
+  MeasureFont(dc);
   rowHeight = (int)((fontHeight + 4) * 1.5);
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
-  headerHeight = 2 * fontHeight + 16;
-  numberColumnWidth = (int)(2.2 * charWidth);
   const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
-    for (int c = 2 + firstColumn; c < 13; ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
+  CountVisibleColumns(d.right - d.left);
   CalcVisibleRange();
   g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
   CPen pen(PS_SOLID, 1, Colour(1));
@@ -431,71 +401,7 @@ void CIntervalReport::Draw(CDC* dc) {
       DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, 0, nullptr);
     }
   }
-  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%d", topRow + r + 1);
-  }
+  DrawRowLines(dc, d.right - d.left, Colour(7), 0);
   dc->SelectObject(oldPen);
   g_DrawKit.RestoreFont(dc, oldFont);
-}
-
-LRESULT CIntervalReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < 13; ++c) ExportCell(kTitles[ValueIndex(c)]);
-      ExportEndLine();
-      for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < 13; ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
-    }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
-    }
-    redrawReason = 2;
-    return 1;
-  }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CIntervalReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight) return;
-  int hit = -1;
-  for (int c = 0; c < 13; ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit == 0) {
-    m_sortColumn = 0;
-    m_descending = 0;
-  } else if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
 }

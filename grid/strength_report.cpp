@@ -65,7 +65,7 @@ void ComputeStrength(const bar_record* bars, int n, const int params[5], strengt
   out->v[11] = bars[L].amount;
 }
 
-CStrengthReport::CStrengthReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+CStrengthReport::CStrengthReport(const unit_create_info* info) : CReportGrid(2, info, 0, 0) {
   m_date = g_ListDate > 0 ? g_ListDate : -1;
   for (int c = 0; c < 14; ++c) m_titles[c] = kTitles[c];
   columnCount = 12;
@@ -221,27 +221,9 @@ void CStrengthReport::Sort() {
 
 int CStrengthReport::ColumnWidth(int column) const { return charWidth * kFactors[std::clamp(column, 0, 13)] / 2; }
 
-int CStrengthReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= 14) return 0;
-  int x = numberColumnWidth;
-  if (column < 2) {
-    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
-    *width = ColumnWidth(column);
-    return x;
-  }
-  x += ColumnWidth(0) + ColumnWidth(1);
-  if (column < 2 + firstColumn) return 0;
-  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
 std::string CStrengthReport::ColumnTitle(int column) const {
   if (column < 0 || column >= 14) return std::string();
-  std::string t = m_titles[column];
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, m_titles[column]);
 }
 
 std::string CStrengthReport::TitleText() const {
@@ -270,24 +252,10 @@ void CStrengthReport::Draw(CDC* dc) {
   dc->FillSolidRect(0, 0, width, height, Colour(0));
   dc->SetBkMode(TRANSPARENT);
   CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
-  rowHeight = fontHeight + 7;
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
+  MeasureFont(dc);
   headerHeight = 3 * fontHeight + 22;   // one line more for the base
-  numberColumnWidth = (int)(2.2 * charWidth);
   const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
-    for (int c = 2 + firstColumn; c < 14; ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
+  CountVisibleColumns(d.right - d.left);
   CalcVisibleRange();
   g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
   CPen pen(PS_SOLID, 1, Colour(1));
@@ -326,71 +294,7 @@ void CStrengthReport::Draw(CDC* dc) {
                    nullptr);
     }
   }
-  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%d", topRow + r + 1);
-  }
+  DrawRowLines(dc, d.right - d.left, Colour(7), 0);
   dc->SelectObject(oldPen);
   g_DrawKit.RestoreFont(dc, oldFont);
-}
-
-LRESULT CStrengthReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < 14; ++c) ExportCell(m_titles[c]);
-      ExportEndLine();
-      for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < 14; ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
-    }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
-    }
-    redrawReason = 2;
-    return 1;
-  }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CStrengthReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight || local >= titleLineHeight + headerTextHeight) return;
-  int hit = -1;
-  for (int c = 0; c < 14; ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit == 0) {
-    m_sortColumn = 0;
-    m_descending = 0;
-  } else if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
 }

@@ -1,0 +1,136 @@
+// The shared painting, export and mouse handling of the report grids.
+#include "grid/report_grid.h"
+
+#include <algorithm>
+
+#include "common/draw_kit.h"
+#include "platform/gui/window.h"
+
+CReportGrid::CReportGrid(int frozenColumns, const unit_create_info* info, int sortColumn, int descending)
+    : CGridBase(frozenColumns, 1, info), m_sortColumn(sortColumn), m_descending(descending) {}
+
+int CReportGrid::GetColumnX(int column, int* width) {
+  *width = 0;
+  if (column < 0 || column >= ReportColumnCount()) return 0;
+  const int frozen = frozenColumns;
+  int x = numberColumnWidth;
+  if (column < frozen) {
+    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
+    *width = ColumnWidth(column);
+    return x;
+  }
+  for (int c = 0; c < frozen; ++c) x += ColumnWidth(c);
+  if (column < frozen + firstColumn) return 0;
+  for (int c = frozen + firstColumn; c < column; ++c) x += ColumnWidth(c);
+  *width = ColumnWidth(column);
+  return x;
+}
+
+void CReportGrid::MeasureFont(CDC* dc) {
+  const SIZE e = dc->GetTextExtent("试");
+  charWidth = std::max(1, (int)e.cx + 2);
+  fontHeight = std::max(1, (int)e.cy);
+  rowHeight = fontHeight + 7;
+  titleLineHeight = fontHeight + 6;
+  headerTextHeight = fontHeight + 6;
+  headerHeight = 2 * fontHeight + 16;
+  numberColumnWidth = (int)(2.2 * charWidth);
+}
+
+void CReportGrid::CountVisibleColumns(int width) {
+  visibleColumns = 0;
+  int x = numberColumnWidth;
+  for (int c = 0; c < frozenColumns; ++c) x += ColumnWidth(c);
+  const int columns = ReportColumnCount();
+  for (int c = frozenColumns + firstColumn; c < columns; ++c) {
+    x += ColumnWidth(c);
+    if (x > width) break;
+    ++visibleColumns;
+  }
+}
+
+void CReportGrid::ExportRows(int* from, int* to) const {
+  *from = 0;
+  *to = rowCount;
+}
+
+LRESULT CReportGrid::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    if (IsExporting()) {
+      const int columns = ReportColumnCount();
+      ExportCell(TitleText());
+      ExportEndLine();
+      for (int c = 0; c < columns; ++c) ExportCell(ExportTitle(c));
+      ExportEndLine();
+      int from = 0, to = 0;
+      ExportRows(&from, &to);
+      for (int r = from; r < to; ++r) {
+        for (int c = 0; c < columns; ++c) ExportCell(CellText(r, c));
+        ExportEndLine();
+      }
+      return 1;
+    }
+    if (rect.bottom - rect.top < 40) return 1;
+    PaintInMemory([this](CDC* dc) { Draw(dc); });
+    if (CDC* dc = BeginPaintDC()) {
+      DrawRowHighlight(dc);
+      EndPaintDC(dc);
+    }
+    redrawReason = 2;
+    return 1;
+  }
+  return CGridBase::ProcessMsg(message, wParam, lParam);
+}
+
+void CReportGrid::OnLButtonDown(int x, int y) {
+  const int local = y - rect.top;
+  if (local >= headerHeight) {
+    const int r = (local - headerHeight) / std::max(1, rowHeight);
+    if (topRow + r < rowCount) MoveHighlight(topRow + r);
+    return;
+  }
+  if (!OnColumnTitles(local)) return;
+  int hit = -1;
+  const int columns = ReportColumnCount();
+  for (int c = 0; c < columns; ++c) {
+    int w = 0;
+    const int cx = GetColumnX(c, &w);
+    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
+      hit = c;
+      break;
+    }
+  }
+  if (hit < 0) return;
+  ChooseSortColumn(hit);
+  Sort();
+  SetCurRow(0);
+  Redraw(2);
+}
+
+void CReportGrid::ChooseSortColumn(int column) {
+  if (column == 0) {
+    m_sortColumn = 0;
+    m_descending = 0;
+  } else if (column != m_sortColumn) {
+    m_sortColumn = column;
+    m_descending = 1;
+  } else {
+    m_descending = !m_descending;
+  }
+}
+
+std::string CReportGrid::MarkSorted(int column, std::string title) const {
+  if (column == m_sortColumn) title += m_descending ? "↓" : "↑";
+  return title;
+}
+
+void CReportGrid::DrawRowLines(CDC* dc, int width, COLORREF numberColour, int digits) {
+  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+    const int y = headerHeight + (r + 1) * rowHeight - 1;
+    dc->MoveTo(0, y);
+    dc->LineTo(width, y);
+    if (numberColumnWidth > 3)
+      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, numberColour,
+                              numberColumnWidth - 4, "%*d", digits, topRow + r + 1);
+  }
+}

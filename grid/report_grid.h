@@ -1,0 +1,58 @@
+// CReportGrid, the grid the reports of the report analysis view share: a
+// title line, a line of column titles (a click sorts by the column, again
+// reverses it) and one row per security or sector (a click selects it);
+// painted off screen with the row highlight on top, exported as the title
+// line, the column titles and every row's cells. UI thread only.
+#pragma once
+#include <string>
+
+#include "grid/grid_base.h"
+
+class CReportGrid : public CGridBase {
+public:
+  CReportGrid(int frozenColumns, const unit_create_info* info, int sortColumn, int descending);
+
+  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The frozen columns from the number column on, then the others from
+  // firstColumn on (0 width for a column scrolled off to the left).
+  int GetColumnX(int column, int* width) override;
+  // A header click sorts; a click on a row selects it.
+  void OnLButtonDown(int x, int y);
+  virtual void Sort() = 0;
+
+  int SortColumn() const { return m_sortColumn; }
+  int SortDescending() const { return m_descending; }
+  // The cell text (UTF-8) as drawn and exported; "--- " for no value.
+  virtual std::string CellText(int row, int column) const = 0;
+  // A column's title as drawn, with the sort arrow.
+  virtual std::string ColumnTitle(int column) const = 0;
+  virtual std::string TitleText() const = 0;
+
+protected:
+  // The columns exported and hit by a header click.
+  virtual int ReportColumnCount() const = 0;
+  // A column's title as exported (no sort arrow).
+  virtual std::string ExportTitle(int column) const = 0;
+  virtual int ColumnWidth(int column) const = 0;
+  virtual void Draw(CDC* dc) = 0;
+  // The rows exported: all of them unless the report says otherwise.
+  virtual void ExportRows(int* from, int* to) const;
+  // True when y (inside the grid) is on the line of column titles.
+  virtual bool OnColumnTitles(int localY) const { return localY >= titleLineHeight && localY < headerHeight; }
+  // The sort after a click on column: the code column always ascending, a
+  // new column descending, the same column reversed.
+  virtual void ChooseSortColumn(int column);
+  // title with the arrow of the sort when column is the sort column.
+  std::string MarkSorted(int column, std::string title) const;
+  // The sizes from the font selected in dc: a title line, a line of column
+  // titles, rows of the font height and 7 points.
+  void MeasureFont(CDC* dc);
+  // visibleColumns: the scrolled columns that fit in width after the frozen ones.
+  void CountVisibleColumns(int width);
+  // The separators under the rows and the row numbers, right-aligned in
+  // the number column and padded to digits (0 none).
+  void DrawRowLines(CDC* dc, int width, COLORREF numberColour, int digits);
+
+  int m_sortColumn;
+  int m_descending;
+};
