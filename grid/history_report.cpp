@@ -208,16 +208,7 @@ void CHistoryReport::Recalculate() {
 }
 
 void CHistoryReport::Compute() {
-  struct cleanup {
-    CHistoryReport* r;
-    std::unique_ptr<CProgressWnd> progress;
-    std::unique_ptr<CCalcBusyGuard> busy;
-    ~cleanup() {
-      if (progress) progress->DestroyWindow();
-      r->m_calculating = false;
-    }
-  } scope{this, nullptr, nullptr};
-  m_calculating = true;
+  Calculation scope(this);
   ReadCalendar();
   if (rowCount <= 0) return;
   int maxNo = 0;
@@ -231,13 +222,8 @@ void CHistoryReport::Compute() {
   o.adjust = g_HisViewAdjust ? 1 : 0;
   o.workers = g_workers;
   for (int i = 0; i < g_SortIndicatorCount && i < 4; ++i) o.formulas.push_back(g_SortIndicators[i].formula);
-  if (owner && owner->GetSafeHwnd()) {
-    scope.progress = std::make_unique<CProgressWnd>();
-    scope.progress->GoModal("正在计算，请稍等...");
-    scope.progress->SetRange(0, rowCount, 3);
-  }
-  scope.busy = std::make_unique<CCalcBusyGuard>();
-  CProgressWnd* progress = scope.progress.get();
+  scope.Begin(rowCount, 3);
+  CProgressWnd* progress = scope.Progress();
   o.poll = [progress](int done, int) {
     if (!progress) return true;
     progress->SetPos(done);
@@ -252,7 +238,7 @@ void CHistoryReport::Compute() {
   }
   m_tableDate = m_date;
   if (done < rowCount) {
-    scope.progress.reset();
+    scope.CloseProgress();
     AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
   }
 }

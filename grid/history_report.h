@@ -55,7 +55,6 @@ public:
 
   int Date() const { return m_date; }
   int ShownDate() const { return m_tableDate; }
-  bool Calculating() const { return m_calculating; }
   bool Filled() const { return m_filled; }
   const std::string& DomainName() const { return m_domainName; }
   std::string CellText(int row, int column) const override;
@@ -84,7 +83,6 @@ private:
 
   int m_date = -1;
   int m_tableDate = -1;   // the date the table holds figures of
-  bool m_calculating = false;
   bool m_filled = false;
   std::string m_domainName;
   std::string m_titles[71];

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "common/calc_engine.h"
 #include "common/draw_kit.h"
+#include "controls/progress_wnd.h"
 #include "platform/gui/window.h"
 
 CReportGrid::CReportGrid(int frozenColumns, const unit_create_info* info, int sortColumn, int descending)
@@ -48,6 +50,26 @@ void CReportGrid::CountVisibleColumns(int width) {
     ++visibleColumns;
   }
 }
+
+CReportGrid::Calculation::Calculation(CReportGrid* report) : m_report(report) { m_report->m_calculating = true; }
+
+CReportGrid::Calculation::~Calculation() {
+  if (m_progress) m_progress->DestroyWindow();
+  m_report->m_calculating = false;
+}
+
+void CReportGrid::Calculation::Begin(int range, int step, bool withProgress) {
+  if (withProgress && m_report->owner && m_report->owner->GetSafeHwnd()) {
+    m_progress = std::make_unique<CProgressWnd>();
+    m_progress->GoModal("正在计算，请稍等...");
+    m_progress->SetRange(0, range, step);
+  }
+  m_busy = std::make_unique<CCalcBusyGuard>();
+}
+
+void CReportGrid::Calculation::CloseProgress() { m_progress.reset(); }
+
+void CReportGrid::Calculation::EndBusy() { m_busy.reset(); }
 
 void CReportGrid::ExportRows(int* from, int* to) const {
   *from = 0;

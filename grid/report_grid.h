@@ -4,9 +4,13 @@
 // painted off screen with the row highlight on top, exported as the title
 // line, the column titles and every row's cells. UI thread only.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "grid/grid_base.h"
+
+class CCalcBusyGuard;
+class CProgressWnd;
 
 class CReportGrid : public CGridBase {
 public:
@@ -22,6 +26,7 @@ public:
 
   int SortColumn() const { return m_sortColumn; }
   int SortDescending() const { return m_descending; }
+  bool Calculating() const { return m_calculating; }
   // The cell text (UTF-8) as drawn and exported; "--- " for no value.
   virtual std::string CellText(int row, int column) const = 0;
   // A column's title as drawn, with the sort arrow.
@@ -29,6 +34,26 @@ public:
   virtual std::string TitleText() const = 0;
 
 protected:
+  // One computation of the report: the report is calculating while it
+  // lives; Begin opens the progress window (with an owner window only) and
+  // marks the calculation engine busy; the window is closed at the end.
+  class Calculation {
+  public:
+    explicit Calculation(CReportGrid* report);
+    ~Calculation();
+    Calculation(const Calculation&) = delete;
+    Calculation& operator=(const Calculation&) = delete;
+    void Begin(int range, int step, bool withProgress = true);
+    CProgressWnd* Progress() const { return m_progress.get(); }
+    void CloseProgress();
+    void EndBusy();
+
+  private:
+    CReportGrid* m_report;
+    std::unique_ptr<CProgressWnd> m_progress;
+    std::unique_ptr<CCalcBusyGuard> m_busy;
+  };
+
   // The columns exported and hit by a header click.
   virtual int ReportColumnCount() const = 0;
   // A column's title as exported (no sort arrow).
@@ -55,4 +80,5 @@ protected:
 
   int m_sortColumn;
   int m_descending;
+  bool m_calculating = false;
 };

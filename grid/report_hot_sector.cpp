@@ -270,36 +270,27 @@ bool CHotSectorReport::IntervalValues(int no, hot_member_values* v) {
 
 void CHotSectorReport::Calculate(int) {
   if (m_calculating) return;   // a message that arrives while the progress window pumps waits for the next
-  struct cleanup {
+  Calculation scope(this);
+  struct cache_cleanup {   // the members' figures are kept for one calculation only
     CHotSectorReport* r;
-    std::unique_ptr<CProgressWnd> progress;
-    std::unique_ptr<CCalcBusyGuard> busy;
-    ~cleanup() {
-      if (progress) progress->DestroyWindow();
-      r->m_calculating = false;
+    ~cache_cleanup() {
       r->m_cacheKey.clear();
       r->m_cache.clear();
     }
-  } scope{this, nullptr, nullptr};
-  m_calculating = true;
+  } cacheScope{this};
   m_cacheKey.clear();
   m_cache.clear();
   const bool today = TodayMode();
   const int n = (int)m_ids.size();
-  if (!today && owner && owner->GetSafeHwnd()) {
-    scope.progress = std::make_unique<CProgressWnd>();
-    scope.progress->GoModal("正在计算，请稍等...");
-    scope.progress->SetRange(0, n, 1);
-  }
-  scope.busy = std::make_unique<CCalcBusyGuard>();
+  scope.Begin(n, 1, !today);
   std::vector<std::int16_t> members((std::size_t)kMaxListStocks);
   std::vector<hot_member_values> values;
   for (int row = 0; row < n; ++row) {
-    if (scope.progress) {
-      scope.progress->SetText("%s...", m_names[(std::size_t)row].c_str());
-      scope.progress->StepIt();
-      if (scope.progress->PeekAndPump(1)) {
-        scope.progress.reset();
+    if (scope.Progress()) {
+      scope.Progress()->SetText("%s...", m_names[(std::size_t)row].c_str());
+      scope.Progress()->StepIt();
+      if (scope.Progress()->PeekAndPump(1)) {
+        scope.CloseProgress();
         // The rows after it keep what they showed.
         AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
         break;
@@ -347,7 +338,7 @@ void CHotSectorReport::Calculate(int) {
     }
   }
   ComputeHotMarketShares(&m_results);
-  scope.busy.reset();
+  scope.EndBusy();
   Sort();
   ApplyColors();
   Redraw(2);

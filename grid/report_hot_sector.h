@@ -73,7 +73,6 @@ public:
   int StartDate() const { return m_start; }
   int EndDate() const { return m_end; }
   bool TodayMode() const;
-  bool Calculating() const { return m_calculating; }
   int BuildCount() const { return m_builds; }
   int RowCountOfKind() const { return (int)m_ids.size(); }
   int SectorIdOfRow(int displayRow) const;
@@ -103,7 +102,6 @@ private:
   int m_start = 0, m_end = 0;
   int m_embedded = 0;
   int m_builds = 0;
-  bool m_calculating = false;
   bool m_testRows = false;
   std::vector<int> m_ids;              // sector id of each row
   std::vector<std::string> m_names;    // UTF-8

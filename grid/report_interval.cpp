@@ -216,16 +216,7 @@ void CIntervalReport::Recalculate() {
 }
 
 void CIntervalReport::Compute() {
-  struct cleanup {
-    CIntervalReport* r;
-    std::unique_ptr<CProgressWnd> progress;
-    std::unique_ptr<CCalcBusyGuard> busy;
-    ~cleanup() {
-      if (progress) progress->DestroyWindow();
-      r->m_calculating = false;
-    }
-  } scope{this, nullptr, nullptr};
-  m_calculating = true;
+  Calculation scope(this);
   if (PageServices().refreshAllQuotesIfStale) PageServices().refreshAllQuotesIfStale(600);
   for (int m = 0; m < 2; ++m) {
     security_record* idx = g_StockTable ? g_StockTable->FindStock(m == 1 ? "999999" : "399001", m) : nullptr;
@@ -236,17 +227,12 @@ void CIntervalReport::Compute() {
   for (int i = 0; i < rowCount; ++i) maxNo = std::max<int>(maxNo, rows[i] < 10000 ? rows[i] : 0);
   m_records.assign((std::size_t)maxNo + 1, interval_record{});
   m_has.assign((std::size_t)maxNo + 1, 0);
-  if (owner && owner->GetSafeHwnd()) {
-    scope.progress = std::make_unique<CProgressWnd>();
-    scope.progress->GoModal("正在计算，请稍等...");
-    scope.progress->SetRange(0, rowCount, 3);
-  }
-  scope.busy = std::make_unique<CCalcBusyGuard>();
+  scope.Begin(rowCount, 3);
   for (int i = 0; i < rowCount; ++i) {
-    if (i % 10 == 0 && scope.progress) {
-      scope.progress->SetPos(i);
-      if (scope.progress->PeekAndPump(1)) {
-        scope.progress.reset();
+    if (i % 10 == 0 && scope.Progress()) {
+      scope.Progress()->SetPos(i);
+      if (scope.Progress()->PeekAndPump(1)) {
+        scope.CloseProgress();
         // The rows not reached have no figures.
         AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
         break;

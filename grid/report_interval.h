@@ -70,7 +70,6 @@ public:
   int Kind() const { return m_kind; }
   int StartDate() const { return m_start; }
   int EndDate() const { return m_end; }
-  bool Calculating() const { return m_calculating; }
   bool Filled() const { return m_filled; }
   // The value index shown in display column c under the current kind.
   int ValueIndex(int column) const;
@@ -93,7 +92,7 @@ private:
 
   int m_start = 0, m_end = 0;
   int m_kind = 0;
-  bool m_calculating = false, m_filled = false;
+  bool m_filled = false;
   double m_marketAmount[2] = {kIntervalNoValue, kIntervalNoValue};
   std::string m_domainName;
   std::vector<interval_record> m_records;   // by stock number, sized by the rows

@@ -38,7 +38,6 @@ public:
 
   int BaseStock() const { return m_base; }
   bool Filled() const { return m_filled; }
-  bool Calculating() const { return m_calculating; }
   const strength_record* Record(int stockNumber) const;
   const strength_record& BaseRecord() const { return m_baseRecord; }
   std::string CellText(int row, int column) const override;
@@ -63,7 +62,7 @@ private:
 
   int m_date = -1;
   int m_base = -1, m_prevBase = -1;
-  bool m_filled = false, m_calculating = false;
+  bool m_filled = false;
   std::string m_domainName;
   std::string m_titles[14];
   strength_record m_baseRecord{};
