@@ -255,36 +255,9 @@ float CHistoryReport::Value(int no, int index) const {
 }
 
 void CHistoryReport::Sort() {
+  if (SortByCodeOrName()) return;
   const int c = m_sortColumn;
-  std::int16_t* first = rows;
-  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
-  if (c == 0) {
-    std::sort(first, last);
-    m_descending = 0;
-    return;
-  }
-  if (c == 1) {
-    std::vector<std::string> names(m_records.size() + 1);
-    auto key = [&](std::int16_t no) {
-      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
-    };
-    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-      const std::string ka = key(a), kb = key(b);
-      const int cmp = std::memcmp(ka.data(), kb.data(), std::min(ka.size(), kb.size()));
-      const int r = cmp != 0 ? cmp : (int)ka.size() - (int)kb.size();
-      if (r != 0) return m_descending ? r > 0 : r < 0;
-      return a < b;
-    });
-    return;
-  }
-  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-    const float va = Value(a, c - 2), vb = Value(b, c - 2);
-    const bool na = NoValue(va), nb = NoValue(vb);
-    if (na != nb) return nb;   // rows without a value behind all others, whichever the direction
-    if (va != vb) return m_descending ? va > vb : va < vb;
-    return a < b;
-  });
+  SortByValue([&](std::int16_t no) { return Value(no, c - 2); }, [](float v) { return NoValue(v); });
 }
 
 int CHistoryReport::ColumnWidth(int column) const {

@@ -2,10 +2,12 @@
 #include "grid/report_grid.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/calc_engine.h"
 #include "common/draw_kit.h"
 #include "controls/progress_wnd.h"
+#include "data/stock_table.h"
 #include "platform/gui/window.h"
 
 CReportGrid::CReportGrid(int frozenColumns, const unit_create_info* info, int sortColumn, int descending)
@@ -139,6 +141,29 @@ void CReportGrid::ChooseSortColumn(int column) {
   } else {
     m_descending = !m_descending;
   }
+}
+
+bool CReportGrid::SortByCodeOrName() {
+  std::int16_t* first = rows;
+  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
+  if (m_sortColumn == 0) {
+    std::sort(first, last);
+    m_descending = 0;
+    return true;
+  }
+  if (m_sortColumn != 1) return false;
+  auto key = [](std::int16_t no) {
+    const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+    return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
+  };
+  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
+    const std::string ka = key(a), kb = key(b);
+    const int cmp = std::memcmp(ka.data(), kb.data(), std::min(ka.size(), kb.size()));
+    const int r = cmp != 0 ? cmp : (int)ka.size() - (int)kb.size();
+    if (r != 0) return m_descending ? r > 0 : r < 0;
+    return a < b;
+  });
+  return true;
 }
 
 std::string CReportGrid::MarkSorted(int column, std::string title) const {

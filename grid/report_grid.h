@@ -4,6 +4,8 @@
 // painted off screen with the row highlight on top, exported as the title
 // line, the column titles and every row's cells. UI thread only.
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -67,6 +69,21 @@ protected:
   // The sort after a click on column: the code column always ascending, a
   // new column descending, the same column reversed.
   virtual void ChooseSortColumn(int column);
+  // The rows of securities by code (column 0, always ascending) or by name
+  // (column 1, in GBK byte order); false for another sort column.
+  bool SortByCodeOrName();
+  // The rows by value(stock number), those where noValue(value) holds behind
+  // all others whichever the direction; equal values in stock number order.
+  template <class Value, class NoValue>
+  void SortByValue(Value value, NoValue noValue) {
+    std::stable_sort(rows, rows + std::clamp(rowCount, 0, kGridRows), [&](std::int16_t a, std::int16_t b) {
+      const auto va = value(a), vb = value(b);
+      const bool na = noValue(va), nb = noValue(vb);
+      if (na != nb) return nb;
+      if (va != vb) return m_descending ? va > vb : va < vb;
+      return a < b;
+    });
+  }
   // title with the arrow of the sort when column is the sort column.
   std::string MarkSorted(int column, std::string title) const;
   // The sizes from the font selected in dc: a title line, a line of column

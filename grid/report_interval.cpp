@@ -268,32 +268,8 @@ double CIntervalReport::SortValue(int no) const {
 }
 
 void CIntervalReport::Sort() {
-  std::int16_t* first = rows;
-  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
-  if (m_sortColumn == 0) {
-    std::sort(first, last);
-    m_descending = 0;
-    return;
-  }
-  if (m_sortColumn == 1) {
-    auto key = [](std::int16_t no) {
-      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
-    };
-    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-      const std::string ka = key(a), kb = key(b);
-      if (ka != kb) return m_descending ? ka > kb : ka < kb;
-      return a < b;
-    });
-    return;
-  }
-  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-    const double va = SortValue(a), vb = SortValue(b);
-    const bool na = !Valid(va), nb = !Valid(vb);
-    if (na != nb) return nb;   // rows without a value behind all others, whichever the direction
-    if (va != vb) return m_descending ? va > vb : va < vb;
-    return a < b;
-  });
+  if (SortByCodeOrName()) return;
+  SortByValue([&](std::int16_t no) { return SortValue(no); }, [](double v) { return !Valid(v); });
 }
 
 std::string CIntervalReport::ColumnTitle(int column) const {

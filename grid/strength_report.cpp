@@ -176,33 +176,9 @@ float CStrengthReport::Value(int no, int index) const {
 }
 
 void CStrengthReport::Sort() {
-  std::int16_t* first = rows;
-  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
+  if (SortByCodeOrName()) return;
   const int c = m_sortColumn;
-  if (c == 0) {
-    std::sort(first, last);
-    m_descending = 0;
-    return;
-  }
-  if (c == 1) {
-    auto key = [](std::int16_t no) {
-      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
-    };
-    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-      const std::string ka = key(a), kb = key(b);
-      if (ka != kb) return m_descending ? ka > kb : ka < kb;
-      return a < b;
-    });
-    return;
-  }
-  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-    const float va = Value(a, c - 2), vb = Value(b, c - 2);
-    const bool na = !Valid(va), nb = !Valid(vb);
-    if (na != nb) return nb;
-    if (va != vb) return m_descending ? va > vb : va < vb;
-    return a < b;
-  });
+  SortByValue([&](std::int16_t no) { return Value(no, c - 2); }, [](float v) { return !Valid(v); });
 }
 
 int CStrengthReport::ColumnWidth(int column) const { return charWidth * kFactors[std::clamp(column, 0, 13)] / 2; }
