@@ -105,16 +105,9 @@ CHistoryReport::~CHistoryReport() {
 }
 
 void CHistoryReport::SetDomain(int sector, int type) {
-  CGridBase::SetDomain(sector, type);
-  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  TakeDomain(sector, type);
+  TitleOwner();
   Recalculate();
-}
-
-void CHistoryReport::Show() {
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
-  ApplyColors();
-  Redraw(2);
 }
 
 void CHistoryReport::ReadCalendar() {

@@ -51,12 +51,10 @@ public:
   void StepDay(int step);
   void Recalculate();
   void Sort() override;
-  void Show();
 
   int Date() const { return m_date; }
   int ShownDate() const { return m_tableDate; }
   bool Filled() const { return m_filled; }
-  const std::string& DomainName() const { return m_domainName; }
   std::string CellText(int row, int column) const override;
   std::string ColumnTitle(int column) const override;
   std::string TitleText() const override;
@@ -84,7 +82,6 @@ private:
   int m_date = -1;
   int m_tableDate = -1;   // the date the table holds figures of
   bool m_filled = false;
-  std::string m_domainName;
   std::string m_titles[71];
   std::string m_indicatorText;   // the indicators and parameters the table was computed with
   std::vector<int> m_calendar;

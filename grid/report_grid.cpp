@@ -7,6 +7,7 @@
 #include "common/calc_engine.h"
 #include "common/draw_kit.h"
 #include "controls/progress_wnd.h"
+#include "data/block.h"
 #include "data/stock_table.h"
 #include "platform/gui/window.h"
 
@@ -72,6 +73,21 @@ void CReportGrid::Calculation::Begin(int range, int step, bool withProgress) {
 void CReportGrid::Calculation::CloseProgress() { m_progress.reset(); }
 
 void CReportGrid::Calculation::EndBusy() { m_busy.reset(); }
+
+void CReportGrid::TakeDomain(int sector, int type) {
+  CGridBase::SetDomain(sector, type);
+  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
+}
+
+void CReportGrid::TitleOwner() {
+  if (owner) owner->SetWindowText("报表分析-" + WindowName());
+}
+
+void CReportGrid::Show() {
+  TitleOwner();
+  ApplyColors();
+  Redraw(2);
+}
 
 void CReportGrid::ExportRows(int* from, int* to) const {
   *from = 0;

@@ -25,10 +25,14 @@ public:
   // A header click sorts; a click on a row selects it.
   void OnLButtonDown(int x, int y);
   virtual void Sort() = 0;
+  // Back on screen: the owner window titled, the colours and a full redraw.
+  void Show();
 
   int SortColumn() const { return m_sortColumn; }
   int SortDescending() const { return m_descending; }
   bool Calculating() const { return m_calculating; }
+  // The list or sector the rows come from (UTF-8).
+  const std::string& DomainName() const { return m_domainName; }
   // The cell text (UTF-8) as drawn and exported; "--- " for no value.
   virtual std::string CellText(int row, int column) const = 0;
   // A column's title as drawn, with the sort arrow.
@@ -56,6 +60,12 @@ protected:
     std::unique_ptr<CCalcBusyGuard> m_busy;
   };
 
+  // What the owner window's title names after "报表分析-": the domain.
+  virtual std::string WindowName() const { return m_domainName; }
+  // The base's domain, then its name from the list type or the sector.
+  void TakeDomain(int sectorId, int listType);
+  // The owner window titled "报表分析-" and the window name.
+  void TitleOwner();
   // The columns exported and hit by a header click.
   virtual int ReportColumnCount() const = 0;
   // A column's title as exported (no sort arrow).
@@ -98,4 +108,5 @@ protected:
   int m_sortColumn;
   int m_descending;
   bool m_calculating = false;
+  std::string m_domainName;
 };

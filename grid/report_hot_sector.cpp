@@ -122,7 +122,7 @@ int CHotSectorReport::SetKind(int kind) {
   columnCount = ColumnCount() - 1;
   curRow = topRow = firstColumn = 0;
   if (m_tabBar) m_tabBar->SetCurSel(m_kind);
-  if (owner) owner->SetWindowText(std::string("报表分析-") + kKindNames[m_kind]);
+  TitleOwner();
   return BuildRows();
 }
 
@@ -402,6 +402,8 @@ std::string CHotSectorReport::ColumnTitle(int column) const {
   return MarkSorted(column, t);
 }
 
+std::string CHotSectorReport::WindowName() const { return kKindNames[m_kind]; }
+
 std::string CHotSectorReport::ExportTitle(int column) const { return kCaptions[column]; }
 
 void CHotSectorReport::ChooseSortColumn(int column) {
@@ -459,12 +461,6 @@ void CHotSectorReport::PageLeft() {
   }
   Redraw(2);
   ApplyColors();
-}
-
-void CHotSectorReport::Show() {
-  if (owner) owner->SetWindowText(std::string("报表分析-") + kKindNames[m_kind]);
-  ApplyColors();
-  Redraw(2);
 }
 
 void CHotSectorReport::Hide() {

@@ -66,7 +66,6 @@ public:
   // The selected sector as a list for the quote grid: -2 favourites, -1
   // condition stocks, user sector k as k, other sectors by id; -3 none.
   int SelectedSectorValue() const;
-  void Show();
   void Hide();
 
   int Kind() const { return m_kind; }
@@ -87,6 +86,8 @@ public:
 protected:
   int ReportColumnCount() const override { return ColumnCount(); }
   std::string ExportTitle(int column) const override;
+  // The kind of sectors shown.
+  std::string WindowName() const override;
   // The first column (the sector's name) sorts like the others.
   void ChooseSortColumn(int column) override;
 

@@ -157,16 +157,9 @@ CIntervalReport::~CIntervalReport() {
 }
 
 void CIntervalReport::SetDomain(int sector, int type) {
-  CGridBase::SetDomain(sector, type);
-  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  TakeDomain(sector, type);
+  TitleOwner();
   Recalculate();
-}
-
-void CIntervalReport::Show() {
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
-  ApplyColors();
-  Redraw(2);
 }
 
 std::vector<int> ReadShanghaiCalendar() {

@@ -65,7 +65,6 @@ public:
   void SetKindDirect(int kind) { if (kind >= 0 && kind <= 3) m_kind = kind; }
   void Recalculate();
   void Sort() override;
-  void Show();
 
   int Kind() const { return m_kind; }
   int StartDate() const { return m_start; }
@@ -94,7 +93,6 @@ private:
   int m_kind = 0;
   bool m_filled = false;
   double m_marketAmount[2] = {kIntervalNoValue, kIntervalNoValue};
-  std::string m_domainName;
   std::vector<interval_record> m_records;   // by stock number, sized by the rows
   std::vector<unsigned char> m_has;
 };

@@ -73,19 +73,12 @@ CStrengthReport::CStrengthReport(const unit_create_info* info) : CReportGrid(2, 
 }
 
 void CStrengthReport::SetDomain(int sector, int type) {
-  CGridBase::SetDomain(sector, type);
-  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
+  TakeDomain(sector, type);
   const bool special = listType < 0 || (listType >= 15 && listType <= 21);
   m_base = special || !g_StockTable ? -1 : g_StockTable->FindIndex("999999", 1);
   m_prevBase = -1;
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  TitleOwner();
   Recalculate();
-}
-
-void CStrengthReport::Show() {
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
-  ApplyColors();
-  Redraw(2);
 }
 
 bool CStrengthReport::ComputeStock(int stock, strength_record* out) const {

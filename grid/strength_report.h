@@ -34,7 +34,6 @@ public:
   void SetBaseStock(int stock);
   void SetBaseFromCurrent() { SetBaseStock(GetCurStock()); }
   void Sort() override;
-  void Show();
 
   int BaseStock() const { return m_base; }
   bool Filled() const { return m_filled; }
@@ -63,7 +62,6 @@ private:
   int m_date = -1;
   int m_base = -1, m_prevBase = -1;
   bool m_filled = false;
-  std::string m_domainName;
   std::string m_titles[14];
   strength_record m_baseRecord{};
   std::vector<strength_record> m_records;   // by stock number, sized by the rows
