@@ -288,37 +288,20 @@ std::string CHistoryReport::CellText(int row, int column) const {
   }
 }
 
-void CHistoryReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  MeasureFont(dc);
-  const RECT d = GetDataRect();
-  CountVisibleColumns(d.right - d.left);
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
-  for (int c = 0; c < 2 + columnsToDraw; ++c) {
-    const int column = c < 2 ? c : c + firstColumn;
-    if (column >= 2 + columnCount) break;
-    const std::string t = ColumnTitle(column);
-    DrawCellText(dc, -1, column, 0, t.c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0, nullptr);
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const int no = rows[topRow + r];
-      COLORREF colour = Colour(7);
-      if (column == 0 || column == 1) colour = Colour(8);
-      else if (column == 2) {
-        const float v = Value(no, 0);
-        colour = NoValue(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
-      } else if (column >= 7 && !NoValue(Value(no, column - 2))) colour = Colour(9);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1, nullptr);
-    }
+void CHistoryReport::DrawColumn(CDC* dc, int column) {
+  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+    const int no = rows[topRow + r];
+    COLORREF colour = Colour(7);
+    if (column == 0 || column == 1) colour = Colour(8);
+    else if (column == 2) {
+      const float v = Value(no, 0);
+      colour = NoValue(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
+    } else if (column >= 7 && !NoValue(Value(no, column - 2))) colour = Colour(9);
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1, nullptr);
   }
-  DrawRowLines(dc, d.right - d.left, Colour(7), 0);
+}
+
+void CHistoryReport::DrawAfterRows(CDC* dc, int width) {
   // Lines after the number column and after each column on screen.
   const int bottom = headerHeight + std::min(rowsToDraw, std::max(0, rowCount - topRow)) * rowHeight - 1;
   if (numberColumnWidth > 3) {
@@ -330,12 +313,10 @@ void CHistoryReport::Draw(CDC* dc) {
     if (column >= 2 + columnCount) break;
     int w = 0;
     const int x = GetColumnX(column, &w) + w - 1;
-    if (w <= 0 || x >= d.right - d.left) continue;
+    if (w <= 0 || x >= width) continue;
     dc->MoveTo(x, titleLineHeight);
     dc->LineTo(x, bottom);
   }
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
 }
 
 void CHistoryReport::ExportRows(int* from, int* to) const {

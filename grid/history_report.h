@@ -75,7 +75,8 @@ protected:
 private:
   void Compute();
   void ReadCalendar();
-  void Draw(CDC* dc) override;
+  void DrawAfterRows(CDC* dc, int width) override;
+  void DrawColumn(CDC* dc, int column) override;
   float Value(int stockNumber, int index) const;
   int ColumnWidth(int column) const override;
 

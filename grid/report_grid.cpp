@@ -6,6 +6,7 @@
 
 #include "common/calc_engine.h"
 #include "common/draw_kit.h"
+#include "common/state/look_settings.h"
 #include "controls/progress_wnd.h"
 #include "data/block.h"
 #include "data/stock_table.h"
@@ -87,6 +88,35 @@ void CReportGrid::Show() {
   TitleOwner();
   ApplyColors();
   Redraw(2);
+}
+
+void CReportGrid::Draw(CDC* dc) {
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  dc->FillSolidRect(0, 0, width, height, g_ColorsExt[0]);
+  dc->SetBkMode(TRANSPARENT);
+  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
+  MeasureFont(dc);
+  AdjustSizes();
+  const RECT d = GetDataRect();
+  CountVisibleColumns(d.right - d.left);
+  CalcVisibleRange();
+  g_DrawKit.TextOutF(nullptr, dc, m_titleX, m_titleY, g_ColorsExt[3], "%s", TitleText().c_str());
+  CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
+  CPen* oldPen = dc->SelectObject(&pen);
+  dc->MoveTo(0, headerHeight - 1);
+  dc->LineTo(d.right - d.left, headerHeight - 1);
+  const int columns = ReportColumnCount();
+  for (int c = 0; c < frozenColumns + columnsToDraw; ++c) {
+    const int column = c < frozenColumns ? c : c + firstColumn;
+    if (column >= columns) break;
+    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? g_ColorsExt[4] : g_ColorsExt[3],
+                 0, 0, nullptr);
+    DrawColumn(dc, column);
+  }
+  DrawRowLines(dc, d.right - d.left, g_ColorsExt[7], m_numberDigits);
+  DrawAfterRows(dc, d.right - d.left);
+  dc->SelectObject(oldPen);
+  g_DrawKit.RestoreFont(dc, oldFont);
 }
 
 void CReportGrid::ExportRows(int* from, int* to) const {

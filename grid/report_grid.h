@@ -71,7 +71,15 @@ protected:
   // A column's title as exported (no sort arrow).
   virtual std::string ExportTitle(int column) const = 0;
   virtual int ColumnWidth(int column) const = 0;
-  virtual void Draw(CDC* dc) = 0;
+  // The report drawn off screen: the background, the sizes, the title
+  // line, each column on screen with its title, then the row lines.
+  void Draw(CDC* dc);
+  // The sizes after MeasureFont, for a report of other sizes.
+  virtual void AdjustSizes() {}
+  // The cells of one column on screen (its title is drawn).
+  virtual void DrawColumn(CDC* dc, int column) = 0;
+  // Anything over the rows once they are drawn (the pen of the lines selected).
+  virtual void DrawAfterRows(CDC*, int) {}
   // The rows exported: all of them unless the report says otherwise.
   virtual void ExportRows(int* from, int* to) const;
   // True when y (inside the grid) is on the line of column titles.
@@ -109,4 +117,6 @@ protected:
   int m_descending;
   bool m_calculating = false;
   std::string m_domainName;
+  int m_titleX = 4, m_titleY = 3;   // where the title line is drawn
+  int m_numberDigits = 0;           // the row numbers padded to
 };

@@ -98,6 +98,9 @@ void ComputeHotMarketShares(std::vector<hot_sector_result>* results) {
 }
 
 CHotSectorReport::CHotSectorReport(const unit_create_info* info) : CReportGrid(1, info, 1, 1) {
+  m_titleX = 8;
+  m_titleY = 2;
+  m_numberDigits = 4;
   m_start = m_end = g_ListDate;
   m_kind = std::clamp(g_HotSectorKind, 0, 6);
   m_noVScroll = 0;
@@ -469,43 +472,21 @@ void CHotSectorReport::Hide() {
   HideTabs();
 }
 
-void CHotSectorReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  MeasureFont(dc);
-  const RECT d = GetDataRect();
-  CountVisibleColumns(d.right - d.left);
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 8, 2, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
-  for (int c = 0; c < 1 + columnsToDraw; ++c) {
-    const int column = c == 0 ? 0 : c + firstColumn;
-    if (column >= ColumnCount()) break;
-    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? Colour(4) : Colour(3),
-                 0, 0, nullptr);
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const hot_sector_result* res = ResultOfRow(topRow + r);
-      COLORREF colour = Colour(7);
-      if (column == 0) colour = Colour(8);
-      else if (res && (column == 1 || column == 2 || column >= 9)) {
-        static const int kIndex[13] = {0, 0, 1, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
-        const float v = res->r[kIndex[column]];
-        colour = !Valid(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
-      } else if (column == 3) colour = Colour(10);
-      else if (column == 7 && res && Valid(res->r[7]) && res->r[7] >= 0) {
-        const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex((int)res->r[7]) : nullptr;
-        colour = s ? FindBlockColourOf(s, Colour(8), -1) : Colour(7);
-      }
-      const bool left = column == 0 || column == 7;
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, left ? 1 : 0, left, nullptr);
+void CHotSectorReport::DrawColumn(CDC* dc, int column) {
+  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+    const hot_sector_result* res = ResultOfRow(topRow + r);
+    COLORREF colour = Colour(7);
+    if (column == 0) colour = Colour(8);
+    else if (res && (column == 1 || column == 2 || column >= 9)) {
+      static const int kIndex[13] = {0, 0, 1, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
+      const float v = res->r[kIndex[column]];
+      colour = !Valid(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
+    } else if (column == 3) colour = Colour(10);
+    else if (column == 7 && res && Valid(res->r[7]) && res->r[7] >= 0) {
+      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex((int)res->r[7]) : nullptr;
+      colour = s ? FindBlockColourOf(s, Colour(8), -1) : Colour(7);
     }
+    const bool left = column == 0 || column == 7;
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, left ? 1 : 0, left, nullptr);
   }
-  DrawRowLines(dc, d.right - d.left, Colour(7), 4);
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
 }

@@ -92,7 +92,7 @@ protected:
   void ChooseSortColumn(int column) override;
 
 private:
-  void Draw(CDC* dc) override;
+  void DrawColumn(CDC* dc, int column) override;
   int ColumnWidth(int column) const override;
   float SortKey(int rowIndex) const;
   int Members(int id, std::int16_t* out) const;

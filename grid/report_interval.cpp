@@ -306,57 +306,38 @@ int CIntervalReport::ColumnWidth(int column) const {
   return charWidth * kFactors[std::clamp(v, 0, 12)] / 2;
 }
 
-void CIntervalReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  MeasureFont(dc);
+void CIntervalReport::AdjustSizes() {
   rowHeight = (int)((fontHeight + 4) * 1.5);
-  const RECT d = GetDataRect();
-  CountVisibleColumns(d.right - d.left);
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
-  for (int c = 0; c < 2 + columnsToDraw; ++c) {
-    const int column = c < 2 ? c : c + firstColumn;
-    if (column >= 13) break;
-    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0,
-                 nullptr);
-    const int v = ValueIndex(column);
-    int w = 0;
-    const int x = GetColumnX(column, &w);
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const int no = rows[topRow + r];
-      if (v <= 1) {
-        DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), Colour(8), 1, 1, nullptr);
-        continue;
-      }
-      if (no >= 10000) continue;
-      const interval_record* rec = Record(no);
-      const interval_item* it = rec ? &rec->item[v - 2] : nullptr;
-      if (v == 6 || v == 7) {
-        // The value centred, the percentage at the right.
-        security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-        const int y = headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2;
-        const std::string a = it && Valid(it->value) ? Fixed(it->value, s ? GetPriceDecimals(s) : 2) : "--- ";
-        const std::string b = it && Valid(it->second) ? Fixed(it->second, 2) : "--- ";
-        COLORREF pc = Colour(9);
-        if (v == 6 && it && Valid(it->second)) pc = it->second > 0 ? Colour(5) : it->second < 0 ? Colour(6) : Colour(7);
-        g_DrawKit.TextOutRightF(nullptr, dc, x, y, Colour(7), w / 2, "%s", a.c_str());
-        g_DrawKit.TextOutRightF(nullptr, dc, x, y, pc, w - 5, "%s", b.c_str());
-        continue;
-      }
-      COLORREF colour = Colour(7);
-      if (it && it->format == 2) colour = Colour(9);
-      else if (it && it->format == 3) colour = Colour(10);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, 0, nullptr);
+}
+
+void CIntervalReport::DrawColumn(CDC* dc, int column) {
+  const int v = ValueIndex(column);
+  int w = 0;
+  const int x = GetColumnX(column, &w);
+  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+    const int no = rows[topRow + r];
+    if (v <= 1) {
+      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), Colour(8), 1, 1, nullptr);
+      continue;
     }
+    if (no >= 10000) continue;
+    const interval_record* rec = Record(no);
+    const interval_item* it = rec ? &rec->item[v - 2] : nullptr;
+    if (v == 6 || v == 7) {
+      // The value centred, the percentage at the right.
+      security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+      const int y = headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2;
+      const std::string a = it && Valid(it->value) ? Fixed(it->value, s ? GetPriceDecimals(s) : 2) : "--- ";
+      const std::string b = it && Valid(it->second) ? Fixed(it->second, 2) : "--- ";
+      COLORREF pc = Colour(9);
+      if (v == 6 && it && Valid(it->second)) pc = it->second > 0 ? Colour(5) : it->second < 0 ? Colour(6) : Colour(7);
+      g_DrawKit.TextOutRightF(nullptr, dc, x, y, Colour(7), w / 2, "%s", a.c_str());
+      g_DrawKit.TextOutRightF(nullptr, dc, x, y, pc, w - 5, "%s", b.c_str());
+      continue;
+    }
+    COLORREF colour = Colour(7);
+    if (it && it->format == 2) colour = Colour(9);
+    else if (it && it->format == 3) colour = Colour(10);
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, 0, nullptr);
   }
-  DrawRowLines(dc, d.right - d.left, Colour(7), 0);
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
 }

@@ -85,7 +85,8 @@ protected:
 private:
   void Compute();
   std::vector<int> ReadCalendar() const;
-  void Draw(CDC* dc) override;
+  void AdjustSizes() override;
+  void DrawColumn(CDC* dc, int column) override;
   int ColumnWidth(int column) const override;
   double SortValue(int stockNumber) const;
 

@@ -202,54 +202,35 @@ std::string CStrengthReport::CellText(int row, int column) const {
   return FormatAmountFloat(v);
 }
 
-void CStrengthReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  MeasureFont(dc);
+void CStrengthReport::AdjustSizes() {
   headerHeight = 3 * fontHeight + 22;   // one line more for the base
-  const RECT d = GetDataRect();
-  CountVisibleColumns(d.right - d.left);
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
+}
+
+void CStrengthReport::DrawColumn(CDC* dc, int column) {
   const security_record* b = m_base >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(m_base) : nullptr;
   const int baseY = titleLineHeight + headerTextHeight + (rowHeight - fontHeight) / 2;
-  for (int c = 0; c < 2 + columnsToDraw; ++c) {
-    const int column = c < 2 ? c : c + firstColumn;
-    if (column >= 14) break;
-    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0,
-                 nullptr);
-    int w = 0;
-    const int x = GetColumnX(column, &w);
-    if (b && w > 0) {   // the base line: the base's own figures
-      std::string t;
-      if (column == 0) t = std::string(b->code, strnlen(b->code, sizeof b->code));
-      else if (column == 1) t = GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name)));
-      else {
-        const float v = m_baseRecord.v[column - 2];
-        t = !Valid(v) ? "--- " : column == 13 ? FormatAmountFloat(v) : Fixed(v, 2);
-      }
-      if (column <= 1) g_DrawKit.TextOutF(nullptr, dc, x + 5, baseY, Colour(8), "%s", t.c_str());
-      else g_DrawKit.TextOutRightF(nullptr, dc, x, baseY, Colour(7), w - 5, "%s", t.c_str());
+  int w = 0;
+  const int x = GetColumnX(column, &w);
+  if (b && w > 0) {   // the base line: the base's own figures
+    std::string t;
+    if (column == 0) t = std::string(b->code, strnlen(b->code, sizeof b->code));
+    else if (column == 1) t = GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name)));
+    else {
+      const float v = m_baseRecord.v[column - 2];
+      t = !Valid(v) ? "--- " : column == 13 ? FormatAmountFloat(v) : Fixed(v, 2);
     }
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const int no = rows[topRow + r];
-      COLORREF colour = Colour(7);
-      if (column <= 1) colour = Colour(8);
-      else if (column <= 8) {
-        const float v = Value(no, column - 2);
-        colour = !Valid(v) ? Colour(7) : v > 0.0001f ? Colour(5) : v < -0.0001f ? Colour(6) : Colour(7);
-      } else if (column == 13) colour = Colour(10);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1,
-                   nullptr);
-    }
+    if (column <= 1) g_DrawKit.TextOutF(nullptr, dc, x + 5, baseY, Colour(8), "%s", t.c_str());
+    else g_DrawKit.TextOutRightF(nullptr, dc, x, baseY, Colour(7), w - 5, "%s", t.c_str());
   }
-  DrawRowLines(dc, d.right - d.left, Colour(7), 0);
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
+  for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
+    const int no = rows[topRow + r];
+    COLORREF colour = Colour(7);
+    if (column <= 1) colour = Colour(8);
+    else if (column <= 8) {
+      const float v = Value(no, column - 2);
+      colour = !Valid(v) ? Colour(7) : v > 0.0001f ? Colour(5) : v < -0.0001f ? Colour(6) : Colour(7);
+    } else if (column == 13) colour = Colour(10);
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1,
+                 nullptr);
+  }
 }

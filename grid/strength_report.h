@@ -55,7 +55,8 @@ private:
   void Compute();
   bool ComputeStock(int stock, strength_record* out) const;
   void ApplyBase();
-  void Draw(CDC* dc) override;
+  void AdjustSizes() override;
+  void DrawColumn(CDC* dc, int column) override;
   int ColumnWidth(int column) const override;
   float Value(int stock, int index) const;
 
