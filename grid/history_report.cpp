@@ -231,8 +231,7 @@ void CHistoryReport::Compute() {
   }
   m_tableDate = m_date;
   if (done < rowCount) {
-    scope.CloseProgress();
-    AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
+    scope.TellCancelled();
   }
 }
 

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/app_msgbox.h"
 #include "common/calc_engine.h"
 #include "common/draw_kit.h"
 #include "common/state/look_settings.h"
 #include "controls/progress_wnd.h"
 #include "data/block.h"
 #include "data/stock_table.h"
+#include "platform/core/msgbox.h"
 #include "platform/gui/window.h"
 
 CReportGrid::CReportGrid(int frozenColumns, const unit_create_info* info, int sortColumn, int descending)
@@ -72,6 +74,20 @@ void CReportGrid::Calculation::Begin(int range, int step, bool withProgress) {
 }
 
 void CReportGrid::Calculation::CloseProgress() { m_progress.reset(); }
+
+void CReportGrid::Calculation::TellCancelled() {
+  CloseProgress();
+  AppMessageBox(m_report->owner ? m_report->owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！",
+                MB_ICONINFORMATION);
+}
+
+bool CReportGrid::Calculation::CancelledAt(int row) {
+  if (row % 10 != 0 || !m_progress) return false;
+  m_progress->SetPos(row);
+  if (!m_progress->PeekAndPump(1)) return false;
+  TellCancelled();
+  return true;
+}
 
 void CReportGrid::Calculation::EndBusy() { m_busy.reset(); }
 

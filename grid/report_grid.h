@@ -52,6 +52,12 @@ protected:
     void Begin(int range, int step, bool withProgress = true);
     CProgressWnd* Progress() const { return m_progress.get(); }
     void CloseProgress();
+    // The user cancelled: the progress window closed and the user told the
+    // report is incomplete.
+    void TellCancelled();
+    // Every tenth row the progress moves and the messages are pumped; true
+    // (told as above) when the user cancelled at row.
+    bool CancelledAt(int row);
     void EndBusy();
 
   private:

@@ -293,9 +293,7 @@ void CHotSectorReport::Calculate(int) {
       scope.Progress()->SetText("%s...", m_names[(std::size_t)row].c_str());
       scope.Progress()->StepIt();
       if (scope.Progress()->PeekAndPump(1)) {
-        scope.CloseProgress();
-        // The rows after it keep what they showed.
-        AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
+        scope.TellCancelled();   // the rows after it keep what they showed
         break;
       }
     }

@@ -222,15 +222,7 @@ void CIntervalReport::Compute() {
   m_has.assign((std::size_t)maxNo + 1, 0);
   scope.Begin(rowCount, 3);
   for (int i = 0; i < rowCount; ++i) {
-    if (i % 10 == 0 && scope.Progress()) {
-      scope.Progress()->SetPos(i);
-      if (scope.Progress()->PeekAndPump(1)) {
-        scope.CloseProgress();
-        // The rows not reached have no figures.
-        AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
-        break;
-      }
-    }
+    if (scope.CancelledAt(i)) break;   // the rows not reached have no figures
     const int no = rows[i];
     if (no < 0 || no >= 10000) continue;
     security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;

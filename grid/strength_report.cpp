@@ -122,15 +122,7 @@ void CStrengthReport::Compute() {
   m_has.assign((std::size_t)maxNo + 1, 0);
   scope.Begin(rowCount, 3);
   for (int i = 0; i < rowCount; ++i) {
-    if (i % 10 == 0 && scope.Progress()) {
-      scope.Progress()->SetPos(i);
-      if (scope.Progress()->PeekAndPump(1)) {
-        scope.CloseProgress();
-        // The rows not reached have no figures (not minus the base).
-        AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
-        break;
-      }
-    }
+    if (scope.CancelledAt(i)) break;   // the rows not reached have no figures (not minus the base).
     const int no = rows[i];
     if (no < 0 || no >= 10000) continue;
     if (ComputeStock(no, &m_records[(std::size_t)no])) m_has[(std::size_t)no] = 1;
