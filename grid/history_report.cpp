@@ -78,7 +78,7 @@ int RemoveLastSortIndicator() {
 
 void CHistoryReport::SetWorkers(int workers) { g_workers = std::max(0, workers); }
 
-CHistoryReport::CHistoryReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+CHistoryReport::CHistoryReport(const unit_create_info* info) : CReportGrid(2, info, 2, 1) {
   m_date = g_ListDate > 0 ? g_ListDate : -1;
   m_sortColumn = g_SortIndicatorColumn;
   m_descending = 1;
@@ -105,16 +105,9 @@ CHistoryReport::~CHistoryReport() {
 }
 
 void CHistoryReport::SetDomain(int sector, int type) {
-  CGridBase::SetDomain(sector, type);
-  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  TakeDomain(sector, type);
+  TitleOwner();
   Recalculate();
-}
-
-void CHistoryReport::Show() {
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
-  ApplyColors();
-  Redraw(2);
 }
 
 void CHistoryReport::ReadCalendar() {
@@ -208,16 +201,7 @@ void CHistoryReport::Recalculate() {
 }
 
 void CHistoryReport::Compute() {
-  struct cleanup {
-    CHistoryReport* r;
-    std::unique_ptr<CProgressWnd> progress;
-    std::unique_ptr<CCalcBusyGuard> busy;
-    ~cleanup() {
-      if (progress) progress->DestroyWindow();
-      r->m_calculating = false;
-    }
-  } scope{this, nullptr, nullptr};
-  m_calculating = true;
+  Calculation scope(this);
   ReadCalendar();
   if (rowCount <= 0) return;
   int maxNo = 0;
@@ -231,13 +215,8 @@ void CHistoryReport::Compute() {
   o.adjust = g_HisViewAdjust ? 1 : 0;
   o.workers = g_workers;
   for (int i = 0; i < g_SortIndicatorCount && i < 4; ++i) o.formulas.push_back(g_SortIndicators[i].formula);
-  if (owner && owner->GetSafeHwnd()) {
-    scope.progress = std::make_unique<CProgressWnd>();
-    scope.progress->GoModal("正在计算，请稍等...");
-    scope.progress->SetRange(0, rowCount, 3);
-  }
-  scope.busy = std::make_unique<CCalcBusyGuard>();
-  CProgressWnd* progress = scope.progress.get();
+  scope.Begin(rowCount, 3);
+  CProgressWnd* progress = scope.Progress();
   o.poll = [progress](int done, int) {
     if (!progress) return true;
     progress->SetPos(done);
@@ -252,8 +231,7 @@ void CHistoryReport::Compute() {
   }
   m_tableDate = m_date;
   if (done < rowCount) {
-    scope.progress.reset();
-    AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
+    scope.TellCancelled();
   }
 }
 
@@ -269,47 +247,9 @@ float CHistoryReport::Value(int no, int index) const {
 }
 
 void CHistoryReport::Sort() {
+  if (SortByCodeOrName()) return;
   const int c = m_sortColumn;
-  std::int16_t* first = rows;
-  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
-  if (c == 0) {
-    std::sort(first, last);
-    m_descending = 0;
-    return;
-  }
-  if (c == 1) {
-    std::vector<std::string> names(m_records.size() + 1);
-    auto key = [&](std::int16_t no) {
-      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
-    };
-    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-      const std::string ka = key(a), kb = key(b);
-      const int cmp = std::memcmp(ka.data(), kb.data(), std::min(ka.size(), kb.size()));
-      const int r = cmp != 0 ? cmp : (int)ka.size() - (int)kb.size();
-      if (r != 0) return m_descending ? r > 0 : r < 0;
-      return a < b;
-    });
-    return;
-  }
-  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-    const float va = Value(a, c - 2), vb = Value(b, c - 2);
-    const bool na = NoValue(va), nb = NoValue(vb);
-    if (na != nb) return nb;   // rows without a value behind all others, whichever the direction
-    if (va != vb) return m_descending ? va > vb : va < vb;
-    return a < b;
-  });
-}
-
-void CHistoryReport::MeasureFont(CDC* dc) {
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
-  rowHeight = fontHeight + 7;
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
-  headerHeight = 2 * fontHeight + 16;
-  numberColumnWidth = (int)(2.2 * charWidth);
+  SortByValue([&](std::int16_t no) { return Value(no, c - 2); }, [](float v) { return NoValue(v); });
 }
 
 int CHistoryReport::ColumnWidth(int column) const {
@@ -317,27 +257,9 @@ int CHistoryReport::ColumnWidth(int column) const {
   return charWidth * factor / 2;
 }
 
-int CHistoryReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= 2 + columnCount) return 0;
-  int x = numberColumnWidth;
-  if (column < 2) {
-    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
-    *width = ColumnWidth(column);
-    return x;
-  }
-  x += ColumnWidth(0) + ColumnWidth(1);
-  if (column < 2 + firstColumn) return 0;
-  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
 std::string CHistoryReport::ColumnTitle(int column) const {
   if (column < 0 || column >= 71) return std::string();
-  std::string t = m_titles[column];
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, m_titles[column]);
 }
 
 std::string CHistoryReport::TitleText() const {
@@ -365,52 +287,20 @@ std::string CHistoryReport::CellText(int row, int column) const {
   }
 }
 
-void CHistoryReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  MeasureFont(dc);
-  const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
-    for (int c = 2 + firstColumn; c < 2 + columnCount; ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
-  for (int c = 0; c < 2 + columnsToDraw; ++c) {
-    const int column = c < 2 ? c : c + firstColumn;
-    if (column >= 2 + columnCount) break;
-    const std::string t = ColumnTitle(column);
-    DrawCellText(dc, -1, column, 0, t.c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0, nullptr);
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const int no = rows[topRow + r];
-      COLORREF colour = Colour(7);
-      if (column == 0 || column == 1) colour = Colour(8);
-      else if (column == 2) {
-        const float v = Value(no, 0);
-        colour = NoValue(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
-      } else if (column >= 7 && !NoValue(Value(no, column - 2))) colour = Colour(9);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1, nullptr);
-    }
-  }
+void CHistoryReport::DrawColumn(CDC* dc, int column) {
   for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%d", topRow + r + 1);
+    const int no = rows[topRow + r];
+    COLORREF colour = Colour(7);
+    if (column == 0 || column == 1) colour = Colour(8);
+    else if (column == 2) {
+      const float v = Value(no, 0);
+      colour = NoValue(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
+    } else if (column >= 7 && !NoValue(Value(no, column - 2))) colour = Colour(9);
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1, nullptr);
   }
+}
+
+void CHistoryReport::DrawAfterRows(CDC* dc, int width) {
   // Lines after the number column and after each column on screen.
   const int bottom = headerHeight + std::min(rowsToDraw, std::max(0, rowCount - topRow)) * rowHeight - 1;
   if (numberColumnWidth > 3) {
@@ -422,69 +312,13 @@ void CHistoryReport::Draw(CDC* dc) {
     if (column >= 2 + columnCount) break;
     int w = 0;
     const int x = GetColumnX(column, &w) + w - 1;
-    if (w <= 0 || x >= d.right - d.left) continue;
+    if (w <= 0 || x >= width) continue;
     dc->MoveTo(x, titleLineHeight);
     dc->LineTo(x, bottom);
   }
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
 }
 
-LRESULT CHistoryReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < 2 + columnCount; ++c) ExportCell(m_titles[c]);
-      ExportEndLine();
-      const int from = exportAllRows ? 0 : topRow;
-      const int to = exportAllRows ? rowCount : std::min(rowCount, topRow + std::max(visibleRows, 0));
-      for (int r = from; r < to; ++r) {
-        for (int c = 0; c < 2 + columnCount; ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
-    }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
-    }
-    redrawReason = 2;
-    return 1;
-  }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CHistoryReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight) return;
-  int hit = -1;
-  for (int c = 0; c < 2 + columnCount; ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit == 0) {
-    m_sortColumn = 0;
-    m_descending = 0;
-  } else if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
+void CHistoryReport::ExportRows(int* from, int* to) const {
+  *from = exportAllRows ? 0 : topRow;
+  *to = exportAllRows ? rowCount : std::min(rowCount, topRow + std::max(visibleRows, 0));
 }

@@ -11,7 +11,7 @@
 
 #include "data/bar_record.h"
 #include "formula/history_report_calc.h"
-#include "grid/grid_base.h"
+#include "grid/report_grid.h"
 
 // The report's sort indicators (user.ini [Other] IndexSortNum, ZBSort%02d,
 // ZBReportSortIndex): count 1..4, the formula names (GBK), the sort column.
@@ -35,13 +35,11 @@ int StoreSortIndicator(int edit, int formula, const float* values, int valueCoun
 // Removes the last sort indicator while more than one is left; 1 when removed.
 int RemoveLastSortIndicator();
 
-class CHistoryReport : public CGridBase {
+class CHistoryReport : public CReportGrid {
 public:
   explicit CHistoryReport(const unit_create_info* info);
   ~CHistoryReport() override;
 
-  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
-  int GetColumnX(int column, int* width) override;
   void SetDomain(int sectorId, int listType) override;
 
   // Day d (YYYYMMDD): the report moves to the first trading day on or after
@@ -52,22 +50,14 @@ public:
   // 1 the next, 2 the previous trading day.
   void StepDay(int step);
   void Recalculate();
-  void Sort();
-  // A header click sorts; a click on a row selects it.
-  void OnLButtonDown(int x, int y);
-  void Show();
+  void Sort() override;
 
   int Date() const { return m_date; }
   int ShownDate() const { return m_tableDate; }
-  int SortColumn() const { return m_sortColumn; }
-  int SortDescending() const { return m_descending; }
-  bool Calculating() const { return m_calculating; }
   bool Filled() const { return m_filled; }
-  const std::string& DomainName() const { return m_domainName; }
-  // The cell text (UTF-8) as drawn and exported; "--- " for no value.
-  std::string CellText(int row, int column) const;
-  std::string ColumnTitle(int column) const;
-  std::string TitleText() const;
+  std::string CellText(int row, int column) const override;
+  std::string ColumnTitle(int column) const override;
+  std::string TitleText() const override;
   // The record of a stock number (null when it has none).
   const history_record* Record(int stockNumber) const;
   // Workers of the computation (0: the screening default); tests set 1.
@@ -76,21 +66,23 @@ public:
   const std::vector<int>& Calendar() const { return m_calendar; }
   int exportAllRows = 1;
 
+protected:
+  int ReportColumnCount() const override { return 2 + columnCount; }
+  std::string ExportTitle(int column) const override { return m_titles[column]; }
+  // Without exportAllRows only the rows on screen.
+  void ExportRows(int* from, int* to) const override;
+
 private:
   void Compute();
   void ReadCalendar();
-  void MeasureFont(CDC* dc);
-  void Draw(CDC* dc);
+  void DrawAfterRows(CDC* dc, int width) override;
+  void DrawColumn(CDC* dc, int column) override;
   float Value(int stockNumber, int index) const;
-  int ColumnWidth(int column) const;
+  int ColumnWidth(int column) const override;
 
   int m_date = -1;
   int m_tableDate = -1;   // the date the table holds figures of
-  int m_sortColumn = 2;
-  int m_descending = 1;
-  bool m_calculating = false;
   bool m_filled = false;
-  std::string m_domainName;
   std::string m_titles[71];
   std::string m_indicatorText;   // the indicators and parameters the table was computed with
   std::vector<int> m_calendar;

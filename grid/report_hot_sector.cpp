@@ -97,7 +97,10 @@ void ComputeHotMarketShares(std::vector<hot_sector_result>* results) {
     if (Valid(r.r[8])) r.r[4] = total > 0.0001 ? (float)(r.r[3] / total * 100.0) : 0.f;
 }
 
-CHotSectorReport::CHotSectorReport(const unit_create_info* info) : CGridBase(1, 1, info) {
+CHotSectorReport::CHotSectorReport(const unit_create_info* info) : CReportGrid(1, info, 1, 1) {
+  m_titleX = 8;
+  m_titleY = 2;
+  m_numberDigits = 4;
   m_start = m_end = g_ListDate;
   m_kind = std::clamp(g_HotSectorKind, 0, 6);
   m_noVScroll = 0;
@@ -122,7 +125,7 @@ int CHotSectorReport::SetKind(int kind) {
   columnCount = ColumnCount() - 1;
   curRow = topRow = firstColumn = 0;
   if (m_tabBar) m_tabBar->SetCurSel(m_kind);
-  if (owner) owner->SetWindowText(std::string("报表分析-") + kKindNames[m_kind]);
+  TitleOwner();
   return BuildRows();
 }
 
@@ -270,38 +273,27 @@ bool CHotSectorReport::IntervalValues(int no, hot_member_values* v) {
 
 void CHotSectorReport::Calculate(int) {
   if (m_calculating) return;   // a message that arrives while the progress window pumps waits for the next
-  struct cleanup {
+  Calculation scope(this);
+  struct cache_cleanup {   // the members' figures are kept for one calculation only
     CHotSectorReport* r;
-    std::unique_ptr<CProgressWnd> progress;
-    std::unique_ptr<CCalcBusyGuard> busy;
-    ~cleanup() {
-      if (progress) progress->DestroyWindow();
-      r->m_calculating = false;
+    ~cache_cleanup() {
       r->m_cacheKey.clear();
       r->m_cache.clear();
     }
-  } scope{this, nullptr, nullptr};
-  m_calculating = true;
+  } cacheScope{this};
   m_cacheKey.clear();
   m_cache.clear();
   const bool today = TodayMode();
   const int n = (int)m_ids.size();
-  if (!today && owner && owner->GetSafeHwnd()) {
-    scope.progress = std::make_unique<CProgressWnd>();
-    scope.progress->GoModal("正在计算，请稍等...");
-    scope.progress->SetRange(0, n, 1);
-  }
-  scope.busy = std::make_unique<CCalcBusyGuard>();
+  scope.Begin(n, 1, !today);
   std::vector<std::int16_t> members((std::size_t)kMaxListStocks);
   std::vector<hot_member_values> values;
   for (int row = 0; row < n; ++row) {
-    if (scope.progress) {
-      scope.progress->SetText("%s...", m_names[(std::size_t)row].c_str());
-      scope.progress->StepIt();
-      if (scope.progress->PeekAndPump(1)) {
-        scope.progress.reset();
-        // The rows after it keep what they showed.
-        AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
+    if (scope.Progress()) {
+      scope.Progress()->SetText("%s...", m_names[(std::size_t)row].c_str());
+      scope.Progress()->StepIt();
+      if (scope.Progress()->PeekAndPump(1)) {
+        scope.TellCancelled();   // the rows after it keep what they showed
         break;
       }
     }
@@ -347,7 +339,7 @@ void CHotSectorReport::Calculate(int) {
     }
   }
   ComputeHotMarketShares(&m_results);
-  scope.busy.reset();
+  scope.EndBusy();
   Sort();
   ApplyColors();
   Redraw(2);
@@ -408,8 +400,20 @@ std::string CHotSectorReport::ColumnTitle(int column) const {
   std::string t = kCaptions[column];
   if (column == 10) t = std::to_string(g_GridShortPeriod) + t;
   if (column == 11) t = std::to_string(g_GridLongPeriod) + t;
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, t);
+}
+
+std::string CHotSectorReport::WindowName() const { return kKindNames[m_kind]; }
+
+std::string CHotSectorReport::ExportTitle(int column) const { return kCaptions[column]; }
+
+void CHotSectorReport::ChooseSortColumn(int column) {
+  if (column != m_sortColumn) {
+    m_sortColumn = column;
+    m_descending = 1;
+  } else {
+    m_descending = !m_descending;
+  }
 }
 
 std::string CHotSectorReport::TitleText() const {
@@ -448,21 +452,6 @@ int CHotSectorReport::ColumnWidth(int column) const {
   return (int)(charWidth * f * 0.5);
 }
 
-int CHotSectorReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= ColumnCount()) return 0;
-  int x = numberColumnWidth;
-  if (column == 0) {
-    *width = ColumnWidth(0);
-    return x;
-  }
-  x += ColumnWidth(0);
-  if (column < 1 + firstColumn) return 0;
-  for (int c = 1 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
 void CHotSectorReport::PageLeft() {
   if (firstColumn == 0) return;
   const RECT d = GetDataRect();
@@ -475,131 +464,27 @@ void CHotSectorReport::PageLeft() {
   ApplyColors();
 }
 
-void CHotSectorReport::Show() {
-  if (owner) owner->SetWindowText(std::string("报表分析-") + kKindNames[m_kind]);
-  ApplyColors();
-  Redraw(2);
-}
-
 void CHotSectorReport::Hide() {
   for (CWnd* w : {static_cast<CWnd*>(HScroll()), static_cast<CWnd*>(VScroll())})
     if (w) w->ShowWindow(SW_HIDE);
   HideTabs();
 }
 
-void CHotSectorReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
-  rowHeight = fontHeight + 7;
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
-  headerHeight = 2 * fontHeight + 16;
-  numberColumnWidth = (int)(2.2 * charWidth);
-  const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0);
-    for (int c = 1 + firstColumn; c < ColumnCount(); ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 8, 2, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
-  for (int c = 0; c < 1 + columnsToDraw; ++c) {
-    const int column = c == 0 ? 0 : c + firstColumn;
-    if (column >= ColumnCount()) break;
-    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? Colour(4) : Colour(3),
-                 0, 0, nullptr);
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const hot_sector_result* res = ResultOfRow(topRow + r);
-      COLORREF colour = Colour(7);
-      if (column == 0) colour = Colour(8);
-      else if (res && (column == 1 || column == 2 || column >= 9)) {
-        static const int kIndex[13] = {0, 0, 1, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
-        const float v = res->r[kIndex[column]];
-        colour = !Valid(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
-      } else if (column == 3) colour = Colour(10);
-      else if (column == 7 && res && Valid(res->r[7]) && res->r[7] >= 0) {
-        const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex((int)res->r[7]) : nullptr;
-        colour = s ? FindBlockColourOf(s, Colour(8), -1) : Colour(7);
-      }
-      const bool left = column == 0 || column == 7;
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, left ? 1 : 0, left, nullptr);
-    }
-  }
+void CHotSectorReport::DrawColumn(CDC* dc, int column) {
   for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%4d", topRow + r + 1);
-  }
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
-}
-
-LRESULT CHotSectorReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < ColumnCount(); ++c) ExportCell(kCaptions[c]);
-      ExportEndLine();
-      for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < ColumnCount(); ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
+    const hot_sector_result* res = ResultOfRow(topRow + r);
+    COLORREF colour = Colour(7);
+    if (column == 0) colour = Colour(8);
+    else if (res && (column == 1 || column == 2 || column >= 9)) {
+      static const int kIndex[13] = {0, 0, 1, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
+      const float v = res->r[kIndex[column]];
+      colour = !Valid(v) ? Colour(7) : v > 0 ? Colour(5) : v < 0 ? Colour(6) : Colour(7);
+    } else if (column == 3) colour = Colour(10);
+    else if (column == 7 && res && Valid(res->r[7]) && res->r[7] >= 0) {
+      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex((int)res->r[7]) : nullptr;
+      colour = s ? FindBlockColourOf(s, Colour(8), -1) : Colour(7);
     }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
-    }
-    redrawReason = 2;
-    return 1;
+    const bool left = column == 0 || column == 7;
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, left ? 1 : 0, left, nullptr);
   }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CHotSectorReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight) return;
-  int hit = -1;
-  for (int c = 0; c < ColumnCount(); ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
 }

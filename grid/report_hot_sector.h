@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/grid_base.h"
+#include "grid/report_grid.h"
 
 // The hot-sector kind the report starts with (user.ini [Other] CurBlockFlag).
 extern int g_HotSectorKind;
@@ -42,14 +42,12 @@ void ComputeHotMarketShares(std::vector<hot_sector_result>* results);
 // The kind's name ("所有板块" .. "证监会行业板块"); kind outside 0..6 as 0.
 const char* HotSectorKindName(int kind);
 
-class CHotSectorReport : public CGridBase {
+class CHotSectorReport : public CReportGrid {
 public:
   explicit CHotSectorReport(const unit_create_info* info);
   ~CHotSectorReport() override;
 
-  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
   void BuildTabBar(int argument) override;
-  int GetColumnX(int column, int* width) override;
   void PageLeft() override;
 
   void SetEmbedded(int on) { m_embedded = on; }
@@ -64,35 +62,38 @@ public:
   int SetDate(int start, int end);
   // Computes every row's results (message 4077..4079 or 0).
   void Calculate(int message);
-  void Sort();
-  void OnLButtonDown(int x, int y);
+  void Sort() override;
   // The selected sector as a list for the quote grid: -2 favourites, -1
   // condition stocks, user sector k as k, other sectors by id; -3 none.
   int SelectedSectorValue() const;
-  void Show();
   void Hide();
 
   int Kind() const { return m_kind; }
   int StartDate() const { return m_start; }
   int EndDate() const { return m_end; }
   bool TodayMode() const;
-  bool Calculating() const { return m_calculating; }
   int BuildCount() const { return m_builds; }
-  int SortColumn() const { return m_sortColumn; }
-  int SortDescending() const { return m_descending; }
   int RowCountOfKind() const { return (int)m_ids.size(); }
   int SectorIdOfRow(int displayRow) const;
   const hot_sector_result* ResultOfRow(int displayRow) const;
   int ColumnCount() const { return CanUsePremiumStats() ? 13 : 9; }
-  std::string CellText(int displayRow, int column) const;
-  std::string ColumnTitle(int column) const;
-  std::string TitleText() const;
+  std::string CellText(int displayRow, int column) const override;
+  std::string ColumnTitle(int column) const override;
+  std::string TitleText() const override;
   // Test hook: the sectors of the rows instead of the kind's (ids as the kinds use them).
   void SetRowsForTest(const std::vector<int>& ids, const std::vector<std::string>& names);
 
+protected:
+  int ReportColumnCount() const override { return ColumnCount(); }
+  std::string ExportTitle(int column) const override;
+  // The kind of sectors shown.
+  std::string WindowName() const override;
+  // The first column (the sector's name) sorts like the others.
+  void ChooseSortColumn(int column) override;
+
 private:
-  void Draw(CDC* dc);
-  int ColumnWidth(int column) const;
+  void DrawColumn(CDC* dc, int column) override;
+  int ColumnWidth(int column) const override;
   float SortKey(int rowIndex) const;
   int Members(int id, std::int16_t* out) const;
   bool IntervalValues(int stockNumber, hot_member_values* v);
@@ -102,8 +103,6 @@ private:
   int m_start = 0, m_end = 0;
   int m_embedded = 0;
   int m_builds = 0;
-  int m_sortColumn = 1, m_descending = 1;
-  bool m_calculating = false;
   bool m_testRows = false;
   std::vector<int> m_ids;              // sector id of each row
   std::vector<std::string> m_names;    // UTF-8

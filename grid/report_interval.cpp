@@ -141,7 +141,7 @@ void ComputeIntervalRecord(const bar_record* bars, int n, int start, int end, co
   if (X >= 0.0001 && W >= 0.0001) out->item[10].value = (double)(float)(W - X) * 100.0 / X;
 }
 
-CIntervalReport::CIntervalReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+CIntervalReport::CIntervalReport(const unit_create_info* info) : CReportGrid(2, info, 2, 1) {
   if (g_IntervalEnd == 0) g_IntervalEnd = g_ListDate;
   m_end = g_IntervalEnd;
   if (g_IntervalStart == 0) g_IntervalStart = AddCalendarDays(m_end, -15);
@@ -157,16 +157,9 @@ CIntervalReport::~CIntervalReport() {
 }
 
 void CIntervalReport::SetDomain(int sector, int type) {
-  CGridBase::SetDomain(sector, type);
-  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  TakeDomain(sector, type);
+  TitleOwner();
   Recalculate();
-}
-
-void CIntervalReport::Show() {
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
-  ApplyColors();
-  Redraw(2);
 }
 
 std::vector<int> ReadShanghaiCalendar() {
@@ -216,16 +209,7 @@ void CIntervalReport::Recalculate() {
 }
 
 void CIntervalReport::Compute() {
-  struct cleanup {
-    CIntervalReport* r;
-    std::unique_ptr<CProgressWnd> progress;
-    std::unique_ptr<CCalcBusyGuard> busy;
-    ~cleanup() {
-      if (progress) progress->DestroyWindow();
-      r->m_calculating = false;
-    }
-  } scope{this, nullptr, nullptr};
-  m_calculating = true;
+  Calculation scope(this);
   if (PageServices().refreshAllQuotesIfStale) PageServices().refreshAllQuotesIfStale(600);
   for (int m = 0; m < 2; ++m) {
     security_record* idx = g_StockTable ? g_StockTable->FindStock(m == 1 ? "999999" : "399001", m) : nullptr;
@@ -236,22 +220,9 @@ void CIntervalReport::Compute() {
   for (int i = 0; i < rowCount; ++i) maxNo = std::max<int>(maxNo, rows[i] < 10000 ? rows[i] : 0);
   m_records.assign((std::size_t)maxNo + 1, interval_record{});
   m_has.assign((std::size_t)maxNo + 1, 0);
-  if (owner && owner->GetSafeHwnd()) {
-    scope.progress = std::make_unique<CProgressWnd>();
-    scope.progress->GoModal("正在计算，请稍等...");
-    scope.progress->SetRange(0, rowCount, 3);
-  }
-  scope.busy = std::make_unique<CCalcBusyGuard>();
+  scope.Begin(rowCount, 3);
   for (int i = 0; i < rowCount; ++i) {
-    if (i % 10 == 0 && scope.progress) {
-      scope.progress->SetPos(i);
-      if (scope.progress->PeekAndPump(1)) {
-        scope.progress.reset();
-        // The rows not reached have no figures.
-        AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
-        break;
-      }
-    }
+    if (scope.CancelledAt(i)) break;   // the rows not reached have no figures
     const int no = rows[i];
     if (no < 0 || no >= 10000) continue;
     security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
@@ -282,41 +253,17 @@ double CIntervalReport::SortValue(int no) const {
 }
 
 void CIntervalReport::Sort() {
-  std::int16_t* first = rows;
-  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
-  if (m_sortColumn == 0) {
-    std::sort(first, last);
-    m_descending = 0;
-    return;
-  }
-  if (m_sortColumn == 1) {
-    auto key = [](std::int16_t no) {
-      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
-    };
-    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-      const std::string ka = key(a), kb = key(b);
-      if (ka != kb) return m_descending ? ka > kb : ka < kb;
-      return a < b;
-    });
-    return;
-  }
-  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-    const double va = SortValue(a), vb = SortValue(b);
-    const bool na = !Valid(va), nb = !Valid(vb);
-    if (na != nb) return nb;   // rows without a value behind all others, whichever the direction
-    if (va != vb) return m_descending ? va > vb : va < vb;
-    return a < b;
-  });
+  if (SortByCodeOrName()) return;
+  SortByValue([&](std::int16_t no) { return SortValue(no); }, [](double v) { return !Valid(v); });
 }
 
 std::string CIntervalReport::ColumnTitle(int column) const {
   const int v = ValueIndex(column);
   if (v < 0) return std::string();
-  std::string t = kTitles[v];
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, kTitles[v]);
 }
+
+std::string CIntervalReport::ExportTitle(int column) const { return kTitles[ValueIndex(column)]; }
 
 std::string CIntervalReport::TitleText() const {
   return std::string("区间分析报表--") + kKindNames[m_kind] + " 市场:" + m_domainName + " 区间:" +
@@ -351,151 +298,38 @@ int CIntervalReport::ColumnWidth(int column) const {
   return charWidth * kFactors[std::clamp(v, 0, 12)] / 2;
 }
 
-int CIntervalReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= 13) return 0;
-  int x = numberColumnWidth;
-  if (column < 2) {
-    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
-    *width = ColumnWidth(column);
-    return x;
-  }
-  x += ColumnWidth(0) + ColumnWidth(1);
-  if (column < 2 + firstColumn) return 0;
-  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
-void CIntervalReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
+void CIntervalReport::AdjustSizes() {
   rowHeight = (int)((fontHeight + 4) * 1.5);
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
-  headerHeight = 2 * fontHeight + 16;
-  numberColumnWidth = (int)(2.2 * charWidth);
-  const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
-    for (int c = 2 + firstColumn; c < 13; ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
-  for (int c = 0; c < 2 + columnsToDraw; ++c) {
-    const int column = c < 2 ? c : c + firstColumn;
-    if (column >= 13) break;
-    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0,
-                 nullptr);
-    const int v = ValueIndex(column);
-    int w = 0;
-    const int x = GetColumnX(column, &w);
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const int no = rows[topRow + r];
-      if (v <= 1) {
-        DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), Colour(8), 1, 1, nullptr);
-        continue;
-      }
-      if (no >= 10000) continue;
-      const interval_record* rec = Record(no);
-      const interval_item* it = rec ? &rec->item[v - 2] : nullptr;
-      if (v == 6 || v == 7) {
-        // The value centred, the percentage at the right.
-        security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-        const int y = headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2;
-        const std::string a = it && Valid(it->value) ? Fixed(it->value, s ? GetPriceDecimals(s) : 2) : "--- ";
-        const std::string b = it && Valid(it->second) ? Fixed(it->second, 2) : "--- ";
-        COLORREF pc = Colour(9);
-        if (v == 6 && it && Valid(it->second)) pc = it->second > 0 ? Colour(5) : it->second < 0 ? Colour(6) : Colour(7);
-        g_DrawKit.TextOutRightF(nullptr, dc, x, y, Colour(7), w / 2, "%s", a.c_str());
-        g_DrawKit.TextOutRightF(nullptr, dc, x, y, pc, w - 5, "%s", b.c_str());
-        continue;
-      }
-      COLORREF colour = Colour(7);
-      if (it && it->format == 2) colour = Colour(9);
-      else if (it && it->format == 3) colour = Colour(10);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, 0, nullptr);
-    }
-  }
+}
+
+void CIntervalReport::DrawColumn(CDC* dc, int column) {
+  const int v = ValueIndex(column);
+  int w = 0;
+  const int x = GetColumnX(column, &w);
   for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%d", topRow + r + 1);
-  }
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
-}
-
-LRESULT CIntervalReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < 13; ++c) ExportCell(kTitles[ValueIndex(c)]);
-      ExportEndLine();
-      for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < 13; ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
+    const int no = rows[topRow + r];
+    if (v <= 1) {
+      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), Colour(8), 1, 1, nullptr);
+      continue;
     }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
+    if (no >= 10000) continue;
+    const interval_record* rec = Record(no);
+    const interval_item* it = rec ? &rec->item[v - 2] : nullptr;
+    if (v == 6 || v == 7) {
+      // The value centred, the percentage at the right.
+      security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
+      const int y = headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2;
+      const std::string a = it && Valid(it->value) ? Fixed(it->value, s ? GetPriceDecimals(s) : 2) : "--- ";
+      const std::string b = it && Valid(it->second) ? Fixed(it->second, 2) : "--- ";
+      COLORREF pc = Colour(9);
+      if (v == 6 && it && Valid(it->second)) pc = it->second > 0 ? Colour(5) : it->second < 0 ? Colour(6) : Colour(7);
+      g_DrawKit.TextOutRightF(nullptr, dc, x, y, Colour(7), w / 2, "%s", a.c_str());
+      g_DrawKit.TextOutRightF(nullptr, dc, x, y, pc, w - 5, "%s", b.c_str());
+      continue;
     }
-    redrawReason = 2;
-    return 1;
+    COLORREF colour = Colour(7);
+    if (it && it->format == 2) colour = Colour(9);
+    else if (it && it->format == 3) colour = Colour(10);
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, 0, 0, nullptr);
   }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CIntervalReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight) return;
-  int hit = -1;
-  for (int c = 0; c < 13; ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit == 0) {
-    m_sortColumn = 0;
-    m_descending = 0;
-  } else if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/bar_record.h"
-#include "grid/grid_base.h"
+#include "grid/report_grid.h"
 
 struct security_record;
 
@@ -49,13 +49,11 @@ std::vector<int> ReadShanghaiCalendar();
 int AddCalendarDays(int yyyymmdd, int days);
 const char* IntervalKindName(int kind);
 
-class CIntervalReport : public CGridBase {
+class CIntervalReport : public CReportGrid {
 public:
   explicit CIntervalReport(const unit_create_info* info);
   ~CIntervalReport() override;
 
-  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
-  int GetColumnX(int column, int* width) override;
   void SetDomain(int sectorId, int listType) override;
 
   // The start snaps to the first trading day on or after it (the first or
@@ -66,38 +64,36 @@ public:
   void SetKind(int kind);
   void SetKindDirect(int kind) { if (kind >= 0 && kind <= 3) m_kind = kind; }
   void Recalculate();
-  void Sort();
-  void OnLButtonDown(int x, int y);
-  void Show();
+  void Sort() override;
 
   int Kind() const { return m_kind; }
   int StartDate() const { return m_start; }
   int EndDate() const { return m_end; }
-  int SortColumn() const { return m_sortColumn; }
-  int SortDescending() const { return m_descending; }
-  bool Calculating() const { return m_calculating; }
   bool Filled() const { return m_filled; }
   // The value index shown in display column c under the current kind.
   int ValueIndex(int column) const;
   const interval_record* Record(int stockNumber) const;
-  std::string CellText(int row, int column) const;
-  std::string ColumnTitle(int column) const;
-  std::string TitleText() const;
+  std::string CellText(int row, int column) const override;
+  std::string ColumnTitle(int column) const override;
+  std::string TitleText() const override;
   double MarketAmount(int market) const { return market == 0 ? m_marketAmount[0] : m_marketAmount[1]; }
+
+protected:
+  int ReportColumnCount() const override { return 13; }
+  std::string ExportTitle(int column) const override;
 
 private:
   void Compute();
   std::vector<int> ReadCalendar() const;
-  void Draw(CDC* dc);
-  int ColumnWidth(int column) const;
+  void AdjustSizes() override;
+  void DrawColumn(CDC* dc, int column) override;
+  int ColumnWidth(int column) const override;
   double SortValue(int stockNumber) const;
 
   int m_start = 0, m_end = 0;
   int m_kind = 0;
-  int m_sortColumn = 2, m_descending = 1;
-  bool m_calculating = false, m_filled = false;
+  bool m_filled = false;
   double m_marketAmount[2] = {kIntervalNoValue, kIntervalNoValue};
-  std::string m_domainName;
   std::vector<interval_record> m_records;   // by stock number, sized by the rows
   std::vector<unsigned char> m_has;
 };

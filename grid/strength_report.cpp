@@ -65,7 +65,7 @@ void ComputeStrength(const bar_record* bars, int n, const int params[5], strengt
   out->v[11] = bars[L].amount;
 }
 
-CStrengthReport::CStrengthReport(const unit_create_info* info) : CGridBase(2, 1, info) {
+CStrengthReport::CStrengthReport(const unit_create_info* info) : CReportGrid(2, info, 0, 0) {
   m_date = g_ListDate > 0 ? g_ListDate : -1;
   for (int c = 0; c < 14; ++c) m_titles[c] = kTitles[c];
   columnCount = 12;
@@ -73,19 +73,12 @@ CStrengthReport::CStrengthReport(const unit_create_info* info) : CGridBase(2, 1,
 }
 
 void CStrengthReport::SetDomain(int sector, int type) {
-  CGridBase::SetDomain(sector, type);
-  m_domainName = listType >= 0 && listType < 21 ? std::string(g_ListTypeNames[listType]) : GetDomainName(sectorId);
+  TakeDomain(sector, type);
   const bool special = listType < 0 || (listType >= 15 && listType <= 21);
   m_base = special || !g_StockTable ? -1 : g_StockTable->FindIndex("999999", 1);
   m_prevBase = -1;
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
+  TitleOwner();
   Recalculate();
-}
-
-void CStrengthReport::Show() {
-  if (owner) owner->SetWindowText("报表分析-" + m_domainName);
-  ApplyColors();
-  Redraw(2);
 }
 
 bool CStrengthReport::ComputeStock(int stock, strength_record* out) const {
@@ -122,36 +115,14 @@ void CStrengthReport::Recalculate() {
 }
 
 void CStrengthReport::Compute() {
-  struct cleanup {
-    CStrengthReport* r;
-    std::unique_ptr<CProgressWnd> progress;
-    std::unique_ptr<CCalcBusyGuard> busy;
-    ~cleanup() {
-      if (progress) progress->DestroyWindow();
-      r->m_calculating = false;
-    }
-  } scope{this, nullptr, nullptr};
-  m_calculating = true;
+  Calculation scope(this);
   int maxNo = 0;
   for (int i = 0; i < rowCount; ++i) maxNo = std::max<int>(maxNo, rows[i] < 10000 ? rows[i] : 0);
   m_records.assign((std::size_t)maxNo + 1, strength_record{});
   m_has.assign((std::size_t)maxNo + 1, 0);
-  if (owner && owner->GetSafeHwnd()) {
-    scope.progress = std::make_unique<CProgressWnd>();
-    scope.progress->GoModal("正在计算，请稍等...");
-    scope.progress->SetRange(0, rowCount, 3);
-  }
-  scope.busy = std::make_unique<CCalcBusyGuard>();
+  scope.Begin(rowCount, 3);
   for (int i = 0; i < rowCount; ++i) {
-    if (i % 10 == 0 && scope.progress) {
-      scope.progress->SetPos(i);
-      if (scope.progress->PeekAndPump(1)) {
-        scope.progress.reset();
-        // The rows not reached have no figures (not minus the base).
-        AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "计算被取消,报表数据不完整！", MB_ICONINFORMATION);
-        break;
-      }
-    }
+    if (scope.CancelledAt(i)) break;   // the rows not reached have no figures (not minus the base).
     const int no = rows[i];
     if (no < 0 || no >= 10000) continue;
     if (ComputeStock(no, &m_records[(std::size_t)no])) m_has[(std::size_t)no] = 1;
@@ -190,58 +161,16 @@ float CStrengthReport::Value(int no, int index) const {
 }
 
 void CStrengthReport::Sort() {
-  std::int16_t* first = rows;
-  std::int16_t* last = rows + std::clamp(rowCount, 0, kGridRows);
+  if (SortByCodeOrName()) return;
   const int c = m_sortColumn;
-  if (c == 0) {
-    std::sort(first, last);
-    m_descending = 0;
-    return;
-  }
-  if (c == 1) {
-    auto key = [](std::int16_t no) {
-      const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-      return s ? std::string(s->name, strnlen(s->name, sizeof s->name)) : std::string();
-    };
-    std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-      const std::string ka = key(a), kb = key(b);
-      if (ka != kb) return m_descending ? ka > kb : ka < kb;
-      return a < b;
-    });
-    return;
-  }
-  std::stable_sort(first, last, [&](std::int16_t a, std::int16_t b) {
-    const float va = Value(a, c - 2), vb = Value(b, c - 2);
-    const bool na = !Valid(va), nb = !Valid(vb);
-    if (na != nb) return nb;
-    if (va != vb) return m_descending ? va > vb : va < vb;
-    return a < b;
-  });
+  SortByValue([&](std::int16_t no) { return Value(no, c - 2); }, [](float v) { return !Valid(v); });
 }
 
 int CStrengthReport::ColumnWidth(int column) const { return charWidth * kFactors[std::clamp(column, 0, 13)] / 2; }
 
-int CStrengthReport::GetColumnX(int column, int* width) {
-  *width = 0;
-  if (column < 0 || column >= 14) return 0;
-  int x = numberColumnWidth;
-  if (column < 2) {
-    for (int c = 0; c < column; ++c) x += ColumnWidth(c);
-    *width = ColumnWidth(column);
-    return x;
-  }
-  x += ColumnWidth(0) + ColumnWidth(1);
-  if (column < 2 + firstColumn) return 0;
-  for (int c = 2 + firstColumn; c < column; ++c) x += ColumnWidth(c);
-  *width = ColumnWidth(column);
-  return x;
-}
-
 std::string CStrengthReport::ColumnTitle(int column) const {
   if (column < 0 || column >= 14) return std::string();
-  std::string t = m_titles[column];
-  if (column == m_sortColumn) t += m_descending ? "↓" : "↑";
-  return t;
+  return MarkSorted(column, m_titles[column]);
 }
 
 std::string CStrengthReport::TitleText() const {
@@ -265,132 +194,35 @@ std::string CStrengthReport::CellText(int row, int column) const {
   return FormatAmountFloat(v);
 }
 
-void CStrengthReport::Draw(CDC* dc) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  dc->FillSolidRect(0, 0, width, height, Colour(0));
-  dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
-  const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
-  fontHeight = std::max(1, (int)e.cy);
-  rowHeight = fontHeight + 7;
-  titleLineHeight = fontHeight + 6;
-  headerTextHeight = fontHeight + 6;
+void CStrengthReport::AdjustSizes() {
   headerHeight = 3 * fontHeight + 22;   // one line more for the base
-  numberColumnWidth = (int)(2.2 * charWidth);
-  const RECT d = GetDataRect();
-  visibleColumns = 0;
-  {
-    int x = numberColumnWidth + ColumnWidth(0) + ColumnWidth(1);
-    for (int c = 2 + firstColumn; c < 14; ++c) {
-      x += ColumnWidth(c);
-      if (x > d.right - d.left) break;
-      ++visibleColumns;
-    }
-  }
-  CalcVisibleRange();
-  g_DrawKit.TextOutF(nullptr, dc, 4, 3, Colour(3), "%s", TitleText().c_str());
-  CPen pen(PS_SOLID, 1, Colour(1));
-  CPen* oldPen = dc->SelectObject(&pen);
-  dc->MoveTo(0, headerHeight - 1);
-  dc->LineTo(d.right - d.left, headerHeight - 1);
+}
+
+void CStrengthReport::DrawColumn(CDC* dc, int column) {
   const security_record* b = m_base >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(m_base) : nullptr;
   const int baseY = titleLineHeight + headerTextHeight + (rowHeight - fontHeight) / 2;
-  for (int c = 0; c < 2 + columnsToDraw; ++c) {
-    const int column = c < 2 ? c : c + firstColumn;
-    if (column >= 14) break;
-    DrawCellText(dc, -1, column, 0, ColumnTitle(column).c_str(), column == m_sortColumn ? Colour(4) : Colour(3), 0, 0,
-                 nullptr);
-    int w = 0;
-    const int x = GetColumnX(column, &w);
-    if (b && w > 0) {   // the base line: the base's own figures
-      std::string t;
-      if (column == 0) t = std::string(b->code, strnlen(b->code, sizeof b->code));
-      else if (column == 1) t = GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name)));
-      else {
-        const float v = m_baseRecord.v[column - 2];
-        t = !Valid(v) ? "--- " : column == 13 ? FormatAmountFloat(v) : Fixed(v, 2);
-      }
-      if (column <= 1) g_DrawKit.TextOutF(nullptr, dc, x + 5, baseY, Colour(8), "%s", t.c_str());
-      else g_DrawKit.TextOutRightF(nullptr, dc, x, baseY, Colour(7), w - 5, "%s", t.c_str());
+  int w = 0;
+  const int x = GetColumnX(column, &w);
+  if (b && w > 0) {   // the base line: the base's own figures
+    std::string t;
+    if (column == 0) t = std::string(b->code, strnlen(b->code, sizeof b->code));
+    else if (column == 1) t = GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name)));
+    else {
+      const float v = m_baseRecord.v[column - 2];
+      t = !Valid(v) ? "--- " : column == 13 ? FormatAmountFloat(v) : Fixed(v, 2);
     }
-    for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-      const int no = rows[topRow + r];
-      COLORREF colour = Colour(7);
-      if (column <= 1) colour = Colour(8);
-      else if (column <= 8) {
-        const float v = Value(no, column - 2);
-        colour = !Valid(v) ? Colour(7) : v > 0.0001f ? Colour(5) : v < -0.0001f ? Colour(6) : Colour(7);
-      } else if (column == 13) colour = Colour(10);
-      DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1,
-                   nullptr);
-    }
+    if (column <= 1) g_DrawKit.TextOutF(nullptr, dc, x + 5, baseY, Colour(8), "%s", t.c_str());
+    else g_DrawKit.TextOutRightF(nullptr, dc, x, baseY, Colour(7), w - 5, "%s", t.c_str());
   }
   for (int r = 0; r < rowsToDraw && topRow + r < rowCount; ++r) {
-    const int y = headerHeight + (r + 1) * rowHeight - 1;
-    dc->MoveTo(0, y);
-    dc->LineTo(d.right - d.left, y);
-    if (numberColumnWidth > 3)
-      g_DrawKit.TextOutRightF(nullptr, dc, 0, headerHeight + r * rowHeight + (rowHeight - fontHeight) / 2, Colour(7),
-                              numberColumnWidth - 4, "%d", topRow + r + 1);
+    const int no = rows[topRow + r];
+    COLORREF colour = Colour(7);
+    if (column <= 1) colour = Colour(8);
+    else if (column <= 8) {
+      const float v = Value(no, column - 2);
+      colour = !Valid(v) ? Colour(7) : v > 0.0001f ? Colour(5) : v < -0.0001f ? Colour(6) : Colour(7);
+    } else if (column == 13) colour = Colour(10);
+    DrawCellText(dc, r, column, 0, CellText(topRow + r, column).c_str(), colour, column <= 1 ? 1 : 0, column <= 1,
+                 nullptr);
   }
-  dc->SelectObject(oldPen);
-  g_DrawKit.RestoreFont(dc, oldFont);
-}
-
-LRESULT CStrengthReport::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    if (IsExporting()) {
-      ExportCell(TitleText());
-      ExportEndLine();
-      for (int c = 0; c < 14; ++c) ExportCell(m_titles[c]);
-      ExportEndLine();
-      for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < 14; ++c) ExportCell(CellText(r, c));
-        ExportEndLine();
-      }
-      return 1;
-    }
-    if (rect.bottom - rect.top < 40) return 1;
-    PaintInMemory([this](CDC* dc) { Draw(dc); });
-    if (CDC* dc = BeginPaintDC()) {
-      DrawRowHighlight(dc);
-      EndPaintDC(dc);
-    }
-    redrawReason = 2;
-    return 1;
-  }
-  return CGridBase::ProcessMsg(message, wParam, lParam);
-}
-
-void CStrengthReport::OnLButtonDown(int x, int y) {
-  const int local = y - rect.top;
-  if (local >= headerHeight) {
-    const int r = (local - headerHeight) / std::max(1, rowHeight);
-    if (topRow + r < rowCount) MoveHighlight(topRow + r);
-    return;
-  }
-  if (local < titleLineHeight || local >= titleLineHeight + headerTextHeight) return;
-  int hit = -1;
-  for (int c = 0; c < 14; ++c) {
-    int w = 0;
-    const int cx = GetColumnX(c, &w);
-    if (w > 0 && x - rect.left >= cx && x - rect.left < cx + w) {
-      hit = c;
-      break;
-    }
-  }
-  if (hit < 0) return;
-  if (hit == 0) {
-    m_sortColumn = 0;
-    m_descending = 0;
-  } else if (hit != m_sortColumn) {
-    m_sortColumn = hit;
-    m_descending = 1;
-  } else {
-    m_descending = !m_descending;
-  }
-  Sort();
-  SetCurRow(0);
-  Redraw(2);
 }

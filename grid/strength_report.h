@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/bar_record.h"
-#include "grid/grid_base.h"
+#include "grid/report_grid.h"
 
 // The five look-back periods (user.ini [Other] QRParam1..5), each 1..299.
 extern int g_StrengthParams[5];
@@ -25,43 +25,44 @@ void ComputeStrength(const bar_record* bars, int n, const int params[5], strengt
 // A period value clamped to 1..299.
 int ClampStrengthParam(int value);
 
-class CStrengthReport : public CGridBase {
+class CStrengthReport : public CReportGrid {
 public:
   explicit CStrengthReport(const unit_create_info* info);
-  LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) override;
-  int GetColumnX(int column, int* width) override;
   void SetDomain(int sectorId, int listType) override;
 
   void Recalculate();
   void SetBaseStock(int stock);
   void SetBaseFromCurrent() { SetBaseStock(GetCurStock()); }
-  void Sort();
-  void OnLButtonDown(int x, int y);
-  void Show();
+  void Sort() override;
 
   int BaseStock() const { return m_base; }
   bool Filled() const { return m_filled; }
-  bool Calculating() const { return m_calculating; }
-  int SortColumn() const { return m_sortColumn; }
   const strength_record* Record(int stockNumber) const;
   const strength_record& BaseRecord() const { return m_baseRecord; }
-  std::string CellText(int row, int column) const;
-  std::string TitleText() const;
-  std::string ColumnTitle(int column) const;
+  std::string CellText(int row, int column) const override;
+  std::string TitleText() const override;
+  std::string ColumnTitle(int column) const override;
+
+protected:
+  int ReportColumnCount() const override { return 14; }
+  std::string ExportTitle(int column) const override { return m_titles[column]; }
+  // Only the line of the column titles sorts, not the base line under it.
+  bool OnColumnTitles(int localY) const override {
+    return localY >= titleLineHeight && localY < titleLineHeight + headerTextHeight;
+  }
 
 private:
   void Compute();
   bool ComputeStock(int stock, strength_record* out) const;
   void ApplyBase();
-  void Draw(CDC* dc);
-  int ColumnWidth(int column) const;
+  void AdjustSizes() override;
+  void DrawColumn(CDC* dc, int column) override;
+  int ColumnWidth(int column) const override;
   float Value(int stock, int index) const;
 
   int m_date = -1;
   int m_base = -1, m_prevBase = -1;
-  int m_sortColumn = 0, m_descending = 0;
-  bool m_filled = false, m_calculating = false;
-  std::string m_domainName;
+  bool m_filled = false;
   std::string m_titles[14];
   strength_record m_baseRecord{};
   std::vector<strength_record> m_records;   // by stock number, sized by the rows
