@@ -284,6 +284,7 @@ bool Due(std::int32_t last, int maxAge) {
   if (!g_Online) return false;
   if (g_ListNotCurrent && last != 0) return false;
   if (last > g_Sessions.close2 * 60 && last < 86400) return false;
+  if (last == 0) return true;   // never refreshed: due at any hour, also just after midnight
   return SecondsOfDay() - last > maxAge;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/globals.h"
+#include "common/trading_time.h"
 #include "data/grid_tabs.h"
 #include "net/hq_messages.h"
 #include "net/services/ds_tables.h"
@@ -105,9 +106,14 @@ TEST_F(LayoutPage, NineUnitsFromTheFileAndEveryStepWrittenBack) {
   EXPECT_NE(view->SlotNotice(7).find("HQ10_UNIT"), std::string::npos);
   EXPECT_EQ(view->SlotNotice(7).rfind("无权使用此单元", 0), 0u);
   view->grab();   // paints every slot, those without a unit too
-  // The page's securities whose premium quotes never came, each once.
+  // The page's securities whose premium quotes never came, each once (at
+  // 10:00: before 06:00 nothing counts as stale).
+  SetLocalClock([](SYSTEMTIME* t) {
+    *t = SYSTEMTIME{2026, 1, 1, 5, 10, 0, 0, 0};
+  });
   std::int16_t stale[50] = {};
   const int staleCount = view->CollectStaleStocks(0, stale, 50);
+  SetLocalClock(nullptr);
   EXPECT_GE(staleCount, 1);
   for (int i = 0; i < staleCount; ++i)
     for (int j = i + 1; j < staleCount; ++j) EXPECT_NE(stale[i], stale[j]);

@@ -165,6 +165,9 @@ void RoadTest::SetUp() {
   o.seed = 1;
   o.szCount = o.shCount = 100;
   o.dayQuotes = true;
+  // The day's clock stands after the close, whatever the hour the tests run
+  // at (before the open the wall clock's day has no trades yet).
+  o.clockMinute = 15 * 60 + 30;
   TuneSimulator(o);
   sim = std::make_unique<CQuoteSim>(o);
   ASSERT_TRUE(sim->Start()) << "the simulator cannot listen";
