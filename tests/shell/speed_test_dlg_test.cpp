@@ -27,7 +27,8 @@
 namespace {
 
 // A loopback port with a listening socket that never accepts (silent), or,
-// with listen off, a port that was free a moment ago (refused).
+// with listen off, a port held bound without listening (refused: held, so
+// that no other test's server can take it meanwhile).
 struct Port {
   explicit Port(bool listening) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -39,10 +40,6 @@ struct Port {
     socklen_t len = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     port = ntohs(a.sin_port);
-    if (!listening) {
-      close(fd);
-      fd = -1;
-    }
   }
   ~Port() {
     if (fd >= 0) close(fd);
