@@ -2,8 +2,6 @@
 #include "grid/his_view.h"
 
 #include <QImage>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -68,22 +66,9 @@ void CHisView::OnInitialUpdate() {
 
 bool CHisView::IsKindOf(const char* shortName) const { return shortName && std::strcmp(shortName, "His") == 0; }
 
-void CHisView::ActivateFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-      if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-      break;
-    }
-  SetFocus();
-}
+void CHisView::ActivateFrame() { ActivateViewFrame(this); }
 
-void CHisView::CloseFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* target = dynamic_cast<CMsgTarget*>(w)) {
-      ::SendMessage(target->GetSafeHwnd(), WM_CLOSE, 0, 0);
-      return;
-    }
-}
+void CHisView::CloseFrame() { CloseViewFrame(this); }
 
 CGridBase* CHisView::Active() const {
   switch (m_mode) {

@@ -1,7 +1,6 @@
 // The quote table page: the grid unit in a view, its messages and services.
 #include "grid/hqgrid_view.h"
 
-#include <QMdiArea>
 #include <algorithm>
 #include <QMdiSubWindow>
 
@@ -206,22 +205,9 @@ bool CHqgridView::IsKindOf(const char* shortName) const {
   return shortName && std::string(shortName) == "Grid";
 }
 
-void CHqgridView::ActivateFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-      if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-      break;
-    }
-  SetFocus();
-}
+void CHqgridView::ActivateFrame() { ActivateViewFrame(this); }
 
-void CHqgridView::CloseFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* target = dynamic_cast<CMsgTarget*>(w)) {
-      ::SendMessage(target->GetSafeHwnd(), WM_CLOSE, 0, 0);
-      return;
-    }
-}
+void CHqgridView::CloseFrame() { CloseViewFrame(this); }
 
 int CHqgridView::GetCurrentStock() {
   if (m_pageMode == 2) {

@@ -1,8 +1,6 @@
 // The fund analysis view.
 #include "grid/jj_view.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -49,22 +47,9 @@ void CJJView::OnInitialUpdate() {
 
 bool CJJView::IsKindOf(const char* shortName) const { return shortName && std::strcmp(shortName, "Jj") == 0; }
 
-void CJJView::ActivateFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-      if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-      break;
-    }
-  SetFocus();
-}
+void CJJView::ActivateFrame() { ActivateViewFrame(this); }
 
-void CJJView::CloseFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* target = dynamic_cast<CMsgTarget*>(w)) {
-      ::SendMessage(target->GetSafeHwnd(), WM_CLOSE, 0, 0);
-      return;
-    }
-}
+void CJJView::CloseFrame() { CloseViewFrame(this); }
 
 int CJJView::GetCurrentStock() {
   const security_record* s = m_grid->CurrentSecurity();

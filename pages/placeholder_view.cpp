@@ -1,8 +1,6 @@
 // The placeholder view: registration, lookups and its one painted title.
 #include "pages/placeholder_view.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <cstring>
 
 #include "common/draw_kit.h"
@@ -25,22 +23,9 @@ void CPlaceholderView::OnInitialUpdate() {
 
 bool CPlaceholderView::IsKindOf(const char* shortName) const { return shortName && m_shortName == shortName; }
 
-void CPlaceholderView::ActivateFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-      if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-      break;
-    }
-  SetFocus();
-}
+void CPlaceholderView::ActivateFrame() { ActivateViewFrame(this); }
 
-void CPlaceholderView::CloseFrame() {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* target = dynamic_cast<CMsgTarget*>(w)) {
-      ::SendMessage(target->GetSafeHwnd(), WM_CLOSE, 0, 0);
-      return;
-    }
-}
+void CPlaceholderView::CloseFrame() { CloseViewFrame(this); }
 
 LRESULT CPlaceholderView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

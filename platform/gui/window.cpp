@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWindow>
 #include <QFocusEvent>
@@ -610,6 +612,25 @@ void KeepTopLevelOnScreen(QWidget* w) {
   if (!screen) return;
   const QPoint p = Inside(r, screen->availableGeometry());
   if (p != r.topLeft()) w->move(p);
+}
+
+void ActivateViewFrame(CWnd* view) {
+  if (!view) return;
+  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+      if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+      break;
+    }
+  view->SetFocus();
+}
+
+void CloseViewFrame(CWnd* view) {
+  if (!view) return;
+  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+    if (auto* target = dynamic_cast<CMsgTarget*>(w)) {
+      ::SendMessage(target->GetSafeHwnd(), WM_CLOSE, 0, 0);
+      return;
+    }
 }
 
 void ShowTopLevelPainted(QWidget* w) {

@@ -191,6 +191,13 @@ void PlaceTopLevel(QWidget* w, const QWidget* owner);
 void KeepTopLevelOnScreen(QWidget* w);
 void ShowTopLevelPainted(QWidget* w);
 
+// Views in the frame's document area. ActivateViewFrame makes the document
+// window holding view the active one and gives view the keyboard;
+// CloseViewFrame sends WM_CLOSE to the nearest window above view that takes
+// messages (its document window). Safe on a null view.
+void ActivateViewFrame(CWnd* view);
+void CloseViewFrame(CWnd* view);
+
 // Capture and keys for any window.
 BOOL ReleaseCapture();
 // High bit set while the key (VK_SHIFT, VK_CONTROL, VK_MENU, mouse buttons, or
