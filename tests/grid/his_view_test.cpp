@@ -12,6 +12,7 @@
 #include "data/stock_table.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(HisViewTest, ThePictureExportWritesABitmapOrTellsWhyNot) {
     boxes.push_back(text);
     return DefaultMessageBoxResult(type);
   });
-  const std::string path = (std::filesystem::temp_directory_path() / "kivw_his_view.bmp").string();
+  const std::string path = kvtest::TempPath("kivw_his_view.bmp").string();
   ASSERT_EQ(1, view->ExportPicture(path));
   std::ifstream in(path, std::ios::binary);
   char magic[2] = {};

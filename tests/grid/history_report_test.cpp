@@ -16,6 +16,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(HistoryReportTest, StepDayMovesAlongTheCalendarAndStopsAtItsEnds) {
 }
 
 TEST_F(HistoryReportTest, TheExportHoldsTheTitleTheHeaderAndEveryRow) {
-  const std::string path = (std::filesystem::temp_directory_path() / "kivw_history_report.txt").string();
+  const std::string path = kvtest::TempPath("kivw_history_report.txt").string();
   ASSERT_EQ(1, report->ExportToFile(path.c_str(), 0));
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

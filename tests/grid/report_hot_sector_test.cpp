@@ -13,6 +13,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST_F(HotSectorReportTest, IntervalFiguresComeFromTheDayFiles) {
 namespace {
 
 TEST_F(HotSectorReportTest, TheExportHasTheTitleTheCaptionsAndARowPerSector) {
-  const std::string path = (std::filesystem::temp_directory_path() / "kivw_hot_sectors.txt").string();
+  const std::string path = kvtest::TempPath("kivw_hot_sectors.txt").string();
   ASSERT_EQ(1, report->ExportToFile(path.c_str(), 0));
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> lines;

@@ -15,6 +15,7 @@
 #include "common/state/shell_state.h"
 #include "tests/pages/page_fixture.h"
 #include "tests/pages/page_fixture_registry.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ long RecordLaunch(const std::vector<std::string>& argv, const std::string&) {
 TEST_F(ComPage, ExportedPictureIsOpenedWithItsPathAsOneArgument) {
   Page(0x20101);
   const std::string path =
-      (std::filesystem::temp_directory_path() / "kivw export \"$(touch x)\"; echo .bmp").string();
+      kvtest::TempPath("kivw export \"$(touch x)\"; echo .bmp").string();
   std::filesystem::remove(path);
   PageServices().runExportDialog = [&](const std::string& suggested, int* kind, std::string* out) {
     EXPECT_EQ(suggested, "PFYH");

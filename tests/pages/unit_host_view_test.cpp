@@ -18,6 +18,7 @@
 #include "tests/pages/page_fixture.h"
 #include "tests/pages/page_fixture_registry.h"
 #include "tools/quote-sim/sim_market.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST_F(HostView, PrintsThePageToPdf) {
   TestPage page;
   page.Create("page", WS_CHILD, RECT{0, 0, 320, 200}, nullptr, 1);
   page.Fill({HQ_UNIT});
-  const std::string path = (std::filesystem::temp_directory_path() / "kivw-page-print.pdf").string();
+  const std::string path = kvtest::TempPath("kivw-page-print.pdf").string();
   std::filesystem::remove(path);
   ASSERT_EQ(page.PrintToPdf(path), 1);
   std::ifstream f(path, std::ios::binary);

@@ -18,6 +18,7 @@
 #include "tests/support/mem_dc.h"
 #include "tests/support/sample_market.h"
 #include "units/fxt/fxt_cursor_info.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
     g_Colors[12] = RGB(255, 255, 0);
     g_Colors[13] = RGB(255, 0, 255);
     g_DrawKit.RebuildSchemeObjects();
-    dir = std::filesystem::temp_directory_path() / "kivw_cb_unit_test";
+    dir = kvtest::TempPath("kivw_cb_unit_test");
     std::filesystem::create_directories(dir);
     g_CbSettingsPathForTests = (dir / "cbset.dat").string();
     host.Create("host", WS_CHILD, RECT{0, 0, 800, 600}, nullptr, 1);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <numeric>
 #include <vector>
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(CostDistributionTest, WindowOrdersAndPeriodChecks) {
 }
 
 TEST(CostDistributionTest, SettingsFileReadsShortAndMissingFiles) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kivw_cbset_test";
+  const std::filesystem::path dir = kvtest::TempPath("kivw_cbset_test");
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "cbset.dat").string();
   std::filesystem::remove(path);
