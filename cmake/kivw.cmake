@@ -25,12 +25,13 @@ function(kv_test name)
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set(exe "$<TARGET_FILE:${name}>")
   set(list "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+  set(groups "${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake")
   set(discover "${CMAKE_CURRENT_BINARY_DIR}/${name}_discover.cmake")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${discover}" CONTENT
 "include([==[${CMAKE_SOURCE_DIR}/cmake/kv_discover_tests.cmake]==])
 kv_discover_tests(CMAKE [==[${CMAKE_COMMAND}]==] EXE [==[${exe}]==] TARGET ${name} PREFIX ${KT_PREFIX} OUT [==[${list}]==]
-  WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}/work]==] TIMEOUT 300
+  OUT_GROUPS [==[${groups}]==] WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}/work]==] TIMEOUT 300
   ENV [==[${env};$<TARGET_PROPERTY:${name},KV_TEST_ENV>]==])
 ")
   # The list is made when the binary is linked (in parallel with the rest of
@@ -42,7 +43,11 @@ kv_discover_tests(CMAKE [==[${CMAKE_COMMAND}]==] EXE [==[${exe}]==] TARGET ${nam
      NOT [==[${list}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     include([==[${discover}]==])
   endif()
-  include([==[${list}]==])
+  if(\"\$ENV{KIVW_TEST_GROUPS}\" STREQUAL \"1\" AND EXISTS [==[${groups}]==])
+    include([==[${groups}]==])
+  else()
+    include([==[${list}]==])
+  endif()
 else()
   add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
 endif()
