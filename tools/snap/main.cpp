@@ -1,5 +1,5 @@
 // snap: renders pages of a fixture market into PNG files.
-//   snap [[--out] DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check]
+//   snap [[--out] DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check] [--shard K/N]
 // Everything is offscreen and deterministic: the simulator's market from the
 // seed, a fixed clock, the dark standard scheme. --check fails when a page
 // came out empty or of one colour.
@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   int width = 1280, height = 800;
   unsigned seed = 20240105;
   bool list = false, check = false, outGiven = false;
+  int shard = 1, shards = 1;
   std::set<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -44,9 +45,16 @@ int main(int argc, char** argv) {
     else if (a == "--page" && i + 1 < argc) only.insert(argv[++i]);
     else if (a == "--list") list = true;
     else if (a == "--check") check = true;
+    else if (a == "--shard" && i + 1 < argc) {
+      // Every N-th page from the K-th: the test run draws the pages in parts side by side.
+      if (std::sscanf(argv[++i], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 1 || shard > shards) {
+        std::fprintf(stderr, "snap: --shard wants K/N with 1 <= K <= N\n");
+        return 2;
+      }
+    }
     else if (!a.empty() && a[0] != '-' && !outGiven) { out = a; outGiven = true; }
     else {
-      std::fprintf(stderr, "usage: snap [[--out] DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check]\n");
+      std::fprintf(stderr, "usage: snap [[--out] DIR] [--size WxH] [--seed N] [--page NAME]... [--list] [--check] [--shard K/N]\n");
       return 2;
     }
   }
@@ -76,7 +84,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   int failed = 0, written = 0;
+  int index = 0;
   for (const snap_page& p : SnapPages()) {
+    if (index++ % shards != shard - 1) continue;
     if (!only.empty() && !only.count(p.name)) continue;
     const QImage img = p.render(width, height);
     const std::string file = out + "/" + p.name + ".png";
