@@ -113,8 +113,9 @@ endfunction()
 # the SUPPORT files (paths below tests/, for example support/app_fixture.cpp:
 # one QApplication for a GUI test binary). A file that makes an application
 # object or a test environment of its own (a QGuiApplication for its whole
-# run, its own main, or the road fixture's desktop-sized application) gets a
-# binary of its own, <folder>_<file>, without the shared QApplication. kv_test_target tells which binary holds a file.
+# run, its own main) gets a binary of its own, <folder>_<file>, without the
+# shared QApplication; the files of the road fixture (its desktop-sized
+# application) share one, <folder>_road_tests. kv_test_target tells which binary holds a file.
 function(kv_folder_tests)
   cmake_parse_arguments(KF "" "" "LIBS;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -156,9 +157,12 @@ function(kv_folder_tests)
   endif()
   set(grouped)
   set(alone)
+  set(road)
   foreach(t ${tests})
     file(STRINGS ${t} own REGEX "int main[ ]*\\(|AddGlobalTestEnvironment|Q(Core|Gui)?Application +[A-Za-z_]+ *\\(|road_fixture\\.h")
-    if(own)
+    if(own MATCHES "road_fixture\\.h" AND NOT own MATCHES "main|Environment|Application +[A-Za-z_]")
+      list(APPEND road ${t})
+    elseif(own)
       list(APPEND alone ${t})
     else()
       list(APPEND grouped ${t})
@@ -178,6 +182,15 @@ function(kv_folder_tests)
     get_filename_component(stem ${t} NAME_WE)
     kv_test(${prefix}_${stem} PREFIX ${prefix} SOURCES ${t} LIBS ${alone_libs} ${libs})
     set_property(DIRECTORY PROPERTY KV_TEST_TARGET_${stem} ${prefix}_${stem})
+  endforeach()
+  # The road tests share one binary: the road fixture makes its own
+  # desktop-sized application, the same for all of them.
+  if(road)
+    kv_test(${prefix}_road_tests PREFIX ${prefix} SOURCES ${road} LIBS ${alone_libs} ${libs})
+  endif()
+  foreach(t ${road})
+    get_filename_component(stem ${t} NAME_WE)
+    set_property(DIRECTORY PROPERTY KV_TEST_TARGET_${stem} ${prefix}_road_tests)
   endforeach()
 endfunction()
 
