@@ -5,7 +5,8 @@
 // message and the window stays; the right one logs in to the premium host,
 // whose page of 600000 shows the ten-level book. The session with the user
 // server goes on in the background, and a login of the account elsewhere
-// drops the quote link with its message.
+// drops the quote link with its message. An account whose rights count is
+// 0 logs in, but opens no security.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -203,6 +204,23 @@ TEST_F(RoadPremiumAccountTest, ALoginElsewhereDropsTheQuoteLink) {
   EXPECT_TRUE(WaitFor([&] { return g_Online == 0 && BoxShown(kElsewhereBox); }))
       << "the link stayed; messages: " << (boxes.empty() ? "none" : boxes.back());
   EXPECT_FALSE(g_HqConnection->IsConnected());
+}
+
+TEST_F(RoadPremiumAccountTest, AnAccountWithoutRightsCountOpensNoSecurity) {
+  OnPremiumSettings("l2none", "none123", nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenLoginWindow());
+  ASSERT_TRUE(WaitFor([&] { return g_Online == 1 && Login() == nullptr; }))
+      << "the premium login did not finish; messages: " << (boxes.empty() ? "none" : boxes.back());
+  ASSERT_EQ(0, g_UserComm->GetRightsCount());
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  const std::string kind = ActiveKind();
+  Type("600000");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return OpenSpirit() == nullptr; })) << "the spirit stayed open";
+  Idle();
+  EXPECT_EQ(kind, ActiveKind()) << "a security opened without rights";
+  EXPECT_NE("600000", ActiveCode());
 }
 
 }  // namespace
