@@ -333,7 +333,7 @@ int CUserCommModule::Login(const char* user, const char* password, const char* v
     m_rightsCount = 0;
     m_error = res.message.empty() ? kRefusedText : res.message;
   }
-  if (code) *code = res.code == 1 ? 1 : (res.code == 0 ? 0 : res.code);
+  if (code) *code = res.code;
   return 1;
 }
 

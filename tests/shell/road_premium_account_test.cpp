@@ -35,6 +35,8 @@ using road::RoadTest;
 const char kRefusedBox[] =
     "高级行情用户校验失败,请确保您的高级行情帐号和密码信息是否正确!\r\n\r\n如果您确实无高级行情帐号或没有绑定高级行情帐号,请在[高级行情设置]中选择[使用传统行情数据]登录类型.";
 const char kElsewhereBox[] = "提示：您已经在其它地方登录行情了!\r\n请检查并重新连接行情主站!";
+const char kLinkLostBox[] =
+    "网络连接被断开,请点击确定按钮重新连接.\n\n断开可能原因:\n1.网络链路通讯故障.\n2.后台服务器已关闭.";
 
 class RoadPremiumAccountTest : public RoadTest {
 protected:
@@ -204,6 +206,34 @@ TEST_F(RoadPremiumAccountTest, ALoginElsewhereDropsTheQuoteLink) {
   EXPECT_TRUE(WaitFor([&] { return g_Online == 0 && BoxShown(kElsewhereBox); }))
       << "the link stayed; messages: " << (boxes.empty() ? "none" : boxes.back());
   EXPECT_FALSE(g_HqConnection->IsConnected());
+}
+
+TEST_F(RoadPremiumAccountTest, TheUserServerGoneAsksToReconnect) {
+  OnPremiumSettings("l2own", "l2pass", nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenLoginWindow());
+  ASSERT_TRUE(WaitFor([&] { return g_Online == 1 && Login() == nullptr; }))
+      << "the premium login did not finish; messages: " << (boxes.empty() ? "none" : boxes.back());
+  ASSERT_TRUE(WaitFor([&] { return Frame()->Session().ModuleSessionOn() == 1 && users->Polls() > 0; }))
+      << "no session with the user server";
+  boxes.clear();
+  // The user server goes away: its session ends and a new login finds no
+  // server, so the quote link is dropped and the user asked; OK reconnects,
+  // by then the server is back.
+  const int port = users->Port();
+  users->Stop();
+  Await([this] { return BoxShown(kLinkLostBox); }, "the question after the user server went");
+  Then([this, port] {
+    EXPECT_EQ(0, g_Online);
+    users = std::make_unique<CUserCommSim>(DefaultSimUserAccounts(), port);
+    users->iterations = 200;
+    EXPECT_TRUE(users->Start());
+  });
+  Await([this] { return Login() != nullptr && QApplication::activeWindow() == Login(); },
+        "the login window of the reconnect");
+  ClickLoginButton();
+  EXPECT_TRUE(WaitFor([&] {
+    return g_Online == 1 && Login() == nullptr && Frame()->Session().ModuleSessionOn() == 1 && users->Accepted("l2own") > 0;
+  })) << "no reconnect; messages: " << (boxes.empty() ? "none" : boxes.back());
 }
 
 TEST_F(RoadPremiumAccountTest, AnAccountWithoutRightsCountOpensNoSecurity) {
