@@ -70,7 +70,7 @@ private:
 // How the scripted server answers the check.
 enum class Fault {
   none, refuse, shortChallenge, oversizeChallenge, replayNonce, manyIterations, shortSalt, trailingBytes,
-  wrongServerProof, closeAfterBegin, closeAfterProof, silent, wrongType,
+  wrongServerProof, closeAfterBegin, closeAfterProof, silent, wrongType, badPoll, randomChallenge,
 };
 
 struct Played {
@@ -128,6 +128,17 @@ void Serve(int fd, Fault fault, const std::string& password, Played* played) {
   c.U32(fault == Fault::manyIterations ? kMaxIterations + 1 : kIterations);
   if (fault == Fault::shortChallenge) c.Out().resize(10);
   if (fault == Fault::trailingBytes) c.U8(0);
+  if (fault == Fault::randomChallenge) {
+    // Bytes of no protocol: a random header and payload.
+    std::uint8_t junk[64];
+    RandomBytes(junk, sizeof junk);
+    junk[0] = 'P';
+    junk[1] = 'U';
+    junk[3] = 0;
+    junk[5] &= 0x0f;
+    SendFull(fd, junk, 6 + (junk[6] % 58), 1000);
+    return;
+  }
   if (fault == Fault::oversizeChallenge) {
     // A header announcing more than any payload may hold.
     const std::uint8_t head[6] = {'P', 'U', MSG_CHALLENGE, 0, 0xff, 0xff};
@@ -172,7 +183,7 @@ void Serve(int fd, Fault fault, const std::string& password, Played* played) {
       CWireWriter a;
       a.U32(11);
       a.U32(22);
-      a.U8((std::uint8_t)played->elsewhere.load());
+      a.U8(fault == Fault::badPoll ? 7 : (std::uint8_t)played->elsewhere.load());
       SendFrame(fd, MSG_POLL_ANSWER, a.Out(), 1000);
     } else if (type == MSG_PUBLISH) {
       CWireReader t(p);
@@ -320,6 +331,30 @@ TEST_F(UserCommTest, BadAnswersFailTheCheck) {
     int a, b, e;
     EXPECT_EQ(0, comm.Poll(&a, &b, &e));
   }
+}
+
+TEST_F(UserCommTest, RandomBytesNeverOpenASession) {
+  for (int i = 0; i < 40; ++i) {
+    server.reset();
+    Start(Fault::randomChallenge);
+    comm.answerTimeoutMs = 200;
+    int code = -1;
+    EXPECT_EQ(0, Login("s3cret-pw", &code)) << i;
+    EXPECT_EQ(0, code);
+    EXPECT_FALSE(comm.SessionOpen());
+  }
+}
+
+TEST_F(UserCommTest, ABadPollAnswerEndsTheSession) {
+  Start(Fault::badPoll);
+  int code = 0;
+  ASSERT_EQ(1, Login("s3cret-pw", &code));
+  ASSERT_EQ(1, code);
+  int a = -1, b = -1, elsewhere = -1;
+  EXPECT_EQ(0, comm.Poll(&a, &b, &elsewhere));
+  EXPECT_EQ(0, elsewhere);
+  EXPECT_EQ(kBadAnswerText, comm.GetErrorText());
+  EXPECT_FALSE(comm.SessionOpen());
 }
 
 TEST_F(UserCommTest, NoServerOrNoneReachable) {
