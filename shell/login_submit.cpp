@@ -288,7 +288,8 @@ int CLoginDlg::ValidateUser() {
     SetStatusText("开始进行用户验证...");
     UpdateWindow();
     int result = 0, v2 = 0, v3 = 0;
-    if (g_UserComm) g_UserComm->SetRights(g_LoginConfig.LoginModeText.c_str(), g_Level2Options.info, g_Level2Options.advanced);
+    if (g_UserComm)
+      g_UserComm->SetRights(g_LoginConfig.LoginModeText.c_str(), g_Level2Options.info, g_Level2Options.advanced);
     if (!g_UserComm ||
         !g_UserComm->Login(m_premiumUser.c_str(), m_premiumPassword.c_str(), "5.66", &result, &v2, &v3,
                            m_premiumKind == 0 ? 1 : 0)) {
@@ -305,7 +306,8 @@ int CLoginDlg::ValidateUser() {
       ParseUserRights(accountType.c_str(), rights.c_str());
       unsigned char level[2] = {0, 0};
       g_UserComm->GetLevel(level);
-      if (g_HqProtocol) g_HqProtocol->SetPremiumLogin(1, level, g_Level2Options.engine, g_Level2Options.autoupId.c_str());
+      if (g_HqProtocol)
+        g_HqProtocol->SetPremiumLogin(1, level, g_Level2Options.engine, g_Level2Options.autoupId.c_str());
       return 1;
     }
     SetStatusText(g_UserComm->GetErrorText());
@@ -334,7 +336,8 @@ int CLoginDlg::ValidateUser() {
     return 0;
   }
   int result = 0, v2 = 0, v3 = 0;
-  if (g_UserComm) g_UserComm->SetRights(g_LoginConfig.LoginModeText.c_str(), g_Level2Options.info, g_Level2Options.advanced);
+  if (g_UserComm)
+    g_UserComm->SetRights(g_LoginConfig.LoginModeText.c_str(), g_Level2Options.info, g_Level2Options.advanced);
   const bool called = g_UserComm && g_UserComm->Login(user.c_str(), password.c_str(), "5.66", &result, &v2, &v3, 0);
   SecureWipe(&password);
   if (called && result == 1) return 1;

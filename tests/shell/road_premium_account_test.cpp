@@ -232,7 +232,8 @@ TEST_F(RoadPremiumAccountTest, TheUserServerGoneAsksToReconnect) {
         "the login window of the reconnect");
   ClickLoginButton();
   EXPECT_TRUE(WaitFor([&] {
-    return g_Online == 1 && Login() == nullptr && Frame()->Session().ModuleSessionOn() == 1 && users->Accepted("l2own") > 0;
+    return g_Online == 1 && Login() == nullptr && Frame()->Session().ModuleSessionOn() == 1 &&
+           users->Accepted("l2own") > 0;
   })) << "no reconnect; messages: " << (boxes.empty() ? "none" : boxes.back());
 }
 
