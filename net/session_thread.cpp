@@ -16,10 +16,43 @@
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include <algorithm>
+#include <memory>
 
 IUserComm* g_UserComm = nullptr;
 int g_RightShPremium = 0, g_RightSzPremium = 0, g_RightH = 0, g_RightS = 0, g_RightM = 0, g_RightK = 0,
     g_RightE = 0, g_RightE2 = 0;
+
+// ---- user communication module ----------------------------------------------
+
+namespace {
+
+// The settings copy a connector holds; wiped when the last holder goes.
+struct held_proxy {
+  proxy_settings settings;
+  ~held_proxy() { WipeProxyPassword(&settings); }
+};
+
+}  // namespace
+
+void ConfigureUserComm(IUserComm* comm, const proxy_settings& proxy, const service_host* hosts) {
+  if (!comm) return;
+  auto held = std::make_shared<held_proxy>();
+  held->settings = proxy;
+  UserCommConnector connect = [held](const std::string& host, int port, int timeoutMs) -> int {
+    const SOCKET s = DirectConnect(held->settings, host.c_str(), port, timeoutMs);
+    return s == INVALID_SOCKET ? -1 : (int)s;
+  };
+  usercomm_host list[3];
+  int n = 0;
+  for (int i = 0; hosts && i < 3; ++i) {
+    const std::string address(FieldText(hosts[i].address, sizeof hosts[i].address));
+    if (address.empty()) continue;
+    list[n].address = address;
+    list[n].port = hosts[i].port;
+    ++n;
+  }
+  comm->SetServers(connect, list, n);
+}
 
 // ---- session thread ---------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "libs/pardew/user_comm.h"
 #include "net/proxy_settings.h"
 #include "platform/core/message.h"
 
@@ -40,23 +41,18 @@ enum : UINT {
   ID_RECONNECT_HQ = 33301,      // reconnect after a network loss
 };
 
-// The user communication module's session operations (its object's
-// operations by position: 3 end, 6 rights, 7 log in, 13 poll, 18 publish,
-// 29 error text). The start-up creates the module; null means none.
-class IUserComm {
-public:
-  virtual ~IUserComm() = default;
-  virtual void EndSession() = 0;
-  virtual void SetRights(const char* branch, int shPremium, int szPremium) = 0;
-  // 1 when the call went through; *code 1 means the account is accepted.
-  virtual int Login(const char* user, const char* password, const char* version, int* code, int* value2,
-                    int* value3, int firstLogin) = 0;
-  // 1 when the poll went through; *inUseElsewhere 1 when the account logged in elsewhere.
-  virtual int Poll(int* value1, int* value2, int* inUseElsewhere) = 0;
-  virtual int Publish(const char* user, const char* password, const char* text) = 0;
-  virtual std::string GetErrorText() = 0;
-};
+// The user communication module (libs/pardew): the terminal calls its
+// object's operations by their places (1 init, 2 servers, 3 end, 6 rights,
+// 7 log in, 13 poll, 18 publish, 29 error text, and its level and rights
+// queries). The start-up creates it; null means none.
 extern IUserComm* g_UserComm;
+
+struct service_host;
+// Hands the module the user servers (g_ServiceHosts entries 0-2, those with
+// an address) and a connector that goes through a copy of the proxy and
+// fast-channel settings (its password wiped when the module drops it).
+// Nothing when comm is null. UI thread.
+void ConfigureUserComm(IUserComm* comm, const proxy_settings& proxy, const service_host* hosts);
 
 // The account of the premium session.
 struct session_account {

@@ -140,6 +140,7 @@ void CLoginDlg::Connect() {
   }
   ResetLoginState();
   if (g_UserComm) g_UserComm->EndSession();
+  ConfigureUserComm(g_UserComm, g_ProxySettings, g_ServiceHosts);
   if ((g_PremiumLoginMode || m_startup) && !ValidateUser()) {
     StopUserComm();
     EnableLoginControls(1);

@@ -4,13 +4,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/code_rules.h"
 #include "common/globals.h"
+#include "common/view_switch.h"
 #include "controls/resource.h"
 #include "platform/core/module.h"
 #include "shell/interface_options.h"
 #include "net/hq_connection.h"
 #include "net/hq_protocol.h"
 #include "net/proxy_settings.h"
+#include "net/session_thread.h"
+#include "shell/global_defaults.h"
+#include "shell/login_config.h"
 #include "platform/core/msgbox.h"
 #include "net/ds_market_tables.h"
 #include "shell/ds_connect_dlg.h"
@@ -20,9 +25,29 @@
 #include "common/state/shell_state.h"
 #include "shell/terminal_app.h"
 
+namespace {
+
+// The module this start made (a test may have put its own in g_UserComm).
+IUserComm* g_createdUserComm = nullptr;
+
+// The rights test of opening a security: with premium quotes on, an account
+// of the premium login whose rights count is below 1 opens none.
+int CheckFeatureRightA() {
+  if (IsLevel2Enabled() && g_PremiumLoginMode && g_UserComm && g_UserComm->GetRightsCount() < 1) return 0;
+  return 1;
+}
+
+}  // namespace
+
 int CreateQuoteConnections() {
   if (!g_HqConnection) g_HqConnection = new CHqConnection(0);
   if (!g_DsConnection) g_DsConnection = new CHqConnection(1);
+  if (!g_UserComm) {
+    g_UserComm = g_createdUserComm = CreateUserCommModule();
+    if (!g_UserComm) return 0;
+    g_UserComm->Init(&g_PreAuthenticated, &g_PremiumLoginMode, nullptr, g_HasTradingModule);
+  }
+  SetFeatureRightCheck(&CheckFeatureRightA);
   if (!g_HqProtocol) g_HqProtocol = new CHqProtocol();
   g_HqProtocol->SetDsLoginKey(g_DsLoginKey);
   return g_HqProtocol->Init();
@@ -38,6 +63,11 @@ void FreeQuoteConnections() {
     delete *c;
     *c = nullptr;
   }
+  SetFeatureRightCheck(nullptr);
+  IUserComm* mine = g_createdUserComm;
+  g_createdUserComm = nullptr;
+  if (g_UserComm == mine) g_UserComm = nullptr;
+  DelUserCommModule(&mine);
 }
 
 int StartupLogin() {

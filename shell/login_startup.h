@@ -12,9 +12,12 @@ struct startup_hooks;
 // runs of the program; KIVW_OFFLINE_START=1 is the older form of the first).
 void InstallLoginHooks(startup_hooks* hooks);
 
-// Makes g_HqConnection, g_DsConnection and g_HqProtocol (once); 1 when all exist.
+// Makes g_HqConnection, g_DsConnection, the user communication module
+// g_UserComm (initialised with the start-up values it may set) and
+// g_HqProtocol (once), and installs the rights test of opening a security;
+// 1 when all exist.
 int CreateQuoteConnections();
-// Closes and deletes them.
+// Closes and deletes them (the module only when this start made it).
 void FreeQuoteConnections();
 // The start-up login: IDOK when logged in or starting offline, else IDCANCEL.
 int StartupLogin();

@@ -14,6 +14,7 @@
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "net/host_list.h"
+#include "net/hq_protocol.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
@@ -285,15 +286,28 @@ int CLoginDlg::ValidateUser() {
       return 0;
     }
     SetStatusText("开始进行用户验证...");
+    UpdateWindow();
     int result = 0, v2 = 0, v3 = 0;
+    if (g_UserComm)
+      g_UserComm->SetRights(g_LoginConfig.LoginModeText.c_str(), g_Level2Options.info, g_Level2Options.advanced);
     if (!g_UserComm ||
-        !g_UserComm->Login(m_premiumUser.c_str(), m_premiumPassword.c_str(), "5.66", &result, &v2, &v3, 1)) {
+        !g_UserComm->Login(m_premiumUser.c_str(), m_premiumPassword.c_str(), "5.66", &result, &v2, &v3,
+                           m_premiumKind == 0 ? 1 : 0)) {
       SetStatusText(g_UserComm ? g_UserComm->GetErrorText() : std::string("用户验证失败!"));
       return 0;
     }
     if (result == 1) {
       g_SessionAccount.user = m_premiumUser;
       g_SessionAccount.password = m_premiumPassword;
+      // The account's rights letters bring its premium quotes; its level
+      // goes with the server information and the client version requests.
+      std::string rights, accountType;
+      g_UserComm->GetUserRights(&rights, &accountType);
+      ParseUserRights(accountType.c_str(), rights.c_str());
+      unsigned char level[2] = {0, 0};
+      g_UserComm->GetLevel(level);
+      if (g_HqProtocol)
+        g_HqProtocol->SetPremiumLogin(1, level, g_Level2Options.engine, g_Level2Options.autoupId.c_str());
       return 1;
     }
     SetStatusText(g_UserComm->GetErrorText());
@@ -322,7 +336,9 @@ int CLoginDlg::ValidateUser() {
     return 0;
   }
   int result = 0, v2 = 0, v3 = 0;
-  const bool called = g_UserComm && g_UserComm->Login(user.c_str(), password.c_str(), "5.66", &result, &v2, &v3, 1);
+  if (g_UserComm)
+    g_UserComm->SetRights(g_LoginConfig.LoginModeText.c_str(), g_Level2Options.info, g_Level2Options.advanced);
+  const bool called = g_UserComm && g_UserComm->Login(user.c_str(), password.c_str(), "5.66", &result, &v2, &v3, 0);
   SecureWipe(&password);
   if (called && result == 1) return 1;
   SetStatusText(g_UserComm ? g_UserComm->GetErrorText() : std::string("用户验证失败!"));
@@ -350,6 +366,7 @@ void CLoginDlg::SetPremiumMode(int on) {
     g_PremiumLoginMode = 0;
     g_LoginConfig.HasUserHost = 0;
     g_LoginConfig.LoginModeText.clear();
+    if (g_HqProtocol) g_HqProtocol->SetPremiumLogin(0, nullptr, 0, nullptr);
   }
 }
 

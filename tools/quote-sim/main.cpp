@@ -27,6 +27,10 @@
 //   extended-market connection; its port is printed on a second line and
 //   written to F. --ds-codes N sizes its code table, --ds-refuse-login
 //   refuses its login.
+//   --user-port N / --user-port-file F start the user server of premium and
+//   registered accounts on its own port (0: the system picks one), written to
+//   F; --user-accounts FILE reads its accounts (one a line, see
+//   sim_usercomm.h), else the built-in ones (l2own / l2pass ...).
 //   quote-sim --record DIR   writes the answers of one login session to DIR:
 //             frames_<code>.bin (as sent) and body_<code>.bin (unpacked), and exits
 //   quote-sim --prev-close MARKET:CODE   prints the security's previous close
@@ -56,6 +60,7 @@
 
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_pages.h"
+#include "tools/quote-sim/sim_usercomm.h"
 #include "tools/quote-sim/sim_xmlpages.h"
 
 namespace {
@@ -114,6 +119,8 @@ int main(int argc, char** argv) {
   o.dayQuotes = true;
   std::string portFile, recordDir, baseDbf, dsPortFile, prevCloseOf, tendConfig;
   int dsPort = -1;
+  int userPort = -1;
+  std::string userPortFile, userAccounts;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -129,6 +136,9 @@ int main(int argc, char** argv) {
     if (a == "--ds-port" && num(&dsPort)) continue;
     if (a == "--ds-port-file" && v) { dsPortFile = v; ++i; if (dsPort < 0) dsPort = 0; continue; }
     if (a == "--ds-codes" && num(&o.dsCodeCount)) continue;
+    if (a == "--user-port" && num(&userPort)) continue;
+    if (a == "--user-port-file" && v) { userPortFile = v; ++i; if (userPort < 0) userPort = 0; continue; }
+    if (a == "--user-accounts" && v) { userAccounts = v; ++i; if (userPort < 0) userPort = 0; continue; }
     if (a == "--ds-refuse-login") { o.dsRefuseLogin = 1; continue; }
     if (a == "--record" && v) { recordDir = v; ++i; continue; }
     if (a == "--base-dbf" && v) { baseDbf = v; ++i; continue; }
@@ -167,6 +177,7 @@ int main(int argc, char** argv) {
                          "                 [--refuse-login] [--refuse-service] [--premium] [--hk-right] [--warrants N] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
+                         "                 [--user-port N] [--user-port-file F] [--user-accounts FILE]\n"
                          "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME]\n"
                          "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE | --prev-close MARKET:CODE\n"
                          "                 | --tend-config FILE\n");
@@ -234,6 +245,31 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::unique_ptr<CUserCommSim> userSim;
+  if (userPort >= 0) {
+    std::vector<SimUserAccount> accounts = DefaultSimUserAccounts();
+    if (!userAccounts.empty()) {
+      accounts.clear();
+      std::string text, error;
+      if (FILE* f = std::fopen(userAccounts.c_str(), "rb")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+      } else {
+        std::fprintf(stderr, "quote-sim: cannot read %s\n", userAccounts.c_str());
+        return 1;
+      }
+      if (!ParseSimUserAccounts(text, &accounts, &error)) {
+        std::fprintf(stderr, "quote-sim: %s: %s\n", userAccounts.c_str(), error.c_str());
+        return 1;
+      }
+    }
+    userSim = std::make_unique<CUserCommSim>(accounts, userPort);
+    if (!userSim->Start()) {
+      std::fprintf(stderr, "quote-sim: cannot listen on port %d for the user server\n", userPort);
+      return 1;
+    }
+  }
   auto writePort = [](const std::string& file, int port) {
     if (file.empty()) return;
     const std::string tmp = file + ".tmp";
@@ -247,10 +283,12 @@ int main(int argc, char** argv) {
   if (dsSim) std::printf("%d\n", dsSim->Port());
   std::fflush(stdout);
   if (dsSim) writePort(dsPortFile, dsSim->Port());
+  if (userSim) writePort(userPortFile, userSim->Port());
   writePort(portFile, sim.Port());
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   while (!g_stop) pause();
+  if (userSim) userSim->Stop();
   if (dsSim) dsSim->Stop();
   sim.Stop();
   return 0;
