@@ -171,12 +171,18 @@ private:
 };
 
 // The closes of n bars as Column gives them (a value that is not finite is missing).
+// On the bits, without a branch: all exponent bits set is infinite or NaN.
 inline void TakeCloses(const calc_bar_record* bars, int n, float* out) {
+  static_assert(std::numeric_limits<float>::is_iec559);
   const char* src = reinterpret_cast<const char*>(bars) + offsetof(calc_bar_record, close);
+  const float nan = Nan();
+  std::uint32_t nanBits;
+  std::memcpy(&nanBits, &nan, 4);
   for (int i = 0; i < n; ++i, src += sizeof(calc_bar_record)) {
-    float x;
+    std::uint32_t x;
     std::memcpy(&x, src, 4);
-    out[i] = std::isfinite(x) ? x : Nan();
+    x = (x & 0x7F800000u) == 0x7F800000u ? nanBits : x;
+    std::memcpy(out + i, &x, 4);
   }
 }
 
