@@ -579,6 +579,35 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
   return 0;
 }
 
+std::uint32_t CalcInterface::BarFieldsRead(int group, long number) const {
+  const GroupData* g = m_impl->Group(group);
+  if (!g || number < 0 || number >= (long)g->slots.size()) return ZELTAR_FIELD_ALL;
+  const FormulaSlot& slot = *g->slots[(std::size_t)number];
+  if (!slot.prog || (slot.f.flags & ZELTAR_FLAG_SPECIAL)) return ZELTAR_FIELD_ALL;
+  std::uint32_t fields = 0;
+  for (const Node& nd : slot.prog->nodes) {
+    if (nd.op == Op::Func && nd.index == F_SAR) fields |= ZELTAR_FIELD_HIGH | ZELTAR_FIELD_LOW;
+    if (nd.op != Op::Data) continue;
+    switch (nd.index) {
+      case DW_OPEN: fields |= ZELTAR_FIELD_OPEN; break;
+      case DW_HIGH: fields |= ZELTAR_FIELD_HIGH; break;
+      case DW_LOW: fields |= ZELTAR_FIELD_LOW; break;
+      case DW_CLOSE: fields |= ZELTAR_FIELD_CLOSE; break;
+      case DW_VOL: fields |= ZELTAR_FIELD_VOLUME; break;
+      case DW_AMOUNT: fields |= ZELTAR_FIELD_AMOUNT; break;
+      case DW_ADVANCE:
+      case DW_DECLINE: fields |= ZELTAR_FIELD_COUNTS; break;
+      case DW_BARPOS:
+      case DW_CURRBARSCOUNT:
+      case DW_ISLASTBAR:
+      case DW_PERIOD:
+      case DW_TOTALBARSCOUNT: break;
+      default: fields |= ZELTAR_FIELD_TIME; break;   // the dates and times, the capital by date
+    }
+  }
+  return fields;
+}
+
 long CalcInterface::PopupDlg(int group, long number, int period) {
   if (!g_editorHook) return 0;
   return g_editorHook(this, group, (int)number, period);
