@@ -88,37 +88,21 @@ int WeekKeyOf(int date) {
 namespace {
 
 // The Monday and the Friday of the week after the Friday `friday`; both 0
-// when it is not a date of 1980 or later.
-void NextWeekAcrossMonths(int friday, int* monday, int* nextFriday) {
-  int y = friday / 10000, m = friday / 100 % 100, d = friday % 100;
-  *monday = *nextFriday = 0;
-  if (y < 1980 || m < 1 || m > 12 || d < 1) return;
-  const int len = MonthLength(y, m);
-  auto add = [&](int n) {
-    int d2 = d + n, m2 = m, y2 = y;
-    if (d2 > len) {
-      d2 -= len;
-      if (++m2 > 12) {
-        m2 = 1;
-        ++y2;
-      }
-    }
-    return y2 * 10000 + m2 * 100 + d2;
-  };
-  *monday = add(3);
-  *nextFriday = add(7);
-}
-
-// The same, the plain case (a week later is still in the month: every month
-// has 28 days) worked out in place.
+// when it is not a date of 1980 or later. A day past the month's length goes
+// on into the next month (a date within the month: friday + n).
 inline void NextWeek(int friday, int* monday, int* nextFriday) {
   const int d = friday % 100, m = friday / 100 % 100;
-  if (friday >= 19800000 && d >= 1 && d <= 21 && m >= 1 && m <= 12) {
+  *monday = *nextFriday = 0;
+  if (friday < 19800000 || m < 1 || m > 12 || d < 1) return;
+  if (d <= 21) {   // every month has 28 days
     *monday = friday + 3;
     *nextFriday = friday + 7;
     return;
   }
-  NextWeekAcrossMonths(friday, monday, nextFriday);
+  const int len = MonthLength(friday / 10000, m);
+  const int wrap = (m == 12 ? 8900 : 100) - len;   // day d + n - len of the next month (of the next year)
+  *monday = d + 3 > len ? friday + wrap + 3 : friday + 3;
+  *nextFriday = d + 7 > len ? friday + wrap + 7 : friday + 7;
 }
 
 // The day's key by which a period groups its days.
@@ -493,8 +477,10 @@ int GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index
 int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
                                 int market, int multiplier) {
   if (!out || max < 1) return 0;
-  std::fill(out, out + max, bar_record{});
-  if (!days || nDays <= 0 || !code || !IsPeriodKind(kind)) return 0;
+  if (!days || nDays <= 0 || !code || !IsPeriodKind(kind)) {
+    std::fill(out, out + max, bar_record{});
+    return 0;
+  }
   const security_record* s = FindStock(code, market);
   char c[16] = {};
   std::strncpy(c, code, sizeof c - 1);
@@ -504,6 +490,7 @@ int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max
   const int made = GroupDays(days, nDays, kind, multiplier < 1 ? 1 : multiplier, lots, index, 1.0, bars);
   const int k = std::min(made, max);
   std::copy(bars.begin() + (made - k), bars.begin() + made, out);
+  std::fill(out + k, out + max, bar_record{});
   return k;
 }
 
