@@ -465,6 +465,15 @@ struct RecursiveLane {
     rate = a;
     keep = 1.0 - a;
   }
+  // Bars from..to with no missing value, the lane started: the sums alone.
+  void Run(int from, int to) {
+    double v = y;
+    for (int i = from; i < to; ++i) {
+      v = rate * (double)x[i] + keep * v;
+      o[i] = (float)v;
+    }
+    y = v;
+  }
   void Step(int i) {
     const float v = x[i];
     if (!Valid(v)) {
@@ -485,6 +494,11 @@ struct RecursiveLane {
 void Recursive(const float* x, int n, const Value& a, float* o) {
   if (a.kind == Value::Scalar && Valid(a.s)) {
     RecursiveLane lane(x, a.s, o);
+    if (n > 0 && !HasMissing(x, n)) {
+      lane.Step(0);
+      lane.Run(1, n);
+      return;
+    }
     for (int i = 0; i < n; ++i) lane.Step(i);
     return;
   }
@@ -630,6 +644,21 @@ void SeriesEMA2(const float* x1, int w1, float* o1, const float* x2, int w2, flo
     return;
   }
   RecursiveLane a(x1, (float)(2.0 / ((double)w1 + 1.0)), o1), b(x2, (float)(2.0 / ((double)w2 + 1.0)), o2);
+  if (n > 0 && !HasMissing(x1, n) && (x2 == x1 || !HasMissing(x2, n))) {
+    // No missing value: both start at the first bar, and the loop holds the
+    // sums alone (few instructions a bar, so that it keeps its speed when
+    // another thread shares the core).
+    a.Step(0);
+    b.Step(0);
+    double y1 = a.y, y2 = b.y;
+    for (int i = 1; i < n; ++i) {
+      y1 = a.rate * (double)x1[i] + a.keep * y1;
+      y2 = b.rate * (double)x2[i] + b.keep * y2;
+      o1[i] = (float)y1;
+      o2[i] = (float)y2;
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     a.Step(i);
     b.Step(i);

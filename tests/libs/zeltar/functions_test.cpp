@@ -230,7 +230,8 @@ std::vector<float> PlainEma(const std::vector<float>& x, int w) {
 // with missing and infinite values, a series computed before, a window
 // below 1, a scalar).
 TEST(ZeltarFunctions, EmasSideBySideKeepTheirValues) {
-  std::vector<calc_bar_record> bars = ztest::RandomWalk(700, 99);
+  const std::vector<calc_bar_record> plain = ztest::RandomWalk(700, 99);
+  std::vector<calc_bar_record> bars = plain;
   const float inf = std::numeric_limits<float>::infinity();
   for (int i : {0, 1, 2, 350}) std::memcpy(reinterpret_cast<char*>(&bars[(std::size_t)i]) + 19, &inf, 4);
   struct Pair {
@@ -244,22 +245,27 @@ TEST(ZeltarFunctions, EmasSideBySideKeepTheirValues) {
       {"EMA(C,1)", "EMA(C,BARPOS)"},
   };
   CalcInterface e;
-  for (const Pair& p : pairs) {
-    SCOPED_TRACE(std::string(p.first) + " " + p.second);
-    ztest::RunResult both = ztest::Run(e, std::string("A:") + p.first + ";B:" + p.second + ";", bars);
-    ztest::RunResult first = ztest::Run(e, std::string("A:") + p.first + ";", bars);
-    ztest::RunResult second = ztest::Run(e, std::string("B:") + p.second + ";", bars);
-    ASSERT_TRUE(both.ok && first.ok && second.ok);
-    EXPECT_EQ(Bits(both.raw[0]), Bits(first.raw[0]));
-    EXPECT_EQ(Bits(both.raw[1]), Bits(second.raw[0]));
+  const std::vector<calc_bar_record>* inputs[] = {&plain, &bars};
+  for (const std::vector<calc_bar_record>* input : inputs) {
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(std::string(p.first) + " " + p.second + (input == &plain ? "" : " with missing closes"));
+      ztest::RunResult both = ztest::Run(e, std::string("A:") + p.first + ";B:" + p.second + ";", *input);
+      ztest::RunResult first = ztest::Run(e, std::string("A:") + p.first + ";", *input);
+      ztest::RunResult second = ztest::Run(e, std::string("B:") + p.second + ";", *input);
+      ASSERT_TRUE(both.ok && first.ok && second.ok);
+      EXPECT_EQ(Bits(both.raw[0]), Bits(first.raw[0]));
+      EXPECT_EQ(Bits(both.raw[1]), Bits(second.raw[0]));
+    }
+    // And the values are those of the plain recursion over the closes.
+    ztest::RunResult closes = ztest::Run(e, "X:C;", *input);
+    ztest::RunResult macd = ztest::Run(e, "A:EMA(C,12);B:EMA(C,26);C9:EMA(C,9);", *input);
+    ASSERT_TRUE(closes.ok && macd.ok);
+    EXPECT_EQ(Bits(macd.out[0]), Bits(PlainEma(closes.out[0], 12)));
+    EXPECT_EQ(Bits(macd.out[1]), Bits(PlainEma(closes.out[0], 26)));
+    EXPECT_EQ(Bits(macd.out[2]), Bits(PlainEma(closes.out[0], 9)));
   }
-  // And the values are those of the plain recursion over the closes.
   ztest::RunResult closes = ztest::Run(e, "X:C;", bars);
-  ztest::RunResult macd = ztest::Run(e, "A:EMA(C,12);B:EMA(C,26);", bars);
-  ASSERT_TRUE(closes.ok && macd.ok);
   EXPECT_TRUE(std::isnan(closes.out[0][0]) && std::isnan(closes.out[0][350]));   // infinite: missing
-  EXPECT_EQ(Bits(macd.out[0]), Bits(PlainEma(closes.out[0], 12)));
-  EXPECT_EQ(Bits(macd.out[1]), Bits(PlainEma(closes.out[0], 26)));
 }
 
 // The closes taken while the bars are copied in are those of the bars kept,
