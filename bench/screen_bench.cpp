@@ -109,6 +109,33 @@ void BM_ReadsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadsOnly)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The baseline of the reads on eight threads: the hand loop's plain fread of
+// each whole file, on the same contiguous slices.
+void FreadEach(const std::vector<std::string>& paths, std::size_t from, std::size_t to, int* last) {
+  std::vector<day_file_record> buf(kBars + 1);
+  for (std::size_t i = from; i < to; ++i) {
+    FILE* f = std::fopen(paths[i].c_str(), "rb");
+    if (!f) continue;
+    const std::size_t n = std::fread(buf.data(), sizeof(day_file_record), buf.size(), f);
+    std::fclose(f);
+    if (n > 0) *last = buf[n - 1].close;
+  }
+}
+
+void BM_PlainFreadThreads(benchmark::State& state) {
+  Market& m = TheMarket();
+  const std::size_t threads = (std::size_t)state.range(0), n = m.paths.size();
+  std::vector<int> last(threads);
+  for (auto _ : state) {
+    std::vector<std::thread> ts;
+    for (std::size_t t = 0; t < threads; ++t)
+      ts.emplace_back([&, t] { FreadEach(m.paths, t * n / threads, (t + 1) * n / threads, &last[t]); });
+    for (std::thread& t : ts) t.join();
+  }
+  benchmark::DoNotOptimize(last.data());
+}
+BENCHMARK(BM_PlainFreadThreads)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ConditionScreen(benchmark::State& state) {
   Market& m = TheMarket();
   cos_scheme list;

@@ -88,25 +88,21 @@ int WeekKeyOf(int date) {
 namespace {
 
 // The Monday and the Friday of the week after the Friday `friday`; both 0
-// when it is not a date of 1980 or later.
-void NextWeek(int friday, int* monday, int* nextFriday) {
-  int y = friday / 10000, m = friday / 100 % 100, d = friday % 100;
+// when it is not a date of 1980 or later. A day past the month's length goes
+// on into the next month (a date within the month: friday + n).
+inline void NextWeek(int friday, int* monday, int* nextFriday) {
+  const int d = friday % 100, m = friday / 100 % 100;
   *monday = *nextFriday = 0;
-  if (y < 1980 || m < 1 || m > 12 || d < 1) return;
-  const int len = MonthLength(y, m);
-  auto add = [&](int n) {
-    int d2 = d + n, m2 = m, y2 = y;
-    if (d2 > len) {
-      d2 -= len;
-      if (++m2 > 12) {
-        m2 = 1;
-        ++y2;
-      }
-    }
-    return y2 * 10000 + m2 * 100 + d2;
-  };
-  *monday = add(3);
-  *nextFriday = add(7);
+  if (friday < 19800000 || m < 1 || m > 12 || d < 1) return;
+  if (d <= 21) {   // every month has 28 days
+    *monday = friday + 3;
+    *nextFriday = friday + 7;
+    return;
+  }
+  const int len = MonthLength(friday / 10000, m);
+  const int wrap = (m == 12 ? 8900 : 100) - len;   // day d + n - len of the next month (of the next year)
+  *monday = d + 3 > len ? friday + wrap + 3 : friday + 3;
+  *nextFriday = d + 7 > len ? friday + wrap + 7 : friday + 7;
 }
 
 // The day's key by which a period groups its days.
@@ -227,8 +223,8 @@ bool IsClosedFund(const security_record* s) {
 int ServerToday() { return g_ServerDate; }
 
 template <class Rec>
-void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index, double scale,
-               std::vector<bar_record>& bars);
+int GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index, double scale,
+              std::vector<bar_record>& bars);
 
 }  // namespace
 
@@ -342,19 +338,21 @@ int CStockTable::ReadBarFile(const security_record* s, bar_record* out, int max,
     if (HomeMarket(s->market) && !IsClosedFund(s)) {
       // Straight from the file's integers; the same bars as converting each day first.
       int n = ReadBarFileTail(DayFilePath(s), days.data(), (int)want);
-      std::fill(out, out + max, bar_record{});
-      if (n <= 0) return 0;
+      if (n <= 0) {
+        std::fill(out, out + max, bar_record{});
+        return 0;
+      }
       const bool index = IsIndexRec(s);
       const bool lots = FindStock(s->code, s->market) && VolumeIsInLots(ClassOf(s), kind);
       static thread_local std::vector<bar_record> bars;
-      bars.clear();
       static_assert(sizeof(day_file_record) == sizeof(bar_record));
-      GroupDays(reinterpret_cast<const day_file_record*>(days.data()), n, kind, multiplier < 1 ? 1 : multiplier, lots,
-                index, 1.0 / DayFileFactor(s), bars);
+      const int made = GroupDays(reinterpret_cast<const day_file_record*>(days.data()), n, kind,
+                                 multiplier < 1 ? 1 : multiplier, lots, index, 1.0 / DayFileFactor(s), bars);
+      const int k = std::min(made, max);
+      std::copy(bars.begin() + (made - k), bars.begin() + made, out);
+      std::fill(out + k, out + max, bar_record{});
       if (!index)
-        for (bar_record& b : bars) b.up_count = b.down_count = 0;
-      int k = std::min((int)bars.size(), max);
-      std::copy(bars.end() - k, bars.end(), out);
+        for (int i = 0; i < k; ++i) out[i].up_count = out[i].down_count = 0;
       return k;
     }
     int n = ReadBarFile(s, days.data(), (int)want, 4, 1);
@@ -369,9 +367,8 @@ namespace {
 // is bar_record (float prices, scale 1) or day_file_record (the .day file's
 // int32 prices, turned into prices with scale once per period: the largest
 // and smallest of the stored integers are those of the prices).
-template <class Rec>
-void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index, double scale,
-               std::vector<bar_record>& bars) {
+template <class Rec, bool kLots, bool kIndex>
+int GroupDaysOf(const Rec* days, int nDays, int kind, int n, double scale, bar_record* bars) {
   using Price = decltype(days[0].open);
   // Multi-day groups are counted from the newest day: the oldest may be short.
   const int firstLen = kind == 9 ? (nDays % n == 0 ? n : nDays % n) : 0;
@@ -383,8 +380,9 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
   Price open = 0, high = 0, low = 0, close = 0;
   float amount = 0;
   long long volume = 0;
+  int count = 0;
   auto emitBar = [&](int dt, Price o, Price h, Price l, Price c, float a, long long v, int u, int dn) {
-    bar_record b;
+    bar_record& b = bars[count++];
     b.date = dt;
     b.open = (float)(o * scale);
     b.high = (float)(h * scale);
@@ -394,9 +392,27 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
     b.volume = (std::int32_t)std::clamp<long long>(v, INT32_MIN, INT32_MAX);
     b.up_count = (std::int16_t)std::clamp(u, -32768, 32767);
     b.down_count = (std::int16_t)std::clamp(dn, -32768, 32767);
-    bars.push_back(b);
   };
-  for (int i = 0; i < nDays; ++i) {
+  // One day into the period being built.
+  auto fold = [&](const Rec& d) {
+    prevDate = d.date;
+    date = d.date;
+    high = d.high > high ? d.high : high;
+    low = d.low < low ? d.low : low;
+    close = d.close;
+    amount += d.amount;
+    volume += kLots ? (long long)(d.volume / 100) : (long long)d.volume;
+    if (kIndex) {
+      up += d.up_count;
+      down += d.down_count;
+    } else {
+      up = d.up_count;
+      down = d.down_count;
+    }
+  };
+  int i = 0;
+  while (i < nDays) {
+    // A day that may start a period: its key decides.
     const Rec& d = days[i];
     bool start;
     if (kind == 9) {
@@ -418,8 +434,6 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
       periodEnd = PeriodEnd(kind, k);
       if (kind == 5 && friday) NextWeek(k, &nextWeekFrom, &nextWeekKey);
     }
-    prevDate = d.date;
-    const long long v = lots ? d.volume / 100 : d.volume;
     if (start) {
       if (i > 0) emitBar(date, open, high, low, close, amount, volume, up, down);
       open = d.open;
@@ -429,21 +443,33 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
       volume = 0;
       up = down = 0;
     }
-    date = d.date;
-    high = d.high > high ? d.high : high;
-    low = d.low < low ? d.low : low;
-    close = d.close;
-    amount += d.amount;
-    volume += v;
-    if (index) {
-      up += d.up_count;
-      down += d.down_count;
-    } else {
-      up = d.up_count;
-      down = d.down_count;
+    fold(d);
+    ++i;
+    if (kind == 9) continue;
+    // The days after it up to the period's last date, rising: the same
+    // period, folded without looking at the key.
+    for (; i < nDays; ++i) {
+      const Rec& e = days[i];
+      if (!(e.date > prevDate && e.date <= periodEnd)) break;
+      fold(e);
     }
   }
   if (nDays > 0) emitBar(date, open, high, low, close, amount, volume, up, down);
+  return count;
+}
+
+// The period bars of the days, oldest first, in bars (its room grown to
+// nDays, never shrunk); their number.
+template <class Rec>
+int GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index, double scale,
+              std::vector<bar_record>& bars) {
+  if (nDays <= 0) return 0;
+  if (bars.size() < (std::size_t)nDays) bars.resize((std::size_t)nDays);
+  bar_record* b = bars.data();
+  if (lots && index) return GroupDaysOf<Rec, true, true>(days, nDays, kind, n, scale, b);
+  if (lots) return GroupDaysOf<Rec, true, false>(days, nDays, kind, n, scale, b);
+  if (index) return GroupDaysOf<Rec, false, true>(days, nDays, kind, n, scale, b);
+  return GroupDaysOf<Rec, false, false>(days, nDays, kind, n, scale, b);
 }
 
 }  // namespace
@@ -451,18 +477,20 @@ void GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool inde
 int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
                                 int market, int multiplier) {
   if (!out || max < 1) return 0;
-  std::fill(out, out + max, bar_record{});
-  if (!days || nDays <= 0 || !code || !IsPeriodKind(kind)) return 0;
+  if (!days || nDays <= 0 || !code || !IsPeriodKind(kind)) {
+    std::fill(out, out + max, bar_record{});
+    return 0;
+  }
   const security_record* s = FindStock(code, market);
   char c[16] = {};
   std::strncpy(c, code, sizeof c - 1);
   const bool lots = s && VolumeIsInLots(GetSecurityClass(market, c), kind);
   const bool index = IsIndexCode(c, market) != 0;
   static thread_local std::vector<bar_record> bars;
-  bars.clear();
-  GroupDays(days, nDays, kind, multiplier < 1 ? 1 : multiplier, lots, index, 1.0, bars);
-  int k = std::min((int)bars.size(), max);
-  std::copy(bars.end() - k, bars.end(), out);
+  const int made = GroupDays(days, nDays, kind, multiplier < 1 ? 1 : multiplier, lots, index, 1.0, bars);
+  const int k = std::min(made, max);
+  std::copy(bars.begin() + (made - k), bars.begin() + made, out);
+  std::fill(out + k, out + max, bar_record{});
   return k;
 }
 

@@ -541,23 +541,20 @@ public:
         m_home(market == 0 || market == 1),
         m_index(isIndex != 0) {}
 
+  // The time of a bar of date alone (8 bytes stored: the spare byte is
+  // the first of the open's).
+  void PutTime(int date, unsigned char* dst) {
+    const std::uint64_t head = Head(date);
+    std::memcpy(dst, &head, 8);
+  }
+
   // b is read whole before anything is stored: dst may overlap it.
   void Put(const bar_record& b, unsigned char* dst) {
     static_assert(offsetof(bar_record, open) + 16 == offsetof(bar_record, amount));
     static_assert(offsetof(bar_record, up_count) + 2 == offsetof(bar_record, down_count));
     static_assert(offsetof(calc_bar_record, open) == 7 && offsetof(calc_bar_record, amount) == 23);
     static_assert(offsetof(calc_bar_record, volume) == 27 && offsetof(calc_bar_record, advance) == 31);
-    const int date = b.date;
-    if (!m_haveMonth || (std::uint32_t)date - m_monthStart >= 100u) {
-      const int ym = date / 100;
-      const int year = ym / 100;
-      m_yearMonth = (std::uint64_t)(std::uint16_t)year | (std::uint64_t)(std::uint8_t)(ym % 100) << 16;
-      m_keepCounts = !m_home || (m_index && year >= 1997);
-      m_monthStart = (std::uint32_t)(ym * 100);
-      m_haveMonth = ym >= 0;   // below 0 the test above would not hold: every record works it out
-    }
-    const std::uint64_t head =
-        m_yearMonth | (std::uint64_t)(std::uint8_t)((std::uint32_t)date - m_monthStart) << 24;
+    const std::uint64_t head = Head(b.date);
     unsigned char prices[16];
     std::memcpy(prices, &b.open, 16);
     const float volume = (float)(std::uint32_t)b.volume * m_volumeFactor;
@@ -573,6 +570,19 @@ public:
   }
 
 private:
+  // The record's first eight bytes for date: year, month, day, a zero time.
+  std::uint64_t Head(int date) {
+    if (!m_haveMonth || (std::uint32_t)date - m_monthStart >= 100u) {
+      const int ym = date / 100;
+      const int year = ym / 100;
+      m_yearMonth = (std::uint64_t)(std::uint16_t)year | (std::uint64_t)(std::uint8_t)(ym % 100) << 16;
+      m_keepCounts = !m_home || (m_index && year >= 1997);
+      m_monthStart = (std::uint32_t)(ym * 100);
+      m_haveMonth = ym >= 0;   // below 0 the test above would not hold: every record works it out
+    }
+    return m_yearMonth | (std::uint64_t)(std::uint8_t)((std::uint32_t)date - m_monthStart) << 24;
+  }
+
   float m_volumeFactor;
   bool m_home, m_index;
   bool m_haveMonth = false;
@@ -608,11 +618,26 @@ int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t pe
 }
 
 int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, int count, double scale,
-                          int keepCounts) {
+                          int keepCounts, std::uint32_t fields) {
   if (count < 1 || !buffer) return 0;
   const security_kind k = KindOf(code, market);
   DayBarConverter put(market, k.cls, k.idx, 4);
   unsigned char* b = static_cast<unsigned char*>(buffer);
+  if ((fields & ~(ZELTAR_FIELD_CLOSE | ZELTAR_FIELD_TIME)) == 0) {
+    // The close (and the time) only; the same values as the whole record's.
+    const bool time = (fields & ZELTAR_FIELD_TIME) != 0;
+    for (int i = count - 1; i >= 0; --i) {
+      const unsigned char* in = b + (std::size_t)i * sizeof(day_file_record);
+      std::int32_t date, close;
+      std::memcpy(&date, in + offsetof(day_file_record, date), 4);
+      std::memcpy(&close, in + offsetof(day_file_record, close), 4);
+      unsigned char* out = b + (std::size_t)i * sizeof(calc_bar_record);
+      const float c = (float)(close * scale);
+      if (time) put.PutTime(date, out);
+      std::memcpy(out + offsetof(calc_bar_record, close), &c, 4);
+    }
+    return 1;
+  }
   for (int i = count - 1; i >= 0; --i) {
     day_file_record r;
     std::memcpy(&r, b + (std::size_t)i * sizeof(day_file_record), sizeof r);

@@ -274,6 +274,11 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
   CScreenSnapshot snap;
   snap.Take(scope, count);
   std::vector<unsigned char> chosen((std::size_t)count, 0);
+  // The bar fields each condition reads; history mode reads the dates too.
+  std::vector<std::uint32_t> fields((std::size_t)nConditions);
+  for (int i = 0; i < nConditions; ++i)
+    fields[(std::size_t)i] = library.BarFieldsRead(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]) |
+                             (st.history ? ZELTAR_FIELD_TIME : 0u);
   auto work = [&](CScreenContext& ctx, int pos) {
     const screen_security* ss = snap.Find(scope[pos]);
     if (!ss || !(ss->sec.prev_close > 0.0001f)) return;
@@ -286,8 +291,12 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
       int end = g;
       while (end < nConditions && list.records[(std::size_t)end].period == period) ++end;
       const int code = PeriodFromCommandIndex(period);
+      std::uint32_t read = 0;
+      for (int i = g; i < end; ++i) read |= fields[(std::size_t)i];
+      SetThreadScreenFields(read);
       const int N = (int)eng->InputDataInfo(s.code, s.market, (short)code, (short)-1, st.exactAdjust ? 1 : 0,
                                             st.riseFallPeriod ? 100 : 0);
+      SetThreadScreenFields(ZELTAR_FIELD_ALL);
       // The dates of history mode are those of the bars the engine holds
       // (with merged rise and fall runs they are not the file's bars).
       const calc_bar_record* bars = eng->GetData();

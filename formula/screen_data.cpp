@@ -47,6 +47,7 @@ struct day_file_cache {
   }
 };
 thread_local day_file_cache t_dayFile;
+thread_local std::uint32_t t_fields = ZELTAR_FIELD_ALL;
 
 // Reads up to records whole records from the start of the file; the number read.
 int ReadRecords(int fd, bar_record* out, long long records) {
@@ -103,7 +104,10 @@ std::uint64_t CodeKey(const char* code, int market) {
 void SetThreadScreenSnapshot(const CScreenSnapshot* snapshot) {
   if (snapshot != t_snapshot) t_dayFile.Close();
   t_snapshot = snapshot;
+  t_fields = ZELTAR_FIELD_ALL;
 }
+
+void SetThreadScreenFields(std::uint32_t fields) { t_fields = fields; }
 const CScreenSnapshot* ThreadScreenSnapshot() { return t_snapshot; }
 
 CScreenSnapshot::~CScreenSnapshot() { CloseDayDirs(); }
@@ -258,7 +262,7 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
     if (today && !ConvertToCalcRecords(s.sec.code, s.sec.market, 4, &last[n > 0 ? 1 : 0],
                                        out + (std::size_t)n * sizeof(calc_bar_record), 1))
       return 0;
-    if (n > 0 && !ConvertDayFileInPlace(s.sec.code, s.sec.market, buffer, n, scale, IsIndexSecurity(&s.sec)))
+    if (n > 0 && !ConvertDayFileInPlace(s.sec.code, s.sec.market, buffer, n, scale, IsIndexSecurity(&s.sec), t_fields))
       return 0;
     n += today ? 1 : 0;
     return n;

@@ -81,6 +81,11 @@ private:
 // The snapshot the calling thread's engines read (null: none); a worker
 // sets it before it computes and clears it when done.
 void SetThreadScreenSnapshot(const CScreenSnapshot* snapshot);
+// The bar fields (ZELTAR_FIELD_* bits) that this thread's next day-file
+// reads fill in the engine's store: a screen whose formulas read only the
+// closes (and the dates) has the rest of each bar left unset. All of them
+// unless set; a thread's snapshot change sets all of them again.
+void SetThreadScreenFields(std::uint32_t fields);
 const CScreenSnapshot* ThreadScreenSnapshot();
 
 // The data callback of the workers' engines (CalcInterface::CloneForWorker):

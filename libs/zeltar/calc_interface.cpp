@@ -71,6 +71,35 @@ int ZeltarPeriodSlot(int periodCode) {
   }
 }
 
+// The engine's own copy of the bars. Its room is placed so that the copy
+// of a caller's bars into it never has its stores at the loads' offsets
+// within a page: copies between two allocations that both start just past
+// a page boundary (the large ones do) ran at half speed, or not, depending
+// on where the process's allocations happened to fall.
+class BarStore {
+public:
+  // Room for n records, away from source's offsets (null: no source).
+  calc_bar_record* Room(std::size_t n, const void* source) {
+    const std::size_t bytes = n * sizeof(calc_bar_record) + kPage + 64;
+    if (bytes > m_bytes) {
+      m_mem.reset(new unsigned char[bytes]);
+      m_bytes = bytes;
+    }
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(m_mem.get()) + 63) & ~(std::uintptr_t)63;
+    std::uintptr_t at = start;
+    if (source) at += (kPage / 2 - (start - reinterpret_cast<std::uintptr_t>(source))) & (kPage - 1);
+    m_bars = reinterpret_cast<calc_bar_record*>(at);
+    return m_bars;
+  }
+  calc_bar_record* Bars() const { return m_bars; }
+
+private:
+  static constexpr std::size_t kPage = 4096;
+  std::unique_ptr<unsigned char[]> m_mem;
+  std::size_t m_bytes = 0;
+  calc_bar_record* m_bars = nullptr;
+};
+
 struct FormulaSlot {
   ZeltarFormula f;
   std::string paramTextGbk, noteGbk;
@@ -93,7 +122,7 @@ struct CalcInterface::Impl {
   long listDate = 0;
   CalcDataIOFunc io = nullptr;
   EvalContext ctx;
-  std::vector<calc_bar_record> bars;
+  BarStore bars;
   std::string code;
   int market = 0, period = 4;
   std::unordered_map<float*, std::size_t> allocs;   // buffer -> capacity in floats
@@ -400,13 +429,25 @@ long CalcInterface::InputData(const char* code, short market, short period, cons
                               long) {
   Impl& d = *m_impl;
   int n = (bars && count > 0) ? count : 0;
-  d.bars.assign(bars, bars + n);
+  calc_bar_record* store = n > 0 ? d.bars.Room((std::size_t)n, bars) : nullptr;
   d.code = code ? std::string(code, strnlen(code, 15)) : std::string();
   d.market = market;
   d.period = period;
   m_dataCount = n;
-  m_pData = n > 0 ? d.bars.data() : nullptr;
+  m_pData = store;
   d.ctx.SetInput(m_pData, n, period, d.code, market);
+  if (n > 0) {
+    // The closes (the column nearly every formula reads) are taken in the
+    // same pass, from each stretch of the caller's bars while it is at hand
+    // (not from the copy: its loads would wait on the stores just made).
+    float* close = d.ctx.ColumnRoom(DW_CLOSE);
+    constexpr int kStretch = 256;
+    for (int i = 0; i < n; i += kStretch) {
+      const int k = std::min(kStretch, n - i);
+      std::memcpy(store + i, bars + i, (std::size_t)k * sizeof(calc_bar_record));
+      TakeCloses(bars + i, k, close + i);
+    }
+  }
   return n;
 }
 
@@ -450,12 +491,12 @@ long CalcInterface::InputDataInfoImpl(const char* code, short market, short peri
   if (want <= 0) return 0;
   // The bars are read straight into the engine's own store (grown, never
   // shrunk here: only the bars the callback answers are used).
-  if (d.bars.size() < (std::size_t)want) d.bars.resize((std::size_t)want);
-  std::int32_t got = d.io(codeBuf, market, period, d.bars.data(), (std::int16_t)want, from, to, adjust, extra);
+  calc_bar_record* store = d.bars.Room((std::size_t)want, nullptr);
+  std::int32_t got = d.io(codeBuf, market, period, store, (std::int16_t)want, from, to, adjust, extra);
   if (got <= 0) return 0;
   if (got > want) got = want;   // never trust more than was asked for
   m_dataCount = got;
-  m_pData = d.bars.data();
+  m_pData = store;
   d.ctx.SetInput(m_pData, got, period, d.code, market);
   return got;
 }
@@ -536,6 +577,35 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
     }
   }
   return 0;
+}
+
+std::uint32_t CalcInterface::BarFieldsRead(int group, long number) const {
+  const GroupData* g = m_impl->Group(group);
+  if (!g || number < 0 || number >= (long)g->slots.size()) return ZELTAR_FIELD_ALL;
+  const FormulaSlot& slot = *g->slots[(std::size_t)number];
+  if (!slot.prog || (slot.f.flags & ZELTAR_FLAG_SPECIAL)) return ZELTAR_FIELD_ALL;
+  std::uint32_t fields = 0;
+  for (const Node& nd : slot.prog->nodes) {
+    if (nd.op == Op::Func && nd.index == F_SAR) fields |= ZELTAR_FIELD_HIGH | ZELTAR_FIELD_LOW;
+    if (nd.op != Op::Data) continue;
+    switch (nd.index) {
+      case DW_OPEN: fields |= ZELTAR_FIELD_OPEN; break;
+      case DW_HIGH: fields |= ZELTAR_FIELD_HIGH; break;
+      case DW_LOW: fields |= ZELTAR_FIELD_LOW; break;
+      case DW_CLOSE: fields |= ZELTAR_FIELD_CLOSE; break;
+      case DW_VOL: fields |= ZELTAR_FIELD_VOLUME; break;
+      case DW_AMOUNT: fields |= ZELTAR_FIELD_AMOUNT; break;
+      case DW_ADVANCE:
+      case DW_DECLINE: fields |= ZELTAR_FIELD_COUNTS; break;
+      case DW_BARPOS:
+      case DW_CURRBARSCOUNT:
+      case DW_ISLASTBAR:
+      case DW_PERIOD:
+      case DW_TOTALBARSCOUNT: break;
+      default: fields |= ZELTAR_FIELD_TIME; break;   // the dates and times, the capital by date
+    }
+  }
+  return fields;
 }
 
 long CalcInterface::PopupDlg(int group, long number, int period) {

@@ -127,6 +127,17 @@ static_assert(offsetof(tag_INDEXINFO, password) == 2800 && offsetof(tag_INDEXINF
 // Groups.
 constexpr int ZELTAR_GROUP_INDICATOR = 0;   // technical indicators
 constexpr int ZELTAR_GROUP_CONDITION = 1;   // condition formulas: 0/1 per bar in output 0
+
+// The fields of the input bars a formula reads (CalcInterface::BarFieldsRead).
+constexpr std::uint32_t ZELTAR_FIELD_TIME = 1u;     // year .. second
+constexpr std::uint32_t ZELTAR_FIELD_OPEN = 2u;
+constexpr std::uint32_t ZELTAR_FIELD_HIGH = 4u;
+constexpr std::uint32_t ZELTAR_FIELD_LOW = 8u;
+constexpr std::uint32_t ZELTAR_FIELD_CLOSE = 16u;
+constexpr std::uint32_t ZELTAR_FIELD_AMOUNT = 32u;
+constexpr std::uint32_t ZELTAR_FIELD_VOLUME = 64u;
+constexpr std::uint32_t ZELTAR_FIELD_COUNTS = 128u;  // advance, decline
+constexpr std::uint32_t ZELTAR_FIELD_ALL = 255u;
 constexpr int ZELTAR_GROUP_SYSTEM = 2;      // trading systems: outputs ENTERLONG, EXITLONG, EXITSHORT, ENTERSHORT
 constexpr int ZELTAR_GROUP_COLORK = 3;      // colour K-lines: 0/1 per bar in output 0
 constexpr int ZELTAR_GROUP_COUNT = 4;
@@ -324,6 +335,10 @@ public:
   // first four entries are read, the four signal lines. Returns 0, or -1 for an unknown, deleted,
   // disabled or uncompiled formula or a null outputs array.
   short Calc(int group, long number, float** outputs);
+  // The fields of the input bars that Calc of formula (group, number) reads
+  // (ZELTAR_FIELD_* bits): a host that fills the bars itself may leave the
+  // others unset. All of them for an unknown or uncompiled formula.
+  std::uint32_t BarFieldsRead(int group, long number) const;
 
   // Opens the formula editor (needs a hook); group 5 or number -1 opens the
   // formula manager. Non-zero when something changed; 0 without a hook.

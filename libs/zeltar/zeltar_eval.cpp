@@ -451,8 +451,57 @@ void Wma(const float* x, int n, int w, float* o) {
   }
 }
 
+// One series of Recursive with a fixed present rate: the rate held to 0..1
+// once, the same sums per bar.
+struct RecursiveLane {
+  const float* x;
+  float* o;
+  double rate, keep;   // a and 1 - a
+  double y = 0;
+  bool started = false;
+  RecursiveLane(const float* in, float a, float* out) : x(in), o(out) {
+    if (a < 0) a = 0;
+    if (a > 1) a = 1;
+    rate = a;
+    keep = 1.0 - a;
+  }
+  // Bars from..to with no missing value, the lane started: the sums alone.
+  void Run(int from, int to) {
+    double v = y;
+    for (int i = from; i < to; ++i) {
+      v = rate * (double)x[i] + keep * v;
+      o[i] = (float)v;
+    }
+    y = v;
+  }
+  void Step(int i) {
+    const float v = x[i];
+    if (!Valid(v)) {
+      o[i] = Nan();
+      return;
+    }
+    if (!started) {
+      y = v;
+      started = true;
+    } else {
+      y = rate * (double)v + keep * y;
+    }
+    o[i] = (float)y;
+  }
+};
+
 // Y = a*X + (1-a)*Y', starting at the first present X.
 void Recursive(const float* x, int n, const Value& a, float* o) {
+  if (a.kind == Value::Scalar && Valid(a.s)) {
+    RecursiveLane lane(x, a.s, o);
+    if (n > 0 && !HasMissing(x, n)) {
+      lane.Step(0);
+      lane.Run(1, n);
+      return;
+    }
+    for (int i = 0; i < n; ++i) lane.Step(i);
+    return;
+  }
   bool started = false;
   double y = 0;
   for (int i = 0; i < n; ++i) {
@@ -584,23 +633,90 @@ void SeriesEMA(const float* x, int n, double w, float* out) {
   Recursive(x, n, a, out);
 }
 
+namespace {
+
+// Two EMAs in one pass: each bar's two sums wait on the previous bar's, so
+// side by side they take the time of one. The values are SeriesEMA's.
+void SeriesEMA2(const float* x1, int w1, float* o1, const float* x2, int w2, float* o2, int n) {
+  if (w1 < 1 || w2 < 1) {
+    SeriesEMA(x1, n, w1, o1);
+    SeriesEMA(x2, n, w2, o2);
+    return;
+  }
+  RecursiveLane a(x1, (float)(2.0 / ((double)w1 + 1.0)), o1), b(x2, (float)(2.0 / ((double)w2 + 1.0)), o2);
+  if (n > 0 && !HasMissing(x1, n) && (x2 == x1 || !HasMissing(x2, n))) {
+    // No missing value: both start at the first bar, and the loop holds the
+    // sums alone (few instructions a bar, so that it keeps its speed when
+    // another thread shares the core).
+    a.Step(0);
+    b.Step(0);
+    double y1 = a.y, y2 = b.y;
+    for (int i = 1; i < n; ++i) {
+      y1 = a.rate * (double)x1[i] + a.keep * y1;
+      y2 = b.rate * (double)x2[i] + b.keep * y2;
+      o1[i] = (float)y1;
+      o2[i] = (float)y2;
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    a.Step(i);
+    b.Step(i);
+  }
+}
+
+bool IsLeaf(const Node& nd) { return nd.op == Op::Const || nd.op == Op::Param || nd.op == Op::Data; }
+
+// A later EMA node that can be worked out together with node idx: its
+// arguments are already known or are plain leaves. -1 when there is none
+// among the next few nodes.
+int EmaPartner(const Program& prog, std::size_t idx, const std::vector<std::uint8_t>& early) {
+  const std::size_t last = std::min(prog.nodes.size(), idx + 16);
+  for (std::size_t j = idx + 1; j < last; ++j) {
+    const Node& nd = prog.nodes[j];
+    if (nd.op != Op::Func || nd.index != F_EMA || nd.argCount != 2 || early[j]) continue;
+    bool ready = true;
+    for (int k = 0; k < 2 && ready; ++k) {
+      const int a = nd.args[k];
+      ready = a >= 0 && ((std::size_t)a < idx || ((std::size_t)a > idx && IsLeaf(prog.nodes[(std::size_t)a])));
+    }
+    if (ready) return (int)j;
+  }
+  return -1;
+}
+
+}  // namespace
+
+namespace {
+// The value of a leaf node (a number, a parameter, a data word).
+Value LeafValue(const Node& nd, const float* params, int paramCount, int n, EvalContext& ctx) {
+  switch (nd.op) {
+    case Op::Const: return MakeScalar(nd.value);
+    case Op::Param: return MakeScalar(nd.index < paramCount ? params[nd.index] : Nan());
+    default:
+      if (nd.index == DW_PERIOD) return MakeScalar((float)ctx.Period());
+      if (nd.index == DW_TOTALBARSCOUNT) return MakeScalar((float)n);
+      return MakeSeries(ctx.Column(nd.index));
+  }
+}
+}  // namespace
+
 void Evaluate(const Program& prog, const float* params, int paramCount, EvalContext& ctx, std::vector<Value>* values) {
   const int n = ctx.Count();
   std::vector<Value>& v = *values;
   v.assign(prog.nodes.size(), Value());
+  // Nodes already worked out ahead of their turn (the second of two EMAs).
+  std::vector<std::uint8_t>& early = ctx.EarlyMarks(prog.nodes.size());
   ctx.ForgetPrefix();
   for (std::size_t idx = 0; idx < prog.nodes.size(); ++idx) {
+    if (early[idx]) continue;
     const Node& nd = prog.nodes[idx];
     auto A = [&](int k) -> const Value& { return v[nd.args[k]]; };
     Value r;
     switch (nd.op) {
-      case Op::Const: r = MakeScalar(nd.value); break;
-      case Op::Param: r = MakeScalar(nd.index < paramCount ? params[nd.index] : Nan()); break;
-      case Op::Data:
-        if (nd.index == DW_PERIOD) r = MakeScalar((float)ctx.Period());
-        else if (nd.index == DW_TOTALBARSCOUNT) r = MakeScalar((float)n);
-        else r = MakeSeries(ctx.Column(nd.index));
-        break;
+      case Op::Const:
+      case Op::Param:
+      case Op::Data: r = LeafValue(nd, params, paramCount, n, ctx); break;
       case Op::Neg: r = Map1(A(0), n, ctx, [](float x) { return -x; }); break;
       case Op::Not: r = Map1(A(0), n, ctx, [](float x) { return std::isnan(x) ? x : (x == 0.0f ? 1.0f : 0.0f); }); break;
       case Op::Add: r = Map2(A(0), A(1), n, ctx, [](float x, float y) { return x + y; }); break;
@@ -643,7 +759,30 @@ void Evaluate(const Program& prog, const float* params, int paramCount, EvalCont
             r = Windowed(A(0), A(1), n, ctx,
                          [&ctx](const float* x, int m, int w, float* o) { MovingAverage(x, m, w, o, &ctx); });
             break;
-          case F_EMA: r = Windowed(A(0), A(1), n, ctx, SeriesEMA); break;
+          case F_EMA: {
+            const int j = argc == 2 ? EmaPartner(prog, idx, early) : -1;
+            if (j < 0) {
+              r = Windowed(A(0), A(1), n, ctx, SeriesEMA);
+              break;
+            }
+            const Node& other = prog.nodes[(std::size_t)j];
+            for (int k = 0; k < 2; ++k) {
+              const std::size_t a = (std::size_t)other.args[k];
+              if (a > idx) v[a] = LeafValue(prog.nodes[a], params, paramCount, n, ctx);
+            }
+            const Value& x2 = v[(std::size_t)other.args[0]];
+            const Value& w2 = v[(std::size_t)other.args[1]];
+            float* o1 = ctx.Scratch((std::size_t)n);
+            const float* s1 = SeriesOf(A(0), n, ctx);
+            const int n1 = IntArg(A(1), n);
+            float* o2 = ctx.Scratch((std::size_t)n);
+            const float* s2 = SeriesOf(x2, n, ctx);
+            SeriesEMA2(s1, n1, o1, s2, IntArg(w2, n), o2, n);
+            r = MakeSeries(o1);
+            v[(std::size_t)j] = MakeSeries(o2);
+            early[(std::size_t)j] = 1;
+            break;
+          }
           case F_SMA: {
             float* o = ctx.Scratch(n);
             int w = IntArg(A(1), n);
@@ -952,6 +1091,14 @@ struct CodeField {
 };
 }  // namespace
 
+float* EvalContext::ColumnRoom(int word) {
+  if (word < 0 || word >= DW_COLUMN_COUNT) word = DW_CLOSE;
+  std::vector<float>& c = m_cols[word];
+  if (c.size() < (std::size_t)std::max(m_n, 1)) c.resize((std::size_t)std::max(m_n, 1));
+  m_have[word] = true;
+  return c.data();
+}
+
 const float* EvalContext::Column(int word) {
   if (word < 0 || word >= DW_COLUMN_COUNT) word = DW_CLOSE;
   std::vector<float>& c = m_cols[word];
@@ -986,6 +1133,10 @@ const float* EvalContext::Column(int word) {
     case DW_VOL: fieldOff = offsetof(calc_bar_record, volume); break;
     case DW_AMOUNT: fieldOff = offsetof(calc_bar_record, amount); break;
     default: break;
+  }
+  if (word == DW_CLOSE) {
+    TakeCloses(b, m_n, o);
+    return o;
   }
   if (fieldOff) {
     const char* src = reinterpret_cast<const char*>(b) + fieldOff;

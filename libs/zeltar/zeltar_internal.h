@@ -5,8 +5,10 @@
 #include "platform/core/gbk.h"
 
 #include <cmath>
-#include <limits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,9 @@ public:
   int Count() const { return m_n; }
   int Period() const { return m_period; }
   const float* Column(int word);           // per-bar column (computed once per input)
+  // The room of a price or volume column that the caller fills for the
+  // current input (TakeCloses for the close); Column then hands it out.
+  float* ColumnRoom(int word);
   float QuoteValue(int item);              // DYNAINFO(item); NaN when unknown
   float FinanceValue(int item);            // FINANCE(item); NaN when unknown
   float* Scratch(std::size_t floats);      // arena for one evaluation
@@ -136,6 +141,11 @@ public:
     m_prefixMissing = missing;
   }
   void ForgetPrefix() { m_prefixOf = nullptr; }
+  // Per node of the program being evaluated, all clear; kept between evaluations.
+  std::vector<std::uint8_t>& EarlyMarks(std::size_t nodes) {
+    m_early.assign(nodes, 0);
+    return m_early;
+  }
 
 private:
   void LoadCapital();
@@ -154,10 +164,27 @@ private:
   std::vector<std::vector<float>> m_blocks;   // scratch blocks, reused between evaluations
   std::size_t m_used = 0;                     // blocks handed out in this evaluation
   std::vector<double> m_prefix;
+  std::vector<std::uint8_t> m_early;
   const float* m_prefixOf = nullptr;
   int m_prefixN = 0;
   bool m_prefixMissing = false;
 };
+
+// The closes of n bars as Column gives them (a value that is not finite is missing).
+// On the bits, without a branch: all exponent bits set is infinite or NaN.
+inline void TakeCloses(const calc_bar_record* bars, int n, float* out) {
+  static_assert(std::numeric_limits<float>::is_iec559);
+  const char* src = reinterpret_cast<const char*>(bars) + offsetof(calc_bar_record, close);
+  const float nan = Nan();
+  std::uint32_t nanBits;
+  std::memcpy(&nanBits, &nan, 4);
+  for (int i = 0; i < n; ++i, src += sizeof(calc_bar_record)) {
+    std::uint32_t x;
+    std::memcpy(&x, src, 4);
+    x = (x & 0x7F800000u) == 0x7F800000u ? nanBits : x;
+    std::memcpy(out + i, &x, 4);
+  }
+}
 
 // Evaluates the program with the parameter values; values[i] is node i's value.
 void Evaluate(const Program& prog, const float* params, int paramCount, EvalContext& ctx, std::vector<Value>* values);

@@ -255,6 +255,69 @@ TEST_F(HistoryTest, WeeksAndMonthsAcrossTheNewYearAndASuspension) {
   EXPECT_EQ(w[0].date, 20250103);
 }
 
+// Weeks and months of an irregular history (holidays, a missing week, month
+// and year ends, 29 February, a weekend day, a date out of order) from the
+// file's integers are those of grouping the day bars one by one: a day opens
+// a period when its key differs from the day before's.
+TEST_F(HistoryTest, PeriodBarsOfIrregularDaysAreThoseOfAPlainGrouping) {
+  std::vector<int> dates;
+  for (int d = 20231220; d <= 20240410; d = NextDate(d)) {
+    const int wd = Weekday(d);
+    if (wd == 0 || (wd == 6 && d != 20240106)) continue;   // one Saturday is traded
+    if (d == 20240101 || (d >= 20240209 && d <= 20240216) || d == 20240329) continue;
+    dates.push_back(d);
+  }
+  dates.insert(dates.begin() + 40, 20240201);   // out of order
+  std::vector<bar_record> file;
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    const float c = 10.f + (float)((i * 7) % 13) * 0.25f;
+    file.push_back(histtest::Bar(dates[i], c - 0.1f, c + 0.3f + (float)(i % 3) * 0.1f, c - 0.4f, c,
+                                 1000 + (int)i * 10, 1e5f + (float)i));
+  }
+  security_record* s = Sec(1, "600000");
+  ASSERT_NE(s, nullptr);
+  WriteDayBars(s, file);
+  g_ListNotCurrent = 1;
+  const int nDays = (int)dates.size();
+  std::vector<bar_record> days((std::size_t)nDays);
+  ASSERT_EQ(table->ReadBarFile(s, days.data(), nDays, 4, 1), nDays);
+  for (int kind : {5, 6}) {
+    SCOPED_TRACE(kind);
+    std::vector<bar_record> want;
+    int prevKey = 0;
+    for (int i = 0; i < nDays; ++i) {
+      const bar_record& d = days[(std::size_t)i];
+      const int key = kind == 5 ? WeekKeyOf(d.date) : MonthStartDate(d.date);
+      if (i == 0 || key != prevKey) {
+        bar_record b = d;
+        b.amount = 0;
+        b.volume = 0;
+        want.push_back(b);
+      }
+      bar_record& w = want.back();
+      w.date = d.date;
+      w.high = std::max(w.high, d.high);
+      w.low = std::min(w.low, d.low);
+      w.close = d.close;
+      w.amount += d.amount;
+      w.volume += d.volume;
+      w.up_count = w.down_count = 0;
+      prevKey = key;
+    }
+    std::vector<bar_record> got(want.size() + 5);
+    const int n = table->ReadBarFile(s, got.data(), (int)got.size(), kind, 1);
+    ASSERT_EQ(n, (int)want.size());
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(want[(std::size_t)i].date);
+      EXPECT_EQ(std::memcmp(&got[(std::size_t)i], &want[(std::size_t)i], sizeof(bar_record)), 0);
+    }
+    // The newest few only.
+    std::vector<bar_record> last(3);
+    ASSERT_EQ(table->ReadBarFile(s, last.data(), 3, kind, 1), 3);
+    EXPECT_EQ(std::memcmp(last.data(), &want[want.size() - 3], 3 * sizeof(bar_record)), 0);
+  }
+}
+
 TEST_F(HistoryTest, MultiDayGroupsCountFromTheNewest) {
   std::vector<int> dates = TradeDays(20240101, 100);
   std::vector<bar_record> days = DayBars(dates);

@@ -34,8 +34,10 @@ std::vector<calc_bar_record> ViaProvider(const security_record& s, int count, ta
 }
 
 std::vector<calc_bar_record> ViaSnapshot(const CScreenSnapshot& snap, const security_record& s, int count,
-                                         tag_NTime from, tag_NTime to, int adjust, std::uintptr_t extra) {
+                                         tag_NTime from, tag_NTime to, int adjust, std::uintptr_t extra,
+                                         std::uint32_t fields = ZELTAR_FIELD_ALL) {
   SetThreadScreenSnapshot(&snap);
+  SetThreadScreenFields(fields);
   char code[8] = {};
   std::memcpy(code, s.code, 6);
   const int n = ScreenDataIO(code, s.market, 4, nullptr, -1, from, to, (std::uint8_t)adjust, extra);
@@ -243,6 +245,20 @@ TEST(ScreenSnapshot, DayFilesOfEveryKindAsTheProviderServesThem) {
         const auto got = ViaSnapshot(snap, s, 0, none, none, 0, extra);
         EXPECT_TRUE(Same(got, want)) << kinds[i].market << " " << kinds[i].code << " today " << today << " extra "
                                      << extra << ": " << got.size() << " bars, " << want.size() << " wanted";
+        // A read for the closes (and the times) alone fills those as the whole read does.
+        for (std::uint32_t fields : {ZELTAR_FIELD_CLOSE, ZELTAR_FIELD_CLOSE | ZELTAR_FIELD_TIME}) {
+          const auto part = ViaSnapshot(snap, s, 0, none, none, 0, extra, fields);
+          ASSERT_EQ(part.size(), want.size()) << kinds[i].code << " fields " << fields;
+          for (std::size_t b = 0; b < part.size(); ++b) {
+            const char* x = reinterpret_cast<const char*>(&part[b]);
+            const char* y = reinterpret_cast<const char*>(&want[b]);
+            EXPECT_EQ(std::memcmp(x + offsetof(calc_bar_record, close), y + offsetof(calc_bar_record, close), 4), 0)
+                << kinds[i].code << " bar " << b << " fields " << fields;
+            if (fields & ZELTAR_FIELD_TIME) {
+              EXPECT_EQ(std::memcmp(x, y, 7), 0) << kinds[i].code << " bar " << b;
+            }
+          }
+        }
       }
     }
   }

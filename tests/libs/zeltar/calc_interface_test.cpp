@@ -633,3 +633,35 @@ TEST(ZeltarPassword, CipherTablesAndRoundTrip) {
 }
 
 }  // namespace
+
+// The bar fields a formula reads: those of its data words (SAR reads the
+// highs and lows, the capital by date reads the dates); every field for a
+// formula the engine does not know or could not compile.
+TEST(ZeltarCalc, BarFieldsReadAreThoseOfTheFormulasWords) {
+  CalcInterface e;
+  struct Case {
+    const char* text;
+    std::uint32_t fields;
+  } cases[] = {
+      {"X:CROSS(MA(C,5),MA(C,10));", ZELTAR_FIELD_CLOSE},
+      {"X:BARPOS>3 AND CURRBARSCOUNT<9 AND ISLASTBAR;", 0u},
+      {"X:O>REF(H,1) OR L<1;", ZELTAR_FIELD_OPEN | ZELTAR_FIELD_HIGH | ZELTAR_FIELD_LOW},
+      {"X:VOL>AMOUNT;", ZELTAR_FIELD_VOLUME | ZELTAR_FIELD_AMOUNT},
+      {"X:ADVANCE>DECLINE;", ZELTAR_FIELD_COUNTS},
+      {"X:SAR(10,2,20);", ZELTAR_FIELD_HIGH | ZELTAR_FIELD_LOW},
+      {"X:DATE>1240101 AND C>1;", ZELTAR_FIELD_TIME | ZELTAR_FIELD_CLOSE},
+      {"X:CAPITAL>0;", ZELTAR_FIELD_TIME},
+  };
+  for (const Case& c : cases) {
+    ZeltarFormula f;
+    f.group = ZELTAR_GROUP_CONDITION;
+    f.name = "FIELDS" + std::to_string(e.GetIndexNum(ZELTAR_GROUP_CONDITION));
+    f.text = c.text;
+    std::string err;
+    const long no = e.SetFormula(ZELTAR_GROUP_CONDITION, -1, f, &err);
+    ASSERT_GE(no, 0) << c.text << ": " << err;
+    EXPECT_EQ(e.BarFieldsRead(ZELTAR_GROUP_CONDITION, no), c.fields) << c.text;
+  }
+  EXPECT_EQ(e.BarFieldsRead(ZELTAR_GROUP_CONDITION, 100000), ZELTAR_FIELD_ALL);
+  EXPECT_EQ(e.BarFieldsRead(99, 0), ZELTAR_FIELD_ALL);
+}

@@ -198,3 +198,93 @@ TEST(ZeltarFunctions, LineDrawingsAreSeries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bits of a line: equal values, equal missing marks.
+std::vector<std::uint32_t> Bits(const std::vector<float>& line) {
+  std::vector<std::uint32_t> b(line.size());
+  if (!line.empty()) std::memcpy(b.data(), line.data(), line.size() * sizeof(float));
+  return b;
+}
+
+// EMA(x, w) as one plain recursion in doubles from the first present value.
+std::vector<float> PlainEma(const std::vector<float>& x, int w) {
+  const float a = (float)(2.0 / (w + 1.0));
+  std::vector<float> o(x.size(), M());
+  bool started = false;
+  double y = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (std::isnan(x[i])) continue;
+    y = started ? a * (double)x[i] + (1.0 - a) * y : x[i];
+    started = true;
+    o[i] = (float)y;
+  }
+  return o;
+}
+
+}  // namespace
+
+// Two EMAs of one formula are worked out side by side: every line keeps the
+// bits it has when its EMA stands alone, whatever the arguments are (closes
+// with missing and infinite values, a series computed before, a window
+// below 1, a scalar).
+TEST(ZeltarFunctions, EmasSideBySideKeepTheirValues) {
+  const std::vector<calc_bar_record> plain = ztest::RandomWalk(700, 99);
+  std::vector<calc_bar_record> bars = plain;
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int i : {0, 1, 2, 350}) std::memcpy(reinterpret_cast<char*>(&bars[(std::size_t)i]) + 19, &inf, 4);
+  struct Pair {
+    const char* first;
+    const char* second;
+  } pairs[] = {
+      {"EMA(C,12)", "EMA(C,26)"},
+      {"EMA(REF(C,3),5)", "EMA(H,2)"},
+      {"EMA(C,0)", "EMA(L,9)"},
+      {"EMA(7,3)", "EMA(C,4)"},
+      {"EMA(C,1)", "EMA(C,BARPOS)"},
+  };
+  CalcInterface e;
+  const std::vector<calc_bar_record>* inputs[] = {&plain, &bars};
+  for (const std::vector<calc_bar_record>* input : inputs) {
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(std::string(p.first) + " " + p.second + (input == &plain ? "" : " with missing closes"));
+      ztest::RunResult both = ztest::Run(e, std::string("A:") + p.first + ";B:" + p.second + ";", *input);
+      ztest::RunResult first = ztest::Run(e, std::string("A:") + p.first + ";", *input);
+      ztest::RunResult second = ztest::Run(e, std::string("B:") + p.second + ";", *input);
+      ASSERT_TRUE(both.ok && first.ok && second.ok);
+      EXPECT_EQ(Bits(both.raw[0]), Bits(first.raw[0]));
+      EXPECT_EQ(Bits(both.raw[1]), Bits(second.raw[0]));
+    }
+    // And the values are those of the plain recursion over the closes.
+    ztest::RunResult closes = ztest::Run(e, "X:C;", *input);
+    ztest::RunResult macd = ztest::Run(e, "A:EMA(C,12);B:EMA(C,26);C9:EMA(C,9);", *input);
+    ASSERT_TRUE(closes.ok && macd.ok);
+    EXPECT_EQ(Bits(macd.out[0]), Bits(PlainEma(closes.out[0], 12)));
+    EXPECT_EQ(Bits(macd.out[1]), Bits(PlainEma(closes.out[0], 26)));
+    EXPECT_EQ(Bits(macd.out[2]), Bits(PlainEma(closes.out[0], 9)));
+  }
+  ztest::RunResult closes = ztest::Run(e, "X:C;", bars);
+  EXPECT_TRUE(std::isnan(closes.out[0][0]) && std::isnan(closes.out[0][350]));   // infinite: missing
+}
+
+// The closes taken while the bars are copied in are those of the bars kept,
+// from one input to the next of another length.
+TEST(ZeltarFunctions, ClosesFollowEachInput) {
+  CalcInterface e;
+  for (int n : {600, 5, 300}) {
+    SCOPED_TRACE(n);
+    std::vector<calc_bar_record> bars = ztest::RandomWalk(n, (unsigned)n);
+    ztest::RunResult r = ztest::Run(e, "X:C;Y:H;", bars);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(e.GetDataCount(), n);
+    ASSERT_EQ(std::memcmp(e.GetData(), bars.data(), bars.size() * sizeof(calc_bar_record)), 0);
+    for (int i = 0; i < n; ++i) {
+      float c, h;
+      std::memcpy(&c, reinterpret_cast<const char*>(&bars[(std::size_t)i]) + 19, 4);
+      std::memcpy(&h, reinterpret_cast<const char*>(&bars[(std::size_t)i]) + 11, 4);
+      ASSERT_EQ(r.out[0][(std::size_t)i], c) << i;
+      ASSERT_EQ(r.out[1][(std::size_t)i], h) << i;
+    }
+  }
+}
