@@ -1944,6 +1944,18 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
 
 BOOL CDC::SetPixelV(int x, int y, COLORREF c) { return SetPixel(x, y, c) != CLR_INVALID; }
 
+void CDC::SetPixelRun(int x, int y, int dx, int dy, int count, COLORREF c) {
+  Impl& m = *m_impl;
+  if (!m.st.bitmap || count <= 0) return;
+  m.Clip();
+  const std::uint32_t px = m.Px(c);
+  long long lx = x, ly = y;
+  for (int i = 0; i < count; ++i, lx += dx, ly += dy) {
+    const int px0 = m.Clamp(lx + m.ox()), py0 = m.Clamp(ly + m.oy());
+    if (m.Visible(px0, py0)) m.Row(py0)[px0] = px;
+  }
+}
+
 COLORREF CDC::GetPixel(int x, int y) const {
   Impl& m = *m_impl;
   if (!m.st.bitmap) return CLR_INVALID;

@@ -374,6 +374,9 @@ public:
 
   COLORREF SetPixel(int x, int y, COLORREF c);   // returns the colour set, or 0xFFFFFFFF outside
   BOOL SetPixelV(int x, int y, COLORREF c);
+  // SetPixelV of count pixels from (x, y), each (dx, dy) after the one before
+  // (a dotted line of single pixels in one call).
+  void SetPixelRun(int x, int y, int dx, int dy, int count, COLORREF c);
   COLORREF GetPixel(int x, int y) const;         // 0xFFFFFFFF (CLR_INVALID) outside the bitmap
 
   // Blits between contexts (src may be this context). Source pixels outside

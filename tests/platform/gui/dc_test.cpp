@@ -906,3 +906,32 @@ TEST(DcBlit, RowsLandWholeAtEveryPlaceWithinACacheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DcPixelRun, SetsWhatSetPixelVOneByOneSets) {
+  struct Case {
+    int x, y, dx, dy, count;
+  } cases[] = {{0, 3, 2, 0, 20}, {5, 0, 0, 3, 9}, {-7, 4, 3, 0, 12}, {38, 2, -4, 1, 15}, {1, 1, 1, 1, 0}, {2, 2, 0, 0, 3}};
+  for (const Case& c : cases) {
+    for (bool clipped : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " step " + std::to_string(c.dx) + "," +
+                   std::to_string(c.dy) + (clipped ? " clipped" : ""));
+      kvtest::MemDC run(40, 30, kWhite), one(40, 30, kWhite);
+      for (kvtest::MemDC* m : {&run, &one}) {
+        m->dc.SetViewportOrg(1, 2);
+        m->dc.SetROP2(R2_XORPEN);   // pixels are set, not combined
+        if (clipped) {
+          m->dc.IntersectClipRect(2, 1, 30, 20);
+          m->dc.ExcludeClipRect(10, 0, 14, 30);
+        }
+      }
+      run.dc.SetPixelRun(c.x, c.y, c.dx, c.dy, c.count, kRed);
+      for (int i = 0; i < c.count; ++i) one.dc.SetPixelV(c.x + i * c.dx, c.y + i * c.dy, kRed);
+      POINT first{};
+      EXPECT_EQ(0, Differences(run, one, &first)) << first.x << "," << first.y;
+    }
+  }
+}
+
+}  // namespace
