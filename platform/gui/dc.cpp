@@ -2335,3 +2335,60 @@ QImage* CDC::GetSurface() const {
 }
 
 bool CDC::IsMonochrome() const { return m_impl->mono(); }
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+CPictureDC::CPictureDC(CDC* target, int x, int y, int w, int h, std::unique_ptr<CBitmap>* keep)
+    : m_target(target), m_x(x), m_y(y), m_w(w), m_h(h) {
+  if (!target || w <= 0 || h <= 0) {
+    m_done = true;
+    m_memory.CreateCompatibleDC(target);
+    return;
+  }
+  RECT box{};
+  m_direct = target->m_impl->st.bitmap && target->GetClipBox(&box) != COMPLEXREGION;
+  if (!m_direct) {
+    m_memory.CreateCompatibleDC(target);
+    CBitmap* bmp = &m_ownBitmap;
+    if (keep) {
+      SIZE s = *keep ? (*keep)->GetBitmapSize() : SIZE{0, 0};
+      if (!*keep || s.cx != w || s.cy != h || (*keep)->IsMonochrome() != target->IsMonochrome()) {
+        *keep = std::make_unique<CBitmap>();
+        (*keep)->CreateCompatibleBitmap(target, w, h);
+      }
+      bmp = keep->get();
+    } else {
+      m_ownBitmap.CreateCompatibleBitmap(target, w, h);
+    }
+    m_oldBitmap = m_memory.SelectObject(bmp);
+    return;
+  }
+  CDC::Impl& m = *target->m_impl;
+  m_level = target->SaveDC();
+  m_stylePos = m.stylePos;
+  // The picture's rectangle in device pixels, within what the target shows.
+  const int dx = m.DX(x), dy = m.DY(y);
+  const QRegion picture(QRect(dx, dy, w, h));
+  DcState first;
+  first.bitmap = m.st.bitmap;
+  first.bitmapObj = m.st.bitmapObj;
+  first.vp = POINT{dx, dy};
+  first.hasClip = true;
+  first.clip = m.st.hasClip ? m.st.clip.intersected(picture) : picture;
+  m.st = std::move(first);
+  m.stylePos = 0;
+  m.clipDirty = true;
+}
+
+void CPictureDC::Finish() {
+  if (m_done) return;
+  m_done = true;
+  if (m_direct) {
+    m_target->RestoreDC(m_level);
+    m_target->m_impl->stylePos = m_stylePos;
+    return;
+  }
+  m_target->BitBlt(m_x, m_y, m_w, m_h, &m_memory, 0, 0, SRCCOPY);
+  if (m_oldBitmap) m_memory.SelectObject(m_oldBitmap);
+}
