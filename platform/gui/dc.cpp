@@ -1046,6 +1046,21 @@ struct CDC::Impl {
     long long twoN = 2LL * n;
     long long num = 2LL * k0 * minor + n;
     long long off = num / twoN, rem = num % twoN;
+    if (g_shortPaths && !pat && rop == R2_COPYPEN && simple) {
+      // A solid slanted line copied into one clip rectangle: each pixel stored.
+      const std::uint32_t v = px | 0xFF000000u;
+      for (long long k = k0; k < k1; ++k) {
+        const int x = xMajor ? x0 + sx * (int)k : x0 + sx * (int)off;
+        const int y = xMajor ? y0 + sy * (int)off : y0 + sy * (int)k;
+        if (x >= bx0 && x <= bx1 && y >= by0 && y <= by1) Row(y)[x] = v;
+        rem += 2LL * minor;
+        while (rem >= twoN) {
+          rem -= twoN;
+          ++off;
+        }
+      }
+      return;
+    }
     for (long long k = k0; k < k1; ++k) {
       int x = xMajor ? x0 + sx * (int)k : x0 + sx * (int)off;
       int y = xMajor ? y0 + sy * (int)off : y0 + sy * (int)k;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1035,6 +1036,43 @@ TEST(DcPicture, KeepsTheMemoryBitmapItIsGiven) {
   EXPECT_EQ(keep.get(), first);   // the same size: the same bitmap
   { CPictureDC picture(&target.dc, 10, 10, 50, 30, &keep); }
   EXPECT_EQ(keep->GetBitmapSize().cx, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DcShortPaths, SlantedSolidLinesAsTheGeneralPath) {
+  // Lines at every slope through and past a clip rectangle, with the short
+  // paths on and off, and a dotted pen and an XOR pen that keep the general path.
+  auto paint = [](kvtest::MemDC& m) {
+    m.dc.IntersectClipRect(7, 5, 93, 71);
+    CPen solid(PS_SOLID, 1, RGB(200, 30, 60)), dot(PS_DOT, 1, RGB(0, 200, 0));
+    CPen* old = m.dc.SelectObject(&solid);
+    for (int a = 0; a < 72; ++a) {
+      const double t = a * 3.14159265 / 36;
+      m.dc.MoveTo(50, 38);
+      m.dc.LineTo(50 + (int)(std::cos(t) * 70), 38 + (int)(std::sin(t) * 55));
+    }
+    const POINT pts[] = {{-40, -10}, {130, 90}, {3, 80}, {97, 1}, {60, 200}, {-5, 30}};
+    m.dc.Polyline(pts, 6);
+    m.dc.SelectObject(&dot);
+    m.dc.MoveTo(0, 0);
+    m.dc.LineTo(99, 60);
+    m.dc.SelectObject(&solid);
+    m.dc.SetROP2(R2_XORPEN);
+    m.dc.MoveTo(0, 70);
+    m.dc.LineTo(99, 3);
+    m.dc.SelectObject(old);
+  };
+  kvtest::MemDC shortWay(100, 76, RGB(0, 0, 40)), general(100, 76, RGB(0, 0, 40));
+  paint(shortWay);
+  CDC::SetShortPaths(false);
+  paint(general);
+  CDC::SetShortPaths(true);
+  POINT first{};
+  EXPECT_EQ(0, Differences(shortWay, general, &first)) << first.x << "," << first.y;
+  EXPECT_GT(shortWay.Not(RGB(0, 0, 40)).size(), 1000u);
 }
 
 }  // namespace
