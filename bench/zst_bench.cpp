@@ -1,6 +1,7 @@
-// Full repaint of the intraday chart at 1280x800 with the volume pane and
+// Full repaint of the intraday chart at 1920x1080 with the volume pane and
 // one indicator pane (MACD over a whole day), against the same polylines and
-// bars drawn with a bare QPainter (the baseline in this binary).
+// bars drawn with a bare QPainter (the baseline in this binary), placed as
+// the chart places them at that size.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kW = 1280, kH = 800, kMinutes = 240;
+constexpr int kW = 1920, kH = 1080, kMinutes = 240;
 
 void EnsureApp() {
   static QGuiApplication* app = [] {
@@ -101,13 +102,15 @@ void BM_QPainterSamePicture(benchmark::State& state) {
   QImage img(kW, kH, QImage::Format_ARGB32_Premultiplied);
   std::vector<QPoint> price, avg, ind[3];
   std::vector<QLine> bars, sticks;
+  // The panes of the picture at 1280x800, stretched to the size drawn.
+  auto Y = [](int y800) { return y800 * kH / 800; };
   for (int i = 0; i < kMinutes; ++i) {
     const int x = 55 + (i + 1) * (kW - 105) / kMinutes;
-    price.emplace_back(x, 20 + (int)((10.4 - PriceAt(i)) * 190 / 0.4));
-    avg.emplace_back(x, 20 + (int)((0.4 - std::sin(i * 0.05) * 0.1) * 190 / 0.4));
-    for (int k = 0; k < 3; ++k) ind[k].emplace_back(x, 640 + (int)(std::sin(i * 0.03 + k) * 60));
-    bars.emplace_back(x, 590 - (200 + (i * 37) % 500) * 190 / 770, x, 590);
-    sticks.emplace_back(x, 700, x, 700 - (int)(std::sin(i * 0.03) * 50));
+    price.emplace_back(x, Y(20 + (int)((10.4 - PriceAt(i)) * 190 / 0.4)));
+    avg.emplace_back(x, Y(20 + (int)((0.4 - std::sin(i * 0.05) * 0.1) * 190 / 0.4)));
+    for (int k = 0; k < 3; ++k) ind[k].emplace_back(x, Y(640 + (int)(std::sin(i * 0.03 + k) * 60)));
+    bars.emplace_back(x, Y(590 - (200 + (i * 37) % 500) * 190 / 770), x, Y(590));
+    sticks.emplace_back(x, Y(700), x, Y(700 - (int)(std::sin(i * 0.03) * 50)));
   }
   for (auto _ : state) {
     QPainter p(&img);

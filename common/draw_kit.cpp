@@ -211,15 +211,23 @@ void CDrawKit::DrawLineEx(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c, i
   if (old) dc->SelectObject(old);
 }
 
+namespace {
+// The dots of [lo, hi) every step pixels.
+int DotCount(int lo, int hi, int step) {
+  const long long n = ((long long)hi - lo + step - 1) / step;
+  return n > 0x7FFFFFFF ? 0x7FFFFFFF : (int)n;
+}
+}  // namespace
+
 void CDrawKit::DrawDottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c, int step) {
   if (!dc) return;
   if (step < 1) step = 1;
   if (x1 == x2) {
     const int lo = y1 < y2 ? y1 : y2, hi = y1 < y2 ? y2 : y1;
-    for (int y = lo; y < hi; y += step) dc->SetPixelV(x1, y, c);
+    dc->SetPixelRun(x1, lo, 0, step, DotCount(lo, hi, step), c);
   } else if (y1 == y2) {
     const int lo = x1 < x2 ? x1 : x2, hi = x1 < x2 ? x2 : x1;
-    for (int x = lo; x < hi; x += step) dc->SetPixelV(x, y1, c);
+    dc->SetPixelRun(lo, y1, step, 0, DotCount(lo, hi, step), c);
   } else {
     CPen* old = SelectPen(dc, 2);
     DrawLine(dc, x1, y1, x2, y2);

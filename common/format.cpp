@@ -119,10 +119,10 @@ void FormatValueSuffix(int suffixKind, int positive, char* text, int size) {
 }
 
 std::string FormatFixed(float value, int kind, int suffixKind) {
-  static const char* const kFormats[6] = {"%20.f", "%20.1f", "%20.2f", "%20.3f", "%20.4f", "%20.5f"};
-  const char* fmt = (kind >= 0 && kind < 6) ? kFormats[kind] : "%20.2f";
+  // "%20.<kind>f" (kind 0..5, else 2), written by the digit writer: a grid
+  // repaint formats thousands of these.
   char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, (double)value);
+  FormatFloatFixed(buf, (int)sizeof buf, value, (kind >= 0 && kind < 6) ? kind : 2, 20);
   buf[20] = 0;   // cut to 20 characters
   FormatValueSuffix(suffixKind, value > 0.0001f ? 1 : 0, buf, (int)sizeof buf);
   TrimBlanks(buf);

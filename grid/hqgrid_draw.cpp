@@ -518,11 +518,15 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   RECT clipBox{};
   const bool throughMemory = target->GetClipBox(&clipBox) == COMPLEXREGION;
   CDC picture;
-  CBitmap pictureBitmap;
   if (throughMemory) {
+    // Every pixel of the picture is painted anew: the bitmap of the last one serves.
     picture.CreateCompatibleDC(target);
-    pictureBitmap.CreateCompatibleBitmap(target, width, height);
-    picture.SelectObject(&pictureBitmap);
+    const SIZE have = m_pictureBitmap ? m_pictureBitmap->GetBitmapSize() : SIZE{0, 0};
+    if (have.cx != width || have.cy != height || m_pictureBitmap->IsMonochrome() != target->IsMonochrome()) {
+      m_pictureBitmap = std::make_unique<CBitmap>();
+      m_pictureBitmap->CreateCompatibleBitmap(target, width, height);
+    }
+    picture.SelectObject(m_pictureBitmap.get());
   }
   CDC& mem = throughMemory ? picture : *target;
   const int savedState = mem.SaveDC();

@@ -7,11 +7,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "grid/grid_base.h"
 #include "grid/hqgrid_model.h"
+#include "platform/gui/dc.h"
 
 #pragma pack(push, 1)
 // The sorted list as other pages page through it.
@@ -240,6 +242,9 @@ public:
   void ComputeStats();
 
 private:
+  // The picture's bitmap for a target clipped to many rectangles, kept from
+  // one paint to the next while the size stays.
+  std::unique_ptr<CBitmap> m_pictureBitmap;
   bool Special() const;
   bool ListOnline() const;
   // The answer tag of a request on the quote (ds 0) or extended (ds 1)

@@ -1046,6 +1046,21 @@ struct CDC::Impl {
     long long twoN = 2LL * n;
     long long num = 2LL * k0 * minor + n;
     long long off = num / twoN, rem = num % twoN;
+    if (g_shortPaths && !pat && rop == R2_COPYPEN && simple) {
+      // A solid slanted line copied into one clip rectangle: each pixel stored.
+      const std::uint32_t v = px | 0xFF000000u;
+      for (long long k = k0; k < k1; ++k) {
+        const int x = xMajor ? x0 + sx * (int)k : x0 + sx * (int)off;
+        const int y = xMajor ? y0 + sy * (int)off : y0 + sy * (int)k;
+        if (x >= bx0 && x <= bx1 && y >= by0 && y <= by1) Row(y)[x] = v;
+        rem += 2LL * minor;
+        while (rem >= twoN) {
+          rem -= twoN;
+          ++off;
+        }
+      }
+      return;
+    }
     for (long long k = k0; k < k1; ++k) {
       int x = xMajor ? x0 + sx * (int)k : x0 + sx * (int)off;
       int y = xMajor ? y0 + sy * (int)off : y0 + sy * (int)k;
@@ -1944,6 +1959,18 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
 
 BOOL CDC::SetPixelV(int x, int y, COLORREF c) { return SetPixel(x, y, c) != CLR_INVALID; }
 
+void CDC::SetPixelRun(int x, int y, int dx, int dy, int count, COLORREF c) {
+  Impl& m = *m_impl;
+  if (!m.st.bitmap || count <= 0) return;
+  m.Clip();
+  const std::uint32_t px = m.Px(c);
+  long long lx = x, ly = y;
+  for (int i = 0; i < count; ++i, lx += dx, ly += dy) {
+    const int px0 = m.Clamp(lx + m.ox()), py0 = m.Clamp(ly + m.oy());
+    if (m.Visible(px0, py0)) m.Row(py0)[px0] = px;
+  }
+}
+
 COLORREF CDC::GetPixel(int x, int y) const {
   Impl& m = *m_impl;
   if (!m.st.bitmap) return CLR_INVALID;
@@ -2323,3 +2350,60 @@ QImage* CDC::GetSurface() const {
 }
 
 bool CDC::IsMonochrome() const { return m_impl->mono(); }
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+CPictureDC::CPictureDC(CDC* target, int x, int y, int w, int h, std::unique_ptr<CBitmap>* keep)
+    : m_target(target), m_x(x), m_y(y), m_w(w), m_h(h) {
+  if (!target || w <= 0 || h <= 0) {
+    m_done = true;
+    m_memory.CreateCompatibleDC(target);
+    return;
+  }
+  RECT box{};
+  m_direct = target->m_impl->st.bitmap && target->GetClipBox(&box) != COMPLEXREGION;
+  if (!m_direct) {
+    m_memory.CreateCompatibleDC(target);
+    CBitmap* bmp = &m_ownBitmap;
+    if (keep) {
+      SIZE s = *keep ? (*keep)->GetBitmapSize() : SIZE{0, 0};
+      if (!*keep || s.cx != w || s.cy != h || (*keep)->IsMonochrome() != target->IsMonochrome()) {
+        *keep = std::make_unique<CBitmap>();
+        (*keep)->CreateCompatibleBitmap(target, w, h);
+      }
+      bmp = keep->get();
+    } else {
+      m_ownBitmap.CreateCompatibleBitmap(target, w, h);
+    }
+    m_oldBitmap = m_memory.SelectObject(bmp);
+    return;
+  }
+  CDC::Impl& m = *target->m_impl;
+  m_level = target->SaveDC();
+  m_stylePos = m.stylePos;
+  // The picture's rectangle in device pixels, within what the target shows.
+  const int dx = m.DX(x), dy = m.DY(y);
+  const QRegion picture(QRect(dx, dy, w, h));
+  DcState first;
+  first.bitmap = m.st.bitmap;
+  first.bitmapObj = m.st.bitmapObj;
+  first.vp = POINT{dx, dy};
+  first.hasClip = true;
+  first.clip = m.st.hasClip ? m.st.clip.intersected(picture) : picture;
+  m.st = std::move(first);
+  m.stylePos = 0;
+  m.clipDirty = true;
+}
+
+void CPictureDC::Finish() {
+  if (m_done) return;
+  m_done = true;
+  if (m_direct) {
+    m_target->RestoreDC(m_level);
+    m_target->m_impl->stylePos = m_stylePos;
+    return;
+  }
+  m_target->BitBlt(m_x, m_y, m_w, m_h, &m_memory, 0, 0, SRCCOPY);
+  if (m_oldBitmap) m_memory.SelectObject(m_oldBitmap);
+}

@@ -374,6 +374,9 @@ public:
 
   COLORREF SetPixel(int x, int y, COLORREF c);   // returns the colour set, or 0xFFFFFFFF outside
   BOOL SetPixelV(int x, int y, COLORREF c);
+  // SetPixelV of count pixels from (x, y), each (dx, dy) after the one before
+  // (a dotted line of single pixels in one call).
+  void SetPixelRun(int x, int y, int dx, int dy, int count, COLORREF c);
   COLORREF GetPixel(int x, int y) const;         // 0xFFFFFFFF (CLR_INVALID) outside the bitmap
 
   // Blits between contexts (src may be this context). Source pixels outside
@@ -419,8 +422,39 @@ protected:
   static const std::shared_ptr<BitmapData>& BitmapDataOf(const CBitmap& b) { return b.m_data; }
 
 private:
+  friend class CPictureDC;
   struct Impl;
   Impl* m_impl;
+};
+
+// A picture of w x h placed at logical (x, y) of a target, drawn as a memory
+// context of that size blitted there would give it. When the target's clip is
+// one rectangle the picture goes straight into the target: its state is kept
+// and comes back at Finish, the origin moves to (x, y), the clip narrows to
+// the picture and everything else starts as in a new memory context. A target
+// clipped to many rectangles gets the picture through a memory bitmap (the
+// one in *keep when given, made anew when its size changed, kept there for
+// the next picture), blitted at Finish.
+class CPictureDC {
+public:
+  CPictureDC(CDC* target, int x, int y, int w, int h, std::unique_ptr<CBitmap>* keep = nullptr);
+  ~CPictureDC() { Finish(); }
+  CPictureDC(const CPictureDC&) = delete;
+  CPictureDC& operator=(const CPictureDC&) = delete;
+  // The context to draw the picture into (its origin at the picture's corner).
+  CDC* dc() { return m_direct ? m_target : &m_memory; }
+  bool IsDirect() const { return m_direct; }
+  // Gives the target its state back, or blits the memory picture; once.
+  void Finish();
+
+private:
+  CDC* m_target;
+  int m_x, m_y, m_w, m_h;
+  bool m_direct = false, m_done = false;
+  int m_level = 0, m_stylePos = 0;
+  CDC m_memory;
+  CBitmap m_ownBitmap;
+  CBitmap* m_oldBitmap = nullptr;
 };
 
 // The per-pixel colour of a COLORREF in the bitmaps (opaque 0xAARRGGBB), and back.

@@ -109,6 +109,31 @@ protected:
   }
 };
 
+TEST_F(HqGridDraw, ARepaintThroughMemoryShowsNothingOfTheLastPicture) {
+  // A target of many rectangles twice (the grid's bitmap serves again): the
+  // second picture, another row chosen, is the one a fresh context gives.
+  const RECT placed{25, 14, 25 + 900, 14 + 300};
+  grid.SetRect(placed, 0);
+  auto first = Target(2);
+  DrawKeepingFlash(&first->dc);
+  grid.curRow = 0;
+  grid.SetRect(RECT{0, 0, 900, 300}, 0);
+  const RECT d = grid.GetDataRect();
+  kvtest::MemDC picture(d.right - d.left, d.bottom - d.top);
+  DrawKeepingFlash(&picture.dc);
+  auto expected = Target(2);
+  expected->dc.BitBlt(placed.left, placed.top, d.right - d.left, d.bottom - d.top, &picture.dc, 0, 0, SRCCOPY);
+  grid.SetRect(placed, 0);
+  auto drawn = Target(2);
+  DrawKeepingFlash(&drawn->dc);
+  int diff = 0;
+  POINT at{};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (drawn->at(x, y) != expected->at(x, y) && diff++ == 0) at = POINT{x, y};
+  EXPECT_EQ(diff, 0) << "first at " << at.x << "," << at.y;
+}
+
 TEST_F(HqGridDraw, TargetGetsTheMemoryPictureBlittedInPlace) {
   const RECT placed{25, 14, 25 + 900, 14 + 300};
   for (int kind = 0; kind < 3; ++kind) {

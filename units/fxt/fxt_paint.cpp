@@ -657,19 +657,8 @@ void CFxtUnit::DrawPriceAxis(CDC* dc, int x, int y) {
 void CFxtUnit::Paint(CDC* target) {
   const int W = RectWidth(localRect), H = RectHeight(localRect);
   if (H <= 16 || W <= kFxtPriceAxisWidth || !target) return;
-  CDC mem;
-  mem.CreateCompatibleDC(target);
-  // The picture's bitmap is kept from one paint to the next while the size stays.
-  if (!m_canvas || m_canvasW != W || m_canvasH != H) {
-    m_canvas = std::make_unique<CBitmap>();
-    m_canvas->CreateCompatibleBitmap(target, W, H);
-    m_canvasW = W;
-    m_canvasH = H;
-  }
-  CBitmap* oldBmp = mem.SelectObject(m_canvas.get());
-  mem.FillSolidRect(0, 0, W, H, g_Colors[0]);
-  mem.SetBkMode(TRANSPARENT);
-  CFont* oldFont = g_DrawKit.SelectFont(&mem, 1);
+  // The layout first: its notice may have the page paint other units into
+  // the target.
   if (security) {
     if (m_layoutDirty) {
       LayoutWindows();
@@ -682,6 +671,15 @@ void CFxtUnit::Paint(CDC* target) {
       m_rangesDirty = 0;
       Notify(3);
     }
+  }
+  // The picture goes straight into the target (a target clipped to many
+  // rectangles gets it through a bitmap kept from one paint to the next).
+  CPictureDC picture(target, rect.left, rect.top, W, H, &m_canvas);
+  CDC& mem = *picture.dc();
+  mem.FillSolidRect(0, 0, W, H, g_Colors[0]);
+  mem.SetBkMode(TRANSPARENT);
+  CFont* oldFont = g_DrawKit.SelectFont(&mem, 1);
+  if (security) {
     PlaceKeyCursor();
     int cx = -1, cy = -1;
     if (m_mouseOn && m_mouseX > 0) {
@@ -731,7 +729,6 @@ void CFxtUnit::Paint(CDC* target) {
     }
   }
   if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
-  ShowMemory(target, &mem);
-  if (oldBmp) mem.SelectObject(oldBmp);
+  picture.Finish();
   DrawIntervalMarks(target);
 }

@@ -492,8 +492,7 @@ private:
   std::vector<bar_record> m_unmerged;
   int m_unmergedCount = 0;
   int m_savedFirst = 0, m_savedLast = 0;
-  std::unique_ptr<CBitmap> m_canvas;
-  int m_canvasW = 0, m_canvasH = 0;
+  std::unique_ptr<CBitmap> m_canvas;   // the picture's bitmap when it cannot go straight into the target
 };
 
 // The rotation position of the window formulas new windows take (0..10).

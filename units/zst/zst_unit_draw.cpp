@@ -92,11 +92,10 @@ void CZstUnit::Paint() {
   if (w <= 0 || h <= 0) return;
   CDC* target = BeginPaintDC();
   if (!target) return;
-  CDC mem;
-  mem.CreateCompatibleDC(target);
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(target, w, h);
-  CBitmap* oldBmp = mem.SelectObject(&bmp);
+  // The picture goes straight into the target unless the target is clipped
+  // to many rectangles.
+  CPictureDC picture(target, rect.left, rect.top, w, h);
+  CDC& mem = *picture.dc();
   mem.FillSolidRect(0, 0, w, h, g_Colors[0]);
   mem.SetBkMode(TRANSPARENT);
   CFont* oldFont = g_DrawKit.SelectFont(&mem, 1);
@@ -112,8 +111,7 @@ void CZstUnit::Paint() {
     PaintCursor(&mem);
   }
   if (oldFont) g_DrawKit.RestoreFont(&mem, oldFont);
-  ShowMemory(target, &mem);
-  if (oldBmp) mem.SelectObject(oldBmp);
+  picture.Finish();
   EndPaintDC(target);
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -903,6 +904,175 @@ TEST(DcBlit, RowsLandWholeAtEveryPlaceWithinACacheLine) {
         }
       EXPECT_EQ(bad, 0) << "dx " << dx << " sx " << sx;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DcPixelRun, SetsWhatSetPixelVOneByOneSets) {
+  struct Case {
+    int x, y, dx, dy, count;
+  } cases[] = {{0, 3, 2, 0, 20}, {5, 0, 0, 3, 9}, {-7, 4, 3, 0, 12}, {38, 2, -4, 1, 15}, {1, 1, 1, 1, 0}, {2, 2, 0, 0, 3}};
+  for (const Case& c : cases) {
+    for (bool clipped : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " step " + std::to_string(c.dx) + "," +
+                   std::to_string(c.dy) + (clipped ? " clipped" : ""));
+      kvtest::MemDC run(40, 30, kWhite), one(40, 30, kWhite);
+      for (kvtest::MemDC* m : {&run, &one}) {
+        m->dc.SetViewportOrg(1, 2);
+        m->dc.SetROP2(R2_XORPEN);   // pixels are set, not combined
+        if (clipped) {
+          m->dc.IntersectClipRect(2, 1, 30, 20);
+          m->dc.ExcludeClipRect(10, 0, 14, 30);
+        }
+      }
+      run.dc.SetPixelRun(c.x, c.y, c.dx, c.dy, c.count, kRed);
+      for (int i = 0; i < c.count; ++i) one.dc.SetPixelV(c.x + i * c.dx, c.y + i * c.dy, kRed);
+      POINT first{};
+      EXPECT_EQ(0, Differences(run, one, &first)) << first.x << "," << first.y;
+    }
+  }
+}
+
+// A picture with every kind of call whose result could depend on the
+// context's state or place: lines with a styled pen, fills, a shape with the
+// brush, text in the default and a chosen font, an XOR line and a blit.
+void DrawPicture(CDC* dc) {
+  dc->FillSolidRect(0, 0, 120, 70, RGB(10, 20, 30));
+  dc->MoveTo(3, 3);
+  dc->LineTo(110, 60);   // the first pen: black
+  dc->TextOut(2, 40, "8.88");   // the first font and colours, opaque
+  dc->SetBkMode(TRANSPARENT);
+  CPen dot(PS_DOT, 1, kRed);
+  CPen* old = dc->SelectObject(&dot);
+  dc->MoveTo(-5, 10);
+  dc->LineTo(130, 10);
+  dc->Rectangle(20, 20, 60, 45);   // the first brush: white
+  dc->SelectObject(old);
+  CFont f;
+  f.CreateSimple("宋体", 16);
+  CFont* oldFont = dc->SelectObject(&f);
+  dc->SetTextColor(RGB(250, 250, 0));
+  dc->TextOut(60, 25, "浦发 12.34");
+  dc->SelectObject(oldFont);
+  dc->SetROP2(R2_XORPEN);
+  CPen white(PS_SOLID, 1, kWhite);
+  old = dc->SelectObject(&white);
+  dc->MoveTo(0, 50);
+  dc->LineTo(120, 50);
+  dc->SelectObject(old);
+  dc->Ellipse(80, 2, 118, 22);
+  kvtest::MemDC icon(6, 6, kBlue);
+  dc->BitBlt(100, 55, 6, 6, &icon.dc, 0, 0, SRCCOPY);
+  dc->SetPixelRun(0, 68, 2, 0, 60, kWhite);
+}
+
+TEST(DcPicture, DrawsAsAMemoryPictureBlittedThere) {
+  for (bool complex : {false, true}) {
+    SCOPED_TRACE(complex ? "target clipped to two rectangles" : "target clipped to one rectangle");
+    kvtest::MemDC expected(200, 120, kBlue), got(200, 120, kBlue);
+    // A target in a state of its own: origin, clip, pen, colours, modes.
+    CPen green(PS_DASH, 1, RGB(0, 255, 0));
+    CFont big;
+    big.CreateSimple("Arial", 20, FW_BOLD);
+    for (kvtest::MemDC* m : {&expected, &got}) {
+      m->dc.SetViewportOrg(5, 4);
+      m->dc.IntersectClipRect(0, 0, 150, 100);
+      if (complex) m->dc.ExcludeClipRect(40, 30, 50, 40);
+      m->dc.SelectObject(&green);
+      m->dc.SelectObject(&big);
+      m->dc.SetTextColor(kRed);
+      m->dc.SetBkMode(TRANSPARENT);
+      m->dc.SetROP2(R2_NOT);
+      m->dc.SetTextAlign(TA_RIGHT);
+      m->dc.MoveTo(7, 7);
+    }
+    {
+      kvtest::MemDC picture(120, 70);
+      DrawPicture(&picture.dc);
+      expected.dc.BitBlt(30, 40, 120, 70, &picture.dc, 0, 0, SRCCOPY);
+    }
+    {
+      CPictureDC picture(&got.dc, 30, 40, 120, 70);
+      EXPECT_EQ(picture.IsDirect(), !complex);
+      DrawPicture(picture.dc());
+      picture.Finish();
+    }
+    POINT first{};
+    EXPECT_EQ(0, Differences(expected, got, &first)) << first.x << "," << first.y;
+    // The target's own state is back.
+    EXPECT_EQ(got.dc.GetCurrentPen(), &green);
+    EXPECT_EQ(got.dc.GetCurrentFont(), &big);
+    EXPECT_EQ(got.dc.GetTextColor(), kRed);
+    EXPECT_EQ(got.dc.GetBkMode(), TRANSPARENT);
+    EXPECT_EQ(got.dc.GetROP2(), R2_NOT);
+    EXPECT_EQ(got.dc.GetTextAlign(), (UINT)TA_RIGHT);
+    EXPECT_EQ(got.dc.GetCurrentPosition(), (POINT{7, 7}));
+    EXPECT_EQ(got.dc.GetViewportOrg(), (POINT{5, 4}));
+    RECT box{};
+    got.dc.GetClipBox(&box);
+    EXPECT_EQ(box.right, 150);
+    EXPECT_EQ(box.bottom, 100);
+  }
+}
+
+TEST(DcPicture, KeepsTheMemoryBitmapItIsGiven) {
+  kvtest::MemDC target(100, 60, kWhite);
+  target.dc.ExcludeClipRect(0, 0, 5, 5);   // two rectangles: through memory
+  std::unique_ptr<CBitmap> keep;
+  {
+    CPictureDC picture(&target.dc, 10, 10, 40, 30, &keep);
+    picture.dc()->FillSolidRect(0, 0, 40, 30, kRed);
+  }
+  ASSERT_TRUE(keep);
+  EXPECT_EQ(target.at(10, 10), kRed);
+  EXPECT_EQ(target.at(9, 10), kWhite);
+  EXPECT_EQ(target.at(49, 39), kRed);
+  EXPECT_EQ(target.at(50, 39), kWhite);
+  CBitmap* first = keep.get();
+  EXPECT_EQ(keep->GetBitmapSize().cx, 40);
+  { CPictureDC picture(&target.dc, 10, 10, 40, 30, &keep); }
+  EXPECT_EQ(keep.get(), first);   // the same size: the same bitmap
+  { CPictureDC picture(&target.dc, 10, 10, 50, 30, &keep); }
+  EXPECT_EQ(keep->GetBitmapSize().cx, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DcShortPaths, SlantedSolidLinesAsTheGeneralPath) {
+  // Lines at every slope through and past a clip rectangle, with the short
+  // paths on and off, and a dotted pen and an XOR pen that keep the general path.
+  auto paint = [](kvtest::MemDC& m) {
+    m.dc.IntersectClipRect(7, 5, 93, 71);
+    CPen solid(PS_SOLID, 1, RGB(200, 30, 60)), dot(PS_DOT, 1, RGB(0, 200, 0));
+    CPen* old = m.dc.SelectObject(&solid);
+    for (int a = 0; a < 72; ++a) {
+      const double t = a * 3.14159265 / 36;
+      m.dc.MoveTo(50, 38);
+      m.dc.LineTo(50 + (int)(std::cos(t) * 70), 38 + (int)(std::sin(t) * 55));
+    }
+    const POINT pts[] = {{-40, -10}, {130, 90}, {3, 80}, {97, 1}, {60, 200}, {-5, 30}};
+    m.dc.Polyline(pts, 6);
+    m.dc.SelectObject(&dot);
+    m.dc.MoveTo(0, 0);
+    m.dc.LineTo(99, 60);
+    m.dc.SelectObject(&solid);
+    m.dc.SetROP2(R2_XORPEN);
+    m.dc.MoveTo(0, 70);
+    m.dc.LineTo(99, 3);
+    m.dc.SelectObject(old);
+  };
+  kvtest::MemDC shortWay(100, 76, RGB(0, 0, 40)), general(100, 76, RGB(0, 0, 40));
+  paint(shortWay);
+  CDC::SetShortPaths(false);
+  paint(general);
+  CDC::SetShortPaths(true);
+  POINT first{};
+  EXPECT_EQ(0, Differences(shortWay, general, &first)) << first.x << "," << first.y;
+  EXPECT_GT(shortWay.Not(RGB(0, 0, 40)).size(), 1000u);
 }
 
 }  // namespace
