@@ -182,6 +182,7 @@ struct CStockTable::Exchange {
   bool th2Loaded = false;
   CodeIndex caseless;   // first 6 characters, any case
   CodeIndex exact;      // first 6 characters, exact
+  std::vector<std::int32_t> firstOfCode;   // per row: the first row of its exact code
   bool Valid(int row) const { return row >= 0 && row < count; }
 };
 
@@ -332,9 +333,11 @@ void CStockTable::IndexExchange(int m) {
   Exchange& ex = Ex(m);
   ex.caseless.Reset((std::size_t)ex.count);
   ex.exact.Reset((std::size_t)ex.count);
+  ex.firstOfCode.assign((std::size_t)ex.count, 0);
   for (int i = 0; i < ex.count; ++i) {
     ex.caseless.Insert(PackCode(ex.sec[i].code, 6, true), m, i);
-    ex.exact.Insert(PackCode(ex.sec[i].code, 6, false), m, i);
+    const int first = ex.exact.Insert(PackCode(ex.sec[i].code, 6, false), m, i);
+    ex.firstOfCode[(std::size_t)i] = first >= 0 ? first : i;
   }
 }
 
@@ -539,6 +542,24 @@ int CStockTable::FindIndex(const char* code, int market) {
   return FindIndexAnyMarket(code);
 }
 
+int CStockTable::FindIndexOf(const security_record* s) {
+  if (!s) return -1;
+  if (HomeMarket(s->market)) {
+    const Exchange& ex = Ex(s->market);
+    const int p = s->position;
+    if (ex.Valid(p) && &ex.sec[(std::size_t)p] == s && (std::size_t)p < ex.firstOfCode.size()) {
+      const int row = ex.firstOfCode[(std::size_t)p];
+      return s->market == 0 ? row : Ex(0).count + row;
+    }
+  } else if (g_DsEnabled && s->market >= 0 && s->market < 64) {
+    // Extended codes are unique within their market (a repeated code keeps
+    // its first row), so a row of the table is the one its code finds.
+    const int p = s->position - 10000;
+    if (p >= 0 && p < (int)m_ds.size() && &m_ds[(std::size_t)p] == s) return s->position;
+  }
+  return FindIndex(s->code, s->market);
+}
+
 int CStockTable::FindIndexAnyMarket(const char* code) {
   if (!code) return -1;
   for (int m = 0; m < 2; ++m) {
@@ -657,20 +678,22 @@ bool CStockTable::ResolveRow(const security_record* s, int* market, int* row) co
 // ---- record copies -----------------------------------------------------------
 
 int CStockTable::GetQuote(const security_record* s, quote_record* out, quote_aux_record* aux, ds_quote_record* ext) {
-  if (out) *out = quote_record{};
-  if (aux) *aux = quote_aux_record{};
-  if (ext) *ext = ds_quote_record{};
+  // Each output is written once: the record, or zero bytes (the alert pass
+  // copies a quote of every watched security).
   int market, row;
-  if (!ResolveRow(s, &market, &row)) return 0;
-  security_record& own = HomeMarket(market) ? Ex(market).sec[row] : m_ds[row];
-  const quote_record& q = HomeMarket(market) ? Ex(market).quotes[row] : m_dsQuotes[row];
+  if (!ResolveRow(s, &market, &row)) {
+    if (out) *out = quote_record{};
+    if (aux) *aux = quote_aux_record{};
+    if (ext) *ext = ds_quote_record{};
+    return 0;
+  }
+  const bool home = HomeMarket(market);
+  security_record& own = home ? Ex(market).sec[row] : m_ds[row];
+  const quote_record& q = home ? Ex(market).quotes[row] : m_dsQuotes[row];
   if (own.prev_close < 0.0001f && own.category == 4) own.prev_close = q.prev_close;
   if (out) *out = q;
-  if (HomeMarket(market)) {
-    if (aux) *aux = Ex(market).aux[row];
-  } else if (ext) {
-    *ext = m_dsQuotesEx[row];
-  }
+  if (aux) *aux = home ? Ex(market).aux[row] : quote_aux_record{};
+  if (ext) *ext = home ? ds_quote_record{} : m_dsQuotesEx[row];
   return 1;
 }
 

@@ -101,6 +101,10 @@ public:
   security_record* FindStockAnyMarket(const char* code);
   int FindIndex(const char* code, int market);
   int FindIndexAnyMarket(const char* code);
+  // FindIndex(s->code, s->market), answered from the row itself when s is
+  // one of this table's rows (the first row of its code, as the lookup by
+  // code gives); any other record is looked up by its code.
+  int FindIndexOf(const security_record* s);
   int FindIndexByKey(const char* key);
   security_record* FindStockByKey(const char* key);
   security_record* FindDsStock(int market, const char* code);
