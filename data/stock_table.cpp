@@ -3,6 +3,7 @@
 #include "data/stock_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include "common/app_msgbox.h"
@@ -204,7 +205,14 @@ struct CStockTable::Exchange {
   bool Valid(int row) const { return row >= 0 && row < count; }
 };
 
+namespace {
+std::atomic<std::uint64_t> g_stamps{0};
+}
+
+void CStockTable::MarkRowsChanged() { m_stamp = ++g_stamps; }
+
 CStockTable::CStockTable() {
+  MarkRowsChanged();
   m_ex[0] = std::make_unique<Exchange>();
   m_ex[1] = std::make_unique<Exchange>();
   m_dsIndex = std::make_unique<CodeIndex>();
@@ -240,6 +248,7 @@ int CStockTable::Load(int offline) {
 }
 
 bool CStockTable::LoadExchange(int m, int offline) {
+  MarkRowsChanged();
   const char* prefix = m == 0 ? "sz" : "sh";
   Exchange& ex = Ex(m);
   const std::string tnf = CachePath(prefix, "ex.tnf");
@@ -370,6 +379,7 @@ void CStockTable::IndexExchange(int m) {
 }
 
 void CStockTable::AppendLocalStocks(int market) {
+  MarkRowsChanged();
   g_BlockListsChanged = 1;
   if (market != 0) return;
   Exchange& ex = Ex(0);
@@ -437,6 +447,7 @@ void CStockTable::LoadMarks() {
 }
 
 int CStockTable::LoadDsCodes() {
+  MarkRowsChanged();
   const std::string codeFile = CachePath("ds_code.dat");
   CRowFile file(FileExists(codeFile) ? codeFile : std::string());
   ds_code_header head;

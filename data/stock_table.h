@@ -151,6 +151,15 @@ public:
   int IsQuoteChanged(const security_record* s, const quote_record* q, int noPrice, int useAmount, float lastPrice,
                      int lastValue);
 
+  // A number unique to the present rows of this table: a new table, a load,
+  // the local instruments appended again and the extended codes (re)read
+  // each give a new one, so that what is built from the codes, initials and
+  // names of the rows (the keyboard spirit's index) knows to rebuild.
+  // MarkRowsChanged gives one too, for a code, name or initials changed in
+  // place.
+  std::uint64_t ChangeStamp() const { return m_stamp; }
+  void MarkRowsChanged();
+
   int DsCount() const { return (int)m_ds.size(); }
   const ds_code_header& DsHeader() const { return m_dsHeader; }
   // Rows read from the exchange's .tnf (local instruments not counted); 0 for other markets.
@@ -234,6 +243,7 @@ private:
   ds_time_record m_dsTimeSlots[200] = {};
   ds_code_header m_dsHeader = {};
   std::shared_ptr<CGbbqTable> m_gbbq;   // data/history.cpp
+  std::uint64_t m_stamp = 0;
 };
 
 extern CStockTable* g_StockTable;
