@@ -32,6 +32,23 @@ std::uint64_t Key(const char* text, std::size_t max, bool* wild) {
   return i ? v << (8 * (8 - i)) : 0;
 }
 
+// Sorts by key a byte at a time from the lowest (a pass whose byte is the
+// same in every key is skipped): the texts share most of their bytes.
+template <class E>
+void SortByKey(std::vector<E>& v) {
+  std::vector<E> tmp(v.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::size_t count[257] = {};
+    for (const E& e : v) ++count[((e.key >> shift) & 0xFF) + 1];
+    bool one = false;
+    for (int b = 1; b <= 256 && !one; ++b) one = count[b] == v.size();
+    if (one) continue;
+    for (int b = 1; b <= 256; ++b) count[b] += count[b - 1];
+    for (const E& e : v) tmp[count[(e.key >> shift) & 0xFF]++] = e;
+    v.swap(tmp);
+  }
+}
+
 std::unique_ptr<CKbdWizardIndex>& Current() {
   static std::unique_ptr<CKbdWizardIndex> index;
   return index;
@@ -89,8 +106,7 @@ void CKbdWizardIndex::Build(CStockTable& table) {
     for (std::size_t at = 0; at < len; ++at) add(kDsCode, p, s->code + at, len - at);
     add(kDsPinyin, p, s->pinyin, 8);
   }
-  for (auto& k : m_keys)
-    std::sort(k.begin(), k.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  for (auto& k : m_keys) SortByKey(k);
 }
 
 void CKbdWizardIndex::Mark(Field field, const char* typed, unsigned length, std::vector<std::uint64_t>* bits) const {
