@@ -99,17 +99,33 @@ Market& TheMarket() {
   return m;
 }
 
-// One keystroke of each kind: initials, a digit run, a command key.
-const char* const kKeys[] = {"P", "60", ".5", "LZ"};
+// One keystroke of each kind: initials, a digit run, a command key, two
+// initials, three digits (the 600 completion), a whole code, five digits
+// (the extended codes too), a GBK name, letters and digits mixed, and a '?'.
+const char* const kKeys[] = {"P",     "60", ".5", "LZ", "601", "600007", "00012", "\xC6\xD6\xB7\xA2",
+                             "H00", "6?0"};
+constexpr int kKeyCount = (int)(sizeof kKeys / sizeof kKeys[0]);
 
 void BM_MatchWizardInput(benchmark::State& state) {
   TheMarket();
   std::vector<std::int32_t> out(6000);
   const char* key = kKeys[state.range(0)];
   for (auto _ : state) benchmark::DoNotOptimize(MatchWizardInput(key, 1, 6000, out.data()));
-  state.SetLabel(key);
+  state.SetLabel((unsigned char)key[0] >= 0x80 ? "GBK name" : key);
 }
-BENCHMARK(BM_MatchWizardInput)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchWizardInput)->DenseRange(0, kKeyCount - 1)->Unit(benchmark::kMicrosecond);
+
+// Building the index after the table changed (once per load; the first
+// keystroke after a load pays it).
+void BM_WizardIndexBuild(benchmark::State& state) {
+  Market& m = TheMarket();
+  std::vector<std::int32_t> out(6000);
+  for (auto _ : state) {
+    m.table->MarkRowsChanged();
+    benchmark::DoNotOptimize(MatchWizardInput("P", 1, 6000, out.data()));
+  }
+}
+BENCHMARK(BM_WizardIndexBuild)->Unit(benchmark::kMillisecond);
 
 // Baseline: a linear strncmp scan of every record's code and initials.
 void BM_LinearStrncmpScan(benchmark::State& state) {
@@ -126,8 +142,8 @@ void BM_LinearStrncmpScan(benchmark::State& state) {
       if (std::strncmp(all[i]->code, key, n) == 0 || std::strncmp(all[i]->pinyin, key, n) == 0) out[count++] = (int)i;
     benchmark::DoNotOptimize(count);
   }
-  state.SetLabel(key);
+  state.SetLabel((unsigned char)key[0] >= 0x80 ? "GBK name" : key);
 }
-BENCHMARK(BM_LinearStrncmpScan)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinearStrncmpScan)->DenseRange(0, kKeyCount - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,6 +19,12 @@
 
 void* AllocateZeroedBlock(std::size_t bytes);          // null when out of memory
 void FreeZeroedBlock(void* p, std::size_t bytes);      // bytes as allocated
+// Makes the pages of [p, p + bytes) resident in one system call, for memory
+// about to be written from end to end (rows read from a file): a fault per
+// page costs more than the read. Any block of the process may be given
+// (also a std::vector's); contents are unchanged; a system without the call
+// leaves the pages to fault in as they are written.
+void PrefaultBlock(void* p, std::size_t bytes);
 
 template <class T>
 struct zeroed_allocator {

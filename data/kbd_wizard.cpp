@@ -1,6 +1,8 @@
 // Candidate search of the keyboard spirit: every table walked in its order
 // with plain byte comparisons (MatchCodePattern), the securities by the
-// pinyin initials their records keep.
+// pinyin initials their records keep. The securities are tested only where
+// the spirit's index (data/kbd_wizard_index.h) says they may match, in row
+// order, with the same tests as a walk over every row.
 #include "data/kbd_wizard.h"
 
 #include <cstdarg>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/calc_engine.h"
 #include "common/global_objects.h"
@@ -16,6 +19,7 @@
 #include "data/grid_tabs.h"
 #include "data/industry_table.h"
 #include "data/kbd_commands.h"
+#include "data/kbd_wizard_index.h"
 #include "data/stock_table.h"
 #include "libs/brenlo/pinyin.h"
 #include "platform/core/gbk.h"
@@ -118,9 +122,40 @@ bool FullSearch(const char* pattern, unsigned L, Results& r) {
   return true;
 }
 
-}  // namespace
+// The rows one step tests, in row order: those the index marked, or every
+// row when there is no index (the walk over every row).
+class RowSet {
+public:
+  explicit RowSet(const CKbdWizardIndex* index) : m_index(index) {}
+  void Mark(CKbdWizardIndex::Field field, const char* typed, unsigned length) {
+    if (!m_index) return;
+    m_bits.resize(((std::size_t)m_index->Rows(field) + 63) / 64);
+    m_index->Mark(field, typed, length, &m_bits);
+  }
+  // fn(row) for the rows below count; stops when fn returns false (and
+  // returns false then).
+  template <class F>
+  bool ForEach(int count, F fn) const {
+    if (!m_index) {
+      for (int i = 0; i < count; ++i)
+        if (!fn(i)) return false;
+      return true;
+    }
+    for (std::size_t w = 0; w < m_bits.size() && (int)(w * 64) < count; ++w)
+      for (std::uint64_t b = m_bits[w]; b; b &= b - 1) {
+        const int i = (int)(w * 64) + __builtin_ctzll(b);
+        if (i >= count) return true;
+        if (!fn(i)) return false;
+      }
+    return true;
+  }
 
-int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::int32_t* results) {
+private:
+  const CKbdWizardIndex* m_index;
+  std::vector<std::uint64_t> m_bits;
+};
+
+int Match(const char* pattern, int fullSearch, int maxResults, std::int32_t* results, bool useIndex) {
   if (!pattern || !*pattern || !results || maxResults <= 0) return 0;
   Results r{results, maxResults};
   const unsigned L = (unsigned)std::strlen(pattern);
@@ -139,14 +174,19 @@ int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::i
   if (!table) return r.count;
   const bool digit = pattern[0] >= '0' && pattern[0] <= '9';
   const int dsCount = g_DsEnabled ? table->DsCount() : 0;
+  const CKbdWizardIndex* index = useIndex ? CKbdWizardIndex::For(table) : nullptr;
+  using F = CKbdWizardIndex;
 
   // 3. Extended-market securities by code.
-  if (dsCount && L >= (digit && !g_KbdOnlyHk ? 5u : 2u))
-    for (int i = 0; i < dsCount; ++i) {
+  if (dsCount && L >= (digit && !g_KbdOnlyHk ? 5u : 2u)) {
+    RowSet rows(index);
+    rows.Mark(F::kDsCode, pattern, L);
+    const bool more = rows.ForEach(dsCount, [&](int i) {
       const security_record* s = table->GetDsStock(i);
-      if (s && Contains(s->code, strnlen(s->code, sizeof s->code), pattern, L) && !r.Add(kKbdDsStock + i))
-        return r.count;
-    }
+      return !(s && Contains(s->code, strnlen(s->code, sizeof s->code), pattern, L) && !r.Add(kKbdDsStock + i));
+    });
+    if (!more) return r.count;
+  }
 
   // 4. Securities of the two exchanges.
   if (!g_KbdOnlyHk) {
@@ -155,33 +195,47 @@ int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::i
       char completed[16] = {};
       if (L == 4) std::snprintf(completed, sizeof completed, "00%s", pattern);
       if (L == 3) std::snprintf(completed, sizeof completed, "600%s", pattern);
-      if (completed[0])
-        for (int i = 0; i < home; ++i) {
+      if (completed[0]) {
+        RowSet rows(index);
+        rows.Mark(F::kHomeCode, completed, 6);
+        const bool more = rows.ForEach(home, [&](int i) {
           const security_record* s = table->GetStockByIndex(i);
-          if (s && MatchCodePattern(s->code, completed, 6) == 0 && !r.Add(i)) return r.count;
-        }
-      for (int i = 0; i < home; ++i) {
-        const security_record* s = table->GetStockByIndex(i);
-        if (!s) continue;
-        if (completed[0] && MatchCodePattern(s->code, completed, 6) == 0) continue;
-        const bool hit = L >= 2 ? Contains(s->code, strnlen(s->code, 6), pattern, L) : s->code[0] == pattern[0];
-        if (hit && !r.Add(i)) return r.count;
+          return !(s && MatchCodePattern(s->code, completed, 6) == 0 && !r.Add(i));
+        });
+        if (!more) return r.count;
       }
+      RowSet rows(index);
+      if (L >= 2) rows.Mark(F::kHomeCodeWindow, pattern, L);
+      else rows.Mark(F::kHomeCode, pattern, 1);
+      const bool more = rows.ForEach(home, [&](int i) {
+        const security_record* s = table->GetStockByIndex(i);
+        if (!s) return true;
+        if (completed[0] && MatchCodePattern(s->code, completed, 6) == 0) return true;
+        const bool hit = L >= 2 ? Contains(s->code, strnlen(s->code, 6), pattern, L) : s->code[0] == pattern[0];
+        return !(hit && !r.Add(i));
+      });
+      if (!more) return r.count;
     } else {
       const bool st = (pattern[0] == 'S' || pattern[0] == 's') && (pattern[1] == 'T' || pattern[1] == 't');
       const std::string starred = std::string("*") + pattern;
-      for (int i = 0; i < home; ++i) {
+      RowSet rows(index);
+      rows.Mark(F::kHomePinyin, pattern, L);
+      if (st) rows.Mark(F::kHomePinyin, starred.c_str(), L + 1);
+      if (L > 2) rows.Mark(F::kHomePinyinAfterN, pattern, L);
+      rows.Mark(F::kHomeName, pattern, L);
+      const bool more = rows.ForEach(home, [&](int i) {
         const security_record* s = table->GetStockByIndex(i);
-        if (!s) continue;
+        if (!s) return true;
         char py[9];
         std::memcpy(py, s->pinyin, 8);
         py[8] = 0;
-        if (st && MatchCodePattern(py, starred.c_str(), L + 1) == 0 && !r.Add(i)) return r.count;
+        if (st && MatchCodePattern(py, starred.c_str(), L + 1) == 0 && !r.Add(i)) return false;
         const bool hit = MatchCodePattern(py, pattern, L) == 0 ||
                          (L > 2 && py[0] == 'N' && MatchCodePattern(py + 1, pattern, L) == 0) ||
                          MatchCodePattern(s->name, pattern, L) == 0;
-        if (hit && !r.Add(i)) return r.count;
-      }
+        return !(hit && !r.Add(i));
+      });
+      if (!more) return r.count;
       // Former names of the profile file.
       char* profiles = nullptr;
       const int nProfiles = table->GetProfiles(&profiles);
@@ -199,11 +253,25 @@ int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::i
   }
 
   // 5. Extended-market securities by initials.
-  for (int i = 0; i < dsCount; ++i) {
-    const security_record* s = table->GetDsStock(i);
-    if (s && MatchCodePattern(s->pinyin, pattern, std::min(L, 8u)) == 0 && !r.Add(kKbdDsStock + i)) return r.count;
+  if (dsCount) {
+    RowSet rows(index);
+    rows.Mark(F::kDsPinyin, pattern, std::min(L, 8u));
+    rows.ForEach(dsCount, [&](int i) {
+      const security_record* s = table->GetDsStock(i);
+      return !(s && MatchCodePattern(s->pinyin, pattern, std::min(L, 8u)) == 0 && !r.Add(kKbdDsStock + i));
+    });
   }
   return r.count;
+}
+
+}  // namespace
+
+int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::int32_t* results) {
+  return Match(pattern, fullSearch, maxResults, results, true);
+}
+
+int MatchWizardInputByWalk(const char* pattern, int fullSearch, int maxResults, std::int32_t* results) {
+  return Match(pattern, fullSearch, maxResults, results, false);
 }
 
 namespace {

@@ -18,7 +18,11 @@ extern int g_KbdOnlyHk;
 // order and returns their count; never more than maxResults. pattern is the
 // typed text (upper case, GBK bytes); an empty or null pattern gives 0.
 // fullSearch adds the commands, pages, indicators, charts and sectors.
+// The securities are tested where the spirit's index says they may match.
 int MatchWizardInput(const char* pattern, int fullSearch, int maxResults, std::int32_t* results);
+// The same answer by testing every security of the table (the index's
+// reference: the tests compare the two).
+int MatchWizardInputByWalk(const char* pattern, int fullSearch, int maxResults, std::int32_t* results);
 
 // One line of the pop-up: the item kind and text handed to ExecuteKbdChoice
 // (-1 and "" for an empty item).

@@ -3,6 +3,7 @@
 #include "data/stock_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include "common/app_msgbox.h"
@@ -106,7 +107,13 @@ void SetPinyinInitials(security_record* r) {
   auto& hook = StockTableHooksRef().pinyin;
   char name[sizeof r->name + 1] = {};
   std::memcpy(name, r->name, sizeof r->name);
-  std::string py = hook ? hook(name, kPinyinInitials) : GetPYStr(name, kPinyinInitials);
+  if (!hook) {   // every extended record of a load: straight into the field
+    char py[kPinyinInitials + 1];
+    GetPYInitials(name, kPinyinInitials, py);
+    CopyField(r->pinyin, sizeof r->pinyin, py, kPinyinInitials);
+    return;
+  }
+  const std::string py = hook(name, kPinyinInitials);
   CopyField(r->pinyin, sizeof r->pinyin, py.c_str(), kPinyinInitials);
 }
 
@@ -115,53 +122,65 @@ void SetPinyinInitials(security_record* r) {
 struct CStockTable::CodeIndex {
   struct Slot {
     std::uint64_t key;
-    std::int32_t row;   // -1: empty
+    std::int32_t rowPlusOne;   // 0: empty, so that a fresh table is zero bytes
     std::int32_t market;
   };
-  std::vector<Slot> slots;
+  zeroed_vector<Slot> slots;
   std::size_t mask = 0;
   std::size_t used = 0;
 
   static std::size_t Hash(std::uint64_t key, int market) {
+    // The whole finalizer of MurmurHash3: codes differ in their last
+    // characters, the high bytes of the key, and every bit must reach the
+    // low bits the mask keeps (half of it left runs of codes in long chains).
     std::uint64_t h = key ^ ((std::uint64_t)(std::uint32_t)market * 0x9E3779B97F4A7C15ull);
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 33;
     return (std::size_t)h;
   }
   void Reset(std::size_t rows) {
     std::size_t cap = 16;
     while (cap < rows * 2) cap <<= 1;
-    slots.assign(cap, Slot{0, -1, 0});
+    AssignZeroed(slots, cap);   // zero bytes: every slot empty
+    PrefaultBlock(slots.data(), cap * sizeof(Slot));   // inserts land all over it
     mask = cap - 1;
     used = 0;
+  }
+  // Asks for the cache line where an insert or find of the key begins: a
+  // load inserts every row, each at a random place of a large table.
+  void Prefetch(std::uint64_t key, int market) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[Hash(key, market) & mask], 1);
   }
   // Inserts the row under its key; when the key is there already, keeps the
   // first row and returns it (-1 when the row was inserted).
   int Insert(std::uint64_t key, int market, int row) {
     if (slots.empty()) Reset(16);
     if ((used + 1) * 2 > slots.size()) {   // keep at least half the slots free
-      std::vector<Slot> old = std::move(slots);
+      zeroed_vector<Slot> old;
+      old.swap(slots);
       Reset(old.size());
       for (const Slot& s : old)
-        if (s.row >= 0) Insert(s.key, s.market, s.row);
+        if (s.rowPlusOne) Insert(s.key, s.market, s.rowPlusOne - 1);
     }
     for (std::size_t i = Hash(key, market) & mask;; i = (i + 1) & mask) {
       Slot& s = slots[i];
-      if (s.row < 0) {
-        s = Slot{key, row, market};
+      if (!s.rowPlusOne) {
+        s = Slot{key, row + 1, market};
         ++used;
         return -1;
       }
-      if (s.key == key && s.market == market) return s.row;
+      if (s.key == key && s.market == market) return s.rowPlusOne - 1;
     }
   }
   int Find(std::uint64_t key, int market) const {
     if (slots.empty()) return -1;
     for (std::size_t i = Hash(key, market) & mask;; i = (i + 1) & mask) {
       const Slot& s = slots[i];
-      if (s.row < 0) return -1;
-      if (s.key == key && s.market == market) return s.row;
+      if (!s.rowPlusOne) return -1;
+      if (s.key == key && s.market == market) return s.rowPlusOne - 1;
     }
   }
 };
@@ -182,10 +201,18 @@ struct CStockTable::Exchange {
   bool th2Loaded = false;
   CodeIndex caseless;   // first 6 characters, any case
   CodeIndex exact;      // first 6 characters, exact
+  std::vector<std::int32_t> firstOfCode;   // per row: the first row of its exact code
   bool Valid(int row) const { return row >= 0 && row < count; }
 };
 
+namespace {
+std::atomic<std::uint64_t> g_stamps{0};
+}
+
+void CStockTable::MarkRowsChanged() { m_stamp = ++g_stamps; }
+
 CStockTable::CStockTable() {
+  MarkRowsChanged();
   m_ex[0] = std::make_unique<Exchange>();
   m_ex[1] = std::make_unique<Exchange>();
   m_dsIndex = std::make_unique<CodeIndex>();
@@ -221,6 +248,7 @@ int CStockTable::Load(int offline) {
 }
 
 bool CStockTable::LoadExchange(int m, int offline) {
+  MarkRowsChanged();
   const char* prefix = m == 0 ? "sz" : "sh";
   Exchange& ex = Ex(m);
   const std::string tnf = CachePath(prefix, "ex.tnf");
@@ -238,7 +266,9 @@ bool CStockTable::LoadExchange(int m, int offline) {
   if (n > 0 && n + kSpareRows <= kMaxExchangeRows) {
     // Rows and their side records start as untouched zero pages; the list is
     // read straight into its rows.
+
     AssignZeroed(ex.sec, (std::size_t)n + kSpareRows);
+    PrefaultBlock(ex.sec.data(), (std::size_t)n * sizeof(security_record));
     CRowFile f(tnf);
     if (f.ReadAt(0, &head, sizeof head) != sizeof head) {
       n = 0;
@@ -273,6 +303,7 @@ bool CStockTable::LoadExchange(int m, int offline) {
 
   // Quotes: hq_cache\%s.tcu, N records; created zeroed when missing.
   AssignZeroed(ex.quotes, (std::size_t)rows);
+  PrefaultBlock(ex.quotes.data(), (std::size_t)n * sizeof(quote_record));   // read, or prev_close set below
   const std::string tcu = CachePath(prefix, ".tcu");
   CRowFile qf(FileExists(tcu) ? tcu : std::string());
   if (qf.ok()) {
@@ -293,6 +324,8 @@ bool CStockTable::LoadExchange(int m, int offline) {
   const long long th2Len = FileSize(th2);
   CRowFile tf(th2Len >= 0 && FileExists(th2) ? th2 : std::string());
   if (tf.ok()) {
+    PrefaultBlock(ex.aux.data(), (std::size_t)n * sizeof(quote_aux_record));
+    PrefaultBlock(ex.queues.data(), (std::size_t)n * sizeof(order_queue_record));
     const std::size_t size = std::min<std::size_t>((std::size_t)th2Len, (std::size_t)rows * kRow2);
     std::size_t blockRows = (std::size_t)n;
     if (size % kRow2 == 0 && size / kRow2 > blockRows) blockRows = size / kRow2;
@@ -332,13 +365,21 @@ void CStockTable::IndexExchange(int m) {
   Exchange& ex = Ex(m);
   ex.caseless.Reset((std::size_t)ex.count);
   ex.exact.Reset((std::size_t)ex.count);
+  ex.firstOfCode.assign((std::size_t)ex.count, 0);
+  constexpr int kAhead = 16;
   for (int i = 0; i < ex.count; ++i) {
+    if (i + kAhead < ex.count) {
+      ex.caseless.Prefetch(PackCode(ex.sec[i + kAhead].code, 6, true), m);
+      ex.exact.Prefetch(PackCode(ex.sec[i + kAhead].code, 6, false), m);
+    }
     ex.caseless.Insert(PackCode(ex.sec[i].code, 6, true), m, i);
-    ex.exact.Insert(PackCode(ex.sec[i].code, 6, false), m, i);
+    const int first = ex.exact.Insert(PackCode(ex.sec[i].code, 6, false), m, i);
+    ex.firstOfCode[(std::size_t)i] = first >= 0 ? first : i;
   }
 }
 
 void CStockTable::AppendLocalStocks(int market) {
+  MarkRowsChanged();
   g_BlockListsChanged = 1;
   if (market != 0) return;
   Exchange& ex = Ex(0);
@@ -406,6 +447,7 @@ void CStockTable::LoadMarks() {
 }
 
 int CStockTable::LoadDsCodes() {
+  MarkRowsChanged();
   const std::string codeFile = CachePath("ds_code.dat");
   CRowFile file(FileExists(codeFile) ? codeFile : std::string());
   ds_code_header head;
@@ -433,6 +475,11 @@ int CStockTable::LoadDsCodes() {
   // than the table takes, as a whole read would).
   constexpr std::size_t kBlock = 512;
   std::vector<ds_code_record> block(kBlock);
+  if (head.code_count > 0 && m_ds.capacity() > m_ds.size()) {
+    const std::size_t expect = std::min<std::size_t>((std::size_t)head.code_count, m_ds.capacity() - m_ds.size());
+    PrefaultBlock(m_ds.data() + m_ds.size(), expect * sizeof(security_record));
+  }
+  constexpr std::size_t kAhead = 16;
   std::size_t read = 0;
   const std::size_t limit = (std::size_t)kMaxDsRecords + 1;
   while (read < limit && (int)m_ds.size() < kMaxDsRecords) {
@@ -442,6 +489,11 @@ int CStockTable::LoadDsCodes() {
     read += got;
     for (std::size_t i = 0; i < got; ++i) {
       if ((int)m_ds.size() >= kMaxDsRecords) break;
+      if (i + kAhead < got) {
+        const ds_code_record& next = block[i + kAhead];
+        m_dsIndex->Prefetch(PackCode(next.code, 8, false), (std::int8_t)next.market_id);
+        m_dsAnyIndex->Prefetch(PackCode(next.code, 8, true), 0);
+      }
       const ds_code_record& c = block[i];
       const int mi = FindDsMarket(c.market_id);
       if (mi < 0) continue;
@@ -473,6 +525,7 @@ int CStockTable::LoadDsCodes() {
   }
   AssignZeroed(m_dsQuotes, m_ds.size());
   AssignZeroed(m_dsQuotesEx, m_ds.size());
+  PrefaultBlock(m_dsQuotes.data(), m_dsQuotes.size() * sizeof(quote_record));   // every row takes its link
   for (std::size_t i = 0; i < m_ds.size(); ++i) m_dsQuotes[i].ext2 = (std::uint32_t)(10000 + i);
   if (auto& after = StockTableHooksRef().afterDsLoad) after(*this);
   return 1;
@@ -537,6 +590,24 @@ int CStockTable::FindIndex(const char* code, int market) {
     return r ? r->position : -1;
   }
   return FindIndexAnyMarket(code);
+}
+
+int CStockTable::FindIndexOf(const security_record* s) {
+  if (!s) return -1;
+  if (HomeMarket(s->market)) {
+    const Exchange& ex = Ex(s->market);
+    const int p = s->position;
+    if (ex.Valid(p) && &ex.sec[(std::size_t)p] == s && (std::size_t)p < ex.firstOfCode.size()) {
+      const int row = ex.firstOfCode[(std::size_t)p];
+      return s->market == 0 ? row : Ex(0).count + row;
+    }
+  } else if (g_DsEnabled && s->market >= 0 && s->market < 64) {
+    // Extended codes are unique within their market (a repeated code keeps
+    // its first row), so a row of the table is the one its code finds.
+    const int p = s->position - 10000;
+    if (p >= 0 && p < (int)m_ds.size() && &m_ds[(std::size_t)p] == s) return s->position;
+  }
+  return FindIndex(s->code, s->market);
 }
 
 int CStockTable::FindIndexAnyMarket(const char* code) {
@@ -657,20 +728,22 @@ bool CStockTable::ResolveRow(const security_record* s, int* market, int* row) co
 // ---- record copies -----------------------------------------------------------
 
 int CStockTable::GetQuote(const security_record* s, quote_record* out, quote_aux_record* aux, ds_quote_record* ext) {
-  if (out) *out = quote_record{};
-  if (aux) *aux = quote_aux_record{};
-  if (ext) *ext = ds_quote_record{};
+  // Each output is written once: the record, or zero bytes (the alert pass
+  // copies a quote of every watched security).
   int market, row;
-  if (!ResolveRow(s, &market, &row)) return 0;
-  security_record& own = HomeMarket(market) ? Ex(market).sec[row] : m_ds[row];
-  const quote_record& q = HomeMarket(market) ? Ex(market).quotes[row] : m_dsQuotes[row];
+  if (!ResolveRow(s, &market, &row)) {
+    if (out) *out = quote_record{};
+    if (aux) *aux = quote_aux_record{};
+    if (ext) *ext = ds_quote_record{};
+    return 0;
+  }
+  const bool home = HomeMarket(market);
+  security_record& own = home ? Ex(market).sec[row] : m_ds[row];
+  const quote_record& q = home ? Ex(market).quotes[row] : m_dsQuotes[row];
   if (own.prev_close < 0.0001f && own.category == 4) own.prev_close = q.prev_close;
   if (out) *out = q;
-  if (HomeMarket(market)) {
-    if (aux) *aux = Ex(market).aux[row];
-  } else if (ext) {
-    *ext = m_dsQuotesEx[row];
-  }
+  if (aux) *aux = home ? Ex(market).aux[row] : quote_aux_record{};
+  if (ext) *ext = home ? ds_quote_record{} : m_dsQuotesEx[row];
   return 1;
 }
 

@@ -101,6 +101,10 @@ public:
   security_record* FindStockAnyMarket(const char* code);
   int FindIndex(const char* code, int market);
   int FindIndexAnyMarket(const char* code);
+  // FindIndex(s->code, s->market), answered from the row itself when s is
+  // one of this table's rows (the first row of its code, as the lookup by
+  // code gives); any other record is looked up by its code.
+  int FindIndexOf(const security_record* s);
   int FindIndexByKey(const char* key);
   security_record* FindStockByKey(const char* key);
   security_record* FindDsStock(int market, const char* code);
@@ -146,6 +150,15 @@ public:
   void SumStockStats(int count, const std::int16_t* stockNumbers, float out[4]);
   int IsQuoteChanged(const security_record* s, const quote_record* q, int noPrice, int useAmount, float lastPrice,
                      int lastValue);
+
+  // A number unique to the present rows of this table: a new table, a load,
+  // the local instruments appended again and the extended codes (re)read
+  // each give a new one, so that what is built from the codes, initials and
+  // names of the rows (the keyboard spirit's index) knows to rebuild.
+  // MarkRowsChanged gives one too, for a code, name or initials changed in
+  // place.
+  std::uint64_t ChangeStamp() const { return m_stamp; }
+  void MarkRowsChanged();
 
   int DsCount() const { return (int)m_ds.size(); }
   const ds_code_header& DsHeader() const { return m_dsHeader; }
@@ -230,6 +243,7 @@ private:
   ds_time_record m_dsTimeSlots[200] = {};
   ds_code_header m_dsHeader = {};
   std::shared_ptr<CGbbqTable> m_gbbq;   // data/history.cpp
+  std::uint64_t m_stamp = 0;
 };
 
 extern CStockTable* g_StockTable;

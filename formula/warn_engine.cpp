@@ -85,15 +85,33 @@ int DefaultClockMinute() {
   return t.wHour * 60 + t.wMinute;
 }
 
-void FillEvent(warn_event* e, int stockNumber, const quote_record& q, int kind, int subKind) {
+// Everything of an event but its time (StampEvent): reading the clock costs
+// more than the radar tests of a quote, so it is read only for an alert.
+void FillEventFields(warn_event* e, int stockNumber, const quote_record& q, int kind, int subKind) {
   std::memset(e, 0, sizeof *e);
-  GetLocalTimeAdjusted(&e->time);
   e->stock = (std::int16_t)stockNumber;
   e->price = q.last;
   e->volume = q.last_volume;
   e->direction = (std::int16_t)(q.flags & 3);
   e->kind = (std::int16_t)kind;
   e->subKind = (std::int16_t)subKind;
+}
+
+void StampEvent(warn_event* e) { GetLocalTimeAdjusted(&e->time); }
+
+void FillEvent(warn_event* e, int stockNumber, const quote_record& q, int kind, int subKind) {
+  FillEventFields(e, stockNumber, q, kind, subKind);
+  StampEvent(e);
+}
+
+// strncmp(a, b, 6) == 0 without the call: the condition list is compared
+// with every quote of the watch list.
+bool SameCode6(const char* a, const char* b) {
+  for (int i = 0; i < 6; ++i) {
+    if (a[i] != b[i]) return false;
+    if (!a[i]) return true;
+  }
+  return true;
 }
 
 // The reference price at the start of the rise-speed period.
@@ -204,9 +222,9 @@ std::string WarnEventText(int kind) {
 }
 
 int FindConditionStockByCode(const char* code, int market) {
+  const std::uint8_t m = (std::uint8_t)market;
   for (int i = 0; i < g_ConditionStockCount && i < kConditionStockMax; ++i)
-    if (g_ConditionStocks[i].market == (std::uint8_t)market && std::strncmp(g_ConditionStocks[i].code, code, 6) == 0)
-      return i;
+    if (g_ConditionStocks[i].market == m && SameCode6(g_ConditionStocks[i].code, code)) return i;
   return -1;
 }
 
@@ -312,9 +330,19 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
   if (!g_StockTable->GetQuote(s, &q) || q.last < kTol || q.prev_close < kTol) return -1;
   const radar_options& o = g_RadarOptions;
   const float pc = q.prev_close, last = q.last;
-  const float P = ReferencePrice(s, q);
+  // The reference price costs a division and a read further into the
+  // record: taken only by a test whose price part already holds.
+  float referencePrice = 0.f;
+  bool referenceTaken = false;
+  const auto P = [&] {
+    if (!referenceTaken) {
+      referencePrice = ReferencePrice(s, q);
+      referenceTaken = true;
+    }
+    return referencePrice;
+  };
   const int V = BigVolume(s);
-  FillEvent(e, stockNumber, q, 0, 0);
+  FillEventFields(e, stockNumber, q, 0, 0);
   const int direction = e->direction;
 
   // New high and new low.
@@ -333,7 +361,7 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
     }
     std::int16_t& S = s->reserved216;
     if (bids + asks > 0) {
-      const double R = (bids - asks) * 100.0 / (bids + asks);
+      const auto R = [&] { return (bids - asks) * 100.0 / (bids + asks); };
       const bool spread = std::fabs(q.ask_price[0] - q.bid_price[0]) > kTol;
       if (o.bigBuyOn) {
         if (S == 1) {
@@ -341,7 +369,7 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
         } else {
           bool big = false;
           for (int k = 0; k < 5; ++k) big = big || q.bid_volume[k] >= 4u * (unsigned)V;
-          if (R > 75 && spread && q.ask_price[0] > kTol && big) {
+          if (big && spread && q.ask_price[0] > kTol && R() > 75) {
             result = 0;
             S = 1;
           } else {
@@ -355,7 +383,7 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
         } else {
           bool big = false;
           for (int k = 0; k < 5; ++k) big = big || q.ask_volume[k] >= 4u * (unsigned)V;
-          if (R < -25 && spread && q.bid_price[0] > kTol && big) {
+          if (big && spread && q.bid_price[0] > kTol && R() < -25) {
             result = 1;
             S = -1;
           } else {
@@ -368,11 +396,11 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
   // Low open with a long rise, high open with a long fall.
   if (o.lowOpenOn) {
     const float T = pc * 1.03f;
-    if (last >= T && P < T && q.open <= pc * 0.98f) result = 9;
+    if (last >= T && q.open <= pc * 0.98f && P() < T) result = 9;
   }
   if (o.highOpenOn) {
     const float T = pc * 0.97f;
-    if (last <= T && P > T && q.open >= pc * 1.02f) result = 10;
+    if (last <= T && q.open >= pc * 1.02f && P() > T) result = 10;
   }
   // One abnormal trade.
   if (o.singleOn && q.trade_count > 1) {
@@ -387,11 +415,11 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
   // Band breaks.
   if (o.upOn) {
     const float T = (1.0f + o.upRatio) * pc;
-    if (last >= T && (P < T || q.trade_count < 2)) result = 3;
+    if (last >= T && (q.trade_count < 2 || P() < T)) result = 3;
   }
   if (o.downOn) {
     const float T = (1.0f - o.downRatio) * pc;
-    if (last <= T && (P > T || q.trade_count < 2)) result = 4;
+    if (last <= T && (q.trade_count < 2 || P() > T)) result = 4;
   }
   // The limit board.
   if (!index && o.limitOn) {
@@ -411,6 +439,7 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
     }
   }
   e->kind = (std::int16_t)result;
+  if (result >= 0) StampEvent(e);   // a quote without an alert leaves the time zero
   return result;
 }
 
@@ -471,7 +500,7 @@ void CWarnEngine::PopList(int mode, int subKind) {
 
 void CWarnEngine::OnQuote(security_record* s) {
   if (!(g_RadarOn || g_RadarUnitCount > 0) || !g_MainFrameReady || !g_StockTable || !s) return;
-  const int n = g_StockTable->FindIndex(s->code, s->market);
+  const int n = g_StockTable->FindIndexOf(s);
   if (n < 0) return;
   warn_event e;
   const int r = AddRadarEvent(n, &e);
@@ -501,7 +530,7 @@ void CWarnEngine::OnConditionQuote(security_record* s) {
     std::memset(m_eval, 0, sizeof(formula_eval_state) * (size_t)m_evalCount);
   }
   if (g_CalcBusy == 0 && !m_deferred.empty() && !m_inFormulaPass) RunDeferred();
-  const int n = g_StockTable->FindIndex(s->code, s->market);
+  const int n = g_StockTable->FindIndexOf(s);
   if (n < 0) return;
   const int i = FindConditionStock(n);
   if (i < 0) return;

@@ -59,23 +59,54 @@ char OfWide(unsigned code) {
   return letter;
 }
 
+// OfWide for every lead byte 0x80-0xFF and trail byte 0x40-0xFF, built once:
+// initials are taken for every security of a load.
+constexpr unsigned kFastLead = 0x80, kFastTrail = 0x40, kFastRow = 0x100 - kFastTrail;
+struct WideLetters {
+  char letter[(0x100 - kFastLead) * kFastRow];
+  WideLetters() {
+    for (unsigned lead = kFastLead; lead < 0x100; ++lead)
+      for (unsigned trail = kFastTrail; trail < 0x100; ++trail)
+        letter[(lead - kFastLead) * kFastRow + (trail - kFastTrail)] = OfWide(lead << 8 | trail);
+  }
+};
+char OfWideFast(unsigned lead, unsigned trail) {
+  static const WideLetters table;
+  return table.letter[(lead - kFastLead) * kFastRow + (trail - kFastTrail)];
+}
+
 }  // namespace
 
-std::string GetPYStr(const char* gbk, int maxLetters) {
-  std::string out;
-  if (!gbk || maxLetters <= 0) return out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(gbk);
-  while (*p && (int)out.size() < maxLetters) {
-    char letter = 0;
-    if (*p < 0x80) {
-      letter = OfAscii(*p++);
-    } else if (p[1] >= 0x40) {   // lead and trail byte
-      letter = OfWide((unsigned)p[0] << 8 | p[1]);
-      p += 2;
-    } else {
-      ++p;   // a lead byte without its trail: skipped alone (the NUL or ASCII after it stays)
+int GetPYInitials(const char* gbk, int maxLetters, char* out) {
+  if (!out) return 0;
+  int n = 0;
+  if (gbk) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(gbk);
+    while (*p && n < maxLetters) {
+      char letter = 0;
+      if (*p < 0x80) {
+        letter = OfAscii(*p++);
+      } else if (p[1] >= 0x40) {   // lead and trail byte
+        letter = OfWideFast(p[0], p[1]);   // p[0] >= 0x80, p[1] >= 0x40
+        p += 2;
+      } else {
+        ++p;   // a lead byte without its trail: skipped alone (the NUL or ASCII after it stays)
+      }
+      if (letter) out[n++] = letter;
     }
-    if (letter) out.push_back(letter);
   }
+  out[n] = 0;
+  return n;
+}
+
+std::string GetPYStr(const char* gbk, int maxLetters) {
+  if (!gbk || maxLetters <= 0) return std::string();
+  if (maxLetters <= 64) {
+    char buf[65];
+    const int n = GetPYInitials(gbk, maxLetters, buf);
+    return std::string(buf, (std::size_t)n);
+  }
+  std::string out((std::size_t)maxLetters, '\0');
+  out.resize((std::size_t)GetPYInitials(gbk, maxLetters, out.data()));
   return out;
 }

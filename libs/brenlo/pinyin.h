@@ -10,3 +10,6 @@
 // and '*' (the mark before "ST") stand for themselves; anything else is
 // skipped. Stops at the first NUL; null or maxLetters <= 0 give "".
 std::string GetPYStr(const char* gbk, int maxLetters);
+// GetPYStr into out (room for maxLetters + 1): the initials, NUL-terminated;
+// returns their count. Null gbk or maxLetters <= 0 give "" (out null: 0).
+int GetPYInitials(const char* gbk, int maxLetters, char* out);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,40 @@ TEST(ZeroedVector, GrowsKeepsAndCopiesLikeAVector) {
   AssignZeroed(v, 0);
   EXPECT_TRUE(v.empty());
   EXPECT_EQ(copy.size(), 100010u);
+}
+
+// Blocks from half a megabyte on are mapped in 2 MB stretches: every size
+// around the edges starts zero and is writable to its last byte.
+TEST(ZeroedVector, LargeBlocksAreZeroAndWritableToTheEnd) {
+  const std::size_t mb = (std::size_t)1 << 20;
+  for (std::size_t bytes : {mb / 2 - 1, mb / 2, mb / 2 + 1, 2 * mb - 1, 2 * mb, 2 * mb + 1, 3 * mb + 17}) {
+    SCOPED_TRACE(bytes);
+    zeroed_vector<unsigned char> v(bytes);
+    ASSERT_EQ(v.size(), bytes);
+    EXPECT_TRUE(AllZero(v.data(), bytes));
+    v.front() = 1;
+    v.back() = 2;
+    EXPECT_EQ(v.front() + v.back(), 3);
+    AssignZeroed(v, bytes);
+    EXPECT_TRUE(AllZero(v.data(), bytes));
+  }
+}
+
+// Making pages resident changes no byte, for mapped blocks, a std::vector's
+// and stretches that begin and end inside a page.
+TEST(ZeroedVector, PrefaultKeepsTheContents) {
+  zeroed_vector<std::uint32_t> big(3 << 18);   // 3 MB
+  std::vector<std::uint32_t> small(70000);
+  for (std::size_t i = 0; i < small.size(); ++i) small[i] = (std::uint32_t)(i * 2654435761u);
+  big[12345] = 77;
+  PrefaultBlock(big.data(), big.size() * sizeof big[0]);
+  PrefaultBlock(small.data() + 3, 10001 * sizeof small[0] + 1);
+  PrefaultBlock(nullptr, 4096);
+  PrefaultBlock(small.data(), 0);
+  EXPECT_EQ(big[12345], 77u);
+  big[12345] = 0;
+  EXPECT_TRUE(AllZero(big.data(), big.size() * sizeof big[0]));
+  for (std::size_t i = 0; i < small.size(); ++i) ASSERT_EQ(small[i], (std::uint32_t)(i * 2654435761u)) << i;
 }
 
 }  // namespace

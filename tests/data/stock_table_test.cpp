@@ -608,3 +608,38 @@ TEST_F(StockTable, EmptyTableAnswersNothing) {
 }
 
 }  // namespace
+
+// The number of a row from the row itself is what the lookup by its code
+// gives: the first row of a repeated code, letters in any case, extended
+// rows, and records that are no row of the table.
+TEST_F(StockTable, NumberOfARowIsTheLookupByItsCode) {
+  dir.WriteTnf(0, {MakeSecurity(0, "000001", "A", 1.f), MakeSecurity(0, "000002", "B", 1.f),
+                   MakeSecurity(0, "000001", "C", 1.f), MakeSecurity(0, "00000a", "D", 1.f),
+                   MakeSecurity(0, "00000A", "E", 1.f)});
+  dir.WriteTnf(1, {MakeSecurity(1, "600000", "F", 1.f), MakeSecurity(1, "600000", "G", 1.f),
+                   MakeSecurity(1, "600001", "H", 1.f)});
+  dir.WriteDsTables({kvtest::MakeDsMarket(31, "HK", "KH", 0)}, {kvtest::MakeDsTime(31, 570, 720, 780, 960, 960)},
+                    {kvtest::MakeDsCode(31, "00700", "TX", 2, 3, 0), kvtest::MakeDsCode(31, "00700", "TX2", 2, 3, 0),
+                     kvtest::MakeDsCode(31, "HSI", "HS", 2, 3, 0)});
+  ASSERT_EQ(LoadTable(), 1);
+  std::vector<security_record*> rows;
+  for (int n = 0; n < table->GetCount(10); ++n) rows.push_back(table->GetStockByIndex(n));
+  for (int p = 0; p < table->DsCount(); ++p) rows.push_back(table->GetDsStock(p));
+  ASSERT_EQ(rows.size(), 10u);
+  for (security_record* r : rows) {
+    ASSERT_NE(r, nullptr);
+    SCOPED_TRACE(r->code);
+    EXPECT_EQ(table->FindIndexOf(r), table->FindIndex(r->code, r->market));
+    security_record copy = *r;   // not a row: looked up by its code
+    EXPECT_EQ(table->FindIndexOf(&copy), table->FindIndex(copy.code, copy.market));
+  }
+  EXPECT_EQ(table->FindIndexOf(rows[2]), 0);   // the repeated 000001 gives the first
+  EXPECT_EQ(table->FindIndexOf(rows[6]), 5);   // the repeated 600000 likewise
+  security_record other = *rows[0];
+  std::memcpy(other.code, "000002", 7);
+  EXPECT_EQ(table->FindIndexOf(&other), 1);
+  EXPECT_EQ(table->FindIndexOf(nullptr), -1);
+  g_DsEnabled = 0;   // extended rows answer only while the extended markets are on
+  EXPECT_EQ(table->FindIndexOf(rows[8]), table->FindIndex(rows[8]->code, rows[8]->market));
+  g_DsEnabled = 1;
+}

@@ -3,6 +3,9 @@
 // themselves, the cap and untrusted bytes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "libs/brenlo/pinyin.h"
 
 namespace {
@@ -39,8 +42,40 @@ TEST(Pinyin, InitialsOfNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.initials);
     EXPECT_EQ(c.initials, GetPYStr(c.gbk, c.max));
+    char out[16];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(GetPYInitials(c.gbk, c.max, out), (int)std::strlen(c.initials));
+    EXPECT_STREQ(out, c.initials);   // the same letters into a buffer, NUL-terminated
   }
   EXPECT_EQ("", GetPYStr(nullptr, 5));
+  char out[4] = "xyz";
+  EXPECT_EQ(GetPYInitials(nullptr, 3, out), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(GetPYInitials("AB", 2, nullptr), 0);
+  EXPECT_EQ(GetPYStr("50ETF50ETF", 100), "50ETF50ETF");   // a cap above any name
+}
+
+// Every two-byte character gives one letter or none, the same through both
+// calls, and the first level's runs keep their order.
+TEST(Pinyin, EveryTwoByteCharacter) {
+  char last = 'A';
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
+    for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
+      const char text[3] = {(char)lead, (char)trail, 0};
+      const std::string py = GetPYStr(text, 8);
+      char out[9];
+      ASSERT_EQ(GetPYInitials(text, 8, out), (int)py.size());
+      ASSERT_EQ(py, out);
+      ASSERT_LE(py.size(), 1u);
+      const unsigned code = lead << 8 | trail;
+      if (code >= 0xB0A1 && code <= 0xD7F9 && trail >= 0xA1 && trail <= 0xFE && code != 0xD0D0 && code != 0xD6D8 &&
+          code != 0xB2D8) {
+        ASSERT_EQ(py.size(), 1u) << std::hex << code;
+        ASSERT_GE(py[0], last) << std::hex << code;
+        last = py[0];
+      }
+    }
+  EXPECT_EQ(last, 'Z');
 }
 
 TEST(Pinyin, AnyBytesAreSafe) {
