@@ -337,20 +337,23 @@ int CUserCommModule::Login(const char* user, const char* password, const char* v
   return 1;
 }
 
-int CUserCommModule::Poll(int* value1, int* value2, int* inUseElsewhere) {
-  if (value1) *value1 = 0;
-  if (value2) *value2 = 0;
-  if (inUseElsewhere) *inUseElsewhere = 0;
-  std::lock_guard<std::mutex> io(m_io);
+int CUserCommModule::SessionSocket() {
   int fd;
   {
     std::lock_guard<std::mutex> lk(m_state);
     fd = m_session ? m_fd : -1;
   }
-  if (fd < 0) {
-    SetError(kNoSessionText);
-    return 0;
-  }
+  if (fd < 0) SetError(kNoSessionText);
+  return fd;
+}
+
+int CUserCommModule::Poll(int* value1, int* value2, int* inUseElsewhere) {
+  if (value1) *value1 = 0;
+  if (value2) *value2 = 0;
+  if (inUseElsewhere) *inUseElsewhere = 0;
+  std::lock_guard<std::mutex> io(m_io);
+  const int fd = SessionSocket();
+  if (fd < 0) return 0;
   if (!SendFrame(fd, MSG_POLL, {}, answerTimeoutMs)) {
     CloseLocked(false);
     SetError(kClosedText);
@@ -375,15 +378,8 @@ int CUserCommModule::Poll(int* value1, int* value2, int* inUseElsewhere) {
 int CUserCommModule::Publish(const char*, const char*, const char* text) {
   // The open session stands for the account: the password is not sent again.
   std::lock_guard<std::mutex> io(m_io);
-  int fd;
-  {
-    std::lock_guard<std::mutex> lk(m_state);
-    fd = m_session ? m_fd : -1;
-  }
-  if (fd < 0) {
-    SetError(kNoSessionText);
-    return 0;
-  }
+  const int fd = SessionSocket();
+  if (fd < 0) return 0;
   const std::string gbk = Utf8ToGbk(text ? text : "");
   CWireWriter w;
   w.Text(gbk.substr(0, GbkSafeLength(gbk, kMaxNotice)), kMaxNotice);

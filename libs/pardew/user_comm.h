@@ -108,6 +108,8 @@ private:
               const std::string& passwordGbk, const std::string& version, int firstLogin, Result* out);
   void SetError(const std::string& text);
   void CloseLocked(bool sayBye);
+  // The session's socket, or -1 with the error text set when no session is open.
+  int SessionSocket();
 
   std::mutex m_io;        // one exchange with the server at a time
   std::mutex m_state;     // the settings, the results, the error text, the socket number

@@ -30,14 +30,6 @@ protected:
     if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;
     return dynamic_cast<CTickzstUnit*>(page->table.units[0]);
   }
-  template <class Unit>
-  Unit* UnitOf(int type) const {
-    CComView* page = ActiveChartPage();
-    if (!page) return nullptr;
-    for (int i = 0; i < page->table.unitCount; ++i)
-      if (page->table.unitTypes[i] == type && page->table.units[i]) return dynamic_cast<Unit*>(page->table.units[i]);
-    return nullptr;
-  }
   static int TradePoints(const CTickzstUnit* u) {
     int n = 0;
     for (const tick_chart_point& p : u->shown) n += p.trade >= 0;

@@ -28,22 +28,9 @@ protected:
     o.premium = 1;
     o.optionBits |= 0x80;   // quotes by stamp: the premium form carries the deeper book
   }
-  template <class Unit>
-  Unit* UnitOf(int type) const {
-    CComView* page = ActiveChartPage();
-    if (!page) return nullptr;
-    for (int i = 0; i < page->table.unitCount; ++i)
-      if (page->table.unitTypes[i] == type && page->table.units[i]) return dynamic_cast<Unit*>(page->table.units[i]);
-    return nullptr;
-  }
   // 600000 typed in the spirit: its page with the ten-level book drawn from the server's answer.
   void OpenPremiumPage() {
-    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
-    Type("600000");
-    AwaitSpirit();
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
-        << "the spirit opened no page of 600000";
+    ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));
     ASSERT_TRUE(WaitFor([&] {
       CHq10Unit* b = UnitOf<CHq10Unit>(HQ10_UNIT);
       return b && b->answered && !b->noData && b->current.askPrice[9] > 0.0001f && !IsRectEmpty(&b->askRect[9]);

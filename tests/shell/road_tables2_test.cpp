@@ -21,14 +21,6 @@ using road::RoadTest;
 
 class RoadTables2Test : public RoadTest {
 protected:
-  template <class Unit>
-  Unit* UnitOf(int type) const {
-    CComView* page = ActiveChartPage();
-    if (!page) return nullptr;
-    for (int i = 0; i < page->table.unitCount; ++i)
-      if (page->table.unitTypes[i] == type && page->table.units[i]) return dynamic_cast<Unit*>(page->table.units[i]);
-    return nullptr;
-  }
   void OpenChart() {
     ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
     Key(Qt::Key_Return);

@@ -32,14 +32,6 @@ long Launch(const std::vector<std::string>& argv, const std::string&) {
 class RoadTablesTest : public RoadTest {
 protected:
   // The page's unit of the type, or null.
-  template <class Unit>
-  Unit* UnitOf(int type) const {
-    CComView* page = ActiveChartPage();
-    if (!page) return nullptr;
-    for (int i = 0; i < page->table.unitCount; ++i)
-      if (page->table.unitTypes[i] == type && page->table.units[i]) return dynamic_cast<Unit*>(page->table.units[i]);
-    return nullptr;
-  }
   void OpenChart() {
     ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
     Key(Qt::Key_Return);

@@ -49,12 +49,7 @@ TEST_F(RoadTrajectoryTest, TheWindVaneAndTheTrajectoryOfTheDay) {
   // premium quotes alone).
   g_RightE = 1;
   g_HasRightE = 1;
-  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
-  Type("600000");
-  AwaitSpirit();
-  Key(Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
-      << "the spirit opened no page of 600000";
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));
   const int asked = sim->RequestCount(1395);
   Then([this] { Frame()->RunFrameCommand(33708); });   // 主力风向标
   ASSERT_TRUE(WaitFor([&] {

@@ -463,6 +463,23 @@ std::string RoadTest::ActiveCode() const {
 
 CComView* RoadTest::ActiveChartPage() const { return dynamic_cast<CComView*>(ActiveView()); }
 
+void RoadTest::OpenPageOf(const std::string& code) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type(QString::fromStdString(code));
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
+      << "the spirit opened no page of " << code;
+}
+
+CUnit* RoadTest::ActivePageUnit(int type) const {
+  CComView* page = ActiveChartPage();
+  if (!page) return nullptr;
+  for (int i = 0; i < page->table.unitCount; ++i)
+    if (page->table.unitTypes[i] == type && page->table.units[i]) return page->table.units[i];
+  return nullptr;
+}
+
 int RoadTest::ActivePageMode() const {
   CComView* p = ActiveChartPage();
   return p ? PageModeOf(p->pageCode) : 0;

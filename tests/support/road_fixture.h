@@ -29,6 +29,7 @@
 class CMainFrame;
 class CDialog;
 class CComView;
+class CUnit;
 class CHqgridView;
 class CKbdWizardWnd;
 class CFxtUnit;
@@ -136,6 +137,15 @@ protected:
   std::string ActiveCode() const;
   // The active view as the standard chart page (null when it is none).
   CComView* ActiveChartPage() const;
+  // The code typed in the spirit over the grid's list and Enter: its chart
+  // page is active (a fatal failure when it does not open).
+  void OpenPageOf(const std::string& code);
+  // The first unit of a kind (HQ10_UNIT ...) on the active chart page (null when none).
+  CUnit* ActivePageUnit(int type) const;
+  template <class Unit>
+  Unit* UnitOf(int type) const {
+    return dynamic_cast<Unit*>(ActivePageUnit(type));
+  }
   // The chart page's mode: PAGE_INTRADAY, PAGE_ANALYSIS ... (0 when no page).
   int ActivePageMode() const;
   // The codes of the list the active view shows (grid rows, the page's list).
