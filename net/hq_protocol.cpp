@@ -277,7 +277,7 @@ int CHqProtocol::SaveUrgentNotice() {
   g_UrgentTitle.clear();
   const std::string path = ProgramFile("tmp\\urgent.dat");
   if (a.U8(0) != 1) {
-    WriteFileAtomic(path, std::string_view());   // an empty file: no notice
+    WriteFileAtomicLater(path, std::string_view());   // an empty file: no notice
     return 1;
   }
   urgent_notice rec;
@@ -297,7 +297,7 @@ int CHqProtocol::SaveUrgentNotice() {
   take(l2, rec.title, 30);
   take(l3, rec.text, 2048);
   g_UrgentTitle = rec.title;
-  WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
+  WriteFileAtomicLater(path, std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
   return 1;
 }
 
@@ -334,7 +334,7 @@ int CHqProtocol::ParseClientVersion(char* message, int recordOff) {
 
 int WriteAutoUpFlag(const new_version_record* record) {
   if (!record) return 0;
-  return WriteFileAtomic(ProgramFile("tmp\\needautoup.dat"),
+  return WriteFileAtomicLater(ProgramFile("tmp\\needautoup.dat"),
                          std::string_view(reinterpret_cast<const char*>(record), sizeof *record)) ? 1 : 0;
 }
 
@@ -445,7 +445,7 @@ int CHqProtocol::SaveCapitalChanges(short* n) {
   std::string file;
   if (ReadWholeFile(path, &file) && file.size() >= 4) {
     const std::uint32_t count = LoadU32(file.data());
-    if ((std::uint64_t)file.size() == 4 + 29ull * count) {
+    if (count > 0 && (std::uint64_t)file.size() == 4 + 29ull * count) {
       recs.resize(count);
       std::memcpy(recs.data(), file.data() + 4, (size_t)count * 29);
       for (capital_change_record& r : recs) {
@@ -489,7 +489,9 @@ int CHqProtocol::SaveCapitalChanges(short* n) {
     std::memcpy(&r, block, 24);
     std::memcpy(out.data() + 4 + 29 * i, &r, 29);
   }
-  if (!WriteFileAtomic(path, out)) return 0;
+  // One batch after another rewrites the file: only the last one's sync is
+  // waited for (the next batch reads this content through ReadWholeFile).
+  if (!WriteFileAtomicLater(path, out)) return 0;
   if (n) *n = (short)done;
   return 1;
 }

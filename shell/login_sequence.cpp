@@ -369,7 +369,8 @@ int CLoginDlg::SaveSecurityLists() {
       return 0;
     }
   }
-  if (!files[0].Commit() || !files[1].Commit()) {
+  // Synced and renamed on the writer thread; the login waits for them at its end.
+  if (!files[0].CommitLater() || !files[1].CommitLater()) {
     AppMessageBox(GetSafeHwnd(), "不能将TNF数据存盘", MB_ICONERROR);
     return 0;
   }
@@ -381,7 +382,7 @@ int CLoginDlg::SaveSecurityLists() {
   RemoveFile(g_PrivatePath + "tmp\\clecache.tmp");
   RemoveFile(g_PrivatePath + "hq_cache\\sz.TFZ");
   RemoveFile(g_PrivatePath + "hq_cache\\sh.TFZ");
-  return CreateTodayCaches((int)m_records[0].size(), (int)m_records[1].size());
+  return CreateTodayCaches((int)m_records[0].size(), (int)m_records[1].size(), true);
 }
 
 void CLoginDlg::AfterListsStored() {
@@ -482,6 +483,16 @@ void CLoginDlg::FinishLogin() {
       g_GuestUser = 0;
     else
       g_LoginConfig.UserName = "GUEST";
+  }
+  // The login's files (lists, caches, base table, capital changes, notices)
+  // went to disk on the writer thread; the program reads them from here on.
+  if (!FlushAtomicWrites()) {
+    AppMessageBox(GetSafeHwnd(),
+                  "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。",
+                  MB_ICONINFORMATION);
+    StopConnection();
+    EndDialog(IDCANCEL);
+    return;
   }
   g_LoggedIn = 1;
   g_LoginSequenceDone = 1;

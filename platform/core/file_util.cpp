@@ -72,6 +72,14 @@ public:
     m_newest.erase(target);
   }
 
+  void WaitFor(const std::string& target) {
+    std::unique_lock<std::mutex> lk(m_mu);
+    m_idle.wait(lk, [&] {
+      return m_current != target &&
+             std::none_of(m_queue.begin(), m_queue.end(), [&](const Item& i) { return i.target == target; });
+    });
+  }
+
   bool Flush() {
     std::unique_lock<std::mutex> lk(m_mu);
     m_idle.wait(lk, [&] { return m_queue.empty() && !m_busy; });
@@ -174,6 +182,16 @@ bool WriteFileAtomicLater(const std::string& winPath, std::string_view data) {
 bool FlushAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Flush() : true; }
 
 int PendingAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Pending() : 0; }
+
+void DiscardAtomicWrite(const std::string& winPath) {
+  if (CWriteBehind::Started() && !winPath.empty()) CWriteBehind::Get().Supersede(TargetPath(winPath));
+}
+
+bool CAtomicFile::SetMode(unsigned mode) { return m_fd >= 0 && fchmod(m_fd, (mode_t)mode) == 0; }
+
+void WaitForAtomicWrite(const std::string& winPath) {
+  if (CWriteBehind::Started() && !winPath.empty()) CWriteBehind::Get().WaitFor(TargetPath(winPath));
+}
 
 bool ReadWholeFile(const std::string& winPath, std::string* out, std::size_t maxBytes) {
   if (!out) return false;

@@ -28,6 +28,13 @@ bool WriteFileAtomicLater(const std::string& winPath, std::string_view data);
 bool FlushAtomicWrites();
 // Writes handed to the writer thread and not yet in place.
 int PendingAtomicWrites();
+// Waits until a write of this file handed to the writer thread is in place
+// (or failed): for a reader that opens the file by other means than
+// ReadWholeFile. Returns at once when none is pending.
+void WaitForAtomicWrite(const std::string& winPath);
+// Before a file is removed: a write of it still queued for the writer thread
+// is dropped (it would bring the file back), one in progress is waited for.
+void DiscardAtomicWrite(const std::string& winPath);
 
 // A file written in pieces and committed at the end: nothing replaces the
 // target until Commit() succeeds; the temporary is removed when the object
@@ -44,6 +51,9 @@ public:
   // Hands the written temporary to the writer thread (WriteFileAtomicLater);
   // false when a write failed (the old file stays).
   bool CommitLater();
+  // The permissions the file gets (instead of the old file's); false when
+  // not open.
+  bool SetMode(unsigned mode);
   void Abort();
   bool IsOpen() const { return m_fd >= 0; }
 

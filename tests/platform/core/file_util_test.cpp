@@ -174,3 +174,31 @@ TEST(FileUtil, AtomicFileCommitLater) {
   EXPECT_EQ(tmp.Get("szex.tnf"), "headrecords");
   EXPECT_TRUE(Others(tmp.path(), {"szex.tnf"}).empty());
 }
+
+TEST(FileUtil, WaitAndDiscardPendingWrites) {
+  TempDir tmp;
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "zhb.zip", "archive"));
+  WaitForAtomicWrite(tmp / "zhb.zip");
+  EXPECT_EQ(tmp.Get("zhb.zip"), "archive");   // on disk for a reader that opens it itself
+  WaitForAtomicWrite(tmp / "none.dat");         // nothing pending: returns at once
+  // A file extracted and moved on: its queued write must not bring it back.
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "tend_std.cfg", "moved"));
+  DiscardAtomicWrite(tmp / "tend_std.cfg");
+  RemoveFile(tmp / "tend_std.cfg");
+  std::string out;
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_FALSE(ReadWholeFile(tmp / "tend_std.cfg", &out));
+  EXPECT_FALSE(FileExists(tmp / "tend_std.cfg"));
+  // The permissions given before the hand-over.
+  CAtomicFile f;
+  ASSERT_TRUE(f.Open(tmp / "ro.txt"));
+  ASSERT_TRUE(f.Write("r", 1));
+  ASSERT_TRUE(f.SetMode(0444));
+  ASSERT_TRUE(f.CommitLater());
+  EXPECT_FALSE(f.SetMode(0644));   // nothing open any more
+  ASSERT_TRUE(FlushAtomicWrites());
+  struct stat st;
+  ASSERT_EQ(stat((tmp / "ro.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_TRUE(Others(tmp.path(), {"zhb.zip", "ro.txt"}).empty());
+}
