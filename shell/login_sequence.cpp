@@ -580,7 +580,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
     case kTagClientVersion: {
       if (!g_LoginConfig.NoAutoup) {
         char message[128] = {};
-        if (!g_HqProtocol->ParseClientVersion(message, 0)) {
+        if (!g_HqProtocol->ParseClientVersion(message, 0, true)) {
           const std::string text = GbkToUtf8(FieldText(message, sizeof message));
           SetStatusText(text);
           AppMessageBox(GetSafeHwnd(), text.c_str(), MB_ICONERROR);
@@ -601,7 +601,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       break;
     }
     case kTagUrgentNotice:
-      g_HqProtocol->SaveUrgentNotice();
+      g_HqProtocol->SaveUrgentNotice(true);
       SetStatusText("提取通告...");
       Send(kTagStatusMessage);
       if (!g_HqProtocol->ReqStatusMessage()) FailAttempt("连接失败!");
@@ -648,7 +648,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
     }
     case kTagCapital: {
       short n = 0;
-      if (!g_HqProtocol->SaveCapitalChanges(&n)) {
+      if (!g_HqProtocol->SaveCapitalChanges(&n, true)) {
         FailAttempt("权息资料库不能存盘!");
         return;
       }
