@@ -182,6 +182,7 @@ int CLoginDlg::StoreFileChunk(int index) {
     }
     return 1;
   }
+  if (m_download.Stored()) ++m_laterWrites;
   PostProcessUpdatedFile(index);
   return 1;
 }

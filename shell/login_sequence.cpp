@@ -370,6 +370,7 @@ int CLoginDlg::SaveSecurityLists() {
     }
   }
   // Synced and renamed on the writer thread; the login waits for them at its end.
+  ++m_laterWrites;
   if (!files[0].CommitLater() || !files[1].CommitLater()) {
     AppMessageBox(GetSafeHwnd(), "不能将TNF数据存盘", MB_ICONERROR);
     return 0;
@@ -484,9 +485,10 @@ void CLoginDlg::FinishLogin() {
     else
       g_LoginConfig.UserName = "GUEST";
   }
-  // The login's files (lists, caches, base table, capital changes, notices)
-  // went to disk on the writer thread; the program reads them from here on.
-  if (!FlushAtomicWrites()) {
+  // The login's files (lists, caches, base table, capital changes, downloads)
+  // went to disk on the writer thread; the program opens them from here on.
+  // (The notice and the version record alone are read through ReadWholeFile.)
+  if (m_laterWrites > 0 && !FlushAtomicWrites()) {
     AppMessageBox(GetSafeHwnd(),
                   "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。",
                   MB_ICONINFORMATION);
