@@ -374,12 +374,19 @@ int ExtractZip(const char* zipPath, const char* destDir, const zip_limits& limit
       out.Abort();
       return 0;
     }
-    if (!out.Commit()) {
-      result = 0;
-      continue;
-    }
     // Of the attributes only the read-only bit is taken.
-    ::chmod(target.c_str(), p.info.readOnly ? 0444 : 0644);
+    if (limits.syncLater) {
+      if (!out.SetMode(p.info.readOnly ? 0444 : 0644) || !out.CommitLater()) {
+        result = 0;
+        continue;
+      }
+    } else {
+      if (!out.Commit()) {
+        result = 0;
+        continue;
+      }
+      ::chmod(target.c_str(), p.info.readOnly ? 0444 : 0644);
+    }
     if (gotEmbwtCfg && strcasecmp(p.rel.c_str(), "embwt.cfg") == 0) *gotEmbwtCfg = 1;
     if (gotNewHostLst && strcasecmp(p.rel.c_str(), "newhost.lst") == 0) *gotNewHostLst = 1;
   }

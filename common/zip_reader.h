@@ -16,6 +16,9 @@ struct zip_limits {
   int maxEntries = 4096;
   // Programs and libraries (IsProgramFileName) are left in the archive.
   bool skipPrograms = true;
+  // Each file is synced and renamed in place on the writer thread
+  // (CAtomicFile::CommitLater): readers take it through ReadWholeFile.
+  bool syncLater = false;
 };
 
 // The information of one entry.

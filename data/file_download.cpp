@@ -45,7 +45,9 @@ int CFileDownload::Fail(const std::string& why) {
 
 int CFileDownload::Begin(long long size, const std::string& md5, int check, const std::string& localPath,
                          bool deleteWhenEmpty) {
+  const bool later = m_syncLater;
   *this = CFileDownload();
+  m_syncLater = later;
   m_size = size;
   m_md5 = md5;
   m_check = check != 0;
@@ -90,8 +92,8 @@ int CFileDownload::Store() {
     const std::string got = MD5_Buffer(m_buf.data(), m_buf.size());
     if (strcasecmp(got.c_str(), m_md5.c_str()) != 0) return Fail("文件校验错误");
   }
-  const bool ok =
-      WriteFileAtomic(m_path, std::string_view(reinterpret_cast<const char*>(m_buf.data()), m_buf.size()));
+  const std::string_view bytes(reinterpret_cast<const char*>(m_buf.data()), m_buf.size());
+  const bool ok = m_syncLater ? WriteFileAtomicLater(m_path, bytes) : WriteFileAtomic(m_path, bytes);
   m_buf.clear();
   m_buf.shrink_to_fit();
   if (!ok) {

@@ -34,6 +34,9 @@ public:
   long long Received() const { return (long long)m_buf.size(); }
   long long NextOffset() const { return (long long)m_buf.size(); }
   bool Stored() const { return m_stored; }
+  // The stored file is synced and renamed in place on the writer thread
+  // (WriteFileAtomicLater); kept over Begin. Off by default.
+  void SyncLater(bool on) { m_syncLater = on; }
   const std::string& Error() const { return m_error; }
 
   // Lower-case MD5 text of a local file; empty when it cannot be read.
@@ -51,5 +54,6 @@ private:
   int m_retries = 0;
   bool m_active = false;
   bool m_stored = false;
+  bool m_syncLater = false;
   std::string m_error;
 };

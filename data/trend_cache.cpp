@@ -260,14 +260,14 @@ int WriteHistTickCache(const security_record* s, int date, const void* ticks, in
   return 1;
 }
 
-int CreateTodayCaches(int nSz, int nSh) {
+int CreateTodayCaches(int nSz, int nSh, bool syncLater) {
   int ok = 1;
   for (int m = 0; m < 2; ++m) {
     int n = m == 0 ? nSz : nSh;
     if (n < 0) n = 0;
     std::string zeros((std::size_t)n * kTrendIndexEntry, '\0');
     for (const char* ext : {"tfz", "tik"})
-      if (!WriteFileAtomic(TodayFile(m, ext), zeros)) ok = 0;
+      if (!(syncLater ? WriteFileAtomicLater(TodayFile(m, ext), zeros) : WriteFileAtomic(TodayFile(m, ext), zeros))) ok = 0;
   }
   return ok;
 }

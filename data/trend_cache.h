@@ -52,6 +52,8 @@ int WriteHistTickCache(const security_record* s, int date, const void* ticks, in
 
 // A new security list was stored: the .tfz and .tik files of both exchanges
 // are created as nSz / nSh zeroed index entries. 1/0.
-int CreateTodayCaches(int nSz, int nSh);
+// syncLater leaves the sync to the writer thread (WriteFileAtomicLater): the
+// login, which waits for its files at its end.
+int CreateTodayCaches(int nSz, int nSh, bool syncLater = false);
 // Empties the in-memory index of histicache.htc (start-up, new list).
 void ClearHistTickIndex();

@@ -272,12 +272,15 @@ int CHqProtocol::ParseStatusMessage() {
   return 1;
 }
 
-int CHqProtocol::SaveUrgentNotice() {
+int CHqProtocol::SaveUrgentNotice(bool syncLater) {
+  auto write = [syncLater](const std::string& path, std::string_view data) {
+    return syncLater ? WriteFileAtomicLater(path, data) : WriteFileAtomic(path, data);
+  };
   const CAnswerReader a = CAnswerReader::Quote();
   g_UrgentTitle.clear();
   const std::string path = ProgramFile("tmp\\urgent.dat");
   if (a.U8(0) != 1) {
-    WriteFileAtomic(path, std::string_view());   // an empty file: no notice
+    write(path, std::string_view());   // an empty file: no notice
     return 1;
   }
   urgent_notice rec;
@@ -297,7 +300,7 @@ int CHqProtocol::SaveUrgentNotice() {
   take(l2, rec.title, 30);
   take(l3, rec.text, 2048);
   g_UrgentTitle = rec.title;
-  WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
+  write(path, std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
   return 1;
 }
 
@@ -313,7 +316,7 @@ int CHqProtocol::CheckNoticeSerial(int* value1, int* value2) {
   return 0;
 }
 
-int CHqProtocol::ParseClientVersion(char* message, int recordOff) {
+int CHqProtocol::ParseClientVersion(char* message, int recordOff, bool syncLater) {
   const CAnswerReader a = CAnswerReader::Quote();
   new_version_record rec;
   std::memset(&rec, 0, sizeof rec);
@@ -328,14 +331,15 @@ int CHqProtocol::ParseClientVersion(char* message, int recordOff) {
     a.Text(178, rec.changes, 2046);
     rec.flag = (std::uint8_t)a.U8(1);
   }
-  WriteAutoUpFlag(&rec);
+  WriteAutoUpFlag(&rec, syncLater);
   return accepted ? 1 : 0;
 }
 
-int WriteAutoUpFlag(const new_version_record* record) {
+int WriteAutoUpFlag(const new_version_record* record, bool syncLater) {
   if (!record) return 0;
-  return WriteFileAtomic(ProgramFile("tmp\\needautoup.dat"),
-                         std::string_view(reinterpret_cast<const char*>(record), sizeof *record)) ? 1 : 0;
+  const std::string path = ProgramFile("tmp\\needautoup.dat");
+  const std::string_view data(reinterpret_cast<const char*>(record), sizeof *record);
+  return (syncLater ? WriteFileAtomicLater(path, data) : WriteFileAtomic(path, data)) ? 1 : 0;
 }
 
 // ---- Securities list, financial data, capital changes --------------------
@@ -434,7 +438,7 @@ const capital_change_record* CHqProtocol::FindCapitalChanges(const capital_chang
   return nullptr;
 }
 
-int CHqProtocol::SaveCapitalChanges(short* n) {
+int CHqProtocol::SaveCapitalChanges(short* n, bool syncLater) {
   if (n) *n = 0;
   const CAnswerReader a = CAnswerReader::Quote();
   const std::string key = GetCipherKey(kGbbqKeyRole, kGbbqBuiltinKey);
@@ -445,7 +449,7 @@ int CHqProtocol::SaveCapitalChanges(short* n) {
   std::string file;
   if (ReadWholeFile(path, &file) && file.size() >= 4) {
     const std::uint32_t count = LoadU32(file.data());
-    if ((std::uint64_t)file.size() == 4 + 29ull * count) {
+    if (count > 0 && (std::uint64_t)file.size() == 4 + 29ull * count) {
       recs.resize(count);
       std::memcpy(recs.data(), file.data() + 4, (size_t)count * 29);
       for (capital_change_record& r : recs) {
@@ -489,7 +493,10 @@ int CHqProtocol::SaveCapitalChanges(short* n) {
     std::memcpy(&r, block, 24);
     std::memcpy(out.data() + 4 + 29 * i, &r, 29);
   }
-  if (!WriteFileAtomic(path, out)) return 0;
+  // In the login one batch after another rewrites the file: only the last
+  // one's sync is waited for (the next batch reads this content through
+  // ReadWholeFile).
+  if (!(syncLater ? WriteFileAtomicLater(path, out) : WriteFileAtomic(path, out))) return 0;
   if (n) *n = (short)done;
   return 1;
 }

@@ -170,8 +170,10 @@ int SaveSecurityListFile(int market, const tnf_header& head, const security_reco
 void DecodeSecurityEntry(const security_list_entry* entry, security_record* record);
 
 // Stores the new-version record in tmp\needautoup.dat under the program
-// folder (written atomically); 0 when it cannot be written.
-int WriteAutoUpFlag(const new_version_record* record);
+// folder (written atomically); 0 when it cannot be written. syncLater: the
+// sync is left to the writer thread (WriteFileAtomicLater; the login, which
+// waits for its files at its end).
+int WriteAutoUpFlag(const new_version_record* record, bool syncLater = false);
 
 // The one protocol object. Builders return 1 when the connection accepted
 // the request (Send returned 0), else 0; readers read the newest answer of
@@ -205,10 +207,11 @@ public:
   int ParseServerInfo(int* dateSz, int* dateSh, int* stampSz, int* stampSh, char* refused);
   int ParseMessageConfig();
   int ParseStatusMessage();
-  int SaveUrgentNotice();
+  // syncLater as WriteAutoUpFlag's, also for the two below.
+  int SaveUrgentNotice(bool syncLater = false);
   int CheckNoticeSerial(int* value1, int* value2);
   // message: 128 bytes. 1 when the server accepts this client.
-  int ParseClientVersion(char* message, int recordOff);
+  int ParseClientVersion(char* message, int recordOff, bool syncLater = false);
 
   // Securities list, financial data, capital changes.
   int ReqStockCount(int market, int date);
@@ -220,7 +223,7 @@ public:
   int GetStockListAnswer(security_list_entry* entries, int max);
   int ParseFinanceData(int nSz, int nSh, security_record* recordsSz, security_record* recordsSh);
   // Merges the answer into hq_cache\gbbq of g_PrivatePath; 1 when written.
-  int SaveCapitalChanges(short* n);
+  int SaveCapitalChanges(short* n, bool syncLater = false);
   static const capital_change_record* FindCapitalChanges(const capital_change_record* records, int count,
                                                          int market, const char* code, short* run);
 

@@ -41,14 +41,24 @@ bool SafeRelativeName(const std::string& name, std::string* normal) {
   return true;
 }
 
-// Copies from over to (atomically) and removes from after a good copy.
+// Copies from over to (atomically) and removes from after a good copy. The
+// source may be a file just extracted and still on its way to disk.
 bool MoveOver(const std::string& from, const std::string& to) {
-  if (!FileExists(from)) return false;
   std::string bytes;
-  if (!ReadWholeFile(from, &bytes, (std::size_t)CFileDownload::kMaxBytes) || !WriteFileAtomic(to, bytes))
+  if (!ReadWholeFile(from, &bytes, (std::size_t)CFileDownload::kMaxBytes) || !WriteFileAtomicLater(to, bytes))
     return false;
+  DiscardAtomicWrite(from);
   RemoveFile(from);
   return true;
+}
+
+// The login's archives: the files are synced on the writer thread, the login
+// waits for them at its end.
+int ExtractLoginZip(const std::string& zip, const std::string& dest, int* gotEmbwt, int* gotNewHost) {
+  WaitForAtomicWrite(zip);   // the archive is opened from the disk
+  zip_limits limits;
+  limits.syncLater = true;
+  return ExtractZip(zip.c_str(), dest.c_str(), limits, gotEmbwt, gotNewHost);
 }
 
 }  // namespace
@@ -116,6 +126,7 @@ void CLoginDlg::StartFileUpdate(int index) {
   char text[96];
   std::snprintf(text, sizeof text, "更新%s...", GbkToUtf8(Field(m_updateFiles[index].title)).c_str());
   SetStatusText(text);
+  m_download.SyncLater(true);   // synced on the writer thread; the login waits for it at its end
   Send(kTagFileInfo);
   if (!g_HqProtocol->ReqFileInfo(remote.c_str())) FailAttempt("连接失败!");
 }
@@ -171,6 +182,7 @@ int CLoginDlg::StoreFileChunk(int index) {
     }
     return 1;
   }
+  if (m_download.Stored()) ++m_laterWrites;
   PostProcessUpdatedFile(index);
   return 1;
 }
@@ -181,7 +193,7 @@ void CLoginDlg::PostProcessUpdatedFile(int index) {
     case 0: {
       if (!IsZipFile(Field(m_updateFiles[0].localName).c_str())) return;
       int gotEmbwt = 0, gotNewHost = 0;
-      ExtractZip(UpdateLocalPath(0).c_str(), g_PrivatePath.c_str(), &gotEmbwt, &gotNewHost);
+      ExtractLoginZip(UpdateLocalPath(0), g_PrivatePath, &gotEmbwt, &gotNewHost);
       if (gotEmbwt) MoveOver(g_PrivatePath + "embwt.cfg", g_HomePath + "embwt.cfg");
       if (gotNewHost) {
         host_list hq{}, info{}, trade{}, vipTrade{}, ds{};
@@ -195,7 +207,7 @@ void CLoginDlg::PostProcessUpdatedFile(int index) {
       return;
     }
     case 2: {
-      if (!ExtractZip((cache + "zhb.zip").c_str(), cache.c_str(), nullptr, nullptr)) return;
+      if (!ExtractLoginZip(cache + "zhb.zip", cache, nullptr, nullptr)) return;
       MoveOver(cache + "tend_std.cfg", g_PrivatePath + "tend_std.cfg");
       std::string protectedName;
       if (SafeRelativeName(g_ProtectedHostFileName, &protectedName) && protectedName.find('/') == std::string::npos)
@@ -204,10 +216,10 @@ void CLoginDlg::PostProcessUpdatedFile(int index) {
         MoveOver(cache + name, g_HomePath + name);
       return;
     }
-    case 3: ExtractZip((cache + "jgdata.zip").c_str(), cache.c_str(), nullptr, nullptr); return;
+    case 3: ExtractLoginZip(cache + "jgdata.zip", cache, nullptr, nullptr); return;
     case 6:
       if (IsZipFile(g_LoginConfig.CacheFileName.c_str()) && !UpdateLocalPath(6).empty())
-        ExtractZip(UpdateLocalPath(6).c_str(), cache.c_str(), nullptr, nullptr);
+        ExtractLoginZip(UpdateLocalPath(6), cache, nullptr, nullptr);
       return;
     default: return;
   }

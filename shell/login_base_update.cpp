@@ -59,6 +59,7 @@ bool ColumnText(const security_record& r, const DBFFIELD& f, std::string* out) {
 
 int CLoginDlg::UpdateBaseDbf() {
   const std::string path = g_PrivatePath + "hq_cache\\base.dbf";
+  WaitForAtomicWrite(path);   // the copy of the installation's table at the login's start
   const std::string file = ResolvePath(path);
   DBFINFO info;
   if (OpenBase(&info, file.c_str(), DBF_MODE_BINARY) != 0) return 0;
@@ -108,7 +109,7 @@ int CLoginDlg::UpdateBaseDbf() {
   const std::string built = file + ".new";
   std::string bytes;
   const bool ok = WriteDbfTable(built.c_str(), columns, rows) == 0 && ReadWholeFile(built, &bytes) &&
-                  WriteFileAtomic(path, bytes);
+                  WriteFileAtomicLater(path, bytes);
   std::remove(built.c_str());
   return ok ? 1 : 0;
 }
@@ -124,5 +125,5 @@ int CLoginDlg::WriteChangeMap(int baseMap) {
                     std::abs(number));
       text += line;
     }
-  return WriteFileAtomic(g_PrivatePath + (baseMap ? "hq_cache\\base.map" : "hq_cache\\gbbq.map"), text) ? 1 : 0;
+  return WriteFileAtomicLater(g_PrivatePath + (baseMap ? "hq_cache\\base.map" : "hq_cache\\gbbq.map"), text) ? 1 : 0;
 }

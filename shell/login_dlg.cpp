@@ -468,7 +468,8 @@ void CLoginDlg::OnInitDialog() {
   // The base data file of the data folder.
   if (!FileExists(g_PrivatePath + "hq_cache\\base.dbf")) {
     std::string bytes;
-    if (ReadWholeFile(g_HomePath + "base.dbf", &bytes)) WriteFileAtomic(g_PrivatePath + "hq_cache\\base.dbf", bytes);
+    if (ReadWholeFile(g_HomePath + "base.dbf", &bytes) && WriteFileAtomicLater(g_PrivatePath + "hq_cache\\base.dbf", bytes))
+      ++m_laterWrites;
   }
   g_OrderSite = order_site_definition{};
   ReadLoginTypes(m_tradingOnly ? 0 : 1);

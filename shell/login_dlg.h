@@ -300,6 +300,10 @@ private:
   update_file m_updateFiles[kUpdateFileCount] = {};
   int m_updateIndex = -1;
   CFileDownload m_download;
+  // Files of this window handed to the writer thread that the program opens
+  // by other means after the login (lists, caches, tables, downloads): the
+  // login waits for them at its end.
+  int m_laterWrites = 0;
   // The tag and request id of the newest request of the sequence: a file
   // answer of an older request (one asked again) is not taken.
   unsigned short m_lastTag = 0, m_lastReqId = 0;

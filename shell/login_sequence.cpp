@@ -370,7 +370,9 @@ int CLoginDlg::SaveSecurityLists() {
       return 0;
     }
   }
-  if (!files[0].Commit() || !files[1].Commit()) {
+  // Synced and renamed on the writer thread; the login waits for them at its end.
+  ++m_laterWrites;
+  if (!files[0].CommitLater() || !files[1].CommitLater()) {
     AppMessageBox(GetSafeHwnd(), "不能将TNF数据存盘", MB_ICONERROR);
     return 0;
   }
@@ -382,7 +384,7 @@ int CLoginDlg::SaveSecurityLists() {
   RemoveFile(g_PrivatePath + "tmp\\clecache.tmp");
   RemoveFile(g_PrivatePath + "hq_cache\\sz.TFZ");
   RemoveFile(g_PrivatePath + "hq_cache\\sh.TFZ");
-  return CreateTodayCaches((int)m_records[0].size(), (int)m_records[1].size());
+  return CreateTodayCaches((int)m_records[0].size(), (int)m_records[1].size(), true);
 }
 
 void CLoginDlg::AfterListsStored() {
@@ -484,6 +486,17 @@ void CLoginDlg::FinishLogin() {
     else
       g_LoginConfig.UserName = "GUEST";
   }
+  // The login's files (lists, caches, base table, capital changes, downloads)
+  // went to disk on the writer thread; the program opens them from here on.
+  // (The notice and the version record alone are read through ReadWholeFile.)
+  if (m_laterWrites > 0 && !FlushAtomicWrites()) {
+    AppMessageBox(GetSafeHwnd(),
+                  "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。",
+                  MB_ICONINFORMATION);
+    StopConnection();
+    EndDialog(IDCANCEL);
+    return;
+  }
   g_LoggedIn = 1;
   g_LoginSequenceDone = 1;
   g_LoginUserName = Utf8ToGbk(g_LoginConfig.UserName);
@@ -570,7 +583,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
     case kTagClientVersion: {
       if (!g_LoginConfig.NoAutoup) {
         char message[128] = {};
-        if (!g_HqProtocol->ParseClientVersion(message, 0)) {
+        if (!g_HqProtocol->ParseClientVersion(message, 0, true)) {
           const std::string text = GbkToUtf8(FieldText(message, sizeof message));
           SetStatusText(text);
           AppMessageBox(GetSafeHwnd(), text.c_str(), MB_ICONERROR);
@@ -591,7 +604,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       break;
     }
     case kTagUrgentNotice:
-      g_HqProtocol->SaveUrgentNotice();
+      g_HqProtocol->SaveUrgentNotice(true);
       SetStatusText("提取通告...");
       Send(kTagStatusMessage);
       if (!g_HqProtocol->ReqStatusMessage()) FailAttempt("连接失败!");
@@ -638,7 +651,7 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
     }
     case kTagCapital: {
       short n = 0;
-      if (!g_HqProtocol->SaveCapitalChanges(&n)) {
+      if (!g_HqProtocol->SaveCapitalChanges(&n, true)) {
         FailAttempt("权息资料库不能存盘!");
         return;
       }

@@ -6,17 +6,205 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/core/path.h"
+
+namespace {
+
+std::string FolderOf(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  return slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+}
+
+void SyncFolder(const std::string& dir) {
+  // Makes a rename in the folder durable (best effort).
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+}
+
+// The writer thread of WriteFileAtomicLater: it syncs each written temporary,
+// renames it over its target, and syncs the folders of a run of writes once
+// when the queue runs dry. A target keeps its old content until its new one
+// is on disk, so a crash at any point leaves one whole version.
+class CWriteBehind {
+public:
+  static CWriteBehind& Get() {
+    // Never destroyed: writes may still be handed over while the program's
+    // other objects go away; the exit handler waits for them.
+    static CWriteBehind* w = new CWriteBehind;
+    return *w;
+  }
+  static bool Started() { return s_started.load(std::memory_order_acquire); }
+
+  void Add(int fd, std::string temp, std::string target) {
+    std::unique_lock<std::mutex> lk(m_mu);
+    DropQueued(target);
+    m_newest[target] = temp;
+    m_queue.push_back(Item{fd, std::move(temp), std::move(target)});
+    if (!Started()) {
+      std::thread([this] { Run(); }).detach();
+      s_started.store(true, std::memory_order_release);
+      std::atexit([] { FlushAtomicWrites(); });
+    }
+    m_work.notify_one();
+  }
+
+  // Before target is written or removed by other means: a queued write of it
+  // is dropped, one in progress is waited for.
+  void Supersede(const std::string& target) {
+    std::unique_lock<std::mutex> lk(m_mu);
+    DropQueued(target);
+    m_idle.wait(lk, [&] { return m_current != target; });
+    m_newest.erase(target);
+  }
+
+  void WaitFor(const std::string& target) {
+    std::unique_lock<std::mutex> lk(m_mu);
+    m_idle.wait(lk, [&] {
+      return m_current != target &&
+             std::none_of(m_queue.begin(), m_queue.end(), [&](const Item& i) { return i.target == target; });
+    });
+  }
+
+  bool Flush() {
+    std::unique_lock<std::mutex> lk(m_mu);
+    m_idle.wait(lk, [&] { return m_queue.empty() && !m_busy; });
+    const bool ok = !m_failed;
+    m_failed = false;
+    return ok;
+  }
+
+  int Pending() {
+    std::lock_guard<std::mutex> lk(m_mu);
+    return (int)m_queue.size() + (m_current.empty() ? 0 : 1);
+  }
+
+  // The temporary that holds the newest content of target; empty when none.
+  std::string Newest(const std::string& target) {
+    std::lock_guard<std::mutex> lk(m_mu);
+    auto it = m_newest.find(target);
+    return it == m_newest.end() ? std::string() : it->second;
+  }
+
+private:
+  struct Item {
+    int fd;
+    std::string temp, target;
+  };
+
+  void DropQueued(const std::string& target) {
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+      if (it->target != target) {
+        ++it;
+        continue;
+      }
+      close(it->fd);
+      unlink(it->temp.c_str());
+      it = m_queue.erase(it);
+    }
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lk(m_mu);
+    for (;;) {
+      m_work.wait(lk, [&] { return !m_queue.empty(); });
+      m_busy = true;
+      std::set<std::string> folders;
+      while (!m_queue.empty()) {
+        Item it = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_current = it.target;
+        lk.unlock();
+        bool ok = fsync(it.fd) == 0;
+        ok = close(it.fd) == 0 && ok;
+        ok = ok && rename(it.temp.c_str(), it.target.c_str()) == 0;
+        if (ok) folders.insert(FolderOf(it.target));
+        else unlink(it.temp.c_str());
+        lk.lock();
+        auto n = m_newest.find(it.target);
+        if (n != m_newest.end() && n->second == it.temp) m_newest.erase(n);
+        if (!ok) m_failed = true;
+        m_current.clear();
+        m_idle.notify_all();
+      }
+      lk.unlock();
+      for (const std::string& dir : folders) SyncFolder(dir);
+      lk.lock();
+      if (m_queue.empty()) {
+        m_busy = false;
+        m_idle.notify_all();
+      }
+    }
+  }
+
+  static std::atomic<bool> s_started;
+  std::mutex m_mu;
+  std::condition_variable m_work, m_idle;
+  std::deque<Item> m_queue;
+  std::map<std::string, std::string> m_newest;   // target -> temporary with its newest content
+  std::string m_current;                         // the target being synced and renamed
+  bool m_busy = false;
+  bool m_failed = false;
+};
+
+std::atomic<bool> CWriteBehind::s_started{false};
+
+// The target as CAtomicFile::Open names it.
+std::string TargetPath(const std::string& winPath) {
+  std::string target = ResolvePath(winPath);
+  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  return target;
+}
+
+}  // namespace
+
+bool WriteFileAtomicLater(const std::string& winPath, std::string_view data) {
+  CAtomicFile f;
+  if (!f.Open(winPath)) return false;
+  if (!f.Write(data.data(), data.size())) return false;
+  return f.CommitLater();
+}
+
+bool FlushAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Flush() : true; }
+
+int PendingAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Pending() : 0; }
+
+void DiscardAtomicWrite(const std::string& winPath) {
+  if (CWriteBehind::Started() && !winPath.empty()) CWriteBehind::Get().Supersede(TargetPath(winPath));
+}
+
+bool CAtomicFile::SetMode(unsigned mode) { return m_fd >= 0 && fchmod(m_fd, (mode_t)mode) == 0; }
+
+void WaitForAtomicWrite(const std::string& winPath) {
+  if (CWriteBehind::Started() && !winPath.empty()) CWriteBehind::Get().WaitFor(TargetPath(winPath));
+}
 
 bool ReadWholeFile(const std::string& winPath, std::string* out, std::size_t maxBytes) {
   if (!out) return false;
   out->clear();
   if (winPath.empty()) return false;
-  int fd = open(ResolvePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = -1;
+  // A write still on its way to disk: its temporary holds the newest content
+  // (gone once renamed, and then the file itself has it).
+  if (CWriteBehind::Started()) {
+    const std::string newest = CWriteBehind::Get().Newest(TargetPath(winPath));
+    if (!newest.empty()) fd = open(newest.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) fd = open(ResolvePath(winPath).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -95,8 +283,24 @@ bool CAtomicFile::Write(const void* data, std::size_t len) {
   return true;
 }
 
+bool CAtomicFile::CommitLater() {
+  if (m_fd < 0) return false;
+  if (m_failed) {
+    Abort();
+    return false;
+  }
+  const int fd = m_fd;
+  m_fd = -1;
+  CWriteBehind::Get().Add(fd, std::move(m_temp), std::move(m_target));
+  m_temp.clear();
+  m_target.clear();
+  return true;
+}
+
 bool CAtomicFile::Commit() {
   if (m_fd < 0) return false;
+  // A write of the same file still queued would land after this one.
+  if (CWriteBehind::Started()) CWriteBehind::Get().Supersede(m_target);
   if (m_failed || fsync(m_fd) != 0) {
     Abort();
     return false;
@@ -109,14 +313,7 @@ bool CAtomicFile::Commit() {
     m_target.clear();
     return false;
   }
-  // Make the rename itself durable (best effort).
-  std::size_t slash = m_target.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : m_target.substr(0, slash + 1);
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  SyncFolder(FolderOf(m_target));   // the rename itself durable
   m_temp.clear();
   m_target.clear();
   return true;

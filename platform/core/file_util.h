@@ -13,6 +13,29 @@ bool ReadWholeFile(const std::string& winPath, std::string* out, std::size_t max
 // old file untouched) on any failure.
 bool WriteFileAtomic(const std::string& winPath, std::string_view data);
 
+// The same write with the flush to disk left to the writer thread: the data
+// goes into the temporary at once (false, and nothing changes, when it cannot
+// be created or written); the writer thread then syncs it and renames it over
+// the old file, which stays whole until then. From the return on,
+// ReadWholeFile of this process reads the new content. A later write of the
+// same path replaces one whose turn has not come yet. Readers that open the
+// file by other means call FlushAtomicWrites first. Any thread.
+bool WriteFileAtomicLater(const std::string& winPath, std::string_view data);
+// Waits until every write handed to the writer thread so far is in place.
+// False when any of them failed (its old file stays) since the last call.
+// Any thread; the program calls it before it reads files the login wrote and
+// at its exit.
+bool FlushAtomicWrites();
+// Writes handed to the writer thread and not yet in place.
+int PendingAtomicWrites();
+// Waits until a write of this file handed to the writer thread is in place
+// (or failed): for a reader that opens the file by other means than
+// ReadWholeFile. Returns at once when none is pending.
+void WaitForAtomicWrite(const std::string& winPath);
+// Before a file is removed: a write of it still queued for the writer thread
+// is dropped (it would bring the file back), one in progress is waited for.
+void DiscardAtomicWrite(const std::string& winPath);
+
 // A file written in pieces and committed at the end: nothing replaces the
 // target until Commit() succeeds; the temporary is removed when the object
 // dies uncommitted.
@@ -25,6 +48,12 @@ public:
   bool Open(const std::string& winPath);   // creates missing folders
   bool Write(const void* data, std::size_t len);   // false once any write failed
   bool Commit();                            // flush, fsync, rename; false on any failure
+  // Hands the written temporary to the writer thread (WriteFileAtomicLater);
+  // false when a write failed (the old file stays).
+  bool CommitLater();
+  // The permissions the file gets (instead of the old file's); false when
+  // not open.
+  bool SetMode(unsigned mode);
   void Abort();
   bool IsOpen() const { return m_fd >= 0; }
 

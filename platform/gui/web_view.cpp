@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #if KIVW_HAVE_WEBENGINE
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include "platform/core/path.h"
 #endif
+#include "platform/gui/web_engine_module.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIVW_ASAN 1
@@ -28,9 +30,39 @@
 extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
 #endif
 
+#if KIVW_HAVE_WEBENGINE
+namespace {
+
+// The engine's module: beside the program, else where this build put it.
+std::string WebEngineModulePath() {
+  std::string dir = ProgramDir();
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string beside = dir + "libkv_webengine.so";
+  struct stat st;
+  if (stat(beside.c_str(), &st) == 0) return beside;
+#ifdef KIVW_WEBENGINE_MODULE
+  if (stat(KIVW_WEBENGINE_MODULE, &st) == 0) return KIVW_WEBENGINE_MODULE;
+#endif
+  return {};
+}
+
+// Loaded once, at the first web window, and kept for the run.
+web_engine_create_fn WebEngineFactory() {
+  static web_engine_create_fn fn = [] {
+    const std::string path = WebEngineModulePath();
+    void* h = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return h ? reinterpret_cast<web_engine_create_fn>(dlsym(h, "kv_web_engine_create")) : nullptr;
+  }();
+  return fn;
+}
+
+}  // namespace
+#endif
+
 bool WebEngineAvailable() {
 #if KIVW_HAVE_WEBENGINE
-  return true;
+  static const bool there = !WebEngineModulePath().empty();
+  return there;
 #else
   return false;
 #endif
@@ -58,127 +90,70 @@ void PrepareWebEngine() {
 #endif
 }
 
-#if KIVW_HAVE_WEBENGINE
-// The page that asks the window's rule before each navigation and keeps
-// quiet about scripts in silent mode.
-class CWebPolicyPage : public QWebEnginePage {
-public:
-  CWebPolicyPage(CWebBrowser2* browser, QObject* parent) : QWebEnginePage(parent), m_browser(browser) {}
-
-protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    if (!isMainFrame || !m_browser->allowNavigation) return true;
-    return m_browser->allowNavigation(url.toString(QUrl::FullyEncoded).toStdString());
-  }
-  void javaScriptAlert(const QUrl& origin, const QString& msg) override {
-    if (!m_browser->m_silent) QWebEnginePage::javaScriptAlert(origin, msg);
-  }
-  bool javaScriptConfirm(const QUrl& origin, const QString& msg) override {
-    return m_browser->m_silent ? false : QWebEnginePage::javaScriptConfirm(origin, msg);
-  }
-  bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& def, QString* result) override {
-    return m_browser->m_silent ? false : QWebEnginePage::javaScriptPrompt(origin, msg, def, result);
-  }
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
-  // A link for a new window opens in this one, under the same rule.
-  QWebEnginePage* createWindow(WebWindowType) override { return this; }
-
-private:
-  CWebBrowser2* m_browser;
-};
-#else
-class CWebPolicyPage {};
-#endif
-
 CWebBrowser2::CWebBrowser2(QWidget* parent) : CWnd(parent) {
 #if KIVW_HAVE_WEBENGINE
-  m_view = new QWebEngineView(this);
-  m_view->setPage(new CWebPolicyPage(this, m_view));
-  m_view->setGeometry(0, 0, width(), height());
-  QObject::connect(m_view, &QWebEngineView::titleChanged, this, [this] { Notify(); });
-  QObject::connect(m_view, &QWebEngineView::urlChanged, this, [this] { Notify(); });
-  QObject::connect(m_view, &QWebEngineView::loadStarted, this, [this] {
+  m_events = std::make_unique<web_engine_events>();
+  m_events->allowMainFrame = [this](const QUrl& url) {
+    return !allowNavigation || allowNavigation(url.toString(QUrl::FullyEncoded).toStdString());
+  };
+  m_events->silent = [this] { return m_silent != 0; };
+  m_events->changed = [this] { Notify(); };
+  m_events->loadStarted = [this] {
     m_loading = true;
     m_progress = 0;
     Notify();
-  });
-  QObject::connect(m_view, &QWebEngineView::loadProgress, this, [this](int p) {
+  };
+  m_events->loadProgress = [this](int p) {
     m_progress = p < 0 ? 0 : p > 100 ? 100 : p;
     Notify();
-  });
-  QObject::connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+  };
+  m_events->loadFinished = [this](bool ok) {
     m_loading = false;
     m_loadedOk = ok;
     m_progress = 100;
     ++m_loadsFinished;
     Notify();
-  });
+  };
+  if (web_engine_create_fn create = WebEngineFactory()) m_view.reset(create(this, m_events.get()));
+  if (m_view) m_view->Widget()->setGeometry(0, 0, width(), height());
 #endif
 }
 
 CWebBrowser2::~CWebBrowser2() {
   changed = nullptr;
   allowNavigation = nullptr;
-#if KIVW_HAVE_WEBENGINE
-  if (m_view) {
-    QObject::disconnect(m_view, nullptr, this, nullptr);
-    delete m_view;
-    m_view = nullptr;
-  }
-#endif
+  m_view.reset();
 }
 
 void CWebBrowser2::SetSilent(int silent) {
   m_silent = silent ? 1 : 0;
-#if KIVW_HAVE_WEBENGINE
-  if (m_view) m_view->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, m_silent == 0);
-#endif
+  if (m_view) m_view->SetErrorPages(m_silent == 0);
 }
 
 int CWebBrowser2::Navigate(const std::string& url) {
-  if (url.empty()) return 0;
-#if KIVW_HAVE_WEBENGINE
-  if (!m_view) return 0;
+  if (url.empty() || !m_view) return 0;
   const QUrl u = QUrl(QString::fromStdString(url), QUrl::TolerantMode);
   if (!u.isValid() || u.scheme().isEmpty()) return 0;
   if (allowNavigation && !allowNavigation(u.toString(QUrl::FullyEncoded).toStdString())) return 0;
-  m_view->load(u);
+  m_view->Load(u);
   return 1;
-#else
-  return 0;
-#endif
 }
 
-std::string CWebBrowser2::Title() const {
-#if KIVW_HAVE_WEBENGINE
-  if (m_view) return m_view->title().toStdString();
-#endif
-  return {};
-}
+std::string CWebBrowser2::Title() const { return m_view ? m_view->Title().toStdString() : std::string(); }
 
 std::string CWebBrowser2::Url() const {
-#if KIVW_HAVE_WEBENGINE
-  if (m_view) return m_view->url().toString(QUrl::FullyEncoded).toStdString();
-#endif
-  return {};
+  return m_view ? m_view->Url().toString(QUrl::FullyEncoded).toStdString() : std::string();
 }
 
 int CWebBrowser2::RunScript(const std::string& script) {
-#if KIVW_HAVE_WEBENGINE
   if (!m_view) return 0;
-  m_view->page()->runJavaScript(QString::fromStdString(script));
+  m_view->RunScript(QString::fromStdString(script));
   return 1;
-#else
-  (void)script;
-  return 0;
-#endif
 }
 
 void CWebBrowser2::resizeEvent(QResizeEvent* e) {
   CWnd::resizeEvent(e);
-#if KIVW_HAVE_WEBENGINE
-  if (m_view) m_view->setGeometry(0, 0, e->size().width(), e->size().height());
-#endif
+  if (m_view) m_view->Widget()->setGeometry(0, 0, e->size().width(), e->size().height());
 }
 
 void CWebBrowser2::Notify() {

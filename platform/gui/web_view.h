@@ -4,14 +4,17 @@
 // is, so callers can grey their web commands. UI thread only.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gui/window.h"
 
-class QWebEngineView;
+class IWebEngineView;
 class CWebPolicyPage;
+struct web_engine_events;
 
-// True when the build has the web engine.
+// True when the build has the web engine (its module, loaded with the first
+// web window, is there).
 bool WebEngineAvailable();
 
 // Sets what the engine needs before the application object is made: the
@@ -60,7 +63,8 @@ protected:
 private:
   friend class CWebPolicyPage;
   void Notify();
-  QWebEngineView* m_view = nullptr;
+  std::unique_ptr<web_engine_events> m_events;   // before m_view: the view calls them
+  std::unique_ptr<IWebEngineView> m_view;
   int m_silent = 0;
   int m_progress = 0;
   bool m_loading = false;

@@ -2,7 +2,7 @@
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
 //             [--clock HH:MM | --fixed-clock HH:MM] [--refuse-login] [--refuse-service]
-//             [--fault F]... [--bytewise] [--files DIR] [--premium] [--hk-right] [--warrants N]
+//             [--fault F]... [--bytewise] [--trace-requests] [--files DIR] [--premium] [--hk-right] [--warrants N]
 //   --premium grants premium quotes at login (the server information's
 //   premium byte): the ten-level book, order queues and rankings.
 //   --hk-right grants the Hong Kong right alone (the letter "H" of a premium
@@ -14,6 +14,8 @@
 //   stall:N:SECONDS, flip-zlib:N (a broken zlib stream), oversize:N (a frame
 //   too long for any buffer in front of it), junk:N (bytes without the magic
 //   in front of it); --bytewise sends every answer one byte at a time.
+//   --trace-requests prints one line a request read on standard error:
+//   "quote-sim: request CODE tag TAG at MICROSECONDS" (wall clock).
 //   --move MARKET:CODE:PERCENT[:AFTER[:LOTS]] scripts a quote move: after the
 //   security was served AFTER times in quote-grid answers (the alert watch
 //   list), it trades at previous close x (1 + PERCENT / 100) with one bought
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
     if (a == "--warrants" && num(&n)) { o.warrants = n < 0 ? 0 : n > 100 ? 100 : n; continue; }
     if (a == "--hk-right") { o.hkRight = 1; continue; }
     if (a == "--bytewise") { o.bytewise = true; continue; }
+    if (a == "--trace-requests") { o.traceRequests = true; continue; }
     if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
     if (a == "--tend-name" && v) { o.tendName = v; ++i; continue; }
     if (a == "--tend-config" && v) { tendConfig = v; ++i; continue; }
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
                          "                 [--list-chunk N] [--compress-above N] [--options BITS]\n"
                          "                 [--clock HH:MM | --fixed-clock HH:MM]\n"
                          "                 [--refuse-login] [--refuse-service] [--premium] [--hk-right] [--warrants N] [--fault cut:N | stall:N:S |\n"
-                         "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise]\n"
+                         "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise] [--trace-requests]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "                 [--user-port N] [--user-port-file F] [--user-accounts FILE]\n"
                          "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME]\n"

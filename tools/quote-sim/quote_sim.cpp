@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -201,6 +203,12 @@ void CQuoteSim::Serve(int c) {
     req.body.resize(h.len);
     if (!ReadFull(c, stopFd, req.body.data(), h.len)) break;
     req.code = (unsigned short)req.U16(0);
+    if (m_options.traceRequests) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      std::fprintf(stderr, "quote-sim: request %u tag %u at %lld\n", (unsigned)req.code, (unsigned)req.tag,
+                   (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+    }
     const SimBodyRule* rule = Rule(req.code);
     if (!rule || (rule->link == 'D') != (kind == HQ_KIND_DS) || !rule->Accepts(req.body)) break;
     if (probe != (rule->gate == 'P')) break;

@@ -84,6 +84,8 @@ struct SimOptions {
   std::string dsLoginKey = "VORTEX58274916_MNQLB";   // the login block's key
   std::vector<SimMove> moves;      // scripted quote moves (SimMove)
   int warrants = 0;                // Shanghai warrants 580001.. after the other securities
+  bool traceRequests = false;      // one line on standard error per request read, with the
+                                   // wall-clock time in microseconds (start-up timing)
 };
 
 // One request as the server read it.

@@ -103,3 +103,102 @@ TEST(FileUtil, AtomicFileAbortAndDestruction) {
 }
 
 }  // namespace
+
+TEST(FileUtil, LaterWriteIsReadAtOnceAndLandsWhole) {
+  TempDir tmp;
+  tmp.Put("gbbq", "old");
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "gbbq", "first"));
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "gbbq", "second"));   // replaces the queued one
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "sub\\new.dat", std::string_view("a\0b", 3)));
+  std::string out;
+  ASSERT_TRUE(ReadWholeFile(tmp / "gbbq", &out));
+  EXPECT_EQ(out, "second");   // this process reads the newest content before it is on disk
+  ASSERT_TRUE(ReadWholeFile(tmp / "sub\\new.dat", &out));
+  EXPECT_EQ(out, std::string("a\0b", 3));
+  const std::string disk = tmp.Get("gbbq");
+  EXPECT_TRUE(disk == "old" || disk == "first" || disk == "second") << disk;   // one whole version at any time
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(PendingAtomicWrites(), 0);
+  EXPECT_EQ(tmp.Get("gbbq"), "second");
+  EXPECT_EQ(tmp.Get("sub/new.dat"), std::string("a\0b", 3));
+  EXPECT_TRUE(Others(tmp.path(), {"gbbq", "sub"}).empty());   // no temporaries left
+}
+
+TEST(FileUtil, SyncedWriteAfterLaterWriteWins) {
+  TempDir tmp;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(WriteFileAtomicLater(tmp / "base.map", "later " + std::to_string(i)));
+    ASSERT_TRUE(WriteFileAtomic(tmp / "base.map", "now " + std::to_string(i)));
+    std::string out;
+    ASSERT_TRUE(ReadWholeFile(tmp / "base.map", &out));
+    EXPECT_EQ(out, "now " + std::to_string(i));
+  }
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(tmp.Get("base.map"), "now 19");
+  EXPECT_TRUE(Others(tmp.path(), {"base.map"}).empty());
+}
+
+TEST(FileUtil, FailedLaterWriteKeepsTheOldFileAndIsReported) {
+  TempDir tmp;
+  ASSERT_TRUE(FlushAtomicWrites());   // nothing failed before
+  // A file where the folder would have to be: refused at once.
+  tmp.Put("file", "f");
+  EXPECT_FALSE(WriteFileAtomicLater(tmp / "file/inner.ini", "data"));
+  EXPECT_FALSE(WriteFileAtomicLater("", "data"));
+  // A folder in place of the target: the rename fails on the writer thread.
+  tmp.Put("target/keep", "k");
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "target", "data"));
+  EXPECT_FALSE(FlushAtomicWrites());
+  EXPECT_TRUE(FlushAtomicWrites());   // reported once
+  EXPECT_EQ(tmp.Get("target/keep"), "k");
+  EXPECT_EQ(tmp.Get("file"), "f");
+  EXPECT_TRUE(Others(tmp.path(), {"target", "file"}).empty());
+}
+
+TEST(FileUtil, AtomicFileCommitLater) {
+  TempDir tmp;
+  tmp.Put("szex.tnf", "old");
+  {
+    CAtomicFile f;
+    ASSERT_TRUE(f.Open(tmp / "szex.tnf"));
+    ASSERT_TRUE(f.Write("head", 4));
+    ASSERT_TRUE(f.Write("records", 7));
+    ASSERT_TRUE(f.CommitLater());
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_FALSE(f.CommitLater());   // nothing left to hand over
+  }
+  std::string out;
+  ASSERT_TRUE(ReadWholeFile(tmp / "szex.tnf", &out));
+  EXPECT_EQ(out, "headrecords");
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(tmp.Get("szex.tnf"), "headrecords");
+  EXPECT_TRUE(Others(tmp.path(), {"szex.tnf"}).empty());
+}
+
+TEST(FileUtil, WaitAndDiscardPendingWrites) {
+  TempDir tmp;
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "zhb.zip", "archive"));
+  WaitForAtomicWrite(tmp / "zhb.zip");
+  EXPECT_EQ(tmp.Get("zhb.zip"), "archive");   // on disk for a reader that opens it itself
+  WaitForAtomicWrite(tmp / "none.dat");         // nothing pending: returns at once
+  // A file extracted and moved on: its queued write must not bring it back.
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "tend_std.cfg", "moved"));
+  DiscardAtomicWrite(tmp / "tend_std.cfg");
+  RemoveFile(tmp / "tend_std.cfg");
+  std::string out;
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_FALSE(ReadWholeFile(tmp / "tend_std.cfg", &out));
+  EXPECT_FALSE(FileExists(tmp / "tend_std.cfg"));
+  // The permissions given before the hand-over.
+  CAtomicFile f;
+  ASSERT_TRUE(f.Open(tmp / "ro.txt"));
+  ASSERT_TRUE(f.Write("r", 1));
+  ASSERT_TRUE(f.SetMode(0444));
+  ASSERT_TRUE(f.CommitLater());
+  EXPECT_FALSE(f.SetMode(0644));   // nothing open any more
+  ASSERT_TRUE(FlushAtomicWrites());
+  struct stat st;
+  ASSERT_EQ(stat((tmp / "ro.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_TRUE(Others(tmp.path(), {"zhb.zip", "ro.txt"}).empty());
+}
