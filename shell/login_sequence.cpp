@@ -123,6 +123,15 @@ void CLoginDlg::FailAttempt(const std::string& status) {
   Button(IDOK).SetFocus();
 }
 
+// The login's files could not be stored: the user is told and the login ends.
+void CLoginDlg::CancelOnStoringFailure() {
+  AppMessageBox(GetSafeHwnd(),
+                "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。",
+                MB_ICONINFORMATION);
+  StopConnection();
+  EndDialog(IDCANCEL);
+}
+
 void CLoginDlg::Connect() {
   const bool ordinary = !m_premiumConnection && !m_vipConnection;
   if (ordinary && m_retryCount == 0 && m_startup && m_fastestOnce && g_UserSettings.NLB && g_HqHostList.count > 1) {
@@ -343,11 +352,7 @@ void CLoginDlg::OnStockList(int market) {
     }
   }
   if (!SaveSecurityLists()) {
-    AppMessageBox(GetSafeHwnd(),
-                  "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。",
-                  MB_ICONINFORMATION);
-    StopConnection();
-    EndDialog(IDCANCEL);
+    CancelOnStoringFailure();
     return;
   }
   AfterListsStored();
@@ -490,11 +495,7 @@ void CLoginDlg::FinishLogin() {
   // went to disk on the writer thread; the program opens them from here on.
   // (The notice and the version record alone are read through ReadWholeFile.)
   if (m_laterWrites > 0 && !FlushAtomicWrites()) {
-    AppMessageBox(GetSafeHwnd(),
-                  "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。",
-                  MB_ICONINFORMATION);
-    StopConnection();
-    EndDialog(IDCANCEL);
+    CancelOnStoringFailure();
     return;
   }
   g_LoggedIn = 1;

@@ -295,23 +295,29 @@ std::vector<unsigned char> CQuoteSim::Frames(const SimRequest& req, const SimRep
   return out;
 }
 
-bool CQuoteSim::Start() {
-  if (m_impl->listenFd >= 0) return true;
+int SimListenLoopback(int port, int* boundPort) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons((uint16_t)m_options.port);
+  addr.sin_port = htons((uint16_t)port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
     close(fd);
-    return false;
+    return -1;
   }
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  m_port = ntohs(addr.sin_port);
+  if (boundPort) *boundPort = ntohs(addr.sin_port);
+  return fd;
+}
+
+bool CQuoteSim::Start() {
+  if (m_impl->listenFd >= 0) return true;
+  const int fd = SimListenLoopback(m_options.port, &m_port);
+  if (fd < 0) return false;
   if (pipe2(m_impl->stopPipe, O_CLOEXEC) != 0) {
     close(fd);
     return false;

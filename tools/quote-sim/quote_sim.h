@@ -119,6 +119,10 @@ class CQuoteSim;
 // A request-code handler: fills reply; false leaves the request unanswered.
 using SimHandler = std::function<bool(CQuoteSim& sim, const SimRequest& req, SimReply& reply)>;
 
+// A listening TCP socket on the loopback address (port 0: a free one, told
+// through *boundPort); -1 when it cannot be made.
+int SimListenLoopback(int port, int* boundPort);
+
 class CQuoteSim {
 public:
   explicit CQuoteSim(const SimOptions& options);

@@ -16,6 +16,7 @@
 
 #include "libs/pardew/user_comm_wire.h"
 #include "platform/core/gbk.h"
+#include "tools/quote-sim/quote_sim.h"
 
 using namespace pardew;
 
@@ -104,22 +105,14 @@ CUserCommSim::~CUserCommSim() { Stop(); }
 
 bool CUserCommSim::Start() {
   if (m_listenFd >= 0) return true;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int fd = SimListenLoopback(m_wantPort, &port);
   if (fd < 0) return false;
-  const int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons((uint16_t)m_wantPort);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
-      pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+  if (pipe2(m_stopPipe, O_CLOEXEC) != 0) {
     close(fd);
     return false;
   }
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  m_port = ntohs(addr.sin_port);
+  m_port = port;
   m_listenFd = fd;
   m_accept = std::thread([this] {
     for (;;) {
