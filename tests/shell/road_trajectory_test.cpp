@@ -61,9 +61,12 @@ TEST_F(RoadTrajectoryTest, TheWindVaneAndTheTrajectoryOfTheDay) {
   const int before = sim->RequestCount(1395);
   Then([this] { Frame()->RunFrameCommand(33707); });   // 主力轨迹图
   ASSERT_TRUE(WaitFor([&] {
+    // Asked again, and today's row computed from the answer (a row drawn
+    // before the answer arrives has no figures yet).
     CZlgjtUnit* u = UnitOf(ZLGJT_UNIT);
-    return u && u->computed && !u->rows.empty() && sim->RequestCount(1395) > before;
-  })) << "no trajectory in the extension area; page mode " << ActivePageMode();
+    return u && u->computed && !u->rows.empty() && sim->RequestCount(1395) > before &&
+           u->rows.back().v[7] + u->rows.back().v[8] > 0.f;
+  })) << "no trajectory with today's figures in the extension area; page mode " << ActivePageMode();
   CZlgjtUnit* t = UnitOf(ZLGJT_UNIT);
   EXPECT_EQ(1, t->mode);
   EXPECT_GT(RectHeight(t->rect), 100);
