@@ -148,6 +148,11 @@ void CLoginDlg::Connect() {
     if (m_hostCombo && best < m_hostCombo->count()) m_hostCombo->setCurrentIndex(best);
   }
   ResetLoginState();
+  // A new attempt starts clean: what an earlier one left to the writer
+  // thread is on disk (or failed with that attempt) before this one counts
+  // its own writes.
+  FlushAtomicWrites();
+  m_laterWrites = 0;
   if (g_UserComm) g_UserComm->EndSession();
   ConfigureUserComm(g_UserComm, g_ProxySettings, g_ServiceHosts);
   if ((g_PremiumLoginMode || m_startup) && !ValidateUser()) {

@@ -16,6 +16,7 @@
 #include "common/trading_time.h"
 #include "data/records.h"
 #include "libs/garth/garth.h"
+#include "platform/core/file_util.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 #include "shell/interface_options.h"
@@ -95,6 +96,7 @@ void ShellFolderTest::SetUp() {
 }
 
 void ShellFolderTest::TearDown() {
+  FlushAtomicWrites();   // nothing of this test left to land in the next one's folders
   SetLocalClock(nullptr);
   g_HomePath.clear();
   g_PrivatePath.clear();
