@@ -43,8 +43,14 @@ std::string LocalLinkRuntimeDir() {
 std::string LocalLinkSocketPath(const std::string& homePath) {
   const std::string dir = LocalLinkRuntimeDir();
   if (dir.empty()) return "";
+  // One name however the folder is written: the program keeps its home
+  // folder with a "\\" at the end, a caller may give it with "/" or none.
+  std::string home = homePath;
+  for (char& c : home)
+    if (c == '\\') c = '/';
+  if (!home.empty() && home.back() != '/') home += '/';
   std::uint64_t h = 1469598103934665603ull;   // FNV-1a of the home folder
-  for (unsigned char c : homePath) h = (h ^ c) * 1099511628211ull;
+  for (unsigned char c : home) h = (h ^ c) * 1099511628211ull;
   char name[40];
   std::snprintf(name, sizeof name, "/kivw-%016llx.sock", (unsigned long long)h);
   return dir + name;

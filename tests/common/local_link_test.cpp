@@ -87,6 +87,9 @@ TEST(LocalLink, TheSocketLivesInAFolderOnlyThisUserEnters) {
   EXPECT_EQ(0u, (unsigned)(st.st_mode & 077));
   EXPECT_NE(path, LocalLinkSocketPath("/home/other/"));   // one per installation
   EXPECT_EQ(path, LocalLinkSocketPath("/home/kivw/"));
+  // The program's home folder ends with a backslash, a caller's with a slash or nothing.
+  EXPECT_EQ(path, LocalLinkSocketPath("/home/kivw\\"));
+  EXPECT_EQ(path, LocalLinkSocketPath("/home/kivw"));
 }
 
 TEST(LocalLink, QuoteRecordLayoutAndSaturation) {
