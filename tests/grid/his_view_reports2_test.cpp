@@ -10,11 +10,9 @@
 #include "common/state/view_registry.h"
 #include "common/trading_time.h"
 #include "platform/core/msgbox.h"
-#include "tests/formula/screen_market_fixture.h"
+#include "tests/grid/his_view_fixture.h"
 
 namespace {
-
-using kvtest::ScreenMarket;
 
 struct RecordingCmdUI : CCmdUI {
   int enabled = -1, checked = -1;
@@ -22,29 +20,15 @@ struct RecordingCmdUI : CCmdUI {
   void SetCheck(int c) override { checked = c; }
 };
 
-class HisViewReportsTest : public ::testing::Test {
+class HisViewReportsTest : public kvtest::HisViewFixture {
 protected:
-  void SetUp() override {
-    SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
-    CHistoryReport::SetWorkers(1);
-    view = std::make_unique<CHisView>();
-    view->resize(900, 600);
-    view->Create("报表分析", WS_CHILD, RECT{0, 0, 900, 600}, nullptr, 1);
-    view->OnInitialUpdate();
-  }
-  void TearDown() override {
-    view.reset();
-    CHistoryReport::SetWorkers(0);
-    SetMessageBoxBackend(nullptr);
-  }
+  HisViewReportsTest() : HisViewFixture(1) {}
   RecordingCmdUI Update(UINT id) {
     RecordingCmdUI ui;
     ui.m_nID = id;
     view->OnUpdateCommand(&ui);
     return ui;
   }
-  ScreenMarket market{60};
-  std::unique_ptr<CHisView> view;
 };
 
 TEST_F(HisViewReportsTest, TheKindCommandsActInTheirOwnReportAndAreCheckedThere) {

@@ -11,30 +11,14 @@
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "platform/core/msgbox.h"
-#include "tests/formula/screen_market_fixture.h"
+#include "tests/grid/his_view_fixture.h"
 #include "tests/support/temp_path.h"
 
 namespace {
 
-using kvtest::ScreenMarket;
-
-class HisViewTest : public ::testing::Test {
+class HisViewTest : public kvtest::HisViewFixture {
 protected:
-  void SetUp() override {
-    SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
-    CHistoryReport::SetWorkers(2);
-    view = std::make_unique<CHisView>();
-    view->resize(900, 600);
-    view->Create("报表分析", WS_CHILD, RECT{0, 0, 900, 600}, nullptr, 1);
-    view->OnInitialUpdate();
-  }
-  void TearDown() override {
-    view.reset();
-    CHistoryReport::SetWorkers(0);
-    SetMessageBoxBackend(nullptr);
-  }
-  ScreenMarket market{60};
-  std::unique_ptr<CHisView> view;
+  HisViewTest() : HisViewFixture(2) {}
 };
 
 TEST_F(HisViewTest, TheDomainMessageMapsItsHighWordAsTheGridDoes) {
