@@ -178,5 +178,4 @@ private:
   QObject* m_keyFilter = nullptr;
   POINT m_keyCursor{};        // where the cursor was at the last Left / Right
   bool m_keySwitched = false;
-  bool m_rebuildLayout = false;
 };

@@ -109,7 +109,6 @@ private:
   SIZE FrameClient() const;
   SIZE Screen() const;
 
-  int m_frameChanged = 0;
   int m_tracking = 0;
   int m_gripper = 1;
   int m_buttons = 1;

@@ -642,10 +642,10 @@ void CGridBase::DrawCellText(CDC* dc, int row, int column, int vertical, const c
 }
 
 void CGridBase::DrawCellTextF(CDC* dc, int row, int column, int vertical, COLORREF colour, const char* format, ...) {
-  char buf[81];
+  char buf[81] = {};
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format ? format : "", ap);
+  if (format) std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
   std::string s = buf;
   const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');

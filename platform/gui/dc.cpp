@@ -353,7 +353,7 @@ inline std::uint32_t Rop3(unsigned t, std::uint32_t p, std::uint32_t s, std::uin
 // a fraction of its speed when the destination lies 1 to 31 bytes past the
 // source within a 64-byte line (bitmaps of one size allocated one after the
 // other sit 16 bytes apart): such rows are copied 16 bytes at a time.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
 void CopyPixels(std::uint32_t* d, const std::uint32_t* s, std::size_t n) {

@@ -57,7 +57,7 @@ TEST_F(RoadFundTest, TheFundViewOpensFromTheMenuWithTheServersFunds) {
   for (int k : kinds) {
     Key(Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([&] { return grid->Kind() == k && grid->rowCount > 0; })) << "Tab did not show list " << k << "; kind " << grid->Kind() << ", rows " << grid->rowCount
-                                                                              << ", active " << ActiveKind() << ", focus " << (FocusWidget() ? FocusWidget()->metaObject()->className() : "none") << " " << (FocusWidget() ? typeid(*FocusWidget()).name() : "");
+                                                                              << ", active " << ActiveKind() << ", focus " << (FocusWidget() ? FocusWidget()->metaObject()->className() : "none") << " " << [](const QWidget* w) { return w ? typeid(*w).name() : ""; }(FocusWidget());
   }
 }
 

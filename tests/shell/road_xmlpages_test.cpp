@@ -60,11 +60,12 @@ TEST_F(RoadXmlPagesTest, APageOpensFromItsTabAndFromItsCategoryMenu) {
   ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget() && FocusWidget() == v->XmlPage(); }))
       << "the page has not the keyboard";
   Key(Qt::Key_Down);
+  const auto typeName = [](const QWidget* w, const char* none) { return w ? typeid(*w).name() : none; };
   EXPECT_TRUE(WaitFor([&] { return v->XmlPage()->CurrentRow() == 1; }))
       << "the keys went to " << (FocusWidget() ? FocusWidget()->metaObject()->className() : "nothing") << " "
-      << (FocusWidget() ? typeid(*FocusWidget()).name() : "") << " modal "
-      << (QApplication::activeModalWidget() ? typeid(*QApplication::activeModalWidget()).name() : "none") << " popup "
-      << (QApplication::activePopupWidget() ? typeid(*QApplication::activePopupWidget()).name() : "none") << " dialogs "
+      << typeName(FocusWidget(), "") << " modal "
+      << typeName(QApplication::activeModalWidget(), "none") << " popup "
+      << typeName(QApplication::activePopupWidget(), "none") << " dialogs "
       << DialogsSeen() << " " << (dialogTitles.empty() ? "" : dialogTitles.back());
 
   // The second category has two groups: its tab shows them in a menu.

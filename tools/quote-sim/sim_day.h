@@ -25,6 +25,7 @@ struct SimTick {
   std::int32_t volume = 0;   // lots (indexes: multiples of 100)
   std::int32_t trades = 1;
   std::int16_t side = 0;     // 0 bought at the ask, 1 sold at the bid
+  bool operator==(const SimTick&) const = default;
 };
 struct SimMinute {
   std::int16_t label = 0;

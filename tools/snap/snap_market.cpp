@@ -121,7 +121,7 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
           r.price = (float)(last / div);
           r.average = (float)(mm.average / (div * 100.0));
           // Indexes carry the amount in 100s of 10,000 yuan, as the server sends it.
-          r.volume = s.isIndex ? (std::int32_t)(mm.amount / 100.0) : (std::int32_t)mm.volume;
+          r.volume = s.isIndex ? (std::int32_t)(mm.amount / 1e6) : (std::int32_t)mm.volume;
         }
         return b;
       };

@@ -25,7 +25,6 @@
 
 namespace {
 COLORREF C(int n) { return SchemeColor(n); }
-constexpr int kMinuteRoom = 3000;
 
 bool Valid(const tick_record& t) { return t.time > 0 && t.price > 0 && t.volume >= 0; }
 void RemoveInvalid(std::vector<tick_record>& v) {

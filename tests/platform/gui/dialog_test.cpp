@@ -131,7 +131,7 @@ TEST_F(DialogTest, RangeChecksRefuseAndKeepTheDialogOpen) {
 TEST_F(DialogTest, EnterRunsOkAndEscCancels) {
   {
     SpeedDlg dlg;
-    CModalDialogHook hook([this](CDialog& d) {
+    CModalDialogHook hook([](CDialog& d) {
       auto& s = static_cast<SpeedDlg&>(d);
       s.m_speedEdit.SetText("42");
       s.m_kind0.Click();
@@ -146,7 +146,7 @@ TEST_F(DialogTest, EnterRunsOkAndEscCancels) {
   }
   {
     SpeedDlg dlg;
-    CModalDialogHook hook([this](CDialog& d) {
+    CModalDialogHook hook([](CDialog& d) {
       auto& s = static_cast<SpeedDlg&>(d);
       s.m_speedEdit.SetText("43");
       Key(s.m_unitEdit.GetWidget(), Qt::Key_Escape);

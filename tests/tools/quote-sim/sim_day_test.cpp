@@ -21,7 +21,7 @@ TEST(SimDay, SameSeedSameDayAndMinutesAddUp) {
   const SimTradingDay& da = a.Today(Stock(market));
   const SimTradingDay& db = b.Today(Stock(market));
   ASSERT_EQ(da.ticks.size(), db.ticks.size());
-  EXPECT_EQ(0, std::memcmp(da.ticks.data(), db.ticks.data(), da.ticks.size() * sizeof(SimTick)));
+  EXPECT_TRUE(da.ticks == db.ticks);   // field by field: the padding between them is never set
   EXPECT_NE(da.ticks[10].price + da.ticks[20].volume, other.Today(Stock(market)).ticks[10].price +
                                                            other.Today(Stock(market)).ticks[20].volume);
   ASSERT_EQ(240u, da.minutes.size());
