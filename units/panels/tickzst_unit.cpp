@@ -859,7 +859,9 @@ void CTickzstUnit::DrawFrame(CDC* dc) {
     g_DrawKit.DrawDottedLine(dc, plotLeft, priceMiddle - dy, plotRight, priceMiddle - dy, C(1), 2);
     g_DrawKit.DrawDottedLine(dc, plotLeft, priceMiddle + dy, plotRight, priceMiddle + dy, C(1), 2);
   }
-  for (int i = 1; i < volumeLines; ++i) {
+  // A day of no volume (the scale of one lot) has no grid values to write:
+  // every line would read 0.
+  for (int i = 1; i < volumeLines && maxVolume / volumeLines >= 1.0; ++i) {
     const int y = plotBottom - (plotBottom - priceBottom) * i / volumeLines;
     g_DrawKit.DrawDottedLine(dc, plotLeft, y, plotRight, y, C(1), 2);
   }
@@ -934,7 +936,9 @@ void CTickzstUnit::DrawAxes(CDC* dc) {
       g_DrawKit.TextOutF(nullptr, dc, plotRight + 2, y - 7, i > 0 ? C(3) : C(6), "%6.2f%%",
                          reference > 0 ? 100.0 * (price - reference) / reference : 0.0);
   }
-  for (int i = 1; i < volumeLines; ++i) {
+  // A day of no volume (the scale of one lot) has no grid values to write:
+  // every line would read 0.
+  for (int i = 1; i < volumeLines && maxVolume / volumeLines >= 1.0; ++i) {
     const int y = plotBottom - (plotBottom - priceBottom) * i / volumeLines;
     const double v = maxVolume * i / volumeLines;
     g_DrawKit.TextOutRightF(nullptr, dc, 0, y - 7, C(2), 50, "%s", FormatVolumeShort((std::int32_t)v).c_str());

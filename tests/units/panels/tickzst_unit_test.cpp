@@ -213,6 +213,19 @@ TEST_F(TickzstUnitTest, TradesOfNoVolumeScaleAsOneLot) {
   CUnitPaintScope scope(&mem.dc);
   u->ProcessMsg(WM_PAINT, 0, 0);   // draws with a finite scale
   EXPECT_GT(u->VolumeToY(0), u->VolumeToY(1));
+  // The volume strip (below the lowest price's label) writes no grid values (each would read 0).
+  const COLORREF bg = mem.at(1, u->plotBottom - 2);
+  for (int y = u->priceBottom + 9; y < u->plotBottom; ++y)
+    for (int x = 0; x < u->plotLeft - 1; ++x) ASSERT_EQ(mem.at(x, y), bg) << x << "," << y;
+  // A day with volume writes them.
+  auto v = Chart({{570, 800, 500}, {571, 801, 900}});
+  kvtest::MemDC mem2(600, 400, RGB(0, 0, 0));
+  CUnitPaintScope scope2(&mem2.dc);
+  v->ProcessMsg(WM_PAINT, 0, 0);
+  int lit = 0;
+  for (int y = v->priceBottom + 9; y < v->plotBottom; ++y)
+    for (int x = 0; x < v->plotLeft - 1; ++x) lit += mem2.at(x, y) != bg;
+  EXPECT_GT(lit, 0);
 }
 
 TEST_F(TickzstUnitTest, APushedQuoteAppendsATradeAndAVolumeThatWentBackGivesZero) {
