@@ -534,6 +534,7 @@ void CTickzstUnit::Zoom(bool in) {
   followNewest = firstShown + n >= all ? 1 : 0;
   BuildPoints();
   cursorIndex = std::clamp(k, 0, std::max(0, (int)shown.size() - 1));
+  cursorAtY = -1;
   Paint();
 }
 
@@ -542,6 +543,7 @@ void CTickzstUnit::MoveCursor(int s) {
   if (c <= 0) return;
   bool scrolled = false;
   cursorOn = 1;
+  cursorAtY = -1;
   if (cursorIndex < 0) {
     // Left starts on the newest trade (the minutes after it are still to come), Right on the first point.
     cursorIndex = s < 0 ? c - 1 : 0;
@@ -625,6 +627,8 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     todayComplete = 0;
     cursorOn = cursorDrawn = 0;
     cursorIndex = -1;
+    cursorAtY = markX = markY = lastMouseX = lastMouseY = -1;
+    dragging = 0;
     multiDay = g_TickChartMultiDay;
     ResetWindow();
     followNewest = 1;
@@ -648,6 +652,7 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!cursorOn) return 0;
         cursorOn = 0;
         cursorIndex = -1;
+        cursorAtY = -1;
         ShowCursor();
         return 1;
       }
@@ -658,23 +663,41 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return CUnit::ProcessMsg(message, wParam, lParam);
     case WM_MOUSEMOVE: {
-      const int x = (short)LOWORD(lParam) - rect.left;
-      if (dragging) {
-        dragX = x;
-        if (std::abs(dragX - dragStartX) >= 11) Paint();
-      } else if (cursorOn && x >= plotLeft && x <= plotRight) {
-        const int i = IndexAtX(x);
-        if (i != cursorIndex) {
-          cursorIndex = i;
+      const int x = (short)LOWORD(lParam) - rect.left, y = (short)HIWORD(lParam) - rect.top;
+      if (x == lastMouseX && y == lastMouseY) return 1;
+      lastMouseX = x;
+      lastMouseY = y;
+      const bool inPlot = plotRight > plotLeft && x >= plotLeft && x <= plotRight && y >= plotTop && y <= plotBottom;
+      if (!inPlot) {
+        // Off the plot a drag ends (the chart is drawn again) and the marks go.
+        const bool marked = markX >= 0;
+        markX = markY = -1;
+        if (dragging) {
+          dragging = 0;
+          Paint();
+        } else if (marked) {
           ShowCursor();
         }
+        return 1;
       }
+      markX = x;
+      markY = y;
+      if (dragging) {
+        dragX = x;
+        dragY = y;
+      } else if (cursorOn) {
+        cursorIndex = IndexAtX(x);
+        cursorAtY = y;
+      }
+      // Over the kept picture: the chart is not drawn again.
+      ShowCursor();
       return 1;
     }
     case WM_LBUTTONDOWN:
       if (answered) {
         dragging = 1;
         dragStartX = dragX = (short)LOWORD(lParam) - rect.left;
+        dragStartY = dragY = (short)HIWORD(lParam) - rect.top;
       }
       return 1;
     case WM_LBUTTONUP: {
@@ -700,6 +723,7 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       cursorOn = !cursorOn;
       cursorIndex = cursorOn ? IndexAtX(x) : -1;
+      cursorAtY = cursorOn && y >= plotTop && y <= plotBottom ? y : -1;
       ShowCursor();
       return 1;
     }
@@ -728,12 +752,18 @@ LRESULT CTickzstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case UM_UNIT_SET_SELECTED: hostFlag = (int)wParam; return 1;
     case 5090: return hostFlag;
-    case UM_UNIT_MOUSE_LEAVE:
+    case UM_UNIT_MOUSE_LEAVE: {
+      const bool marked = markX >= 0;
+      markX = markY = -1;
+      lastMouseX = lastMouseY = -1;
       if (dragging) {
         dragging = 0;
         Paint();
+      } else if (marked) {
+        ShowCursor();
       }
       return 1;
+    }
     default: return CUnit::ProcessMsg(message, wParam, lParam);
   }
 }
@@ -759,12 +789,7 @@ void CTickzstUnit::Paint() {
       keep.BitBlt(0, 0, w, h, mem, 0, 0, SRCCOPY);
       keep.SelectObject(old);
     }
-    if (w >= 120 && h >= 58 && reference >= 0.001) {
-      DrawCursorMarks(mem);
-      if (dragging && std::abs(dragX - dragStartX) >= 11)
-        g_DrawKit.DrawFrameEx(mem, std::min(dragStartX, dragX), plotTop, std::max(dragStartX, dragX), plotBottom, C(9),
-                              PS_DOT, 1);
-    }
+    if (w >= 120 && h >= 58 && reference >= 0.001) DrawCursorMarks(mem);
     g_DrawKit.RestorePen(mem, p);
     g_DrawKit.RestoreFont(mem, f);
   });
@@ -833,7 +858,9 @@ void CTickzstUnit::DrawFrame(CDC* dc) {
     g_DrawKit.DrawDottedLine(dc, plotLeft, priceMiddle - dy, plotRight, priceMiddle - dy, C(1), 2);
     g_DrawKit.DrawDottedLine(dc, plotLeft, priceMiddle + dy, plotRight, priceMiddle + dy, C(1), 2);
   }
-  for (int i = 1; i < volumeLines; ++i) {
+  // A day of no volume (the scale of one lot) has no grid values to write:
+  // every line would read 0.
+  for (int i = 1; i < volumeLines && maxVolume / volumeLines >= 1.0; ++i) {
     const int y = plotBottom - (plotBottom - priceBottom) * i / volumeLines;
     g_DrawKit.DrawDottedLine(dc, plotLeft, y, plotRight, y, C(1), 2);
   }
@@ -908,7 +935,9 @@ void CTickzstUnit::DrawAxes(CDC* dc) {
       g_DrawKit.TextOutF(nullptr, dc, plotRight + 2, y - 7, i > 0 ? C(3) : C(6), "%6.2f%%",
                          reference > 0 ? 100.0 * (price - reference) / reference : 0.0);
   }
-  for (int i = 1; i < volumeLines; ++i) {
+  // A day of no volume (the scale of one lot) has no grid values to write:
+  // every line would read 0.
+  for (int i = 1; i < volumeLines && maxVolume / volumeLines >= 1.0; ++i) {
     const int y = plotBottom - (plotBottom - priceBottom) * i / volumeLines;
     const double v = maxVolume * i / volumeLines;
     g_DrawKit.TextOutRightF(nullptr, dc, 0, y - 7, C(2), 50, "%s", FormatVolumeShort((std::int32_t)v).c_str());
@@ -972,69 +1001,110 @@ void CTickzstUnit::DrawLines(CDC* dc) {
 
 void CTickzstUnit::DrawCursorMarks(CDC* dc) {
   cursorDrawn = 0;
-  if (!cursorOn || cursorIndex < 0 || cursorIndex >= (int)shown.size()) return;
+  // Where the axis strips get their boxes: the cross-hair, else the mouse over the plot.
+  int markAtX = markX, markAtY = markY, markAt = markX >= 0 ? IndexAtX(markX) : -1;
   security_record* s = Current();
-  if (!s) return;
-  const tick_chart_point& p = shown[(size_t)cursorIndex];
-  const int x = XOfIndex(cursorIndex);
-  const double price = p.trade >= 0 ? ScaleToPrice(s, p.price, decimals) : reference;
-  const int y = PriceToY(price);
-  cursorX = x;
-  cursorY = y;
-  // The cross-hair in XOR over the picture: background ^ text colour, so it
-  // shows in the text colour on the background and drawing it twice takes it away.
-  {
+  if (s && cursorOn && cursorIndex >= 0 && cursorIndex < (int)shown.size()) {
+    const tick_chart_point& p = shown[(size_t)cursorIndex];
+    const int x = XOfIndex(cursorIndex);
+    const double price = p.trade >= 0 ? ScaleToPrice(s, p.price, decimals) : reference;
+    // The mouse puts the horizontal line where it is, the keys at the trade's price.
+    const int y = cursorAtY >= 0 ? std::clamp(cursorAtY, plotTop, plotBottom) : PriceToY(price);
+    cursorX = x;
+    cursorY = y;
+    // The cross-hair in XOR over the picture: background ^ text colour, so it
+    // shows in the text colour on the background and drawing it twice takes it away.
+    {
+      const int oldRop = dc->SetROP2(R2_XORPEN);
+      CPen pen(PS_SOLID, 1, C(0) ^ C(9));
+      CPen* oldPen = dc->SelectObject(&pen);
+      DrawLine(dc, x, plotTop, x, plotBottom);
+      DrawLine(dc, plotLeft, y, plotRight, y);
+      if (oldPen) dc->SelectObject(oldPen);
+      dc->SetROP2(oldRop);
+    }
+    // The info panel in the left margin.
+    CFont* f = g_DrawKit.SelectFont(dc, 0);
+    const double prevClose = PrevCloseOf(p.date);
+    int row = plotTop + 2;
+    const int lh = 16;
+    g_DrawKit.FillBar(dc, 0, row, plotLeft - 1, row + lh * (multiDay ? 12 : 10) + 2, 6);
+    if (multiDay) {
+      g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "日期");
+      g_DrawKit.TextOutF(nullptr, dc, 2, row + lh, C(5), "%02d/%02d", p.date / 100 % 100, p.date % 100);
+      row += 2 * lh;
+    }
+    g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "时间");
+    g_DrawKit.TextOutF(nullptr, dc, 2, row + lh, C(5), "%02d:%02d", p.minute / 60, p.minute % 60);
+    row += 2 * lh;
+    if (p.trade >= 0) {
+      const int dk = price >= 100000 ? 0 : price >= 10000 ? 1 : decimals;
+      g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "价位");
+      g_DrawKit.DrawPrice(nullptr, dc, 0, row + lh, (float)price, (float)prevClose, dk, plotLeft - 2, 0);
+      row += 2 * lh;
+      const double avg = ScaleToPrice(s, p.average, decimals);
+      g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "均价");
+      g_DrawKit.DrawPrice(nullptr, dc, 0, row + lh, (float)avg, (float)prevClose, dk, plotLeft - 2, 0);
+      row += 2 * lh;
+      g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "涨跌");
+      g_DrawKit.DrawPrice(nullptr, dc, 0, row + lh, (float)(price - prevClose), 0.f, dk, plotLeft - 2, 0);
+      row += 2 * lh;
+      g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), isIndex ? "成交额" : "成交量");
+      g_DrawKit.TextOutRightF(nullptr, dc, 0, row + lh, C(5), plotLeft - 2, "%9d", (int)p.volume);
+      row += 2 * lh;
+    }
+    g_DrawKit.RestoreFont(dc, f);
+    markAtX = x;
+    markAtY = y;
+    markAt = cursorIndex;
+    cursorDrawn = 1;
+  }
+  if (s && markAtX >= 0) DrawAxisMarks(dc, markAt, markAtX, markAtY);
+  // The selection of a drag, in XOR from where it started to the mouse.
+  if (dragging && std::abs(dragX - dragStartX) >= 11) {
     const int oldRop = dc->SetROP2(R2_XORPEN);
     CPen pen(PS_SOLID, 1, C(0) ^ C(9));
     CPen* oldPen = dc->SelectObject(&pen);
-    DrawLine(dc, x, plotTop, x, plotBottom);
-    DrawLine(dc, plotLeft, y, plotRight, y);
+    const int l = std::min(dragStartX, dragX), r = std::max(dragStartX, dragX);
+    const int t = std::min(dragStartY, dragY), b = std::max(dragStartY, dragY);
+    DrawLine(dc, l, t, r, t);
+    DrawLine(dc, r, t, r, b);
+    DrawLine(dc, r, b, l, b);
+    DrawLine(dc, l, b, l, t);
     if (oldPen) dc->SelectObject(oldPen);
     dc->SetROP2(oldRop);
   }
-  // The info panel in the left margin.
-  CFont* f = g_DrawKit.SelectFont(dc, 0);
-  const double prevClose = PrevCloseOf(p.date);
-  int row = plotTop + 2;
-  const int lh = 16;
-  g_DrawKit.FillBar(dc, 0, row, plotLeft - 1, row + lh * (multiDay ? 12 : 10) + 2, 6);
-  if (multiDay) {
-    g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "日期");
-    g_DrawKit.TextOutF(nullptr, dc, 2, row + lh, C(5), "%02d/%02d", p.date / 100 % 100, p.date % 100);
-    row += 2 * lh;
+}
+
+double CTickzstUnit::ValueAtY(int y, int* isPrice) const {
+  const bool price = y <= priceBottom;
+  if (isPrice) *isPrice = price ? 1 : 0;
+  if (price) {
+    const int span = priceBottom - plotTop;
+    return span > 0 ? reference + halfRange - (double)(y - plotTop) * 2 * halfRange / span : reference;
   }
-  g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "时间");
-  g_DrawKit.TextOutF(nullptr, dc, 2, row + lh, C(5), "%02d:%02d", p.minute / 60, p.minute % 60);
-  row += 2 * lh;
-  if (p.trade >= 0) {
-    const int dk = price >= 100000 ? 0 : price >= 10000 ? 1 : decimals;
-    g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "价位");
-    g_DrawKit.DrawPrice(nullptr, dc, 0, row + lh, (float)price, (float)prevClose, dk, plotLeft - 2, 0);
-    row += 2 * lh;
-    const double avg = ScaleToPrice(s, p.average, decimals);
-    g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "均价");
-    g_DrawKit.DrawPrice(nullptr, dc, 0, row + lh, (float)avg, (float)prevClose, dk, plotLeft - 2, 0);
-    row += 2 * lh;
-    g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), "涨跌");
-    g_DrawKit.DrawPrice(nullptr, dc, 0, row + lh, (float)(price - prevClose), 0.f, dk, plotLeft - 2, 0);
-    row += 2 * lh;
-    g_DrawKit.TextOutF(nullptr, dc, 2, row, C(9), isIndex ? "成交额" : "成交量");
-    g_DrawKit.TextOutRightF(nullptr, dc, 0, row + lh, C(5), plotLeft - 2, "%9d", (int)p.volume);
-    row += 2 * lh;
-  }
-  g_DrawKit.RestoreFont(dc, f);
-  // The value boxes on the axes.
+  const int span = plotBottom - priceBottom;
+  return span > 0 ? std::max(0.0, (double)(plotBottom - y) * maxVolume / span) : 0.0;
+}
+
+void CTickzstUnit::DrawAxisMarks(CDC* dc, int i, int x, int y) {
+  const int w = RectWidth(rect);
+  CFont* f = g_DrawKit.SelectFont(dc, 1);
+  int isPrice = 0;
+  const double v = ValueAtY(y, &isPrice);
   char text[32];
-  std::snprintf(text, sizeof text, decimals == 3 ? "%9.3f" : decimals < 2 ? "%9.0f" : "%9.2f", price);
+  std::snprintf(text, sizeof text, !isPrice || decimals < 2 ? "%9.0f" : decimals == 3 ? "%9.3f" : "%9.2f", v);
   RECT box;
-  SetRect(&box, 0, y - 8, plotLeft, y + 8);
+  SetRect(&box, plotRight + 1, y - 8, w - 1, y + 8);
   g_DrawKit.DrawTitleBox(dc, box, text);
-  if (p.trade >= 0 && cursorIndex > 0) {
+  // The time of the trade under x: not for the first shown point, and online only once the day has come.
+  if (i > 0 && i < (int)shown.size() && shown[(size_t)i].trade >= 0 && (!g_Online || answered)) {
+    const tick_chart_point& p = shown[(size_t)i];
     std::snprintf(text, sizeof text, "%02d:%02d", p.minute / 60, p.minute % 60);
     SetRect(&box, x - 22, plotBottom + 1, x + 22, plotBottom + 17);
     g_DrawKit.DrawTitleBox(dc, box, text);
   }
-  cursorDrawn = 1;
+  g_DrawKit.RestoreFont(dc, f);
 }
 
 void CTickzstUnit::DrawChart(CDC* dc) {

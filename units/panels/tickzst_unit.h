@@ -101,7 +101,16 @@ public:
   // Window.
   int firstShown = 0, perWindow = kTickChartAll, followNewest = 1;
   int hostFlag = 0;
-  int dragging = 0, dragStartX = 0, dragX = 0;
+  int dragging = 0, dragStartX = 0, dragX = 0, dragStartY = 0, dragY = 0;
+  // The mouse over the plot: its time and value are marked on the axis
+  // strips (-1: the mouse is not over the plot), and the cross-hair it moves
+  // has its horizontal line at the mouse (-1: at the trade's price, as the
+  // keys put it).
+  int markX = -1, markY = -1, cursorAtY = -1;
+  int lastMouseX = -1, lastMouseY = -1;
+  // The value at a height of the plot: a price in the price area (isPrice 1),
+  // a volume below it.
+  double ValueAtY(int y, int* isPrice) const;
   // The chart as last drawn, without its cross-hair: a cursor move copies it
   // back and draws the cross-hair over it in XOR instead of drawing the chart again.
   CBitmap chartCache;
@@ -134,6 +143,8 @@ private:
   void DrawAxes(CDC* dc);
   void DrawLines(CDC* dc);
   void DrawCursorMarks(CDC* dc);
+  // The time of shown point i (at x) and the value at y in boxes on the time and right strips.
+  void DrawAxisMarks(CDC* dc, int i, int x, int y);
   void OnKey(WPARAM key);
   double PrevCloseOf(int date) const;
   int IsFutures() const;

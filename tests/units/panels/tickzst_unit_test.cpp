@@ -213,6 +213,19 @@ TEST_F(TickzstUnitTest, TradesOfNoVolumeScaleAsOneLot) {
   CUnitPaintScope scope(&mem.dc);
   u->ProcessMsg(WM_PAINT, 0, 0);   // draws with a finite scale
   EXPECT_GT(u->VolumeToY(0), u->VolumeToY(1));
+  // The volume strip (below the lowest price's label) writes no grid values (each would read 0).
+  const COLORREF bg = mem.at(1, u->plotBottom - 2);
+  for (int y = u->priceBottom + 9; y < u->plotBottom; ++y)
+    for (int x = 0; x < u->plotLeft - 1; ++x) ASSERT_EQ(mem.at(x, y), bg) << x << "," << y;
+  // A day with volume writes them.
+  auto v = Chart({{570, 800, 500}, {571, 801, 900}});
+  kvtest::MemDC mem2(600, 400, RGB(0, 0, 0));
+  CUnitPaintScope scope2(&mem2.dc);
+  v->ProcessMsg(WM_PAINT, 0, 0);
+  int lit = 0;
+  for (int y = v->priceBottom + 9; y < v->plotBottom; ++y)
+    for (int x = 0; x < v->plotLeft - 1; ++x) lit += mem2.at(x, y) != bg;
+  EXPECT_GT(lit, 0);
 }
 
 TEST_F(TickzstUnitTest, APushedQuoteAppendsATradeAndAVolumeThatWentBackGivesZero) {
@@ -306,6 +319,105 @@ TEST_F(TickzstUnitTest, TheCrossHairMovesInXorOverTheKeptPicture) {
   EXPECT_EQ(u->cursorOn, 0);
   EXPECT_EQ(mem.at(xb, u->plotBottom - 2), bar);
   EXPECT_EQ(u->chartDraws, draws);
+}
+
+// Pixels of a rectangle of the picture (x0..x1, y0..y1 inclusive).
+std::vector<COLORREF> Area(kvtest::MemDC& mem, int x0, int y0, int x1, int y1) {
+  std::vector<COLORREF> v;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) v.push_back(mem.at(x, y));
+  return v;
+}
+
+TEST_F(TickzstUnitTest, TheMouseOverThePlotMarksTheAxisStripsOverTheKeptPicture) {
+  auto u = Chart({{570, 800, 100}, {571, 810, 400}, {572, 790, 200}, {600, 805, 300}});
+  Complete(*u);
+  kvtest::MemDC mem(600, 400, RGB(1, 2, 3));
+  CUnitPaintScope scope(&mem.dc);
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  const int b = IndexOfMinute(*u, 600);
+  ASSERT_GE(b, 1);
+  const int xb = u->XOfIndex(b), y = 100;
+  auto rightStrip = [&] { return Area(mem, u->plotRight + 2, y - 6, 598, y + 6); };
+  auto timeStrip = [&] { return Area(mem, xb - 18, u->plotBottom + 3, xb + 18, u->plotBottom + 14); };
+  const std::vector<COLORREF> right = rightStrip(), time = timeStrip();
+  const COLORREF under = mem.at(xb, u->priceBottom - 3);
+  const int draws = u->chartDraws;
+  // Without the cross-hair the mouse still marks its time and value; nothing crosses the plot.
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(xb, y));
+  EXPECT_EQ(u->cursorOn, 0);
+  EXPECT_EQ(u->markX, xb);
+  EXPECT_NE(rightStrip(), right) << "the value at the mouse on the right strip";
+  EXPECT_NE(timeStrip(), time) << "the trade's time on the time strip";
+  EXPECT_EQ(mem.at(xb, u->priceBottom - 3), under);
+  EXPECT_EQ(u->chartDraws, draws) << "the marks are drawn over the kept picture";
+  // The value at a height: the price in the price area, the volume below it.
+  int isPrice = 0;
+  EXPECT_NEAR(u->ValueAtY(u->priceMiddle, &isPrice), u->reference, 0.02);
+  EXPECT_EQ(isPrice, 1);
+  EXPECT_NEAR(u->ValueAtY(u->plotBottom, &isPrice), 0.0, 1e-9);
+  EXPECT_EQ(isPrice, 0);
+  // Off the plot the marks go and the picture is as it was.
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(u->markX, -1);
+  EXPECT_EQ(rightStrip(), right);
+  EXPECT_EQ(timeStrip(), time);
+  EXPECT_EQ(u->chartDraws, draws);
+}
+
+TEST_F(TickzstUnitTest, TheCrossHairOfTheMouseCrossesAtTheMouseAndTheKeysAtThePrice) {
+  auto u = Chart({{570, 800, 100}, {571, 810, 400}, {572, 790, 200}, {600, 805, 300}});
+  Complete(*u);
+  kvtest::MemDC mem(600, 400, RGB(1, 2, 3));
+  CUnitPaintScope scope(&mem.dc);
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  const int a = IndexOfMinute(*u, 571), b = IndexOfMinute(*u, 600);
+  const int xa = u->XOfIndex(a), xb = u->XOfIndex(b);
+  const int xTest = (xa + xb) / 2;   // clear of both vertical lines
+  const COLORREF xorWith = g_Colors[0] ^ g_Colors[9];
+  const COLORREF at120 = mem.at(xTest, 120), at150 = mem.at(xTest, 150);
+  const int draws = u->chartDraws;
+  u->ProcessMsg(WM_LBUTTONDBLCLK, 0, MAKELPARAM(xa, 120));
+  ASSERT_EQ(u->cursorOn, 1);
+  EXPECT_EQ(u->cursorY, 120);
+  EXPECT_EQ(mem.at(xTest, 120), at120 ^ xorWith);
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(xb, 150));
+  EXPECT_EQ(u->cursorIndex, b);
+  EXPECT_EQ(u->cursorY, 150);
+  EXPECT_EQ(mem.at(xTest, 120), at120) << "the line the cross-hair left is restored";
+  EXPECT_EQ(mem.at(xTest, 150), at150 ^ xorWith);
+  // A key puts the line at the trade's price.
+  u->ProcessMsg(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(u->cursorAtY, -1);
+  ASSERT_NE(u->cursorY, 150);
+  EXPECT_EQ(mem.at(xTest, 150), at150);
+  EXPECT_EQ(u->chartDraws, draws);
+}
+
+TEST_F(TickzstUnitTest, ASelectionDragIsDrawnOverTheKeptPictureAndEndsOffThePlot) {
+  auto u = Chart({{570, 800, 100}});
+  Complete(*u);
+  kvtest::MemDC mem(600, 400, RGB(1, 2, 3));
+  CUnitPaintScope scope(&mem.dc);
+  u->ProcessMsg(WM_PAINT, 0, 0);
+  const int x0 = u->XOfIndex(10), x1 = x0 + 80, y0 = 60, y1 = 200;
+  const COLORREF top = mem.at(x0 + 40, y0), side = mem.at(x1, y0 + 70);
+  const int draws = u->chartDraws;
+  u->ProcessMsg(WM_LBUTTONDOWN, 0, MAKELPARAM(x0, y0));
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(x1, y1));
+  ASSERT_EQ(u->dragging, 1);
+  EXPECT_EQ(u->chartDraws, draws) << "the selection is drawn over the kept picture";
+  const COLORREF xorWith = g_Colors[0] ^ g_Colors[9];
+  EXPECT_EQ(mem.at(x0 + 40, y0), top ^ xorWith);
+  EXPECT_EQ(mem.at(x1, y0 + 70), side ^ xorWith);
+  // Off the plot the drag ends and the chart is drawn again, without the selection.
+  u->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(u->plotRight + 20, y1));
+  EXPECT_EQ(u->dragging, 0);
+  EXPECT_EQ(u->chartDraws, draws + 1);
+  EXPECT_EQ(mem.at(x0 + 40, y0), top);
+  const int all = (int)u->shown.size();
+  u->ProcessMsg(WM_LBUTTONUP, 0, MAKELPARAM(u->plotRight + 20, y1));
+  EXPECT_EQ((int)u->shown.size(), all) << "a drag that ended does not zoom";
 }
 
 TEST_F(TickzstUnitTest, DiffVolColorColoursTheBarsByThePriceStep) {
