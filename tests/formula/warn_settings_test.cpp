@@ -297,6 +297,17 @@ TEST_F(WarnSettingsTest, TheSheetsOpenAndCloseWithTheirPages) {
     EXPECT_EQ(IDCANCEL, c.run(nullptr)) << c.title;
     EXPECT_EQ(c.title, seen);
   }
+  // OK through the sheet takes the radar page's values.
+  g_RadarOptions.upRatio = 0.2f;
+  {
+    CModalDialogHook hook([&](CDialog& d) { d.SendMessage(WM_COMMAND, IDOK, 0); });
+    EXPECT_EQ(IDOK, RunRadarSettingsSheet(nullptr));
+  }
+  EXPECT_FLOAT_EQ(0.2f, g_RadarOptions.upRatio);
+  {
+    CModalDialogHook hook([&](CDialog& d) { d.SendMessage(WM_COMMAND, IDOK, 0); });
+    EXPECT_EQ(IDOK, RunConditionSettingsSheet(nullptr));
+  }
 }
 
 TEST_F(WarnSettingsTest, PriceVolDialogRefusesEmptyNewConditionsAndShowsThePercent) {
