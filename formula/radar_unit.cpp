@@ -11,6 +11,7 @@
 #include "common/state/look_settings.h"
 #include "common/state/main_window.h"
 #include "common/view_switch.h"
+#include "data/block_edit.h"
 #include "data/stock_table.h"
 #include "formula/warn_engine.h"
 #include "pages/page_services.h"
@@ -154,7 +155,9 @@ void CRadarUnit::Draw(CDC* dc) {
         const COLORREF rowColour = SchemeColor(dir == 0 ? 3 : dir == 1 ? 6 : 5);
         g_DrawKit.TextOutF(nullptr, dc, 2, top, SchemeColor(9), "%02d:%02d", e.time.wHour, e.time.wMinute);
         const std::string name = GbkToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name)));
-        g_DrawKit.TextOutFitF(nullptr, dc, w / 6 + 10, top, g_ColorsExt[8], "%s", name.c_str());
+        // The name in the colour of the first colour-marked user list that
+        // holds the security (the favourites among them), else the grid's.
+        g_DrawKit.TextOutFitF(nullptr, dc, w / 6 + 10, top, GetBlockColorOf(s, g_ColorsExt[8], -1), "%s", name.c_str());
         const int dec = GetPriceDecimals(s) == 3 ? 3 : 2;
         g_DrawKit.DrawPrice(nullptr, dc, 3 * w / 6 + 8, top, e.price, g_StockTable->GetPrevClose(s), dec, w / 6, 0);
         g_DrawKit.TextOutF(nullptr, dc, 4 * w / 6 + 10, top, rowColour, "%s", RadarSignalText(e.kind).c_str());
@@ -170,8 +173,13 @@ void CRadarUnit::Draw(CDC* dc) {
             DrawLine(dc, 2, top + 15, w - 2, top + 15);
             dc->SelectObject(op);
           } else {
-            RECT r{2, top, w - 2, top + 14};
-            dc->InvertRect(&r);
+            // The row's band XORed with the highlight against the grid's
+            // background: the background turns into the highlight colour,
+            // and drawing it twice gives the row back.
+            CBrush mark(g_Colors[10] ^ g_ColorsExt[0]);
+            CBrush* ob = dc->SelectObject(&mark);
+            dc->PatBlt(2, top, w - 4, 14, PATINVERT);
+            dc->SelectObject(ob);
           }
           dc->SetROP2(oldRop);
         }

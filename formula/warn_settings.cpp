@@ -1125,18 +1125,19 @@ LRESULT CFormulaWarnDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 // ---- the sheets -----------------------------------------------------------------------------------
 
 int RunRadarSettingsSheet(CWnd* parent) {
-  CWarnSheet sheet("市场雷达设置", parent);
+  // The pages outlive the sheet: its destructor takes them out of its window.
   COtherWarnPage options;
   CWarnInfoPage scope;
+  CWarnSheet sheet("市场雷达设置", parent);
   sheet.AddPage(&options);
   sheet.AddPage(&scope);
   return (int)sheet.DoModal();
 }
 
 int RunConditionSettingsSheet(CWnd* parent) {
-  CWarnSheet sheet("条件预警设置", parent);
   CAbsWarnPage stocks(0), formulas(1);
   COtherWarn2Page options;
+  CWarnSheet sheet("条件预警设置", parent);
   sheet.AddPage(&stocks);
   sheet.AddPage(&formulas);
   sheet.AddPage(&options);

@@ -15,6 +15,7 @@
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/gui/dialog.h"
 #include "tests/data/stock_table_fixture.h"
 
 namespace {
@@ -277,6 +278,36 @@ TEST_F(WarnSettingsTest, RadarPageDefaultsButtonAndOk) {
   EXPECT_TRUE(page.GetDlgItem(1806)->IsWindowEnabled());
   page.SendMessage(WM_COMMAND, 1604, 0);   // 测试 without a file
   EXPECT_EQ(boxes.back(), "请选择声音文件!");
+}
+
+// The two sheets of the frame open with their titles and close on Cancel:
+// the pages outlive the sheet that takes them out of its window.
+TEST_F(WarnSettingsTest, TheSheetsOpenAndCloseWithTheirPages) {
+  struct Case {
+    int (*run)(CWnd*);
+    const char* title;
+  };
+  const Case cases[] = {{RunRadarSettingsSheet, "市场雷达设置"}, {RunConditionSettingsSheet, "条件预警设置"}};
+  for (const Case& c : cases) {
+    std::string seen;
+    CModalDialogHook hook([&](CDialog& d) {
+      seen = d.windowTitle().toStdString();
+      d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, c.run(nullptr)) << c.title;
+    EXPECT_EQ(c.title, seen);
+  }
+  // OK through the sheet takes the radar page's values.
+  g_RadarOptions.upRatio = 0.2f;
+  {
+    CModalDialogHook hook([&](CDialog& d) { d.SendMessage(WM_COMMAND, IDOK, 0); });
+    EXPECT_EQ(IDOK, RunRadarSettingsSheet(nullptr));
+  }
+  EXPECT_FLOAT_EQ(0.2f, g_RadarOptions.upRatio);
+  {
+    CModalDialogHook hook([&](CDialog& d) { d.SendMessage(WM_COMMAND, IDOK, 0); });
+    EXPECT_EQ(IDOK, RunConditionSettingsSheet(nullptr));
+  }
 }
 
 TEST_F(WarnSettingsTest, PriceVolDialogRefusesEmptyNewConditionsAndShowsThePercent) {

@@ -17,6 +17,7 @@
 #include "common/state/look_settings.h"
 #include "pages/com_view2.h"
 #include "platform/core/win_types.h"
+#include "platform/gui/dialog.h"
 #include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
 
@@ -102,6 +103,20 @@ TEST_F(RoadRadarTest, TheRadarFillsFromTheSimulatedDay) {
   Click(Page(), QPoint(r.left + 30, r.top + CRadarUnit::kListTop + 2 + row * CRadarUnit::kRowStep));
   ASSERT_TRUE(WaitFor([&] { return Radar() && Radar()->GetCurrentStock() >= 0; }));
   EXPECT_EQ("600004", CodeOf(Radar()->GetCurrentStock()));
+  // The radar icon at the top right opens the radar settings sheet.
+  std::string sheet;
+  OnNextDialog([&](CDialog& d) {
+    sheet = d.windowTitle().toStdString();
+    d.EndDialog(IDCANCEL);
+  });
+  Click(Page(), QPoint(r.left + Radar()->iconX + 6, r.top + 10));
+  ASSERT_TRUE(WaitFor([&] { return !sheet.empty(); })) << "the icon opened no sheet";
+  EXPECT_EQ("市场雷达设置", sheet);
+  // A double click on a row opens its security.
+  const std::string before = ActiveCode();
+  DoubleClick(Page(), QPoint(r.left + 30, r.top + CRadarUnit::kListTop + 2 + row * CRadarUnit::kRowStep));
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "600004"; }))
+      << "the double click opened " << ActiveCode() << " (kind " << ActiveKind() << "), before " << before;
 }
 
 }  // namespace
