@@ -195,6 +195,22 @@ TEST(XmlPage, RefusesBadFiles) {
   }
 }
 
+// The reason of a file that is not well formed is the user's text with its line.
+TEST(XmlPage, AMalformedFileGivesItsReasonAndLine) {
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {"<page title=\"t\">\n<column field=\"code\"/>\n<row code=\"600000\">\n</page>\n", "XML格式错误 (第4行)"},
+      {"<page title=\"t\">\n<column field=\"code\"/>\n", "XML格式错误: 文件不完整 (第3行)"},
+  };
+  for (const Case& c : cases) {
+    xml_page page;
+    std::string error;
+    EXPECT_FALSE(ParseXmlPage(c.text, &page, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 void PumpXmlPosted() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
