@@ -8,8 +8,12 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include "common/globals.h"
 #include "controls/switch_ex.h"
+#include "controls/select_block_dlg.h"
+#include "data/block.h"
 #include "grid/hqgrid_view.h"
 #include "grid/xml_pages.h"
 #include "shell/outside_modules.h"
@@ -113,6 +117,43 @@ TEST_F(RoadGridXmlTest, AnOrderItemAsksForTheTradingLoginFirst) {
   EXPECT_EQ(boxes.back(), "苇航交易系统尚未登录!不能使用此功能");
   EXPECT_EQ(2, Page()->CurrentRow());
   EXPECT_EQ(2, ActiveGrid()->PageMode()) << "the page stays";
+}
+
+// Ctrl+Z (加入到板块股) on an XML page offers the page's row to the sector
+// chooser, not the row of the quote table under the page; the chosen list
+// (自选股) gets it.
+TEST_F(RoadGridXmlTest, CtrlZPutsThePagesRowIntoTheChosenList) {
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  ASSERT_TRUE(WaitFor([&] { return FocusWidget() == Page(); })) << "the page has not the keyboard";
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  ASSERT_TRUE(WaitFor([&] { return Page()->CurrentRow() == 2; }));
+  const int row = ActiveGrid()->GetCurrentStock();
+  ASSERT_GE(row, 0);
+  const int under = ActiveGrid()->Grid()->GetCurStock();
+  ASSERT_NE(row, under) << "the table under the page shows the same security";
+  std::string offered;
+  bool chose = false;
+  OnNextDialog([&](CDialog& d) {
+    auto* chooser = dynamic_cast<CSelectBlockDlg*>(&d);
+    if (!chooser) return;
+    offered = chooser->code;
+    chose = true;
+    chooser->SelectRow(0);   // 自选股
+    Key(Qt::Key_Return);
+  });
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return chose; })) << "Ctrl+Z opened no sector chooser";
+  EXPECT_EQ(offered, CodeOf(row)) << "the chooser was offered " << offered << ", the table's row is " << CodeOf(under);
+  auto favourites = [] {
+    std::vector<std::int16_t> out(kMaxListStocks);
+    out.resize((std::size_t)std::max(0, ReadBlockFile(0, out.data())));
+    return out;
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::int16_t> f = favourites();
+    return std::find(f.begin(), f.end(), (std::int16_t)row) != f.end();
+  })) << "自选股 did not get the page's row " << CodeOf(row);
 }
 
 // A page file of the cache that is not well formed: the page shows why, the
