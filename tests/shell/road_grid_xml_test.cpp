@@ -14,6 +14,7 @@
 #include "controls/switch_ex.h"
 #include "controls/select_block_dlg.h"
 #include "data/block.h"
+#include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "grid/xml_pages.h"
 #include "shell/outside_modules.h"
@@ -101,6 +102,26 @@ TEST_F(RoadGridXmlTest, ARowsMenuHasTheOrderItemsAndRelatedInfoOpensItsSecurity)
 
   ASSERT_TRUE(WaitFor([&] { return !opened.empty(); })) << "相关资讯 opened nothing";
   EXPECT_EQ(opened, kDeepQuery + code) << "the address of the row's security";
+}
+
+// The quote table's own menu: 相关资讯 opens the address of the current row.
+TEST_F(RoadGridXmlTest, TheTablesRelatedInfoOpensItsRowsSecurity) {
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveList().size() > 4; })) << "the grid shows no list";
+  CHqgridUnit* unit = ActiveGrid()->Grid();
+  const RECT r = unit->GetRect();
+  std::string opened;
+  g_OpenWebAddress = [&](const std::string& a) {
+    opened = a;
+    return true;
+  };
+  // The row is picked with the left button; the right one opens the menu.
+  const QPoint fourth(r.left + 200, r.top + unit->headerHeight + unit->rowHeight * 3 + unit->rowHeight / 2);
+  Click(ActiveWidget(), fourth);
+  ASSERT_TRUE(WaitFor([&] { return unit->curRow == 3; })) << "the click did not pick the fourth row";
+  Menus().ChoosePath("相关资讯");
+  Click(ActiveWidget(), fourth, Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return !opened.empty(); })) << "相关资讯 opened nothing";
+  EXPECT_EQ(opened, kDeepQuery + ActiveList()[3]) << "the address of the fourth row's security";
 }
 
 int NotLoggedIn(int, int, int) { return 0; }
