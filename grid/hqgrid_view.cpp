@@ -100,7 +100,7 @@ int CHqgridView::PrintPages(CPrintJob* job) {
 }
 
 void CHqgridView::OnMarkCommand(UINT cmd) {
-  const int stock = m_grid->GetCurStock();
+  const int stock = GetCurrentStock();   // an XML page's row while one shows
   security_record* s = stock >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
   if (!s) return;
   if (cmd == 33751) {
@@ -121,14 +121,14 @@ int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
   const UINT id = ui->m_nID;
   CHqgridUnit& g = *m_grid;
   if (id >= 33752 && id <= 33761) {
-    const int stock = g.GetCurStock();
+    const int stock = GetCurrentStock();
     const security_record* s = stock >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
     ui->Enable(s != nullptr);
     ui->SetCheck(s && s->mark == id - 33751 ? 1 : 0);
     return 1;
   }
   if (id == 33751) {
-    ui->Enable(g.GetCurStock() >= 0);
+    ui->Enable(GetCurrentStock() >= 0);
     return 1;
   }
   if (id >= 33744 && id <= 33748) {
@@ -171,7 +171,7 @@ int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
     return 1;
   }
   if (id >= 32792 && id <= 32798 && m_pageMode == 2) {
-    ui->Enable(id != 32793 && m_xmlPage ? TRUE : FALSE);
+    ui->Enable(id != 32793 && id != 32798 && m_xmlPage ? TRUE : FALSE);
     return 1;
   }
   if (id >= 32792 && id <= 32798) {
@@ -551,6 +551,9 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_xmlPage && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT ||
                           wParam == VK_HOME || wParam == VK_END || wParam == VK_RETURN))
           m_xmlPage->SendMessage(message, wParam, lParam);
+        // Ctrl+Z / Ctrl+Shift+Z as in the table, on the page's row.
+        else if (wParam == 'Z' && GetKeyState(VK_CONTROL) < 0)
+          OnXmlSectorCommand(GetKeyState(VK_SHIFT) < 0 ? 32797 : 32795);
         return 0;
       }
       m_grid->ProcessMsg(message, wParam, lParam);
@@ -620,6 +623,10 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         int market = 0;
         std::string code;
         if (m_xmlPage && m_xmlPage->GetCurrentSecurity(&market, &code)) OpenSecurity(code.c_str(), (std::int16_t)market, 0);
+        return 0;
+      }
+      if (cmd >= 32793 && cmd <= 32798 && m_pageMode == 2) {   // the page's row, not the table's under it
+        OnXmlSectorCommand(cmd);
         return 0;
       }
       if (cmd >= 7101 && cmd <= 7200) {

@@ -103,6 +103,9 @@ public:
   bool ShowXmlPage(UINT command);
   // The XML page's context menu at the cursor (打开 and the order items).
   void ShowXmlPageMenu();
+  // The sector commands of an XML page (32795 to 32798) on the page's current
+  // security; the page is no sector, so 32798 does nothing there.
+  void OnXmlSectorCommand(UINT command);
   // The quotes of the XML page's rows from the first one shown (at most 80),
   // asked of the quote server; their answer stored and the page repainted.
   void RequestXmlQuotes();

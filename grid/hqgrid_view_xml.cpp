@@ -18,6 +18,7 @@
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/quote_decoders.h"
+#include "pages/page_services.h"
 #include "platform/gui/common_ctrls.h"
 
 bool CHqgridView::ShowXmlPage(UINT cmd) {
@@ -94,6 +95,25 @@ void CHqgridView::ShowXmlPageMenu() {
   // The order items are the main window's commands.
   if (cmd && IsGridOrderCommand(cmd) && mainWnd) ::PostMessage(mainWnd, WM_COMMAND, cmd, 0);
   else if (cmd) PostMessage(WM_COMMAND, cmd, 0);
+}
+
+void CHqgridView::OnXmlSectorCommand(UINT command) {
+  const int stock = GetCurrentStock();
+  if (stock < 0) return;
+  page_services& ps = PageServices();
+  switch (command) {
+    case 32795:
+      if (ps.showSelectBlockDlg) ps.showSelectBlockDlg(stock, 1);
+      break;
+    case 32796:
+      if (ps.addToFavourites) ps.addToFavourites(stock, 1);
+      break;
+    case 32797:
+      if (ps.showStockBlocksDlg) ps.showStockBlocksDlg(stock, 1);
+      break;
+    default: break;
+  }
+  if (m_xmlPage) m_xmlPage->Refresh();
 }
 
 void CHqgridView::RequestXmlQuotes() {

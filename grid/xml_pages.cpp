@@ -87,7 +87,9 @@ struct xml_bounded_reader {
         return true;
       }
     }
-    if (r.hasError()) fault = "XML格式错误: " + r.errorString().toStdString();
+    // The reason in the user's words (the reader's own text is English); the line follows.
+    if (r.hasError())
+      fault = r.error() == QXmlStreamReader::PrematureEndOfDocumentError ? "XML格式错误: 文件不完整" : "XML格式错误";
     return false;
   }
 };

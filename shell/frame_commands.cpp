@@ -604,7 +604,10 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Later(33621, 33622, "", "the research-report addresses");
   t.Later(5326, "", "the user-centre address");
-  t.Later(5402, "", "the deep-query address");
+  // 相关资讯 of the list and chart menus: the deep-query address filled for the current security, in the
+  // desktop browser (the program's own web view is not built; the 深度查询 window follows chart pages only).
+  t.Add(5402, "", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), g_WebDeepQueryUrl, 0); },
+        When([] { return !g_WebDeepQueryUrl.empty(); })).missing = "the deep-query address (connect.cfg [URL] DeepQueryURL)";
   t.Add(9280, "访问网站", [](CMainFrame& f, UINT) { OpenWebWithScheme(f, CfgString("Other", "CorpWeb")); },
         When([] { return !CfgString("Other", "CorpWeb").empty(); }));
   t.Add(9282, "用户论坛", [](CMainFrame& f, UINT) { OpenWebWithScheme(f, CfgString("Other", "ForumHost")); },

@@ -17,6 +17,7 @@
 #include "grid/hqgrid_view.h"
 #include "grid/xml_pages.h"
 #include "net/group_config.h"
+#include "pages/page_services.h"
 #include "platform/core/file_util.h"
 #include "platform/core/menu.h"
 #include "platform/gui/ui_dispatcher.h"
@@ -195,6 +196,22 @@ TEST(XmlPage, RefusesBadFiles) {
   }
 }
 
+// The reason of a file that is not well formed is the user's text with its line.
+TEST(XmlPage, AMalformedFileGivesItsReasonAndLine) {
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {"<page title=\"t\">\n<column field=\"code\"/>\n<row code=\"600000\">\n</page>\n", "XML格式错误 (第4行)"},
+      {"<page title=\"t\">\n<column field=\"code\"/>\n", "XML格式错误: 文件不完整 (第3行)"},
+  };
+  for (const Case& c : cases) {
+    xml_page page;
+    std::string error;
+    EXPECT_FALSE(ParseXmlPage(c.text, &page, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 void PumpXmlPosted() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
@@ -282,6 +299,46 @@ TEST_F(XmlPagesView, AGroupCommandShowsItsFirstPage) {
   view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(view->PageMode(), 0);
   EXPECT_EQ(view->ComputeLayout(900, 400).grid.top, 19);
+}
+
+// The sector and mark commands of an XML page (menus, Alt+Z, Alt+D, Ctrl+Q)
+// take the page's row, not the row of the quote table under the page; the
+// page is no sector, so 从当前板块中删除 is greyed and removes nothing.
+TEST_F(XmlPagesView, SectorAndMarkCommandsTakeThePagesRow) {
+  WritePage("tend_std_zljk.xml", kXmlPageText);
+  Open();
+  view->SendMessage(WM_COMMAND, kXmlGroupCommand + 0, 0);
+  view->XmlPage()->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  const int row = g_StockTable->FindIndex("600000", 1);
+  ASSERT_GE(row, 0);
+  ASSERT_NE(view->Grid()->GetCurStock(), row) << "the table under the page must show another security";
+  ASSERT_EQ(view->GetCurrentStock(), row);
+  std::vector<std::pair<std::string, int>> calls;
+  PageServices().addToFavourites = [&](int s, int) { calls.push_back({"fav", s}); };
+  PageServices().showSelectBlockDlg = [&](int s, int) { calls.push_back({"choose", s}); };
+  PageServices().showStockBlocksDlg = [&](int s, int) { calls.push_back({"blocks", s}); };
+  for (UINT cmd : {32796u, 32795u, 32797u, 32798u}) view->SendMessage(WM_COMMAND, cmd, 0);
+  PageServices() = page_services{};
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{"fav", row}, {"choose", row}, {"blocks", row}}));
+  struct probe : CCmdUI {
+    void Enable(BOOL on) override { enabled = on; }
+    BOOL enabled = TRUE;
+  };
+  for (UINT id : {32792u, 32796u, 32798u}) {
+    probe ui;
+    ui.m_nID = id;
+    view->OnUpdateCommand(&ui);
+    EXPECT_EQ(ui.enabled, id != 32798 ? TRUE : FALSE) << id;
+  }
+  security_record* s = g_StockTable->GetStockByIndex(row);
+  const int before = s->mark;
+  view->SendMessage(WM_COMMAND, 33753, 0);   // 标记②
+  EXPECT_EQ(s->mark, 2);
+  const security_record* under = g_StockTable->GetStockByIndex(view->Grid()->GetCurStock());
+  EXPECT_NE(under->mark, 2) << "the table's row was marked";
+  view->SendMessage(WM_COMMAND, 33751, 0);
+  EXPECT_EQ(s->mark, 0);
+  s->mark = (std::uint8_t)before;
 }
 
 TEST_F(XmlPagesView, AMissingPageIsFetchedAndABadOneRefused) {

@@ -112,6 +112,7 @@ QImage HotSectorReportPage(int width, int height, int kind, int interval, int by
 QImage IntervalReportPage(int width, int height, int kind);
 QImage ChartIntervalStatPage(int width, int height);
 QImage XmlGridPage(int width, int height);
+QImage XmlGridBadFilePage(int width, int height);
 
 namespace {
 
@@ -1194,6 +1195,8 @@ const std::vector<snap_page>& SnapPages() {
        ChartIntervalStatPage},
       {"grid-xml-page", "行情报价: the XML page 主力监控 of the 主力动向 tab, its rows with their quotes",
        XmlGridPage},
+      {"grid-xml-bad-file", "行情报价: an XML page whose cached file is not well formed, its reason and line in the page",
+       XmlGridBadFilePage},
       {"systest", "交易系统测试: the moving-average system over six securities, the figures of each and their average",
        [](int, int) { return SysTestPage(0); }},
       {"systest-search", "交易系统测试: the best-parameter search, each security's best and the best over all",
