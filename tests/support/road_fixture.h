@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QWidget>
 #include <Qt>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,6 +42,12 @@ namespace road {
 // How long a road step may take before it counts as failed (milliseconds);
 // generous, for sanitizer builds under load. KIVW_ROAD_WAIT_MS changes it.
 int StepLimitMs();
+
+// The monotonic clock in milliseconds, the program's clock for its timers.
+inline std::uint64_t SteadyMs() {
+  using namespace std::chrono;
+  return (std::uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 class RoadTest : public ::testing::Test {
 protected:
