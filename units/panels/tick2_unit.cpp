@@ -142,6 +142,18 @@ void CTick2Unit::BuildRowMarks() {
 }
 
 void CTick2Unit::OnAnswer(int sub) {
+  TakeAnswer(sub);
+  // A Page Up at the top that met the poll's request out asks for the older page now.
+  if (olderWanted && !pending) {
+    olderWanted = 0;
+    if (sub != 1 && g_Online && !exhausted) {
+      pending = 1;
+      if (!Send(1)) pending = 0;
+    }
+  }
+}
+
+void CTick2Unit::TakeAnswer(int sub) {
   if (sub == 3) {
     pending = 0;
     int value = 0;
@@ -202,9 +214,13 @@ void CTick2Unit::PageUp() {
   if (firstShown > 0) {
     lastShown = std::max(firstShown, pageSize) - 1;
     if (lastShown < 0) lastShown = 0;
-  } else if (g_Online && !pending && !exhausted) {
-    pending = 1;
-    if (!Send(1)) pending = 0;
+  } else if (g_Online && !exhausted) {
+    if (pending) {
+      olderWanted = 1;
+    } else {
+      pending = 1;
+      if (!Send(1)) pending = 0;
+    }
   }
   Paint();
 }
@@ -249,7 +265,7 @@ LRESULT CTick2Unit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     CUnit::ProcessMsg(message, wParam, lParam);
     std::memset(m_code, 0, sizeof m_code);
     m_market = -1;
-    answered = pending = exhausted = 0;
+    answered = pending = exhausted = olderWanted = 0;
     nextSequence = latestSequence = 0;
     buffer.clear();
     sameSecond.clear();

@@ -47,6 +47,7 @@ public:
   int answered = 0;
   int pending = 0;
   int exhausted = 0;
+  int olderWanted = 0;   // Page Up at the top while another request was out
   std::uint32_t nextSequence = 0;
   std::uint32_t latestSequence = 0;
   quote_record quote{};
@@ -66,6 +67,7 @@ private:
   void Paint();
   int Send(int sub);
   void OnAnswer(int sub);
+  void TakeAnswer(int sub);
   void OnTimer();
   void PageUp();
   void PageDown();

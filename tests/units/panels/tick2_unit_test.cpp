@@ -204,6 +204,29 @@ TEST_F(Tick2UnitTest, PageUpAtTheTopMergesAnOlderPageInFront) {
   EXPECT_EQ(1, u->exhausted);
 }
 
+// The poll's request is out every second: a page up at the top that meets it
+// is kept and asks for the older page when the poll's answer is in.
+TEST_F(Tick2UnitTest, PageUpAtTheTopDuringThePollAsksWhenThePollIsAnswered) {
+  auto u = List(Trades(30, 7, 36000), TICK_SMALL, 240, 10 * 18 + 2, 500);
+  kvtest::MemDC mem(240, 10 * 18 + 2, RGB(0, 0, 0));
+  Draw(*u, mem);
+  for (int i = 0; i < 2; ++i) {
+    u->ProcessMsg(WM_KEYDOWN, VK_UP, 0);
+    Draw(*u, mem);
+  }
+  ASSERT_EQ(0, u->firstShown);
+  u->ProcessMsg(WM_TIMER, 4370, 0);
+  ASSERT_EQ(1, u->pending);
+  const int sent = u->requestsSent;
+  u->ProcessMsg(WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(sent, u->requestsSent) << "one request at a time";
+  SetAnswer(Latest(Sec(), 500));
+  u->ProcessMsg(UM_HQ_ANSWER, 3, 0);
+  EXPECT_EQ(sent + 1, u->requestsSent) << "the Page Up was lost";
+  EXPECT_EQ(1, u->lastSub) << "an older page";
+  EXPECT_EQ(1, u->pending);
+}
+
 TEST_F(Tick2UnitTest, ThePollAsksForTheLatestPositionThenForNewerTrades) {
   auto u = List(Trades(5), TICK_SMALL, 240, 10 * 18 + 2, 5);
   u->ProcessMsg(WM_TIMER, 4370, 0);
