@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/bar_record.h"
 #include "grid/report_grid.h"
 
 // The hot-sector kind the report starts with (user.ini [Other] CurBlockFlag).
@@ -39,6 +40,11 @@ struct hot_member_values {
 void ComputeHotSectorResult(const hot_member_values* members, int n, int memberCount, hot_sector_result* out);
 // R4 of every row with data: its amount's share of the amounts of all rows with data.
 void ComputeHotMarketShares(std::vector<hot_sector_result>* results);
+// A member's volume (hands), amount and change ratio over start..end from
+// its day bars (oldest first; bars after the end date are ignored): the
+// change against the last close before the interval (the first bar of a
+// security listed inside it); all 0 without a bar in the interval.
+void ComputeHotIntervalValues(const bar_record* bars, int n, int start, int end, hot_member_values* v);
 // The kind's name ("所有板块" .. "证监会行业板块"); kind outside 0..6 as 0.
 const char* HotSectorKindName(int kind);
 
@@ -97,6 +103,9 @@ private:
   float SortKey(int rowIndex) const;
   int Members(int id, std::int16_t* out) const;
   bool IntervalValues(int stockNumber, hot_member_values* v);
+  // The interval figures of every member of the rows, read on the workers
+  // into the cache; 0 when the user cancelled.
+  int ReadIntervalValues(Calculation& scope);
   std::vector<int> ReadCalendar() const;
 
   int m_kind = 0;

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "common/calc_engine.h"
 #include "common/globals.h"
 #include "data/records.h"
 #include "data/stock_table.h"
+#include "grid/history_report.h"
+#include "grid/report_day_bars_run.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
 
@@ -89,6 +94,7 @@ protected:
   }
   void TearDown() override {
     report.reset();
+    SetReportDayBarsWorkers(0);
     g_IntervalStart = g_IntervalEnd = 0;
     SetMessageBoxBackend(nullptr);
   }
@@ -137,6 +143,48 @@ TEST_F(IntervalReportTest, TheIntervalSnapsToTradingDaysAndNeedsACalendar) {
   EXPECT_EQ(monday, g_IntervalStart);
   EXPECT_GT(report->MarketAmount(1), 0.0);
   EXPECT_EQ(kIntervalNoValue, report->MarketAmount(0)) << "no Shenzhen index in the fixture";
+}
+
+TEST_F(IntervalReportTest, TheWorkersGiveWhatOneThreadGivesFromTheDayFiles) {
+  ASSERT_NE(nullptr, g_CalcInterface) << "the workers need the engine";
+  const std::vector<std::int16_t>& scope = market.Scope();
+  SetReportDayBarsWorkers(1);
+  report->Recalculate();
+  std::vector<interval_record> single;
+  for (std::int16_t no : scope) {
+    ASSERT_NE(nullptr, report->Record(no)) << no;
+    single.push_back(*report->Record(no));
+  }
+  SetReportDayBarsWorkers(3);
+  report->Recalculate();
+  for (std::size_t i = 0; i < scope.size(); ++i) {
+    const interval_record* r = report->Record(scope[i]);
+    ASSERT_NE(nullptr, r);
+    for (int k = 0; k < 11; ++k) {
+      EXPECT_EQ(single[i].item[k].value, r->item[k].value) << "row " << i << " item " << k;
+      EXPECT_EQ(single[i].item[k].second, r->item[k].second) << "row " << i << " item " << k;
+      EXPECT_EQ(single[i].item[k].format, r->item[k].format) << "row " << i << " item " << k;
+    }
+  }
+  // A row holds the figures of the security's own day file as the table reads it.
+  for (int i : {0, 7, 150, 299}) {
+    security_record* s = g_StockTable->GetStockByIndex(scope[(std::size_t)i]);
+    const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
+    std::vector<bar_record> bars((std::size_t)n + 1);
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q);
+    int flag = 0;
+    const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
+    if (got > 0 && g_HisViewAdjust) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
+    interval_record expected;
+    ComputeIntervalRecord(bars.data(), got, report->StartDate(), report->EndDate(), s, report->MarketAmount(s->market),
+                          &expected);
+    const interval_record* r = report->Record(scope[(std::size_t)i]);
+    for (int k = 0; k < 11; ++k) {
+      EXPECT_DOUBLE_EQ(expected.item[k].value, r->item[k].value) << i << " item " << k;
+      EXPECT_DOUBLE_EQ(expected.item[k].second, r->item[k].second) << i << " item " << k;
+    }
+  }
 }
 
 TEST(IntervalDates, CalendarDaysCrossMonthsAndYears) {
