@@ -31,6 +31,7 @@
 #include "platform/gui/window.h"
 
 int g_HotSectorKind = 0;
+std::function<int(CWnd*)> g_HotSectorLocalDataCheck;
 
 namespace {
 
@@ -208,6 +209,7 @@ int CHotSectorReport::SetDate(int start, int end) {
     m_start = m_end = g_ListDate;
     return SetKind(m_kind);
   }
+  if (g_HotSectorLocalDataCheck && !g_HotSectorLocalDataCheck(owner)) return 0;
   const std::vector<int> cal = ReadCalendar();
   if (cal.empty()) return 0;
   auto it = std::lower_bound(cal.begin(), cal.end(), start);

@@ -7,6 +7,7 @@
 // The grid's rows are row indexes into the sector table. UI thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 
 // The hot-sector kind the report starts with (user.ini [Other] CurBlockFlag).
 extern int g_HotSectorKind;
+
+// Asked before the sectors are ranked over a past day or interval whether
+// the local day data may be used (1 go on, 0 the user declined; set by the
+// shell: the after-hours download is offered when they are behind).
+extern std::function<int(class CWnd* owner)> g_HotSectorLocalDataCheck;
 
 constexpr int kHotSectorMaxRows = 686;
 
@@ -62,9 +68,10 @@ public:
   int SetKind(int kind);
   int BuildRows();
   // start, end YYYYMMDD: a start on or after today's date is today mode;
-  // otherwise the start snaps to the first trading day on or after it and an
-  // end before it becomes the start. 0 when there is no local calendar (the
-  // dates stay and nothing is recalculated), else the build count.
+  // otherwise the local data check is asked first (0 when declined) and the
+  // start snaps to the first trading day on or after it and an end before it
+  // becomes the start. 0 when there is no local calendar (the dates stay and
+  // nothing is recalculated), else the build count.
   int SetDate(int start, int end);
   // Computes every row's results (message 4077..4079 or 0).
   void Calculate(int message);

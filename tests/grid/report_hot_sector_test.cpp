@@ -150,6 +150,7 @@ protected:
   void TearDown() override {
     report.reset();
     SetReportDayBarsWorkers(0);
+    g_HotSectorLocalDataCheck = nullptr;
     SetMessageBoxBackend(nullptr);
   }
   int RowOf(int sectorId) const {
@@ -220,6 +221,28 @@ TEST_F(HotSectorReportTest, DatesSnapToTheCalendarAndAnEarlyEndBecomesTheStart) 
   EXPECT_EQ(d[0], report->StartDate()) << "before the first bar: the first bar's date";
   report->SetDate(g_ListDate, g_ListDate);
   EXPECT_TRUE(report->TodayMode());
+}
+
+TEST_F(HotSectorReportTest, ADeclinedLocalDataCheckKeepsTheDatesAndTodayAsksNothing) {
+  const std::vector<int>& d = market.Dates();
+  int asked = 0, answer = 0;
+  g_HotSectorLocalDataCheck = [&](CWnd*) {
+    ++asked;
+    return answer;
+  };
+  const int builds = report->BuildCount();
+  EXPECT_EQ(0, report->SetDate(d[20], d[30]));
+  EXPECT_EQ(1, asked);
+  EXPECT_TRUE(report->TodayMode()) << "declined: the dates stay";
+  EXPECT_EQ(builds, report->BuildCount()) << "nothing computed";
+  answer = 1;
+  EXPECT_GT(report->SetDate(d[20], d[30]), 0);
+  EXPECT_EQ(2, asked);
+  EXPECT_EQ(d[20], report->StartDate());
+  report->SetDate(g_ListDate, g_ListDate);
+  EXPECT_EQ(2, asked) << "today's quotes need no local data";
+  EXPECT_TRUE(report->TodayMode());
+  g_HotSectorLocalDataCheck = nullptr;
 }
 
 TEST_F(HotSectorReportTest, IntervalFiguresComeFromTheDayFiles) {
