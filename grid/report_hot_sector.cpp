@@ -249,13 +249,14 @@ void ComputeHotIntervalValues(const bar_record* bars, int got, int start, int en
 }
 
 bool CHotSectorReport::IntervalValues(int no, hot_member_values* v) {
-  if (no >= 0 && no < (int)m_cacheKey.size() && m_cacheKey[(std::size_t)no]) {
-    *v = m_cache[(std::size_t)no];
-    return true;
-  }
-  // Not read by the day-file pass: a security without local day bars.
+  // The interval's figures only: the member keeps its stock number and the rest.
   v->volume = v->amount = v->change = 0;
-  return false;
+  if (no < 0 || no >= (int)m_cacheKey.size() || !m_cacheKey[(std::size_t)no]) return false;   // no day bars read
+  const hot_member_values& c = m_cache[(std::size_t)no];
+  v->volume = c.volume;
+  v->amount = c.amount;
+  v->change = c.change;
+  return true;
 }
 
 int CHotSectorReport::ReadIntervalValues(Calculation& scope) {

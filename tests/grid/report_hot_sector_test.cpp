@@ -281,7 +281,30 @@ TEST_F(HotSectorReportTest, IntervalFiguresOnTheWorkersEqualOneThreads) {
     ComputeHotIntervalValues(bars.data(), got, d[20], d[30], &v);
     amount += v.amount;
   }
-  EXPECT_NEAR(amount, report->ResultOfRow(RowOf(500))->r[3], amount * 1e-5);
+  const hot_sector_result* r = report->ResultOfRow(RowOf(500));
+  EXPECT_NEAR(amount, r->r[3], amount * 1e-5);
+  // The leader is the member of the best change over the interval.
+  float best = -1.f;
+  int leader = -1;
+  for (int i = 0; i < 4; ++i) {
+    security_record* s = g_StockTable->GetStockByIndex(market.Scope()[(std::size_t)i]);
+    const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
+    std::vector<bar_record> bars((std::size_t)n + 1);
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q);
+    int flag = 0;
+    const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
+    if (got > 0) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
+    hot_member_values v;
+    ComputeHotIntervalValues(bars.data(), got, d[20], d[30], &v);
+    if (v.change >= best) {
+      best = v.change;
+      leader = v.change > 0.0001f ? market.Scope()[(std::size_t)i] : -1;
+    }
+  }
+  ASSERT_GE(leader, 0) << "the fixture has a riser among 0..3";
+  EXPECT_EQ((float)leader, r->r[7]);
+  EXPECT_NE("--- ", report->CellText(RowOf(500), 7));
 }
 
 }  // namespace
