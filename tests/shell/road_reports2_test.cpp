@@ -289,4 +289,20 @@ TEST_F(RoadReports2Test, TheHotSectorsOverAPastIntervalComeFromTheDayFiles) {
   EXPECT_NE(std::string::npos, hot->TitleText().find("今日:"));
 }
 
+// The keyboard spirit's .400 opens the hot sectors.
+TEST_F(RoadReports2Test, TheSpiritsCodeOpensTheHotSectors) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type(".");
+  AwaitSpirit();
+  Type("400");
+  std::vector<std::string> lines;
+  Then([&] { lines = SpiritLines(); });
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] {
+    CHisView* v = ActiveReports();
+    return v && v->Mode() == 0 && v->HotSector()->BuildCount() > 0 && !v->HotSector()->Calculating();
+  })) << ".400 opened no hot-sector report; the spirit showed " << (lines.empty() ? "nothing" : lines[0])
+      << "; the active view is " << ActiveKind();
+}
+
 }  // namespace
