@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "common/calc_engine.h"
+#include "common/code_rules.h"
+#include "data/gbbq_table.h"
+#include "data/stock_table.h"
 #include "formula/screen_data.h"
 #include "formula/screen_runner.h"
 
@@ -27,9 +30,16 @@ int RunOverDayBars(const std::int16_t* stocks, int count, const report_day_bars_
     const screen_security* s = snap.Find(stocks[i]);
     if (!s) return;
     buffer->resize((std::size_t)kReportMaxDayBars);
-    const int n = std::clamp(snap.DayBars(*s, buffer->data(), kReportMaxDayBars, options.adjust ? 1 : 0), 0,
-                             kReportMaxDayBars);
-    work(i, s->sec, buffer->data(), n);
+    bar_record* bars = buffer->data();
+    const int adjust = options.adjust ? 1 : 0;
+    int n = std::clamp(snap.DayBars(*s, bars, kReportMaxDayBars, options.end > 0 ? 0 : adjust), 0, kReportMaxDayBars);
+    if (options.end > 0) {
+      while (n > 0 && bars[n - 1].date > options.end) --n;
+      // The capital-change table was loaded with the copy; the workers only read it.
+      if (n > 0 && adjust && !IsIndexSecurity(&s->sec) && g_StockTable)
+        g_StockTable->Gbbq()->AdjustBars(&s->sec, bars, 0, n - 1, n, adjust, 4);
+    }
+    work(i, s->sec, bars, n);
   };
   const int workers = options.workers;
   if (g_CalcInterface && workers != 1) {

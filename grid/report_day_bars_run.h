@@ -13,6 +13,9 @@ struct security_record;
 
 struct report_day_bars_options {
   int adjust = 0;    // 1: bars adjusted forward for capital changes
+  // YYYYMMDD: only the bars up to this date, adjusted among themselves (a
+  // capital change after it leaves them as they traded); 0: all of them.
+  int end = 0;
   int workers = 0;   // 0: the screening default; 1: this thread only
   // Polled on the calling thread while the workers run; false cancels.
   std::function<bool(int done, int total)> poll;

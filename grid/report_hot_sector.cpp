@@ -282,6 +282,7 @@ int CHotSectorReport::ReadIntervalValues(Calculation& scope) {
   std::vector<unsigned char> reached(stocks.size(), 0);
   report_day_bars_options o;
   o.adjust = 1;
+  o.end = m_end;
   o.workers = ReportDayBarsWorkers();
   CProgressWnd* progress = scope.Progress();
   if (progress) progress->SetRange(0, (int)stocks.size(), 1);

@@ -228,6 +228,7 @@ void CIntervalReport::Compute() {
   std::vector<unsigned char> reached((std::size_t)rowCount, 0);
   report_day_bars_options o;
   o.adjust = g_HisViewAdjust ? 1 : 0;
+  o.end = m_end;
   o.workers = ReportDayBarsWorkers();
   CProgressWnd* progress = scope.Progress();
   o.poll = [progress](int done, int) {

@@ -12,7 +12,9 @@
 #include "data/stock_table.h"
 #include "grid/history_report.h"
 #include "grid/report_day_bars_run.h"
+#include "platform/core/file_util.h"
 #include "platform/core/msgbox.h"
+#include "tests/data/hist_test_util.h"
 #include "tests/formula/screen_market_fixture.h"
 
 namespace {
@@ -185,6 +187,44 @@ TEST_F(IntervalReportTest, TheWorkersGiveWhatOneThreadGivesFromTheDayFiles) {
       EXPECT_DOUBLE_EQ(expected.item[k].second, r->item[k].second) << i << " item " << k;
     }
   }
+}
+
+// Ten bonus shares per ten after the interval: the interval's prices stay as
+// they traded (the bars up to the end are adjusted among themselves only).
+TEST(IntervalCapitalChanges, AChangeAfterTheEndLeavesTheIntervalsPrices) {
+  SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
+  ScreenMarket market{60};
+  const int k = 150;   // 600000
+  const std::vector<bar_record>& raw = market.Bars(k);
+  ASSERT_GT(raw.size(), 50u);
+  const std::vector<int>& d = market.Dates();
+  const bar_record* bonus = &raw[45];
+  ASSERT_GT(bonus->date, d[40]);
+  ASSERT_TRUE(WriteFileAtomic(g_PrivatePath + "hq_cache\\gbbq",
+                              histtest::GbbqFileBytes({histtest::GbbqEvent(1, "600000", bonus->date, 1, 0, 0, 10, 0)})));
+  const int adjust = g_HisViewAdjust;
+  g_HisViewAdjust = 1;
+  g_IntervalStart = d[20];
+  g_IntervalEnd = d[40];
+  for (int workers : {1, 3}) {
+    SetReportDayBarsWorkers(workers);
+    unit_create_info info;
+    CIntervalReport report(&info);
+    report.SetDomain(-1, 6);
+    const interval_record* r = report.Record(market.Scope()[(std::size_t)k]);
+    ASSERT_NE(nullptr, r);
+    int before = 0, last = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i].date < d[20]) before = (int)i;
+      if (raw[i].date <= d[40]) last = (int)i;
+    }
+    EXPECT_NEAR(raw[(std::size_t)before].close, r->item[0].value, 0.01) << workers << ": the start price as it traded";
+    EXPECT_NEAR(raw[(std::size_t)last].close, r->item[3].value, 0.01) << workers << ": the close as it traded";
+  }
+  SetReportDayBarsWorkers(0);
+  g_HisViewAdjust = adjust;
+  g_IntervalStart = g_IntervalEnd = 0;
+  SetMessageBoxBackend(nullptr);
 }
 
 TEST(IntervalDates, CalendarDaysCrossMonthsAndYears) {
