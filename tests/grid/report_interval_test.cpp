@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "common/calc_engine.h"
 #include "common/globals.h"
@@ -13,9 +15,11 @@
 #include "grid/history_report.h"
 #include "grid/report_day_bars_run.h"
 #include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/data/hist_test_util.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -186,6 +190,24 @@ TEST_F(IntervalReportTest, TheWorkersGiveWhatOneThreadGivesFromTheDayFiles) {
       EXPECT_DOUBLE_EQ(expected.item[k].value, r->item[k].value) << i << " item " << k;
       EXPECT_DOUBLE_EQ(expected.item[k].second, r->item[k].second) << i << " item " << k;
     }
+  }
+}
+
+TEST_F(IntervalReportTest, TheExportHasTheTitleTheCaptionsAndARowPerSecurity) {
+  for (int quoting : {0, 1}) {
+    const std::string path = kvtest::TempPath("kivw_interval_report.txt").string();
+    ASSERT_EQ(1, report->ExportToFile(path.c_str(), quoting));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(GbkToUtf8(l));
+    in.close();
+    std::filesystem::remove(path);
+    ASSERT_EQ((std::size_t)report->rowCount + 2, lines.size()) << quoting;
+    // For the spreadsheet every cell is a quoted text, so that codes keep their zeros.
+    auto cell = [quoting](const std::string& t) { return quoting ? "=\"" + t + "\"" : t; };
+    EXPECT_EQ(0u, lines[0].find(cell(report->TitleText()))) << lines[0];
+    EXPECT_NE(std::string::npos, lines[1].find(cell("涨跌幅度") + "\t" + cell("前收盘") + "\t")) << lines[1];
+    EXPECT_EQ(0u, lines[2].find(cell(report->CellText(0, 0)) + "\t" + cell(report->CellText(0, 1)) + "\t")) << lines[2];
   }
 }
 
