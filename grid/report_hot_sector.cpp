@@ -304,7 +304,10 @@ int CHotSectorReport::ReadIntervalValues(Calculation& scope) {
     m_cacheKey[(std::size_t)stocks[(std::size_t)i]] = 1;
     m_cache[(std::size_t)stocks[(std::size_t)i]] = fresh[(std::size_t)i];
   }
-  if (progress) progress->SetRange(0, (int)m_ids.size(), 1);
+  if (progress) {   // then a step per sector
+    progress->SetRange(0, (int)m_ids.size(), 1);
+    progress->SetPos(0);
+  }
   return 1;
 }
 
