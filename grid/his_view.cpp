@@ -170,7 +170,8 @@ int CHisView::OnHotOrIntervalCommand(UINT id) {
     if (dlg.DoModal() != IDOK || dlg.m_first <= 0) return 1;
     const int last = dlg.m_last > 0 ? dlg.m_last : dlg.m_first;
     const int ok = id == 33073 ? m_hot->SetDate(dlg.m_first, last) : m_interval->SetInterval(dlg.m_first, last);
-    if (!ok) AppMessageBox(GetSafeHwnd(), "没有可用的数据,请下载数据!", MB_ICONINFORMATION);
+    // Nothing computed without the local calendar (a declined data check says nothing more).
+    if (!ok && ReadShanghaiCalendar().empty()) AppMessageBox(GetSafeHwnd(), "没有可用的数据,请下载数据!", MB_ICONINFORMATION);
     Invalidate(FALSE);
     return 1;
   }

@@ -23,6 +23,7 @@
 #include "data/stock_table.h"
 #include "formula/history_report_calc.h"
 #include "grid/hqgrid_model.h"
+#include "grid/report_day_bars_run.h"
 #include "net/session_thread.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
@@ -30,6 +31,7 @@
 #include "platform/gui/window.h"
 
 int g_HotSectorKind = 0;
+std::function<int(CWnd*)> g_HotSectorLocalDataCheck;
 
 namespace {
 
@@ -207,6 +209,7 @@ int CHotSectorReport::SetDate(int start, int end) {
     m_start = m_end = g_ListDate;
     return SetKind(m_kind);
   }
+  if (g_HotSectorLocalDataCheck && !g_HotSectorLocalDataCheck(owner)) return 0;
   const std::vector<int> cal = ReadCalendar();
   if (cal.empty()) return 0;
   auto it = std::lower_bound(cal.begin(), cal.end(), start);
@@ -220,55 +223,92 @@ int CHotSectorReport::Members(int id, std::int16_t* out) const {
   return std::clamp(GetStockList(id, -1, out), 0, kMaxListStocks);
 }
 
-bool CHotSectorReport::IntervalValues(int no, hot_member_values* v) {
-  // Each security once per calculation, however many sectors hold it.
-  if (no >= 0 && no < (int)m_cacheKey.size() && m_cacheKey[(std::size_t)no]) {
-    *v = m_cache[(std::size_t)no];
-    return true;
-  }
+void ComputeHotIntervalValues(const bar_record* bars, int got, int start, int end, hot_member_values* v) {
   v->volume = v->amount = v->change = 0;
-  security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-  if (s) {
-    const int n = std::clamp(g_StockTable->GetHistoryBarCount(s, 4, 1), 0, 100000);
-    std::vector<bar_record> bars((std::size_t)n + 1);
-    int flag = 0;
-    quote_record q{};
-    g_StockTable->GetQuote(s, &q);
-    int got = n > 0 ? std::clamp(g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1), 0, n + 1) : 0;
-    // Only the bars up to the end date.
-    while (got > 0 && bars[(std::size_t)got - 1].date > m_end) --got;
-    if (got > 0) {
-      g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
-      int first = 0;
-      while (first < got && bars[(std::size_t)first].date < m_start) ++first;
-      if (first < got) {
-        const int base = first > 0 ? first - 1 : 0;
-        const int last = got - 1;
-        double volume = 0, amount = 0;
-        for (int i = base + 1; i <= last; ++i) {
-          volume += bars[(std::size_t)i].volume;
-          amount += bars[(std::size_t)i].amount;
-        }
-        if (first == 0) {   // listed inside the interval: its first bar counts too
-          volume += bars[0].volume;
-          amount += bars[0].amount;
-        }
-        v->volume = (float)(std::floor(volume / 100.0));
-        v->amount = (float)amount;
-        const float c0 = bars[(std::size_t)base].close;
-        v->change = c0 > 0.0001f ? (bars[(std::size_t)last].close - c0) / c0 : 0.f;
-      }
+  if (!bars) return;
+  // Only the bars up to the end date.
+  while (got > 0 && bars[got - 1].date > end) --got;
+  int first = 0;
+  while (first < got && bars[first].date < start) ++first;
+  if (got <= 0 || first >= got) return;
+  const int base = first > 0 ? first - 1 : 0;
+  const int last = got - 1;
+  double volume = 0, amount = 0;
+  for (int i = base + 1; i <= last; ++i) {
+    volume += bars[i].volume;
+    amount += bars[i].amount;
+  }
+  if (first == 0) {   // listed inside the interval: its first bar counts too
+    volume += bars[0].volume;
+    amount += bars[0].amount;
+  }
+  v->volume = (float)(std::floor(volume / 100.0));
+  v->amount = (float)amount;
+  const float c0 = bars[base].close;
+  v->change = c0 > 0.0001f ? (bars[last].close - c0) / c0 : 0.f;
+}
+
+bool CHotSectorReport::IntervalValues(int no, hot_member_values* v) {
+  // The interval's figures only: the member keeps its stock number and the rest.
+  v->volume = v->amount = v->change = 0;
+  if (no < 0 || no >= (int)m_cacheKey.size() || !m_cacheKey[(std::size_t)no]) return false;   // no day bars read
+  const hot_member_values& c = m_cache[(std::size_t)no];
+  v->volume = c.volume;
+  v->amount = c.amount;
+  v->change = c.change;
+  return true;
+}
+
+int CHotSectorReport::ReadIntervalValues(Calculation& scope) {
+  // Every member of every row once, however many sectors hold it.
+  std::vector<std::int16_t> members((std::size_t)kMaxListStocks);
+  std::vector<unsigned char> seen;
+  std::vector<std::int16_t> stocks;
+  for (int id : m_ids) {
+    const int count = Members(id, members.data());
+    for (int i = 0; i < count; ++i) {
+      const int no = members[(std::size_t)i];
+      if (no < 0 || no >= 10000) continue;
+      if ((int)seen.size() <= no) seen.resize((std::size_t)no + 1, 0);
+      if (seen[(std::size_t)no]) continue;
+      seen[(std::size_t)no] = 1;
+      stocks.push_back((std::int16_t)no);
     }
   }
-  if (no >= 0 && no < 10000) {
-    if ((int)m_cacheKey.size() <= no) {
-      m_cacheKey.resize((std::size_t)no + 1, 0);
-      m_cache.resize((std::size_t)no + 1);
-    }
-    m_cacheKey[(std::size_t)no] = 1;
-    m_cache[(std::size_t)no] = *v;
+  m_cacheKey.assign(seen.size(), 0);
+  m_cache.assign(seen.size(), hot_member_values{});
+  if (stocks.empty()) return 1;
+  std::vector<hot_member_values> fresh(stocks.size());
+  std::vector<unsigned char> reached(stocks.size(), 0);
+  report_day_bars_options o;
+  o.adjust = 1;
+  o.end = m_end;
+  o.workers = ReportDayBarsWorkers();
+  CProgressWnd* progress = scope.Progress();
+  if (progress) progress->SetRange(0, (int)stocks.size(), 1);
+  o.poll = [progress](int done, int) {
+    if (!progress) return true;
+    progress->SetPos(done);
+    return progress->PeekAndPump(1) == 0;
+  };
+  const int start = m_start, end = m_end;
+  const int n = (int)stocks.size();
+  auto one = [&](int i, const security_record&, const bar_record* bars, int got) {
+    ComputeHotIntervalValues(bars, got, start, end, &fresh[(std::size_t)i]);
+    reached[(std::size_t)i] = 1;
+  };
+  const int done = RunOverDayBars(stocks.data(), n, o, one);
+  if (done < n) return 0;
+  for (int i = 0; i < n; ++i) {
+    if (!reached[(std::size_t)i]) continue;
+    m_cacheKey[(std::size_t)stocks[(std::size_t)i]] = 1;
+    m_cache[(std::size_t)stocks[(std::size_t)i]] = fresh[(std::size_t)i];
   }
-  return s != nullptr;
+  if (progress) {   // then a step per sector
+    progress->SetRange(0, (int)m_ids.size(), 1);
+    progress->SetPos(0);
+  }
+  return 1;
 }
 
 void CHotSectorReport::Calculate(int) {
@@ -286,6 +326,10 @@ void CHotSectorReport::Calculate(int) {
   const bool today = TodayMode();
   const int n = (int)m_ids.size();
   scope.Begin(n, 1, !today);
+  if (!today && !ReadIntervalValues(scope)) {
+    scope.TellCancelled();   // every row keeps what it showed
+    return;
+  }
   std::vector<std::int16_t> members((std::size_t)kMaxListStocks);
   std::vector<hot_member_values> values;
   for (int row = 0; row < n; ++row) {

@@ -7,13 +7,20 @@
 // The grid's rows are row indexes into the sector table. UI thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "data/bar_record.h"
 #include "grid/report_grid.h"
 
 // The hot-sector kind the report starts with (user.ini [Other] CurBlockFlag).
 extern int g_HotSectorKind;
+
+// Asked before the sectors are ranked over a past day or interval whether
+// the local day data may be used (1 go on, 0 the user declined; set by the
+// shell: the after-hours download is offered when they are behind).
+extern std::function<int(class CWnd* owner)> g_HotSectorLocalDataCheck;
 
 constexpr int kHotSectorMaxRows = 686;
 
@@ -39,6 +46,11 @@ struct hot_member_values {
 void ComputeHotSectorResult(const hot_member_values* members, int n, int memberCount, hot_sector_result* out);
 // R4 of every row with data: its amount's share of the amounts of all rows with data.
 void ComputeHotMarketShares(std::vector<hot_sector_result>* results);
+// A member's volume (hands), amount and change ratio over start..end from
+// its day bars (oldest first; bars after the end date are ignored): the
+// change against the last close before the interval (the first bar of a
+// security listed inside it); all 0 without a bar in the interval.
+void ComputeHotIntervalValues(const bar_record* bars, int n, int start, int end, hot_member_values* v);
 // The kind's name ("所有板块" .. "证监会行业板块"); kind outside 0..6 as 0.
 const char* HotSectorKindName(int kind);
 
@@ -56,9 +68,10 @@ public:
   int SetKind(int kind);
   int BuildRows();
   // start, end YYYYMMDD: a start on or after today's date is today mode;
-  // otherwise the start snaps to the first trading day on or after it and an
-  // end before it becomes the start. 0 when there is no local calendar (the
-  // dates stay and nothing is recalculated), else the build count.
+  // otherwise the local data check is asked first (0 when declined) and the
+  // start snaps to the first trading day on or after it and an end before it
+  // becomes the start. 0 when there is no local calendar (the dates stay and
+  // nothing is recalculated), else the build count.
   int SetDate(int start, int end);
   // Computes every row's results (message 4077..4079 or 0).
   void Calculate(int message);
@@ -97,6 +110,9 @@ private:
   float SortKey(int rowIndex) const;
   int Members(int id, std::int16_t* out) const;
   bool IntervalValues(int stockNumber, hot_member_values* v);
+  // The interval figures of every member of the rows, read on the workers
+  // into the cache; 0 when the user cancelled.
+  int ReadIntervalValues(Calculation& scope);
   std::vector<int> ReadCalendar() const;
 
   int m_kind = 0;

@@ -18,6 +18,7 @@
 #include "data/block_colour.h"
 #include "data/stock_table.h"
 #include "grid/history_report.h"
+#include "grid/report_day_bars_run.h"
 #include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
@@ -220,20 +221,37 @@ void CIntervalReport::Compute() {
   for (int i = 0; i < rowCount; ++i) maxNo = std::max<int>(maxNo, rows[i] < 10000 ? rows[i] : 0);
   m_records.assign((std::size_t)maxNo + 1, interval_record{});
   m_has.assign((std::size_t)maxNo + 1, 0);
+  if (rowCount <= 0) return;
   scope.Begin(rowCount, 3);
-  for (int i = 0; i < rowCount; ++i) {
-    if (scope.CancelledAt(i)) break;   // the rows not reached have no figures
-    const int no = rows[i];
-    if (no < 0 || no >= 10000) continue;
-    security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
-    if (!s) continue;
-    std::vector<bar_record> bars = ReadDayBars(s);
-    const int n = (int)bars.size();
-    if (n > 0 && g_HisViewAdjust) g_StockTable->AdjustBars(s, bars.data(), 0, n - 1, n, 1, 4);
-    ComputeIntervalRecord(bars.data(), n, m_start, m_end, s, s->market == 0 ? m_marketAmount[0] : m_marketAmount[1],
-                          &m_records[(std::size_t)no]);
+  // The day files on the workers; each writes only its own row's figures.
+  std::vector<interval_record> fresh((std::size_t)rowCount);
+  std::vector<unsigned char> reached((std::size_t)rowCount, 0);
+  report_day_bars_options o;
+  o.adjust = g_HisViewAdjust ? 1 : 0;
+  o.end = m_end;
+  o.workers = ReportDayBarsWorkers();
+  CProgressWnd* progress = scope.Progress();
+  o.poll = [progress](int done, int) {
+    if (!progress) return true;
+    progress->SetPos(done);
+    return progress->PeekAndPump(1) == 0;
+  };
+  const double amounts[2] = {m_marketAmount[0], m_marketAmount[1]};
+  const int start = m_start, end = m_end;
+  // The list as it stood: a sort while the progress window pumps does not move the rows under the workers.
+  const std::vector<std::int16_t> list(rows, rows + rowCount);
+  auto one = [&](int i, const security_record& s, const bar_record* bars, int n) {
+    ComputeIntervalRecord(bars, n, start, end, &s, s.market == 0 ? amounts[0] : amounts[1], &fresh[(std::size_t)i]);
+    reached[(std::size_t)i] = 1;
+  };
+  const int done = RunOverDayBars(list.data(), (int)list.size(), o, one);
+  for (int i = 0; i < (int)list.size(); ++i) {
+    const int no = list[(std::size_t)i];
+    if (!reached[(std::size_t)i] || no < 0 || no > maxNo) continue;
+    m_records[(std::size_t)no] = fresh[(std::size_t)i];
     m_has[(std::size_t)no] = 1;
   }
+  if (done < (int)list.size()) scope.TellCancelled();   // the rows not reached have no figures
 }
 
 const interval_record* CIntervalReport::Record(int no) const {

@@ -6,12 +6,14 @@
 #include "grid/his_view.h"
 #include "grid/period_rank_dlg.h"
 #include "platform/gui/window.h"
+#include "shell/local_data_questions.h"
 #include "shell/user_settings.h"
 #include "units/fxt/interval_stat_dlg.h"
 
 void InstallReportWiring() {
   // The hot-sector kind the report starts with (user.ini [Other] CurBlockFlag).
   g_HotSectorKind = g_UserSettings.CurBlockFlag >= 0 && g_UserSettings.CurBlockFlag <= 6 ? g_UserSettings.CurBlockFlag : 0;
+  g_HotSectorLocalDataCheck = [](CWnd* owner) { return ConfirmLocalDataComplete(owner, 0); };
   g_IntervalStatPeriodRank = [](int start, int end) {
     HWND main = GetMainWindowHandle();
     CPeriodRankDlg dlg(main ? CWnd::FromHandle(main) : nullptr);

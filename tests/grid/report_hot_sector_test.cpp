@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "common/globals.h"
 #include "data/stock_table.h"
 #include "formula/history_report_calc.h"
+#include "grid/report_day_bars_run.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
@@ -75,6 +77,40 @@ TEST(HotSectorResult, TheLeaderIsTheLastBestRiserAndNoneWhenAllFell) {
   EXPECT_EQ(0.f, r.r[9]);
 }
 
+TEST(HotSectorInterval, AMembersFiguresAreThoseOfItsBarsInTheInterval) {
+  auto bar = [](int date, float close, int volume, float amount) {
+    bar_record b{};
+    b.date = date;
+    b.open = b.high = b.low = b.close = close;
+    b.volume = volume;
+    b.amount = amount;
+    return b;
+  };
+  const bar_record bars[] = {bar(20240102, 10, 1000, 10), bar(20240103, 11, 2000, 20), bar(20240104, 12, 3050, 30),
+                             bar(20240108, 15, 9000, 90)};
+  struct {
+    const char* what;
+    int start, end;
+    float volume, amount, change;
+  } cases[] = {
+      {"against the close before", 20240103, 20240104, 50, 50, 0.2f},
+      {"an end on a holiday", 20240103, 20240107, 50, 50, 0.2f},
+      {"listed inside: from its first bar", 20240101, 20240103, 30, 30, 0.1f},
+      {"no bar in the interval", 20240105, 20240107, 0, 0, 0},
+      {"after the last bar", 20240109, 20240110, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    hot_member_values v;
+    ComputeHotIntervalValues(bars, 4, c.start, c.end, &v);
+    EXPECT_FLOAT_EQ(c.volume, v.volume) << c.what;
+    EXPECT_FLOAT_EQ(c.amount, v.amount) << c.what;
+    EXPECT_NEAR(c.change, v.change, 1e-6) << c.what;
+  }
+  hot_member_values v;
+  ComputeHotIntervalValues(nullptr, 4, 20240101, 20240110, &v);
+  EXPECT_EQ(0.f, v.amount);
+}
+
 TEST(HotSectorResult, MarketSharesCountOnlyRowsWithData) {
   std::vector<hot_sector_result> rows(3);
   for (auto& r : rows) std::fill(std::begin(r.r), std::end(r.r), 0.f);
@@ -113,6 +149,8 @@ protected:
   }
   void TearDown() override {
     report.reset();
+    SetReportDayBarsWorkers(0);
+    g_HotSectorLocalDataCheck = nullptr;
     SetMessageBoxBackend(nullptr);
   }
   int RowOf(int sectorId) const {
@@ -185,6 +223,28 @@ TEST_F(HotSectorReportTest, DatesSnapToTheCalendarAndAnEarlyEndBecomesTheStart) 
   EXPECT_TRUE(report->TodayMode());
 }
 
+TEST_F(HotSectorReportTest, ADeclinedLocalDataCheckKeepsTheDatesAndTodayAsksNothing) {
+  const std::vector<int>& d = market.Dates();
+  int asked = 0, answer = 0;
+  g_HotSectorLocalDataCheck = [&](CWnd*) {
+    ++asked;
+    return answer;
+  };
+  const int builds = report->BuildCount();
+  EXPECT_EQ(0, report->SetDate(d[20], d[30]));
+  EXPECT_EQ(1, asked);
+  EXPECT_TRUE(report->TodayMode()) << "declined: the dates stay";
+  EXPECT_EQ(builds, report->BuildCount()) << "nothing computed";
+  answer = 1;
+  EXPECT_GT(report->SetDate(d[20], d[30]), 0);
+  EXPECT_EQ(2, asked);
+  EXPECT_EQ(d[20], report->StartDate());
+  report->SetDate(g_ListDate, g_ListDate);
+  EXPECT_EQ(2, asked) << "today's quotes need no local data";
+  EXPECT_TRUE(report->TodayMode());
+  g_HotSectorLocalDataCheck = nullptr;
+}
+
 TEST_F(HotSectorReportTest, IntervalFiguresComeFromTheDayFiles) {
   const std::vector<int>& d = market.Dates();
   report->SetDate(d[20], d[30]);
@@ -193,6 +253,58 @@ TEST_F(HotSectorReportTest, IntervalFiguresComeFromTheDayFiles) {
   EXPECT_NE(kReportNoValue, r->r[0]) << "the day files hold the interval even without a trade today";
   EXPECT_GT(r->r[3], 0.f);
   EXPECT_EQ(0.f, r->r[10]) << "no premium inflows over an interval";
+}
+
+TEST_F(HotSectorReportTest, IntervalFiguresOnTheWorkersEqualOneThreads) {
+  const std::vector<int>& d = market.Dates();
+  SetReportDayBarsWorkers(1);
+  report->SetDate(d[20], d[30]);
+  std::vector<hot_sector_result> single;
+  for (int r = 0; r < report->rowCount; ++r) single.push_back(*report->ResultOfRow(r));
+  SetReportDayBarsWorkers(3);
+  report->Calculate(0);
+  ASSERT_EQ((int)single.size(), report->rowCount);
+  for (int r = 0; r < report->rowCount; ++r)
+    EXPECT_EQ(0, std::memcmp(&single[(std::size_t)r], report->ResultOfRow(r), sizeof(hot_sector_result))) << r;
+  // The sector of securities 0..3 adds up their own day files.
+  double amount = 0;
+  for (int i = 0; i < 4; ++i) {
+    security_record* s = g_StockTable->GetStockByIndex(market.Scope()[(std::size_t)i]);
+    const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
+    std::vector<bar_record> bars((std::size_t)n + 1);
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q);
+    int flag = 0;
+    const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
+    if (got > 0) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
+    hot_member_values v;
+    ComputeHotIntervalValues(bars.data(), got, d[20], d[30], &v);
+    amount += v.amount;
+  }
+  const hot_sector_result* r = report->ResultOfRow(RowOf(500));
+  EXPECT_NEAR(amount, r->r[3], amount * 1e-5);
+  // The leader is the member of the best change over the interval.
+  float best = -1.f;
+  int leader = -1;
+  for (int i = 0; i < 4; ++i) {
+    security_record* s = g_StockTable->GetStockByIndex(market.Scope()[(std::size_t)i]);
+    const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
+    std::vector<bar_record> bars((std::size_t)n + 1);
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q);
+    int flag = 0;
+    const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
+    if (got > 0) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
+    hot_member_values v;
+    ComputeHotIntervalValues(bars.data(), got, d[20], d[30], &v);
+    if (v.change >= best) {
+      best = v.change;
+      leader = v.change > 0.0001f ? market.Scope()[(std::size_t)i] : -1;
+    }
+  }
+  ASSERT_GE(leader, 0) << "the fixture has a riser among 0..3";
+  EXPECT_EQ((float)leader, r->r[7]);
+  EXPECT_NE("--- ", report->CellText(RowOf(500), 7));
 }
 
 }  // namespace

@@ -4,11 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "common/calc_engine.h"
 #include "common/globals.h"
 #include "data/records.h"
 #include "data/stock_table.h"
+#include "grid/history_report.h"
+#include "grid/report_day_bars_run.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
+#include "tests/data/hist_test_util.h"
 #include "tests/formula/screen_market_fixture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -89,6 +100,7 @@ protected:
   }
   void TearDown() override {
     report.reset();
+    SetReportDayBarsWorkers(0);
     g_IntervalStart = g_IntervalEnd = 0;
     SetMessageBoxBackend(nullptr);
   }
@@ -137,6 +149,104 @@ TEST_F(IntervalReportTest, TheIntervalSnapsToTradingDaysAndNeedsACalendar) {
   EXPECT_EQ(monday, g_IntervalStart);
   EXPECT_GT(report->MarketAmount(1), 0.0);
   EXPECT_EQ(kIntervalNoValue, report->MarketAmount(0)) << "no Shenzhen index in the fixture";
+}
+
+TEST_F(IntervalReportTest, TheWorkersGiveWhatOneThreadGivesFromTheDayFiles) {
+  ASSERT_NE(nullptr, g_CalcInterface) << "the workers need the engine";
+  const std::vector<std::int16_t>& scope = market.Scope();
+  SetReportDayBarsWorkers(1);
+  report->Recalculate();
+  std::vector<interval_record> single;
+  for (std::int16_t no : scope) {
+    ASSERT_NE(nullptr, report->Record(no)) << no;
+    single.push_back(*report->Record(no));
+  }
+  SetReportDayBarsWorkers(3);
+  report->Recalculate();
+  for (std::size_t i = 0; i < scope.size(); ++i) {
+    const interval_record* r = report->Record(scope[i]);
+    ASSERT_NE(nullptr, r);
+    for (int k = 0; k < 11; ++k) {
+      EXPECT_EQ(single[i].item[k].value, r->item[k].value) << "row " << i << " item " << k;
+      EXPECT_EQ(single[i].item[k].second, r->item[k].second) << "row " << i << " item " << k;
+      EXPECT_EQ(single[i].item[k].format, r->item[k].format) << "row " << i << " item " << k;
+    }
+  }
+  // A row holds the figures of the security's own day file as the table reads it.
+  for (int i : {0, 7, 150, 299}) {
+    security_record* s = g_StockTable->GetStockByIndex(scope[(std::size_t)i]);
+    const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
+    std::vector<bar_record> bars((std::size_t)n + 1);
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q);
+    int flag = 0;
+    const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
+    if (got > 0 && g_HisViewAdjust) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
+    interval_record expected;
+    ComputeIntervalRecord(bars.data(), got, report->StartDate(), report->EndDate(), s, report->MarketAmount(s->market),
+                          &expected);
+    const interval_record* r = report->Record(scope[(std::size_t)i]);
+    for (int k = 0; k < 11; ++k) {
+      EXPECT_DOUBLE_EQ(expected.item[k].value, r->item[k].value) << i << " item " << k;
+      EXPECT_DOUBLE_EQ(expected.item[k].second, r->item[k].second) << i << " item " << k;
+    }
+  }
+}
+
+TEST_F(IntervalReportTest, TheExportHasTheTitleTheCaptionsAndARowPerSecurity) {
+  for (int quoting : {0, 1}) {
+    const std::string path = kvtest::TempPath("kivw_interval_report.txt").string();
+    ASSERT_EQ(1, report->ExportToFile(path.c_str(), quoting));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(GbkToUtf8(l));
+    in.close();
+    std::filesystem::remove(path);
+    ASSERT_EQ((std::size_t)report->rowCount + 2, lines.size()) << quoting;
+    // For the spreadsheet every cell is a quoted text, so that codes keep their zeros.
+    auto cell = [quoting](const std::string& t) { return quoting ? "=\"" + t + "\"" : t; };
+    EXPECT_EQ(0u, lines[0].find(cell(report->TitleText()))) << lines[0];
+    EXPECT_NE(std::string::npos, lines[1].find(cell("涨跌幅度") + "\t" + cell("前收盘") + "\t")) << lines[1];
+    EXPECT_EQ(0u, lines[2].find(cell(report->CellText(0, 0)) + "\t" + cell(report->CellText(0, 1)) + "\t")) << lines[2];
+  }
+}
+
+// Ten bonus shares per ten after the interval: the interval's prices stay as
+// they traded (the bars up to the end are adjusted among themselves only).
+TEST(IntervalCapitalChanges, AChangeAfterTheEndLeavesTheIntervalsPrices) {
+  SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
+  ScreenMarket market{60};
+  const int k = 150;   // 600000
+  const std::vector<bar_record>& raw = market.Bars(k);
+  ASSERT_GT(raw.size(), 50u);
+  const std::vector<int>& d = market.Dates();
+  const bar_record* bonus = &raw[45];
+  ASSERT_GT(bonus->date, d[40]);
+  ASSERT_TRUE(WriteFileAtomic(g_PrivatePath + "hq_cache\\gbbq",
+                              histtest::GbbqFileBytes({histtest::GbbqEvent(1, "600000", bonus->date, 1, 0, 0, 10, 0)})));
+  const int adjust = g_HisViewAdjust;
+  g_HisViewAdjust = 1;
+  g_IntervalStart = d[20];
+  g_IntervalEnd = d[40];
+  for (int workers : {1, 3}) {
+    SetReportDayBarsWorkers(workers);
+    unit_create_info info;
+    CIntervalReport report(&info);
+    report.SetDomain(-1, 6);
+    const interval_record* r = report.Record(market.Scope()[(std::size_t)k]);
+    ASSERT_NE(nullptr, r);
+    int before = 0, last = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i].date < d[20]) before = (int)i;
+      if (raw[i].date <= d[40]) last = (int)i;
+    }
+    EXPECT_NEAR(raw[(std::size_t)before].close, r->item[0].value, 0.01) << workers << ": the start price as it traded";
+    EXPECT_NEAR(raw[(std::size_t)last].close, r->item[3].value, 0.01) << workers << ": the close as it traded";
+  }
+  SetReportDayBarsWorkers(0);
+  g_HisViewAdjust = adjust;
+  g_IntervalStart = g_IntervalEnd = 0;
+  SetMessageBoxBackend(nullptr);
 }
 
 TEST(IntervalDates, CalendarDaysCrossMonthsAndYears) {

@@ -2,7 +2,8 @@
 // chart's interval statistics: 分析/热门板块分析 opens the report analysis view
 // on the sectors of the simulator's securities, ranked by their average
 // change; a click on 涨股比 ranks them by the rising share, Enter opens the
-// sector in the quote grid. 分析/区间涨跌幅度
+// sector in the quote grid; its pop-up's 区间热门板块 ranks them over past
+// dates from the day files. 分析/区间涨跌幅度
 // (after the day data's download) ranks the A shares by their change over
 // the remembered interval; a click on 收盘 sorts by the close. A right-drag
 // over bars of a security's day chart offers 区间统计, whose dialog shows the
@@ -15,6 +16,7 @@
 #include "common/view_switch.h"
 #include "grid/his_view.h"
 #include "grid/period_rank_dlg.h"
+#include "grid/select_period_dlg.h"
 #include "pages/com_view.h"
 #include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
@@ -230,6 +232,77 @@ TEST_F(RoadReports2Test, ThePeriodRankingOpensTheIntervalReportOnItsDatesAndKind
   EXPECT_EQ(end, report->EndDate());
   EXPECT_GE(report->StartDate(), start);
   EXPECT_NE(std::string::npos, report->TitleText().find("市场:深沪Ａ股"));
+}
+
+// The hot-sector report's pop-up: 区间热门板块 asks for the dates and ranks
+// the sectors by their members' day files over them (after the day data's
+// download); 今日热门板块 goes back to today's quotes.
+TEST_F(RoadReports2Test, TheHotSectorsOverAPastIntervalComeFromTheDayFiles) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  PickFromMenu("分析", "热门板块分析");
+  ASSERT_TRUE(WaitFor([&] {
+    CHisView* v = ActiveReports();
+    return v && v->Mode() == 0 && v->HotSector()->BuildCount() > 0 && !v->HotSector()->Calculating();
+  })) << "分析/热门板块分析 opened no hot-sector report; the active view is " << ActiveKind();
+  CHisView* view = ActiveReports();
+  CHotSectorReport* hot = view->HotSector();
+  const int builds = hot->BuildCount();
+  // From before the first local bar (it snaps to that bar) to a week ago.
+  const int start = 20000103, end = AddCalendarDays(g_ListDate, -6);
+  bool asked = false;
+  OnNextDialog([&](CDialog& d) {
+    auto* period = dynamic_cast<CSelectPeriodDlg*>(&d);
+    if (!period) return;
+    asked = true;
+    AwaitActive(&d);
+    Then([period, start, end] {
+      period->First().SetDate(start);
+      period->Last().SetDate(end);
+    });
+    Key(Qt::Key_Return);
+  });
+  OnNextDialog([](CDialog&) {});   // the download of the day bars
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  Menus().ChoosePath("区间热门板块");
+  const RECT r = hot->GetRect();
+  Click(view, QPoint(r.left + 40, r.top + hot->headerHeight + hot->rowHeight * 3 / 2), Qt::RightButton);
+  const bool done = WaitFor([&] {
+    return !hot->TodayMode() && hot->BuildCount() > builds && !hot->Calculating() && SectorsWithData(hot) > 5;
+  }, 3 * road::StepLimitMs());
+  openWindowLimitMs = 0;
+  ASSERT_TRUE(asked) << "区间热门板块 asked for no dates";
+  ASSERT_TRUE(done) << "the sectors were not ranked over the interval; messages: "
+                    << (boxes.empty() ? "none" : boxes.back());
+  const std::vector<int> calendar = ReadShanghaiCalendar();
+  ASSERT_FALSE(calendar.empty());
+  EXPECT_EQ(calendar.front(), hot->StartDate()) << "a start before the first trading day snaps to it";
+  EXPECT_EQ(end, hot->EndDate());
+  EXPECT_NE(std::string::npos, hot->TitleText().find(" 至 ")) << hot->TitleText();
+  int traded = 0;
+  for (int i = 0; i < hot->rowCount; ++i)
+    if (const hot_sector_result* res = hot->ResultOfRow(i); res && res->r[8] != kReportNoValue && res->r[3] > 0) ++traded;
+  EXPECT_GT(traded, 5) << "the members' day files hold the amounts of the interval";
+  // Back to today.
+  Menus().ChoosePath("今日热门板块");
+  Click(view, QPoint(r.left + 40, r.top + hot->headerHeight + hot->rowHeight * 3 / 2), Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return hot->TodayMode() && !hot->Calculating(); })) << "今日热门板块 did not go back";
+  EXPECT_NE(std::string::npos, hot->TitleText().find("今日:"));
+}
+
+// The keyboard spirit's .400 opens the hot sectors.
+TEST_F(RoadReports2Test, TheSpiritsCodeOpensTheHotSectors) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type(".");
+  AwaitSpirit();
+  Type("400");
+  std::vector<std::string> lines;
+  Then([&] { lines = SpiritLines(); });
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] {
+    CHisView* v = ActiveReports();
+    return v && v->Mode() == 0 && v->HotSector()->BuildCount() > 0 && !v->HotSector()->Calculating();
+  })) << ".400 opened no hot-sector report; the spirit showed " << (lines.empty() ? "nothing" : lines[0])
+      << "; the active view is " << ActiveKind();
 }
 
 }  // namespace
