@@ -17,6 +17,7 @@
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
 #include "controls/switch_ex.h"
+#include "data/block_list.h"
 #include "data/grid_tabs.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
@@ -1484,6 +1485,38 @@ void ToGridView(UINT id) {
     if (HWND h = v->GetViewHwnd()) ::SendMessage(h, WM_COMMAND, id, 0);
 }
 
+// 1 when a list of the extended-market server may be asked for now. With
+// the connection opened on demand (DSAutoStopMinute) it is opened here;
+// otherwise a connection that is down is opened, and without the quote
+// connection the user is told. *reset: 1 when the connection was opened
+// just now (the grid then starts its lists afresh).
+int CheckDsConnection(int* reset, HWND owner) {
+  *reset = 0;
+  const auto& connect = PageServices().connectDsMarket;
+  if (g_DsAutoStopTicks > 0) {
+    *reset = connect ? connect(1) : 0;
+    return 1;
+  }
+  if (g_DsConnected) return 1;
+  if (!g_Online) {
+    AppMessageBox(owner, "请先连接到行情主站!", MB_ICONWARNING);
+    return 0;
+  }
+  if (!connect || !connect(0)) return 0;
+  *reset = 1;
+  return 1;
+}
+
+// The list commands a grid marks when it shows their list: the commands of
+// a list type (sector base -1), else those of a sector from its base.
+struct list_command_range {
+  UINT first, last;
+  int sectorBase;
+};
+const list_command_range kListCommands[] = {{32845, 32865, -1}, {9123, 9154, 400},   {9201, 9252, 500},
+                                            {33779, 33878, 600}, {34401, 34500, 700}, {34600, 34799, 800},
+                                            {34879, 35278, 0},   {30001, 30300, 1000}};
+
 // The list type of a ranking command of the market menus; -1 none.
 int RankingListType(UINT id) {
   if (In(id, 3000, 3200)) return (int)id - 3000;
@@ -1495,6 +1528,16 @@ int RankingListType(UINT id) {
 }
 
 }  // namespace
+
+int CComView2::GridListOf(int slot, int* type, int* sector) const {
+  *type = *sector = -1;
+  if (slot < 0 || slot >= table.unitCount || !table.units[slot] || table.unitTypes[slot] != HQGRID_UNIT) return 0;
+  const LRESULT list = table.units[slot]->ProcessMsg(UM_UNIT_GET_LIST, 0, 0);
+  if (list == 0) return 0;   // no answer (a quote grid always has a list type or a sector of -1)
+  *type = (std::int16_t)LOWORD((std::uintptr_t)list);
+  *sector = (std::int16_t)HIWORD((std::uintptr_t)list);
+  return 1;
+}
 
 int CComView2::RelayGrid(bool freeOnly) const {
   auto fits = [&](int i) {
@@ -1528,10 +1571,22 @@ BOOL CComView2::RelayCommand(UINT id) {
     return TRUE;
   }
   if (In(id, 9300, 9364) || In(id, 30001, 30300)) {
+    // The extended markets' lists and the Hong Kong sectors come from the
+    // extended-market server: nothing without its connection.
+    int reset = 0;
+    if (!CheckDsConnection(&reset, GetSafeHwnd())) return TRUE;
     const int g = activeGrid ? activeUnit : RelayGrid();
-    // A grid bound to one list leaves the market lists to the quote view.
-    if (g >= 0 && (table.unitStyles[g] == 800 || table.unitStyles[g] >= 832)) SendToUnit(g, WM_COMMAND, id, 0);
-    else ToGridView(id);
+    // A grid bound to one list leaves the market lists to the quote view,
+    // unless it shows an extended list already.
+    int type = -1, sector = -1;
+    if (g >= 0) GridListOf(g, &type, &sector);
+    if (g >= 0 && (table.unitStyles[g] == 800 || table.unitStyles[g] >= 832 || type > 49)) {
+      // A connection opened just now: the grid starts its lists afresh first.
+      if (reset) SendToUnit(g, 2132, 0, 0);
+      SendToUnit(g, WM_COMMAND, id, 0);
+    } else {
+      ToGridView(id);
+    }
     return TRUE;
   }
   if (RankingListType(id) >= 0 || id == 33647) {
@@ -1579,16 +1634,32 @@ BOOL CComView2::OnUpdateRelay(UINT id, int* enabled, int* checked) {
     if (IViewRegistry* reg = GetViewRegistry())
       for (int i = 0; i < reg->GetViewCount(); ++i)
         if (IOpenView* v = reg->GetViewAt(i); v && v->IsKindOf("Com")) ++pages;
-    if (id == 32792 || id == 32798) *enabled = rows;
+    int type = -1, sector = -1;
+    if (activeGrid) GridListOf(activeUnit, &type, &sector);
+    if (id == 32792) *enabled = rows;
+    else if (id == 32798) *enabled = rows && IsBlockListType(type, sector);   // only a sector's rows can go
     else if (id == 32793) *enabled = activeGrid && pages < 3;
     else *enabled = activeGrid;
     return TRUE;
   }
-  if (IsGridRange(id) || In(id, 9300, 9364) || In(id, 30001, 30300)) {
+  // The item of the list the active grid shows carries the mark.
+  int type = -1, sector = -1;
+  if (activeGrid) GridListOf(activeUnit, &type, &sector);
+  if (activeGrid && In(id, 9300, 9364)) {
+    const int at = FindDsMarket((int)id - 9300);
+    *checked = at >= 0 && type == 50 + at;
+  }
+  for (const list_command_range& r : kListCommands)
+    if (activeGrid && In(id, r.first, r.last)) {
+      const int n = (int)(id - r.first);
+      *checked = r.sectorBase < 0 ? sector == -1 && type == n : type == -1 && sector == r.sectorBase + n;
+    }
+  if (IsGridRange(id)) {
     *enabled = RelayGrid() >= 0;
     return TRUE;
   }
-  if (IsGridOrViewRange(id)) return TRUE;
+  // Without a grid on the page the quote view takes these.
+  if (IsGridOrViewRange(id) || In(id, 9300, 9364) || In(id, 30001, 30300)) return TRUE;
   if (RankingListType(id) >= 0 || id == 33647) {
     *enabled = activeRank;
     return TRUE;
