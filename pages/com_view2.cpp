@@ -1093,6 +1093,7 @@ void CComView2::OnDraw() {
     if (notice) DrawBlankUnit(&dc, i);
   }
   DrawFrames(&dc);
+  DrawDragGuide(&dc);
 }
 
 // ---- input ----
@@ -1250,6 +1251,15 @@ int CComView2::RefreshQuotes() {
 }
 
 void CComView2::OnPageTimer(UINT id) {
+  OnPageTimerToUnits(id);
+  // Units refreshed by the timer drew over the guide of a drag.
+  if (dragging && dragGuide >= 0) {
+    CClientDC dc(this);
+    DrawDragGuide(&dc);
+  }
+}
+
+void CComView2::OnPageTimerToUnits(UINT id) {
   const bool gate = IsOutsideTradingHours() == 0;
   IViewRegistry* reg = GetViewRegistry();
   const bool active = reg && reg->GetActiveView() == this;
@@ -1286,6 +1296,15 @@ void CComView2::OnPageTimer(UINT id) {
 }
 
 void CComView2::OnHqAnswer2(WPARAM index) {
+  OnHqAnswerToUnits(index);
+  // A unit that drew its answer drew over the guide of a drag.
+  if (dragging && dragGuide >= 0) {
+    CClientDC dc(this);
+    DrawDragGuide(&dc);
+  }
+}
+
+void CComView2::OnHqAnswerToUnits(WPARAM index) {
   const hq_answer_header& h = index == 1 ? g_DsAnswerHeader : g_HqAnswerHeader;
   if (h.tag != UM_PAGE_QUOTE_TAG && h.req_id == (unsigned short)requestId) {
     short slot = -1, sub = 0;
@@ -1705,28 +1724,25 @@ void CComView2::OnDragMove(POINT p) {
   const splitter_bar& bar = tree.bars[(std::size_t)dragBar];
   const RECT node = bar.entry ? bar.entry->node.rect : RECT{};
   if (p.x < node.left || p.x >= node.right || p.y < node.top || p.y >= node.bottom) return;
+  dragGuide = bar.direction == 1 ? p.x : p.y;
+  // Over a unit the units are drawn afresh, the guide on top of them (the
+  // page's paint draws it while the drag lasts, so a unit that repaints
+  // meanwhile does not wipe it out); elsewhere the guide is added as it is.
+  if (UnitAtPoint(p.x, p.y) >= 0) {
+    Invalidate();
+    UpdateWindow();
+    return;
+  }
   CClientDC dc(this);
-  CUnitPaintScope scope(&dc);
-  // The guide drawn before goes with a fresh picture of the units under it.
-  if (dragGuide >= 0 && UnitAtPoint(p.x, p.y) >= 0) {
-    for (int i = 0; i < table.unitCount; ++i) {
-      if (table.unitHidden[i] == 1 || !TestUnitSlot(i, 0x100005)) {
-        if (i < table.unitCount && table.unitHidden[i] != 1 && !table.units[i]) DrawBlankUnit(&dc, i);
-        continue;
-      }
-      if (table.unitTypes[i] == -1 && table.unitStyles[i] == -1) DrawBlankUnit(&dc, i);
-      else table.units[i]->ProcessMsg(WM_PAINT, 0, 0);
-    }
-    DrawFrames(&dc);
-  }
+  DrawDragGuide(&dc);
+}
+
+void CComView2::DrawDragGuide(CDC* dc) {
+  if (!dc || !dragging || dragGuide < 0 || dragBar < 0 || dragBar >= (int)tree.bars.size()) return;
+  const splitter_bar& bar = tree.bars[(std::size_t)dragBar];
   const COLORREF c = g_Colors[0] ^ 0xFFFF;
-  if (bar.direction == 1) {
-    g_DrawKit.DrawDottedLine(&dc, p.x, bar.rect.top + 1, p.x, bar.rect.bottom - 1, c, 4);
-    dragGuide = p.x;
-  } else {
-    g_DrawKit.DrawDottedLine(&dc, bar.rect.left + 1, p.y, bar.rect.right - 1, p.y, c, 4);
-    dragGuide = p.y;
-  }
+  if (bar.direction == 1) g_DrawKit.DrawDottedLine(dc, dragGuide, bar.rect.top + 1, dragGuide, bar.rect.bottom - 1, c, 4);
+  else g_DrawKit.DrawDottedLine(dc, bar.rect.left + 1, dragGuide, bar.rect.right - 1, dragGuide, c, 4);
 }
 
 void CComView2::OnUnitNotify(WPARAM code, LPARAM value) {

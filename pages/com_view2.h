@@ -173,7 +173,11 @@ private:
   void SendToUnits(UINT message, WPARAM wParam, LPARAM lParam, bool shownOnly = true);
   void SetActive(int slot);
   void OnHqAnswer2(WPARAM index);
+  void OnHqAnswerToUnits(WPARAM index);
+  void OnPageTimerToUnits(UINT id);
   void OnDragMove(POINT p);
+  // The dotted guide of a dragged splitter bar at dragGuide (nothing when no drag).
+  void DrawDragGuide(CDC* dc);
   void OnUnitNotify(WPARAM code, LPARAM value);
   std::unique_ptr<CSwitchEx> m_bar;
   std::string m_caption;

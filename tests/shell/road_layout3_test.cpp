@@ -1,12 +1,16 @@
-// The road of a custom layout's grid: the 报价 menu's lists, chosen while
-// the layout is in front, change the layout's grid (not the quote page) and
-// the menu marks the list the grid shows.
+// The road of a custom layout's grid and splitter: the 报价 menu's lists,
+// chosen while the layout is in front, change the layout's grid (not the
+// quote page) and the menu marks the list the grid shows; a splitter bar
+// dragged with the mouse shows its dotted guide where the mouse is and,
+// released, gives the halves their new shares.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <chrono>
 #include <string>
 
 #include "common/globals.h"
+#include "common/state/look_settings.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "pages/com_view2.h"
@@ -45,6 +49,28 @@ protected:
       if (it.path == path) return it.flags;
     return 0;
   }
+  // Queued: the left button pressed at a point of the page, the mouse moved
+  // (held) to another, then released there, as a hand drags.
+  void Move(QPoint to, Qt::MouseButtons held) {
+    Then([this, to, held] {
+      if (CComView2* p = Page()) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), p->mapToGlobal(QPointF(to)), Qt::NoButton, held,
+                         Qt::NoModifier);
+        QApplication::sendEvent(p, &move);
+      }
+    });
+  }
+  void Press(QPoint at) {
+    Then([this, at] {
+      if (CComView2* p = Page()) QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, at);
+    });
+  }
+  void MoveHeld(QPoint to) { Move(to, Qt::LeftButton); }
+  void Release(QPoint at) {
+    Then([this, at] {
+      if (CComView2* p = Page()) QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, at);
+    });
+  }
 };
 
 TEST_F(RoadLayout3Test, TheQuoteMenusListsChangeTheLayoutsGridAndAreMarked) {
@@ -71,6 +97,51 @@ TEST_F(RoadLayout3Test, TheQuoteMenusListsChangeTheLayoutsGridAndAreMarked) {
   EXPECT_TRUE(ItemFlags("深证Ａ股") & MF_CHECKED) << "the menu was drawn with the list before the pick";
   EXPECT_FALSE(ItemFlags("上证Ａ股") & MF_CHECKED);
   EXPECT_EQ(Page(), page);
+}
+
+TEST_F(RoadLayout3Test, ADraggedSplitterShowsItsGuideAndMovesTheSplit) {
+  OpenLayout();
+  CComView2* page = Page();
+  ASSERT_EQ(page->tree.bars.size(), 1u);
+  const RECT bar = page->tree.bars[0].rect;
+  const RECT left = page->table.unitRects[0];
+  const int y = (bar.top + bar.bottom) / 2;
+  const QPoint onBar((bar.left + bar.right) / 2, y);
+  const int to = left.left + (left.right - left.left) * 3 / 4;
+  // Over the bar the mouse shows the bar's cursor; pressed, the drag starts.
+  Move(onBar, Qt::NoButton);
+  ASSERT_TRUE(WaitFor([&] { return page->splitterHover == 1; })) << "the bar under the mouse was not found";
+  Press(onBar);
+  ASSERT_TRUE(WaitFor([&] { return page->dragging == 1; }));
+  MoveHeld(QPoint(to - 20, y));
+  MoveHeld(QPoint(to, y));
+  ASSERT_TRUE(WaitFor([&] { return page->dragGuide == to; }));
+  // The screen shows the guide: one pixel in four along the bar at the mouse
+  // (the grid's tab bar at the bottom stays over it).
+  const std::uint32_t guide = g_Colors[0] ^ 0xFFFF;
+  QImage shot;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Screen(page);
+    return CountColour(shot, guide, QRect(to, bar.top + 1, 1, bar.bottom - bar.top - 2)) >= (bar.bottom - bar.top) / 5;
+  })) << "no dotted guide on the screen at x " << to;
+  EXPECT_LT(CountColour(shot, guide, QRect(to - 20, bar.top + 1, 1, bar.bottom - bar.top - 2)), 3)
+      << "the guide of the move before stays on the screen";
+  // The grid refreshes its quotes while the bar is held (its timer, the
+  // answers, its paint): the guide stays on the screen.
+  const int answers = Grid()->m_AnswersTaken;
+  ASSERT_TRUE(WaitFor([&] { return Grid()->m_AnswersTaken > answers + 1; }, 30000)) << "the grid took no answer";
+  ASSERT_TRUE(Idle());
+  EXPECT_GE(CountColour(Screen(page), guide, QRect(to, bar.top + 1, 1, bar.bottom - bar.top - 2)), (bar.bottom - bar.top) / 5)
+      << "the grid's refresh wiped the guide out";
+  Release(QPoint(to, y));
+  ASSERT_TRUE(WaitFor([&] { return page->dragging == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return page->table.unitRects[0].right < left.right - 50; }))
+      << "the left unit ends at " << page->table.unitRects[0].right << ", was " << left.right;
+  EXPECT_NEAR(page->table.unitRects[0].right, to, 3);
+  // Repainted after the drag: no guide left.
+  ASSERT_TRUE(WaitFor([&] {
+    return CountColour(Screen(page), guide, QRect(to, bar.top + 1, 1, bar.bottom - bar.top - 2)) < 3;
+  })) << "the guide stays after the release";
 }
 
 }  // namespace
