@@ -26,6 +26,7 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "net/wire/hq_frame.h"
+#include "pages/list_unit_msgs.h"
 #include "pages/module_unit.h"
 #include "pages/page_services.h"
 #include "pages/placeholder_unit.h"
@@ -1125,6 +1126,31 @@ void CComView2::OnKeyDown(UINT vk, LPARAM lParam) {
 }
 
 int CComView2::NextGroupStock(int stock, int down) {
+  // The list the group steps through: the grid its security was last chosen
+  // from (a slot of the first 20), else the first group-control list unit of
+  // another group, else the first list unit of another group, when a grid.
+  const int g = activeUnit >= 0 && activeUnit < kMaxUnits ? table.unitGroups[activeUnit] : -1;
+  auto isGrid = [&](int slot) {
+    return slot >= 0 && slot < table.unitCount && table.units[slot] && table.unitTypes[slot] == HQGRID_UNIT &&
+           table.unitHidden[slot] != 1;
+  };
+  int grid = -1;
+  if (g >= 4 && g <= 23 && groupSourceUnit[g - 4] < 20 && isGrid(groupSourceUnit[g - 4])) grid = groupSourceUnit[g - 4];
+  if (grid < 0) {
+    int first = -1, control = -1;
+    for (int i = 0; i < table.unitCount; ++i) {
+      if (!TestUnitSlot(i, 8341)) continue;
+      if (first < 0) first = i;
+      if (control < 0 && TestUnitSlot(i, 0x100)) control = i;
+    }
+    const int pick = control >= 0 ? control : first;
+    if (isGrid(pick)) grid = pick;
+  }
+  if (grid >= 0) {
+    const LRESULT s = table.units[grid]->ProcessMsg(UM_UNIT_ROW_NEIGHBOUR, down ? 1 : 0, (LPARAM)stock);
+    if (s >= 0 && Rec((int)(std::int16_t)s)) return (int)(std::int16_t)s;
+  }
+  // Otherwise the next or previous security of the table.
   const int count = g_StockTable ? g_StockTable->GetCount(10) : 0;
   if (count <= 0) return stock;
   int n = stock + (down ? 1 : -1);

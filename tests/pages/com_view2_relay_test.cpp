@@ -21,6 +21,7 @@
 #include "data/stock_marks.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
+#include "pages/list_unit_msgs.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/core/msgbox.h"
@@ -41,6 +42,12 @@ public:
     if (m == 2228) lists.push_back(l);
     if (m == UM_UNIT_GET_STOCK && (kind == HQGRID_UNIT || kind == ZHSORT_UNIT)) return row;
     if (m == UM_UNIT_GET_LIST && kind == HQGRID_UNIT) return list;
+    if (m == UM_UNIT_ROW_NEIGHBOUR && kind == HQGRID_UNIT) {
+      const int n = (int)rowStocks.size();
+      for (int i = 0; i < n; ++i)
+        if (rowStocks[(std::size_t)i] == (int)l) return rowStocks[(std::size_t)((i + (w ? 1 : n - 1)) % n)];
+      return -1;
+    }
     return CUnit::ProcessMsg(m, w, l);
   }
   int Count(UINT m, WPARAM w) const {
@@ -49,6 +56,7 @@ public:
   int kind;
   int row = -1;
   LRESULT list = 0;   // a grid's answer to UM_UNIT_GET_LIST (0: none)
+  std::vector<int> rowStocks;   // a grid's rows, for UM_UNIT_ROW_NEIGHBOUR
   std::vector<std::pair<UINT, WPARAM>> seen;
   std::vector<LPARAM> lists;   // lParam of every 2228
 };
@@ -207,6 +215,47 @@ TEST_F(LayoutRelay, TheItemOfTheActiveGridsListIsMarked) {
     view->OnUpdatePageCommand(32798, &en, &ck);
     EXPECT_EQ(en, want) << std::hex << list;
   }
+}
+
+// Page Down / Page Up on a chart steps its group through the grid its
+// security was last chosen from; without one through the (group-control)
+// grid of another group; when the security is not among the grid's rows,
+// or there is no grid, to the next or previous security of the table.
+TEST_F(LayoutRelay, PageKeysOnAChartStepTheGroupThroughItsList) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=4\r\n"
+       "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=1\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\nShowGpNo=1\r\n"
+       "[STEP2]\r\nSplitWhich=1\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=2\r\n"
+       "[STEP3]\r\nSplitWhich=2\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=2\r\n"
+       "IsContrallUnit=1\r\n");
+  ASSERT_EQ(view->table.unitCount, 4);
+  At(0)->rowStocks = {7, 3, 12};
+  At(2)->rowStocks = {9, 5};
+  At(3)->rowStocks = {14, 2, 6};
+  CUnit* chart = view->table.units[1];
+  auto page = [&](UINT vk) {
+    Activate(1);
+    view->SendMessage(WM_KEYDOWN, vk, 0);
+    return (int)chart->stockNo;
+  };
+  // No grid chose the group's security yet: the group-control grid of the other group.
+  view->groupStock[0] = 2;
+  EXPECT_EQ(page(VK_NEXT), 6);
+  EXPECT_EQ(page(VK_NEXT), 14) << "from the last row to the first";
+  EXPECT_EQ(page(VK_PRIOR), 6);
+  // The grid of the group chose it: its rows.
+  view->groupSourceUnit[0] = 0;
+  view->groupStock[0] = 3;
+  EXPECT_EQ(page(VK_NEXT), 12);
+  EXPECT_EQ(page(VK_NEXT), 7);
+  EXPECT_EQ(page(VK_PRIOR), 12);
+  EXPECT_EQ(view->groupStock[0], 12);
+  // A security that is not a row: the table's next one, wrapping.
+  view->groupStock[0] = 4;
+  EXPECT_EQ(page(VK_NEXT), 5);
+  const int count = g_StockTable->GetCount(10);
+  view->groupStock[0] = (std::int16_t)(count - 1);
+  EXPECT_EQ(page(VK_NEXT), 0);
 }
 
 // The extended lists ask for their server first: without the quote

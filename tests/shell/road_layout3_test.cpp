@@ -2,7 +2,8 @@
 // chosen while the layout is in front, change the layout's grid (not the
 // quote page) and the menu marks the list the grid shows; a splitter bar
 // dragged with the mouse shows its dotted guide where the mouse is and,
-// released, gives the halves their new shares.
+// released, gives the halves their new shares; Page Down on the chart steps
+// through the grid its security came from.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -34,11 +35,17 @@ protected:
               "[DEAFULTGP]\r\nName=Lst\r\nCmdNum=1\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
               "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nGPType=0\r\nIsContrallUnit=1\r\n"
               "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=50\r\nUnitType=ZST_UNIT\r\n");
+    // The same with the user's favourites, in the order the user keeps them.
+    WriteFile("Z0002/pad/fav.sp",
+              "[DEAFULTGP]\r\nName=Fav\r\nCmdNum=2\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
+              "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nGPType=15\r\nIsContrallUnit=1\r\n"
+              "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=50\r\nUnitType=ZST_UNIT\r\n");
+    WriteFile("Z0002/blocknew/ZXG.blk", "\r\n0000002\r\n1600000\r\n0000001\r\n1600005");
   }
   CComView2* Page() const { return dynamic_cast<CComView2*>(ActiveView()); }
   CHqgridUnit* Grid() const { return Page() ? dynamic_cast<CHqgridUnit*>(Page()->table.units[0]) : nullptr; }
-  void OpenLayout() {
-    PickFromMenu("功能", "定制版面/Lst");
+  void OpenLayout(const std::string& name = "Lst") {
+    PickFromMenu("功能", "定制版面/" + name);
     ASSERT_TRUE(WaitFor([&] { return Page() && Page()->table.unitCount == 2; }))
         << "the layout did not open; kind " << ActiveKind();
     ASSERT_TRUE(WaitFor([&] { return SteadyMs() >= Page()->loadStampMs + 1100; }));
@@ -142,6 +149,46 @@ TEST_F(RoadLayout3Test, ADraggedSplitterShowsItsGuideAndMovesTheSplit) {
   ASSERT_TRUE(WaitFor([&] {
     return CountColour(Screen(page), guide, QRect(to, bar.top + 1, 1, bar.bottom - bar.top - 2)) < 3;
   })) << "the guide stays after the release";
+}
+
+// Enter on the grid's row shows it in the chart of the group; on the chart,
+// Page Down and Page Up then step the group through that grid's rows.
+TEST_F(RoadLayout3Test, PageKeysOnTheChartStepThroughTheGridItsSecurityCameFrom) {
+  OpenLayout("Fav");
+  ASSERT_TRUE(WaitFor([&] { return Grid() && Grid()->m_AnswersTaken > 0 && Grid()->rowCount == 4; }))
+      << "the favourites are not the grid's rows";
+  auto clickUnit = [this](int slot) {
+    Click([this] { return static_cast<QWidget*>(Page()); }, [this, slot] {
+      const RECT r = Page() ? Page()->table.unitRects[slot] : RECT{};
+      return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    });
+    ASSERT_TRUE(WaitFor([&] { return Page() && Page()->activeUnit == slot; }));
+  };
+  auto chartStock = [this] {
+    return Page() && Page()->table.units[1] ? (int)(std::int16_t)Page()->table.units[1]->ProcessMsg(UM_UNIT_GET_STOCK, 0, 0)
+                                            : -1;
+  };
+  clickUnit(0);
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Down);
+  ASSERT_TRUE(Idle());
+  const int at = Grid()->curRow;
+  ASSERT_EQ(at, 1);
+  ASSERT_LT(at + 1, Grid()->rowCount);
+  const int row = Grid()->rows[at], next = Grid()->rows[at + 1], before = Grid()->rows[at - 1];
+  ASSERT_EQ(CodeOf(row), "600000");
+  ASSERT_EQ(CodeOf(next), "000001") << "the next row is not the table's next security";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return chartStock() == row; })) << "Enter left the chart on " << CodeOf(chartStock());
+  clickUnit(1);
+  Key(Qt::Key_PageDown);
+  ASSERT_TRUE(WaitFor([&] { return chartStock() == next; }))
+      << "Page Down showed " << CodeOf(chartStock()) << ", the grid's next row is " << CodeOf(next);
+  Key(Qt::Key_PageUp);
+  Key(Qt::Key_PageUp);
+  ASSERT_TRUE(WaitFor([&] { return chartStock() == before; }))
+      << "Page Up showed " << CodeOf(chartStock()) << ", the grid's row before is " << CodeOf(before);
+  EXPECT_EQ(Grid()->curRow, at) << "the grid's own row stays";
 }
 
 }  // namespace

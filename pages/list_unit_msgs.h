@@ -1,0 +1,10 @@
+// The messages a host sends a list unit (a quote grid) about its rows
+// beyond those of the unit vocabulary (pages/unit.h). UI thread only.
+#pragma once
+#include "platform/core/win_types.h"
+
+enum : UINT {
+  // The security of the row after (wParam 1) or before (0) the row of
+  // security lParam, wrapping; -1 when that security is not one of the rows.
+  UM_UNIT_ROW_NEIGHBOUR = 5107,
+};
