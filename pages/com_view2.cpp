@@ -1431,6 +1431,10 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP: case WM_CHAR:
       if (TestUnitSlot(activeUnit, 21)) SendToUnit(activeUnit, message, wParam, lParam);
       return 0;
+    case WM_MOUSEWHEEL:
+      // The wheel pages as Page Down (towards the user) and Page Up do.
+      OnKeyDown((short)HIWORD(wParam) < 0 ? VK_NEXT : VK_PRIOR, 0);
+      return 0;
     case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       OnMouse(message, wParam, lParam);

@@ -250,6 +250,12 @@ TEST_F(LayoutRelay, PageKeysOnAChartStepTheGroupThroughItsList) {
   EXPECT_EQ(page(VK_NEXT), 7);
   EXPECT_EQ(page(VK_PRIOR), 12);
   EXPECT_EQ(view->groupStock[0], 12);
+  // The wheel pages the same way: towards the user down the list.
+  Activate(1);
+  view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, (unsigned)(-120 & 0xFFFF)), 0);
+  EXPECT_EQ(chart->stockNo, 7);
+  view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120u), 0);
+  EXPECT_EQ(chart->stockNo, 12);
   // A security that is not a row: the table's next one, wrapping.
   view->groupStock[0] = 4;
   EXPECT_EQ(page(VK_NEXT), 5);

@@ -2,11 +2,12 @@
 // chosen while the layout is in front, change the layout's grid (not the
 // quote page) and the menu marks the list the grid shows; a splitter bar
 // dragged with the mouse shows its dotted guide where the mouse is and,
-// released, gives the halves their new shares; Page Down on the chart steps
-// through the grid its security came from.
+// released, gives the halves their new shares; Page Down (and the wheel) on
+// the chart steps through the grid its security came from.
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QWheelEvent>
 #include <chrono>
 #include <string>
 
@@ -189,6 +190,18 @@ TEST_F(RoadLayout3Test, PageKeysOnTheChartStepThroughTheGridItsSecurityCameFrom)
   ASSERT_TRUE(WaitFor([&] { return chartStock() == before; }))
       << "Page Up showed " << CodeOf(chartStock()) << ", the grid's row before is " << CodeOf(before);
   EXPECT_EQ(Grid()->curRow, at) << "the grid's own row stays";
+  // The wheel turned towards the user pages down the same list.
+  Then([this] {
+    CComView2* p = Page();
+    if (!p) return;
+    const RECT r = p->table.unitRects[1];
+    const QPointF at((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+    QWheelEvent wheel(at, p->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(p, &wheel);
+  });
+  ASSERT_TRUE(WaitFor([&] { return chartStock() == row; }))
+      << "the wheel showed " << CodeOf(chartStock()) << ", the grid's next row is " << CodeOf(row);
 }
 
 }  // namespace
