@@ -1482,7 +1482,12 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case UM_LAYOUT_BAR_REBUILD: RecalcLayout(); RebuildLayoutBar(); return 0;
-    case UM_UNIT_BROADCAST: SendToUnits((UINT)wParam, (WPARAM)lParam, 0, false); return 0;
+    case UM_UNIT_BROADCAST: {
+      // A module unit's notice (its record: the message and its two values) to every unit.
+      const auto* rec = reinterpret_cast<const unit_broadcast_record*>(wParam);
+      if (rec) SendToUnits(rec->message, (WPARAM)rec->wParam, (LPARAM)rec->lParam, false);
+      return 1;
+    }
     case UM_UNIT_RESET_LIST:
       for (int i = 0; i < table.unitCount; ++i)
         if (table.units[i] && (table.unitTypes[i] == BIGVOL_UNIT || table.unitTypes[i] == RADAR_UNIT)) table.units[i]->ProcessMsg(message, 0, 0);

@@ -22,6 +22,7 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "pages/list_unit_msgs.h"
+#include "pages/module_unit.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/core/msgbox.h"
@@ -427,6 +428,23 @@ TEST_F(LayoutRelay, TheAddressCommandGoesToTheActiveWebUnit) {
   int en = 0, ck = 0;
   view->OnUpdatePageCommand(33155, &en, &ck);
   EXPECT_EQ(en, 1);
+}
+
+// A module unit's notice comes as a record of the message and its values:
+// every unit gets that message (a hidden one too, and past a slot without a unit).
+TEST_F(LayoutRelay, AModuleUnitsNoticeReachesEveryUnit) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=3\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=KLIST_UNIT\r\n"
+       "[STEP2]\r\nSplitWhich=1\r\nUnitType=HQ_UNIT\r\n");
+  ASSERT_EQ(view->table.units[1], nullptr) << "a kind the page does not place";
+  unit_broadcast_record rec{};
+  rec.message = 0x7123;
+  rec.wParam = 42;
+  rec.lParam = -5;
+  view->SendMessage(UM_UNIT_BROADCAST, (WPARAM)&rec, 2);
+  EXPECT_EQ(At(0)->Count(0x7123, 42), 1);
+  EXPECT_EQ(At(2)->Count(0x7123, 42), 1);
+  EXPECT_EQ(At(0)->Count((UINT)(std::uintptr_t)&rec, 2), 0) << "the record's address taken for the message";
 }
 
 TEST_F(LayoutRelay, TheMinuteOfAChartsCursorGoesToTheTradeLists) {
