@@ -1708,6 +1708,12 @@ BOOL CComView2::OnUpdateRelay(UINT id, int* enabled, int* checked) {
       const int n = (int)(id - r.first);
       *checked = r.sectorBase < 0 ? sector == -1 && type == n : type == -1 && sector == r.sectorBase + n;
     }
+  // The column chooser's items: as the active grid has them (the column
+  // already shown where the chooser opened is greyed).
+  if (activeGrid && (In(id, 32100, 32147) || In(id, 34070, 34092))) {
+    *enabled = SendToUnit(activeUnit, UM_UNIT_COMMAND_ENABLED, id) != 0;
+    return TRUE;
+  }
   if (IsGridRange(id)) {
     *enabled = RelayGrid() >= 0;
     return TRUE;

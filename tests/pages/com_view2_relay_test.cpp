@@ -43,6 +43,7 @@ public:
     if (m == 2228) lists.push_back(l);
     if (m == UM_UNIT_GET_STOCK && (kind == HQGRID_UNIT || kind == ZHSORT_UNIT)) return row;
     if (m == UM_UNIT_GET_LIST && kind == HQGRID_UNIT) return list;
+    if (m == UM_UNIT_COMMAND_ENABLED && kind == HQGRID_UNIT) return w == greyed ? 0 : 1;
     if (m == UM_UNIT_ROW_NEIGHBOUR && kind == HQGRID_UNIT) {
       const int n = (int)rowStocks.size();
       for (int i = 0; i < n; ++i)
@@ -58,6 +59,7 @@ public:
   int row = -1;
   LRESULT list = 0;   // a grid's answer to UM_UNIT_GET_LIST (0: none)
   std::vector<int> rowStocks;   // a grid's rows, for UM_UNIT_ROW_NEIGHBOUR
+  WPARAM greyed = 0;            // a grid's command that is greyed now
   std::vector<std::pair<UINT, WPARAM>> seen;
   std::vector<LPARAM> lists;   // lParam of every 2228
 };
@@ -263,6 +265,23 @@ TEST_F(LayoutRelay, PageKeysOnAChartStepTheGroupThroughItsList) {
   const int count = g_StockTable->GetCount(10);
   view->groupStock[0] = (std::int16_t)(count - 1);
   EXPECT_EQ(page(VK_NEXT), 0);
+}
+
+// The column chooser's items are as the active grid has them: the column
+// shown where the chooser opened is greyed; another unit active, any grid's.
+TEST_F(LayoutRelay, TheColumnChoosersItemsAreAsTheActiveGridHasThem) {
+  Open(kGrids);
+  At(0)->greyed = 32104;
+  Activate(0);
+  for (auto [id, want] : {std::pair<UINT, int>{32104, 0}, {32105, 1}, {34070, 1}}) {
+    int en = -1, ck = 0;
+    EXPECT_TRUE(view->OnUpdatePageCommand(id, &en, &ck));
+    EXPECT_EQ(en, want) << id;
+  }
+  Activate(1);
+  int en = -1, ck = 0;
+  view->OnUpdatePageCommand(32104, &en, &ck);
+  EXPECT_EQ(en, 1);
 }
 
 // The extended lists ask for their server first: without the quote

@@ -1,6 +1,7 @@
 // The road of a custom layout's grid and splitter: the 报价 menu's lists,
 // chosen while the layout is in front, change the layout's grid (not the
-// quote page) and the menu marks the list the grid shows; a splitter bar
+// quote page) and the menu marks the list the grid shows; the column
+// chooser of the grid's header greys the column clicked; a splitter bar
 // dragged with the mouse shows its dotted guide where the mouse is and,
 // released, gives the halves their new shares; Page Down (and the wheel) on
 // the chart steps through the grid its security came from.
@@ -105,6 +106,36 @@ TEST_F(RoadLayout3Test, TheQuoteMenusListsChangeTheLayoutsGridAndAreMarked) {
   EXPECT_TRUE(ItemFlags("深证Ａ股") & MF_CHECKED) << "the menu was drawn with the list before the pick";
   EXPECT_FALSE(ItemFlags("上证Ａ股") & MF_CHECKED);
   EXPECT_EQ(Page(), page);
+}
+
+// A right click on a column's header in the layout's grid opens the column
+// chooser with that column's own item greyed, as in the quote page.
+TEST_F(RoadLayout3Test, TheColumnChooserGreysTheColumnClicked) {
+  OpenLayout();
+  ASSERT_TRUE(WaitFor([&] { return Grid() && Grid()->m_AnswersTaken > 0; }));
+  CHqgridUnit* grid = Grid();
+  const RECT r = grid->GetRect();
+  int x = -1;
+  for (int at = r.left; at < r.right && x < 0; ++at)
+    if (grid->ColumnAtX(at) == grid->frozenColumns + 1) x = at + 3;
+  ASSERT_GE(x, 0) << "no column after the fixed ones";
+  const int column = grid->ColumnAtX(x);
+  const UINT own = grid->ChooserCommandOf(grid->ColumnIdAt(column));
+  ASSERT_NE(own, 0u) << "the column has no chooser item";
+  const std::size_t menus = Menus().Tracked().size();
+  Menus().Cancel();
+  Click([this] { return static_cast<QWidget*>(Page()); }, [x, r] { return QPoint(x, r.top + 4); }, Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return Menus().Tracked().size() == menus + 1; })) << "no chooser opened";
+  bool seen = false;
+  for (const menu_item_info& it : LastMenu()) {
+    if (it.id == own) {
+      seen = true;
+      EXPECT_TRUE(it.flags & MF_GRAYED) << "the shown column's item " << it.text << " is offered";
+    } else if (it.id >= 32100 && it.id <= 32147) {
+      EXPECT_FALSE(it.flags & MF_GRAYED) << it.text;
+    }
+  }
+  EXPECT_TRUE(seen) << "the chooser lacks the column's item";
 }
 
 TEST_F(RoadLayout3Test, ADraggedSplitterShowsItsGuideAndMovesTheSplit) {
