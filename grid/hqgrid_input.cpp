@@ -783,6 +783,11 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case UM_UNIT_GET_STOCK: return GetCurStock();
     case UM_UNIT_GET_LIST: return (LRESULT)(((std::uint32_t)(std::uint16_t)sectorId << 16) | (std::uint16_t)listType);
+    case UM_QUOTE_LISTS_CHANGED:
+      // The market tabs changed (sectors, extended markets): a grid with the
+      // full tab bar builds it again in its present rectangle.
+      if (!m_SingleCategory) BuildTabBar(0);
+      return 1;
     case UM_UNIT_COMMAND_ENABLED: {
       const UINT cmd = (UINT)wp;
       if ((cmd >= 32100 && cmd <= 32147) || (cmd >= 34070 && cmd <= 34092)) return OnUpdateColumnChoice(cmd) ? 1 : 0;

@@ -1,7 +1,8 @@
 // The road of a custom layout's grid and splitter: the 报价 menu's lists,
 // chosen while the layout is in front, change the layout's grid (not the
 // quote page) and the menu marks the list the grid shows; the column
-// chooser of the grid's header greys the column clicked; a splitter bar
+// chooser of the grid's header greys the column clicked, changed market
+// tabs reach the grid; a splitter bar
 // dragged with the mouse shows its dotted guide where the mouse is and,
 // released, gives the halves their new shares; Page Down (and the wheel) on
 // the chart steps through the grid its security came from.
@@ -10,9 +11,13 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/globals.h"
+#include "controls/switch_ex.h"
+#include "data/grid_tabs.h"
 #include "common/state/look_settings.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
@@ -136,6 +141,27 @@ TEST_F(RoadLayout3Test, TheColumnChooserGreysTheColumnClicked) {
     }
   }
   EXPECT_TRUE(seen) << "the chooser lacks the column's item";
+}
+
+// The market tabs changed (a sector added, the extended markets came up):
+// the layout's grid shows the new tab as the quote page's grid does.
+TEST_F(RoadLayout3Test, TheLayoutsGridTakesTheChangedMarketTabs) {
+  OpenLayout();
+  ASSERT_TRUE(WaitFor([&] { return Grid() && Grid()->TabBar() && Grid()->TabBar()->GetItemCount() > 1; }))
+      << "the grid shows no market tabs";
+  const int tabs = Grid()->TabBar()->GetItemCount();
+  const std::vector<grid_tab> saved = g_GridTabs;
+  grid_tab added{};
+  std::snprintf(added.caption, sizeof added.caption, "%s", "\xD6\xD0\xD0\xA1");   // 中小 (GBK)
+  added.message = WM_COMMAND;
+  added.command = 32857;
+  added.list_type = 11;
+  g_GridTabs.push_back(added);
+  // As the sector settings and the extended-market connection tell the pages.
+  Page()->SendMessage(UM_QUOTE_LISTS_CHANGED, 0, 0);
+  const int now = Grid()->TabBar()->GetItemCount();
+  g_GridTabs = saved;
+  EXPECT_EQ(now, tabs + 1) << "the layout's grid kept its old tabs";
 }
 
 TEST_F(RoadLayout3Test, ADraggedSplitterShowsItsGuideAndMovesTheSplit) {
