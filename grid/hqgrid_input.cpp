@@ -783,6 +783,10 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case UM_UNIT_GET_STOCK: return GetCurStock();
     case UM_UNIT_GET_LIST: return (LRESULT)(((std::uint32_t)(std::uint16_t)sectorId << 16) | (std::uint16_t)listType);
+    case UM_REFRESH_BLOCK_LISTS:
+      // A sector's or the favourites' members changed: such a list, unsorted, is read again.
+      if (IsBlockListType(listType, sectorId) && m_SortIndex == 0) SwitchList(sectorId, listType, 0, 0, 0);
+      return 1;
     case UM_QUOTE_LISTS_CHANGED:
       // The market tabs changed (sectors, extended markets): a grid with the
       // full tab bar builds it again in its present rectangle.

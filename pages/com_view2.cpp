@@ -986,7 +986,11 @@ BOOL CComView2::OnPageCommand(UINT id) {
     default: break;
   }
   if (RelayCommand(id)) return TRUE;
-  return OnHostCommand(id);
+  const BOOL done = OnHostCommand(id);
+  // A security added to or taken from a sector or the favourites: the grids
+  // of the page that show such a list take it again.
+  if (id >= 32795 && id <= 32797) PostMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
+  return done;
 }
 
 BOOL CComView2::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
@@ -1441,7 +1445,16 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       if (IViewRegistry* reg = GetViewRegistry()) reg->SetActive(1, this);
+      // Lists changed while another page was in front: the grids reload theirs.
+      PostMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
       break;
+    case UM_REFRESH_BLOCK_LISTS:
+      if (g_BlockListsChanged) {
+        g_BlockListsChanged = 0;
+        for (int i = 0; i < table.unitCount; ++i)
+          if (table.units[i] && table.unitTypes[i] == HQGRID_UNIT) table.units[i]->ProcessMsg(UM_REFRESH_BLOCK_LISTS, 0, 0);
+      }
+      return 0;
     case WM_KILLFOCUS:
       if (dragging) {
         dragging = 0;

@@ -284,6 +284,20 @@ TEST_F(LayoutRelay, TheColumnChoosersItemsAreAsTheActiveGridHasThem) {
   EXPECT_EQ(en, 1);
 }
 
+// Changed sector or favourites members (the program's flag): on 4054 every
+// grid of the page reads its list again, once; without the flag nothing.
+TEST_F(LayoutRelay, ChangedListsReachEveryGridOnce) {
+  Open(kGrids);
+  const SetFor changed(g_BlockListsChanged, 1);
+  view->SendMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
+  EXPECT_EQ(g_BlockListsChanged, 0);
+  EXPECT_EQ(At(0)->Count(UM_REFRESH_BLOCK_LISTS, 0), 1);
+  EXPECT_EQ(At(2)->Count(UM_REFRESH_BLOCK_LISTS, 0), 1);
+  EXPECT_EQ(At(1)->Count(UM_REFRESH_BLOCK_LISTS, 0), 0) << "not a grid";
+  view->SendMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
+  EXPECT_EQ(At(0)->Count(UM_REFRESH_BLOCK_LISTS, 0), 1);
+}
+
 // The extended lists ask for their server first: without the quote
 // connection the user is told and nothing changes; a connection opened just
 // now makes the grid start its lists afresh (2132) before the list.

@@ -10,6 +10,7 @@
 
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -48,6 +49,12 @@ protected:
               "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nGPType=15\r\nIsContrallUnit=1\r\n"
               "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=50\r\nUnitType=ZST_UNIT\r\n");
     WriteFile("Z0002/blocknew/ZXG.blk", "\r\n0000002\r\n1600000\r\n0000001\r\n1600005");
+    // The favourites beside the Shanghai A shares.
+    WriteFile("Z0002/pad/two.sp",
+              "[DEAFULTGP]\r\nName=Two\r\nCmdNum=3\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
+              "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nGPType=15\r\n"
+              "[STEP1]\r\nSplitWhich=0\r\nHowToSplit=1\r\nSplitRatio=50\r\nUnitType=HQGRID_UNIT\r\n"
+              "UnitStyle=HQGRID_ALL\r\nGPType=0\r\n");
   }
   CComView2* Page() const { return dynamic_cast<CComView2*>(ActiveView()); }
   CHqgridUnit* Grid() const { return Page() ? dynamic_cast<CHqgridUnit*>(Page()->table.units[0]) : nullptr; }
@@ -162,6 +169,36 @@ TEST_F(RoadLayout3Test, TheLayoutsGridTakesTheChangedMarketTabs) {
   const int now = Grid()->TabBar()->GetItemCount();
   g_GridTabs = saved;
   EXPECT_EQ(now, tabs + 1) << "the layout's grid kept its old tabs";
+}
+
+// 加入到自选股 from the menu of one grid's row: the favourites grid beside it
+// shows the security at once.
+TEST_F(RoadLayout3Test, AddedToTheFavouritesInOneGridTheOtherShowsIt) {
+  OpenLayout("Two");
+  auto gridAt = [this](int slot) { return Page() ? dynamic_cast<CHqgridUnit*>(Page()->table.units[slot]) : nullptr; };
+  auto codes = [&](int slot) {
+    std::vector<std::string> out;
+    if (CHqgridUnit* g = gridAt(slot))
+      for (int i = 0; i < g->rowCount; ++i) out.push_back(CodeOf(g->rows[i]));
+    return out;
+  };
+  ASSERT_TRUE(WaitFor([&] { return codes(0).size() == 4 && gridAt(1) && gridAt(1)->rowCount > 5; }));
+  CHqgridUnit* market = gridAt(1);
+  const RECT r = market->GetRect();
+  const QPoint row3((r.left + r.right) / 2, r.top + market->FirstDataRowY() + market->rowHeight * 3 + market->rowHeight / 2);
+  Click([this] { return static_cast<QWidget*>(Page()); }, [row3] { return row3; });
+  ASSERT_TRUE(WaitFor([&] { return Page()->activeUnit == 1 && market->curRow == market->topRow + 3; }))
+      << "the click chose row " << market->curRow;
+  const std::string code = CodeOf(market->GetCurStock());
+  const std::vector<std::string> before = codes(0);
+  ASSERT_EQ(std::find(before.begin(), before.end(), code), before.end()) << code << " is a favourite already";
+  Menus().ChoosePath("加入到自选股");
+  Click([this] { return static_cast<QWidget*>(Page()); }, [row3] { return row3; }, Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> now = codes(0);
+    return std::find(now.begin(), now.end(), code) != now.end();
+  })) << "the favourites grid shows " << codes(0).size() << " rows without " << code;
+  EXPECT_EQ(codes(0).size(), 5u);
 }
 
 TEST_F(RoadLayout3Test, ADraggedSplitterShowsItsGuideAndMovesTheSplit) {
