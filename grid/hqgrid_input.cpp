@@ -13,6 +13,7 @@
 #include "data/block_list.h"
 #include "data/records.h"
 #include "pages/com_view.h"
+#include "pages/list_unit_msgs.h"
 #include "pages/page_services.h"
 #include "platform/gui/cursor.h"
 #include "common/state/look_settings.h"
@@ -782,6 +783,24 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case UM_UNIT_GET_STOCK: return GetCurStock();
     case UM_UNIT_GET_LIST: return (LRESULT)(((std::uint32_t)(std::uint16_t)sectorId << 16) | (std::uint16_t)listType);
+    case UM_REFRESH_BLOCK_LISTS:
+      // A sector's or the favourites' members changed: such a list, unsorted, is read again.
+      if (IsBlockListType(listType, sectorId) && m_SortIndex == 0) SwitchList(sectorId, listType, 0, 0, 0);
+      return 1;
+    case UM_QUOTE_LISTS_CHANGED:
+      // The market tabs changed (sectors, extended markets): a grid with the
+      // full tab bar builds it again in its present rectangle.
+      if (!m_SingleCategory) BuildTabBar(0);
+      return 1;
+    case UM_UNIT_COMMAND_ENABLED: {
+      const UINT cmd = (UINT)wp;
+      if ((cmd >= 32100 && cmd <= 32147) || (cmd >= 34070 && cmd <= 34092)) return OnUpdateColumnChoice(cmd) ? 1 : 0;
+      return 1;
+    }
+    case UM_UNIT_ROW_NEIGHBOUR:
+      for (int i = 0; i < rowCount; ++i)
+        if (rows[i] == (std::int16_t)lParam) return rows[(i + (wp ? 1 : rowCount - 1)) % rowCount];
+      return -1;
     case 9001: {   // open a sector with a security in it
       ResetPosition();
       if (wp == -3) {   // the server page of the shared open request, its row current

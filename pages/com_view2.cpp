@@ -17,6 +17,7 @@
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
 #include "controls/switch_ex.h"
+#include "data/block_list.h"
 #include "data/grid_tabs.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
@@ -25,6 +26,7 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "net/wire/hq_frame.h"
+#include "pages/list_unit_msgs.h"
 #include "pages/module_unit.h"
 #include "pages/page_services.h"
 #include "pages/placeholder_unit.h"
@@ -984,7 +986,11 @@ BOOL CComView2::OnPageCommand(UINT id) {
     default: break;
   }
   if (RelayCommand(id)) return TRUE;
-  return OnHostCommand(id);
+  const BOOL done = OnHostCommand(id);
+  // A security added to or taken from a sector or the favourites: the grids
+  // of the page that show such a list take it again.
+  if (id >= 32795 && id <= 32797) PostMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
+  return done;
 }
 
 BOOL CComView2::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
@@ -1092,6 +1098,7 @@ void CComView2::OnDraw() {
     if (notice) DrawBlankUnit(&dc, i);
   }
   DrawFrames(&dc);
+  DrawDragGuide(&dc);
 }
 
 // ---- input ----
@@ -1123,6 +1130,31 @@ void CComView2::OnKeyDown(UINT vk, LPARAM lParam) {
 }
 
 int CComView2::NextGroupStock(int stock, int down) {
+  // The list the group steps through: the grid its security was last chosen
+  // from (a slot of the first 20), else the first group-control list unit of
+  // another group, else the first list unit of another group, when a grid.
+  const int g = activeUnit >= 0 && activeUnit < kMaxUnits ? table.unitGroups[activeUnit] : -1;
+  auto isGrid = [&](int slot) {
+    return slot >= 0 && slot < table.unitCount && table.units[slot] && table.unitTypes[slot] == HQGRID_UNIT &&
+           table.unitHidden[slot] != 1;
+  };
+  int grid = -1;
+  if (g >= 4 && g <= 23 && groupSourceUnit[g - 4] < 20 && isGrid(groupSourceUnit[g - 4])) grid = groupSourceUnit[g - 4];
+  if (grid < 0) {
+    int first = -1, control = -1;
+    for (int i = 0; i < table.unitCount; ++i) {
+      if (!TestUnitSlot(i, 8341)) continue;
+      if (first < 0) first = i;
+      if (control < 0 && TestUnitSlot(i, 0x100)) control = i;
+    }
+    const int pick = control >= 0 ? control : first;
+    if (isGrid(pick)) grid = pick;
+  }
+  if (grid >= 0) {
+    const LRESULT s = table.units[grid]->ProcessMsg(UM_UNIT_ROW_NEIGHBOUR, down ? 1 : 0, (LPARAM)stock);
+    if (s >= 0 && Rec((int)(std::int16_t)s)) return (int)(std::int16_t)s;
+  }
+  // Otherwise the next or previous security of the table.
   const int count = g_StockTable ? g_StockTable->GetCount(10) : 0;
   if (count <= 0) return stock;
   int n = stock + (down ? 1 : -1);
@@ -1249,6 +1281,15 @@ int CComView2::RefreshQuotes() {
 }
 
 void CComView2::OnPageTimer(UINT id) {
+  OnPageTimerToUnits(id);
+  // Units refreshed by the timer drew over the guide of a drag.
+  if (dragging && dragGuide >= 0) {
+    CClientDC dc(this);
+    DrawDragGuide(&dc);
+  }
+}
+
+void CComView2::OnPageTimerToUnits(UINT id) {
   const bool gate = IsOutsideTradingHours() == 0;
   IViewRegistry* reg = GetViewRegistry();
   const bool active = reg && reg->GetActiveView() == this;
@@ -1285,6 +1326,15 @@ void CComView2::OnPageTimer(UINT id) {
 }
 
 void CComView2::OnHqAnswer2(WPARAM index) {
+  OnHqAnswerToUnits(index);
+  // A unit that drew its answer drew over the guide of a drag.
+  if (dragging && dragGuide >= 0) {
+    CClientDC dc(this);
+    DrawDragGuide(&dc);
+  }
+}
+
+void CComView2::OnHqAnswerToUnits(WPARAM index) {
   const hq_answer_header& h = index == 1 ? g_DsAnswerHeader : g_HqAnswerHeader;
   if (h.tag != UM_PAGE_QUOTE_TAG && h.req_id == (unsigned short)requestId) {
     short slot = -1, sub = 0;
@@ -1385,13 +1435,26 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP: case WM_CHAR:
       if (TestUnitSlot(activeUnit, 21)) SendToUnit(activeUnit, message, wParam, lParam);
       return 0;
+    case WM_MOUSEWHEEL:
+      // The wheel pages as Page Down (towards the user) and Page Up do.
+      OnKeyDown((short)HIWORD(wParam) < 0 ? VK_NEXT : VK_PRIOR, 0);
+      return 0;
     case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       OnMouse(message, wParam, lParam);
       return 0;
     case WM_SETFOCUS:
       if (IViewRegistry* reg = GetViewRegistry()) reg->SetActive(1, this);
+      // Lists changed while another page was in front: the grids reload theirs.
+      PostMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
       break;
+    case UM_REFRESH_BLOCK_LISTS:
+      if (g_BlockListsChanged) {
+        g_BlockListsChanged = 0;
+        for (int i = 0; i < table.unitCount; ++i)
+          if (table.units[i] && table.unitTypes[i] == HQGRID_UNIT) table.units[i]->ProcessMsg(UM_REFRESH_BLOCK_LISTS, 0, 0);
+      }
+      return 0;
     case WM_KILLFOCUS:
       if (dragging) {
         dragging = 0;
@@ -1432,7 +1495,12 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case UM_LAYOUT_BAR_REBUILD: RecalcLayout(); RebuildLayoutBar(); return 0;
-    case UM_UNIT_BROADCAST: SendToUnits((UINT)wParam, (WPARAM)lParam, 0, false); return 0;
+    case UM_UNIT_BROADCAST: {
+      // A module unit's notice (its record: the message and its two values) to every unit.
+      const auto* rec = reinterpret_cast<const unit_broadcast_record*>(wParam);
+      if (rec) SendToUnits(rec->message, (WPARAM)rec->wParam, (LPARAM)rec->lParam, false);
+      return 1;
+    }
     case UM_UNIT_RESET_LIST:
       for (int i = 0; i < table.unitCount; ++i)
         if (table.units[i] && (table.unitTypes[i] == BIGVOL_UNIT || table.unitTypes[i] == RADAR_UNIT)) table.units[i]->ProcessMsg(message, 0, 0);
@@ -1484,6 +1552,38 @@ void ToGridView(UINT id) {
     if (HWND h = v->GetViewHwnd()) ::SendMessage(h, WM_COMMAND, id, 0);
 }
 
+// 1 when a list of the extended-market server may be asked for now. With
+// the connection opened on demand (DSAutoStopMinute) it is opened here;
+// otherwise a connection that is down is opened, and without the quote
+// connection the user is told. *reset: 1 when the connection was opened
+// just now (the grid then starts its lists afresh).
+int CheckDsConnection(int* reset, HWND owner) {
+  *reset = 0;
+  const auto& connect = PageServices().connectDsMarket;
+  if (g_DsAutoStopTicks > 0) {
+    *reset = connect ? connect(1) : 0;
+    return 1;
+  }
+  if (g_DsConnected) return 1;
+  if (!g_Online) {
+    AppMessageBox(owner, "请先连接到行情主站!", MB_ICONWARNING);
+    return 0;
+  }
+  if (!connect || !connect(0)) return 0;
+  *reset = 1;
+  return 1;
+}
+
+// The list commands a grid marks when it shows their list: the commands of
+// a list type (sector base -1), else those of a sector from its base.
+struct list_command_range {
+  UINT first, last;
+  int sectorBase;
+};
+const list_command_range kListCommands[] = {{32845, 32865, -1}, {9123, 9154, 400},   {9201, 9252, 500},
+                                            {33779, 33878, 600}, {34401, 34500, 700}, {34600, 34799, 800},
+                                            {34879, 35278, 0},   {30001, 30300, 1000}};
+
 // The list type of a ranking command of the market menus; -1 none.
 int RankingListType(UINT id) {
   if (In(id, 3000, 3200)) return (int)id - 3000;
@@ -1495,6 +1595,16 @@ int RankingListType(UINT id) {
 }
 
 }  // namespace
+
+int CComView2::GridListOf(int slot, int* type, int* sector) const {
+  *type = *sector = -1;
+  if (slot < 0 || slot >= table.unitCount || !table.units[slot] || table.unitTypes[slot] != HQGRID_UNIT) return 0;
+  const LRESULT list = table.units[slot]->ProcessMsg(UM_UNIT_GET_LIST, 0, 0);
+  if (list == 0) return 0;   // no answer (a quote grid always has a list type or a sector of -1)
+  *type = (std::int16_t)LOWORD((std::uintptr_t)list);
+  *sector = (std::int16_t)HIWORD((std::uintptr_t)list);
+  return 1;
+}
 
 int CComView2::RelayGrid(bool freeOnly) const {
   auto fits = [&](int i) {
@@ -1528,10 +1638,22 @@ BOOL CComView2::RelayCommand(UINT id) {
     return TRUE;
   }
   if (In(id, 9300, 9364) || In(id, 30001, 30300)) {
+    // The extended markets' lists and the Hong Kong sectors come from the
+    // extended-market server: nothing without its connection.
+    int reset = 0;
+    if (!CheckDsConnection(&reset, GetSafeHwnd())) return TRUE;
     const int g = activeGrid ? activeUnit : RelayGrid();
-    // A grid bound to one list leaves the market lists to the quote view.
-    if (g >= 0 && (table.unitStyles[g] == 800 || table.unitStyles[g] >= 832)) SendToUnit(g, WM_COMMAND, id, 0);
-    else ToGridView(id);
+    // A grid bound to one list leaves the market lists to the quote view,
+    // unless it shows an extended list already.
+    int type = -1, sector = -1;
+    if (g >= 0) GridListOf(g, &type, &sector);
+    if (g >= 0 && (table.unitStyles[g] == 800 || table.unitStyles[g] >= 832 || type > 49)) {
+      // A connection opened just now: the grid starts its lists afresh first.
+      if (reset) SendToUnit(g, 2132, 0, 0);
+      SendToUnit(g, WM_COMMAND, id, 0);
+    } else {
+      ToGridView(id);
+    }
     return TRUE;
   }
   if (RankingListType(id) >= 0 || id == 33647) {
@@ -1579,16 +1701,38 @@ BOOL CComView2::OnUpdateRelay(UINT id, int* enabled, int* checked) {
     if (IViewRegistry* reg = GetViewRegistry())
       for (int i = 0; i < reg->GetViewCount(); ++i)
         if (IOpenView* v = reg->GetViewAt(i); v && v->IsKindOf("Com")) ++pages;
-    if (id == 32792 || id == 32798) *enabled = rows;
+    int type = -1, sector = -1;
+    if (activeGrid) GridListOf(activeUnit, &type, &sector);
+    if (id == 32792) *enabled = rows;
+    else if (id == 32798) *enabled = rows && IsBlockListType(type, sector);   // only a sector's rows can go
     else if (id == 32793) *enabled = activeGrid && pages < 3;
     else *enabled = activeGrid;
     return TRUE;
   }
-  if (IsGridRange(id) || In(id, 9300, 9364) || In(id, 30001, 30300)) {
+  // The item of the list the active grid shows carries the mark.
+  int type = -1, sector = -1;
+  if (activeGrid) GridListOf(activeUnit, &type, &sector);
+  if (activeGrid && In(id, 9300, 9364)) {
+    const int at = FindDsMarket((int)id - 9300);
+    *checked = at >= 0 && type == 50 + at;
+  }
+  for (const list_command_range& r : kListCommands)
+    if (activeGrid && In(id, r.first, r.last)) {
+      const int n = (int)(id - r.first);
+      *checked = r.sectorBase < 0 ? sector == -1 && type == n : type == -1 && sector == r.sectorBase + n;
+    }
+  // The column chooser's items: as the active grid has them (the column
+  // already shown where the chooser opened is greyed).
+  if (activeGrid && (In(id, 32100, 32147) || In(id, 34070, 34092))) {
+    *enabled = SendToUnit(activeUnit, UM_UNIT_COMMAND_ENABLED, id) != 0;
+    return TRUE;
+  }
+  if (IsGridRange(id)) {
     *enabled = RelayGrid() >= 0;
     return TRUE;
   }
-  if (IsGridOrViewRange(id)) return TRUE;
+  // Without a grid on the page the quote view takes these.
+  if (IsGridOrViewRange(id) || In(id, 9300, 9364) || In(id, 30001, 30300)) return TRUE;
   if (RankingListType(id) >= 0 || id == 33647) {
     *enabled = activeRank;
     return TRUE;
@@ -1634,28 +1778,25 @@ void CComView2::OnDragMove(POINT p) {
   const splitter_bar& bar = tree.bars[(std::size_t)dragBar];
   const RECT node = bar.entry ? bar.entry->node.rect : RECT{};
   if (p.x < node.left || p.x >= node.right || p.y < node.top || p.y >= node.bottom) return;
+  dragGuide = bar.direction == 1 ? p.x : p.y;
+  // Over a unit the units are drawn afresh, the guide on top of them (the
+  // page's paint draws it while the drag lasts, so a unit that repaints
+  // meanwhile does not wipe it out); elsewhere the guide is added as it is.
+  if (UnitAtPoint(p.x, p.y) >= 0) {
+    Invalidate();
+    UpdateWindow();
+    return;
+  }
   CClientDC dc(this);
-  CUnitPaintScope scope(&dc);
-  // The guide drawn before goes with a fresh picture of the units under it.
-  if (dragGuide >= 0 && UnitAtPoint(p.x, p.y) >= 0) {
-    for (int i = 0; i < table.unitCount; ++i) {
-      if (table.unitHidden[i] == 1 || !TestUnitSlot(i, 0x100005)) {
-        if (i < table.unitCount && table.unitHidden[i] != 1 && !table.units[i]) DrawBlankUnit(&dc, i);
-        continue;
-      }
-      if (table.unitTypes[i] == -1 && table.unitStyles[i] == -1) DrawBlankUnit(&dc, i);
-      else table.units[i]->ProcessMsg(WM_PAINT, 0, 0);
-    }
-    DrawFrames(&dc);
-  }
+  DrawDragGuide(&dc);
+}
+
+void CComView2::DrawDragGuide(CDC* dc) {
+  if (!dc || !dragging || dragGuide < 0 || dragBar < 0 || dragBar >= (int)tree.bars.size()) return;
+  const splitter_bar& bar = tree.bars[(std::size_t)dragBar];
   const COLORREF c = g_Colors[0] ^ 0xFFFF;
-  if (bar.direction == 1) {
-    g_DrawKit.DrawDottedLine(&dc, p.x, bar.rect.top + 1, p.x, bar.rect.bottom - 1, c, 4);
-    dragGuide = p.x;
-  } else {
-    g_DrawKit.DrawDottedLine(&dc, bar.rect.left + 1, p.y, bar.rect.right - 1, p.y, c, 4);
-    dragGuide = p.y;
-  }
+  if (bar.direction == 1) g_DrawKit.DrawDottedLine(dc, dragGuide, bar.rect.top + 1, dragGuide, bar.rect.bottom - 1, c, 4);
+  else g_DrawKit.DrawDottedLine(dc, bar.rect.left + 1, dragGuide, bar.rect.right - 1, dragGuide, c, 4);
 }
 
 void CComView2::OnUnitNotify(WPARAM code, LPARAM value) {

@@ -115,6 +115,9 @@ public:
   // grid, else the first other one; -1 none. freeOnly: only grids not bound
   // to one list (the full market tab bar).
   int RelayGrid(bool freeOnly = false) const;
+  // The list a grid slot shows (UM_UNIT_GET_LIST); 1 when the slot is a
+  // grid that answered, else 0 with both -1.
+  int GridListOf(int slot, int* type, int* sector) const;
   // The relays of the list, ranking, mark and web commands to the unit they
   // act on; TRUE when the id is one of them.
   BOOL RelayCommand(UINT id);
@@ -170,7 +173,11 @@ private:
   void SendToUnits(UINT message, WPARAM wParam, LPARAM lParam, bool shownOnly = true);
   void SetActive(int slot);
   void OnHqAnswer2(WPARAM index);
+  void OnHqAnswerToUnits(WPARAM index);
+  void OnPageTimerToUnits(UINT id);
   void OnDragMove(POINT p);
+  // The dotted guide of a dragged splitter bar at dragGuide (nothing when no drag).
+  void DrawDragGuide(CDC* dc);
   void OnUnitNotify(WPARAM code, LPARAM value);
   std::unique_ptr<CSwitchEx> m_bar;
   std::string m_caption;

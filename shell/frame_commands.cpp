@@ -296,6 +296,20 @@ CComView2* LayoutPage() {
   if (CComView2* a = ActiveLayoutPage()) return a;
   return dynamic_cast<CComView2*>(GetViewByName("Com2"));
 }
+// The quote lists of the menus: a layout page in front passes them to its
+// grid (the quote view when it has none), else the quote view takes them.
+void ForwardToLayoutOrGrid(UINT id) {
+  if (CComView2* p = ActiveLayoutPage()) p->SendMessage(WM_COMMAND, id, 0);
+  else ForwardToGrid(id);
+}
+Updater LayoutOrGridState(bool needsGrid = true) {
+  return [needsGrid](CMainFrame&, CCmdUI* ui) {
+    int en = !needsGrid || IsViewKindBuilt("Grid") ? 1 : 0, ck = 0;
+    if (CComView2* p = ActiveLayoutPage()) p->OnUpdatePageCommand(ui->m_nID, &en, &ck);
+    ui->Enable(en ? TRUE : FALSE);
+    ui->SetCheck(ck);
+  };
+}
 // The layout page's own state of one of its commands.
 Updater LayoutPageState(UINT id, bool withoutPage) {
   return [id, withoutPage](CMainFrame&, CCmdUI* ui) {
@@ -450,14 +464,14 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33068, "报表分析", [](CMainFrame&, UINT) {
     if (!ActiveIs("His") && !FindViewByName("His")) OpenViewByName("His");
   }, NeedsView("His")).missing = kReports;
-  t.Add(33092, "行情/财务栏目切换", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
+  t.Add(33092, "行情/财务栏目切换", [](CMainFrame&, UINT id) { ForwardToLayoutOrGrid(id); }, LayoutOrGridState());
   t.Add(9300, 9364, "", [](CMainFrame& f, UINT id) {
     if (!g_DsEnabled) {
       AppMessageBox(f.GetSafeHwnd(), "目前的后台设置，您不能执行此功能!", MB_ICONERROR);
       return;
     }
-    ForwardToGrid(id);
-  });
+    ForwardToLayoutOrGrid(id);
+  }, LayoutOrGridState(false));
   t.Add(6001, 6002, "", [](CMainFrame&, UINT id) {
     if (IOpenView* v = Active()) ::PostMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
   });
@@ -496,9 +510,10 @@ const std::vector<frame_command>& BuildTable() {
   // comprehensive ranking window of the class (33103..33111 the list types
   // 0..8, 33112..33114 12..14), as command 3000 + list type.
   t.Add(33103, 33114, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, 3000 + (UINT)MarketClassListType(id)); });
-  for (auto [a, b] : {std::pair<UINT, UINT>{7090, 9000}, {12000, 18000}, {20001, 20100}, {20101, 21900}, {31977, 32002},
-                      {32845, 32865}, {34879, 35278}})
+  for (auto [a, b] : {std::pair<UINT, UINT>{7090, 9000}, {12000, 18000}, {20001, 20100}, {20101, 21900}})
     t.Add(a, b, "", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
+  for (auto [a, b] : {std::pair<UINT, UINT>{31977, 32002}, {32845, 32865}, {34879, 35278}})
+    t.Add(a, b, "", [](CMainFrame&, UINT id) { ForwardToLayoutOrGrid(id); }, LayoutOrGridState());
   t.Add(33311, 33329, "", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 900); }, Grey()).missing =
       "the multi-stock page";
   t.Add(33089, "大字报价", [](CMainFrame&, UINT) {

@@ -19,6 +19,10 @@
 #include "data/grid_tabs.h"
 #include "data/records.h"
 #include "data/stock_marks.h"
+#include "net/services/ds_tables.h"
+#include "net/services/server_state.h"
+#include "pages/list_unit_msgs.h"
+#include "pages/module_unit.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "platform/core/msgbox.h"
@@ -38,6 +42,14 @@ public:
     if (m != WM_PAINT && m != WM_SIZE && m != UM_UNIT_SET_SELECTED) seen.emplace_back(m, w);
     if (m == 2228) lists.push_back(l);
     if (m == UM_UNIT_GET_STOCK && (kind == HQGRID_UNIT || kind == ZHSORT_UNIT)) return row;
+    if (m == UM_UNIT_GET_LIST && kind == HQGRID_UNIT) return list;
+    if (m == UM_UNIT_COMMAND_ENABLED && kind == HQGRID_UNIT) return w == greyed ? 0 : 1;
+    if (m == UM_UNIT_ROW_NEIGHBOUR && kind == HQGRID_UNIT) {
+      const int n = (int)rowStocks.size();
+      for (int i = 0; i < n; ++i)
+        if (rowStocks[(std::size_t)i] == (int)l) return rowStocks[(std::size_t)((i + (w ? 1 : n - 1)) % n)];
+      return -1;
+    }
     return CUnit::ProcessMsg(m, w, l);
   }
   int Count(UINT m, WPARAM w) const {
@@ -45,6 +57,9 @@ public:
   }
   int kind;
   int row = -1;
+  LRESULT list = 0;   // a grid's answer to UM_UNIT_GET_LIST (0: none)
+  std::vector<int> rowStocks;   // a grid's rows, for UM_UNIT_ROW_NEIGHBOUR
+  WPARAM greyed = 0;            // a grid's command that is greyed now
   std::vector<std::pair<UINT, WPARAM>> seen;
   std::vector<LPARAM> lists;   // lParam of every 2228
 };
@@ -76,6 +91,7 @@ protected:
     g_RunLayoutTextDlg = nullptr;
     PageServices().setWebUnitUrl = nullptr;
     PageServices().getWebUnitUrl = nullptr;
+    PageServices().connectDsMarket = nullptr;
     SetMessageBoxBackend(nullptr);
     g_PrivatePath = saved;
     std::error_code ec;
@@ -104,7 +120,21 @@ const char* const kGrids =
     "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\n"
     "[STEP2]\r\nSplitWhich=1\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_AG\r\n";
 
+// A global of the program set for one test and put back at its end.
+struct SetFor {
+  SetFor(int& v, int value) : var(v), old(v) { v = value; }
+  ~SetFor() { var = old; }
+  int& var;
+  int old;
+};
+
+// The list a grid answers with: its list type and sector, 16 bits each.
+LRESULT GridList(int type, int sector) {
+  return (LRESULT)(((std::uint32_t)(std::uint16_t)sector << 16) | (std::uint16_t)type);
+}
+
 TEST_F(LayoutRelay, ListCommandsGoToAGridOfThePage) {
+  const SetFor connected(g_DsConnected, 1);   // the extended lists need their server
   Open(kGrids);
   ASSERT_EQ(view->table.unitCount, 3);
   ASSERT_NE(At(0), nullptr);
@@ -142,6 +172,174 @@ TEST_F(LayoutRelay, ListCommandsGoToAGridOfThePage) {
   int en = 0, ck = 0;
   EXPECT_TRUE(view->OnUpdatePageCommand(32100, &en, &ck));
   EXPECT_EQ(en, 1);
+}
+
+// The menu item of the list the active grid shows carries the mark: a list
+// type's command, a sector's by its range, an extended market's by its
+// place in the market table; 从板块中删除 only for a sector's rows.
+TEST_F(LayoutRelay, TheItemOfTheActiveGridsListIsMarked) {
+  Open(kGrids);
+  // One extended market, id 31, first in the market table.
+  const ds_market_record saved = g_DsMarkets[0];
+  const SetFor count(g_DsMarketCount, 1);
+  g_DsMarkets[0] = ds_market_record{};
+  g_DsMarkets[0].market_id = 31;
+  struct Case {
+    LRESULT list;
+    UINT id;
+    int checked;
+  } cases[] = {
+      {GridList(2, -1), 32847, 1},  {GridList(2, -1), 32845, 0},  {GridList(-1, 405), 9128, 1},
+      {GridList(-1, 405), 9123, 0}, {GridList(-1, 503), 9204, 1},  {GridList(-1, 612), 33791, 1},
+      {GridList(-1, 7), 34886, 1},  {GridList(-1, 1002), 30003, 1}, {GridList(50, -1), 9331, 1},
+      {GridList(50, -1), 9330, 0},  {GridList(-1, 405), 32847, 0},
+  };
+  for (const Case& c : cases) {
+    At(0)->list = c.list;
+    Activate(0);
+    int en = 0, ck = -1;
+    EXPECT_TRUE(view->OnUpdatePageCommand(c.id, &en, &ck)) << c.id;
+    EXPECT_EQ(ck, c.checked) << c.id;
+    EXPECT_EQ(en, 1) << c.id;
+    // Another unit active: no mark.
+    Activate(1);
+    ck = -1;
+    view->OnUpdatePageCommand(c.id, &en, &ck);
+    EXPECT_EQ(ck, 0) << c.id;
+  }
+  g_DsMarkets[0] = saved;
+  // 从板块中删除: the rows of a user's sector or of the favourites, not of a market list.
+  At(0)->row = 3;
+  Activate(0);
+  for (auto [list, want] : {std::pair<LRESULT, int>{GridList(15, -1), 1}, {GridList(-1, 12), 1}, {GridList(0, -1), 0},
+                            {GridList(-1, 405), 0}}) {
+    At(0)->list = list;
+    int en = -1, ck = 0;
+    view->OnUpdatePageCommand(32798, &en, &ck);
+    EXPECT_EQ(en, want) << std::hex << list;
+  }
+}
+
+// Page Down / Page Up on a chart steps its group through the grid its
+// security was last chosen from; without one through the (group-control)
+// grid of another group; when the security is not among the grid's rows,
+// or there is no grid, to the next or previous security of the table.
+TEST_F(LayoutRelay, PageKeysOnAChartStepTheGroupThroughItsList) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=4\r\n"
+       "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=1\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\nShowGpNo=1\r\n"
+       "[STEP2]\r\nSplitWhich=1\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=2\r\n"
+       "[STEP3]\r\nSplitWhich=2\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=2\r\n"
+       "IsContrallUnit=1\r\n");
+  ASSERT_EQ(view->table.unitCount, 4);
+  At(0)->rowStocks = {7, 3, 12};
+  At(2)->rowStocks = {9, 5};
+  At(3)->rowStocks = {14, 2, 6};
+  CUnit* chart = view->table.units[1];
+  auto page = [&](UINT vk) {
+    Activate(1);
+    view->SendMessage(WM_KEYDOWN, vk, 0);
+    return (int)chart->stockNo;
+  };
+  // No grid chose the group's security yet: the group-control grid of the other group.
+  view->groupStock[0] = 2;
+  EXPECT_EQ(page(VK_NEXT), 6);
+  EXPECT_EQ(page(VK_NEXT), 14) << "from the last row to the first";
+  EXPECT_EQ(page(VK_PRIOR), 6);
+  // The grid of the group chose it: its rows.
+  view->groupSourceUnit[0] = 0;
+  view->groupStock[0] = 3;
+  EXPECT_EQ(page(VK_NEXT), 12);
+  EXPECT_EQ(page(VK_NEXT), 7);
+  EXPECT_EQ(page(VK_PRIOR), 12);
+  EXPECT_EQ(view->groupStock[0], 12);
+  // The wheel pages the same way: towards the user down the list.
+  Activate(1);
+  view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, (unsigned)(-120 & 0xFFFF)), 0);
+  EXPECT_EQ(chart->stockNo, 7);
+  view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120u), 0);
+  EXPECT_EQ(chart->stockNo, 12);
+  // A security that is not a row: the table's next one, wrapping.
+  view->groupStock[0] = 4;
+  EXPECT_EQ(page(VK_NEXT), 5);
+  const int count = g_StockTable->GetCount(10);
+  view->groupStock[0] = (std::int16_t)(count - 1);
+  EXPECT_EQ(page(VK_NEXT), 0);
+}
+
+// The column chooser's items are as the active grid has them: the column
+// shown where the chooser opened is greyed; another unit active, any grid's.
+TEST_F(LayoutRelay, TheColumnChoosersItemsAreAsTheActiveGridHasThem) {
+  Open(kGrids);
+  At(0)->greyed = 32104;
+  Activate(0);
+  for (auto [id, want] : {std::pair<UINT, int>{32104, 0}, {32105, 1}, {34070, 1}}) {
+    int en = -1, ck = 0;
+    EXPECT_TRUE(view->OnUpdatePageCommand(id, &en, &ck));
+    EXPECT_EQ(en, want) << id;
+  }
+  Activate(1);
+  int en = -1, ck = 0;
+  view->OnUpdatePageCommand(32104, &en, &ck);
+  EXPECT_EQ(en, 1);
+}
+
+// Changed sector or favourites members (the program's flag): on 4054 every
+// grid of the page reads its list again, once; without the flag nothing.
+TEST_F(LayoutRelay, ChangedListsReachEveryGridOnce) {
+  Open(kGrids);
+  const SetFor changed(g_BlockListsChanged, 1);
+  view->SendMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
+  EXPECT_EQ(g_BlockListsChanged, 0);
+  EXPECT_EQ(At(0)->Count(UM_REFRESH_BLOCK_LISTS, 0), 1);
+  EXPECT_EQ(At(2)->Count(UM_REFRESH_BLOCK_LISTS, 0), 1);
+  EXPECT_EQ(At(1)->Count(UM_REFRESH_BLOCK_LISTS, 0), 0) << "not a grid";
+  view->SendMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
+  EXPECT_EQ(At(0)->Count(UM_REFRESH_BLOCK_LISTS, 0), 1);
+}
+
+// The extended lists ask for their server first: without the quote
+// connection the user is told and nothing changes; a connection opened just
+// now makes the grid start its lists afresh (2132) before the list.
+TEST_F(LayoutRelay, ExtendedListsWaitForTheirServer) {
+  Open(kGrids);
+  const SetFor online(g_Online, 0), connected(g_DsConnected, 0), ticks(g_DsAutoStopTicks, 0);
+  std::vector<std::string> told;
+  SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT) {
+    told.push_back(text);
+    return IDOK;
+  });
+  int asked = 0, answer = 0;
+  PageServices().connectDsMarket = [&](int) {
+    ++asked;
+    return answer;
+  };
+  Activate(0);
+  view->OnPageCommand(9331);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "请先连接到行情主站!");
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 9331), 0);
+  // Online, the connection refused: nothing.
+  g_Online = 1;
+  view->OnPageCommand(30002);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 30002), 0);
+  // Opened now: 2132, then the list.
+  answer = 1;
+  view->OnPageCommand(30002);
+  EXPECT_EQ(At(0)->Count(2132, 0), 1);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 30002), 1);
+  const auto& seen = At(0)->seen;
+  const auto reset = std::find(seen.begin(), seen.end(), std::make_pair((UINT)2132, (WPARAM)0));
+  const auto list = std::find(seen.begin(), seen.end(), std::make_pair((UINT)WM_COMMAND, (WPARAM)30002));
+  EXPECT_LT(reset - seen.begin(), list - seen.begin());
+  // Connected already: the list alone.
+  g_DsConnected = 1;
+  view->OnPageCommand(30003);
+  EXPECT_EQ(At(0)->Count(2132, 0), 1);
+  EXPECT_EQ(At(0)->Count(WM_COMMAND, 30003), 1);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 // A grid takes the list of its step once, when first placed: a list type
@@ -263,6 +461,23 @@ TEST_F(LayoutRelay, TheAddressCommandGoesToTheActiveWebUnit) {
   int en = 0, ck = 0;
   view->OnUpdatePageCommand(33155, &en, &ck);
   EXPECT_EQ(en, 1);
+}
+
+// A module unit's notice comes as a record of the message and its values:
+// every unit gets that message (a hidden one too, and past a slot without a unit).
+TEST_F(LayoutRelay, AModuleUnitsNoticeReachesEveryUnit) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=3\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=KLIST_UNIT\r\n"
+       "[STEP2]\r\nSplitWhich=1\r\nUnitType=HQ_UNIT\r\n");
+  ASSERT_EQ(view->table.units[1], nullptr) << "a kind the page does not place";
+  unit_broadcast_record rec{};
+  rec.message = 0x7123;
+  rec.wParam = 42;
+  rec.lParam = -5;
+  view->SendMessage(UM_UNIT_BROADCAST, (WPARAM)&rec, 2);
+  EXPECT_EQ(At(0)->Count(0x7123, 42), 1);
+  EXPECT_EQ(At(2)->Count(0x7123, 42), 1);
+  EXPECT_EQ(At(0)->Count((UINT)(std::uintptr_t)&rec, 2), 0) << "the record's address taken for the message";
 }
 
 TEST_F(LayoutRelay, TheMinuteOfAChartsCursorGoesToTheTradeLists) {
