@@ -30,8 +30,8 @@ int ModuleCalcDataIOForTrading(const char* code, short market, short dataType, v
 // data: 7-byte entries {byte market, char[6] code} for the commands that
 // name securities. 14: the known ones into g_ModuleStockList and
 // UM_PLUGIN_COMMAND (count x 65536 + 14, the list) to the main frame; 15:
-// the link in data opened in the program; 31: 1 when the security is in a
-// cached list (the favourites or a colour sector), also for an unknown one;
+// the link in data opened in the program; 31: 1 when the security is in the
+// favourites, also for an unknown one;
 // 32: into the favourites; 38: command 5404 to the main frame; 39: the first
 // 50 known ones into g_ModulePickList; any other: UM_PLUGIN_COMMAND
 // (command, value). Commands 14 and 39 without data answer 0.
