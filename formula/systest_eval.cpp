@@ -322,6 +322,9 @@ std::vector<systest_param_range> RangesOf(const tag_INDEXINFO* info) {
 // The most search values kept at once (securities x combinations): 32 Mi doubles, 256 MiB.
 constexpr std::int64_t kMaxSearchValues = 32LL * 1024 * 1024;
 
+// What one evaluation of the search gave.
+enum : std::uint8_t { SEARCH_FAILED = 0, SEARCH_VALUED = 1, SEARCH_NO_TRADE = 2 };
+
 }  // namespace
 
 int CheckSystemTest(CalcInterface& library, const systest_settings& st, int count, std::int64_t* combinations,
@@ -368,11 +371,28 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   if (st.search) CountSysTestCombinations(ranges, nullptr, &perParam, nullptr);
   const int paramCount = std::min<int>(info->paramCount, 6);
   out->paramCount = paramCount;
-  // Each security's goal value per combination, summed in list order after the run.
+  // Each security's goal value per combination, summed in list order after
+  // the run, and what each evaluation gave (SEARCH_*): an evaluation without
+  // trades takes the value before it, filled in once all are done.
   std::vector<double> values;
+  std::vector<std::uint8_t> marks;
+  // A search over fewer securities than the workers can share cuts each
+  // security's combinations into blocks of their own (the bars are read for
+  // each block); the blocks' bests are merged in order.
+  const int workers = std::max(options.workers > 0 ? options.workers : DefaultScreenWorkers(), 1);
+  std::int64_t blocks = 1;
+  if (st.search && count > 0 && count < workers * 4)
+    blocks = std::clamp<std::int64_t>((workers * 4 + count - 1) / count, 1, std::max<std::int64_t>(combinations / 16, 1));
+  const std::int64_t blockLength = (combinations + blocks - 1) / blocks;
+  blocks = (combinations + blockLength - 1) / blockLength;
+  std::vector<systest_security_result> blockBest;
   try {
     out->rows.resize((std::size_t)count);
-    if (st.search) values.assign((std::size_t)(combinations * count), kNoValue);
+    if (st.search) {
+      values.assign((std::size_t)(combinations * count), kNoValue);
+      marks.assign((std::size_t)(combinations * count), SEARCH_FAILED);
+      if (blocks > 1) blockBest.resize((std::size_t)(count * blocks));
+    }
   } catch (const std::bad_alloc&) {
     out->rows.clear();
     if (message) *message = "内存不足,不能进行测试!";
@@ -383,8 +403,10 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   const int code = PeriodFromCommandIndex(st.periodIndex);
   const int slot = ZeltarPeriodSlot(code);
   const tag_NTime from = DayTime(st.fromDate), to = DayTime(st.toDate);
-  auto work = [&](CScreenContext& ctx, int pos) {
-    systest_security_result& row = out->rows[(std::size_t)pos];
+  auto work = [&](CScreenContext& ctx, int item) {
+    const int pos = (int)(item / blocks);
+    const std::int64_t block = item % blocks;
+    systest_security_result& row = blocks > 1 ? blockBest[(std::size_t)item] : out->rows[(std::size_t)pos];
     row.stock = stocks[pos];
     const screen_security* ss = snap.Find(stocks[pos]);
     if (!ss) return;
@@ -419,7 +441,9 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
     float v[6] = {};
     systest_eval ev;   // one evaluation's figures, its lists' room kept for the next
     double* mine = values.data() + (std::size_t)pos * (std::size_t)combinations;
-    for (std::int64_t e = 0; e < combinations; ++e) {
+    std::uint8_t* gave = marks.data() + (std::size_t)pos * (std::size_t)combinations;
+    const std::int64_t first = block * blockLength, last = std::min(combinations, first + blockLength);
+    for (std::int64_t e = first; e < last; ++e) {
       SysTestCombinationValues(ranges, perParam, e, v);
       WriteParamValues(own, v, paramCount, st.periodIndex, slot);
       if (st.mode == 1) {
@@ -428,6 +452,7 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
         systest_signal_stats sg = EvaluateSysTestSignals(bars, n, lines[0], st.statPeriod);
         current = sg.stats[std::clamp(st.goal, 0, kSysTestSignalStats - 1)];
         mine[e] = current;
+        gave[e] = SEARCH_VALUED;
         if (sg.days > 0 && current > row.bestValue) {
           row.bestValue = current;
           row.bestCombination = e;
@@ -440,10 +465,15 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
       if (eng->Calc(ZELTAR_GROUP_SYSTEM, st.formula, lines) != 0) continue;
       const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
       EvaluateSystemTradesInto(bars, n, KindsOf(l4, n), fee, &ev);
-      // An evaluation without trades keeps the value before it.
-      if (ev.valued) current = ev.goals[std::clamp(st.goal, 0, kSysTestGoals - 1)];
+      // An evaluation without trades keeps the value before it (filled in after the run).
+      if (!ev.valued) {
+        gave[e] = SEARCH_NO_TRADE;
+        continue;
+      }
+      current = ev.goals[std::clamp(st.goal, 0, kSysTestGoals - 1)];
       mine[e] = current;
-      if (ev.valued && current > row.bestValue) {
+      gave[e] = SEARCH_VALUED;
+      if (current > row.bestValue) {
         row.bestValue = current;
         row.bestCombination = e;
         std::copy(v, v + 6, row.bestParams);
@@ -453,8 +483,42 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   };
   screen_run_options noPatterns = options;
   noPatterns.patterns = false;
-  const int done = RunScreenWorkers(library, snap, count, work, noPatterns);
+  noPatterns.workers = workers;
+  if (options.poll && blocks > 1)   // the caller counts securities
+    noPatterns.poll = [&](int doneItems, int) { return options.poll((int)(doneItems / blocks), count); };
+  const int doneItems = RunScreenWorkers(library, snap, (int)(count * blocks), work, noPatterns);
+  const int done = (int)(doneItems / blocks);
+  if (st.search && blocks > 1) {
+    // Each security's best: the first block's best that no later block beats.
+    for (int pos = 0; pos < done; ++pos) {
+      systest_security_result& row = out->rows[(std::size_t)pos];
+      row.stock = stocks[pos];
+      for (std::int64_t b = 0; b < blocks; ++b) {
+        systest_security_result& part = blockBest[(std::size_t)(pos * blocks + b)];
+        if (part.hasBars && !row.hasBars) {
+          row.hasBars = true;
+          row.rise = part.rise;
+        }
+        if (part.bestCombination >= 0 && part.bestValue > row.bestValue) {
+          row.bestValue = part.bestValue;
+          row.bestCombination = part.bestCombination;
+          std::copy(part.bestParams, part.bestParams + 6, row.bestParams);
+          row.eval = std::move(part.eval);
+          row.signalStats = part.signalStats;
+        }
+      }
+    }
+  }
   if (st.search) {
+    for (int pos = 0; pos < done; ++pos) {
+      double* mine = values.data() + (std::size_t)pos * (std::size_t)combinations;
+      const std::uint8_t* gave = marks.data() + (std::size_t)pos * (std::size_t)combinations;
+      double current = kNoValue;
+      for (std::int64_t e = 0; e < combinations; ++e) {
+        if (gave[e] == SEARCH_VALUED) current = mine[e];
+        else if (gave[e] == SEARCH_NO_TRADE) mine[e] = current;
+      }
+    }
     out->sums.assign((std::size_t)combinations, 0.0);
     for (int pos = 0; pos < done; ++pos)
       for (std::int64_t e = 0; e < combinations; ++e)
