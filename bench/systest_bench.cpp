@@ -7,7 +7,8 @@
 // same binary is a hand-written single-threaded loop over the same files:
 // the two averages, their crossings and one return per trade, no fees and no
 // drawdown. The figures to read: the 8-worker times (goals: under 150 ms and
-// under 100 ms), and the search's ratio of 1 to 8 workers (goal: 4x).
+// under 100 ms), and the search's ratio of 1 to 8 workers (goal: 4x); the
+// search of one security shows its combinations shared by the workers.
 // SYSTEST_BENCH_FILES=n writes fewer files.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -132,5 +133,26 @@ void BM_Search(benchmark::State& state) {
   state.counters["combinations"] = (double)out.sums.size();
 }
 BENCHMARK(BM_Search)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search of one security: 100 x 100 values (10,000 runs), its combinations
+// in blocks on the workers.
+void BM_SearchOneSecurity(benchmark::State& state) {
+  Market& m = TheMarket();
+  const long formula = g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA");
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, formula);
+  info->params[0].minValue = 3, info->params[0].maxValue = 102, info->params[0].step = 1;
+  info->params[1].minValue = 15, info->params[1].maxValue = 510, info->params[1].step = 5;
+  systest_settings st = Settings(formula);
+  st.search = true;
+  screen_run_options o;
+  o.workers = (int)state.range(0);
+  systest_run_result out;
+  std::string msg;
+  const double cpu0 = ProcessCpuMs();
+  for (auto _ : state) RunSystemTest(*g_CalcInterface, st, m.scope.data(), 1, &out, o, &msg);
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / (double)state.iterations();
+  state.counters["combinations"] = (double)out.sums.size();
+}
+BENCHMARK(BM_SearchOneSecurity)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

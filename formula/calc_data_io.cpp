@@ -41,7 +41,7 @@ bool IsUnset(const tag_NTime& t) {
 
 int DateOf(const tag_NTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
 
-std::int64_t SecondsOf(const tag_NTime& t) {
+std::int64_t LocalSeconds(const tag_NTime& t) {
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -51,6 +51,26 @@ std::int64_t SecondsOf(const tag_NTime& t) {
   tm.tm_sec = t.second;
   tm.tm_isdst = -1;
   return (std::int64_t)std::mktime(&tm);
+}
+
+// The same bounds come with every security of a run: the last two answers
+// of this thread are kept (mktime reads the time zone each call).
+std::int64_t SecondsOf(const tag_NTime& t) {
+  struct memo {
+    tag_NTime key;
+    std::int64_t seconds;
+    bool set;
+  };
+  thread_local memo last[2] = {};
+  thread_local int next = 0;
+  for (const memo& m : last)
+    if (m.set && std::memcmp(&m.key, &t, sizeof t) == 0) return m.seconds;
+  memo& m = last[next];
+  next ^= 1;
+  m.key = t;
+  m.seconds = LocalSeconds(t);
+  m.set = true;
+  return m.seconds;
 }
 
 // Whole days of a span, rounded up so that a size estimate is never too small.

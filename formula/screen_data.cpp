@@ -307,10 +307,12 @@ std::int32_t CScreenSnapshot::Bars(const screen_security& s, int period, void* b
                                    tag_NTime to, std::uint8_t adjust, std::uintptr_t extra) const {
   if (!g_StockTable) return 0;
   const int mult = GetPeriodMultiplier(period);
-  const bool plain = IsUnset(from) && IsUnset(to) && !(adjust && IsDayPeriod(period) && !IsIndexSecurity(&s.sec));
-  if (plain && period == 4 && OpenDayFile(s)) {
+  const bool adjusted = adjust && IsDayPeriod(period) && !IsIndexSecurity(&s.sec);
+  const bool plain = IsUnset(from) && IsUnset(to) && !adjusted;
+  if (period == 4 && OpenDayFile(s)) {
     // The day file opened once for the size query and the read after it. The
-    // size is that of the file and today's bar (the read may give one less).
+    // size is that of the file and today's bar (the read may give one less),
+    // as the table's count of the file's records gives it.
     if (count == -1)
       return CalcBarSizeQuery((int)std::min<long long>(t_dayFile.records + 1, INT_MAX), period, from, to,
                               m_serverTime);
@@ -318,7 +320,8 @@ std::int32_t CScreenSnapshot::Bars(const screen_security& s, int period, void* b
       t_dayFile.Close();
       return 0;
     }
-    return ReadOpenDayFile(s, buffer, count, extra);
+    if (plain) return ReadOpenDayFile(s, buffer, count, extra);
+    return ReadOpenDayFileRange(s, buffer, count, from, to, adjusted, extra);
   }
   if (count == -1) {
     const int n = g_StockTable->GetHistoryBarCount(&s.sec, period, mult);
@@ -352,32 +355,53 @@ std::int32_t CScreenSnapshot::Bars(const screen_security& s, int period, void* b
   } else {
     t = std::clamp(ReadBars(s, all.data(), cap, period, mult), 0, cap);
   }
-  std::vector<bar_record> area((std::size_t)count + 1);
-  int n = 0;
   if (IsMinutePeriod(period)) {
-    const int k = std::min(count, t);
-    std::copy(all.begin() + (t - k), all.begin() + t, area.begin());
-    n = k;
-  } else {
-    const int fromDate = IsUnset(from) ? 0 : DateOf(from);
-    const int toDate = IsUnset(to) ? 99991231 : DateOf(to);
-    int i = 0;
-    while (i < t && all[(std::size_t)i].date < fromDate) ++i;
-    if (i < t) {
-      int j = i;
-      while (j < t && all[(std::size_t)j].date < toDate) ++j;
-      if (j >= t) j = t - 1;
-      const int start = std::max(i, j - count + 1);
-      std::copy(all.begin() + start, all.begin() + j + 1, area.begin());
-      n = j - start + 1;
-    }
+    std::vector<bar_record> area((std::size_t)count + 1);
+    int n = std::min(count, t);
+    std::copy(all.begin() + (t - n), all.begin() + t, area.begin());
+    if (extra == 100) n = MergeSameDirectionBars(n, area.data());
+    if (n <= 0) return 0;
+    return ConvertToCalcRecords(s.sec.code, s.sec.market, (std::int16_t)period, area.data(), buffer,
+                                (std::int16_t)n)
+               ? n
+               : 0;
   }
-  n = std::clamp(n, 0, count);
-  if (extra == 100) n = MergeSameDirectionBars(n, area.data());
+  return ConvertDayRange(s, period, all.data(), t, buffer, count, from, to, extra);
+}
+
+int CScreenSnapshot::ConvertDayRange(const screen_security& s, int period, bar_record* all, int t, void* buffer,
+                                     int count, tag_NTime from, tag_NTime to, std::uintptr_t extra) const {
+  // The bars of the range, the newest count of them; the last bar stands in
+  // for a range that ends after it.
+  const int fromDate = IsUnset(from) ? 0 : DateOf(from);
+  const int toDate = IsUnset(to) ? 99991231 : DateOf(to);
+  int i = 0;
+  while (i < t && all[i].date < fromDate) ++i;
+  if (i >= t) return 0;
+  int j = i;
+  while (j < t && all[j].date < toDate) ++j;
+  if (j >= t) j = t - 1;
+  const int start = std::max(i, j - count + 1);
+  int n = std::clamp(j - start + 1, 0, count);
+  if (extra == 100) n = MergeSameDirectionBars(n, all + start);
   if (n <= 0) return 0;
-  return ConvertToCalcRecords(s.sec.code, s.sec.market, (std::int16_t)period, area.data(), buffer, (std::int16_t)n)
+  return ConvertToCalcRecords(s.sec.code, s.sec.market, (std::int16_t)period, all + start, buffer, (std::int16_t)n)
              ? n
              : 0;
+}
+
+int CScreenSnapshot::ReadOpenDayFileRange(const screen_security& s, void* buffer, int count, tag_NTime from,
+                                          tag_NTime to, bool adjusted, std::uintptr_t extra) const {
+  // The whole file and today's bar, as the table's reader gives them,
+  // adjusted forward for capital changes when asked; then the range.
+  day_file_cache& c = t_dayFile;
+  c.bars.resize((std::size_t)c.records + 1);
+  int n = ReadRecords(c.fd, c.bars.data(), c.records);
+  c.Close();
+  DayFileToMemory(&s.sec, c.bars.data(), n);
+  n = g_StockTable->AddQuoteBar(&s.sec, c.bars.data(), n, (int)c.bars.size(), 4, s.quote, m_today, m_listNotCurrent);
+  if (n > 0 && adjusted) g_StockTable->Gbbq()->AdjustBars(&s.sec, c.bars.data(), 0, n - 1, n, 1, 4);
+  return ConvertDayRange(s, 4, c.bars.data(), n, buffer, count, from, to, extra);
 }
 
 std::int32_t ScreenDataIO(char* code, std::int16_t market, std::int16_t dataType, void* buffer, std::int16_t count,

@@ -63,6 +63,14 @@ private:
   // quote, the newest count of them, as engine records in buffer (extra 100:
   // runs merged); closes the file. The bar count.
   int ReadOpenDayFile(const screen_security& s, void* buffer, int count, std::uintptr_t extra) const;
+  // The same for a time range or adjusted bars (adjusted: forward for
+  // capital changes): the whole file and today's bar, then the range.
+  int ReadOpenDayFileRange(const screen_security& s, void* buffer, int count, tag_NTime from, tag_NTime to,
+                           bool adjusted, std::uintptr_t extra) const;
+  // Bars all[0..t) of a day-based period cut to the range (the newest count
+  // of it) and converted into buffer; all may be changed. The bar count.
+  int ConvertDayRange(const screen_security& s, int period, bar_record* all, int t, void* buffer, int count,
+                      tag_NTime from, tag_NTime to, std::uintptr_t extra) const;
   void CloseDayDirs();
   int m_dayDirFd[2] = {-1, -1};   // the resolved lday folders of Shenzhen and Shanghai, opened once
   struct code_slot {

@@ -15,11 +15,12 @@ namespace {
 constexpr double kTiny = 0.0001;
 constexpr double kNoValue = -10000000.0;
 
-bool IsBuy(const float* const lines[4], int i) {
-  return (lines[0] && IsSysTestSignal(lines[0][i])) || (lines[2] && IsSysTestSignal(lines[2][i]));
-}
-bool IsSell(const float* const lines[4], int i) {
-  return (lines[1] && IsSysTestSignal(lines[1][i])) || (lines[3] && IsSysTestSignal(lines[3][i]));
+// The signals of the bars of one evaluation, kept from one to the next.
+const std::uint8_t* KindsOf(const float* const lines[4], int n) {
+  thread_local std::vector<std::uint8_t> kinds;
+  if (kinds.size() < (std::size_t)n) kinds.resize((std::size_t)n);
+  SysTestSignalKinds(lines, n, kinds.data());
+  return kinds.data();
 }
 
 tag_NTime DayTime(int yyyymmdd) {
@@ -128,11 +129,38 @@ float SysTestFeeRate(const char* code, int market) {
   return 0.f;
 }
 
-bool IsSysTestSignal(float v) { return std::fabs(v - 1.0f) < 0.0001f; }
+void SysTestSignalKinds(const float* const lines[4], int n, std::uint8_t* kinds) {
+  if (!kinds || n <= 0) return;
+  std::fill(kinds, kinds + n, std::uint8_t{0});
+  if (!lines) return;
+  // One pass a line (each vectorises); a buy bar is no sell bar.
+  for (int k = 0; k < 4; ++k) {
+    const float* l = lines[k];
+    if (!l) continue;
+    const std::uint8_t bit = (k == 0 || k == 2) ? SYSTEST_BUY : SYSTEST_SELL;
+    for (int i = 0; i < n; ++i) kinds[i] |= IsSysTestSignal(l[i]) ? bit : std::uint8_t{0};
+  }
+  for (int i = 0; i < n; ++i) kinds[i] = (kinds[i] & SYSTEST_BUY) ? std::uint8_t{SYSTEST_BUY} : kinds[i];
+}
 
 systest_eval EvaluateSystemTrades(const calc_bar_record* bars, int n, const float* const lines[4], double fee) {
   systest_eval e;
   if (!bars || n <= 0 || !lines) return e;
+  EvaluateSystemTradesInto(bars, n, KindsOf(lines, n), fee, &e);
+  return e;
+}
+
+void EvaluateSystemTradesInto(const calc_bar_record* bars, int n, const std::uint8_t* kinds, double fee,
+                              systest_eval* out) {
+  systest_eval& e = *out;
+  e.valued = false;
+  e.trades = e.wins = e.losses = 0;
+  std::fill(std::begin(e.goals), std::end(e.goals), 0.0);
+  e.winRate = e.drawdown = e.fees = 0;
+  e.entries.clear();
+  e.exits.clear();
+  e.returns.clear();
+  if (!bars || n <= 0 || !kinds) return;
   double cost = 0, shares = 0;
   auto close = [&](int i) {
     const double r = (shares * bars[i].close * (1.0 - fee) - cost) / cost;
@@ -143,8 +171,10 @@ systest_eval EvaluateSystemTrades(const calc_bar_record* bars, int n, const floa
     shares = 0;
   };
   for (int i = 0; i < n; ++i) {
+    const std::uint8_t kind = kinds[i];
+    if (!kind) continue;
     const double c = bars[i].close;
-    if (IsBuy(lines, i)) {
+    if (kind == SYSTEST_BUY) {
       if (c > kTiny) {
         cost += (1.0 + fee) * 100000.0;
         shares += 100000.0 / c;
@@ -152,13 +182,13 @@ systest_eval EvaluateSystemTrades(const calc_bar_record* bars, int n, const floa
         e.entries.push_back(i);
         e.valued = true;
       }
-    } else if (IsSell(lines, i) && cost > 1 && c > kTiny) {
+    } else if (cost > 1 && c > kTiny) {
       close(i);
       e.valued = true;
     }
   }
   if (cost > 1 && bars[n - 1].close > kTiny) close(n - 1);
-  if (!e.valued) return e;
+  if (!e.valued) return;
   double sum = 0, winSum = 0, lossSum = 0, maxWin = 0, minLoss = 0, peak = 0;
   for (double r : e.returns) {
     sum += r;
@@ -188,7 +218,6 @@ systest_eval EvaluateSystemTrades(const calc_bar_record* bars, int n, const floa
   const double w = std::fabs(winSum), l = std::fabs(lossSum);
   e.goals[7] = w + l < kTiny ? 0 : (w - l) / (w + l);
   e.winRate = e.trades ? e.wins / t : 0;
-  return e;
 }
 
 double SysTestPeriodRise(const calc_bar_record* bars, int n) {
@@ -199,6 +228,12 @@ double SysTestPeriodRise(const calc_bar_record* bars, int n) {
 void BuildSysTestTradeRecords(const calc_bar_record* bars, int n, const float* const lines[4], double fee, int stock,
                               std::vector<test_trade_record>* out) {
   if (!bars || n <= 0 || !lines || !out) return;
+  BuildSysTestTradeRecordsOf(bars, n, KindsOf(lines, n), fee, stock, out);
+}
+
+void BuildSysTestTradeRecordsOf(const calc_bar_record* bars, int n, const std::uint8_t* kinds, double fee, int stock,
+                                std::vector<test_trade_record>* out) {
+  if (!bars || n <= 0 || !kinds || !out) return;
   auto inBounds = [](double c) { return c > kTiny && c < 10000000.0; };
   long long held = 0;
   double cost = 0;
@@ -218,8 +253,10 @@ void BuildSysTestTradeRecords(const calc_bar_record* bars, int n, const float* c
     cost = 0;
   };
   for (int i = 0; i < n; ++i) {
+    const std::uint8_t kind = kinds[i];
+    if (!kind) continue;
     const double c = bars[i].close;
-    if (IsBuy(lines, i)) {
+    if (kind == SYSTEST_BUY) {
       if (!inBounds(c)) continue;
       const long long shares = (long long)(300000.0 / c) / 100 * 100;
       held += shares;
@@ -228,7 +265,7 @@ void BuildSysTestTradeRecords(const calc_bar_record* bars, int n, const float* c
       test_trade_record r = RecordAt(bars[i], stock, 1);
       r.volume = (std::int32_t)shares;
       out->push_back(r);
-    } else if (IsSell(lines, i) && cost > 1 && inBounds(c)) {
+    } else if (cost > 1 && inBounds(c)) {
       sale(i, 0);
     }
   }
@@ -285,6 +322,9 @@ std::vector<systest_param_range> RangesOf(const tag_INDEXINFO* info) {
 // The most search values kept at once (securities x combinations): 32 Mi doubles, 256 MiB.
 constexpr std::int64_t kMaxSearchValues = 32LL * 1024 * 1024;
 
+// What one evaluation of the search gave.
+enum : std::uint8_t { SEARCH_FAILED = 0, SEARCH_VALUED = 1, SEARCH_NO_TRADE = 2 };
+
 }  // namespace
 
 int CheckSystemTest(CalcInterface& library, const systest_settings& st, int count, std::int64_t* combinations,
@@ -331,11 +371,28 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   if (st.search) CountSysTestCombinations(ranges, nullptr, &perParam, nullptr);
   const int paramCount = std::min<int>(info->paramCount, 6);
   out->paramCount = paramCount;
-  // Each security's goal value per combination, summed in list order after the run.
+  // Each security's goal value per combination, summed in list order after
+  // the run, and what each evaluation gave (SEARCH_*): an evaluation without
+  // trades takes the value before it, filled in once all are done.
   std::vector<double> values;
+  std::vector<std::uint8_t> marks;
+  // A search over fewer securities than the workers can share cuts each
+  // security's combinations into blocks of their own (the bars are read for
+  // each block); the blocks' bests are merged in order.
+  const int workers = std::max(options.workers > 0 ? options.workers : DefaultScreenWorkers(), 1);
+  std::int64_t blocks = 1;
+  if (st.search && count > 0 && count < workers * 4)
+    blocks = std::clamp<std::int64_t>((workers * 4 + count - 1) / count, 1, std::max<std::int64_t>(combinations / 16, 1));
+  const std::int64_t blockLength = (combinations + blocks - 1) / blocks;
+  blocks = (combinations + blockLength - 1) / blockLength;
+  std::vector<systest_security_result> blockBest;
   try {
     out->rows.resize((std::size_t)count);
-    if (st.search) values.assign((std::size_t)(combinations * count), kNoValue);
+    if (st.search) {
+      values.assign((std::size_t)(combinations * count), kNoValue);
+      marks.assign((std::size_t)(combinations * count), SEARCH_FAILED);
+      if (blocks > 1) blockBest.resize((std::size_t)(count * blocks));
+    }
   } catch (const std::bad_alloc&) {
     out->rows.clear();
     if (message) *message = "内存不足,不能进行测试!";
@@ -346,8 +403,10 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   const int code = PeriodFromCommandIndex(st.periodIndex);
   const int slot = ZeltarPeriodSlot(code);
   const tag_NTime from = DayTime(st.fromDate), to = DayTime(st.toDate);
-  auto work = [&](CScreenContext& ctx, int pos) {
-    systest_security_result& row = out->rows[(std::size_t)pos];
+  auto work = [&](CScreenContext& ctx, int item) {
+    const int pos = (int)(item / blocks);
+    const std::int64_t block = item % blocks;
+    systest_security_result& row = blocks > 1 ? blockBest[(std::size_t)item] : out->rows[(std::size_t)pos];
     row.stock = stocks[pos];
     const screen_security* ss = snap.Find(stocks[pos]);
     if (!ss) return;
@@ -373,14 +432,18 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
       float** lines = ctx.Lines(4, n);
       if (eng->Calc(ZELTAR_GROUP_SYSTEM, st.formula, lines) != 0) return;
       const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
-      row.eval = EvaluateSystemTrades(bars, n, l4, fee);
-      BuildSysTestTradeRecords(bars, n, l4, fee, stocks[pos], &row.records);
+      const std::uint8_t* kinds = KindsOf(l4, n);
+      EvaluateSystemTradesInto(bars, n, kinds, fee, &row.eval);
+      BuildSysTestTradeRecordsOf(bars, n, kinds, fee, stocks[pos], &row.records);
       return;
     }
     double current = kNoValue;
     float v[6] = {};
+    systest_eval ev;   // one evaluation's figures, its lists' room kept for the next
     double* mine = values.data() + (std::size_t)pos * (std::size_t)combinations;
-    for (std::int64_t e = 0; e < combinations; ++e) {
+    std::uint8_t* gave = marks.data() + (std::size_t)pos * (std::size_t)combinations;
+    const std::int64_t first = block * blockLength, last = std::min(combinations, first + blockLength);
+    for (std::int64_t e = first; e < last; ++e) {
       SysTestCombinationValues(ranges, perParam, e, v);
       WriteParamValues(own, v, paramCount, st.periodIndex, slot);
       if (st.mode == 1) {
@@ -389,6 +452,7 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
         systest_signal_stats sg = EvaluateSysTestSignals(bars, n, lines[0], st.statPeriod);
         current = sg.stats[std::clamp(st.goal, 0, kSysTestSignalStats - 1)];
         mine[e] = current;
+        gave[e] = SEARCH_VALUED;
         if (sg.days > 0 && current > row.bestValue) {
           row.bestValue = current;
           row.bestCombination = e;
@@ -400,22 +464,61 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
       float** lines = ctx.Lines(4, n);
       if (eng->Calc(ZELTAR_GROUP_SYSTEM, st.formula, lines) != 0) continue;
       const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
-      systest_eval ev = EvaluateSystemTrades(bars, n, l4, fee);
-      // An evaluation without trades keeps the value before it.
-      if (ev.valued) current = ev.goals[std::clamp(st.goal, 0, kSysTestGoals - 1)];
+      EvaluateSystemTradesInto(bars, n, KindsOf(l4, n), fee, &ev);
+      // An evaluation without trades keeps the value before it (filled in after the run).
+      if (!ev.valued) {
+        gave[e] = SEARCH_NO_TRADE;
+        continue;
+      }
+      current = ev.goals[std::clamp(st.goal, 0, kSysTestGoals - 1)];
       mine[e] = current;
-      if (ev.valued && current > row.bestValue) {
+      gave[e] = SEARCH_VALUED;
+      if (current > row.bestValue) {
         row.bestValue = current;
         row.bestCombination = e;
         std::copy(v, v + 6, row.bestParams);
-        row.eval = std::move(ev);
+        row.eval = ev;
       }
     }
   };
   screen_run_options noPatterns = options;
   noPatterns.patterns = false;
-  const int done = RunScreenWorkers(library, snap, count, work, noPatterns);
+  noPatterns.workers = workers;
+  if (options.poll && blocks > 1)   // the caller counts securities
+    noPatterns.poll = [&](int doneItems, int) { return options.poll((int)(doneItems / blocks), count); };
+  const int doneItems = RunScreenWorkers(library, snap, (int)(count * blocks), work, noPatterns);
+  const int done = (int)(doneItems / blocks);
+  if (st.search && blocks > 1) {
+    // Each security's best: the first block's best that no later block beats.
+    for (int pos = 0; pos < done; ++pos) {
+      systest_security_result& row = out->rows[(std::size_t)pos];
+      row.stock = stocks[pos];
+      for (std::int64_t b = 0; b < blocks; ++b) {
+        systest_security_result& part = blockBest[(std::size_t)(pos * blocks + b)];
+        if (part.hasBars && !row.hasBars) {
+          row.hasBars = true;
+          row.rise = part.rise;
+        }
+        if (part.bestCombination >= 0 && part.bestValue > row.bestValue) {
+          row.bestValue = part.bestValue;
+          row.bestCombination = part.bestCombination;
+          std::copy(part.bestParams, part.bestParams + 6, row.bestParams);
+          row.eval = std::move(part.eval);
+          row.signalStats = part.signalStats;
+        }
+      }
+    }
+  }
   if (st.search) {
+    for (int pos = 0; pos < done; ++pos) {
+      double* mine = values.data() + (std::size_t)pos * (std::size_t)combinations;
+      const std::uint8_t* gave = marks.data() + (std::size_t)pos * (std::size_t)combinations;
+      double current = kNoValue;
+      for (std::int64_t e = 0; e < combinations; ++e) {
+        if (gave[e] == SEARCH_VALUED) current = mine[e];
+        else if (gave[e] == SEARCH_NO_TRADE) mine[e] = current;
+      }
+    }
     out->sums.assign((std::size_t)combinations, 0.0);
     for (int pos = 0; pos < done; ++pos)
       for (std::int64_t e = 0; e < combinations; ++e)

@@ -5,6 +5,7 @@
 // threads (one engine copy per worker, results kept by list position, so the
 // merge in list order equals a single-threaded run). No window here.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +34,12 @@ const char* SysTestGoalName(int goal);   // "总收益最大化" ..; "" out of r
 // The fee rate of one side of a trade (buying and selling alike).
 float SysTestFeeRate(const char* code, int market);
 // A signal line counts as 1 at a bar when it differs from 1 by less than 0.0001.
-bool IsSysTestSignal(float v);
+inline bool IsSysTestSignal(float v) { return std::fabs(v - 1.0f) < 0.0001f; }
+// The signal of every bar of a trading system's four lines (null lines give
+// none): SYSTEST_BUY when line 1 or 3 is at 1, else SYSTEST_SELL when line
+// 2 or 4 is, else 0. kinds has room for n.
+enum : std::uint8_t { SYSTEST_BUY = 1, SYSTEST_SELL = 2 };
+void SysTestSignalKinds(const float* const lines[4], int n, std::uint8_t* kinds);
 
 // One evaluation of a trading system over n bars (mode 2 money model: every
 // buy signal buys 100,000 worth, a sell signal sells all).
@@ -48,11 +54,16 @@ struct systest_eval {
   std::vector<double> returns;        // return of every trade
 };
 systest_eval EvaluateSystemTrades(const calc_bar_record* bars, int n, const float* const lines[4], double fee);
+// The same from the bars' signals (SysTestSignalKinds) into e, whose lists keep their room.
+void EvaluateSystemTradesInto(const calc_bar_record* bars, int n, const std::uint8_t* kinds, double fee,
+                              systest_eval* e);
 // (last close - first close) / first close; 0 without bars or a first close of 0.
 double SysTestPeriodRise(const calc_bar_record* bars, int n);
 // The trade records of the detail list (lots of 100 shares worth about 300,000).
 void BuildSysTestTradeRecords(const calc_bar_record* bars, int n, const float* const lines[4], double fee, int stock,
                               std::vector<test_trade_record>* out);
+void BuildSysTestTradeRecordsOf(const calc_bar_record* bars, int n, const std::uint8_t* kinds, double fee, int stock,
+                                std::vector<test_trade_record>* out);
 
 // The eight statistics of a screening formula over its signal days (the
 // first line at 1): per signal day the returns to the highest high, to the

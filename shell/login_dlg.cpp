@@ -133,6 +133,8 @@ void LoginDisconnectHandler(int index) {
 }
 }  // namespace
 
+HWND RunningLoginWindow() { return g_runningLogin ? g_runningLogin->GetSafeHwnd() : nullptr; }
+
 BOOL CLoginDlg::Start() {
   RECT r{0, 0, 420, 300};
   if (!Create(ProgramTitle().c_str(), WS_POPUP, r, nullptr, 11001)) return FALSE;

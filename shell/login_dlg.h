@@ -326,6 +326,8 @@ private:
 };
 
 // The connection state that the main frame and the start-up read after the login.
+// The login window while it runs; null otherwise.
+HWND RunningLoginWindow();
 extern int g_LoggedIn;            // the sequence completed
 extern int g_PreAuthenticated;    // the user module authenticated the user at start-up
 extern int g_LoginInProgress;     // from the connect until the server accepted the login

@@ -226,6 +226,62 @@ TEST_F(SysTestRun, RefusalsComeBeforeAnyWork) {
   info->params[1] = keep1;
 }
 
+// A search over fewer securities than the workers can share runs each
+// security's combinations in blocks on several workers: the same rows, sums
+// and best as a run without blocks, also where combinations without trades
+// (a long average over more bars than there are) take the value before them
+// across the blocks' bounds; the progress counts securities.
+TEST_F(SysTestRun, ASearchOverFewSecuritiesInBlocksGivesWhatOneWorkerGives) {
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, MaSystem());
+  const tag_INDEXPARAM keep0 = info->params[0], keep1 = info->params[1];
+  info->params[0].minValue = 3, info->params[0].maxValue = 12, info->params[0].step = 1;
+  info->params[1].minValue = 120, info->params[1].maxValue = 300, info->params[1].step = 20;
+  for (int goal : {0, 4, 6}) {
+    systest_settings st = Settings(0, 199);
+    st.search = true;
+    st.goal = goal;
+    systest_run_result plain, blocked, single;
+    ASSERT_EQ(Run(st, &plain, 1, 4), SYSTEST_DONE);   // 4 securities on one worker: no blocks
+    screen_run_options o;
+    o.workers = 8;
+    int lastDone = -1, lastTotal = -1;
+    o.poll = [&](int done, int total) {
+      lastDone = std::max(lastDone, done);
+      lastTotal = total;
+      return true;
+    };
+    std::string m;
+    ASSERT_EQ(RunSystemTest(*g_CalcInterface, st, market.Scope().data(), 4, &blocked, o, &m), SYSTEST_DONE) << m;
+    EXPECT_LE(lastDone, 4);
+    if (lastTotal >= 0) {
+      EXPECT_EQ(lastTotal, 4);
+    }
+    ASSERT_EQ(plain.sums.size(), 100u);
+    EXPECT_EQ(plain.sums, blocked.sums) << goal;
+    EXPECT_EQ(plain.best, blocked.best) << goal;
+    ASSERT_EQ(plain.rows.size(), blocked.rows.size());
+    int noTrade = 0;
+    for (std::size_t i = 0; i < plain.rows.size(); ++i) {
+      EXPECT_EQ(plain.rows[i].stock, blocked.rows[i].stock);
+      EXPECT_EQ(plain.rows[i].hasBars, blocked.rows[i].hasBars);
+      EXPECT_EQ(plain.rows[i].rise, blocked.rows[i].rise);
+      EXPECT_EQ(plain.rows[i].bestCombination, blocked.rows[i].bestCombination) << goal << " " << i;
+      EXPECT_EQ(plain.rows[i].bestValue, blocked.rows[i].bestValue);
+      EXPECT_EQ(plain.rows[i].eval.returns, blocked.rows[i].eval.returns);
+      EXPECT_EQ(plain.rows[i].bestParams[1], blocked.rows[i].bestParams[1]);
+    }
+    for (double v : plain.sums) noTrade += v == plain.sums.back() ? 1 : 0;
+    EXPECT_GT(noTrade, 1) << "the long averages all traded: nothing was carried";
+    // One security alone: its row as in the run of four.
+    ASSERT_EQ(RunSystemTest(*g_CalcInterface, st, market.Scope().data() + 2, 1, &single, o, &m), SYSTEST_DONE);
+    ASSERT_EQ(single.rows.size(), 1u);
+    EXPECT_EQ(single.rows[0].bestCombination, plain.rows[2].bestCombination);
+    EXPECT_EQ(single.rows[0].bestValue, plain.rows[2].bestValue);
+  }
+  info->params[0] = keep0;
+  info->params[1] = keep1;
+}
+
 TEST_F(SysTestRun, AStopKeepsTheRowsDone) {
   systest_settings st = Settings(0, 199);
   systest_run_result out;
