@@ -30,11 +30,7 @@
 namespace {
 
 using road::RoadTest;
-
-std::uint64_t SteadyMs() {
-  using namespace std::chrono;
-  return (std::uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using road::SteadyMs;
 
 class RoadLayout3Test : public RoadTest {
 protected:

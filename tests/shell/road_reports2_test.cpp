@@ -255,7 +255,7 @@ TEST_F(RoadReports2Test, TheHotSectorsOverAPastIntervalComeFromTheDayFiles) {
     if (!period) return;
     asked = true;
     AwaitActive(&d);
-    Then([period, start, end] {
+    Then([=] {
       period->First().SetDate(start);
       period->Last().SetDate(end);
     });
