@@ -407,6 +407,32 @@ void ShowToolBarDropDown(CMainFrame& f, UINT id) {
     }
 }
 
+// The address of a web-page menu item (34201.. the first menu, 34241.. the second); empty for a
+// separator or an item that is not configured.
+std::string WebPageMenuAddress(UINT id) {
+  if (id < 34201 || id > 34280) return {};
+  const int k = id >= 34241 ? 1 : 0;
+  const std::size_t i = id - (k ? 34241u : 34201u);
+  const std::vector<web_page_entry>& e = g_WebPageMenus[k].entries;
+  return i < e.size() ? e[i].url : std::string();
+}
+
+// An added order program: a web address goes through the link rules, anything else is started
+// as a trading client. A program that cannot be started says so.
+void RunAddedOrderProgram(CMainFrame& f, int k) {
+  if (k < 0 || k > 1) return;
+  const std::string text = g_BrokerConfig.addedWtPath[k];
+  if (text.empty()) return;
+  if (strncasecmp(text.c_str(), "http", 4) == 0) {
+    OpenLink(f.GetSafeHwnd(), text, 0);
+    return;
+  }
+  if (LaunchTradingClient(text, (std::uintptr_t)f.GetSafeHwnd(), nullptr, 1)) return;
+  char msg[600];
+  std::snprintf(msg, sizeof msg, "运行[%s]出错,\r\n请先安装此程序模块!", g_BrokerConfig.addedWtName[k].c_str());
+  AppMessageBox(f.GetSafeHwnd(), msg, MB_ICONERROR);
+}
+
 void OpenWebWithScheme(CMainFrame& f, const std::string& host) {
   if (host.empty()) return;
   OpenLink(f.GetSafeHwnd(), "http://" + host, 0);
@@ -574,8 +600,18 @@ const std::vector<frame_command>& BuildTable() {
     const std::size_t k = id - 2301;
     if (k < g_LoginConfig.WebPages.size()) OpenLink(f.GetSafeHwnd(), g_LoginConfig.WebPages[k].url, 0);
   });
-  t.Later(32970, "券商资讯", "a configured broker file");
-  t.Later(33308, "服务资讯", "the service-information page");
+  // The broker's additional information ([Other] AddZxStr names it, AddZxURL is its address):
+  // opened through the link rules, so only a web address opens (never a local file or program).
+  t.Add(32970, "券商资讯", [](CMainFrame& f, UINT) {
+    if (!g_LoginConfig.AddZxURL.empty()) OpenLink(f.GetSafeHwnd(), g_LoginConfig.AddZxURL, 0);
+  }, When([] { return !g_LoginConfig.AddZxURL.empty(); })).missing = "a configured broker address";
+  // The service information: without the service page ([Other] HasWebInfo=0) the configured
+  // address (WebInfoURL) opens through the link rules; the service page itself is not built.
+  t.Add(33308, "服务资讯", [](CMainFrame& f, UINT) {
+    if (!g_LoginConfig.HasWebInfo && !g_LoginConfig.WebInfoURL.empty())
+      OpenLink(f.GetSafeHwnd(), g_LoginConfig.WebInfoURL, 0);
+  }, When([] { return !g_LoginConfig.HasWebInfo && !g_LoginConfig.WebInfoURL.empty(); })).missing =
+      "the service-information page";
   t.Add(33307, "服务器通告", [](CMainFrame& f, UINT) {
     if (g_FrameConfig.noUrgent) {
       AppMessageBox(f.GetSafeHwnd(), "无服务器通告信息!", MB_ICONINFORMATION);
@@ -584,7 +620,11 @@ const std::vector<frame_command>& BuildTable() {
     if (!f.m_hooks.showUrgentNotice || !f.m_hooks.showUrgentNotice(1, 0))
       AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
   });
-  t.Later(33174, "信息地雷", kInfo);
+  t.Add(33174, "信息地雷", [](CMainFrame& f, UINT) {
+    if (!f.m_hooks.infoIsConnected || !f.m_hooks.infoIsConnected())
+      AppMessageBox(f.GetSafeHwnd(), "请先连接资讯主站!", MB_ICONWARNING);
+    f.ShowAuxPane(4);
+  });
   t.Add(33310, "外挂资讯", [](CMainFrame& f, UINT) {
     RunOutsideNewsProgram(&f, (g_Switches.ShareMode || g_TerminalMode) ? 1 : 0);
   }, When([] { return HasOutsideNewsProgram() != 0; })).missing = kOutside;
@@ -604,12 +644,18 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Later(33621, 33622, "", "the research-report addresses");
   t.Later(5326, "", "the user-centre address");
-  t.Later(5402, "", "the deep-query address");
+  // The deep query: the web page window on the configured address, as the trees' deep-query link.
+  t.Add(5402, "", [](CMainFrame& f, UINT) { OpenDeepQuery(f); },
+        When([] { return !g_WebDeepQueryUrl.empty() && WebEngineAvailable(); })).missing = "the deep-query address";
   t.Add(9280, "访问网站", [](CMainFrame& f, UINT) { OpenWebWithScheme(f, CfgString("Other", "CorpWeb")); },
         When([] { return !CfgString("Other", "CorpWeb").empty(); }));
   t.Add(9282, "用户论坛", [](CMainFrame& f, UINT) { OpenWebWithScheme(f, CfgString("Other", "ForumHost")); },
         When([] { return !CfgString("Other", "ForumHost").empty(); }));
-  t.Later(34201, 34280, "", "the configured web-page menus");
+  // The two web-page menus of connect.cfg [Other] WebPageNum/WebPageNum2 (the main menu's lists).
+  t.Add(34201, 34280, "", [](CMainFrame& f, UINT id) {
+    const std::string url = WebPageMenuAddress(id);
+    if (!url.empty()) OpenLink(f.GetSafeHwnd(), url, g_InterfaceOptions.MainWebPageInsideOpen);
+  }, [](CMainFrame&, CCmdUI* ui) { ui->Enable(WebPageMenuAddress(ui->m_nID).empty() ? FALSE : TRUE); });
   t.Add(32968, "联系我们", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "EmailURL"), 0); },
         When([] { return !CfgString("Other", "EmailURL").empty(); }));
   t.Add(32969, "在线帮助", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "HelpWebURL"), 0); },
@@ -894,7 +940,9 @@ const std::vector<frame_command>& BuildTable() {
     RelayoutStatusRolls(f);
   }, When([] { return g_UserSettings.RollBarDisabled == 0; }));
   t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
-  t.Later(34392, "", "the broker seat window");
+  // Broker-seat tracking without a seat: the refusals of ShowBrokerTrack, or no seat tracked.
+  t.Add(34392, "", [](CMainFrame& f, UINT) { f.PostMessage(UM_SHOW_BROKER_TRACK, (WPARAM)-1, 0); },
+        When([] { return g_DsEnabled != 0; }));
   // The main-force monitor: made once, restored when minimised.
   t.Add(1948, "主力监控精灵", [](CMainFrame& f, UINT) {
     if (!g_ServerOptions.stamp_quotes) return;
@@ -928,7 +976,12 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33002, "", [](CMainFrame& f, UINT) {
     if (CheckTradeLogin(f.GetSafeHwnd())) f.ShowAuxPane(9);
   }, When(TradeBound));
-  t.Later(33003, 33004, "", kOutside);
+  // The added order programs of connect.cfg [AddedWT] (the menu of the caption bar's trading button).
+  t.Add(33003, 33004, "", [](CMainFrame& f, UINT id) { RunAddedOrderProgram(f, (int)(id - 33003)); },
+        [](CMainFrame&, CCmdUI* ui) {
+          const int k = (int)ui->m_nID - 33003;
+          ui->Enable(k >= 0 && k < 2 && !g_BrokerConfig.addedWtPath[k].empty() ? TRUE : FALSE);
+        }).missing = kOutside;
   t.Add(33027, "", [](CMainFrame&, UINT) {}, Grey()).missing = "the information-centre program";
   t.Add(33028, "", [](CMainFrame&, UINT) {}, Grey()).missing = kOutside;
   t.Add(372, "", [](CMainFrame& f, UINT) {

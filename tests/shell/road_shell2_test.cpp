@@ -3,7 +3,11 @@
 // by chunk and closes itself; with a fast-trading login, a complete sell fill
 // reported by the trading module makes the frame's 5-second timer ask in
 // 盘面下单提示 whether to place the follow buy order, and Enter hands the
-// order to the trading module.
+// order to the trading module. The broker's outside addresses and programs:
+// the main menu's web-page list, 服务资讯 and the broker's 资讯 item open their
+// addresses, the caption bar's trading button offers the added order
+// programs, 信息地雷 asks for the information server first, and the deep
+// query opens its web window.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +23,8 @@
 #include "shell/outside_modules.h"
 #include "shell/refresh_hq_dlg.h"
 #include "platform/core/file_util.h"
+#include "platform/core/process.h"
+#include "platform/gui/menu_track.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_shell_events.h"
 #include "shell/interface_options.h"
@@ -150,6 +156,15 @@ TEST_F(RoadShell2Test, ACompleteSellFillAsksForTheFollowBuyOrder) {
   EXPECT_EQ(b.orderKind, 3);
 }
 
+TEST_F(RoadShell2Test, TheMineMenuAsksForTheInformationServerAndShowsThePane) {
+  Then([&] { Frame()->ShowPane(1, 0); });
+  ASSERT_TRUE(WaitFor([&] { return !Frame()->AuxPane().IsWindowVisible(); }));
+  PickFromMenu("资讯", "信息地雷");
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); })) << "资讯/信息地雷 said nothing";
+  EXPECT_EQ(boxes.back(), "请先连接资讯主站!");
+  EXPECT_TRUE(WaitFor([&] { return Frame()->AuxPane().IsWindowVisible(); })) << "the auxiliary pane stayed hidden";
+}
+
 TEST_F(RoadShell2Test, EtfMenuOpensTheChosenFund) {
   PickFromMenu("报价", "ETF基金分析");
   Then([&] { Menus().Choose(33361); });   // the first fund of the pop-up: 上证50 ETF
@@ -212,6 +227,121 @@ TEST_F(RoadStartPageTest, TheInstallationsStartPageShowsAndClosesBeforeTheLogin)
   ASSERT_EQ(g_StartPagesShown.size(), 1u);
   EXPECT_NE(g_StartPagesShown[0].find("/pages/kc.htm"), std::string::npos) << g_StartPagesShown[0];
   EXPECT_NE(Frame(), nullptr);   // the start went on to the main frame
+}
+
+// The programs and documents the terminal would have started, instead of starting them.
+std::vector<std::vector<std::string>> g_started;
+long RecordStart(const std::vector<std::string>& argv, const std::string&) {
+  g_started.push_back(argv);
+  return 4242;
+}
+
+// A broker with two web pages in the main menu's list and an added order program.
+class RoadOutsideProgramsTest : public RoadTest {
+protected:
+  std::string ConnectOtherLines() const override {
+    return "MainWebTitle=Broker\r\nWebPageNum=3\r\nWebPageStr01=Guide\r\nWebPageURL01=http://example.com/guide\r\n"
+           "WebPageStr02=\r\nWebPageURL02=\r\nWebPageStr03=Forms\r\nWebPageURL03=https://example.com/forms?a=1\r\n"
+           "HasWebInfo=0\r\nWebInfoURL=http://example.com/service\r\nAddZxStr=Extra\r\n"
+           "AddZxURL=http://example.com/extra\r\n";
+  }
+  void PrepareInstallation() override {
+    // An edition whose broker file is stdqs.cfg and whose main menu has the web-page lists.
+    WriteFile("connect.cfg", ReadFile("connect.cfg") + "\r\n[Version]\r\nNewJy=7\r\n");
+    WriteFile("stdqs.cfg", "[AddedWT]\r\nAddedWT1_Name=Order1\r\nAddedWT1_Path=/opt/broker/Dobel.exe\r\n"
+                           "AddedWT2_Name=Order2\r\nAddedWT2_Path=http://example.com/trade\r\n");
+  }
+  void SetUp() override {
+    g_started.clear();
+    SetProcessLauncher(&RecordStart);
+    RoadTest::SetUp();
+  }
+  void TearDown() override {
+    RoadTest::TearDown();
+    SetProcessLauncher(nullptr);
+    g_started.clear();
+  }
+  // What the last menu offered and what was started, for a failure message.
+  std::string MenuDump() const {
+    std::string out = "; the last menu:";
+    for (const menu_item_info& m : LastMenu()) out += " [" + m.path + " " + std::to_string(m.id) + "]";
+    for (const auto& a : g_started) out += " started " + a[0];
+    return out;
+  }
+  bool Started(const std::string& what) const {
+    for (const auto& argv : g_started)
+      for (const std::string& a : argv)
+        if (a.find(what) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(RoadOutsideProgramsTest, TheWebPageMenuOpensItsAddresses) {
+  PickFromMenu("Broker", "Forms");
+  ASSERT_TRUE(WaitFor([&] { return Started("https://example.com/forms?a=1"); }))
+      << "Broker/Forms opened nothing; messages: " << (boxes.empty() ? "none" : boxes.back()) << MenuDump();
+  EXPECT_TRUE(LastMenuEnabled("Guide"));
+  PickFromMenu("Broker", "Guide");
+  ASSERT_TRUE(WaitFor([&] { return Started("http://example.com/guide"); })) << "Broker/Guide opened nothing";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(RoadOutsideProgramsTest, TheServiceInformationMenuOpensTheServiceAddress) {
+  PickFromMenu("资讯", "服务资讯");
+  ASSERT_TRUE(WaitFor([&] { return Started("http://example.com/service"); }))
+      << "资讯/服务资讯 opened nothing; messages: " << (boxes.empty() ? "none" : boxes.back());
+}
+
+TEST_F(RoadOutsideProgramsTest, TheBrokersInformationMenuOpensItsAddress) {
+  PickFromMenu("资讯", "Extra");
+  ASSERT_TRUE(WaitFor([&] { return Started("http://example.com/extra"); }))
+      << "资讯/Extra opened nothing; messages: " << (boxes.empty() ? "none" : boxes.back());
+}
+
+TEST_F(RoadOutsideProgramsTest, TheTradingButtonsMenuStartsTheAddedOrderPrograms) {
+  CWnd* button = Frame()->CaptionBar().GetFunctionButton(1);
+  ASSERT_NE(button, nullptr);
+  Menus().ChoosePath("Order1");
+  Click(button, QPoint(button->width() / 2, button->height() / 2));
+  ASSERT_TRUE(WaitFor([&] { return Started("onlyone"); }))
+      << "the trading button's Order1 started nothing; messages: " << (boxes.empty() ? "none" : boxes.back()) << MenuDump();
+  ASSERT_FALSE(Menus().Tracked().empty());
+  const tracked_menu_info& menu = Menus().Tracked().back();
+  ASSERT_EQ(menu.items.size(), 3u);
+  EXPECT_EQ(menu.items[0].text, "内嵌交易");   // the internal trading under its own caption
+  EXPECT_TRUE(menu.IsEnabled(33003));
+  EXPECT_TRUE(menu.IsEnabled(33004));
+  EXPECT_TRUE(Started("/opt/broker/Dobel.exe"));   // the program as configured, with its single-instance argument
+  // The second entry is a web address: opened, not started as a program.
+  Menus().ChoosePath("Order2");
+  Click(button, QPoint(button->width() / 2, button->height() / 2));
+  ASSERT_TRUE(WaitFor([&] { return Started("http://example.com/trade"); })) << "Order2 opened nothing";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The deep query of a broker with a deep-query address: the web page window 深度查询.
+class RoadDeepQueryTest : public RoadTest {
+protected:
+  void SetUp() override {
+    if (!WebEngineAvailable()) GTEST_SKIP() << "this build shows no web pages";
+    server.Page("/dq", "Deep query", "<p>deep</p>");
+    RoadTest::SetUp();
+  }
+  void PrepareInstallation() override {
+    WriteFile("connect.cfg", ReadFile("connect.cfg") + "\r\n[URL]\r\nDeepQueryURL=" + server.Base() + "/dq\r\n");
+  }
+  TestWebServer server;
+};
+
+TEST_F(RoadDeepQueryTest, TheDeepQueryCommandOpensItsWebWindow) {
+  Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), WM_COMMAND, 5402, 0); });
+  ASSERT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_DEEP_QUERY] != nullptr; }))
+      << "command 5402 opened no window; messages: " << (boxes.empty() ? "none" : boxes.back());
+  CWnd* w = Frame()->m_modeless[MODELESS_DEEP_QUERY];
+  EXPECT_EQ(w->GetWindowText(), "深度查询");
+  EXPECT_TRUE(WaitFor([&] { return !server.Requests().empty(); })) << "the page was not asked for";
+  Then([&] { w->SendMessage(WM_CLOSE, 0, 0); });
+  EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_DEEP_QUERY] == nullptr; }));
 }
 
 }  // namespace
