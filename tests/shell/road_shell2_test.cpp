@@ -30,6 +30,7 @@
 #include "shell/interface_options.h"
 #include "shell/research_reports.h"
 #include "shell/start_page_dlg.h"
+#include "shell/startup_config.h"
 #include "platform/gui/web_view.h"
 #include "tests/support/road_fixture.h"
 #include "tests/support/web_server.h"
@@ -233,7 +234,7 @@ TEST_F(RoadStartPageTest, TheInstallationsStartPageShowsAndClosesBeforeTheLogin)
 std::vector<std::vector<std::string>> g_started;
 long RecordStart(const std::vector<std::string>& argv, const std::string&) {
   g_started.push_back(argv);
-  return 4242;
+  return argv.empty() || argv[0].find("missing") != std::string::npos ? -1 : 4242;
 }
 
 // A broker with two web pages in the main menu's list and an added order program.
@@ -317,6 +318,15 @@ TEST_F(RoadOutsideProgramsTest, TheTradingButtonsMenuStartsTheAddedOrderPrograms
   Click(button, QPoint(button->width() / 2, button->height() / 2));
   ASSERT_TRUE(WaitFor([&] { return Started("http://example.com/trade"); })) << "Order2 opened nothing";
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // A program that cannot be started says so.
+  const std::string saved = g_BrokerConfig.addedWtPath[0];
+  g_BrokerConfig.addedWtPath[0] = "/opt/missing/Dobel.exe";
+  Menus().ChoosePath("Order1");
+  Click(button, QPoint(button->width() / 2, button->height() / 2));
+  const bool said = WaitFor([&] { return !boxes.empty(); });
+  g_BrokerConfig.addedWtPath[0] = saved;
+  ASSERT_TRUE(said) << "a failed start said nothing";
+  EXPECT_EQ(boxes.back(), "运行[Order1]出错,\r\n请先安装此程序模块!");
 }
 
 // The deep query of a broker with a deep-query address: the web page window 深度查询.
