@@ -798,7 +798,10 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33305, "连接资讯主站", kInfo);
   t.Later(33306, "断开资讯主站", kInfo);
   t.Later(33252, "理财金算盘", "the calculator module");
-  t.Later(624, "个人理财", "the personal-finance module");
+  // Personal finance through the outside investment program; the personal-finance library is not built.
+  t.Add(624, "个人理财", [](CMainFrame& f, UINT) {
+    if (g_UserSettings.ExternInvest) RunInvestProgram(&f);
+  }, When([] { return g_UserSettings.ExternInvest != 0; })).missing = "the personal-finance module";
   t.Add(33697, "", [](CMainFrame&, UINT) { OpenSecurity(".HSI", 27, 1); }, When([] { return g_DsEnabled != 0; }));
   t.Add(33716, "", [](CMainFrame&, UINT) { OpenSecurity("000012", 1, 1); });
   t.Later(646, "", "the broker's related sites");

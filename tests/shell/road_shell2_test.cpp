@@ -31,6 +31,7 @@
 #include "shell/research_reports.h"
 #include "shell/start_page_dlg.h"
 #include "shell/startup_config.h"
+#include "shell/trading_launch.h"
 #include "platform/gui/web_view.h"
 #include "tests/support/road_fixture.h"
 #include "tests/support/web_server.h"
@@ -352,6 +353,48 @@ TEST_F(RoadDeepQueryTest, TheDeepQueryCommandOpensItsWebWindow) {
   EXPECT_TRUE(WaitFor([&] { return !server.Requests().empty(); })) << "the page was not asked for";
   Then([&] { w->SendMessage(WM_CLOSE, 0, 0); });
   EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_DEEP_QUERY] == nullptr; }));
+}
+
+// 工具/个人理财 with the outside investment program: the first time the
+// program-path dialog asks for the program, which is kept in user.ini and
+// started; the next time it starts at once.
+class RoadInvestTest : public RoadTest {
+protected:
+  std::string UserIniLines() const override { return "ExternInvest=1\r\n"; }
+  void SetUp() override {
+    g_started.clear();
+    SetProcessLauncher(&RecordStart);
+    RoadTest::SetUp();
+  }
+  void TearDown() override {
+    RoadTest::TearDown();
+    SetProcessLauncher(nullptr);
+    g_started.clear();
+  }
+};
+
+TEST_F(RoadInvestTest, ThePersonalFinanceMenuAsksForTheProgramOnceAndStartsIt) {
+  std::string title, prompt;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    if (auto* p = dynamic_cast<CProgramPathDlg*>(&d)) {
+      prompt = p->PathEdit().GetText();   // no program yet: the edit starts empty
+      p->PathEdit().SetFocus();
+    }
+    Type("/opt/invest/Licai");
+    Key(Qt::Key_Return);
+  });
+  PickFromMenu("工具", "个人理财");
+  ASSERT_TRUE(WaitFor([&] { return g_started.size() == 1; }))
+      << "工具/个人理财 started nothing; messages: " << (boxes.empty() ? "none" : boxes.back());
+  EXPECT_EQ(title, "个人理财");
+  EXPECT_EQ(prompt, "");
+  EXPECT_EQ(g_started[0][0], "/opt/invest/Licai");
+  EXPECT_NE(ReadFile("Z0002/user.ini").find("INVESTPATH=/opt/invest/Licai"), std::string::npos)
+      << ReadFile("Z0002/user.ini");
+  PickFromMenu("工具", "个人理财");
+  ASSERT_TRUE(WaitFor([&] { return g_started.size() == 2; })) << "the second start did not happen";
+  EXPECT_EQ(DialogsSeen(), 1);
 }
 
 }  // namespace
