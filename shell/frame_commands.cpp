@@ -588,7 +588,9 @@ const std::vector<frame_command>& BuildTable() {
     f.ShowInfoPage(4, 0);
     SendToView(Active(), UM_INFO_PAGE_FUNC, (WPARAM)kFunc[id - 4400]);
   }, NeedsView("Cjzx"));
-  t.Later(2321, "F11资讯", "the program's web view");
+  // The F11 web page ([EXTERN] F11WebPageURL) in the program's own web page window.
+  t.Add(2321, "F11资讯", [](CMainFrame& f, UINT) { OpenF11WebPage(f); }, When(F11WebPageAvailable)).missing =
+      WebEngineAvailable() ? "the F11 web page address" : "the web engine (Qt WebEngine, not in this build)";
   t.Later(2322, "", kOutside);
   // The broker's related-information page and the configured web pages
   // ([EXTERN] WebPageName/WebPageURL, the intraday chart's left-column

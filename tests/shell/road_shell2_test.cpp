@@ -330,19 +330,36 @@ TEST_F(RoadOutsideProgramsTest, TheTradingButtonsMenuStartsTheAddedOrderPrograms
   EXPECT_EQ(boxes.back(), "运行[Order1]出错,\r\n请先安装此程序模块!");
 }
 
-// The deep query of a broker with a deep-query address: the web page window 深度查询.
+// A broker with a deep-query address and an F11 web page: the web page windows 深度查询 and F11资讯.
 class RoadDeepQueryTest : public RoadTest {
 protected:
   void SetUp() override {
     if (!WebEngineAvailable()) GTEST_SKIP() << "this build shows no web pages";
     server.Page("/dq", "Deep query", "<p>deep</p>");
+    server.Page("/f11", "F11 page", "<p>f11</p>");
     RoadTest::SetUp();
   }
   void PrepareInstallation() override {
-    WriteFile("connect.cfg", ReadFile("connect.cfg") + "\r\n[URL]\r\nDeepQueryURL=" + server.Base() + "/dq\r\n");
+    WriteFile("connect.cfg", ReadFile("connect.cfg") + "\r\n[URL]\r\nDeepQueryURL=" + server.Base() +
+                                 "/dq\r\n[EXTERN]\r\nF11WebPageName=BrokerNews\r\nF11WebPageURL=" + server.Base() + "/f11\r\n");
   }
   TestWebServer server;
 };
+
+TEST_F(RoadDeepQueryTest, TheF11PageOfTheInformationMenuOpensItsWebWindow) {
+  PickFromMenu("资讯", "BrokerNews");
+  ASSERT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] != nullptr; }))
+      << "资讯/BrokerNews opened no window; messages: " << (boxes.empty() ? "none" : boxes.back());
+  CWnd* w = Frame()->m_modeless[MODELESS_F11_PAGE];
+  EXPECT_EQ(w->GetWindowText(), "BrokerNews");
+  EXPECT_TRUE(WaitFor([&] {
+    for (const std::string& r : server.Requests())
+      if (r == "/f11") return true;
+    return false;
+  })) << "the page was not asked for";
+  Then([&] { w->SendMessage(WM_CLOSE, 0, 0); });
+  EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] == nullptr; }));
+}
 
 TEST_F(RoadDeepQueryTest, TheDeepQueryCommandOpensItsWebWindow) {
   Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), WM_COMMAND, 5402, 0); });
