@@ -955,7 +955,13 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_ServerOptions.stamp_quotes != 0; }));
   t.Add(33620, "权证盘口王", [](CMainFrame& f, UINT) { RunWarrantBook(f); });
   t.Add(33619, "权证盘口王设置", [](CMainFrame& f, UINT) { RunWarrantSettings(f); });
-  t.Later(33701, 33705, "", kPremium);
+  // The securities' premium decisions: the quote grid's DDE, SUP and long/short lists.
+  t.Add(33701, 33703, "", [](CMainFrame& f, UINT id) {
+    if (!IsLevel2Enabled()) return;
+    f.SendViewCommand(1, 7);
+    if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), WM_COMMAND, 7091 + (id - 33701), 0);
+  }, When([] { return IsLevel2Enabled() != 0; })).missing = kPremium;
+  t.Later(33704, 33705, "", "the premium right of the sectors");
   t.Add(33706, 33708, "", [](CMainFrame& f, UINT id) { ShowPremiumUnitPage(f, id); },
         When([] { return IsLevel2Enabled() && g_HasRightE; })).missing = kPremium;
   t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;

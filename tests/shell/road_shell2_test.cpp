@@ -33,6 +33,8 @@
 #include "shell/startup_config.h"
 #include "shell/trading_launch.h"
 #include "platform/gui/web_view.h"
+#include "grid/hqgrid_unit.h"
+#include "grid/hqgrid_view.h"
 #include "tests/support/road_fixture.h"
 #include "tests/support/web_server.h"
 
@@ -412,6 +414,25 @@ TEST_F(RoadInvestTest, ThePersonalFinanceMenuAsksForTheProgramOnceAndStartsIt) {
   PickFromMenu("工具", "个人理财");
   ASSERT_TRUE(WaitFor([&] { return g_started.size() == 2; })) << "the second start did not happen";
   EXPECT_EQ(DialogsSeen(), 1);
+}
+
+// With premium quotes the 深度 menu's 个股DDE决策 .. 个股多空阵线 turn the
+// quote grid to the DDE, SUP and long/short lists.
+class RoadPremiumDecisionsTest : public RoadTest {
+protected:
+  void TuneSimulator(SimOptions& o) override { o.premium = 1; }
+  void PrepareInstallation() override { WriteFile("l2plugin.cfg", "[Version]\r\nHasLevel2Engine=1\r\n"); }
+};
+
+TEST_F(RoadPremiumDecisionsTest, TheDepthMenusDecisionsTurnTheGridToTheirLists) {
+  OpenPageOf("600000");
+  PickFromMenu("深度", "个股SUP决策");
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveGrid()->Grid()->m_SupMode == 1; }))
+      << "深度/个股SUP决策 did not show the grid's SUP list; the active view is " << ActiveKind();
+  EXPECT_EQ(ActiveGrid()->Grid()->m_DdeMode, 0);
+  PickFromMenu("深度", "个股DDE决策");
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid()->Grid()->m_DdeMode == 1; })) << "no DDE list";
+  EXPECT_EQ(ActiveGrid()->Grid()->m_SupMode, 0);
 }
 
 }  // namespace
