@@ -442,7 +442,6 @@ const std::vector<frame_command>& BuildTable() {
   static table_builder t;
   if (!t.rows.empty()) return t.rows;
   const char* kReports = "the report views";
-  const char* kScreening = "the screening and test windows";
   const char* kTrading = "the trading module";
   const char* kInfo = "the information module";
   const char* kPremium = "the premium-quote windows";
@@ -853,7 +852,8 @@ const std::vector<frame_command>& BuildTable() {
     CIndexTestDlg::SetLocalDataCheck(LocalDataCheck);
     ShowModelessOnce(f, MODELESS_INDEX_TEST, [&] { return NewModeless<CIndexTestDlg>(f); });
   }, When([] { return g_CalcInterface != nullptr; }));
-  t.Later(33188, "选股器", kScreening);
+  // The tool bar's screening button: its drop-down of the screening and test windows.
+  t.Add(33188, "选股器", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); });
   t.Add(33042, "选择品种", [](CMainFrame& f, UINT) {
     CSelectStockDlg dlg(&f);
     dlg.current = GetActiveSecurityNo();

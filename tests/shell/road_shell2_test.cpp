@@ -169,6 +169,24 @@ TEST_F(RoadShell2Test, TheMineMenuAsksForTheInformationServerAndShowsThePane) {
   EXPECT_TRUE(WaitFor([&] { return Frame()->AuxPane().IsWindowVisible(); })) << "the auxiliary pane stayed hidden";
 }
 
+TEST_F(RoadShell2Test, TheToolBarsScreeningButtonOffersTheScreeningWindows) {
+  CImageToolBar& bar = Frame()->ToolBar();
+  int index = -1;
+  for (std::size_t i = 0; i < bar.GetButtons().size(); ++i)
+    if (bar.GetButtons()[i].command == 33188) index = (int)i;
+  ASSERT_GE(index, 0) << "the tool bar has no 选股器 button";
+  const RECT r = bar.GetButtonRect(index);
+  Menus().ChoosePath("条件选股");
+  Click(&bar, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_CONDITION_XG] != nullptr; }))
+      << "选股器/条件选股 opened no window; messages: " << (boxes.empty() ? "none" : boxes.back());
+  ASSERT_FALSE(Menus().Tracked().empty());
+  EXPECT_TRUE(Menus().Tracked().back().IsEnabled(33154));
+  EXPECT_EQ(Frame()->m_modeless[MODELESS_CONDITION_XG]->GetWindowText(), "条件选股");
+  Then([&] { Frame()->m_modeless[MODELESS_CONDITION_XG]->SendMessage(WM_CLOSE, 0, 0); });
+  EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_CONDITION_XG] == nullptr; }));
+}
+
 TEST_F(RoadShell2Test, EtfMenuOpensTheChosenFund) {
   PickFromMenu("报价", "ETF基金分析");
   Then([&] { Menus().Choose(33361); });   // the first fund of the pop-up: 上证50 ETF
