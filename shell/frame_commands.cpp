@@ -994,7 +994,15 @@ const std::vector<frame_command>& BuildTable() {
           ui->Enable(k >= 0 && k < 2 && !g_BrokerConfig.addedWtPath[k].empty() ? TRUE : FALSE);
         }).missing = kOutside;
   t.Add(33027, "", [](CMainFrame&, UINT) {}, Grey()).missing = "the information-centre program";
-  t.Add(33028, "", [](CMainFrame&, UINT) {}, Grey()).missing = kOutside;
+  // The broker's companion program of [EXTERN] AlongPathFile (the link "qomiinfo"). The trading
+  // account is never handed over on its command line, where every local user could read it.
+  t.Add(33028, "", [](CMainFrame& f, UINT) {
+    const std::string& path = g_LoginConfig.AlongPathFile;
+    if (path.empty() || LaunchTradingClient(path, (std::uintptr_t)f.GetSafeHwnd(), nullptr, 0)) return;
+    char msg[400];
+    std::snprintf(msg, sizeof msg, "运行[%s]出错,\r\n请先安装此程序模块!", path.c_str());
+    AppMessageBox(f.GetSafeHwnd(), msg, MB_ICONERROR);
+  }, When([] { return !g_LoginConfig.AlongPathFile.empty(); })).missing = kOutside;
   t.Add(372, "", [](CMainFrame& f, UINT) {
     if (f.AuxPane().IsWindowVisible()) {
       if (g_Wendal.TC_BeforeHideWT) g_Wendal.TC_BeforeHideWT();

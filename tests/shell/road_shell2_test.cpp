@@ -28,6 +28,7 @@
 #include "shell/frame_commands.h"
 #include "shell/frame_shell_events.h"
 #include "shell/interface_options.h"
+#include "shell/link_opener.h"
 #include "shell/research_reports.h"
 #include "shell/start_page_dlg.h"
 #include "shell/startup_config.h"
@@ -270,6 +271,7 @@ protected:
   void PrepareInstallation() override {
     // An edition whose broker file is stdqs.cfg and whose main menu has the web-page lists.
     WriteFile("connect.cfg", ReadFile("connect.cfg") + "\r\n[Version]\r\nNewJy=7\r\n");
+    WriteFile("connect.cfg", ReadFile("connect.cfg") + "[EXTERN]\r\nAlongPathFile=/opt/along/Qomi\r\n");
     WriteFile("stdqs.cfg", "[AddedWT]\r\nAddedWT1_Name=Order1\r\nAddedWT1_Path=/opt/broker/Dobel.exe\r\n"
                            "AddedWT2_Name=Order2\r\nAddedWT2_Path=http://example.com/trade\r\n");
   }
@@ -318,6 +320,17 @@ TEST_F(RoadOutsideProgramsTest, TheBrokersInformationMenuOpensItsAddress) {
   PickFromMenu("资讯", "Extra");
   ASSERT_TRUE(WaitFor([&] { return Started("http://example.com/extra"); }))
       << "资讯/Extra opened nothing; messages: " << (boxes.empty() ? "none" : boxes.back());
+}
+
+TEST_F(RoadOutsideProgramsTest, TheBrokersCompanionProgramStartsFromItsLink) {
+  Then([&] { OpenLink(Frame()->GetSafeHwnd(), "qomiinfo", 0); });
+  ASSERT_TRUE(WaitFor([&] { return Started("/opt/along/Qomi"); }))
+      << "the link qomiinfo started nothing; messages: " << (boxes.empty() ? "none" : boxes.back()) << MenuDump();
+  for (const auto& argv : g_started) {
+    if (argv[0].find("Qomi") != std::string::npos) {
+      EXPECT_EQ(argv.size(), 1u);   // no arguments
+    }
+  }
 }
 
 TEST_F(RoadOutsideProgramsTest, TheTradingButtonsMenuStartsTheAddedOrderPrograms) {
