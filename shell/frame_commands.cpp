@@ -805,7 +805,16 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_UserSettings.ExternInvest != 0; })).missing = "the personal-finance module";
   t.Add(33697, "", [](CMainFrame&, UINT) { OpenSecurity(".HSI", 27, 1); }, When([] { return g_DsEnabled != 0; }));
   t.Add(33716, "", [](CMainFrame&, UINT) { OpenSecurity("000012", 1, 1); });
-  t.Later(646, "", "the broker's related sites");
+  // The broker's related site: the registry program (2322, not on this desktop) when both of its
+  // texts are configured, else the F11 web page (2321).
+  t.Add(646, "", [](CMainFrame& f, UINT) {
+    const login_config& c = g_LoginConfig;
+    if (!c.HKey_Path.empty() && !c.HKey_KeyString.empty()) f.RunFrameCommand(2322);
+    else if (!c.F11WebPageName.empty()) f.RunFrameCommand(2321);
+  }, When([] {
+    const login_config& c = g_LoginConfig;
+    return (c.HKey_Path.empty() || c.HKey_KeyString.empty()) && !c.F11WebPageName.empty() && F11WebPageAvailable();
+  })).missing = "the broker's related sites";
   t.Later(9299, "", "the options web page");
   t.Later(34391, "", "the exchange calendar page");
   t.Later(34039, "标记管理", "the mark manager dialog");

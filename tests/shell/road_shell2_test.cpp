@@ -394,6 +394,16 @@ TEST_F(RoadDeepQueryTest, TheF11PageOfTheInformationMenuOpensItsWebWindow) {
   EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] == nullptr; }));
 }
 
+TEST_F(RoadDeepQueryTest, TheRelatedSiteCommandOpensTheF11Page) {
+  Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), WM_COMMAND, 646, 0); });
+  ASSERT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] != nullptr; }))
+      << "command 646 opened no window; messages: " << (boxes.empty() ? "none" : boxes.back());
+  CWnd* w = Frame()->m_modeless[MODELESS_F11_PAGE];
+  EXPECT_EQ(w->GetWindowText(), "BrokerNews");
+  Then([&] { w->SendMessage(WM_CLOSE, 0, 0); });
+  EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] == nullptr; }));
+}
+
 TEST_F(RoadDeepQueryTest, TheDeepQueryCommandOpensItsWebWindow) {
   Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), WM_COMMAND, 5402, 0); });
   ASSERT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_DEEP_QUERY] != nullptr; }))
