@@ -1002,7 +1002,16 @@ const std::vector<frame_command>& BuildTable() {
           const int k = (int)ui->m_nID - 33003;
           ui->Enable(k >= 0 && k < 2 && !g_BrokerConfig.addedWtPath[k].empty() ? TRUE : FALSE);
         }).missing = kOutside;
-  t.Add(33027, "", [](CMainFrame&, UINT) {}, Grey()).missing = "the information-centre program";
+  // The information-centre login (the link "qeinfo"): its program of the installation, told the frame's window.
+  t.Add(33027, "", [](CMainFrame& f, UINT) {
+    const std::string program = g_HomePath + "infocenter\\Mivaro.exe";
+    if (!FileExists(program)) return;
+    char owner[24];
+    std::snprintf(owner, sizeof owner, "%lX", (unsigned long)(std::uintptr_t)f.GetSafeHwnd());
+    if (!LaunchTradingClient(program, (std::uintptr_t)f.GetSafeHwnd(), owner, 0))
+      AppMessageBox(f.GetSafeHwnd(), "运行[infocenter\\Mivaro.exe]出错,\r\n请先安装此程序模块!", MB_ICONERROR);
+  }, When([] { return FileExists(g_HomePath + "infocenter\\Mivaro.exe"); })).missing =
+      "the information-centre program";
   // The broker's companion program of [EXTERN] AlongPathFile (the link "qomiinfo"). The trading
   // account is never handed over on its command line, where every local user could read it.
   t.Add(33028, "", [](CMainFrame& f, UINT) {

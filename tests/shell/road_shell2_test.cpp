@@ -272,6 +272,7 @@ protected:
     // An edition whose broker file is stdqs.cfg and whose main menu has the web-page lists.
     WriteFile("connect.cfg", ReadFile("connect.cfg") + "\r\n[Version]\r\nNewJy=7\r\n");
     WriteFile("connect.cfg", ReadFile("connect.cfg") + "[EXTERN]\r\nAlongPathFile=/opt/along/Qomi\r\n");
+    WriteFile("infocenter/Mivaro.exe", "#!/bin/sh\n");
     WriteFile("stdqs.cfg", "[AddedWT]\r\nAddedWT1_Name=Order1\r\nAddedWT1_Path=/opt/broker/Dobel.exe\r\n"
                            "AddedWT2_Name=Order2\r\nAddedWT2_Path=http://example.com/trade\r\n");
   }
@@ -329,6 +330,19 @@ TEST_F(RoadOutsideProgramsTest, TheBrokersCompanionProgramStartsFromItsLink) {
   for (const auto& argv : g_started) {
     if (argv[0].find("Qomi") != std::string::npos) {
       EXPECT_EQ(argv.size(), 1u);   // no arguments
+    }
+  }
+}
+
+TEST_F(RoadOutsideProgramsTest, TheInformationCentreLoginStartsWithTheFramesWindow) {
+  Then([&] { OpenLink(Frame()->GetSafeHwnd(), "qeinfo", 0); });
+  ASSERT_TRUE(WaitFor([&] { return Started("Mivaro.exe"); }))
+      << "the link qeinfo started nothing; messages: " << (boxes.empty() ? "none" : boxes.back()) << MenuDump();
+  char owner[24];
+  std::snprintf(owner, sizeof owner, "%lX", (unsigned long)(std::uintptr_t)Frame()->GetSafeHwnd());
+  for (const auto& argv : g_started) {
+    if (argv[0].find("Mivaro.exe") != std::string::npos) {
+      EXPECT_EQ(argv, (std::vector<std::string>{argv[0], owner}));
     }
   }
 }
