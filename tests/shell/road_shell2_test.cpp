@@ -6,8 +6,11 @@
 // order to the trading module. The broker's outside addresses and programs:
 // the main menu's web-page list, 服务资讯 and the broker's 资讯 item open their
 // addresses, the caption bar's trading button offers the added order
-// programs, 信息地雷 asks for the information server first, and the deep
-// query opens its web window.
+// programs, the links qomiinfo and qeinfo start the broker's companion and
+// information-centre programs, 信息地雷 asks for the information server
+// first, the deep query and the F11 page open their web windows, 个人理财
+// asks once for its program, the tool bar's 选股器 drops down the screening
+// windows and 深度's decisions turn the grid to their lists.
 #include <gtest/gtest.h>
 
 #include <cstring>
