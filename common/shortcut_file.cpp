@@ -1,4 +1,4 @@
-// Shortcut file and remembered passwords.
+// Shortcut file.
 #include "common/shortcut_file.h"
 
 #include <cstdlib>
@@ -9,13 +9,10 @@
 #include "common/globals.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
-#include "platform/core/secret_store.h"
 
 namespace {
 
 std::string ShortcutPath() { return g_PrivatePath + "shortcut.dat"; }
-
-std::string PasswordKey(const std::string& prefix) { return prefix + g_PreName + ":" + g_HomePath; }
 
 }  // namespace
 
@@ -61,15 +58,4 @@ bool SaveShortcuts() {
     out += "\r\n";
   }
   return WriteFileAtomic(ShortcutPath(), out);
-}
-
-void ReadSavedPassword(const std::string& prefix, std::string* out) {
-  if (!out) return;
-  std::string secret;
-  if (ReadSecret(PasswordKey(prefix), &secret)) *out = secret;
-  SecureWipe(&secret);
-}
-
-bool WriteSavedPassword(const std::string& prefix, const std::string& text) {
-  return WriteSecret(PasswordKey(prefix), text);
 }

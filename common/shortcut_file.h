@@ -1,5 +1,6 @@
-// The user's security shortcuts (shortcut.dat in the per-user folder) and the
-// login passwords the user asked to remember. UI thread.
+// The user's security shortcuts (shortcut.dat in the per-user folder). UI thread.
+// (The login's remembered password has its own key in the desktop's secret
+// store: RememberedPasswordKey of the login dialog.)
 #pragma once
 #include <string>
 
@@ -11,9 +12,3 @@ void LoadShortcuts();
 // Writes the whole table in key order, "%s,%d,%s\r\n" per entry (an empty
 // table writes an empty file), atomically. False when the file cannot be written.
 bool SaveShortcuts();
-
-// A remembered password: kept in the desktop's secret store under prefix +
-// the program name (connect.cfg [Other] PreName) + the home folder, never in
-// a file. Reading leaves *out unchanged when nothing is remembered.
-void ReadSavedPassword(const std::string& prefix, std::string* out);
-bool WriteSavedPassword(const std::string& prefix, const std::string& text);

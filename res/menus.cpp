@@ -355,6 +355,15 @@ const char* kZstMenuTail = R"MENU(
 // industries, the layout editing menu, statistics and the chart captions.
 const char* kSharedMenuHead = R"MENU(
 POPUP "<DROP0>"
+  ITEM 33030 "条件选股"
+  ITEM 33154 "定制选股"
+  ITEM 33175 "智能选股"
+  ITEM 9100 "插件选股"
+  ITEM 9002 "综合选股"
+  SEPARATOR
+  ITEM 33032 "条件选股测试"
+  ITEM 33033 "交易系统测试"
+  ITEM 33034 "探索最佳指标"
 END
 POPUP "<DROP1>"
   ITEM 33085 "区间涨跌幅度"

@@ -421,6 +421,32 @@ void ShowToolBarDropDown(CMainFrame& f, UINT id) {
     }
 }
 
+// The address of a web-page menu item (34201.. the first menu, 34241.. the second); empty for a
+// separator or an item that is not configured.
+std::string WebPageMenuAddress(UINT id) {
+  if (id < 34201 || id > 34280) return {};
+  const int k = id >= 34241 ? 1 : 0;
+  const std::size_t i = id - (k ? 34241u : 34201u);
+  const std::vector<web_page_entry>& e = g_WebPageMenus[k].entries;
+  return i < e.size() ? e[i].url : std::string();
+}
+
+// An added order program: a web address goes through the link rules, anything else is started
+// as a trading client. A program that cannot be started says so.
+void RunAddedOrderProgram(CMainFrame& f, int k) {
+  if (k < 0 || k > 1) return;
+  const std::string text = g_BrokerConfig.addedWtPath[k];
+  if (text.empty()) return;
+  if (strncasecmp(text.c_str(), "http", 4) == 0) {
+    OpenLink(f.GetSafeHwnd(), text, 0);
+    return;
+  }
+  if (LaunchTradingClient(text, (std::uintptr_t)f.GetSafeHwnd(), nullptr, 1)) return;
+  char msg[600];
+  std::snprintf(msg, sizeof msg, "运行[%s]出错,\r\n请先安装此程序模块!", g_BrokerConfig.addedWtName[k].c_str());
+  AppMessageBox(f.GetSafeHwnd(), msg, MB_ICONERROR);
+}
+
 void OpenWebWithScheme(CMainFrame& f, const std::string& host) {
   if (host.empty()) return;
   OpenLink(f.GetSafeHwnd(), "http://" + host, 0);
@@ -430,7 +456,6 @@ const std::vector<frame_command>& BuildTable() {
   static table_builder t;
   if (!t.rows.empty()) return t.rows;
   const char* kReports = "the report views";
-  const char* kScreening = "the screening and test windows";
   const char* kTrading = "the trading module";
   const char* kInfo = "the information module";
   const char* kPremium = "the premium-quote windows";
@@ -577,7 +602,9 @@ const std::vector<frame_command>& BuildTable() {
     f.ShowInfoPage(4, 0);
     SendToView(Active(), UM_INFO_PAGE_FUNC, (WPARAM)kFunc[id - 4400]);
   }, NeedsView("Cjzx"));
-  t.Later(2321, "F11资讯", "the program's web view");
+  // The F11 web page ([EXTERN] F11WebPageURL) in the program's own web page window.
+  t.Add(2321, "F11资讯", [](CMainFrame& f, UINT) { OpenF11WebPage(f); }, When(F11WebPageAvailable)).missing =
+      WebEngineAvailable() ? "the F11 web page address" : "the web engine (Qt WebEngine, not in this build)";
   t.Later(2322, "", kOutside);
   // The broker's related-information page and the configured web pages
   // ([EXTERN] WebPageName/WebPageURL, the intraday chart's left-column
@@ -589,8 +616,18 @@ const std::vector<frame_command>& BuildTable() {
     const std::size_t k = id - 2301;
     if (k < g_LoginConfig.WebPages.size()) OpenLink(f.GetSafeHwnd(), g_LoginConfig.WebPages[k].url, 0);
   });
-  t.Later(32970, "券商资讯", "a configured broker file");
-  t.Later(33308, "服务资讯", "the service-information page");
+  // The broker's additional information ([Other] AddZxStr names it, AddZxURL is its address):
+  // opened through the link rules, so only a web address opens (never a local file or program).
+  t.Add(32970, "券商资讯", [](CMainFrame& f, UINT) {
+    if (!g_LoginConfig.AddZxURL.empty()) OpenLink(f.GetSafeHwnd(), g_LoginConfig.AddZxURL, 0);
+  }, When([] { return !g_LoginConfig.AddZxURL.empty(); })).missing = "a configured broker address";
+  // The service information: without the service page ([Other] HasWebInfo=0) the configured
+  // address (WebInfoURL) opens through the link rules; the service page itself is not built.
+  t.Add(33308, "服务资讯", [](CMainFrame& f, UINT) {
+    if (!g_LoginConfig.HasWebInfo && !g_LoginConfig.WebInfoURL.empty())
+      OpenLink(f.GetSafeHwnd(), g_LoginConfig.WebInfoURL, 0);
+  }, When([] { return !g_LoginConfig.HasWebInfo && !g_LoginConfig.WebInfoURL.empty(); })).missing =
+      "the service-information page";
   t.Add(33307, "服务器通告", [](CMainFrame& f, UINT) {
     if (g_FrameConfig.noUrgent) {
       AppMessageBox(f.GetSafeHwnd(), "无服务器通告信息!", MB_ICONINFORMATION);
@@ -599,7 +636,11 @@ const std::vector<frame_command>& BuildTable() {
     if (!f.m_hooks.showUrgentNotice || !f.m_hooks.showUrgentNotice(1, 0))
       AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
   });
-  t.Later(33174, "信息地雷", kInfo);
+  t.Add(33174, "信息地雷", [](CMainFrame& f, UINT) {
+    if (!f.m_hooks.infoIsConnected || !f.m_hooks.infoIsConnected())
+      AppMessageBox(f.GetSafeHwnd(), "请先连接资讯主站!", MB_ICONWARNING);
+    f.ShowAuxPane(4);
+  });
   t.Add(33310, "外挂资讯", [](CMainFrame& f, UINT) {
     RunOutsideNewsProgram(&f, (g_Switches.ShareMode || g_TerminalMode) ? 1 : 0);
   }, When([] { return HasOutsideNewsProgram() != 0; })).missing = kOutside;
@@ -627,7 +668,11 @@ const std::vector<frame_command>& BuildTable() {
         When([] { return !CfgString("Other", "CorpWeb").empty(); }));
   t.Add(9282, "用户论坛", [](CMainFrame& f, UINT) { OpenWebWithScheme(f, CfgString("Other", "ForumHost")); },
         When([] { return !CfgString("Other", "ForumHost").empty(); }));
-  t.Later(34201, 34280, "", "the configured web-page menus");
+  // The two web-page menus of connect.cfg [Other] WebPageNum/WebPageNum2 (the main menu's lists).
+  t.Add(34201, 34280, "", [](CMainFrame& f, UINT id) {
+    const std::string url = WebPageMenuAddress(id);
+    if (!url.empty()) OpenLink(f.GetSafeHwnd(), url, g_InterfaceOptions.MainWebPageInsideOpen);
+  }, [](CMainFrame&, CCmdUI* ui) { ui->Enable(WebPageMenuAddress(ui->m_nID).empty() ? FALSE : TRUE); });
   t.Add(32968, "联系我们", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "EmailURL"), 0); },
         When([] { return !CfgString("Other", "EmailURL").empty(); }));
   t.Add(32969, "在线帮助", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "HelpWebURL"), 0); },
@@ -770,10 +815,22 @@ const std::vector<frame_command>& BuildTable() {
   t.Later(33305, "连接资讯主站", kInfo);
   t.Later(33306, "断开资讯主站", kInfo);
   t.Later(33252, "理财金算盘", "the calculator module");
-  t.Later(624, "个人理财", "the personal-finance module");
+  // Personal finance through the outside investment program; the personal-finance library is not built.
+  t.Add(624, "个人理财", [](CMainFrame& f, UINT) {
+    if (g_UserSettings.ExternInvest) RunInvestProgram(&f);
+  }, When([] { return g_UserSettings.ExternInvest != 0; })).missing = "the personal-finance module";
   t.Add(33697, "", [](CMainFrame&, UINT) { OpenSecurity(".HSI", 27, 1); }, When([] { return g_DsEnabled != 0; }));
   t.Add(33716, "", [](CMainFrame&, UINT) { OpenSecurity("000012", 1, 1); });
-  t.Later(646, "", "the broker's related sites");
+  // The broker's related site: the registry program (2322, not on this desktop) when both of its
+  // texts are configured, else the F11 web page (2321).
+  t.Add(646, "", [](CMainFrame& f, UINT) {
+    const login_config& c = g_LoginConfig;
+    if (!c.HKey_Path.empty() && !c.HKey_KeyString.empty()) f.RunFrameCommand(2322);
+    else if (!c.F11WebPageName.empty()) f.RunFrameCommand(2321);
+  }, When([] {
+    const login_config& c = g_LoginConfig;
+    return (c.HKey_Path.empty() || c.HKey_KeyString.empty()) && !c.F11WebPageName.empty() && F11WebPageAvailable();
+  })).missing = "the broker's related sites";
   t.Later(9299, "", "the options web page");
   t.Later(34391, "", "the exchange calendar page");
   t.Later(34039, "标记管理", "the mark manager dialog");
@@ -820,7 +877,8 @@ const std::vector<frame_command>& BuildTable() {
     CIndexTestDlg::SetLocalDataCheck(LocalDataCheck);
     ShowModelessOnce(f, MODELESS_INDEX_TEST, [&] { return NewModeless<CIndexTestDlg>(f); });
   }, When([] { return g_CalcInterface != nullptr; }));
-  t.Later(33188, "选股器", kScreening);
+  // The tool bar's screening button: its drop-down of the screening and test windows.
+  t.Add(33188, "选股器", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); });
   t.Add(33042, "选择品种", [](CMainFrame& f, UINT) {
     CSelectStockDlg dlg(&f);
     dlg.current = GetActiveSecurityNo();
@@ -912,7 +970,9 @@ const std::vector<frame_command>& BuildTable() {
     RelayoutStatusRolls(f);
   }, When([] { return g_UserSettings.RollBarDisabled == 0; }));
   t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
-  t.Later(34392, "", "the broker seat window");
+  // Broker-seat tracking without a seat: the refusals of ShowBrokerTrack, or no seat tracked.
+  t.Add(34392, "", [](CMainFrame& f, UINT) { f.PostMessage(UM_SHOW_BROKER_TRACK, (WPARAM)-1, 0); },
+        When([] { return g_DsEnabled != 0; }));
   // The main-force monitor: made once, restored when minimised.
   t.Add(1948, "主力监控精灵", [](CMainFrame& f, UINT) {
     if (!g_ServerOptions.stamp_quotes) return;
@@ -920,7 +980,13 @@ const std::vector<frame_command>& BuildTable() {
   }, When([] { return g_ServerOptions.stamp_quotes != 0; }));
   t.Add(33620, "权证盘口王", [](CMainFrame& f, UINT) { RunWarrantBook(f); });
   t.Add(33619, "权证盘口王设置", [](CMainFrame& f, UINT) { RunWarrantSettings(f); });
-  t.Later(33701, 33705, "", kPremium);
+  // The securities' premium decisions: the quote grid's DDE, SUP and long/short lists.
+  t.Add(33701, 33703, "", [](CMainFrame& f, UINT id) {
+    if (!IsLevel2Enabled()) return;
+    f.SendViewCommand(1, 7);
+    if (IOpenView* grid = GetViewByName("Grid")) ::SendMessage(grid->GetViewHwnd(), WM_COMMAND, 7091 + (id - 33701), 0);
+  }, When([] { return IsLevel2Enabled() != 0; })).missing = kPremium;
+  t.Later(33704, 33705, "", "the premium right of the sectors");
   t.Add(33706, 33708, "", [](CMainFrame& f, UINT id) { ShowPremiumUnitPage(f, id); },
         When([] { return IsLevel2Enabled() && g_HasRightE; })).missing = kPremium;
   t.Add(9060, "星空图", [](CMainFrame& f, UINT) { f.SendViewCommand(6, 0); }, NeedsView("AdvHq")).missing = kPremium;
@@ -946,9 +1012,31 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33002, "", [](CMainFrame& f, UINT) {
     if (CheckTradeLogin(f.GetSafeHwnd())) f.ShowAuxPane(9);
   }, When(TradeBound));
-  t.Later(33003, 33004, "", kOutside);
-  t.Add(33027, "", [](CMainFrame&, UINT) {}, Grey()).missing = "the information-centre program";
-  t.Add(33028, "", [](CMainFrame&, UINT) {}, Grey()).missing = kOutside;
+  // The added order programs of connect.cfg [AddedWT] (the menu of the caption bar's trading button).
+  t.Add(33003, 33004, "", [](CMainFrame& f, UINT id) { RunAddedOrderProgram(f, (int)(id - 33003)); },
+        [](CMainFrame&, CCmdUI* ui) {
+          const int k = (int)ui->m_nID - 33003;
+          ui->Enable(k >= 0 && k < 2 && !g_BrokerConfig.addedWtPath[k].empty() ? TRUE : FALSE);
+        }).missing = kOutside;
+  // The information-centre login (the link "qeinfo"): its program of the installation, told the frame's window.
+  t.Add(33027, "", [](CMainFrame& f, UINT) {
+    const std::string program = g_HomePath + "infocenter\\Mivaro.exe";
+    if (!FileExists(program)) return;
+    char owner[24];
+    std::snprintf(owner, sizeof owner, "%lX", (unsigned long)(std::uintptr_t)f.GetSafeHwnd());
+    if (!LaunchTradingClient(program, (std::uintptr_t)f.GetSafeHwnd(), owner, 0))
+      AppMessageBox(f.GetSafeHwnd(), "运行[infocenter\\Mivaro.exe]出错,\r\n请先安装此程序模块!", MB_ICONERROR);
+  }, When([] { return FileExists(g_HomePath + "infocenter\\Mivaro.exe"); })).missing =
+      "the information-centre program";
+  // The broker's companion program of [EXTERN] AlongPathFile (the link "qomiinfo"). The trading
+  // account is never handed over on its command line, where every local user could read it.
+  t.Add(33028, "", [](CMainFrame& f, UINT) {
+    const std::string& path = g_LoginConfig.AlongPathFile;
+    if (path.empty() || LaunchTradingClient(path, (std::uintptr_t)f.GetSafeHwnd(), nullptr, 0)) return;
+    char msg[400];
+    std::snprintf(msg, sizeof msg, "运行[%s]出错,\r\n请先安装此程序模块!", path.c_str());
+    AppMessageBox(f.GetSafeHwnd(), msg, MB_ICONERROR);
+  }, When([] { return !g_LoginConfig.AlongPathFile.empty(); })).missing = kOutside;
   t.Add(372, "", [](CMainFrame& f, UINT) {
     if (f.AuxPane().IsWindowVisible()) {
       if (g_Wendal.TC_BeforeHideWT) g_Wendal.TC_BeforeHideWT();

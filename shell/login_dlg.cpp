@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/shortcut_file.h"
 #include "common/app_msgbox.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
@@ -537,7 +536,7 @@ void CLoginDlg::OnInitDialog() {
   m_savePass->setChecked(false);
   m_savePass->setEnabled(SecretStoreAvailable());
   std::string remembered;
-  if (SecretStoreAvailable()) ReadSavedPassword("ZAridiz", &remembered);
+  if (SecretStoreAvailable()) ReadSecret(RememberedPasswordKey(), &remembered);
   if (!remembered.empty()) {
     m_regPass->setText(Q(remembered));
     m_savePass->setChecked(true);

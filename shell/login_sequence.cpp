@@ -14,7 +14,6 @@
 #include <set>
 #include <strings.h>
 
-#include "common/shortcut_file.h"
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
 #include "common/globals.h"
@@ -485,7 +484,7 @@ void CLoginDlg::FinishLogin() {
   // The remembered password lives only in the desktop's secret store.
   if (g_LoginConfig.SavePass && SecretStoreAvailable()) {
     std::string password = m_regPass->text().toUtf8().toStdString();
-    WriteSavedPassword("ZAridiz", password);
+    WriteSecret(RememberedPasswordKey(), password);
     SecureWipe(&password);
   } else if (SecretStoreAvailable()) {
     RemoveSecret(RememberedPasswordKey());

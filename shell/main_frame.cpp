@@ -362,7 +362,7 @@ static caption_options CaptionOptions() {
   o.hasWebInfo = g_LoginConfig.HasWebInfo != 0;
   o.webInfoUrlSet = !g_LoginConfig.WebInfoURL.empty();
   o.videoFlag = g_LoginConfig.VideoFlag != 0;
-  o.addedWtName = g_BrokerConfig.addedWtName[0];
+  o.addedWtName = g_BrokerConfig.addedWtCaption;
   o.addedWt1Name = g_BrokerConfig.addedWtName[0];
   o.addedWt2Name = g_BrokerConfig.addedWtName[1];
   for (int k = 0; k < 2; ++k) {

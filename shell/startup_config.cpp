@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "shell/global_defaults.h"
@@ -70,7 +71,11 @@ void ReadBrokerConfig(const char* brokerId) {
   g_BrokerConfig = broker_config();
   if (!brokerId || !IsBareFileName(brokerId)) return;
   CIniDocument ini;
-  ini.Load(g_HomePath + brokerId + ".cfg");
+  // The start moves stdqs.cfg into the user folder with the other user files
+  // before it reads the broker file: the user folder's copy stands in for a
+  // home copy that is no longer there.
+  const std::string name = std::string(brokerId) + ".cfg";
+  ini.Load(FileExists(g_HomePath + name) || g_PrivatePath.empty() ? g_HomePath + name : g_PrivatePath + name);
   broker_config& b = g_BrokerConfig;
   std::string url1 = Text(ini, "CaptionWeb", "URL1", "", 297);
   if (g_InterfaceOptions.WebButtonURL.empty()) g_InterfaceOptions.WebButtonURL = url1;

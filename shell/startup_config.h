@@ -44,7 +44,8 @@ extern web_page_menu g_WebPageMenus[2];
 
 // Sessions, folders, then ReadUserSettings and the shortcut list. Always 1.
 int ReadSessionAndUserSettings();
-// g_HomePath + brokerId + ".cfg"; a broker id that is not a bare file name
+// g_HomePath + brokerId + ".cfg", else the user folder's copy (g_PrivatePath,
+// where the start moves stdqs.cfg); a broker id that is not a bare file name
 // reads nothing.
 void ReadBrokerConfig(const char* brokerId);
 // connect.cfg [Other] MainWebTitle / WebPageNum ... (skipped for the edition pelm).

@@ -105,3 +105,19 @@ int RunOutsideNewsProgram(CWnd* frame, int sharedOrTerminalMode) {
   }
   return 1;
 }
+
+int RunInvestProgram(CWnd* frame) {
+  const std::string userIni = g_PrivatePath + "user.ini";
+  char buf[256] = {};
+  GetPrivateProfileString("OTHER", "INVESTPATH", "*****", buf, sizeof buf, userIni.c_str());
+  std::string path = GbkToUtf8(buf);
+  const std::uintptr_t owner = frame ? (std::uintptr_t)frame->GetSafeHwnd() : 0;
+  // The placeholder path names no program: the first start asks for it.
+  while (path == "*****" || !LaunchTradingClient(path, owner, nullptr, 0)) {
+    CProgramPathDlg dlg(frame, "个人理财", "请输入理财程序的路径:", path == "*****" ? "" : path);
+    if (dlg.DoModal() != IDOK || dlg.path.empty()) return 0;
+    path = dlg.path;
+    WritePrivateProfileString("OTHER", "INVESTPATH", Utf8ToGbk(path).c_str(), userIni.c_str());
+  }
+  return 1;
+}

@@ -46,6 +46,11 @@ class CWnd;
 // next F9). 0 when no program is configured (the caller runs the terminal's
 // own trading), else 1.
 int RunF9OrderProgram(CWnd* frame);
+// 个人理财 with the outside investment program (user setting ExternInvest):
+// the program of user.ini [OTHER] INVESTPATH; while it cannot be started the
+// program-path dialog asks for it (an OK writes the path back and tries
+// again, a cancel gives up). 1 when the program was started.
+int RunInvestProgram(CWnd* frame);
 
 // 外挂资讯: the outside news program of connect.cfg [EXTERN] INFOPATH
 // ("*****" or empty: none). A failed start asks for its path and tries the

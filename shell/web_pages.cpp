@@ -124,6 +124,15 @@ void OpenFinanceVideo(CMainFrame& f) {
                     g_LoginConfig.WndCy, -1);
 }
 
+bool F11WebPageAvailable() { return !g_LoginConfig.F11WebPageURL.empty() && WebEngineAvailable(); }
+
+void OpenF11WebPage(CMainFrame& f) {
+  if (!F11WebPageAvailable()) return;
+  const std::string& name = g_LoginConfig.F11WebPageName;
+  OpenWebPageWindow(f, MODELESS_F11_PAGE, name.empty() ? "F11资讯" : name.c_str(), g_LoginConfig.F11WebPageURL, 0, 760,
+                    520, -1);
+}
+
 void OpenDeepQuery(CMainFrame& f) {
   if (g_WebDeepQueryUrl.empty() || !WebEngineAvailable()) return;
   OpenWebPageWindow(f, MODELESS_DEEP_QUERY, "深度查询", g_WebDeepQueryUrl, 1, 620, 330, GetActiveSecurityNo());

@@ -34,6 +34,10 @@ class CMainFrame;
 // the command can do something (mode 2 needs the web engine).
 bool FinanceVideoAvailable();
 void OpenFinanceVideo(CMainFrame& frame);
+// "F11资讯": the web page window on [EXTERN] F11WebPageURL, captioned with
+// F11WebPageName; available with an address and the web engine.
+bool F11WebPageAvailable();
+void OpenF11WebPage(CMainFrame& frame);
 // "深度查询": the web page window on the deep-query address, following the
 // active quote page's security; nothing without an address or the engine.
 void OpenDeepQuery(CMainFrame& frame);

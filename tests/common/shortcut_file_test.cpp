@@ -77,18 +77,4 @@ TEST_F(ShortcutFile, MissingFileLeavesTheTableAlone) {
   EXPECT_EQ(1u, g_Shortcuts.size());
 }
 
-TEST_F(ShortcutFile, RememberedPasswordsLiveInTheSecretStore) {
-  CMemorySecretStore store;
-  SetSecretStore(&store);
-  std::string out = "unchanged";
-  ReadSavedPassword("ZAridiz", &out);
-  EXPECT_EQ("unchanged", out);
-  ASSERT_TRUE(WriteSavedPassword("ZAridiz", "abc"));
-  ReadSavedPassword("ZAridiz", &out);
-  EXPECT_EQ("abc", out);
-  ASSERT_EQ(1u, store.secrets.size());
-  EXPECT_EQ("abc", store.secrets.begin()->second);   // the text itself, not a shifted form
-  for (const auto& e : std::filesystem::directory_iterator(m_dir)) ADD_FAILURE() << "a file was written: " << e.path();
-}
-
 }  // namespace

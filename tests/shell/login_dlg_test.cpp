@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "common/shortcut_file.h"
 #include "common/globals.h"
 #include "controls/resource.h"
 #include "data/records.h"
@@ -243,9 +242,6 @@ TEST_F(LoginDlgTest, RememberedPasswordStaysInTheSecretStore) {
     ASSERT_EQ(dlg.Result(), IDOK);
   }
   EXPECT_EQ(store.secrets[RememberedPasswordKey()], "reg-secret");
-  std::string remembered;   // the login's password is the remembered password of its prefix
-  ReadSavedPassword("ZAridiz", &remembered);
-  EXPECT_EQ(remembered, "reg-secret");
   EXPECT_EQ(ProfileGetString("USER", "SavePass", "", g_HomePath + "connect.cfg"), "1");
   for (const char* f : {"connect.cfg", "Z0002/user.ini", "Z0002/usercomm.ini", "Z0002/syscomm.ini"})
     EXPECT_EQ(ReadHome(f).find("reg-secret"), std::string::npos) << f;

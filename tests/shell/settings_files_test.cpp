@@ -278,6 +278,22 @@ TEST_F(SettingsFilesTest, BrokerConfigKeepsTheEditionsWebButton) {
   EXPECT_EQ(g_BrokerConfig.hasQsRelativeInfo, 0);
 }
 
+// The start moves stdqs.cfg into the user folder before it reads the broker
+// file: the copy there is read, a home copy still wins.
+TEST_F(SettingsFilesTest, BrokerConfigMovedIntoTheUserFolderIsStillRead) {
+  g_InterfaceOptions = interface_options();
+  WriteHome("stdqs.cfg", "[AddedWT]\r\nAddedWT1_Name=Home\r\nAddedWT1_Path=/a\r\n");
+  CleanUpdateLeftovers();
+  ASSERT_FALSE(ExistsHome("stdqs.cfg"));
+  ASSERT_TRUE(ExistsPrivate("stdqs.cfg"));
+  ReadBrokerConfig("stdqs");
+  EXPECT_EQ(g_BrokerConfig.addedWtName[0], "Home");
+  EXPECT_EQ(g_BrokerConfig.addedWtPath[0], "/a");
+  WriteHome("stdqs.cfg", "[AddedWT]\r\nAddedWT1_Name=Again\r\n");
+  ReadBrokerConfig("stdqs");
+  EXPECT_EQ(g_BrokerConfig.addedWtName[0], "Again");
+}
+
 TEST_F(SettingsFilesTest, EditionChoice) {
   struct edition_case {
     const char* cfg;

@@ -112,3 +112,31 @@ TEST_F(F9Program, OutsideNewsProgramAsksForItsPathAndTriesTheNewOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// 个人理财's outside program: a configured one that cannot start asks for
+// another; a cancel gives up and leaves the kept path alone.
+TEST_F(F9Program, InvestProgramThatCannotStartAsksAndACancelKeepsThePath) {
+  WritePrivate("user.ini", "[OTHER]\r\nINVESTPATH=C:\\Invest\\old.exe\r\n");
+  g_answer = -1;
+  int asked = 0;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto* p = dynamic_cast<CProgramPathDlg*>(&d);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ("个人理财", d.windowTitle().toStdString());
+    EXPECT_EQ("C:\\Invest\\old.exe", p->PathEdit().GetText());
+    ++asked;
+    p->OnCancel();
+  });
+  EXPECT_EQ(0, RunInvestProgram(nullptr));
+  EXPECT_EQ(1, asked);
+  ASSERT_EQ(1u, g_started.size());
+  EXPECT_EQ(ResolvePath("C:\\Invest\\old.exe"), g_started[0][0]);
+  EXPECT_NE(ReadPrivate("user.ini").find("INVESTPATH=C:\\Invest\\old.exe"), std::string::npos);
+  g_answer = 100;
+  EXPECT_EQ(1, RunInvestProgram(nullptr));
+  EXPECT_EQ(1, asked);
+}
+
+}  // namespace

@@ -101,6 +101,7 @@ QImage TipPage(int width, int height);
 QImage OrderPromptPage(int width, int height);
 QImage RefreshHqPage(int width, int height);
 QImage ResearchLookupPage(int width, int height);
+QImage InvestPathPage(int width, int height);
 QImage SystemStatusPage(int width, int height);
 QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
@@ -1171,6 +1172,8 @@ const std::vector<snap_page>& SnapPages() {
       {"shell-refresh-quotes", "quote refresh (刷新行情): two of five chunks answered", [](int, int) { return RefreshHqPage(360, 160); }},
       {"shell-research-lookup", "research-report lookup (研究报告查询) with two codes typed",
        [](int, int) { return ResearchLookupPage(380, 160); }},
+      {"shell-invest-path", "个人理财: the program-path dialog asking for the investment program",
+       [](int, int) { return InvestPathPage(420, 160); }},
       {"report-history", "报表分析: the history quotes report of the A shares for the last day, by the day's change",
        [](int w, int h) { return HistoryReportPage(w, h, 2); }},
       {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",

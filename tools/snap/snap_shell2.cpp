@@ -1,5 +1,6 @@
 // The shell's prompts in snap: the order prompt of the fast-trading login and
-// the quote refresh dialog part way through.
+// the quote refresh dialog part way through, the research lookup and the
+// program-path dialog of 个人理财.
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include "shell/order_prompts.h"
 #include "shell/refresh_hq_dlg.h"
 #include "shell/research_reports.h"
+#include "shell/trading_launch.h"
 
 namespace {
 
@@ -42,5 +44,12 @@ QImage ResearchLookupPage(int width, int height) {
   CGSDlg dlg;
   if (!dlg.CreateModeless(nullptr)) return QImage();
   dlg.SetDlgItemText(CGSDlg::IDC_CODES, "600000,000001");
+  return DialogOnCanvas(dlg, width, height);
+}
+
+QImage InvestPathPage(int width, int height) {
+  CProgramPathDlg dlg(nullptr, "个人理财", "请输入理财程序的路径:", "");
+  if (!dlg.CreateModeless(nullptr)) return QImage();
+  dlg.PathEdit().SetText("/opt/invest/Licai");
   return DialogOnCanvas(dlg, width, height);
 }
