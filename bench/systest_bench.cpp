@@ -114,45 +114,33 @@ void BM_SystemTest(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemTest)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Search(benchmark::State& state) {
+// The best-parameter search of the MA system over its two parameters
+// (3..max0 by 1, 15..max1 by 5) and the first count securities.
+void RunSearch(benchmark::State& state, int max0, int max1, int count) {
   Market& m = TheMarket();
   const long formula = g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA");
   tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, formula);
-  info->params[0].minValue = 3, info->params[0].maxValue = 12, info->params[0].step = 1;
-  info->params[1].minValue = 15, info->params[1].maxValue = 60, info->params[1].step = 5;
+  info->params[0].minValue = 3, info->params[0].maxValue = max0, info->params[0].step = 1;
+  info->params[1].minValue = 15, info->params[1].maxValue = max1, info->params[1].step = 5;
   systest_settings st = Settings(formula);
   st.search = true;
   screen_run_options o;
   o.workers = (int)state.range(0);
   systest_run_result out;
   std::string msg;
-  const int count = std::min<int>(100, (int)m.scope.size());
+  count = std::min<int>(count, (int)m.scope.size());
   const double cpu0 = ProcessCpuMs();
   for (auto _ : state) RunSystemTest(*g_CalcInterface, st, m.scope.data(), count, &out, o, &msg);
   state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / (double)state.iterations();
   state.counters["combinations"] = (double)out.sums.size();
 }
+
+void BM_Search(benchmark::State& state) { RunSearch(state, 12, 60, 100); }
 BENCHMARK(BM_Search)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The search of one security: 100 x 100 values (10,000 runs), its combinations
 // in blocks on the workers.
-void BM_SearchOneSecurity(benchmark::State& state) {
-  Market& m = TheMarket();
-  const long formula = g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA");
-  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, formula);
-  info->params[0].minValue = 3, info->params[0].maxValue = 102, info->params[0].step = 1;
-  info->params[1].minValue = 15, info->params[1].maxValue = 510, info->params[1].step = 5;
-  systest_settings st = Settings(formula);
-  st.search = true;
-  screen_run_options o;
-  o.workers = (int)state.range(0);
-  systest_run_result out;
-  std::string msg;
-  const double cpu0 = ProcessCpuMs();
-  for (auto _ : state) RunSystemTest(*g_CalcInterface, st, m.scope.data(), 1, &out, o, &msg);
-  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / (double)state.iterations();
-  state.counters["combinations"] = (double)out.sums.size();
-}
+void BM_SearchOneSecurity(benchmark::State& state) { RunSearch(state, 102, 510, 1); }
 BENCHMARK(BM_SearchOneSecurity)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -48,14 +48,7 @@ std::vector<calc_bar_record> Read(const CScreenSnapshot& snap, const security_re
 }
 
 gbbq_record Change(int market, const char* code, int date, int kind, float v1, float v3) {
-  gbbq_record r{};
-  r.market = (std::uint8_t)market;
-  std::memcpy(r.code, code, 6);
-  r.date = date;
-  r.kind = (std::uint8_t)kind;
-  r.v1 = v1;
-  r.v3 = v3;
-  return r;
+  return histtest::GbbqEvent(market, code, date, kind, v1, 0.f, v3, 0.f);
 }
 
 TEST(ScreenSnapshotRange, RangesAndAdjustmentReadInOneGoAsTheTableReadsThem) {

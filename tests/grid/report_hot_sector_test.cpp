@@ -14,6 +14,7 @@
 #include "grid/report_day_bars_run.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
+#include "tests/data/hist_test_util.h"
 #include "tests/formula/screen_market_fixture.h"
 #include "tests/support/temp_path.h"
 
@@ -78,14 +79,7 @@ TEST(HotSectorResult, TheLeaderIsTheLastBestRiserAndNoneWhenAllFell) {
 }
 
 TEST(HotSectorInterval, AMembersFiguresAreThoseOfItsBarsInTheInterval) {
-  auto bar = [](int date, float close, int volume, float amount) {
-    bar_record b{};
-    b.date = date;
-    b.open = b.high = b.low = b.close = close;
-    b.volume = volume;
-    b.amount = amount;
-    return b;
-  };
+  const auto bar = [](int date, float close, int volume, float amount) { return histtest::Bar(date, close, volume, amount); };
   const bar_record bars[] = {bar(20240102, 10, 1000, 10), bar(20240103, 11, 2000, 20), bar(20240104, 12, 3050, 30),
                              bar(20240108, 15, 9000, 90)};
   struct {
@@ -255,6 +249,21 @@ TEST_F(HotSectorReportTest, IntervalFiguresComeFromTheDayFiles) {
   EXPECT_EQ(0.f, r->r[10]) << "no premium inflows over an interval";
 }
 
+
+// A member's figures over [start, end] from its day file as the table reads and adjusts it.
+hot_member_values MemberValues(security_record* s, int start, int end) {
+  const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
+  std::vector<bar_record> bars((std::size_t)n + 1);
+  quote_record q{};
+  g_StockTable->GetQuote(s, &q);
+  int flag = 0;
+  const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
+  if (got > 0) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
+  hot_member_values v;
+  ComputeHotIntervalValues(bars.data(), got, start, end, &v);
+  return v;
+}
+
 TEST_F(HotSectorReportTest, IntervalFiguresOnTheWorkersEqualOneThreads) {
   const std::vector<int>& d = market.Dates();
   SetReportDayBarsWorkers(1);
@@ -270,15 +279,7 @@ TEST_F(HotSectorReportTest, IntervalFiguresOnTheWorkersEqualOneThreads) {
   double amount = 0;
   for (int i = 0; i < 4; ++i) {
     security_record* s = g_StockTable->GetStockByIndex(market.Scope()[(std::size_t)i]);
-    const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
-    std::vector<bar_record> bars((std::size_t)n + 1);
-    quote_record q{};
-    g_StockTable->GetQuote(s, &q);
-    int flag = 0;
-    const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
-    if (got > 0) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
-    hot_member_values v;
-    ComputeHotIntervalValues(bars.data(), got, d[20], d[30], &v);
+    const hot_member_values v = MemberValues(s, d[20], d[30]);
     amount += v.amount;
   }
   const hot_sector_result* r = report->ResultOfRow(RowOf(500));
@@ -288,15 +289,7 @@ TEST_F(HotSectorReportTest, IntervalFiguresOnTheWorkersEqualOneThreads) {
   int leader = -1;
   for (int i = 0; i < 4; ++i) {
     security_record* s = g_StockTable->GetStockByIndex(market.Scope()[(std::size_t)i]);
-    const int n = g_StockTable->GetHistoryBarCount(s, 4, 1);
-    std::vector<bar_record> bars((std::size_t)n + 1);
-    quote_record q{};
-    g_StockTable->GetQuote(s, &q);
-    int flag = 0;
-    const int got = g_StockTable->ReadBars(s, bars.data(), n + 1, 4, &q, &flag, 1);
-    if (got > 0) g_StockTable->AdjustBars(s, bars.data(), 0, got - 1, got, 1, 4);
-    hot_member_values v;
-    ComputeHotIntervalValues(bars.data(), got, d[20], d[30], &v);
+    const hot_member_values v = MemberValues(s, d[20], d[30]);
     if (v.change >= best) {
       best = v.change;
       leader = v.change > 0.0001f ? market.Scope()[(std::size_t)i] : -1;
