@@ -6,6 +6,7 @@
 #include "common/app_msgbox.h"
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
+#include "platform/core/profile.h"
 
 namespace {
 
@@ -59,6 +60,13 @@ bool IsSettingsFileGuarded(const std::string& winPath) {
 bool WriteSettingsFile(const std::string& winPath, std::string_view data) {
   if (IsSettingsFileGuarded(winPath)) return false;
   return WriteFileAtomic(winPath, data);
+}
+
+bool WriteSettingsFileLater(const std::string& winPath, std::string_view data) {
+  if (IsSettingsFileGuarded(winPath)) return false;
+  const bool ok = WriteFileAtomicLater(winPath, data);
+  ProfileForget(winPath);   // its kept lines are read again (from the new content)
+  return ok;
 }
 
 bool SaveSettingsFile(const std::string& winPath, std::string_view data, std::vector<std::string>* failed) {

@@ -19,6 +19,10 @@ bool IsSettingsFileGuarded(const std::string& winPath);
 // Writes the file atomically unless it is guarded; false when nothing was
 // written.
 bool WriteSettingsFile(const std::string& winPath, std::string_view data);
+// The same with the sync to disk left to the writer thread
+// (WriteFileAtomicLater): the reads of this process see the new content at
+// once; false when nothing was written.
+bool WriteSettingsFileLater(const std::string& winPath, std::string_view data);
 // Writes like WriteSettingsFile and adds the file's name to *failed when the
 // write of a file that is not guarded failed (the old file stays as it was).
 // A guarded file is left alone without a note: the user was told at start.

@@ -61,8 +61,10 @@ CPkDayStore::~CPkDayStore() {
 }
 
 void CPkDayStore::CloseExchange(int m) {
-  if (m_file[m].fp) std::fclose(m_file[m].fp);
+  if (!m_file[m].fp) return;
+  std::fclose(m_file[m].fp);
   m_file[m].fp = nullptr;
+  WaitForAtomicWrite(m_file[m].name);   // a closed store is in place on disk
 }
 
 int CPkDayStore::Open() { return Open(g_HomePath); }
@@ -82,6 +84,7 @@ int CPkDayStore::Open(const std::string& homePath) {
 
 bool CPkDayStore::OpenExchange(int m) {
   CloseExchange(m);
+  WaitForAtomicWrite(m_file[m].name);   // a store rebuilt just before is in place
   std::string path = ResolvePath(m_file[m].name);
   m_file[m].fp = std::fopen(path.c_str(), "r+b");
   if (m_file[m].fp && LoadExchange(m)) return true;
@@ -140,9 +143,16 @@ bool CPkDayStore::Rebuild(int m) {
   for (int done = 0; done < kPkDayDirSize; done += (int)kEmpty.size())
     if (!out.Write(kEmpty.data(), (std::size_t)std::min<int>((int)kEmpty.size(), kPkDayDirSize - done) * sizeof(pkday_entry)))
       return false;
-  if (!out.Commit()) return false;
-  m_file[m].fp = std::fopen(ResolvePath(m_file[m].name).c_str(), "r+b");
-  return m_file[m].fp != nullptr;
+  // The empty store holds nothing yet: the writer thread syncs it and puts it
+  // in place, and the store works on it at once through the temporary's
+  // handle (the same file once renamed).
+  m_file[m].fp = std::fopen(out.TempPath().c_str(), "r+b");
+  if (!m_file[m].fp) return false;
+  if (!out.CommitLater()) {
+    CloseExchange(m);
+    return false;
+  }
+  return true;
 }
 
 int CPkDayStore::EntryCount(int market) {
@@ -275,6 +285,7 @@ int CPkDayStore::MergeRecords(int market, const void* const* buffers, const int*
   std::string temp = target + ".merge-tmp";
   std::error_code ec;
   std::fflush(x.fp);
+  WaitForAtomicWrite(x.name);   // a rebuilt store is in place before it is copied
   std::filesystem::copy_file(target, temp, std::filesystem::copy_options::overwrite_existing, ec);
   std::FILE* work = ec ? nullptr : std::fopen(temp.c_str(), "r+b");
   if (!work) {

@@ -301,14 +301,17 @@ bool CStockTable::LoadExchange(int m, int offline) {
     if (HasCodePrefix887(ex.sec[i].code)) g_Has887Codes = 1;
   }
 
-  // Quotes: hq_cache\%s.tcu, N records; created zeroed when missing.
+  // Quotes: hq_cache\%s.tcu, N records; created zeroed when missing (the
+  // writer thread syncs a new file to disk: the start does not wait for it).
   AssignZeroed(ex.quotes, (std::size_t)rows);
   PrefaultBlock(ex.quotes.data(), (std::size_t)n * sizeof(quote_record));   // read, or prev_close set below
   const std::string tcu = CachePath(prefix, ".tcu");
+  // A cache file created by an earlier load may still be on its way to disk.
+  WaitForAtomicWrite(tcu);
   CRowFile qf(FileExists(tcu) ? tcu : std::string());
   if (qf.ok()) {
     qf.ReadRecords(0, ex.quotes.data(), sizeof(quote_record), (std::size_t)n);
-  } else if (!WriteFileAtomic(tcu, std::string_view((const char*)ex.quotes.data(), (std::size_t)n * sizeof(quote_record)))) {
+  } else if (!WriteFileAtomicLater(tcu, std::string_view((const char*)ex.quotes.data(), (std::size_t)n * sizeof(quote_record)))) {
     AppMessageBox(nullptr, "文件创建错误!", MB_ICONWARNING);
     return false;
   }
@@ -320,6 +323,7 @@ bool CStockTable::LoadExchange(int m, int offline) {
   AssignZeroed(ex.aux, (std::size_t)rows);
   AssignZeroed(ex.queues, (std::size_t)rows);
   const std::string th2 = CachePath(prefix, ".th2");
+  WaitForAtomicWrite(th2);
   constexpr std::size_t kRow2 = sizeof(quote_aux_record) + sizeof(order_queue_record);
   const long long th2Len = FileSize(th2);
   CRowFile tf(th2Len >= 0 && FileExists(th2) ? th2 : std::string());
@@ -340,7 +344,7 @@ bool CStockTable::LoadExchange(int m, int offline) {
   } else {
     CAtomicFile f;   // the empty rows as the file keeps them: the levels, then the queues
     if (!f.Open(th2) || !f.Write(ex.aux.data(), (std::size_t)n * sizeof(quote_aux_record)) ||
-        !f.Write(ex.queues.data(), (std::size_t)n * sizeof(order_queue_record)) || !f.Commit()) {
+        !f.Write(ex.queues.data(), (std::size_t)n * sizeof(order_queue_record)) || !f.CommitLater()) {
       AppMessageBox(nullptr, "文件创建错误!", MB_ICONWARNING);
       return false;
     }
@@ -408,9 +412,11 @@ void CStockTable::Save() {
     const char* prefix = m == 0 ? "sz" : "sh";
     const std::size_t rows = (std::size_t)ex.count;
     const std::string tcu = CachePath(prefix, ".tcu");
+    WaitForAtomicWrite(tcu);   // one created at the load is in place first
     if (ex.quotesLoaded && FileExists(tcu))
       WriteFileAtomic(tcu, std::string_view((const char*)ex.quotes.data(), rows * sizeof(quote_record)));
     const std::string th2 = CachePath(prefix, ".th2");
+    WaitForAtomicWrite(th2);
     if (ex.th2Loaded && FileExists(th2)) {
       CAtomicFile f;
       if (f.Open(th2) && f.Write(ex.aux.data(), rows * sizeof(quote_aux_record)) &&

@@ -387,8 +387,10 @@ int CLoginDlg::SaveSecurityLists() {
   }
   DeleteDirectoryTree((g_PrivatePath + "zst_cache\\").c_str());
   for (int m = 0; m < 2; ++m) {
-    RemoveFile(ListFile(m, ".tcu"));
-    RemoveFile(ListFile(m, ".th2"));
+    for (const char* ext : {".tcu", ".th2"}) {
+      DiscardAtomicWrite(ListFile(m, ext));   // a zeroed cache of the start still queued
+      RemoveFile(ListFile(m, ext));
+    }
   }
   RemoveFile(g_PrivatePath + "tmp\\clecache.tmp");
   RemoveFile(g_PrivatePath + "hq_cache\\sz.TFZ");

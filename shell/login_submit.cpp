@@ -121,8 +121,9 @@ void CLoginDlg::OnLoginSubmit(WPARAM wParam, LPARAM lParam) {
   const std::string usercomm = g_PrivatePath + "usercomm.ini";
   g_UserSettings.SAVEZH = m_saveAccount->isChecked() ? 1 : 0;
   g_UserSettings.ENCRYPTACCOUNT = m_protectAccount->isChecked() ? 1 : 0;
-  WritePrivateProfileString("OTHER", "SAVEZH", g_UserSettings.SAVEZH ? "1" : "0", usercomm.c_str());
-  WritePrivateProfileString("OTHER", "ENCRYPTACCOUNT", g_UserSettings.ENCRYPTACCOUNT ? "1" : "0", usercomm.c_str());
+  // Synced to disk by the writer thread: the connection is not held up.
+  ProfileWriteStringLater("OTHER", "SAVEZH", g_UserSettings.SAVEZH ? "1" : "0", usercomm);
+  ProfileWriteStringLater("OTHER", "ENCRYPTACCOUNT", g_UserSettings.ENCRYPTACCOUNT ? "1" : "0", usercomm);
 
   bool tradedNow = false;
   if (NeedsTradingLogin()) {

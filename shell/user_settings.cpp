@@ -388,7 +388,9 @@ void ReadUserSettings() {
 
   MirrorUserSettings(s);
 
-  if (writeBack) ini.Save(userIni);
+  // The first day's mark: synced to disk by the writer thread, the start
+  // goes on at once.
+  if (writeBack) WriteSettingsFileLater(userIni, ini.Serialize());
 }
 
 int WriteUserSettings(std::vector<std::string>* failed) {

@@ -2,6 +2,7 @@
 #include "platform/core/file_util.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +46,20 @@ public:
   static CWriteBehind& Get() {
     // Never destroyed: writes may still be handed over while the program's
     // other objects go away; the exit handler waits for them.
-    static CWriteBehind* w = new CWriteBehind;
-    return *w;
+    static const bool once = [] {
+      s_instance.store(new CWriteBehind, std::memory_order_release);
+      // A child made by fork has no writer thread: it starts with a writer
+      // of its own (the parent's queue stays the parent's, its lock may have
+      // been held at the fork).
+      pthread_atfork(nullptr, nullptr, [] {
+        s_inherited = s_instance.load(std::memory_order_relaxed);   // kept, never used
+        s_instance.store(new CWriteBehind, std::memory_order_release);
+        s_started.store(false, std::memory_order_release);
+      });
+      return true;
+    }();
+    (void)once;
+    return *s_instance.load(std::memory_order_acquire);
   }
   static bool Started() { return s_started.load(std::memory_order_acquire); }
 
@@ -58,7 +71,8 @@ public:
     if (!Started()) {
       std::thread([this] { Run(); }).detach();
       s_started.store(true, std::memory_order_release);
-      std::atexit([] { FlushAtomicWrites(); });
+      static const bool atExit = [] { return std::atexit([] { FlushAtomicWrites(); }) == 0; }();
+      (void)atExit;
     }
     m_work.notify_one();
   }
@@ -152,6 +166,8 @@ private:
   }
 
   static std::atomic<bool> s_started;
+  static std::atomic<CWriteBehind*> s_instance;
+  static CWriteBehind* s_inherited;   // a forked child's copy of its parent's writer
   std::mutex m_mu;
   std::condition_variable m_work, m_idle;
   std::deque<Item> m_queue;
@@ -162,6 +178,8 @@ private:
 };
 
 std::atomic<bool> CWriteBehind::s_started{false};
+std::atomic<CWriteBehind*> CWriteBehind::s_instance{nullptr};
+CWriteBehind* CWriteBehind::s_inherited = nullptr;
 
 // The target as CAtomicFile::Open names it.
 std::string TargetPath(const std::string& winPath) {

@@ -56,6 +56,10 @@ public:
   bool SetMode(unsigned mode);
   void Abort();
   bool IsOpen() const { return m_fd >= 0; }
+  // The temporary being written (empty when none): a caller that keeps the
+  // new file open opens it by this name before CommitLater, and its handle
+  // then reaches the file the rename puts in place.
+  const std::string& TempPath() const { return m_temp; }
 
 private:
   int m_fd = -1;

@@ -384,7 +384,7 @@ std::string DefaultText(const char* def) {
 
 std::atomic<unsigned> g_writeFailures{0};
 
-bool Write(const char* section, const char* key, const char* value, const std::string& file) {
+bool Write(const char* section, const char* key, const char* value, const std::string& file, bool later = false) {
   if (!section || file.empty()) return false;
   if (!ValidSectionName(section)) return false;
   if (key && !ValidKeyName(key)) return false;
@@ -442,7 +442,15 @@ bool Write(const char* section, const char* key, const char* value, const std::s
   const std::string after = ini.Text();
   if (after == before) return true;   // nothing to change (also: nothing to delete)
   Forget(file);   // read again at the next look-up
-  if (WriteFileAtomic(file, after)) return true;
+  if (later) {
+    // Until the writer thread renames it in place, the file keeps its old
+    // stamp: the new lines are read from the temporary, never kept as the old.
+    const bool ok = WriteFileAtomicLater(file, after);
+    Forget(file);
+    if (ok) return true;
+  } else if (WriteFileAtomic(file, after)) {
+    return true;
+  }
   ++g_writeFailures;
   return false;
 }
@@ -503,6 +511,14 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
 
 bool ProfileWriteInt(const char* section, const char* key, int value, const std::string& file) {
   return Write(section, key, std::to_string(value).c_str(), file);
+}
+
+bool ProfileWriteStringLater(const char* section, const char* key, const char* value, const std::string& file) {
+  return Write(section, key, value, file, true);
+}
+
+void ProfileForget(const std::string& file) {
+  if (!file.empty()) Forget(file);
 }
 
 std::vector<std::string> ProfileSectionNames(const std::string& file) { return SectionNames(*ReadIni(file)); }

@@ -43,5 +43,12 @@ std::string ProfileGetString(const char* section, const char* key, const char* d
 int ProfileGetInt(const char* section, const char* key, int def, const std::string& file);
 bool ProfileWriteString(const char* section, const char* key, const char* value, const std::string& file);
 bool ProfileWriteInt(const char* section, const char* key, int value, const std::string& file);
+// ProfileWriteString with the sync to disk left to the writer thread
+// (WriteFileAtomicLater): the look-ups of this process see the new value at
+// once, the old file stays whole until the new one is in place.
+bool ProfileWriteStringLater(const char* section, const char* key, const char* value, const std::string& file);
+// Drops the kept lines of the file: for a writer that replaced it by other
+// means than the profile's own writes (any thread).
+void ProfileForget(const std::string& file);
 std::vector<std::string> ProfileSectionNames(const std::string& file);
 std::vector<std::string> ProfileKeyNames(const char* section, const std::string& file);

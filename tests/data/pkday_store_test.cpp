@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/core/file_util.h"
 #include "tests/data/hist_test_util.h"
 
 namespace {
@@ -41,6 +42,9 @@ TEST_F(PkDayStoreTest, FreshStoreHasHeaderAndDirectory) {
   CPkDayStore s;
   ASSERT_EQ(s.Open(Root()), 1);
   EXPECT_EQ(s.Open(Root()), 1);
+  // The new store is synced and put in place by the writer thread; a reader
+  // by other means waits for it.
+  ASSERT_TRUE(FlushAtomicWrites());
   for (int m = 0; m < 2; ++m) {
     ASSERT_TRUE(std::filesystem::exists(File(m)));
     EXPECT_EQ(std::filesystem::file_size(File(m)), 6001u * 3072u);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include "common/globals.h"
+#include "platform/core/file_util.h"
 
 namespace kvtest {
 
@@ -78,17 +79,22 @@ MarketCacheDir::~MarketCacheDir() {
 }
 
 std::string MarketCacheDir::Read(const std::string& rel) const {
+  FlushAtomicWrites();   // a cache file the table created is in place first
   std::ifstream f(File(rel), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 void MarketCacheDir::Write(const std::string& rel, const std::string& bytes) const {
+  FlushAtomicWrites();   // no queued write of the table lands over this one
   fs::create_directories(fs::path(File(rel)).parent_path());
   std::ofstream f(File(rel), std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), (std::streamsize)bytes.size());
 }
 
-bool MarketCacheDir::Exists(const std::string& rel) const { return fs::exists(File(rel)); }
+bool MarketCacheDir::Exists(const std::string& rel) const {
+  FlushAtomicWrites();
+  return fs::exists(File(rel));
+}
 
 namespace {
 template <typename T>

@@ -296,6 +296,34 @@ TEST_F(StockTable, LocalInstrumentsTakeTheSpareRowsAndNoServerQuotes) {
   EXPECT_EQ(table->GetCount(0), 6 + 600);
 }
 
+// The cache files a load creates go to disk on the writer thread; an unload
+// right after still writes the day's quotes into them.
+TEST_F(StockTable, CacheFilesCreatedAtLoadAreSavedAtOnce) {
+  dir.WriteSampleMarket();
+  ASSERT_TRUE(std::remove(dir.File("hq_cache/sh.tcu").c_str()) == 0);
+  ASSERT_TRUE(std::remove(dir.File("hq_cache/sh.th2").c_str()) == 0);
+  ASSERT_EQ(LoadTable(), 1);
+  quote_record q{};
+  q.last = 8.5f;
+  q.volume = 777;
+  ASSERT_EQ(table->SetQuote(1, 1, &q), 1);
+  order_queue_record oq{};
+  oq.bid_count = 33;
+  table->SetOrderQueue(1, 2, &oq);
+  Unload();
+  const std::string tcu = dir.Read("hq_cache/sh.tcu");
+  ASSERT_EQ(tcu.size(), 5 * sizeof(quote_record));
+  quote_record got{};
+  std::memcpy(&got, tcu.data() + sizeof(quote_record), sizeof got);
+  EXPECT_FLOAT_EQ(got.last, 8.5f);
+  EXPECT_EQ(+got.volume, 777u);
+  const std::string th2 = dir.Read("hq_cache/sh.th2");
+  ASSERT_EQ(th2.size(), 5 * (sizeof(quote_aux_record) + sizeof(order_queue_record)));
+  order_queue_record gotQ{};
+  std::memcpy(&gotQ, th2.data() + 5 * sizeof(quote_aux_record) + 2 * sizeof(order_queue_record), sizeof gotQ);
+  EXPECT_EQ(+gotQ.bid_count, 33);
+}
+
 TEST_F(StockTable, SaveWritesBackOnlyTheFilesThatExist) {
   dir.WriteSampleMarket();
   ASSERT_EQ(LoadTable(), 1);

@@ -105,12 +105,32 @@ void ShellFolderTest::TearDown() {
   fs::remove_all(m_root, ec);
 }
 
-void ShellFolderTest::WriteHome(const std::string& rel, const std::string& bytes) { WriteFileBytes(m_root + rel, bytes); }
-void ShellFolderTest::WritePrivate(const std::string& rel, const std::string& bytes) { WriteFileBytes(m_private + rel, bytes); }
-std::string ShellFolderTest::ReadHome(const std::string& rel) const { return ReadFileBytes(m_root + rel); }
-std::string ShellFolderTest::ReadPrivate(const std::string& rel) const { return ReadFileBytes(m_private + rel); }
-bool ShellFolderTest::ExistsHome(const std::string& rel) const { return fs::exists(m_root + rel); }
-bool ShellFolderTest::ExistsPrivate(const std::string& rel) const { return fs::exists(m_private + rel); }
+// The files are read and written by other means than the program's: a
+// write still on the writer thread lands first.
+void ShellFolderTest::WriteHome(const std::string& rel, const std::string& bytes) {
+  FlushAtomicWrites();
+  WriteFileBytes(m_root + rel, bytes);
+}
+void ShellFolderTest::WritePrivate(const std::string& rel, const std::string& bytes) {
+  FlushAtomicWrites();
+  WriteFileBytes(m_private + rel, bytes);
+}
+std::string ShellFolderTest::ReadHome(const std::string& rel) const {
+  FlushAtomicWrites();
+  return ReadFileBytes(m_root + rel);
+}
+std::string ShellFolderTest::ReadPrivate(const std::string& rel) const {
+  FlushAtomicWrites();
+  return ReadFileBytes(m_private + rel);
+}
+bool ShellFolderTest::ExistsHome(const std::string& rel) const {
+  FlushAtomicWrites();
+  return fs::exists(m_root + rel);
+}
+bool ShellFolderTest::ExistsPrivate(const std::string& rel) const {
+  FlushAtomicWrites();
+  return fs::exists(m_private + rel);
+}
 
 std::string ResolvePathForTest(const std::string& winPath) {
   std::string p = ResolvePath(winPath);

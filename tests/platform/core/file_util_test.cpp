@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
@@ -201,4 +206,32 @@ TEST(FileUtil, WaitAndDiscardPendingWrites) {
   ASSERT_EQ(stat((tmp / "ro.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
   EXPECT_TRUE(Others(tmp.path(), {"zhb.zip", "ro.txt"}).empty());
+}
+
+// A child made by fork (the parent's writer thread is not in it) writes
+// through a writer of its own, and its writes land.
+TEST(FileUtil, ForkedChildWritesThroughAWriterOfItsOwn) {
+  TempDir tmp;
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "parent.ini", "p"));   // the writer thread runs
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool ok = WriteFileAtomicLater(tmp / "child.ini", "c") && FlushAtomicWrites();
+    _exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pid_t done = 0;
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the child's write never landed";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(tmp.Get("child.ini"), "c");
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(tmp.Get("parent.ini"), "p");
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/profile.h"
 #include "temp_dir_fixture.h"
@@ -282,3 +283,36 @@ TEST_F(Profile, AHugeFileIsReadOnce) {
 }
 
 }  // namespace
+
+// A write synced by the writer thread: the look-ups see it at once, also
+// while the file is kept from an earlier read, and a second write made before
+// the first is in place keeps the first one's value.
+TEST_F(Profile, LaterWritesAreSeenAtOnceAndLandWhole) {
+  Age(file);
+  ASSERT_EQ(2u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));   // kept
+  ASSERT_TRUE(ProfileWriteStringLater("HQHOST", "HostNum", "5", file));
+  ASSERT_TRUE(ProfileWriteStringLater("Other", "Text", "xyz", file));
+  ASSERT_TRUE(ProfileWriteStringLater("NEW", "Key", "1", file));
+  EXPECT_EQ(5u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  EXPECT_EQ("xyz", Get("Other", "Text"));
+  EXPECT_EQ(1u, GetPrivateProfileInt("NEW", "Key", 0, file.c_str()));
+  ASSERT_TRUE(FlushAtomicWrites());
+  std::string want = kSample;
+  want.replace(want.find("HostNum=2"), 9, "HostNum=5");
+  want.replace(want.find("Text=abc"), 8, "Text=xyz");
+  want += "\r\n[NEW]\r\nKey=1\r\n";
+  EXPECT_EQ(want, Text());
+  EXPECT_EQ(5u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  // The same value again changes nothing.
+  ASSERT_TRUE(ProfileWriteStringLater("HQHOST", "HostNum", "5", file));
+  EXPECT_EQ(0, PendingAtomicWrites());
+  // A file replaced through the writer thread by other means is read again
+  // once the profile forgets its lines.
+  Age(file);
+  ASSERT_EQ(5u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  ASSERT_TRUE(WriteFileAtomicLater(file, "[HQHOST]\r\nHostNum=8\r\n"));
+  ProfileForget(file);
+  EXPECT_EQ(8u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ("[HQHOST]\r\nHostNum=8\r\n", tmp.Get("connect.cfg"));
+}
