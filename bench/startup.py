@@ -53,9 +53,9 @@ def prepare_home(home, bin_dir, port, count):
 
 
 def link_socket(runtime_dir, home):
-    """The terminal's local channel: named after its home folder as it keeps it (ending in a backslash)."""
+    """The terminal's local channel: named after its home folder, written with "/" and ending in one."""
     h = 1469598103934665603
-    for c in (home.rstrip("/") + "\\").encode():
+    for c in (home.replace("\\", "/").rstrip("/") + "/").encode():
         h = ((h ^ c) * 1099511628211) & (2 ** 64 - 1)
     return os.path.join(runtime_dir, "kivw-%016x.sock" % h)
 
