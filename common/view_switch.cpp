@@ -84,6 +84,8 @@ IOpenView* FindViewByName(const char* name) {
   return v;
 }
 
+int g_GridRequeryOnActivate = 1;
+
 IOpenView* GetViewByName(const char* name) {
   IOpenView* v = FindViewByName(name);
   return v ? v : OpenViewByName(name);

@@ -31,6 +31,11 @@ IOpenView* OpenViewByName(const char* name);
 IOpenView* FindViewByName(const char* name);
 // FindViewByName, else OpenViewByName.
 IOpenView* GetViewByName(const char* name);
+// 1 (the start value): a quote grid view brought to the front that is not
+// the last one made asks for its quotes at once. Cleared for the moment a
+// command finds or opens the grid only to give it a list or sector of its
+// own choosing (the grid then asks for that list).
+extern int g_GridRequeryOnActivate;
 // Sends WM_CLOSE to the frame of the first open view of that class.
 void CloseViewByName(const char* name);
 // The icon number of the view's class, tested in table order so that the last

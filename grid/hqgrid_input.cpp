@@ -10,6 +10,7 @@
 #include "data/block.h"
 #include "data/block_edit.h"
 #include "net/batch_requester.h"
+#include "net/ds_market_tables.h"
 #include "data/block_list.h"
 #include "data/records.h"
 #include "pages/com_view.h"
@@ -436,16 +437,18 @@ void CHqgridUnit::OnLButtonDblClk(POINT p) {
   if (p.y - m_gridRect.top < headerHeight) return;
   OnLButtonDown(p);
   m_DragArmed = 0;
-  // In A+H mode a click right of the left edge of an H-share column (id
-  // above 129) opens the H share.
-  int hShare = 0;
-  if (m_AhMode)
-    for (int c = frozenColumns; c < (int)m_Columns.size() && !hShare; ++c) {
-      int w = 0;
-      const int x = GetColumnX(c, &w) + m_gridRect.left;
-      if (w > 0 && m_Columns[c] > 129 && p.x >= x) hShare = 1;
-    }
-  OpenCurrent(hShare);
+  // In A+H mode a click on an H-share column opens the H share.
+  OpenCurrent(HitTestExtColumn(p.x, p.y));
+}
+
+int CHqgridUnit::HitTestExtColumn(int x, int y) {
+  if (!m_AhMode || y - m_gridRect.top < headerHeight) return 0;
+  for (int c = frozenColumns; c < (int)m_Columns.size(); ++c) {
+    int w = 0;
+    const int left = GetColumnX(c, &w) + m_gridRect.left;
+    if (w > 0 && m_Columns[c] > 129 && x >= left) return 1;
+  }
+  return 0;
 }
 
 UINT CHqgridUnit::ChooserCommandOf(int id) const {
@@ -797,6 +800,13 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if ((cmd >= 32100 && cmd <= 32147) || (cmd >= 34070 && cmd <= 34092)) return OnUpdateColumnChoice(cmd) ? 1 : 0;
       return 1;
     }
+    case UM_UNIT_EXT_COLUMN_STOCK: {
+      if (!HitTestExtColumn(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) return -2;
+      security_record* a = curRow >= 0 && curRow < rowCount && rows[curRow] >= 0 && g_StockTable
+                               ? g_StockTable->GetStockByIndex(rows[curRow]) : nullptr;
+      security_record* h = a ? FindLinkedHShare(a) : nullptr;
+      return h ? g_StockTable->FindIndex(h->code, h->market) : -1;
+    }
     case UM_UNIT_ROW_NEIGHBOUR:
       for (int i = 0; i < rowCount; ++i)
         if (rows[i] == (std::int16_t)lParam) return rows[(i + (wp ? 1 : rowCount - 1)) % rowCount];
@@ -840,6 +850,7 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (wp == 5 && m_StatMode) RequestStatData(1);
       return 1;
     case WM_KEYDOWN: OnKey((UINT)wp, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); return 1;
+    case WM_KEYUP: OnKeyDownPaged((UINT)wp, 0, 0); return 1;
     case WM_CHAR: OnChar((UINT)wp); return 1;
     case WM_LBUTTONDOWN: OnLButtonDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;
     case WM_LBUTTONUP: OnLButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 1;

@@ -157,6 +157,10 @@ public:
   void OnChar(UINT ch);
   void OnLButtonDown(POINT p);
   void OnLButtonDblClk(POINT p);
+  // 1 when a click at (x, y) below the header lies on an extension column:
+  // in A+H mode right of the left edge of a shown scrollable column of the
+  // paired Hong Kong share (id above 129).
+  int HitTestExtColumn(int x, int y);
   void OnRButtonUp(POINT p);
   void OnLButtonUp(POINT p);
   void OnMouseMove(POINT p);

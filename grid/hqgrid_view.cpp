@@ -31,11 +31,13 @@
 #include "common/app_msgbox.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
+#include "net/hq_connection.h"
 #include "net/hq_messages.h"
 #include "platform/gui/common_dialogs.h"
 #include "net/wire/hq_frame.h"
 #include "pages/unit.h"
 #include "common/state/look_settings.h"
+#include "common/state/sort_state.h"
 
 namespace {
 // The right panel's last state, for the next grid view.
@@ -183,7 +185,13 @@ int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
   return 0;
 }
 
+namespace {
+// The quote grid view made last: activating it asks for nothing more.
+CHqgridView* g_LastGridView = nullptr;
+}  // namespace
+
 CHqgridView::~CHqgridView() {
+  if (g_LastGridView == this) g_LastGridView = nullptr;
   if (m_registered)
     if (IViewRegistry* reg = GetViewRegistry()) reg->RemoveView(this);
   m_grid.reset();
@@ -199,13 +207,24 @@ void CHqgridView::OnInitialUpdate() {
   int type = 6, sector = -1;
   ClampDomain(&type, &sector, g_GridLastListType, g_GridLastSector);
   m_grid->SwitchList(sector, type, 0, 0, 0);
+  g_LastGridView = this;
 }
 
 bool CHqgridView::IsKindOf(const char* shortName) const {
   return shortName && std::string(shortName) == "Grid";
 }
 
-void CHqgridView::ActivateFrame() { ActivateViewFrame(this); }
+void CHqgridView::ActivateFrame() {
+  m_quietActivation = g_GridRequeryOnActivate == 0;
+  ActivateViewFrame(this);
+}
+
+void CHqgridView::RequeryOnActivation() {
+  if (this == g_LastGridView) return;
+  for (CHqConnection* c : {g_HqConnection, g_DsConnection})
+    if (c) c->SetHoldState(0);
+  if (m_pageMode != 2) m_grid->ProcessMsg(WM_TIMER, 1, 0);
+}
 
 void CHqgridView::CloseFrame() { CloseViewFrame(this); }
 
@@ -719,6 +738,13 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         reg->SetActive(1, this);
         reg->SetReturnView(this);
       }
+      if (!m_quietActivation) RequeryOnActivation();
+      m_quietActivation = false;
+      // Lists changed while another page was in front: the grid reloads its own.
+      PostMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
+      break;
+    case WM_KILLFOCUS:
+      m_quietActivation = false;
       break;
     case UM_SET_REQUEST_ID:
       m_requestId = MakeRequestId(&m_requestCounter, 1);
@@ -779,7 +805,12 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if ((int)wParam >= 201 && (int)wParam <= 226) m_grid->ProcessMsg(UM_VIEW_COMMAND, wParam, 0);
       else m_grid->ResetView(0, 0, 0);
       return 0;
-    case 4054:
+    case UM_REFRESH_BLOCK_LISTS:
+      // A sector's or the favourites' members changed: an unsorted such list reads them again.
+      if (g_BlockListsChanged) {
+        g_BlockListsChanged = 0;
+        m_grid->ProcessMsg(UM_REFRESH_BLOCK_LISTS, 0, 0);
+      }
       return 0;
     case 6745:   // the XML page's context menu
       if (wParam == 1 && m_pageMode == 2) ShowXmlPageMenu();

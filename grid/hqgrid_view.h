@@ -57,8 +57,13 @@ public:
 
   bool IsKindOf(const char* shortName) const override;
   HWND GetViewHwnd() const override { return GetSafeHwnd(); }
+  // Brought to the front (the view switch): a view other than the last one
+  // made asks for its quotes at once unless g_GridRequeryOnActivate is 0.
   void ActivateFrame() override;
   void CloseFrame() override;
+  // Activation: both connections' held requests dropped and the grid's
+  // quotes asked for now, as timer 1 does; not for the last view made.
+  void RequeryOnActivation();
   int GetCurrentStock() override;
   int GetStockList(std::int16_t* out) override;
   const sort_state* GetSortRequest() override;
@@ -153,5 +158,7 @@ private:
   unsigned short m_requestId = 0;
   bool m_created = false;
   bool m_registered = false;
+  // Brought to the front by a command that gives the grid a list of its own.
+  bool m_quietActivation = false;
   std::string m_title;
 };

@@ -1119,14 +1119,33 @@ void CComView2::OnKeyDown(UINT vk, LPARAM lParam) {
       return;
     }
   }
-  if ((vk == VK_NEXT || vk == VK_PRIOR) && table.unitTypes[activeUnit] >= 0 && table.unitTypes[activeUnit] <= 2) {
-    const int g = table.unitGroups[activeUnit];
-    if (g >= 4 && g <= 23) {
-      ShowStock(NextGroupStock(groupStock[g - 4], vk == VK_NEXT));
-      return;
-    }
+  if (vk == VK_NEXT || vk == VK_PRIOR) {
+    // The page moves on key up (OnKeyUp); on key down a grid turns its page,
+    // the charts and the quote panel wait, the tick lists too.
+    const int type = table.unitTypes[activeUnit];
+    if (type == 3 || type == 4 || type == 5 || type == 7) return;
+    if (type < 0 || type > 2) table.units[activeUnit]->ProcessMsg(WM_KEYDOWN, vk, lParam);
+    UpdateTitle();
+    return;
   }
   table.units[activeUnit]->ProcessMsg(WM_KEYDOWN, vk, lParam);
+}
+
+void CComView2::OnKeyUp(UINT vk, LPARAM lParam) {
+  if (activeUnit < 0 || !TestUnitSlot(activeUnit, 21)) return;
+  if (vk != VK_NEXT && vk != VK_PRIOR) {
+    table.units[activeUnit]->ProcessMsg(WM_KEYUP, vk, lParam);
+    return;
+  }
+  const int type = table.unitTypes[activeUnit];
+  if (type >= 0 && type <= 2) {
+    // A chart or quote panel of a user group: the group steps through its list.
+    const int g = table.unitGroups[activeUnit];
+    if (g >= 4 && g <= 23) ShowStock(NextGroupStock(groupStock[g - 4], vk == VK_NEXT));
+    return;
+  }
+  if (type == 3 || type == 4 || type == 5 || type == 7) table.units[activeUnit]->ProcessMsg(WM_KEYDOWN, vk, lParam);
+  else if (type == HQGRID_UNIT) table.units[activeUnit]->ProcessMsg(WM_KEYUP, vk, lParam);
 }
 
 int CComView2::NextGroupStock(int stock, int down) {
@@ -1219,7 +1238,11 @@ void CComView2::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
       if (slot >= 0) SetActive(slot);
       if (!TestUnitSlot(slot, 21)) return;
       if (TestUnitSlot(slot, 128)) {
-        const LRESULT s = table.units[slot]->ProcessMsg(UM_UNIT_GET_STOCK, 0, 0);
+        LRESULT s = -2;
+        // On a grid's Hong Kong share column: that share (nothing when the row has none).
+        if (table.unitTypes[slot] == HQGRID_UNIT) s = table.units[slot]->ProcessMsg(UM_UNIT_EXT_COLUMN_STOCK, 0, lParam);
+        if (s == -1) return;
+        if (s == -2) s = table.units[slot]->ProcessMsg(UM_UNIT_GET_STOCK, 0, 0);
         ShowStock((int)(std::int16_t)s);
         const int g = table.unitGroups[slot];
         if (g >= 4 && g <= 23) groupSourceUnit[g - 4] = (std::int16_t)slot;
@@ -1432,13 +1455,17 @@ LRESULT CComView2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: RecalcLayout(); return 0;
     case WM_PAINT: OnDraw(); return 0;
     case WM_KEYDOWN: OnKeyDown((UINT)wParam, lParam); return 0;
-    case WM_KEYUP: case WM_CHAR:
+    case WM_KEYUP: OnKeyUp((UINT)wParam, lParam); return 0;
+    case WM_CHAR:
       if (TestUnitSlot(activeUnit, 21)) SendToUnit(activeUnit, message, wParam, lParam);
       return 0;
-    case WM_MOUSEWHEEL:
-      // The wheel pages as Page Down (towards the user) and Page Up do.
-      OnKeyDown((short)HIWORD(wParam) < 0 ? VK_NEXT : VK_PRIOR, 0);
+    case WM_MOUSEWHEEL: {
+      // The wheel pages as Page Down (towards the user) and Page Up do: key down, then key up.
+      const UINT vk = (short)HIWORD(wParam) < 0 ? VK_NEXT : VK_PRIOR;
+      OnKeyDown(vk, 0);
+      OnKeyUp(vk, 0);
       return 0;
+    }
     case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       OnMouse(message, wParam, lParam);
@@ -1547,9 +1574,13 @@ bool IsGridRange(UINT id) {
 bool IsGridOrViewRange(UINT id) { return In(id, 31977, 32002) || In(id, 32845, 32865) || id == 33092; }
 
 // The quote view's handling of a command (nothing when it is not open).
-void ToGridView(UINT id) {
+// quiet: the command gives it a list of its own, so brought to the front it
+// asks for nothing before the command.
+void ToGridView(UINT id, bool quiet) {
+  if (quiet) g_GridRequeryOnActivate = 0;
   if (IOpenView* v = GetViewByName("Grid"))
     if (HWND h = v->GetViewHwnd()) ::SendMessage(h, WM_COMMAND, id, 0);
+  g_GridRequeryOnActivate = 1;
 }
 
 // 1 when a list of the extended-market server may be asked for now. With
@@ -1634,7 +1665,7 @@ BOOL CComView2::RelayCommand(UINT id) {
   if (IsGridRange(id) || IsGridOrViewRange(id)) {
     const int g = RelayGrid();
     if (g >= 0) SendToUnit(g, WM_COMMAND, id, 0);
-    else if (IsGridOrViewRange(id)) ToGridView(id);
+    else if (IsGridOrViewRange(id)) ToGridView(id, id != 33092);
     return TRUE;
   }
   if (In(id, 9300, 9364) || In(id, 30001, 30300)) {
@@ -1652,7 +1683,7 @@ BOOL CComView2::RelayCommand(UINT id) {
       if (reset) SendToUnit(g, 2132, 0, 0);
       SendToUnit(g, WM_COMMAND, id, 0);
     } else {
-      ToGridView(id);
+      ToGridView(id, true);
     }
     return TRUE;
   }

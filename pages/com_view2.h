@@ -163,6 +163,7 @@ private:
   void DrawFrames(CDC* dc);
   void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
   void OnKeyDown(UINT vk, LPARAM lParam);
+  void OnKeyUp(UINT vk, LPARAM lParam);
   int NextGroupStock(int stock, int down);
   tree_entry* ActiveNode() const;
   void LookUpIndexStocks();

@@ -10,4 +10,8 @@ enum : UINT {
   // 1 when the unit's command wParam may run now, 0 when its item is greyed
   // (a grid's column chooser: the column already shown where it was opened).
   UM_UNIT_COMMAND_ENABLED = 5108,
+  // A double click at the client point lParam on an extension column (the
+  // Hong Kong share paired with the current row): the stock number of that
+  // share, -1 when the row has none; -2 when the point is on no such column.
+  UM_UNIT_EXT_COLUMN_STOCK = 5109,
 };

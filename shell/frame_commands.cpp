@@ -96,7 +96,6 @@
 #include "shell/startup_config.h"
 #include "shell/user_settings.h"
 
-int g_GridRequeryOnActivate = 1;
 std::function<int(HWND)> g_AlertEngineForgetWindow;
 std::function<int(CMainFrame&, int)> g_RunOptionsSheet;
 

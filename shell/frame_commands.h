@@ -26,10 +26,6 @@ enum : UINT {
   UM_JBFX_FUNC = 6416,
 };
 
-// While 0 an activated quote grid view does not ask for its page again; the
-// frame clears it around its own look-ups of the grid for forwarded commands.
-extern int g_GridRequeryOnActivate;
-
 // One row of the frame's command table.
 struct frame_command {
   UINT first = 0, last = 0;    // the id, or an id range

@@ -44,6 +44,7 @@ public:
     if (m == UM_UNIT_GET_STOCK && (kind == HQGRID_UNIT || kind == ZHSORT_UNIT)) return row;
     if (m == UM_UNIT_GET_LIST && kind == HQGRID_UNIT) return list;
     if (m == UM_UNIT_COMMAND_ENABLED && kind == HQGRID_UNIT) return w == greyed ? 0 : 1;
+    if (m == UM_UNIT_EXT_COLUMN_STOCK && kind == HQGRID_UNIT) return l == MAKELPARAM(extX, extY) ? extStock : -2;
     if (m == UM_UNIT_ROW_NEIGHBOUR && kind == HQGRID_UNIT) {
       const int n = (int)rowStocks.size();
       for (int i = 0; i < n; ++i)
@@ -60,6 +61,8 @@ public:
   LRESULT list = 0;   // a grid's answer to UM_UNIT_GET_LIST (0: none)
   std::vector<int> rowStocks;   // a grid's rows, for UM_UNIT_ROW_NEIGHBOUR
   WPARAM greyed = 0;            // a grid's command that is greyed now
+  // A grid's Hong Kong share column at (extX, extY): the share there (-1 none).
+  int extX = -1, extY = -1, extStock = -1;
   std::vector<std::pair<UINT, WPARAM>> seen;
   std::vector<LPARAM> lists;   // lParam of every 2228
 };
@@ -236,9 +239,13 @@ TEST_F(LayoutRelay, PageKeysOnAChartStepTheGroupThroughItsList) {
   At(2)->rowStocks = {9, 5};
   At(3)->rowStocks = {14, 2, 6};
   CUnit* chart = view->table.units[1];
+  // The key as a keyboard sends it: the chart waits on key down, steps on key up.
   auto page = [&](UINT vk) {
     Activate(1);
+    const int before = chart->stockNo;
     view->SendMessage(WM_KEYDOWN, vk, 0);
+    EXPECT_EQ(chart->stockNo, before) << "stepped on key down";
+    view->SendMessage(WM_KEYUP, vk, 0);
     return (int)chart->stockNo;
   };
   // No grid chose the group's security yet: the group-control grid of the other group.
@@ -265,6 +272,61 @@ TEST_F(LayoutRelay, PageKeysOnAChartStepTheGroupThroughItsList) {
   const int count = g_StockTable->GetCount(10);
   view->groupStock[0] = (std::int16_t)(count - 1);
   EXPECT_EQ(page(VK_NEXT), 0);
+}
+
+// Page Down / Page Up by kind of the active unit: a grid pages on key down
+// and asks for the page on key up (the title follows); a chart of an index
+// group waits and does not step; the tick lists turn their page on key up.
+TEST_F(LayoutRelay, PageKeysGoToTheActiveUnitByItsKind) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=3\r\n"
+       "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=1\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\nUnitStyle=ZST_SHDP\r\nShowGpNo=-1\r\n"
+       "[STEP2]\r\nSplitWhich=1\r\nUnitType=TICK_UNIT\r\nShowGpNo=1\r\n");
+  ASSERT_EQ(view->table.unitCount, 3);
+  struct key_case {
+    int slot;
+    UINT message;
+    int downs, ups;   // WM_KEYDOWN / WM_KEYUP with the key the unit gets
+  };
+  const key_case cases[] = {
+      {0, WM_KEYDOWN, 1, 0}, {0, WM_KEYUP, 0, 1},   // the grid
+      {1, WM_KEYDOWN, 0, 0}, {1, WM_KEYUP, 0, 0},   // a chart of the Shanghai index group
+      {2, WM_KEYDOWN, 0, 0}, {2, WM_KEYUP, 1, 0},   // the tick list
+  };
+  for (const key_case& c : cases) {
+    At(c.slot)->seen.clear();
+    Activate(c.slot);
+    const int stock = view->table.units[c.slot]->stockNo;
+    view->SendMessage(c.message, VK_NEXT, 0);
+    EXPECT_EQ(At(c.slot)->Count(WM_KEYDOWN, VK_NEXT), c.downs) << c.slot << " " << c.message;
+    EXPECT_EQ(At(c.slot)->Count(WM_KEYUP, VK_NEXT), c.ups) << c.slot << " " << c.message;
+    EXPECT_EQ(view->table.units[c.slot]->stockNo, stock) << c.slot;
+  }
+}
+
+// A double click on a grid's Hong Kong share column shows that share on the
+// group's units; a row without one shows nothing; elsewhere the row's own.
+TEST_F(LayoutRelay, DoubleClickOnTheHongKongColumnShowsTheLinkedShare) {
+  Open("[DEAFULTGP]\r\nName=R\r\nUnitNum=2\r\n"
+       "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_ALL\r\nShowGpNo=1\r\n"
+       "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZST_UNIT\r\nShowGpNo=1\r\n");
+  ASSERT_EQ(view->table.unitCount, 2);
+  const RECT r = view->table.unitRects[0];
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  CUnit* chart = view->table.units[1];
+  At(0)->row = 3;
+  At(0)->extX = x;
+  At(0)->extY = y;
+  At(0)->extStock = 9;
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(chart->stockNo, 9) << "the row's Hong Kong share";
+  EXPECT_EQ(view->groupStock[0], 9);
+  EXPECT_EQ(view->groupSourceUnit[0], 0);
+  At(0)->extStock = -1;   // a row without one: nothing
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(chart->stockNo, 9);
+  view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x + 1, y));   // another column
+  EXPECT_EQ(chart->stockNo, 3);
 }
 
 // The column chooser's items are as the active grid has them: the column
