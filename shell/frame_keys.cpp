@@ -1,5 +1,6 @@
 // The main frame's keyboard pre-translation: the Esc chain back to the first
-// page, the function keys, the Ctrl+Tab window-switch menu.
+// page, the function keys, the Ctrl+Tab window-switch menu, and the frame's
+// accelerators.
 #include <QCursor>
 
 #include "common/view_switch.h"
@@ -115,4 +116,29 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
       return TRUE;
     default: return FALSE;
   }
+}
+
+BOOL CMainFrame::TranslateFrameAccelerator(UINT vk, BYTE mods) {
+  const CAcceleratorTable* keys = FindAcceleratorTable(IDR_MAINFRAME);
+  const UINT cmd = keys ? keys->Find(vk, mods & (FSHIFT | FCONTROL | FALT)) : 0;
+  if (!cmd) return FALSE;
+  // The security commands belong to the page the user looks at, as when
+  // they come from its menu; the page's update rule may grey them.
+  IOpenView* active = g_Views.GetActiveView();
+  if (HWND view = active ? active->GetViewHwnd() : nullptr) {
+    struct state : CCmdUI {
+      BOOL on = TRUE;
+      void Enable(BOOL b) override {
+        CCmdUI::Enable(b);
+        on = b;
+      }
+    } ui;
+    ui.m_nID = cmd;
+    if (ui.DoUpdate(view) && !ui.on) return TRUE;
+    ::SendMessage(view, WM_COMMAND, MAKEWPARAM(cmd, 1), 0);
+    return TRUE;
+  }
+  if (!FindFrameCommand(cmd)) return FALSE;
+  RunFrameCommand(cmd);   // greyed: does nothing
+  return TRUE;
 }
