@@ -6,6 +6,7 @@
 #include "common/view_switch.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
+#include "platform/gui/menu_track.h"
 #include "res/menus.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
@@ -125,19 +126,7 @@ BOOL CMainFrame::TranslateFrameAccelerator(UINT vk, BYTE mods) {
   // The security commands belong to the page the user looks at, as when
   // they come from its menu; the page's update rule may grey them.
   IOpenView* active = g_Views.GetActiveView();
-  if (HWND view = active ? active->GetViewHwnd() : nullptr) {
-    struct state : CCmdUI {
-      BOOL on = TRUE;
-      void Enable(BOOL b) override {
-        CCmdUI::Enable(b);
-        on = b;
-      }
-    } ui;
-    ui.m_nID = cmd;
-    if (ui.DoUpdate(view) && !ui.on) return TRUE;
-    ::SendMessage(view, WM_COMMAND, MAKEWPARAM(cmd, 1), 0);
-    return TRUE;
-  }
+  if (HWND view = active ? active->GetViewHwnd() : nullptr) return TranslateAccelerator(view, keys, WM_KEYDOWN, vk, mods);
   if (!FindFrameCommand(cmd)) return FALSE;
   RunFrameCommand(cmd);   // greyed: does nothing
   return TRUE;
