@@ -1,10 +1,12 @@
 // The main frame's keyboard pre-translation: the Esc chain back to the first
-// page, the function keys, the Ctrl+Tab window-switch menu.
+// page, the function keys, the Ctrl+Tab window-switch menu, and the frame's
+// accelerators.
 #include <QCursor>
 
 #include "common/view_switch.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
+#include "platform/gui/menu_track.h"
 #include "res/menus.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
@@ -115,4 +117,17 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
       return TRUE;
     default: return FALSE;
   }
+}
+
+BOOL CMainFrame::TranslateFrameAccelerator(UINT vk, BYTE mods) {
+  const CAcceleratorTable* keys = FindAcceleratorTable(IDR_MAINFRAME);
+  const UINT cmd = keys ? keys->Find(vk, mods & (FSHIFT | FCONTROL | FALT)) : 0;
+  if (!cmd) return FALSE;
+  // The security commands belong to the page the user looks at, as when
+  // they come from its menu; the page's update rule may grey them.
+  IOpenView* active = g_Views.GetActiveView();
+  if (HWND view = active ? active->GetViewHwnd() : nullptr) return TranslateAccelerator(view, keys, WM_KEYDOWN, vk, mods);
+  if (!FindFrameCommand(cmd)) return FALSE;
+  RunFrameCommand(cmd);   // greyed: does nothing
+  return TRUE;
 }

@@ -1,9 +1,14 @@
 // The main frame's panes, information pages, the notification-area icon and
 // the keyboard filter that hands every key to the frame's pre-translation.
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "common/view_switch.h"
@@ -100,7 +105,18 @@ public:
     if (k->modifiers() & Qt::ShiftModifier) mods |= FSHIFT;
     if (k->modifiers() & Qt::ControlModifier) mods |= FCONTROL;
     if (k->modifiers() & Qt::AltModifier) mods |= FALT;
-    return m_frame->PreTranslateKey(vk, mods) != 0;
+    if (m_frame->PreTranslateKey(vk, mods)) return true;
+    // A text field keeps the keys it takes (Ctrl+Z undoes, Ctrl+C copies
+    // there); a key it leaves comes back here from its parent window.
+    if (IsTextField(w)) return false;
+    return m_frame->TranslateFrameAccelerator(vk, mods) != 0;
+  }
+  static bool IsTextField(QWidget* w) {
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w))
+      return true;
+    auto* combo = qobject_cast<QComboBox*>(w);
+    return combo && combo->isEditable();
   }
   CMainFrame* m_frame;
 };

@@ -260,6 +260,13 @@ public:
   // The keyboard pre-translation: TRUE when the key was taken (swallowed).
   // modifiers: FSHIFT | FCONTROL | FALT.
   BOOL PreTranslateKey(UINT vk, BYTE modifiers);
+  // The frame's accelerators (the keys of the main menu and the security
+  // menu: Ctrl+R, Alt+Z, Ctrl+Z, Alt+D, Ctrl+Q ...), after PreTranslateKey.
+  // The command goes to the active view (with lParam 0, wParam's high word
+  // 1), or to the frame's own command when no view is active. TRUE when the
+  // key is an accelerator: it is then taken, also when its command is greyed
+  // (the view's update rule disables it) and nothing runs.
+  BOOL TranslateFrameAccelerator(UINT vk, BYTE modifiers);
   void ShowFuncPage(int kind);
   void ShowPane(int which, int show);   // 0 the function-tree pane, 1 the auxiliary pane
   void ShowAuxPane(int index);

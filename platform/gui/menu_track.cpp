@@ -241,5 +241,22 @@ BYTE CurrentAcceleratorModifiers() {
 }
 
 BOOL TranslateAccelerator(HWND owner, const CAcceleratorTable* table, UINT message, WPARAM vk) {
-  return table ? table->Translate(owner, message, vk, CurrentAcceleratorModifiers()) : FALSE;
+  return TranslateAccelerator(owner, table, message, vk, CurrentAcceleratorModifiers());
+}
+
+BOOL TranslateAccelerator(HWND owner, const CAcceleratorTable* table, UINT message, WPARAM vk, BYTE modifiers) {
+  if (!table || (message != WM_KEYDOWN && message != WM_SYSKEYDOWN)) return FALSE;
+  const WORD cmd = table->Find((UINT)vk, modifiers & (FSHIFT | FCONTROL | FALT));
+  if (!cmd) return FALSE;
+  struct state : CCmdUI {
+    BOOL on = TRUE;
+    void Enable(BOOL b) override {
+      CCmdUI::Enable(b);
+      on = b;
+    }
+  } ui;
+  ui.m_nID = cmd;
+  if (ui.DoUpdate(owner) && !ui.on) return TRUE;
+  ::SendMessage(owner, WM_COMMAND, MAKEWPARAM(cmd, 1), 0);
+  return TRUE;
 }

@@ -86,5 +86,10 @@ private:
 // The modifier flags (FSHIFT | FCONTROL | FALT) of the keys held now.
 BYTE CurrentAcceleratorModifiers();
 // For a window's WM_KEYDOWN / WM_SYSKEYDOWN: sends the command of a table
-// entry as WM_COMMAND to the owner; TRUE when the key was an accelerator.
+// entry as WM_COMMAND (wParam's high word 1) to the owner; TRUE when the key
+// was an accelerator. A command the owner's update rule (WM_UPDATE_COMMAND_UI)
+// greys is not sent, as a disabled menu item is not chosen: the key is still
+// taken (TRUE). The first form reads the modifiers held now, the second is
+// given them (FSHIFT | FCONTROL | FALT).
 BOOL TranslateAccelerator(HWND owner, const CAcceleratorTable* table, UINT message, WPARAM vk);
+BOOL TranslateAccelerator(HWND owner, const CAcceleratorTable* table, UINT message, WPARAM vk, BYTE modifiers);

@@ -151,4 +151,23 @@ TEST(Accelerators, TranslateSendsTheCommand) {
   EXPECT_EQ(owner.commands, (std::vector<UINT>{559, 34502}));
 }
 
+// A greyed command is not sent by its key, which is taken all the same; an
+// enabled one and one the owner has no rule for are sent.
+TEST(Accelerators, AGreyedCommandTakesItsKeyAndIsNotSent) {
+  InstallQtDispatcher();
+  OwnerWnd owner;
+  CAcceleratorTable t({ACCEL{FVIRTKEY | FCONTROL, 'C', 34059}, ACCEL{FVIRTKEY | FALT, 'Z', 32796}});
+  owner.canCopy = false;
+  EXPECT_TRUE(TranslateAccelerator(owner.GetSafeHwnd(), &t, WM_KEYDOWN, 'C', FCONTROL));
+  EXPECT_TRUE(owner.commands.empty());
+  EXPECT_EQ(1, owner.Count(WM_UPDATE_COMMAND_UI));
+  owner.canCopy = true;
+  EXPECT_TRUE(TranslateAccelerator(owner.GetSafeHwnd(), &t, WM_KEYDOWN, 'C', FCONTROL));
+  EXPECT_TRUE(TranslateAccelerator(owner.GetSafeHwnd(), &t, WM_SYSKEYDOWN, 'Z', FALT));
+  EXPECT_FALSE(TranslateAccelerator(owner.GetSafeHwnd(), &t, WM_SYSKEYDOWN, 'Z', 0));
+  EXPECT_FALSE(TranslateAccelerator(owner.GetSafeHwnd(), &t, WM_KEYUP, 'C', FCONTROL));
+  EXPECT_FALSE(TranslateAccelerator(owner.GetSafeHwnd(), nullptr, WM_KEYDOWN, 'C', FCONTROL));
+  EXPECT_EQ(owner.commands, (std::vector<UINT>{34059, 32796}));
+}
+
 }  // namespace
