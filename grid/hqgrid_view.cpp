@@ -133,6 +133,10 @@ int CHqgridView::OnUpdateCommand(CCmdUI* ui) {
     ui->Enable(GetCurrentStock() >= 0);
     return 1;
   }
+  if (id == 559) {   // 所属板块: greyed while no window shows a security's sectors
+    ui->Enable(PageServices().showStockBlocks && GetCurrentStock() >= 0 ? TRUE : FALSE);
+    return 1;
+  }
   if (id >= 33744 && id <= 33748) {
     ui->SetCheck(g_GridStatRows[id - 33744] ? 1 : 0);
     return 1;

@@ -585,6 +585,8 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
     ck = g_MultiDayOn == 0;
   } else if (id > 5070 && id <= 5079) {
     ck = g_MultiDayOn == 1 && g_MultiDayCount == (int)(id - 5070);
+  } else if (id == 559) {   // 所属板块: greyed while no window shows a security's sectors
+    en = PageServices().showStockBlocks && GetActiveStock() >= 0;
   } else if (id == 34503) {
     ck = g_TickChartMultiDay == 0;
   } else if (id > 34503 && id <= 34512) {

@@ -69,9 +69,25 @@ protected:
     } p;
     p.m_nID = id;
     EXPECT_EQ(view->OnUpdateCommand(&p), 1) << id;
+    lastEnabled = p.enabled;
     return p.check;
   }
+  int lastEnabled = -1;
 };
+
+// 所属板块 (Ctrl+R) is greyed while nothing shows a security's sectors, and
+// goes to that window once there is one.
+TEST_F(GridViewCommands, TheSectorsOfTheRowAreGreyedWithoutTheirWindow) {
+  grid().curRow = 1;
+  Checked(559);
+  EXPECT_EQ(lastEnabled, 0);
+  std::vector<int> shown;
+  PageServices().showStockBlocks = [&](int s) { shown.push_back(s); };
+  Checked(559);
+  EXPECT_EQ(lastEnabled, 1);
+  view->SendMessage(WM_COMMAND, 559, 0);
+  EXPECT_EQ(shown, (std::vector<int>{grid().GetCurStock()}));
+}
 
 TEST_F(GridViewCommands, MarkCommandsSetClearAndCheckTheMark) {
   grid().curRow = 1;
