@@ -23,6 +23,7 @@
 #include "net/hq_connection.h"
 #include "pages/list_unit_msgs.h"
 #include "platform/gui/ui_dispatcher.h"
+#include "tests/support/relation_file.h"
 #include "tests/support/sample_market.h"
 
 namespace {
@@ -140,19 +141,7 @@ TEST_F(GridViewActivation, AnEarlierViewAsksAgainUnlessACommandBringsItUp) {
 TEST(GridViewHongKongColumn, TheHongKongColumnGivesThePairedShare) {
   InstallQtDispatcher();
   kvtest::SampleMarket withDs(0, true);
-  // One group of related securities: the Shanghai share and its Hong Kong "H股".
-  relation_record r[2] = {};
-  r[0].market = 1;
-  std::memcpy(r[0].code, "600000", 6);
-  std::memcpy(r[0].data + 17, "A\xB9\xC9", 3);
-  r[1].market = 31;
-  std::memcpy(r[1].code, "00700", 5);
-  std::memcpy(r[1].data + 17, "H\xB9\xC9", 3);
-  std::string file(2, '\0');
-  const std::int16_t groups = 1, size = 2;
-  std::memcpy(file.data(), &groups, 2);
-  file.append((const char*)&size, 2);
-  file.append((const char*)r, sizeof r);
+  const std::string file = kvtest::AhRelationFile();
   withDs.Dir().Write("hq_cache/relation.dat", file);
   const int a = withDs.Number("600000", 1), other = withDs.Number("000001", 0);
   security_record* h = withDs.Table()->FindDsStock(31, "00700");

@@ -18,6 +18,7 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "platform/core/msgbox.h"
+#include "tests/support/relation_file.h"
 #include "tests/data/stock_table_fixture.h"
 #include "tests/net/net_fixture.h"
 
@@ -459,19 +460,7 @@ TEST_F(DsReaders, MarketListKeepsSixtyFourAndTheTableDropsLowIds) {
 }
 
 TEST_F(DsReaders, LinkedHShareOfAHomeSecurity) {
-  // One group of related securities: the Shanghai share and its Hong Kong "H股".
-  relation_record r[2] = {};
-  r[0].market = 1;
-  std::memcpy(r[0].code, "600000", 6);
-  std::memcpy(r[0].data + 17, "A\xB9\xC9", 3);
-  r[1].market = 31;
-  std::memcpy(r[1].code, "00700", 5);
-  std::memcpy(r[1].data + 17, "H\xB9\xC9", 3);
-  std::string file(2, '\0');
-  const std::int16_t groups = 1, size = 2;
-  std::memcpy(file.data(), &groups, 2);
-  file.append((const char*)&size, 2);
-  file.append((const char*)r, sizeof r);
+  const std::string file = kvtest::AhRelationFile();
   dir.Write("hq_cache/relation.dat", file);
   security_record* home = table->FindStock("600000", 1);
   ASSERT_NE(home, nullptr);

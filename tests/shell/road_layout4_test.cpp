@@ -22,6 +22,7 @@
 #include "net/services/server_state.h"
 #include "pages/com_view2.h"
 #include "platform/gui/dialog.h"
+#include "tests/support/relation_file.h"
 #include "tests/support/key_file_builder.h"
 #include "tests/support/road_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
@@ -75,21 +76,7 @@ protected:
     return t.Build();
   }
   // 600000's Hong Kong share is 00700; 000001 has none.
-  static std::string Relations() {
-    relation_record r[2] = {};
-    r[0].market = 1;
-    std::memcpy(r[0].code, "600000", 6);
-    std::memcpy(r[0].data + 17, "A\xB9\xC9", 3);
-    r[1].market = 31;
-    std::memcpy(r[1].code, "00700", 5);
-    std::memcpy(r[1].data + 17, "H\xB9\xC9", 3);
-    std::string file(2, '\0');
-    const std::int16_t groups = 1, size = 2;
-    std::memcpy(file.data(), &groups, 2);
-    file.append((const char*)&size, 2);
-    file.append((const char*)r, sizeof r);
-    return file;
-  }
+  static std::string Relations() { return kvtest::AhRelationFile(); }
   void TearDown() override {
     RoadTest::TearDown();
     if (ds) ds->Stop();

@@ -421,9 +421,14 @@ TEST_F(RoadDeepQueryTest, TheRelatedSiteCommandOpensTheF11Page) {
   EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] == nullptr; }));
 }
 
-// A tree's deep-query link opens the 深度查询 window (相关资讯 5402 of the
-// row menus opens the address of the row's security in the browser).
+// A tree's deep-query link on a chart page opens the 深度查询 window, which
+// follows the chart pages' security and closes on any other page (相关资讯
+// 5402 of the row menus opens the address of the row's security in the
+// browser).
 TEST_F(RoadDeepQueryTest, TheTreesDeepQueryLinkOpensItsWebWindow) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; })) << "Enter on the first row opened no chart page";
   Then([&] { ::PostMessage(Frame()->GetSafeHwnd(), UM_TREE_LINK, 1, 0); });
   ASSERT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_DEEP_QUERY] != nullptr; }))
       << "the deep-query link opened no window; messages: " << (boxes.empty() ? "none" : boxes.back());

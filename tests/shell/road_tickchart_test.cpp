@@ -13,47 +13,22 @@
 #include "common/state/look_settings.h"
 #include "pages/com_view.h"
 #include "pages/page_services.h"
+#include "tests/shell/road_lightning_fixture.h"
 #include "tests/support/road_fixture.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/tickzst_unit.h"
 
 namespace {
 
-using road::RoadTest;
 
-class RoadTickChartTest : public RoadTest {
+class RoadTickChartTest : public road::RoadLightningFixture {
 protected:
-  void TuneSimulator(SimOptions& o) override { o.premium = 1; }
   std::string UserIniLines() const override { return "DiffVolColor=1\r\n"; }
-  CTickzstUnit* Lightning() const {
-    CComView* page = ActiveChartPage();
-    if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;
-    return dynamic_cast<CTickzstUnit*>(page->table.units[0]);
-  }
-  static int TradePoints(const CTickzstUnit* u) {
-    int n = 0;
-    for (const tick_chart_point& p : u->shown) n += p.trade >= 0;
-    return n;
-  }
-  void TearDown() override {
-    g_LightningMode = 0;
-    g_TickChartMultiDay = 0;
-    g_TickChartDays = 1;
-    g_TickDiffVolColor = 0;
-    RoadTest::TearDown();
-  }
-  void OpenLightning() {
-    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS; }));
-    Key(Qt::Key_F5);
-    ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY && ActiveIntradayChart(); }));
-    Key(Qt::Key_F8);
-    ASSERT_TRUE(WaitFor([&] { return Lightning() != nullptr; })) << "F8 opened no lightning chart";
-    ASSERT_TRUE(WaitFor([&] {
-      CTickzstUnit* u = Lightning();
-      return u && u->todayComplete && u->requesting == -1 && TradePoints(u) > 0 && u->chartDraws > 0;
-    })) << "the lightning chart loaded no day of trades";
+  // The lightning chart with the day drawn and nothing left to do.
+  void OpenDrawnLightning() {
+    OpenLightning();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitFor([&] { return Lightning()->chartDraws > 0; })) << "the lightning chart was never drawn";
     ASSERT_TRUE(Idle());
   }
   // The mouse moved over the active view to p (view coordinates), no button held.
@@ -86,7 +61,7 @@ protected:
 };
 
 TEST_F(RoadTickChartTest, TheMouseCarriesTheCrossHairOverTheChartAsDrawn) {
-  ASSERT_NO_FATAL_FAILURE(OpenLightning());
+  ASSERT_NO_FATAL_FAILURE(OpenDrawnLightning());
   QWidget* view = ActiveWidget();
   ASSERT_NE(view, nullptr);
   CTickzstUnit* u = Lightning();
@@ -135,7 +110,7 @@ TEST_F(RoadTickChartTest, TheMouseCarriesTheCrossHairOverTheChartAsDrawn) {
 }
 
 TEST_F(RoadTickChartTest, DiffVolColorStandsTheVolumeBarsInTheColoursOfTheirSteps) {
-  ASSERT_NO_FATAL_FAILURE(OpenLightning());
+  ASSERT_NO_FATAL_FAILURE(OpenDrawnLightning());
   EXPECT_EQ(g_TickDiffVolColor, 1) << "user.ini's DiffVolColor was not taken";
   CTickzstUnit* u = Lightning();
   const QImage img = Screen(ActiveWidget());

@@ -46,7 +46,10 @@ std::map<std::string, SimFinance> MakeFinanceTable(const SimMarket& market, std:
                                   net,          net,            netAssets * 0.15, netAssets / total / 10.0};
       SimFinance f;
       f.tradable = tradable;
-      f.listingDate = year(rng) * 10000 + month(rng) * 100 + day(rng);
+      // One draw at a time: the operands of one sum are drawn in the compiler's order.
+      const int listedYear = year(rng);
+      const int listedMonth = month(rng);
+      f.listingDate = listedYear * 10000 + listedMonth * 100 + day(rng);
       f.region = region(rng);
       f.industry = industry(rng);
       for (int i = 0; i < 29; ++i) f.figures[i] = finance[i];

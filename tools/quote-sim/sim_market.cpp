@@ -119,7 +119,12 @@ void SimMarket::Build(int market, int count) {
       s.code = code;
       // The synthetic name is drawn even for a known stock, so that the walk
       // of every seed stays what it was.
-      std::string utf8 = std::string(kFirst[pick(m_rng)]) + kSecond[pick(m_rng)] + kSuffix[suffix(m_rng)];
+      // Drawn one at a time, last part first: the operands of one sum would
+      // be drawn in the compiler's order, and the names differ between builds.
+      const int last = suffix(m_rng);
+      const int second = pick(m_rng);
+      const int first = pick(m_rng);
+      std::string utf8 = std::string(kFirst[first]) + kSecond[second] + kSuffix[last];
       if (const char* known = KnownName(market, s.code)) utf8 = known;
       s.nameGbk = Utf8ToGbk(utf8).substr(0, 8);
       s.prevClose = RoundTo(price(m_rng), 2);
