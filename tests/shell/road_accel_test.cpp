@@ -113,4 +113,28 @@ TEST_F(RoadAccelTest, OverAChartPageTheKeysActOnItsSecurity) {
   EXPECT_EQ("600000", ActiveCode());
 }
 
+// After a modal dialog the keyboard is the page's again: Escape closes the
+// sector chooser of Ctrl+Z, and Alt+3 at once shows the last three days.
+// (Without a window manager nothing made the main window active again, and
+// the keys went nowhere in about half of the runs.)
+TEST_F(RoadAccelTest, AfterADialogTheKeysAreThePagesAgain) {
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY && ActiveIntradayChart(); }))
+      << "F5 opened no intraday chart";
+  QWidget* page = FocusWidget();
+  OnNextDialog([&](CDialog&) { Key(Qt::Key_Escape); });
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CSelectBlockDlg>(); }))
+      << "Ctrl+Z opened " << DialogsSeen() << " dialogs";
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(page, FocusWidget()) << "the keyboard did not come back to the page";
+  const int multiDay = g_MultiDayOn, days = g_MultiDayCount;
+  Key(Qt::Key_3, Qt::AltModifier);
+  const bool shown = WaitFor([&] { return g_MultiDayOn == 1 && g_MultiDayCount == 2; });
+  g_MultiDayOn = multiDay;
+  g_MultiDayCount = days;
+  EXPECT_TRUE(shown) << "Alt+3 after the dialog showed no three days";
+}
+
 }  // namespace
