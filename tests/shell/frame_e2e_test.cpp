@@ -85,7 +85,9 @@ protected:
   }
   virtual bool BytewiseServer() const { return false; }
   // The files of the data folder with their bytes.
+  // The folder's files once the writer thread has put down what it holds.
   std::map<std::string, std::string> StoredFiles() const {
+    FlushAtomicWrites();
     std::map<std::string, std::string> files;
     const std::filesystem::path root = ResolvePath(g_PrivatePath);
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
