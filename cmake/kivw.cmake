@@ -106,6 +106,15 @@ function(kv_test_support_lib out file)
   set(${out} "${lib}" PARENT_SCOPE)
 endfunction()
 
+# kv_note_test_target(<binary> <test files...>): remembers in the folder
+# which binary holds each file (read by kv_test_target).
+function(kv_note_test_target binary)
+  foreach(t ${ARGN})
+    get_filename_component(stem ${t} NAME_WE)
+    set_property(DIRECTORY PROPERTY KV_TEST_TARGET_${stem} ${binary})
+  endforeach()
+endfunction()
+
 # kv_folder_tests(LIBS <targets...> [SUPPORT <files...>])
 # The *_test.cpp files of the calling folder become one test binary,
 # <folder>_tests, linked with the folder's *_fixture.cpp files (compiled
@@ -171,10 +180,7 @@ function(kv_folder_tests)
   if(grouped)
     kv_test(${prefix}_tests PREFIX ${prefix} SOURCES ${grouped} LIBS ${support_libs} ${libs})
   endif()
-  foreach(t ${grouped})
-    get_filename_component(stem ${t} NAME_WE)
-    set_property(DIRECTORY PROPERTY KV_TEST_TARGET_${stem} ${prefix}_tests)
-  endforeach()
+  kv_note_test_target(${prefix}_tests ${grouped})
   # A file with an application of its own does without the shared one.
   set(alone_libs ${support_libs})
   list(REMOVE_ITEM alone_libs kv_test_app)
@@ -188,10 +194,7 @@ function(kv_folder_tests)
   if(road)
     kv_test(${prefix}_road_tests PREFIX ${prefix} SOURCES ${road} LIBS ${alone_libs} ${libs})
   endif()
-  foreach(t ${road})
-    get_filename_component(stem ${t} NAME_WE)
-    set_property(DIRECTORY PROPERTY KV_TEST_TARGET_${stem} ${prefix}_road_tests)
-  endforeach()
+  kv_note_test_target(${prefix}_road_tests ${road})
 endfunction()
 
 # kv_test_target(<out-var> <file name without .cpp>)
