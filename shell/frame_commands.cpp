@@ -83,6 +83,7 @@
 #include "shell/link_opener.h"
 #include "units/panels/seat_unit.h"
 #include "shell/main_frame.h"
+#include "shell/urgent_notice.h"
 #include "shell/main_frame_kbd.h"
 #include "shell/module_callbacks.h"
 #include "shell/nuvik_binding.h"
@@ -634,6 +635,8 @@ const std::vector<frame_command>& BuildTable() {
     }
     if (!f.m_hooks.showUrgentNotice || !f.m_hooks.showUrgentNotice(1, 0))
       AppMessageBox(f.GetSafeHwnd(), "无通告信息!", MB_ICONINFORMATION);
+    else
+      ActivateUrgentNotice();   // asked for: the notice takes the keyboard
   });
   t.Add(33174, "信息地雷", [](CMainFrame& f, UINT) {
     if (!f.m_hooks.infoIsConnected || !f.m_hooks.infoIsConnected())

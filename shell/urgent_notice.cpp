@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include "net/hq_protocol.h"
 #include "net/services/server_state.h"
@@ -22,7 +24,8 @@ BOOL CUrgentNoticeDlg::OnInitDialog() {
                 RECT{8, 8, 412, 256}, this, IDC_TEXT);
   m_text.SetWindowText(text);
   m_close.Create("关闭", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{330, 266, 412, 292}, this, IDOK);
-  return CDialog::OnInitDialog();
+  const BOOL first = CDialog::OnInitDialog();
+  return takesFocus ? first : FALSE;
 }
 
 std::string UrgentNoticeFile(int kind) {
@@ -45,7 +48,29 @@ int Today() {
 
 std::string Field(const char* p, std::size_t size) { return GbkToUtf8(std::string_view(p, strnlen(p, size))); }
 
+// The window of the notices that come on their own: one, kept, shown again
+// with the newest notice. Qt deletes it with the main window.
+QPointer<CUrgentNoticeDlg> g_shownNotice;
+
+// The keyboard stays where it was: the window that was active is active
+// again and the widget that had the focus has it again (the window system
+// may activate a window that is shown, and does so later, so this is done
+// at once and once more when the events of the show are through).
+void KeepKeyboard(const QPointer<QWidget>& active, const QPointer<QWidget>& focus) {
+  if (!active || !active->isVisible() || QApplication::activeModalWidget()) return;
+  if (QApplication::activeWindow() != active) {
+    active->activateWindow();
+    QApplication::setActiveWindow(active);
+  }
+  if (focus && focus->isVisible() && focus->window() == active && QApplication::focusWidget() != focus)
+    focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 }  // namespace
+
+CUrgentNoticeDlg* ShownUrgentNotice() {
+  return g_shownNotice && g_shownNotice->isVisible() ? g_shownNotice.data() : nullptr;
+}
 
 int ShowUrgentNotice(int, int kind) {
   const std::string file = UrgentNoticeFile(kind);
@@ -59,17 +84,41 @@ int ShowUrgentNotice(int, int kind) {
   if (n.end_date < Today()) return 0;
   const std::string text = Field(n.text, sizeof n.text);
   if (text.empty()) return 0;
-  CUrgentNoticeDlg dlg(owner);
-  dlg.title = Field(n.title, sizeof n.title);
-  dlg.text = text;
-  dlg.DoModal();
-  // The main window gets the keyboard back, as the window system gives it
-  // back to the owner of a closed modal window (the notice can come at the
-  // start, before anything else was active; without a window manager nobody
-  // else does it).
-  if (owner && owner->IsWindowVisible() && !QApplication::activeWindow()) {
-    owner->activateWindow();
-    QApplication::setActiveWindow(owner);
+  const std::string title = Field(n.title, sizeof n.title);
+  // The notice does not take the keyboard: it comes on its own, at the
+  // start or with an answer, while the user may be typing a code. It opens
+  // beside the work; 关闭 (or Esc once it is clicked) closes it.
+  // (At the start nothing may be active yet: the main window is then.)
+  QWidget* was = QApplication::activeWindow();
+  if (!was && owner) was = owner->window();
+  const QPointer<QWidget> active = was, focus = QApplication::focusWidget();
+  if (!g_shownNotice) {
+    g_shownNotice = new CUrgentNoticeDlg(owner);
+    g_shownNotice->setAttribute(Qt::WA_ShowWithoutActivating);
+    g_shownNotice->title = title;
+    g_shownNotice->text = text;
+    g_shownNotice->takesFocus = false;
+    if (!g_shownNotice->CreateModeless(owner)) {
+      delete g_shownNotice.data();
+      return 0;
+    }
+  } else {
+    g_shownNotice->title = title;
+    g_shownNotice->text = text;
+    g_shownNotice->SetWindowText(title.empty() ? std::string("服务器通告") : title);
+    g_shownNotice->Text().SetWindowText(text);
+    ShowTopLevelPainted(g_shownNotice);
   }
+  g_shownNotice->raise();
+  KeepKeyboard(active, focus);
+  QTimer::singleShot(0, [active, focus] { KeepKeyboard(active, focus); });
   return 1;
+}
+
+void ActivateUrgentNotice() {
+  CUrgentNoticeDlg* w = ShownUrgentNotice();
+  if (!w) return;
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  if (QWidget* close = w->GetDlgItem(IDOK)) close->setFocus(Qt::ActiveWindowFocusReason);
 }

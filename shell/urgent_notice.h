@@ -16,6 +16,7 @@ public:
   explicit CUrgentNoticeDlg(CWnd* parent = nullptr);
   std::string title;   // UTF-8
   std::string text;    // UTF-8
+  bool takesFocus = true;   // the first control takes the keyboard when it opens
   BOOL OnInitDialog() override;
   CEdit& Text() { return m_text; }
 
@@ -30,5 +31,11 @@ std::string UrgentNoticeFile(int kind);
 // Reads the stored notice of kind and shows the urgent-notice window when
 // its end date (YYYYMMDD) is not before today and its text is not empty;
 // nothing while the main window is hidden. automatic: shown on its own
-// (after an answer) rather than asked for. 1 when it showed the notice.
+// (after an answer) rather than asked for. The window is one, kept, showing
+// the newest notice, and it leaves the keyboard where it was. 1 when it
+// showed the notice.
 int ShowUrgentNotice(int automatic, int kind);
+// The urgent-notice window while it is open, else null.
+CUrgentNoticeDlg* ShownUrgentNotice();
+// The open urgent-notice window takes the keyboard (the user asked for it).
+void ActivateUrgentNotice();

@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+#include <QApplication>
+#include <QCoreApplication>
+
 #include "net/hq_protocol.h"
 #include "net/session_thread.h"
 #include "net/services/server_state.h"
@@ -46,6 +49,16 @@ protected:
   void Store(const char* name, const std::string& bytes) {
     ASSERT_TRUE(WriteFileAtomic(g_HomePath + "tmp\\" + name, bytes));
   }
+  // The notice shown on its own (a window of its own, not modal): noted and
+  // closed as the user's 关闭 would.
+  int Automatic(int kind) {
+    const int r = ShowUrgentNotice(1, kind);
+    if (CUrgentNoticeDlg* w = ShownUrgentNotice()) {
+      shown.push_back(w->GetWindowText() + "|" + w->Text().GetWindowText());
+      w->SendMessage(WM_COMMAND, IDOK, 0);
+    }
+    return r;
+  }
   void ShowFrame() {
     CreateFrame();
     frame->ShowWindow(SW_SHOW);
@@ -73,26 +86,27 @@ TEST_F(UrgentNoticeTest, ShownOnlyWhenCurrentAndNotEmpty) {
     SCOPED_TRACE(c.what);
     shown.clear();
     Store(c.kind == 2 ? "bg_urgent.dat" : "urgent.dat", c.bytes);
-    EXPECT_EQ(ShowUrgentNotice(1, c.kind), c.result);
+    EXPECT_EQ(Automatic(c.kind), c.result);
     EXPECT_EQ((int)shown.size(), c.result);
+    EXPECT_EQ(nullptr, ShownUrgentNotice());
   }
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "服务器通告|盘后");   // without a title the window has the menu's name
-  EXPECT_EQ(ShowUrgentNotice(1, 1), 0);      // no file for other kinds
+  EXPECT_EQ(Automatic(1), 0);                // no file for other kinds
   // The end date counts against the server's trading date once it is known.
   const int serverDate = g_ServerDate;
   Store("urgent.dat", Record(20240105, "", "周五收市"));
   g_ServerDate = 20240105;
-  EXPECT_EQ(ShowUrgentNotice(1, 0), 1);
+  EXPECT_EQ(Automatic(0), 1);
   g_ServerDate = 20240108;
-  EXPECT_EQ(ShowUrgentNotice(1, 0), 0);
+  EXPECT_EQ(Automatic(0), 0);
   g_ServerDate = serverDate;
 }
 
 TEST_F(UrgentNoticeTest, NothingWhileTheProgramIsHidden) {
   Store("bg_urgent.dat", Record(20991231, "停机通知", "今晚维护"));
   CreateFrame();   // created, not shown
-  EXPECT_EQ(ShowUrgentNotice(1, 2), 0);
+  EXPECT_EQ(Automatic(2), 0);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -100,21 +114,49 @@ TEST_F(UrgentNoticeTest, TheNoticeThreadsMessageShowsTheBackgroundNotice) {
   Store("bg_urgent.dat", Record(20991231, "停机通知", "今晚维护"));
   ShowFrame();
   frame->SendMessage(UM_NOTICE_READY, 2, 0);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "停机通知|今晚维护");
+  ASSERT_NE(nullptr, ShownUrgentNotice());
+  EXPECT_EQ("停机通知", ShownUrgentNotice()->GetWindowText());
+  EXPECT_TRUE(shown.empty());   // no modal window
+}
+
+// A notice that comes on its own leaves the keyboard with the window the
+// user types in, and a later one shows in the same window.
+TEST_F(UrgentNoticeTest, ANoticeOnItsOwnLeavesTheKeyboardWhereItWas) {
+  Store("urgent.dat", Record(20991231, "主站通告", "今晚维护"));
+  ShowFrame();
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame.get());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), frame.get());
+  ASSERT_EQ(ShowUrgentNotice(1, 0), 1);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  CUrgentNoticeDlg* w = ShownUrgentNotice();
+  ASSERT_NE(nullptr, w);
+  EXPECT_FALSE(w->IsModal());
+  EXPECT_EQ(QApplication::activeWindow(), frame.get()) << "the notice took the keyboard";
+  Store("urgent.dat", Record(20991231, "主站通告", "明日休市"));
+  ASSERT_EQ(ShowUrgentNotice(1, 0), 1);
+  EXPECT_EQ(w, ShownUrgentNotice());
+  EXPECT_EQ("明日休市", w->Text().GetWindowText());
+  w->SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(nullptr, ShownUrgentNotice());
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(UrgentNoticeTest, TheMenuCommandShowsTheServerNoticeOrSaysThereIsNone) {
   ShowFrame();
   frame->SendMessage(WM_COMMAND, 33307, 0);
-  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(nullptr, ShownUrgentNotice());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "无通告信息!");
   Store("urgent.dat", Record(20991231, "通告", "明日休市"));
   frame->SendMessage(WM_COMMAND, 33307, 0);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "通告|明日休市");
+  CUrgentNoticeDlg* w = ShownUrgentNotice();
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ("通告|明日休市", w->GetWindowText() + "|" + w->Text().GetWindowText());
+  EXPECT_EQ(QApplication::activeWindow(), w) << "asked for, the notice takes the keyboard";
   EXPECT_EQ(boxes.size(), 1u);
+  w->SendMessage(WM_COMMAND, IDOK, 0);
 }
 
 }  // namespace

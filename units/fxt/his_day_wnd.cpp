@@ -260,7 +260,7 @@ void CHistoryDayDlg::OnMultiDay(int id) {
   NewRequestRound();
   zst_settings& cfg = ZstSettings();
   cfg.histMultiDayOn = id == (int)kMultiDayFirst ? 0 : 1;
-  cfg.histMultiDayCount = id == (int)kMultiDayFirst ? 1 : id - (int)kMultiDayFirst;
+  cfg.histMultiDayCount = id == (int)kMultiDayFirst ? 1 : id - (int)kMultiDayFirst + 1;   // the days shown, the chosen one too
   chart->ProcessMsg(UM_UNIT_MULTIDAY_CHANGED, 0, 0);
   Invalidate(FALSE);
 }

@@ -240,10 +240,12 @@ LRESULT CZstUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       ZstClearOverlayMemory();
       return ProcessMsg(UM_UNIT_MULTIDAY_CHANGED, 0, 0);
     case UM_UNIT_MULTIDAY_CHANGED:
-      // Today's charts follow the page's multi-day switches.
+      // Today's charts follow the page's multi-day switches. The page counts
+      // the earlier days beside today ("最近3日" is 2); the chart counts
+      // the days it shows.
       if (!date) {
         ZstSettings().multiDayOn = g_MultiDayOn;
-        ZstSettings().multiDayCount = std::clamp(g_MultiDayCount, 1, 10);
+        ZstSettings().multiDayCount = std::clamp(g_MultiDayCount + 1, 1, 10);
       }
       ProcessMsg(UM_UNIT_REQUEST, 0, 0);
       Paint();

@@ -259,6 +259,32 @@ TEST_F(ZstInteract, CtrlUpAndDownAskForOneDayFewerOrMore) {
   }
 }
 
+// The page's 5071..5079 ("最近2日".."最近10日") set g_MultiDayCount to the
+// earlier days shown beside today; the chart then shows that many days
+// more than one, and Ctrl+Down asks for one day more again.
+TEST_F(ZstInteract, ThePagesMultiDayCommandShowsItsDays) {
+  WriteDay("600000", 1, 60, 10.0f);
+  const int on = g_MultiDayOn, count = g_MultiDayCount;
+  for (int earlier : {1, 2, 5, 9}) {
+    auto u = Make("600000", 1, 0);
+    g_MultiDayOn = 1;
+    g_MultiDayCount = earlier;
+    u->ProcessMsg(UM_UNIT_MULTIDAY_CHANGED, 0, 0);
+    EXPECT_EQ(earlier + 1, ZstSettings().multiDayCount) << earlier;
+    host.got.clear();
+    g_keys[VK_CONTROL] = true;
+    Key(u.get(), VK_DOWN);
+    g_keys[VK_CONTROL] = false;
+    const auto cmds = host.Commands();
+    ASSERT_EQ(1u, cmds.size()) << earlier;
+    EXPECT_EQ((WPARAM)std::min(5071 + earlier, 5079), cmds[0].wParam) << earlier;
+  }
+  g_MultiDayOn = on;
+  g_MultiDayCount = count;
+  ZstSettings().multiDayOn = 0;
+  ZstSettings().multiDayCount = 1;
+}
+
 TEST_F(ZstInteract, SlashAndStarCycleTheKindsWithoutTabBar) {
   WriteDay("600000", 1, 60, 10.0f);
   auto u = Make("600000", 1, 0, 1);   // on a custom layout: no tab bar
