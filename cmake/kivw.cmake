@@ -17,6 +17,7 @@ function(kv_test name)
   # Test binaries are large and each test is a process of its own: a
   # position-dependent binary starts without relocating millions of pointers.
   target_link_options(${name} PRIVATE -no-pie)
+  kv_use_test_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(env "QT_QPA_PLATFORM=offscreen"
           "KIVW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
@@ -53,6 +54,20 @@ else()
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
+
+# kv_use_test_pch(<target>): a test binary or test support library reuses
+# the tests' precompiled header (KIVW_PCH, tests/support/CMakeLists.txt).
+function(kv_use_test_pch target)
+  if(KIVW_PCH AND TARGET kv_test_pch)
+    target_compile_options(${target} PRIVATE -fPIC)
+    target_precompile_headers(${target} REUSE_FROM kv_test_pch)
+    # Its headers are found where it was made (the compiler cache reads
+    # them when it runs the preprocessor), in binaries without Qt too.
+    foreach(qt Core Gui Widgets Test)
+      target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${qt},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+  endif()
 endfunction()
 
 # kv_folder_library(<target> [STATIC|SHARED] DEPS <targets...>)
@@ -162,6 +177,7 @@ function(kv_folder_tests)
     list(REMOVE_DUPLICATES own)
     add_library(${prefix}_fixtures OBJECT ${own})
     target_link_libraries(${prefix}_fixtures PUBLIC ${libs} GTest::gtest GTest::gmock)
+    kv_use_test_pch(${prefix}_fixtures)
     list(PREPEND support_libs ${prefix}_fixtures)
   endif()
   set(grouped)

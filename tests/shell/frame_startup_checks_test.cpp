@@ -84,9 +84,10 @@ protected:
 TEST_F(StartupChecksTest, TheStoredServerNoticeIsShownAtStart) {
   ASSERT_TRUE(WriteFileAtomic(g_HomePath + "tmp\\urgent.dat", Notice("开市通告", "今日正常交易")));
   Start();
-  ASSERT_EQ(1u, shown.size());
-  EXPECT_EQ("开市通告", shown[0]);
-  // The keys go to the main window again once the notice is closed.
+  ASSERT_NE(nullptr, ShownUrgentNotice());
+  EXPECT_EQ("开市通告", ShownUrgentNotice()->GetWindowText());
+  EXPECT_TRUE(shown.empty());   // not a modal window
+  // The keys go to the main window while the notice is open.
   EXPECT_EQ(QApplication::activeWindow(), static_cast<QWidget*>(frame.get()));
 }
 
@@ -94,12 +95,12 @@ TEST_F(StartupChecksTest, NoNoticeOfflineOrWithNoUrgent) {
   ASSERT_TRUE(WriteFileAtomic(g_HomePath + "tmp\\urgent.dat", Notice("开市通告", "今日正常交易")));
   g_Offline = 1;
   Start();
-  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(nullptr, ShownUrgentNotice());
   frame.reset();
   g_Offline = 0;
   g_FrameConfig.noUrgent = 1;
   Start();
-  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(nullptr, ShownUrgentNotice());
 }
 
 TEST_F(StartupChecksTest, LocalDataModeOffersTheDownloadOfMissingDays) {
