@@ -70,6 +70,10 @@ protected:
     })) << "the page did not show: " << (Page() ? Page()->Error() : std::string("no page window"));
     openWindowLimitMs = 0;
     ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));
+    // The page's download window ends by itself when its data comes at
+    // once, before any answer is asked of it: its function is not left for
+    // the test's next dialog.
+    ForgetDialogFns();
   }
   // The right button on the third row of the page.
   void RightClickThirdRow() {
@@ -197,6 +201,7 @@ TEST_F(RoadGridXmlBadFileTest, ABadPageFileShowsItsReason) {
   ASSERT_NO_FATAL_FAILURE(ClickTab("主力动向"));
   ASSERT_TRUE(WaitFor([&] { return ActiveGrid()->PageMode() == 2 && Page() && Page()->isVisible(); }));
   openWindowLimitMs = 0;
+  ForgetDialogFns();   // the download window may have ended by itself
   EXPECT_TRUE(Page()->Page().rows.empty());
   EXPECT_NE(Page()->Error().find("页面文件格式错误"), std::string::npos) << Page()->Error();
   EXPECT_NE(Page()->Error().find("行"), std::string::npos) << "the reason names its line: " << Page()->Error();

@@ -109,6 +109,9 @@ protected:
   // queue keys for it and return (the dialog then runs with them). A modal
   // dialog nobody expected is noted in dialogTitles and cancelled at once.
   void OnNextDialog(std::function<void(CDialog&)> fn);
+  // Forgets the functions OnNextDialog queued that no dialog took (for a
+  // dialog that may close by itself before it is shown).
+  void ForgetDialogFns() { m_dialogFns.clear(); }
   int DialogsSeen() const { return m_dialogsSeen; }
   std::vector<std::string> dialogTitles;   // every modal dialog's window title, in order
   // A pop-up, menu or dialog still open when the queue is empty is closed

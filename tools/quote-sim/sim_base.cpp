@@ -25,7 +25,7 @@ std::string Fixed(double v, int decimals) {
 
 std::map<std::string, SimFinance> MakeFinanceTable(const SimMarket& market, std::uint32_t seed) {
   // A generator of its own, so the market's random walk is the same with or without the table.
-  std::mt19937 rng(seed ^ 0x5A17u);
+  SimRng rng(seed ^ 0x5A17u);
   std::uniform_real_distribution<double> shares(20000.0, 800000.0), part(0.1, 0.9), perShare(1.0, 8.0),
       margin(-0.05, 0.25);
   std::uniform_int_distribution<int> year(1991, 2020), month(1, 12), day(1, 28), region(1, 31), industry(1, 60);

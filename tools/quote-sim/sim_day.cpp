@@ -137,7 +137,7 @@ std::uint32_t SimDayModel::Key(const SimSecurity& s, int date) const {
 
 SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t prevClose, std::int32_t closeTarget,
                                    bool bridge) const {
-  std::mt19937 rng(Key(s, date));
+  SimRng rng(Key(s, date));
   SimTradingDay d;
   d.date = date;
   d.prevClose = prevClose;
@@ -263,7 +263,7 @@ void SimDayModel::BookAfter(const SimSecurity& s, const SimTradingDay& d, int n,
                             std::int32_t ask[10], std::int32_t bidVol[10], std::int32_t askVol[10]) const {
   n = std::clamp(n, 0, (int)d.ticks.size());
   const std::int32_t last = n ? d.ticks[(size_t)n - 1].price : d.prevClose;
-  std::mt19937 rng(Key(s, d.date) ^ (std::uint32_t)(n * 2654435761u));
+  SimRng rng(Key(s, d.date) ^ (std::uint32_t)(n * 2654435761u));
   std::uniform_int_distribution<int> lots(1, 500);
   for (int k = 0; k < 10; ++k) {
     bid[k] = std::max(1, last - (k + 1));
@@ -282,7 +282,7 @@ SimDayModel::History& SimDayModel::HistoryOf(const SimSecurity& s) {
   std::int32_t close = (std::int32_t)std::llround(s.prevClose * PriceDivisor(s));
   for (size_t i = 0; i < dates.size(); ++i) {
     const int date = dates[i];
-    std::mt19937 rng(Key(s, date) ^ 0x5BD1E995u);
+    SimRng rng(Key(s, date) ^ 0x5BD1E995u);
     std::uniform_int_distribution<int> change(-40, 40), wick(0, 20), lots(2000, 200000), breadth(50, 250);
     const std::int32_t prev = std::max<std::int32_t>(10, close - close * change(rng) / 1000);
     SimBar b;
@@ -322,7 +322,7 @@ std::vector<SimBar> SimDayModel::DayBars(const SimSecurity& s) {
   if (e > 0) {
     SimBar b = Aggregate(s, Today(s).minutes.data(), e, m_date);
     if (s.isIndex) {
-      std::mt19937 rng(Key(s, m_date) ^ 0x5BD1E995u);
+      SimRng rng(Key(s, m_date) ^ 0x5BD1E995u);
       std::uniform_int_distribution<int> breadth(50, 250);
       b.up = (std::int16_t)breadth(rng);
       b.down = (std::int16_t)breadth(rng);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/quote-sim/sim_rng.h"
+
 struct SimSecurity {
   int market = 0;            // 0 Shenzhen, 1 Shanghai
   std::string code;          // 6 characters
@@ -90,7 +92,7 @@ private:
   };
   mutable std::mutex m_moveLock;
   std::vector<MoveState> m_moves;
-  std::mt19937 m_rng;
+  SimRng m_rng;
   std::function<void(SimSecurity&)> m_dayStep;
   std::function<double(const SimSecurity&, int)> m_priceBefore;
   std::vector<SimSecurity> m_sz, m_sh;
