@@ -87,25 +87,34 @@ int WeekKeyOf(int date) {
 
 namespace {
 
-// The weeks after a Friday one after another: each next week's Monday and
-// Friday by adding days within the month, the month's length looked up only
-// when a week runs into the next month (a day past the month's length goes
-// on into the next month, of the next year after December).
-class WeekSteps {
+// The week after a Friday, then the weeks after that one by one: each
+// week's Monday and Friday by adding days within the month, the month's
+// length looked up only when a week runs into the next month (a day past the
+// month's length goes on into the next month, of the next year after
+// December).
+class WeekAfter {
 public:
-  // Starts at the Friday `friday`; false, and no weeks, when it is not a
-  // date of 1980 or later.
+  // The week after the Friday `friday`; false, and Monday and Friday 0, when
+  // it is not a date of 1980 or later.
   bool Start(int friday) {
+    m_monday = m_friday = 0;
     const int d = friday % 100, m = friday / 100 % 100;
     if (friday < 19800000 || m < 1 || m > 12 || d < 1) return false;
     m_day = d;
     m_base = friday - d;
     m_len = MonthLength(friday / 10000, m);
     m_nextBase = m_base + (m == 12 ? 8900 : 100);
+    Set();
     return true;
   }
-  // On to the Friday NextFriday() gave.
-  void Advance() {
+  // On to the week after the one held (which must be a week).
+  void Step() {
+    if (m_day + 14 <= m_len) {   // the held Friday and the next one in the same month
+      m_day += 7;
+      m_monday = m_friday + 3;
+      m_friday += 7;
+      return;
+    }
     m_day += 7;
     if (m_day > m_len) {
       m_day -= m_len;
@@ -114,14 +123,20 @@ public:
       m_len = MonthLength(m_base / 10000, m);
       m_nextBase = m_base + (m == 12 ? 8900 : 100);
     }
+    Set();
   }
-  // The Monday and the Friday of the week after the current Friday.
-  int NextMonday() const { return m_day + 3 > m_len ? m_nextBase + m_day + 3 - m_len : m_base + m_day + 3; }
-  int NextFriday() const { return m_day + 7 > m_len ? m_nextBase + m_day + 7 - m_len : m_base + m_day + 7; }
+  int Monday() const { return m_monday; }
+  int Friday() const { return m_friday; }
 
 private:
-  int m_day = 0, m_len = 0;
-  int m_base = 0, m_nextBase = 0;   // YYYYMM00 of the Friday's month and of the month after
+  void Set() {
+    m_monday = m_day + 3 > m_len ? m_nextBase + m_day + 3 - m_len : m_base + m_day + 3;
+    m_friday = m_day + 7 > m_len ? m_nextBase + m_day + 7 - m_len : m_base + m_day + 7;
+  }
+  int m_monday = 0, m_friday = 0;
+  // The Friday before the week: its day, its month's length, YYYYMM00 of its
+  // month and of the month after.
+  int m_day = 0, m_len = 0, m_base = 0, m_nextBase = 0;
 };
 
 // The day's key by which a period groups its days.
@@ -394,10 +409,9 @@ int GroupDaysOf(const Rec* days, int nDays, int kind, int n, double scale, bar_r
   // Multi-day groups are counted from the newest day: the oldest may be short.
   const int firstLen = kind == 9 ? (nDays % n == 0 ? n : nDays % n) : 0;
   int key = 0, periodEnd = 0;
-  // Weeks: the Monday and the Friday of the week after the last Friday key
-  // (0 when there is none), a day of which opens the next week's bar.
-  int nextWeekFrom = 0, nextWeekKey = 0;
-  WeekSteps weeks;
+  // Weeks: the week after the last Friday key (Monday and Friday 0 when
+  // there is none), a day of which opens the next week's bar.
+  WeekAfter weeks;
   // The period being built, in locals; its last day's date, close and (not
   // for an index) counts are those of the day before the next period's first.
   int up = 0, down = 0;
@@ -455,14 +469,7 @@ int GroupDaysOf(const Rec* days, int nDays, int kind, int n, double scale, bar_r
       start = p == days || k != key;
       key = k;
       periodEnd = PeriodEnd(kind, k);
-      if (kind == 5 && k != p->date) {   // k is the Friday of the day's week
-        if (weeks.Start(k)) {
-          nextWeekFrom = weeks.NextMonday();
-          nextWeekKey = weeks.NextFriday();
-        } else {
-          nextWeekFrom = nextWeekKey = 0;
-        }
-      }
+      if (kind == 5 && k != p->date) weeks.Start(k);   // k is the Friday of the day's week
     }
     if (start) {
       if (p != days) emit(p[-1]);
@@ -493,16 +500,37 @@ int GroupDaysOf(const Rec* days, int nDays, int kind, int n, double scale, bar_r
         prev = p->date;
         fold(*p);
       }
+      if (kind != 5 || p == end || weeks.Friday() == 0) break;
+      // Whole weeks one after another: five rising days from the Monday to
+      // the Friday of the week after (the fifth not the Friday only where a
+      // day does not exist).
+      while (end - p >= 5) {
+        const long long d0 = p[0].date, d1 = p[1].date, d2 = p[2].date, d3 = p[3].date, d4 = p[4].date;
+        if (((prev - d0) & (weeks.Monday() - d0 - 1) & (d4 - weeks.Friday() - 1) & (d0 - d1) & (d1 - d2) &
+             (d2 - d3) & (d3 - d4)) >= 0)
+          break;
+        emit(p[-1]);
+        key = periodEnd = weeks.Friday();
+        weeks.Step();
+        begin(p[0]);
+        fold(p[0]);
+        fold(p[1]);
+        fold(p[2]);
+        fold(p[3]);
+        fold(p[4]);
+        prev = (int)d4;
+        p += 5;
+        if (d4 != periodEnd) break;
+      }
+      if (p == end) break;
+      if (p->date > prev && p->date <= periodEnd) continue;
       // A rising day of the week after (Monday to Friday): that week's bar,
       // its key the Friday.
-      if (kind != 5 || p == end || nextWeekKey == 0) break;
       const int dt = p->date;
-      if (!(dt > prev && (unsigned)dt - (unsigned)nextWeekFrom <= (unsigned)nextWeekKey - (unsigned)nextWeekFrom))
-        break;
-      key = periodEnd = nextWeekKey;
-      weeks.Advance();
-      nextWeekFrom = weeks.NextMonday();
-      nextWeekKey = weeks.NextFriday();
+      const unsigned from = (unsigned)weeks.Monday();
+      if (!(dt > prev && (unsigned)dt - from <= (unsigned)weeks.Friday() - from)) break;
+      key = periodEnd = weeks.Friday();
+      weeks.Step();
       emit(p[-1]);
       begin(*p);
       fold(*p);
