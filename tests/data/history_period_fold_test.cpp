@@ -173,12 +173,14 @@ std::vector<bar_record> Newest(const std::vector<Rec>& all, int max, int kind, i
 
 }  // namespace plain
 
-// A drawn history of day records (the .day file's integers).
-std::vector<day_file_record> DrawDays(std::mt19937& rng, int count) {
+// A drawn history of day records (the .day file's integers); plain: every
+// Monday to Friday, nothing odd.
+std::vector<day_file_record> DrawDays(std::mt19937& rng, int count, bool plain = false) {
   auto chance = [&](int percent) { return (int)(rng() % 100) < percent; };
   auto range = [&](int lo, int hi) { return lo + (int)(rng() % (unsigned)(hi - lo + 1)); };
   // The calendar's habits for this history.
-  const int holidays = range(0, 12), suspensions = range(0, 3), weekends = range(0, 4), oddDates = range(0, 2);
+  int holidays = range(0, 12), suspensions = range(0, 3), weekends = range(0, 4), oddDates = range(0, 2);
+  if (plain) holidays = suspensions = weekends = oddDates = 0;
   int y = range(1978, 2098), m = range(1, 12), d = range(1, MonthLen(y, m));
   std::vector<int> dates;
   int skipDays = 0;
@@ -288,8 +290,8 @@ TEST_F(PeriodFoldTest, BarsEqualThoseOfAPlainGrouping) {
   std::mt19937 rng(20240617);
   int compared = 0;
   for (int round = 0; round < 14; ++round) {
-    const int count = round == 0 ? 1 : round == 1 ? 2 : 3 + (int)(rng() % 2600);
-    const std::vector<day_file_record> file = DrawDays(rng, count);
+    const int count = round == 0 ? 1 : round == 1 ? 2 : round == 2 ? 2000 : 3 + (int)(rng() % 2600);
+    const std::vector<day_file_record> file = DrawDays(rng, count, round == 2);
     for (const Security& sec : secs) {
       security_record* s = table->FindStock(sec.code, sec.market);
       ASSERT_NE(s, nullptr) << sec.code;
