@@ -87,23 +87,57 @@ int WeekKeyOf(int date) {
 
 namespace {
 
-// The Monday and the Friday of the week after the Friday `friday`; both 0
-// when it is not a date of 1980 or later. A day past the month's length goes
-// on into the next month (a date within the month: friday + n).
-inline void NextWeek(int friday, int* monday, int* nextFriday) {
-  const int d = friday % 100, m = friday / 100 % 100;
-  *monday = *nextFriday = 0;
-  if (friday < 19800000 || m < 1 || m > 12 || d < 1) return;
-  if (d <= 21) {   // every month has 28 days
-    *monday = friday + 3;
-    *nextFriday = friday + 7;
-    return;
+// The week after a Friday, then the weeks after that one by one: each
+// week's Monday and Friday by adding days within the month, the month's
+// length looked up only when a week runs into the next month (a day past the
+// month's length goes on into the next month, of the next year after
+// December).
+class WeekAfter {
+public:
+  // The week after the Friday `friday`; false, and Monday and Friday 0, when
+  // it is not a date of 1980 or later.
+  bool Start(int friday) {
+    m_monday = m_friday = 0;
+    const int d = friday % 100, m = friday / 100 % 100;
+    if (friday < 19800000 || m < 1 || m > 12 || d < 1) return false;
+    m_day = d;
+    m_base = friday - d;
+    m_len = MonthLength(friday / 10000, m);
+    m_nextBase = m_base + (m == 12 ? 8900 : 100);
+    Set();
+    return true;
   }
-  const int len = MonthLength(friday / 10000, m);
-  const int wrap = (m == 12 ? 8900 : 100) - len;   // day d + n - len of the next month (of the next year)
-  *monday = d + 3 > len ? friday + wrap + 3 : friday + 3;
-  *nextFriday = d + 7 > len ? friday + wrap + 7 : friday + 7;
-}
+  // On to the week after the one held (which must be a week).
+  void Step() {
+    if (m_day + 14 <= m_len) {   // the held Friday and the next one in the same month
+      m_day += 7;
+      m_monday = m_friday + 3;
+      m_friday += 7;
+      return;
+    }
+    m_day += 7;
+    if (m_day > m_len) {
+      m_day -= m_len;
+      m_base = m_nextBase;
+      const int m = m_base / 100 % 100;
+      m_len = MonthLength(m_base / 10000, m);
+      m_nextBase = m_base + (m == 12 ? 8900 : 100);
+    }
+    Set();
+  }
+  int Monday() const { return m_monday; }
+  int Friday() const { return m_friday; }
+
+private:
+  void Set() {
+    m_monday = m_day + 3 > m_len ? m_nextBase + m_day + 3 - m_len : m_base + m_day + 3;
+    m_friday = m_day + 7 > m_len ? m_nextBase + m_day + 7 - m_len : m_base + m_day + 7;
+  }
+  int m_monday = 0, m_friday = 0;
+  // The Friday before the week: its day, its month's length, YYYYMM00 of its
+  // month and of the month after.
+  int m_day = 0, m_len = 0, m_base = 0, m_nextBase = 0;
+};
 
 // The day's key by which a period groups its days.
 int PeriodKey(int kind, int date) {
@@ -366,96 +400,146 @@ namespace {
 // Groups day records (oldest first) into period bars appended to bars. Rec
 // is bar_record (float prices, scale 1) or day_file_record (the .day file's
 // int32 prices, turned into prices with scale once per period: the largest
-// and smallest of the stored integers are those of the prices).
+// and smallest of the stored integers are those of the prices). A day opens
+// a period when its key differs from the day before's; the key is worked out
+// only at a day that does not rise or lies after the period's last date.
 template <class Rec, bool kLots, bool kIndex>
 int GroupDaysOf(const Rec* days, int nDays, int kind, int n, double scale, bar_record* bars) {
   using Price = decltype(days[0].open);
   // Multi-day groups are counted from the newest day: the oldest may be short.
   const int firstLen = kind == 9 ? (nDays % n == 0 ? n : nDays % n) : 0;
-  // For ascending dates a day lies in the current period while it is not
-  // after the period's last date, so the key is worked out once per period.
-  int key = 0, prevDate = 0, periodEnd = 0, nextWeekFrom = 0, nextWeekKey = 0;
-  // The period being built, in locals.
-  int date = 0, up = 0, down = 0;
-  Price open = 0, high = 0, low = 0, close = 0;
+  int key = 0, periodEnd = 0;
+  // Weeks: the week after the last Friday key (Monday and Friday 0 when
+  // there is none), a day of which opens the next week's bar.
+  WeekAfter weeks;
+  // The period being built, in locals; its last day's date, close and (not
+  // for an index) counts are those of the day before the next period's first.
+  int up = 0, down = 0;
+  Price open = 0, high = 0, low = 0;
   float amount = 0;
   long long volume = 0;
-  int count = 0;
-  auto emitBar = [&](int dt, Price o, Price h, Price l, Price c, float a, long long v, int u, int dn) {
-    bar_record& b = bars[count++];
-    b.date = dt;
-    b.open = (float)(o * scale);
-    b.high = (float)(h * scale);
-    b.low = (float)(l * scale);
-    b.close = (float)(c * scale);
-    b.amount = a;
-    b.volume = (std::int32_t)std::clamp<long long>(v, INT32_MIN, INT32_MAX);
-    b.up_count = (std::int16_t)std::clamp(u, -32768, 32767);
-    b.down_count = (std::int16_t)std::clamp(dn, -32768, 32767);
+  bar_record* out = bars;
+  auto emit = [&](const Rec& last) {
+    bar_record& b = *out++;
+    b.date = last.date;
+    b.open = (float)(open * scale);
+    b.high = (float)(high * scale);
+    b.low = (float)(low * scale);
+    b.close = (float)(last.close * scale);
+    b.amount = amount;
+    b.volume = (std::int32_t)std::clamp<long long>(volume, INT32_MIN, INT32_MAX);
+    if (kIndex) {
+      b.up_count = (std::int16_t)std::clamp(up, -32768, 32767);
+      b.down_count = (std::int16_t)std::clamp(down, -32768, 32767);
+    } else {
+      b.up_count = last.up_count;
+      b.down_count = last.down_count;
+    }
+  };
+  auto begin = [&](const Rec& d) {
+    open = d.open;
+    high = d.high;
+    low = d.low;
+    amount = 0;
+    volume = 0;
+    up = down = 0;
   };
   // One day into the period being built.
   auto fold = [&](const Rec& d) {
-    prevDate = d.date;
-    date = d.date;
     high = d.high > high ? d.high : high;
     low = d.low < low ? d.low : low;
-    close = d.close;
     amount += d.amount;
     volume += kLots ? (long long)(d.volume / 100) : (long long)d.volume;
     if (kIndex) {
       up += d.up_count;
       down += d.down_count;
-    } else {
-      up = d.up_count;
-      down = d.down_count;
     }
   };
-  int i = 0;
-  while (i < nDays) {
-    // A day that may start a period: its key decides.
-    const Rec& d = days[i];
+  const Rec* p = days;
+  const Rec* const end = days + nDays;
+  while (p != end) {
+    // The first day, or one that neither goes on with the period before
+    // nor opens the week after it: its key decides.
     bool start;
     if (kind == 9) {
+      const int i = (int)(p - days);
       start = i == 0 || (i >= firstLen && (i - firstLen) % n == 0);
-    } else if (i > 0 && d.date > prevDate && d.date <= periodEnd) {
-      start = false;
     } else {
-      int k;
-      bool friday;   // k is the Friday of the day's week
-      if (kind == 5 && i > 0 && d.date > prevDate && d.date >= nextWeekFrom && d.date <= nextWeekKey) {
-        k = nextWeekKey;   // Monday to Friday of the week after
-        friday = true;
-      } else {
-        k = PeriodKey(kind, d.date);
-        friday = k != d.date;
-      }
-      start = i == 0 || k != key;
+      const int k = PeriodKey(kind, p->date);
+      start = p == days || k != key;
       key = k;
       periodEnd = PeriodEnd(kind, k);
-      if (kind == 5 && friday) NextWeek(k, &nextWeekFrom, &nextWeekKey);
+      if (kind == 5 && k != p->date) weeks.Start(k);   // k is the Friday of the day's week
     }
     if (start) {
-      if (i > 0) emitBar(date, open, high, low, close, amount, volume, up, down);
-      open = d.open;
-      high = d.high;
-      low = d.low;
-      amount = 0;
-      volume = 0;
-      up = down = 0;
+      if (p != days) emit(p[-1]);
+      begin(*p);
     }
-    fold(d);
-    ++i;
+    fold(*p);
+    int prev = p->date;
+    ++p;
     if (kind == 9) continue;
-    // The days after it up to the period's last date, rising: the same
-    // period, folded without looking at the key.
-    for (; i < nDays; ++i) {
-      const Rec& e = days[i];
-      if (!(e.date > prevDate && e.date <= periodEnd)) break;
-      fold(e);
+    for (;;) {
+      // The days after it up to the period's last date, rising: the same
+      // period, folded without looking at the key. Four at a time while all
+      // four rise and the fourth is still in the period (then so are the
+      // three before it); a week has one such run at most.
+      while (end - p >= 4) {
+        const long long d0 = prev, d1 = p[0].date, d2 = p[1].date, d3 = p[2].date, d4 = p[3].date;
+        if (((d0 - d1) & (d1 - d2) & (d2 - d3) & (d3 - d4) & (d4 - periodEnd - 1)) >= 0) break;
+        fold(p[0]);
+        fold(p[1]);
+        fold(p[2]);
+        fold(p[3]);
+        prev = (int)d4;
+        p += 4;
+        if (kind == 5) break;
+      }
+      for (; p != end; ++p) {
+        if (!(p->date > prev && p->date <= periodEnd)) break;
+        prev = p->date;
+        fold(*p);
+      }
+      if (kind != 5 || p == end || weeks.Friday() == 0) break;
+      // Whole weeks one after another: five rising days from the Monday to
+      // the Friday of the week after (the fifth not the Friday only where a
+      // day does not exist).
+      while (end - p >= 5) {
+        const long long d0 = p[0].date, d1 = p[1].date, d2 = p[2].date, d3 = p[3].date, d4 = p[4].date;
+        if (((prev - d0) & (weeks.Monday() - d0 - 1) & (d4 - weeks.Friday() - 1) & (d0 - d1) & (d1 - d2) &
+             (d2 - d3) & (d3 - d4)) >= 0)
+          break;
+        emit(p[-1]);
+        key = periodEnd = weeks.Friday();
+        weeks.Step();
+        begin(p[0]);
+        fold(p[0]);
+        fold(p[1]);
+        fold(p[2]);
+        fold(p[3]);
+        fold(p[4]);
+        prev = (int)d4;
+        p += 5;
+        if (d4 != periodEnd) break;
+      }
+      if (p == end) break;
+      if (p->date > prev && p->date <= periodEnd) continue;
+      // A rising day of the week after (Monday to Friday): that week's bar,
+      // its key the Friday.
+      const int dt = p->date;
+      const unsigned from = (unsigned)weeks.Monday();
+      if (!(dt > prev && (unsigned)dt - from <= (unsigned)weeks.Friday() - from)) break;
+      key = periodEnd = weeks.Friday();
+      weeks.Step();
+      emit(p[-1]);
+      begin(*p);
+      fold(*p);
+      prev = dt;
+      ++p;
     }
   }
-  if (nDays > 0) emitBar(date, open, high, low, close, amount, volume, up, down);
-  return count;
+  if (nDays > 0) emit(days[nDays - 1]);
+  return (int)(out - bars);
 }
 
 // The period bars of the days, oldest first, in bars (its room grown to
