@@ -991,7 +991,7 @@ TEST_F(FxtChart, AReloadComputesAsIntoNewBuffers) {
     EXPECT_EQ(DifferFromNewBuffers(*c), 0);
     auto fresh = MakeChart(900, 500, period);
     ASSERT_EQ(fresh->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
-    kvtest::MemDC a(900, 500, RGB(9, 9, 9)), b(900, 500, RGB(9, 9, 9));
+    kvtest::MemDC a(900, 500, RGB(9, 200, 77)), b(900, 500, RGB(9, 200, 77));
     {
       CUnitPaintScope scope(&a.dc);
       c->ProcessMsg(WM_PAINT, 0, 0);
@@ -1000,10 +1000,14 @@ TEST_F(FxtChart, AReloadComputesAsIntoNewBuffers) {
       CUnitPaintScope scope(&b.dc);
       fresh->ProcessMsg(WM_PAINT, 0, 0);
     }
-    int differ = 0;
+    int differ = 0, left = 0;   // left: the target's own colour, nowhere under the picture
     for (int y = 0; y < 500; ++y)
-      for (int x = 0; x < 900; ++x) differ += a.at(x, y) != b.at(x, y);
+      for (int x = 0; x < 900; ++x) {
+        differ += a.at(x, y) != b.at(x, y);
+        left += a.at(x, y) == RGB(9, 200, 77);
+      }
     EXPECT_EQ(differ, 0);
+    EXPECT_EQ(left, 0);
   }
   EXPECT_EQ(SlotNamed(*c, "MACD")->outputs[0], kept);   // the day bars' buffers again
   // MACD switched off: a reload leaves its lines all missing, as new buffers are.
