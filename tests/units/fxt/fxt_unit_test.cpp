@@ -991,6 +991,13 @@ TEST_F(FxtChart, AReloadComputesAsIntoNewBuffers) {
     EXPECT_EQ(DifferFromNewBuffers(*c), 0);
     auto fresh = MakeChart(900, 500, period);
     ASSERT_EQ(fresh->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
+    ASSERT_EQ(c->BarCount(), fresh->BarCount());
+    EXPECT_EQ(c->Head()->barBuffer.size(), fresh->Head()->barBuffer.size());
+    EXPECT_EQ(std::memcmp(c->Bars(), fresh->Bars(), (std::size_t)c->BarCount() * sizeof(bar_record)), 0);
+    int zero = 0;   // behind the bars the buffer holds zero bars only, as a new chart's
+    for (std::size_t i = (std::size_t)c->BarCount(); i < c->Head()->barBuffer.size(); ++i)
+      zero += c->Head()->barBuffer[i].date == 0 && c->Head()->barBuffer[i].close == 0;
+    EXPECT_EQ(zero, (int)(c->Head()->barBuffer.size() - (std::size_t)c->BarCount()));
     kvtest::MemDC a(900, 500, RGB(9, 200, 77)), b(900, 500, RGB(9, 200, 77));
     {
       CUnitPaintScope scope(&a.dc);
