@@ -125,7 +125,21 @@ struct CalcInterface::Impl {
   BarStore bars;
   std::string code;
   int market = 0, period = 4;
-  std::unordered_map<float*, std::size_t> allocs;   // buffer -> capacity in floats
+  // What Calc wrote into a buffer since it was all missing: the floats before
+  // front and the one at mark (a line's drawing code behind its planes).
+  struct Alloc {
+    std::size_t cap = 0;   // floats
+    std::size_t front = 0;
+    std::size_t mark = kNoMark;
+    static constexpr std::size_t kNoMark = ~std::size_t{0};
+    void Wrote(std::size_t end, std::size_t at) {
+      front = std::max(front, end);
+      if (at == kNoMark || at < front || at == mark) return;
+      if (mark != kNoMark) front = std::max(front, mark + 1);
+      mark = at < front ? kNoMark : at;
+    }
+  };
+  std::unordered_map<float*, Alloc> allocs;
   std::vector<Value> values;
   std::vector<std::string> typeNames;                // GBK
   std::string lastSaved;
@@ -501,14 +515,37 @@ long CalcInterface::InputDataInfoImpl(const char* code, short market, short peri
   return got;
 }
 
+namespace {
+// Sets count floats from p to the missing value (its four bytes are alike, so
+// the C library's byte fill does it at the widest stores the processor has).
+void FillMissing(float* p, std::size_t count) {
+  constexpr std::uint32_t kBits = ZELTAR_MISSING_BITS;
+  if constexpr ((kBits & 0xFFu) * 0x01010101u == kBits) {
+    std::memset(p, (int)(kBits & 0xFFu), count * sizeof(float));
+  } else {
+    std::fill(p, p + count, ZeltarMissing());
+  }
+}
+}  // namespace
+
 float* CalcInterface::Allocfloat(short n) {
   if (n < 0) return nullptr;
   std::size_t cap = (std::size_t)n * 6 + 1;
   float* p = new float[cap];
-  const float miss = ZeltarMissing();
-  std::fill(p, p + cap, miss);
-  m_impl->allocs[p] = cap;
+  FillMissing(p, cap);
+  m_impl->allocs[p] = Impl::Alloc{cap};
   return p;
+}
+
+float* CalcInterface::Reusefloat(float* buffer, short n) {
+  if (!buffer || n < 0) return nullptr;
+  auto it = m_impl->allocs.find(buffer);
+  if (it == m_impl->allocs.end() || it->second.cap != (std::size_t)n * 6 + 1) return nullptr;
+  Impl::Alloc& rec = it->second;
+  FillMissing(buffer, std::min(rec.front, rec.cap));
+  if (rec.mark < rec.cap) buffer[rec.mark] = ZeltarMissing();
+  rec = Impl::Alloc{rec.cap};
+  return buffer;
 }
 
 void CalcInterface::Freefloat(float* buffer) {
@@ -552,7 +589,8 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
     if (!o) continue;
     auto it = d.allocs.find(o);
     if (it == d.allocs.end()) continue;
-    const std::size_t cap = it->second;
+    Impl::Alloc& rec = it->second;
+    const std::size_t cap = rec.cap;
     const Value& v = d.values[(std::size_t)prog.outputs[k].node];
     const std::size_t m = std::min<std::size_t>((std::size_t)n, cap);
     if (v.kind == Value::Planes) {
@@ -560,6 +598,7 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
       for (std::size_t i = 0; i < total; ++i) o[i] = Out(v.p[i]);
       for (std::size_t i = total; i < std::min(need - 1, cap); ++i) o[i] = ZeltarMissing();
       if (cap >= need) o[need - 1] = (float)v.drawCode;
+      rec.Wrote(std::min(need - 1, cap), cap >= need ? need - 1 : Impl::Alloc::kNoMark);
     } else {
       if (v.kind == Value::Scalar) {
         const float s = Out(v.s);
@@ -574,6 +613,7 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
         }
       }
       if (cap >= need) o[need - 1] = 0.0f;   // a plain series carries no drawing code
+      rec.Wrote(m, cap >= need ? need - 1 : Impl::Alloc::kNoMark);
     }
   }
   return 0;

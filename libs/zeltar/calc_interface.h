@@ -326,6 +326,11 @@ public:
 
   // A float buffer for n bars: 6 x n + 1 values, all missing. Null for n < 0.
   float* Allocfloat(short n);
+  // A buffer of Allocfloat(n) set back to all missing, as Allocfloat would
+  // give it, for the next Calc: only what Calc wrote into it is filled again
+  // (a host that writes into its buffers itself allocates them anew). Null,
+  // and the buffer left as it is, when it is not one of Allocfloat(n)'s.
+  float* Reusefloat(float* buffer, short n);
   // Releases a buffer of Allocfloat; null and unknown pointers are ignored.
   void Freefloat(float* buffer);
   // Computes formula (group, number) over the bars of the last input with the

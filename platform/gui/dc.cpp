@@ -29,9 +29,23 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <cwchar>
 
 // ---------------------------------------------------------------------------
 // Shared data behind the objects
+
+// Sets n pixels from p to px. Long runs (a chart's background, a window's
+// frame) go through the C library's 32-bit fill, which uses the widest stores
+// the processor has; the compiler's own loop stops at the build's baseline.
+static inline void FillRun(std::uint32_t* p, int n, std::uint32_t px) {
+  if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+    if (n >= 64) {
+      std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(px), (std::size_t)n);
+      return;
+    }
+  }
+  std::fill(p, p + n, px);
+}
 
 // Texts are blended from cached glyph coverage where they can be (see
 // BlendGlyphs); off, every text goes through the painter.
@@ -948,7 +962,7 @@ struct CDC::Impl {
       std::uint32_t* row = Row(y);
       Spans(y, x0, x1, [&](int a, int b) {
         if (rop == R2_COPYPEN) {
-          std::fill(row + a, row + b, px);
+          FillRun(row + a, b - a, px);
         } else {
           for (int x = a; x < b; ++x) row[x] = Rop2(rop, px, row[x]);
         }

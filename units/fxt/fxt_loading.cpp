@@ -78,11 +78,10 @@ void CFxtUnit::EnsureCapacity(int n) {
     m_rawBars.swap(nb);
   }
   if (m_head && m_head->barBuffer.size() < want) {
-    std::vector<bar_record> nb(want);
-    std::memset(nb.data(), 0, want * sizeof(bar_record));
-    if (!m_head->barBuffer.empty())
-      std::memcpy(nb.data(), m_head->barBuffer.data(), m_head->barBuffer.size() * sizeof(bar_record));
-    m_head->barBuffer.swap(nb);
+    // Zero bars behind the ones there (in place when the buffer has the room).
+    const std::size_t have = m_head->barBuffer.size();
+    m_head->barBuffer.resize(want);
+    std::memset(m_head->barBuffer.data() + have, 0, (want - have) * sizeof(bar_record));
     m_head->capacity = (int)want;
   }
   for (formula_instance* f = m_head; f; f = f->next)

@@ -621,8 +621,9 @@ void CFxtUnit::DrawPriceAxis(CDC* dc, int x, int y) {
   if (RectHeight(localRect) <= 16) return;
   const int ax = RectWidth(localRect) - kFxtPriceAxisWidth;
   const int H = RectHeight(localRect);
-  // A multi-chart cell's strip runs the full height, closed by a line along its top.
-  dc->FillSolidRect(ax, 0, kFxtPriceAxisWidth, IsMultiChart() ? H : H - kFxtTimeAxisHeight, g_Colors[0]);
+  // The strip is the chart's background (Paint filled the whole picture just
+  // before); a multi-chart cell's strip runs the full height, closed by a line
+  // along its top.
   for (int w = 0; w < m_windowCount; ++w) {
     if (m_barCount > 0) DrawPriceAxisLabels(dc, w, x, y);
   }

@@ -222,16 +222,23 @@ int CFxtUnit::AllocOutputs(formula_instance* f, int n) {
   if (!f) return 0;
   const int cap = std::max(0, n) + std::max(0, g_BarPageSize) + 250;
   if (f->kind == FXT_KIND_KLINE || f->kind == FXT_KIND_SPECIAL) {
-    std::vector<bar_record> nb((std::size_t)cap);
-    std::memset(nb.data(), 0, nb.size() * sizeof(bar_record));
-    const int keep = std::min<int>((int)f->barBuffer.size(), cap);
-    if (keep > 0) std::memcpy(nb.data(), f->barBuffer.data(), (std::size_t)keep * sizeof(bar_record));
-    f->barBuffer.swap(nb);
+    // The first cap bars kept, zero bars behind them (in place: a reload of
+    // as many bars moves nothing).
+    const std::size_t keep = std::min(f->barBuffer.size(), (std::size_t)cap);
+    f->barBuffer.resize((std::size_t)cap);
+    std::memset(f->barBuffer.data() + keep, 0, ((std::size_t)cap - keep) * sizeof(bar_record));
   } else if (f->kind == FXT_KIND_INDEX || f->kind == FXT_KIND_SYSTEM || f->kind == FXT_KIND_COLORK) {
-    FreeOutputs(f);
-    const int lines = std::max<int>(f->lines, 6);
+    const int lines = std::min(std::max<int>(f->lines, 6), 50);
     const int engineCap = std::min(cap, 32767);
-    for (int i = 0; i < lines && i < 50; ++i) f->outputs[i] = g_CalcInterface ? g_CalcInterface->Allocfloat((short)engineCap) : nullptr;
+    // A reload of as many bars keeps the engine's buffers: they come back all
+    // missing as new ones would (the engine fills again only what it wrote).
+    bool reuse = g_CalcInterface != nullptr;
+    for (int i = 0; i < 50 && reuse; ++i) reuse = (f->outputs[i] != nullptr) == (i < lines);
+    for (int i = 0; i < lines && reuse; ++i) reuse = g_CalcInterface->Reusefloat(f->outputs[i], (short)engineCap) != nullptr;
+    if (!reuse) {
+      FreeOutputs(f);
+      for (int i = 0; i < lines; ++i) f->outputs[i] = g_CalcInterface ? g_CalcInterface->Allocfloat((short)engineCap) : nullptr;
+    }
   } else {
     FreeOutputs(f);
     for (int i = 0; i < f->lines && i < 50; ++i) {

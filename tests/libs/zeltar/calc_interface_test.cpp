@@ -665,3 +665,65 @@ TEST(ZeltarCalc, BarFieldsReadAreThoseOfTheFormulasWords) {
   EXPECT_EQ(e.BarFieldsRead(ZELTAR_GROUP_CONDITION, 100000), ZELTAR_FIELD_ALL);
   EXPECT_EQ(e.BarFieldsRead(99, 0), ZELTAR_FIELD_ALL);
 }
+
+// A buffer set back by Reusefloat reads, after the next Calc, exactly as a new
+// one of Allocfloat: formulas of plain lines, constants and drawing planes over
+// bar counts that grow and shrink, one that fails between them, the buffers
+// passed from one formula to another.
+TEST(ZeltarCalc, ReusedBuffersComputeAsNewOnes) {
+  CalcInterface e;
+  constexpr short kCap = 400;
+  const auto bars = ztest::RandomWalk(kCap, 777);
+  auto add = [&](const char* name, const char* text) {
+    ZeltarFormula f;
+    f.name = name;
+    f.text = text;
+    std::string err;
+    const long no = e.SetFormula(0, -1, f, &err);
+    EXPECT_TRUE(err.empty()) << err;
+    return no;
+  };
+  const long macd = e.GetIndexNo(0, "MACD"), vol = e.GetIndexNo(0, "VOL");
+  const long draw = add("REUSEA", "A:C;B:3;STICKLINE(C>O,O,C,2,0);DRAWICON(C>REF(C,1),L,1);");
+  const long gone = add("REUSEB", "X:MA(C,5);Y:C/(C-C);");
+  ASSERT_GE(macd, 0);
+  ASSERT_GE(vol, 0);
+  struct Step {
+    long number;
+    short n;
+    bool drop;   // the formula is deleted before this step (its Calc fails)
+  } steps[] = {{macd, 300, false}, {macd, 120, false}, {draw, 400, false}, {draw, 37, false}, {vol, 250, false},
+               {gone, 390, false}, {gone, 1, false},   {draw, 399, false}, {gone, 200, true},  {macd, 400, false},
+               {vol, 0, false}};
+  std::vector<float*> kept(50, nullptr);
+  for (int k = 0; k < 6; ++k) kept[(std::size_t)k] = e.Allocfloat(kCap);
+  const std::size_t floats = (std::size_t)kCap * 6 + 1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.number) + " over " + std::to_string(s.n));
+    if (s.drop) {
+      ASSERT_EQ(e.DeleteFormula(0, s.number), 1);
+    }
+    std::vector<float*> fresh(50, nullptr);
+    for (int k = 0; k < 6; ++k) {
+      fresh[(std::size_t)k] = e.Allocfloat(kCap);
+      ASSERT_EQ(e.Reusefloat(kept[(std::size_t)k], kCap), kept[(std::size_t)k]);
+    }
+    e.InputData("600000", 1, 4, bars.data(), s.n, 0, 0);
+    const short a = e.Calc(0, s.number, fresh.data());
+    EXPECT_EQ(e.Calc(0, s.number, kept.data()), a);
+    EXPECT_EQ(a, s.drop ? -1 : 0);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(std::memcmp(fresh[(std::size_t)k], kept[(std::size_t)k], floats * sizeof(float)), 0) << "line " << k;
+      e.Freefloat(fresh[(std::size_t)k]);
+    }
+  }
+  // Not a buffer for that many bars, or not one of Allocfloat's: left as it is.
+  kept[0][0] = 1.5f;
+  EXPECT_EQ(e.Reusefloat(kept[0], kCap - 1), nullptr);
+  EXPECT_FLOAT_EQ(kept[0][0], 1.5f);
+  float own[7] = {2.5f};
+  EXPECT_EQ(e.Reusefloat(own, 1), nullptr);
+  EXPECT_FLOAT_EQ(own[0], 2.5f);
+  EXPECT_EQ(e.Reusefloat(nullptr, 1), nullptr);
+  for (float* p : kept) e.Freefloat(p);
+}

@@ -37,6 +37,34 @@ TEST(DcTest, FillSolidRectHitsExactlyItsPixels) {
   EXPECT_EQ(m.at(12, 0), 0xFFFFFFFFu);
 }
 
+// Runs of every length about the point where a row is set by the library's
+// fill, at odd places, in a clipped context too: exactly their pixels.
+TEST(DcTest, LongFillsHitExactlyTheirPixels) {
+  struct Case {
+    int x, w;
+    bool clipped;
+  } cases[] = {{0, 1, false},   {3, 63, false},  {5, 64, false}, {1, 65, false},  {7, 129, false},
+               {0, 300, false}, {299, 1, false}, {13, 250, true}, {2, 70, true}};
+  const COLORREF c = RGB(0x80, 0x81, 0x82);
+  for (const Case& k : cases) {
+    MemDC m(300, 6);
+    RECT clip{40, 0, 120, 6};
+    if (k.clipped) {
+      CRgn rgn;
+      rgn.CreateRectRgnIndirect(&clip);
+      m.dc.SelectClipRgn(&rgn);
+    }
+    m.dc.FillSolidRect(k.x, 1, k.w, 4, c);
+    SCOPED_TRACE(std::to_string(k.x) + "+" + std::to_string(k.w) + (k.clipped ? " clipped" : ""));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const bool in = x >= k.x && x < k.x + k.w && y >= 1 && y < 5 &&
+                        (!k.clipped || (x >= clip.left && x < clip.right));
+        ASSERT_EQ(m.at(x, y), in ? c : kWhite) << x << "," << y;
+      }
+  }
+}
+
 TEST(DcTest, LineToLeavesOutTheEndPixel) {
   struct Case {
     int x0, y0, x1, y1;

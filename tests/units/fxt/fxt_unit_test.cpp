@@ -943,3 +943,92 @@ TEST_F(FxtChart, ASignalFormulaHasItsIconInTheTitle) {
   EXPECT_EQ(c->m_pick.kind, FXT_KIND_SYSTEM);
   EXPECT_EQ(c->m_pick.window, 0);
 }
+
+namespace {
+// Every engine formula of the chart computed again into new buffers of the
+// chart's size over the chart's bars, against what its own buffers hold: the
+// number of floats that differ.
+int DifferFromNewBuffers(const CFxtUnit& c) {
+  const std::string code(c.security->code, strnlen(c.security->code, sizeof c.security->code));
+  g_CalcInterface->InputData(code.c_str(), c.security->market, (short)c.m_period, c.EngineBars(),
+                             (short)std::min(c.BarCount(), 32767), 0, 0);
+  int differ = 0, engine = 0;
+  for (const formula_instance* f = c.Head(); f; f = f->next) {
+    if (f->kind != FXT_KIND_INDEX && f->kind != FXT_KIND_SYSTEM && f->kind != FXT_KIND_COLORK) continue;
+    ++engine;
+    const short cap = (short)std::min(f->capacity, 32767);
+    std::vector<float*> fresh(50, nullptr);
+    for (int k = 0; k < 50; ++k)
+      if (f->outputs[k]) fresh[(std::size_t)k] = g_CalcInterface->Allocfloat(cap);
+    g_CalcInterface->Calc(f->kind, f->number, fresh.data());
+    for (int k = 0; k < 50; ++k) {
+      if (!fresh[(std::size_t)k]) continue;
+      for (int i = 0; i < 6 * cap + 1; ++i)
+        differ += std::memcmp(&fresh[(std::size_t)k][i], &f->outputs[k][i], sizeof(float)) != 0;
+      g_CalcInterface->Freefloat(fresh[(std::size_t)k]);
+    }
+  }
+  EXPECT_GE(engine, 4);
+  return differ;
+}
+}  // namespace
+
+// A reload keeps the engine's buffers: the chart then holds what new buffers
+// computed over its bars hold and paints as a new chart does, after other
+// periods in between; nothing of the last figures stays when a formula cannot
+// be computed.
+TEST_F(FxtChart, AReloadComputesAsIntoNewBuffers) {
+  auto c = MakeChart(900, 500);
+  const long sys = g_CalcInterface->GetIndexNo(2, "MACD");
+  ASSERT_GE(sys, 0);
+  ASSERT_EQ(c->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
+  c->LoadBars(1);
+  const float* kept = SlotNamed(*c, "MACD")->outputs[0];
+  for (int period : {4, 5, 4, 4, 6, 4}) {
+    SCOPED_TRACE(period);
+    c->SetPeriod(period, 0, 0, 1);
+    c->LoadBars(1);
+    EXPECT_EQ(DifferFromNewBuffers(*c), 0);
+    auto fresh = MakeChart(900, 500, period);
+    ASSERT_EQ(fresh->ShowSignalFormula(FXT_KIND_SYSTEM, (int)sys), 1);
+    ASSERT_EQ(c->BarCount(), fresh->BarCount());
+    EXPECT_EQ(c->Head()->barBuffer.size(), fresh->Head()->barBuffer.size());
+    EXPECT_EQ(std::memcmp(c->Bars(), fresh->Bars(), (std::size_t)c->BarCount() * sizeof(bar_record)), 0);
+    int zero = 0;   // behind the bars the buffer holds zero bars only, as a new chart's
+    for (std::size_t i = (std::size_t)c->BarCount(); i < c->Head()->barBuffer.size(); ++i)
+      zero += c->Head()->barBuffer[i].date == 0 && c->Head()->barBuffer[i].close == 0;
+    EXPECT_EQ(zero, (int)(c->Head()->barBuffer.size() - (std::size_t)c->BarCount()));
+    kvtest::MemDC a(900, 500, RGB(9, 200, 77)), b(900, 500, RGB(9, 200, 77));
+    {
+      CUnitPaintScope scope(&a.dc);
+      c->ProcessMsg(WM_PAINT, 0, 0);
+    }
+    {
+      CUnitPaintScope scope(&b.dc);
+      fresh->ProcessMsg(WM_PAINT, 0, 0);
+    }
+    int differ = 0, left = 0;   // left: the target's own colour, nowhere under the picture
+    for (int y = 0; y < 500; ++y)
+      for (int x = 0; x < 900; ++x) {
+        differ += a.at(x, y) != b.at(x, y);
+        left += a.at(x, y) == RGB(9, 200, 77);
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(left, 0);
+  }
+  EXPECT_EQ(SlotNamed(*c, "MACD")->outputs[0], kept);   // the day bars' buffers again
+  // MACD switched off: a reload leaves its lines all missing, as new buffers are.
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(0, g_CalcInterface->GetIndexNo(0, "MACD"));
+  ASSERT_NE(info, nullptr);
+  const auto state = info->state;
+  info->state |= ZELTAR_STATE_DISABLED;
+  c->LoadBars(1);
+  info->state = state;
+  const formula_instance* macd = c->Head();
+  while (macd && (macd->kind != FXT_KIND_INDEX || std::strcmp(macd->name, "MACD") != 0)) macd = macd->next;
+  ASSERT_NE(macd, nullptr);
+  int values = 0;
+  for (int k = 0; k < macd->lines; ++k)
+    for (int i = 0; i < 6 * std::min(macd->capacity, 32767) + 1; ++i) values += !IsZeltarMissing(macd->outputs[k][i]);
+  EXPECT_EQ(values, 0);
+}
