@@ -640,16 +640,22 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     level(captionHeight - 1);
     for (int k = 0; k < statShown; ++k) level(captionHeight + (k + 1) * rowHeight - 1);
     for (int j = 0; j < shownRows; ++j) level(headerHeight + (j + 1) * rowHeight - 1);
+    // A column's right line is the next one's left line: the same solid
+    // segment, drawn once.
+    int drawnX = INT_MIN;
+    const bool once = mem.GetROP2() == R2_COPYPEN;
+    auto upright = [&](int lx) {
+      if (once && lx == drawnX) return;
+      drawnX = lx;
+      mem.MoveTo(lx, 0);
+      mem.LineTo(lx, bottom);
+    };
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
       int w = 0;
       const int x = GetColumnX(c, &w);
       if (w <= 0 || x >= width) continue;
-      mem.MoveTo(x - 1, 0);
-      mem.LineTo(x - 1, bottom);
-      if (x + w <= width) {
-        mem.MoveTo(x + w - 1, 0);
-        mem.LineTo(x + w - 1, bottom);
-      }
+      upright(x - 1);
+      if (x + w <= width) upright(x + w - 1);
     }
     mem.SelectObject(oldPen);
   };
