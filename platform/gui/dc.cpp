@@ -1296,7 +1296,16 @@ struct CDC::Impl {
   // pixel (else false, and nothing is drawn).
   bool BlendGlyphs(const FontData::Glyphs& g, QPointF at, const FontData& fd, const QRect& clip, QRgb color) {
     if (!fd.Gather(g)) return false;
-    auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    // Places are whole numbers almost always: those are taken without a
+    // call to the maths library, the same numbers it gives.
+    auto exact = [](qreal v) { return v > -4.5e15 && v < 4.5e15 && (qreal)(long long)v == v; };
+    auto whole = [&](qreal v) { return exact(v) || std::abs(v - std::round(v)) < 1e-6; };
+    auto nearest = [&](qreal v) { return exact(v) ? (int)(long long)v : (int)std::lround(v); };
+    auto below = [](qreal v) {
+      if (!(v > -4.5e15 && v < 4.5e15)) return (int)std::floor(v);
+      const qreal t = (qreal)(long long)v;
+      return (int)(t > v ? t - 1 : t);
+    };
     for (const FontData::Glyphs::Placed& q : g.placed)
       if (!whole(at.x() + q.pos.x())) return false;
     if (!whole(at.x())) return false;
@@ -1306,8 +1315,8 @@ struct CDC::Impl {
     for (const FontData::Glyphs::Placed& q : g.placed) {
       const FontData::GlyphMask* m = q.mask.get();
       if (!m || m->w == 0) continue;
-      const int gx = (int)std::lround(at.x() + q.pos.x()) + m->dx;
-      const int gy = (int)std::floor(at.y() + q.pos.y() + 0.5) + m->dy;
+      const int gx = nearest(at.x() + q.pos.x()) + m->dx;
+      const int gy = below(at.y() + q.pos.y() + 0.5) + m->dy;
       const int x0 = std::max(gx, cl), x1 = std::min(gx + m->w - 1, cr);
       const int y0 = std::max(gy, ct), y1 = std::min(gy + m->h - 1, cb);
       for (int yy = y0; yy <= y1; ++yy) {
