@@ -1319,20 +1319,26 @@ struct CDC::Impl {
       const int gy = below(at.y() + q.pos.y() + 0.5) + m->dy;
       const int x0 = std::max(gx, cl), x1 = std::min(gx + m->w - 1, cr);
       const int y0 = std::max(gy, ct), y1 = std::min(gy + m->h - 1, cb);
+      const std::uint8_t* const coverage = m->a.data();
+      const std::uint16_t* const froms = m->from.data();
+      const std::uint16_t* const tos = m->to.data();
+      const std::size_t mw = (std::size_t)m->w;
       for (int yy = y0; yy <= y1; ++yy) {
         std::uint32_t* row = Row(yy);
         const std::size_t my = (std::size_t)(yy - gy);
-        const std::uint8_t* cov = m->a.data() + my * (std::size_t)m->w - gx;
-        const int from = std::max(x0, gx + m->from[my]), to = std::min(x1 + 1, gx + m->to[my]);
+        const int from = std::max(x0, gx + froms[my]), to = std::min(x1 + 1, gx + tos[my]);
         if (from >= to) continue;
         // The ground the text mostly lies on is blended from a table. No
         // coverage gives the pixel back and full coverage the colour, so
         // every pixel of the run takes the same steps.
         if (!tab) tab = &BlendTableOf(c, row[from]);
         const std::uint32_t ground = tab->ground;
+        const std::uint32_t* const over = tab->over;
+        const std::uint32_t* const colour = tab->colour;
+        const std::uint8_t* cov = coverage + my * mw - gx;
         for (int xx = from; xx < to; ++xx) {
           const std::uint32_t a = cov[xx], d = row[xx];
-          row[xx] = d == ground ? tab->over[a] : tab->colour[a] + ByteMul(d, (~tab->colour[a]) >> 24);
+          row[xx] = d == ground ? over[a] : colour[a] + ByteMul(d, (~colour[a]) >> 24);
         }
       }
     }
