@@ -627,6 +627,12 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   }
   const int shownRows = std::min(rowsToDraw, std::max(0, rowCount - topRow));
   const int bottom = std::min(height, headerHeight + shownRows * rowHeight);
+  // A column's place in this paint, as GetColumnX gives it while the paint lasts.
+  auto place = [&](int c, int* w) {
+    if (m_paintColumns.size() != m_Columns.size()) return GetColumnX(c, w);
+    *w = m_paintColumns[(std::size_t)c].second;
+    return m_paintColumns[(std::size_t)c].first;
+  };
   // The grid lines; a band leaves out the level lines outside [top, end).
   const int statShown = StatRowsShown();
   auto lines = [&](int top, int end) {
@@ -652,7 +658,7 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     };
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
       int w = 0;
-      const int x = GetColumnX(c, &w);
+      const int x = place(c, &w);
       if (w <= 0 || x >= width) continue;
       upright(x - 1);
       if (x + w <= width) upright(x + w - 1);
@@ -673,7 +679,7 @@ void CHqgridUnit::Draw(CDC* target, int full) {
       const int id = m_Columns[c];
       if (!exportAll) {
         int w = 0;
-        const int x = GetColumnX(c, &w);
+        const int x = place(c, &w);
         if (w <= 0) continue;
         if (!cells && c >= 2 && m_ColumnKind != 8) continue;
         // An unseen cell makes nothing once its row's decimals are taken
