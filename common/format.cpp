@@ -2,6 +2,7 @@
 #include "common/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,17 @@ std::string Printf(const char* fmt, ...) {
 
 long long Abs(std::int32_t v) { return v < 0 ? -(long long)v : (long long)v; }
 
+// "%6d" (then the unit) as printf writes it: right-aligned in 6 characters.
+std::string Width6(std::int32_t v, const char* unit) {
+  char digits[16];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+  const std::size_t n = (std::size_t)(r.ptr - digits);
+  std::string text(n < 6 ? 6 - n : 0, ' ');
+  text.append(digits, n);
+  text += unit;
+  return text;
+}
+
 }  // namespace
 
 std::string FormatWanAmount(std::int32_t v) {
@@ -39,9 +51,9 @@ std::string FormatWanAmount(std::int32_t v) {
 
 std::string FormatVolumeText(std::int32_t v) {
   const long long a = Abs(v);
-  if (a < 100000) return Printf("%6d", v);
+  if (a < 100000) return Width6(v, "");
   if (a < 1000000) return Printf("%7.1f万", v * 0.0001);
-  if (a < 100000000) return Printf("%6d万", v / 10000);
+  if (a < 100000000) return Width6(v / 10000, "万");
   return Printf("%7.2f亿", v * 0.00000001);
 }
 

@@ -174,7 +174,7 @@ int StatSlot(int id) {
 
 void SetVolume(std::int64_t v, std::string* text, std::string* raw) {
   *text = FormatVolumeText((std::int32_t)v);
-  *raw = PrintfInt("%ld", (long)v);
+  if (raw) *raw = PrintfInt("%ld", (long)v);
 }
 
 int TradeMinutesElapsed(const security_record* s, const ds_quote_record* ds) {
@@ -210,6 +210,10 @@ std::string ReportMark(float months) {
 void CHqgridModel::FormatCell(int id, const security_record* s, const quote_record* q, const ds_quote_record* ds,
                               const stock_stat_record* st, grid_cell_style* style, float* value, std::string* text,
                               std::string* rawText) {
+  // Without a raw text wanted (a repaint) none is made.
+  std::string unwanted;
+  std::string* const wantedRaw = rawText;
+  if (!rawText) rawText = &unwanted;
   *text = kMissingValue;
   rawText->clear();
   *value = 0;
@@ -243,7 +247,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
       *value = Fin(s, id);
       *text = Trim(Printf("%14.2f", *value));
     }
-    if (rawText->empty()) *rawText = *text;
+    if (wantedRaw && rawText->empty()) *rawText = *text;
     return;
   }
 
@@ -288,7 +292,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
     }
     case 9:
       *value = (float)q->volume;
-      SetVolume(q->volume, text, rawText);
+      SetVolume(q->volume, text, wantedRaw);
       style->colour = VolumeColour();
       break;
     case 10:
@@ -296,13 +300,13 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
       *value = q->amount;
       if (q->amount > kEps) {
         *text = FormatAmountFloat(q->amount);
-        *rawText = Printf("%.f", q->amount);
+        if (wantedRaw) *rawText = Printf("%.f", q->amount);
       }
       style->colour = AmountColour();
       break;
     case 11:
       if (noIndexMissing()) break;
-      SetVolume(q->last_volume, text, rawText);
+      SetVolume(q->last_volume, text, wantedRaw);
       if ((s->market == 0 || s->market == 1) && IsHighlightVolume(q->last_volume, s)) {
         style->colour = RGB(192, 0, 192);
       } else {
@@ -380,7 +384,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
       } else {
         *value = (float)diff;
         *text = FormatVolumeText((std::int32_t)diff);
-        *rawText = PrintfInt("%ld", (long)diff);
+        if (wantedRaw) *rawText = PrintfInt("%ld", (long)diff);
         style->colour = TextColour();
       }
       break;
@@ -389,7 +393,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
       if (noIndexMissing()) break;
       std::int64_t x = id == 19 ? (std::int64_t)q->volume - q->outer_volume : q->outer_volume;
       *value = (float)x;
-      SetVolume(x, text, rawText);
+      SetVolume(x, text, wantedRaw);
       style->colour = id == 19 ? FallColour() : RiseColour();
       break;
     }
@@ -405,7 +409,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
       std::uint32_t x = id == 23 ? q->bid_volume[0] : id == 24 ? q->ask_volume[0] : id == 28 ? q->bid_volume[1]
                         : id == 30 ? q->ask_volume[1] : id == 32 ? q->bid_volume[2] : q->ask_volume[2];
       *value = (float)x;
-      SetVolume(x, text, rawText);
+      SetVolume(x, text, wantedRaw);
       style->colour = VolumeColour();
       break;
     }
@@ -622,7 +626,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
       break;
     case 134:
       *value = (float)q->volume;
-      SetVolume(q->volume, text, rawText);
+      SetVolume(q->volume, text, wantedRaw);
       style->colour = VolumeColour();
       break;
     case 135: case 136:
@@ -665,7 +669,7 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
   // The texts are drawn trimmed; the blank that ends "--- " stays.
   std::size_t lead = text->find_first_not_of(' ');
   if (lead != std::string::npos && lead > 0) text->erase(0, lead);
-  if (rawText->empty()) *rawText = *text;
+  if (wantedRaw && rawText->empty()) *rawText = *text;
   if (id == 11) *value = 0;
 }
 

@@ -1,11 +1,13 @@
 // The quote grid unit's painting: geometry, header, cells with their change
 // marks, row numbers, the statistics rows and the export lines.
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
@@ -35,7 +37,7 @@ bool AllRowsWeighted(int id) {
 
 // Draws one cell text: rectangle (x + 4 .. x + w - 4) of the row band,
 // transparent, one line; nothing when the column lies beyond the data width.
-void CellText(CDC* dc, int x, int w, int top, int height, int dataWidth, const std::string& text, COLORREF c,
+void CellText(CDC* dc, int x, int w, int top, int height, int dataWidth, std::string_view text, COLORREF c,
               int halign, int valign = 0) {
   if (w < 1 || x + w >= dataWidth + 3) return;
   RECT r{x + 4, top, x + w - 4, top + height};
@@ -44,7 +46,7 @@ void CellText(CDC* dc, int x, int w, int top, int height, int dataWidth, const s
   f |= valign == 1 ? DT_TOP : valign == 2 ? DT_BOTTOM : DT_VCENTER;
   const COLORREF old = dc->SetTextColor(c);
   const int mode = dc->SetBkMode(TRANSPARENT);
-  dc->DrawText(text, &r, f);
+  dc->DrawText(text.data(), (int)text.size(), &r, f);
   dc->SetTextColor(old);
   dc->SetBkMode(mode);
 }
@@ -84,6 +86,9 @@ std::string Fmt(const char* f, double v) {
   const std::size_t a = s.find_first_not_of(' ');
   return a == std::string::npos ? std::string() : s.substr(a);
 }
+
+void DrawPrintedCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int vertical, int horizontal,
+                         COLORREF colour, std::string_view text);
 
 }  // namespace
 
@@ -177,9 +182,9 @@ void CHqgridUnit::ComputeStats() {
       } else {
         if (!s) continue;
         grid_cell_style style;
-        std::string text, raw;
+        std::string text;
         stock_stat_record* st = g_StockTable->GetStatRecord(s->market, s->position % 10000);
-        FormatCell(id, s, &q, &ds, st, &style, &v, &text, &raw);
+        FormatCell(id, s, &q, &ds, st, &style, &v, &text, nullptr);
         if (text == kMissingValue) continue;
       }
       if (v == REPORT_NO_VALUE) continue;
@@ -374,9 +379,8 @@ void CHqgridUnit::AhCell(int id, const security_record* a, const quote_record& a
   if (id <= 136) {
     // H股本 and H换手% use the A share's figure of the H capital.
     h->finance[57 - 52] = a->finance[57 - 52];
-    std::string raw;
     style->decimals = GetPriceDecimals(h);
-    FormatCell(id, h, &hq, &hds, nullptr, style, value, text, &raw);
+    FormatCell(id, h, &hq, &hds, nullptr, style, value, text, nullptr);
     return;
   }
   const float g = hq.last * g_GridHkdRate > 0.0001f ? hq.last * g_GridHkdRate : hq.prev_close * g_GridHkdRate;
@@ -417,7 +421,7 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     if (def) GetPageCellText(buf, sizeof buf, dataRow, def->position);
     const std::string text = GbkToUtf8(buf);
     if (exporting) ExportCell(text);
-    else DrawGridCellText(this, dc, j, column, 0, def && def->dataType ? 2 : 0, TextColour(), "%s", text.c_str());
+    else DrawPrintedCellText(this, dc, j, column, 0, def && def->dataType ? 2 : 0, TextColour(), text);
     return;
   }
   if (!s) {
@@ -440,12 +444,12 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
   // are made: those are made even when unseen.
   if (unseen && !(m_AhMode && id >= 130 && id <= 138)) return;
   float value = 0;
-  std::string text, raw;
+  std::string text;
   if (m_AhMode && id >= 130 && id <= 138) {
     // The Hong Kong share paired with the row (empty cells without one).
     AhCell(id, s, q, &style, &value, &text);
   } else {
-    FormatCell(id, s, &q, isDs ? &ds : nullptr, st, &style, &value, &text, &raw);
+    FormatCell(id, s, &q, isDs ? &ds : nullptr, st, &style, &value, &text, nullptr);
   }
   const bool index = row.index;
   bool marked = false;
@@ -477,8 +481,26 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     return;
   }
   if (text == kMissingValue) style.colour = ListColour(7);   // no value: the level colour
-  DrawGridCellText(this, dc, j, column, style.valign, style.halign, style.colour, "%s", text.c_str());
+  DrawPrintedCellText(this, dc, j, column, style.valign, style.halign, style.colour, text);
 }
+
+namespace {
+
+// A cell's text as DrawGridCellText prints it: at most 255 bytes, up to its
+// first zero byte, drawn without its leading and trailing blanks.
+void DrawPrintedCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int vertical, int horizontal,
+                         COLORREF colour, std::string_view text) {
+  text = text.substr(0, std::min(text.find('\0'), (std::size_t)255));
+  const std::size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
+  text = a == std::string_view::npos ? std::string_view() : text.substr(a, b - a + 1);
+  int w = 0;
+  const int x = unit->GetColumnX(column, &w);
+  const RECT d = unit->GetDataRect();
+  CellText(dc, x, w, unit->FirstDataRowY() + row * unit->rowHeight, unit->rowHeight, d.right - d.left, text, colour,
+           horizontal, vertical);
+}
+
+}  // namespace
 
 void DrawGridCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int vertical, int horizontal, COLORREF colour,
                       const char* format, ...) {
@@ -488,14 +510,7 @@ void DrawGridCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int verti
   va_start(ap, format);
   std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
-  std::string text(buf);
-  const std::size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
-  text = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
-  int w = 0;
-  const int x = unit->GetColumnX(column, &w);
-  const RECT d = unit->GetDataRect();
-  CellText(dc, x, w, unit->FirstDataRowY() + row * unit->rowHeight, unit->rowHeight, d.right - d.left, text, colour,
-           horizontal, vertical);
+  DrawPrintedCellText(unit, dc, row, column, vertical, horizontal, colour, buf);
 }
 
 void CHqgridUnit::Draw(CDC* target, int full) {
@@ -612,6 +627,12 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   }
   const int shownRows = std::min(rowsToDraw, std::max(0, rowCount - topRow));
   const int bottom = std::min(height, headerHeight + shownRows * rowHeight);
+  // A column's place in this paint, as GetColumnX gives it while the paint lasts.
+  auto place = [&](int c, int* w) {
+    if (m_paintColumns.size() != m_Columns.size()) return GetColumnX(c, w);
+    *w = m_paintColumns[(std::size_t)c].second;
+    return m_paintColumns[(std::size_t)c].first;
+  };
   // The grid lines; a band leaves out the level lines outside [top, end).
   const int statShown = StatRowsShown();
   auto lines = [&](int top, int end) {
@@ -625,16 +646,22 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     level(captionHeight - 1);
     for (int k = 0; k < statShown; ++k) level(captionHeight + (k + 1) * rowHeight - 1);
     for (int j = 0; j < shownRows; ++j) level(headerHeight + (j + 1) * rowHeight - 1);
+    // A column's right line is the next one's left line: the same solid
+    // segment, drawn once.
+    int drawnX = INT_MIN;
+    const bool once = mem.GetROP2() == R2_COPYPEN;
+    auto upright = [&](int lx) {
+      if (once && lx == drawnX) return;
+      drawnX = lx;
+      mem.MoveTo(lx, 0);
+      mem.LineTo(lx, bottom);
+    };
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
       int w = 0;
-      const int x = GetColumnX(c, &w);
+      const int x = place(c, &w);
       if (w <= 0 || x >= width) continue;
-      mem.MoveTo(x - 1, 0);
-      mem.LineTo(x - 1, bottom);
-      if (x + w <= width) {
-        mem.MoveTo(x + w - 1, 0);
-        mem.LineTo(x + w - 1, bottom);
-      }
+      upright(x - 1);
+      if (x + w <= width) upright(x + w - 1);
     }
     mem.SelectObject(oldPen);
   };
@@ -652,7 +679,7 @@ void CHqgridUnit::Draw(CDC* target, int full) {
       const int id = m_Columns[c];
       if (!exportAll) {
         int w = 0;
-        const int x = GetColumnX(c, &w);
+        const int x = place(c, &w);
         if (w <= 0) continue;
         if (!cells && c >= 2 && m_ColumnKind != 8) continue;
         // An unseen cell makes nothing once its row's decimals are taken
@@ -668,8 +695,9 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   auto rowNumber = [&](int j) {
     if (numberColumnWidth <= 3) return;
     char num[16];
-    std::snprintf(num, sizeof num, "%d", topRow + j + 1);
-    CellText(&mem, 0, numberColumnWidth, headerHeight + j * rowHeight, rowHeight, width, num, TextColour(), 2);
+    const std::to_chars_result n = std::to_chars(num, num + sizeof num, topRow + j + 1);
+    CellText(&mem, 0, numberColumnWidth, headerHeight + j * rowHeight, rowHeight, width,
+             std::string_view(num, (std::size_t)(n.ptr - num)), TextColour(), 2);
   };
   // An export sends every row to the file and draws the picture in one go.
   const bool oneGo = exportAll || !ShortPaint();

@@ -109,6 +109,7 @@ public:
   // Fills text, rawText and value of one cell (id 0..141); may change the
   // style's colour and horizontal alignment. Draws nothing. A null security
   // or an id of 142 and more gives "--- ", "" and 0. Texts are UTF-8.
+  // rawText may be null (none is made; the other results are the same).
   static void FormatCell(int id, const security_record* s, const quote_record* q, const ds_quote_record* ds,
                          const stock_stat_record* st, grid_cell_style* style, float* value, std::string* text,
                          std::string* rawText);

@@ -1310,7 +1310,16 @@ struct CDC::Impl {
   // pixel (else false, and nothing is drawn).
   bool BlendGlyphs(const FontData::Glyphs& g, QPointF at, const FontData& fd, const QRect& clip, QRgb color) {
     if (!fd.Gather(g)) return false;
-    auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    // Places are whole numbers almost always: those are taken without a
+    // call to the maths library, the same numbers it gives.
+    auto exact = [](qreal v) { return v > -4.5e15 && v < 4.5e15 && (qreal)(long long)v == v; };
+    auto whole = [&](qreal v) { return exact(v) || std::abs(v - std::round(v)) < 1e-6; };
+    auto nearest = [&](qreal v) { return exact(v) ? (int)(long long)v : (int)std::lround(v); };
+    auto below = [](qreal v) {
+      if (!(v > -4.5e15 && v < 4.5e15)) return (int)std::floor(v);
+      const qreal t = (qreal)(long long)v;
+      return (int)(t > v ? t - 1 : t);
+    };
     for (const FontData::Glyphs::Placed& q : g.placed)
       if (!whole(at.x() + q.pos.x())) return false;
     if (!whole(at.x())) return false;
@@ -1320,24 +1329,30 @@ struct CDC::Impl {
     for (const FontData::Glyphs::Placed& q : g.placed) {
       const FontData::GlyphMask* m = q.mask.get();
       if (!m || m->w == 0) continue;
-      const int gx = (int)std::lround(at.x() + q.pos.x()) + m->dx;
-      const int gy = (int)std::floor(at.y() + q.pos.y() + 0.5) + m->dy;
+      const int gx = nearest(at.x() + q.pos.x()) + m->dx;
+      const int gy = below(at.y() + q.pos.y() + 0.5) + m->dy;
       const int x0 = std::max(gx, cl), x1 = std::min(gx + m->w - 1, cr);
       const int y0 = std::max(gy, ct), y1 = std::min(gy + m->h - 1, cb);
+      const std::uint8_t* const coverage = m->a.data();
+      const std::uint16_t* const froms = m->from.data();
+      const std::uint16_t* const tos = m->to.data();
+      const std::size_t mw = (std::size_t)m->w;
       for (int yy = y0; yy <= y1; ++yy) {
         std::uint32_t* row = Row(yy);
         const std::size_t my = (std::size_t)(yy - gy);
-        const std::uint8_t* cov = m->a.data() + my * (std::size_t)m->w - gx;
-        const int from = std::max(x0, gx + m->from[my]), to = std::min(x1 + 1, gx + m->to[my]);
+        const int from = std::max(x0, gx + froms[my]), to = std::min(x1 + 1, gx + tos[my]);
         if (from >= to) continue;
         // The ground the text mostly lies on is blended from a table. No
         // coverage gives the pixel back and full coverage the colour, so
         // every pixel of the run takes the same steps.
         if (!tab) tab = &BlendTableOf(c, row[from]);
         const std::uint32_t ground = tab->ground;
+        const std::uint32_t* const over = tab->over;
+        const std::uint32_t* const colour = tab->colour;
+        const std::uint8_t* cov = coverage + my * mw - gx;
         for (int xx = from; xx < to; ++xx) {
           const std::uint32_t a = cov[xx], d = row[xx];
-          row[xx] = d == ground ? tab->over[a] : tab->colour[a] + ByteMul(d, (~tab->colour[a]) >> 24);
+          row[xx] = d == ground ? over[a] : colour[a] + ByteMul(d, (~colour[a]) >> 24);
         }
       }
     }

@@ -121,3 +121,28 @@ TEST(FormatFloatFixed, SameTextAsPrintf) {
   EXPECT_EQ(FormatFloatFixed(small, sizeof small, 1234.5678f, 2, 0), 5);
   EXPECT_STREQ(small, "1234.");
 }
+
+TEST(Format, VolumesAreWhatPrintfWrites) {
+  // The volume texts against the printf formats they stand for, over the
+  // edges of each range, both signs and the int32 extremes.
+  auto printed = [](std::int32_t v) {
+    char b[64];
+    const long long a = v < 0 ? -(long long)v : (long long)v;
+    if (a < 100000) std::snprintf(b, sizeof b, "%6d", v);
+    else if (a < 1000000) std::snprintf(b, sizeof b, "%7.1f万", v * 0.0001);
+    else if (a < 100000000) std::snprintf(b, sizeof b, "%6d万", v / 10000);
+    else std::snprintf(b, sizeof b, "%7.2f亿", v * 0.00000001);
+    return std::string(b);
+  };
+  std::vector<std::int32_t> values = {0, 1, -1, 9, 10, 99, 100, 99999, -99999, 100000, 999999, 1000000,
+                                      -1000000, 99999999, 100000000, -100000000, std::numeric_limits<std::int32_t>::max(),
+                                      std::numeric_limits<std::int32_t>::min()};
+  std::uint32_t seed = 777;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::int32_t v = (std::int32_t)(seed >> (seed & 31));
+    values.push_back(v);
+    values.push_back(v == std::numeric_limits<std::int32_t>::min() ? v : -v);
+  }
+  for (std::int32_t v : values) ASSERT_EQ(FormatVolumeText(v), printed(v)) << v;
+}

@@ -222,3 +222,50 @@ TEST_F(GridColumns, CodeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridColumns, WithoutARawTextTheCellIsTheSame) {
+  // A repaint asks for no raw text: every other result of every column is
+  // the one it gets with it, over stocks, an index, a suspended stock, a new
+  // listing and statistics.
+  security_record stock = Stock("000001"), sh = Stock("600000", 1), idx = Stock("399001"), fresh = Stock("301999");
+  const quote_record up = Quote(10.00f, 10.50f), down = Quote(10.00f, 9.50f), susp = Quote(8.00f, 0),
+                     big = Quote(9000, 9100), listing = Quote(0, 25.3f);
+  quote_record heavy = up;
+  heavy.volume = 987654321;
+  heavy.last_volume = 120000;
+  heavy.amount = 3.5e12f;
+  stock_stat_record st{};
+  for (int k = 0; k < 8; ++k) st.values[k] = 1.25f * (float)(k + 1) - 3;
+  const struct {
+    const security_record* s;
+    const quote_record* q;
+    const stock_stat_record* st;
+  } rows[] = {{&stock, &up, nullptr}, {&stock, &down, &st}, {&sh, &susp, nullptr},
+              {&idx, &big, nullptr},  {&fresh, &listing, &st}, {&sh, &heavy, &st}};
+  int compared = 0;
+  for (const auto& r : rows) {
+    for (int decimals : {2, 3}) {
+      for (int id = -1; id <= kGridBuiltinColumns; ++id) {
+        grid_cell_style a, b;
+        a.colour = b.colour = 0x123456;
+        a.decimals = b.decimals = decimals;
+        float va = -1, vb = -2;
+        std::string ta = "x", tb = "y", raw = "z";
+        CHqgridModel::FormatCell(id, r.s, r.q, nullptr, r.st, &a, &va, &ta, &raw);
+        CHqgridModel::FormatCell(id, r.s, r.q, nullptr, r.st, &b, &vb, &tb, nullptr);
+        EXPECT_EQ(ta, tb) << "id " << id;
+        EXPECT_EQ(va, vb) << "id " << id;
+        EXPECT_EQ(a.colour, b.colour) << "id " << id;
+        EXPECT_EQ(a.halign, b.halign) << "id " << id;
+        EXPECT_EQ(a.valign, b.valign) << "id " << id;
+        EXPECT_EQ(a.decimals, b.decimals) << "id " << id;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+}  // namespace

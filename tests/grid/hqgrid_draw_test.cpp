@@ -4,6 +4,7 @@
 // state), and the target's state is as it was afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -196,6 +197,38 @@ TEST_F(HqGridDraw, BandByBandWithoutUnseenCellsEqualsTheWholePictureInOneGo) {
         if (banded->at(x, y) != oneGo->at(x, y) && diff++ == 0) first = POINT{x, y};
     EXPECT_EQ(diff, 0) << "kind " << kind << ", first at " << first.x << "," << first.y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HqGridDraw, EveryColumnKeepsBothEdgeLinesDownToTheLastRow) {
+  // Neighbouring columns share an edge line (drawn once): each column's left
+  // and right lines are there in the line colour through every row's band.
+  grid.SetRect(RECT{0, 0, 900, 300}, 0);
+  const RECT d = grid.GetDataRect();
+  const int width = d.right - d.left;
+  kvtest::MemDC m(width, d.bottom - d.top, RGB(5, 5, 5));
+  DrawKeepingFlash(&m.dc);
+  const int shown = std::min(grid.rowsToDraw, grid.rowCount - grid.topRow);
+  ASSERT_GT(shown, 3);
+  int edges = 0;
+  for (int c = 0; c < (int)grid.m_Columns.size(); ++c) {
+    int w = 0;
+    const int x = grid.GetColumnX(c, &w);
+    if (w <= 0 || x >= width) continue;
+    for (int j = 0; j < shown; ++j) {
+      const int y = grid.headerHeight + j * grid.rowHeight + grid.rowHeight / 2;
+      if (y >= m.h()) break;
+      EXPECT_EQ(m.at(x - 1, y), g_ColorsExt[1]) << "column " << c << " left, row " << j;
+      if (x + w <= width) {
+        EXPECT_EQ(m.at(x + w - 1, y), g_ColorsExt[1]) << "column " << c << " right, row " << j;
+      }
+    }
+    ++edges;
+  }
+  EXPECT_GT(edges, 5);
 }
 
 }  // namespace

@@ -1104,3 +1104,40 @@ TEST(DcShortPaths, SlantedSolidLinesAsTheGeneralPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DcTextBlend, TextsRunningOffTheTopLeftDrawWhatThePainterDraws) {
+  // Glyph places left of and above the bitmap (negative pixels, and font
+  // ascents that are not whole pixels): the blended texts against the painter.
+  CFont arial, tahoma, song;
+  arial.CreateSimple("Arial", -12);
+  tahoma.CreateSimple("Tahoma", -9);
+  song.CreateSimple("宋体", 15, FW_BOLD);
+  auto paint = [&](kvtest::MemDC& m) {
+    int k = 0;
+    for (CFont* f : {&arial, &tahoma, &song}) {
+      m.dc.SelectObject(f);
+      for (const POINT at : {POINT{-7, -5}, POINT{-3, 4}, POINT{2, -9}, POINT{-20, -2}, POINT{5, 7}}) {
+        m.dc.SetTextColor(k % 2 ? RGB(255, 255, 0) : RGB(90, 200, 250));
+        m.dc.TextOut(at.x + 30 * k, at.y, "12.34万 -5.6%");
+        RECT cell{at.x, at.y + 12 * k, at.x + 50, at.y + 12 * k + 9};
+        m.dc.DrawText("浦发 8.88", -1, &cell, DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        ++k;
+      }
+    }
+  };
+  kvtest::MemDC direct(200, 120, RGB(0, 0, 0)), painter(200, 120, RGB(0, 0, 0));
+  paint(direct);
+  CDC::SetDirectGlyphBlending(false);
+  paint(painter);
+  CDC::SetDirectGlyphBlending(true);
+  POINT first{};
+  int ink = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) ink += direct.at(x, y) != RGB(0, 0, 0);
+  EXPECT_GT(ink, 200);
+  EXPECT_EQ(0, Differences(direct, painter, &first)) << "first at " << first.x << "," << first.y;
+}
+
+}  // namespace
