@@ -638,7 +638,7 @@ int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t pe
 }
 
 int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, int count, double scale,
-                          int keepCounts, std::uint32_t fields) {
+                          int keepCounts, std::uint32_t fields, float* closes) {
   if (count < 1 || !buffer) return 0;
   const security_kind k = KindOf(code, market);
   DayBarConverter put(market, k.cls, k.idx, 4);
@@ -655,6 +655,7 @@ int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, i
       const float c = (float)(close * scale);
       if (time) put.PutTime(date, out);
       std::memcpy(out + offsetof(calc_bar_record, close), &c, 4);
+      if (closes) closes[i] = c;
     }
     return 1;
   }
@@ -672,6 +673,7 @@ int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, i
     m.up_count = keepCounts ? r.up_count : (std::int16_t)0;
     m.down_count = keepCounts ? r.down_count : (std::int16_t)0;
     put.Put(m, b + (std::size_t)i * sizeof(calc_bar_record));
+    if (closes) closes[i] = m.close;
   }
   return 1;
 }

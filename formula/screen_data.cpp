@@ -262,8 +262,15 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
     if (today && !ConvertToCalcRecords(s.sec.code, s.sec.market, 4, &last[n > 0 ? 1 : 0],
                                        out + (std::size_t)n * sizeof(calc_bar_record), 1))
       return 0;
-    if (n > 0 && !ConvertDayFileInPlace(s.sec.code, s.sec.market, buffer, n, scale, IsIndexSecurity(&s.sec), t_fields))
+    // The closes go straight into the engine's column as well when it offers
+    // the room (the file's prices are whole numbers: every close is finite).
+    int room = 0;
+    float* closes = ZeltarInputCloseRoom(&room);
+    if (room < n) closes = nullptr;
+    if (n > 0 &&
+        !ConvertDayFileInPlace(s.sec.code, s.sec.market, buffer, n, scale, IsIndexSecurity(&s.sec), t_fields, closes))
       return 0;
+    if (closes) ZeltarInputClosesGiven(n);
     n += today ? 1 : 0;
     return n;
   }
