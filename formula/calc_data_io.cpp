@@ -666,12 +666,16 @@ int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, i
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
         const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), by));
         const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0x0E)), by));
+        const __m128 f4 = _mm_movelh_ps(lo, hi);
+        if (closes) {
+          _mm_storeu_ps(closes + (i - 3), f4);
+          continue;
+        }
         float f[4];
-        _mm_storeu_ps(f, _mm_movelh_ps(lo, hi));
+        _mm_storeu_ps(f, f4);
         for (int j = 0; j < 4; ++j)
           std::memcpy(b + (std::size_t)(i - 3 + j) * sizeof(calc_bar_record) + offsetof(calc_bar_record, close), &f[j],
                       4);
-        if (closes) std::memcpy(closes + (i - 3), f, sizeof f);
       }
     }
 #endif
@@ -683,8 +687,8 @@ int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, i
       unsigned char* out = b + (std::size_t)i * sizeof(calc_bar_record);
       const float c = (float)(close * scale);
       if (time) put.PutTime(date, out);
-      std::memcpy(out + offsetof(calc_bar_record, close), &c, 4);
       if (closes) closes[i] = c;
+      else std::memcpy(out + offsetof(calc_bar_record, close), &c, 4);
     }
     return 1;
   }

@@ -263,8 +263,9 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
     if (today && !ConvertToCalcRecords(s.sec.code, s.sec.market, 4, &last[n > 0 ? 1 : 0],
                                        out + (std::size_t)n * sizeof(calc_bar_record), 1))
       return 0;
-    // The closes go straight into the engine's column as well when it offers
-    // the room (the file's prices are whole numbers: every close is finite).
+    // The closes go straight into the engine's column when it offers the
+    // room (the file's prices are whole numbers: every close is finite); a
+    // read for the closes alone then leaves them unset in the records.
     int room = 0;
     float* closes = ZeltarInputCloseRoom(&room);
     if (room < n) closes = nullptr;

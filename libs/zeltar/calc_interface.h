@@ -201,9 +201,10 @@ using CalcDataIOFunc = std::int32_t (*)(char* code, std::int16_t market, std::in
 // While a data callback writes the bars of an InputDataInfo read on its
 // thread, the engine's room for the closes of those bars (null at any other
 // time; *room: the floats there). The callback may write there the closes of
-// the first k bars it answers, each equal to its record's close and finite,
-// and tell k with ZeltarInputClosesGiven: the engine then takes only the
-// closes of the other bars from the records (a pass over the bars saved).
+// the first k bars it answers, each finite, and tell k with
+// ZeltarInputClosesGiven: the engine then takes only the closes of the other
+// bars from the records (a pass over the bars saved); the records of the k
+// bars may leave their close unset (the formulas read the column).
 float* ZeltarInputCloseRoom(int* room);
 void ZeltarInputClosesGiven(int k);
 

@@ -264,8 +264,8 @@ namespace {
 
 // A day file's records converted in place for the closes alone (four at a
 // time where the processor allows it) hold the closes the whole conversion
-// gives, and hand the same closes out; for every count, both price scales
-// and closes whose product rounds either way to a float.
+// gives, or hand them out instead when asked to; for every count, both price
+// scales and closes whose product rounds either way to a float.
 TEST(CalcDataIO, DayFileClosesAloneAsTheWholeConversionGivesThem) {
   const std::int32_t odd[] = {0, 1, -1, 12345, 16777217, 16777219, 2147483647, -2147483647 - 1, 99999999, 33554433};
   for (double scale : {0.01, 0.001}) {
@@ -287,21 +287,28 @@ TEST(CalcDataIO, DayFileClosesAloneAsTheWholeConversionGivesThem) {
         EXPECT_EQ(ConvertDayFileInPlace("600000", 1, room.data(), count, scale, 0, fields, closes), 1);
         return room;
       };
+      auto closeOf = [](const calc_bar_record& r) {
+        return reinterpret_cast<const char*>(&r) + offsetof(calc_bar_record, close);
+      };
       const auto whole = convert(ZELTAR_FIELD_ALL, nullptr);
+      std::vector<float> handed((std::size_t)count, -7.f);
+      convert(ZELTAR_FIELD_ALL, handed.data());
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(std::memcmp(&handed[(std::size_t)i], closeOf(whole[(std::size_t)i]), 4), 0) << count << " bar " << i;
       for (std::uint32_t fields : {ZELTAR_FIELD_CLOSE, ZELTAR_FIELD_CLOSE | ZELTAR_FIELD_TIME}) {
+        const auto part = convert(fields, nullptr);
         std::vector<float> closes((std::size_t)count, -7.f);
-        const auto part = convert(fields, closes.data());
+        const auto other = convert(fields, closes.data());
         for (int i = 0; i < count; ++i) {
-          const char* x = reinterpret_cast<const char*>(&part[(std::size_t)i]) + offsetof(calc_bar_record, close);
-          const char* y = reinterpret_cast<const char*>(&whole[(std::size_t)i]) + offsetof(calc_bar_record, close);
-          ASSERT_EQ(std::memcmp(x, y, 4), 0) << scale << " " << count << " bar " << i << " fields " << fields;
-          ASSERT_EQ(std::memcmp(&closes[(std::size_t)i], y, 4), 0) << scale << " " << count << " bar " << i;
+          const calc_bar_record& w = whole[(std::size_t)i];
+          ASSERT_EQ(std::memcmp(closeOf(part[(std::size_t)i]), closeOf(w), 4), 0)
+              << scale << " " << count << " bar " << i << " fields " << fields;
+          ASSERT_EQ(std::memcmp(&closes[(std::size_t)i], closeOf(w), 4), 0) << scale << " " << count << " bar " << i;
+          if (fields & ZELTAR_FIELD_TIME) {
+            ASSERT_EQ(std::memcmp(&part[(std::size_t)i], &w, 7), 0) << count << " bar " << i;
+            ASSERT_EQ(std::memcmp(&other[(std::size_t)i], &w, 7), 0) << count << " bar " << i;
+          }
         }
-        const auto none = convert(fields, nullptr);   // no closes asked for: the same records
-        for (int i = 0; i < count; ++i)
-          ASSERT_EQ(std::memcmp(reinterpret_cast<const char*>(&none[(std::size_t)i]) + offsetof(calc_bar_record, close),
-                                reinterpret_cast<const char*>(&part[(std::size_t)i]) + offsetof(calc_bar_record, close), 4),
-                    0);
       }
     }
   }

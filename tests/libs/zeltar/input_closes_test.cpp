@@ -46,7 +46,10 @@ std::int32_t HandingIO(char*, std::int16_t, std::int16_t type, void* buffer, std
   float* closes = ZeltarInputCloseRoom(&room);
   t_sawCloseRoom = closes != nullptr && room >= n;
   if (closes && t_handedCloses >= 0) {
-    for (int i = 0; i < std::min(t_handedCloses, room); ++i) closes[i] = out[i].close;
+    for (int i = 0; i < std::min(t_handedCloses, room); ++i) {
+      closes[i] = out[i].close;
+      out[i].close = -12345.f;   // a handed bar's record may leave its close unset
+    }
     ZeltarInputClosesGiven(t_handedCloses);
   }
   return n;
