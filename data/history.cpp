@@ -299,8 +299,20 @@ std::string PeriodCachePath(const security_record* s, int market, int kind) {
 
 void DayFileToMemory(const security_record* s, bar_record* bars, int n) {
   if (!s || !bars || n <= 0) return;
-  const double scale = 1.0 / DayFileFactor(s);
-  const bool index = IsIndexRec(s);
+  DayFileToMemory(bars, n, 1.0 / DayFileFactor(s), IsIndexRec(s));
+  if (IsClosedFund(s)) {
+    for (int i = 0; i < n && bars[i].date <= kClosedFundLastScaled; ++i) {
+      bars[i].open *= 10;
+      bars[i].high *= 10;
+      bars[i].low *= 10;
+      bars[i].close *= 10;
+      bars[i].up_count = bars[i].down_count = 0;
+    }
+  }
+}
+
+void DayFileToMemory(bar_record* bars, int n, double scale, bool index) {
+  if (!bars || n <= 0) return;
   for (int i = 0; i < n; ++i) {
     day_file_record r;
     std::memcpy(&r, &bars[i], sizeof r);
@@ -310,15 +322,6 @@ void DayFileToMemory(const security_record* s, bar_record* bars, int n) {
     b.low = (float)(r.low * scale);
     b.close = (float)(r.close * scale);
     if (!index) b.up_count = b.down_count = 0;
-  }
-  if (IsClosedFund(s)) {
-    for (int i = 0; i < n && bars[i].date <= kClosedFundLastScaled; ++i) {
-      bars[i].open *= 10;
-      bars[i].high *= 10;
-      bars[i].low *= 10;
-      bars[i].close *= 10;
-      bars[i].up_count = bars[i].down_count = 0;
-    }
   }
 }
 

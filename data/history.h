@@ -54,5 +54,9 @@ int WeekKeyOf(int date);
 // repurchases always 0.01), index counts cleared for other securities,
 // closed-end funds' bars up to 20030302 x 10 with +28 cleared.
 void DayFileToMemory(const security_record* s, bar_record* bars, int n);
+// The same with the security's terms worked out by the caller: each price x
+// scale (1 / the file's factor), the counts cleared unless index; for any
+// security but a closed-end fund, whose early bars are scaled once more.
+void DayFileToMemory(bar_record* bars, int n, double scale, bool index);
 // The inverse for writing: (int)(price x factor + 0.5) per price.
 void MemoryToDayFile(const security_record* s, bar_record* bars, int n);

@@ -1,6 +1,10 @@
 // The formula engine's data callback and the engine's record layouts.
 #include "formula/calc_data_io.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -638,7 +642,7 @@ int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t pe
 }
 
 int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, int count, double scale,
-                          int keepCounts, std::uint32_t fields) {
+                          int keepCounts, std::uint32_t fields, float* closes) {
   if (count < 1 || !buffer) return 0;
   const security_kind k = KindOf(code, market);
   DayBarConverter put(market, k.cls, k.idx, 4);
@@ -646,7 +650,36 @@ int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, i
   if ((fields & ~(ZELTAR_FIELD_CLOSE | ZELTAR_FIELD_TIME)) == 0) {
     // The close (and the time) only; the same values as the whole record's.
     const bool time = (fields & ZELTAR_FIELD_TIME) != 0;
-    for (int i = count - 1; i >= 0; --i) {
+    int i = count - 1;
+#if defined(__SSE2__)
+    // Four bars at a time, the newest first: the four closes are loaded
+    // before any of their records is stored (the stores of records i-3..i
+    // lie past every record below i-3 still to be read). The same double
+    // product and rounding to float as one at a time.
+    if (!time) {
+      const __m128d by = _mm_set1_pd(scale);
+      for (; i >= 3; i -= 4) {
+        std::int32_t c[4];
+        for (int j = 0; j < 4; ++j)
+          std::memcpy(&c[j], b + (std::size_t)(i - 3 + j) * sizeof(day_file_record) + offsetof(day_file_record, close),
+                      4);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), by));
+        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0x0E)), by));
+        const __m128 f4 = _mm_movelh_ps(lo, hi);
+        if (closes) {
+          _mm_storeu_ps(closes + (i - 3), f4);
+          continue;
+        }
+        float f[4];
+        _mm_storeu_ps(f, f4);
+        for (int j = 0; j < 4; ++j)
+          std::memcpy(b + (std::size_t)(i - 3 + j) * sizeof(calc_bar_record) + offsetof(calc_bar_record, close), &f[j],
+                      4);
+      }
+    }
+#endif
+    for (; i >= 0; --i) {
       const unsigned char* in = b + (std::size_t)i * sizeof(day_file_record);
       std::int32_t date, close;
       std::memcpy(&date, in + offsetof(day_file_record, date), 4);
@@ -654,7 +687,8 @@ int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, i
       unsigned char* out = b + (std::size_t)i * sizeof(calc_bar_record);
       const float c = (float)(close * scale);
       if (time) put.PutTime(date, out);
-      std::memcpy(out + offsetof(calc_bar_record, close), &c, 4);
+      if (closes) closes[i] = c;
+      else std::memcpy(out + offsetof(calc_bar_record, close), &c, 4);
     }
     return 1;
   }
@@ -672,6 +706,7 @@ int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, i
     m.up_count = keepCounts ? r.up_count : (std::int16_t)0;
     m.down_count = keepCounts ? r.down_count : (std::int16_t)0;
     put.Put(m, b + (std::size_t)i * sizeof(calc_bar_record));
+    if (closes) closes[i] = m.close;
   }
   return 1;
 }

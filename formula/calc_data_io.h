@@ -220,9 +220,11 @@ int ConvertDayBarsInPlace(const char* code, std::int16_t market, std::int16_t pe
 // float; the two counts kept only with keepCounts; then as
 // ConvertToCalcRecords converts a day bar. 0 for count < 1 or no buffer.
 // fields (ZELTAR_FIELD_* bits) names the fields to fill: with no more than
-// the close and the time, the others are left unset.
+// the close and the time, the others are left unset. closes (null: none)
+// gets the count closes; with no more than the close and the time they go
+// there instead of into the records (whose close is then left unset too).
 int ConvertDayFileInPlace(const char* code, std::int16_t market, void* buffer, int count, double scale,
-                          int keepCounts, std::uint32_t fields = ZELTAR_FIELD_ALL);
+                          int keepCounts, std::uint32_t fields = ZELTAR_FIELD_ALL, float* closes = nullptr);
 // One bar into the engine's layout (the rules of ConvertToCalcRecords).
 void ConvertBar(const bar_record& b, int period, int securityClass, int isIndex, int market, calc_bar_record* out);
 // Merges runs of rising and falling closes in place; the new count.

@@ -249,10 +249,11 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
     auto* bars = static_cast<bar_record*>(buffer);
     n = ReadRecords(c.fd, bars, c.records);
     c.Close();
+    const int index = IsIndexSecurity(&s.sec);
     bar_record last[2] = {};
     if (n > 0) {
       std::memcpy(&last[0], &bars[n - 1], sizeof last[0]);
-      DayFileToMemory(&s.sec, last, 1);
+      DayFileToMemory(last, 1, scale, index != 0);   // the scale DayFileToMemory takes (no closed-end fund here)
     }
     const int withToday =
         g_StockTable->AddQuoteBar(&s.sec, last, n > 0 ? 1 : 0, 2, 4, s.quote, m_today, m_listNotCurrent);
@@ -262,8 +263,16 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
     if (today && !ConvertToCalcRecords(s.sec.code, s.sec.market, 4, &last[n > 0 ? 1 : 0],
                                        out + (std::size_t)n * sizeof(calc_bar_record), 1))
       return 0;
-    if (n > 0 && !ConvertDayFileInPlace(s.sec.code, s.sec.market, buffer, n, scale, IsIndexSecurity(&s.sec), t_fields))
+    // The closes go straight into the engine's column when it offers the
+    // room (the file's prices are whole numbers: every close is finite); a
+    // read for the closes alone then leaves them unset in the records.
+    int room = 0;
+    float* closes = ZeltarInputCloseRoom(&room);
+    if (room < n) closes = nullptr;
+    if (n > 0 &&
+        !ConvertDayFileInPlace(s.sec.code, s.sec.market, buffer, n, scale, index, t_fields, closes))
       return 0;
+    if (closes) ZeltarInputClosesGiven(n);
     n += today ? 1 : 0;
     return n;
   }

@@ -91,8 +91,9 @@ private:
 void SetThreadScreenSnapshot(const CScreenSnapshot* snapshot);
 // The bar fields (ZELTAR_FIELD_* bits) that this thread's next day-file
 // reads fill in the engine's store: a screen whose formulas read only the
-// closes (and the dates) has the rest of each bar left unset. All of them
-// unless set; a thread's snapshot change sets all of them again.
+// closes (and the dates) has the rest of each bar left unset, and the closes
+// too where the engine takes them in its own column (ZeltarInputCloseRoom).
+// All of them unless set; a thread's snapshot change sets all of them again.
 void SetThreadScreenFields(std::uint32_t fields);
 const CScreenSnapshot* ThreadScreenSnapshot();
 

@@ -473,6 +473,25 @@ tag_NTime UnsetTime() {
 }
 }  // namespace
 
+namespace {
+// The close room a data callback on this thread may fill (ZeltarInputCloseRoom).
+struct close_offer {
+  float* closes = nullptr;
+  int room = 0;
+  int given = 0;
+};
+thread_local close_offer t_closeOffer;
+}  // namespace
+
+float* ZeltarInputCloseRoom(int* room) {
+  if (room) *room = t_closeOffer.closes ? t_closeOffer.room : 0;
+  return t_closeOffer.closes;
+}
+
+void ZeltarInputClosesGiven(int k) {
+  if (t_closeOffer.closes) t_closeOffer.given = std::clamp(k, 0, t_closeOffer.room);
+}
+
 long CalcInterface::InputDataInfo(const char* code, short market, short period, short count, unsigned char adjust,
                                   std::uintptr_t extra) {
   return InputDataInfoImpl(code, market, period, count, UnsetTime(), UnsetTime(), adjust, extra);
@@ -506,12 +525,23 @@ long CalcInterface::InputDataInfoImpl(const char* code, short market, short peri
   // The bars are read straight into the engine's own store (grown, never
   // shrunk here: only the bars the callback answers are used).
   calc_bar_record* store = d.bars.Room((std::size_t)want, nullptr);
+  // The callback may hand the closes along (a callback of another engine
+  // on this thread in between keeps this offer).
+  const close_offer outer = t_closeOffer;
+  t_closeOffer = close_offer{d.ctx.CloseRoomAhead(want), want, 0};
   std::int32_t got = d.io(codeBuf, market, period, store, (std::int16_t)want, from, to, adjust, extra);
+  int given = t_closeOffer.given;
+  t_closeOffer = outer;
   if (got <= 0) return 0;
   if (got > want) got = want;   // never trust more than was asked for
   m_dataCount = got;
   m_pData = store;
   d.ctx.SetInput(m_pData, got, period, d.code, market);
+  given = std::min(given, (int)got);
+  if (given > 0) {
+    float* close = d.ctx.ColumnRoom(DW_CLOSE);   // the room handed out: its first values kept
+    TakeCloses(store + given, got - given, close + given);
+  }
   return got;
 }
 

@@ -198,6 +198,16 @@ using CalcDataIOFunc = std::int32_t (*)(char* code, std::int16_t market, std::in
                                         std::int16_t count, tag_NTime from, tag_NTime to, std::uint8_t adjust,
                                         std::uintptr_t extra);
 
+// While a data callback writes the bars of an InputDataInfo read on its
+// thread, the engine's room for the closes of those bars (null at any other
+// time; *room: the floats there). The callback may write there the closes of
+// the first k bars it answers, each finite, and tell k with
+// ZeltarInputClosesGiven: the engine then takes only the closes of the other
+// bars from the records (a pass over the bars saved); the records of the k
+// bars may leave their close unset (the formulas read the column).
+float* ZeltarInputCloseRoom(int* room);
+void ZeltarInputClosesGiven(int k);
+
 // The parameter slot (0..11) that a period code selects: the position of the
 // period in the list 1分钟, 5分钟, 15分钟, 30分钟, 60分钟, 日线, 周线, 月线,
 // 多分钟, 多日线, 季线, 年线. Codes 7 -> 0, 0..3 -> 1..4, 4 -> 5, 5 -> 6,

@@ -230,8 +230,14 @@ const double* PrefixFor(const float* x, int n, EvalContext* ctx) {
   }
   static thread_local std::vector<double> own;
   double* p = ctx ? ctx->PrefixRoom(n) : (own.resize((std::size_t)n + 1), own.data());
-  const bool missing = HasMissing(x, n);
-  if (!missing) PrefixSums(x, n, p);
+  // A missing value at either end (the warm-up of an average) is seen at
+  // once; one inside carries into the total, and only then is the series
+  // scanned (a +inf and a -inf give a missing total without one).
+  bool missing = std::isnan(x[0]) || std::isnan(x[n - 1]);
+  if (!missing) {
+    PrefixSums(x, n, p);
+    missing = std::isnan(p[n]) && HasMissing(x, n);
+  }
   if (ctx) ctx->KeepPrefix(x, n, missing);
   return missing ? nullptr : p;
 }

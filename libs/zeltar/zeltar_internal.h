@@ -4,6 +4,7 @@
 #include "libs/zeltar/calc_interface.h"
 #include "platform/core/gbk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +115,13 @@ public:
   // The room of a price or volume column that the caller fills for the
   // current input (TakeCloses for the close); Column then hands it out.
   float* ColumnRoom(int word);
+  // Room for the closes of n bars ahead of the input that brings them (the
+  // column is not yet known: ColumnRoom marks it so after SetInput).
+  float* CloseRoomAhead(int n) {
+    std::vector<float>& c = m_cols[DW_CLOSE];
+    if (c.size() < (std::size_t)std::max(n, 1)) c.resize((std::size_t)std::max(n, 1));
+    return c.data();
+  }
   float QuoteValue(int item);              // DYNAINFO(item); NaN when unknown
   float FinanceValue(int item);            // FINANCE(item); NaN when unknown
   float* Scratch(std::size_t floats);      // arena for one evaluation

@@ -259,3 +259,59 @@ TEST(CalcDataIO, DayBarsConvertAsOneBarAtATime) {
     }
   }
 }
+
+namespace {
+
+// A day file's records converted in place for the closes alone (four at a
+// time where the processor allows it) hold the closes the whole conversion
+// gives, or hand them out instead when asked to; for every count, both price
+// scales and closes whose product rounds either way to a float.
+TEST(CalcDataIO, DayFileClosesAloneAsTheWholeConversionGivesThem) {
+  const std::int32_t odd[] = {0, 1, -1, 12345, 16777217, 16777219, 2147483647, -2147483647 - 1, 99999999, 33554433};
+  for (double scale : {0.01, 0.001}) {
+    for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 1000}) {
+      std::vector<day_file_record> recs((std::size_t)count);
+      unsigned s = 17u + (unsigned)count;
+      for (int i = 0; i < count; ++i) {
+        s = s * 1103515245u + 12345u;
+        day_file_record& r = recs[(std::size_t)i];
+        std::memset(&r, 0, sizeof r);
+        r.date = 20240101 + i;
+        r.open = r.high = r.low = 1000 + i;
+        r.close = i % 3 == 0 ? odd[(std::size_t)i / 3 % (sizeof odd / sizeof odd[0])] : (std::int32_t)(s >> 1) - (1 << 30);
+        r.volume = 100 + i;
+      }
+      auto convert = [&](std::uint32_t fields, float* closes) {
+        std::vector<calc_bar_record> room((std::size_t)count);
+        std::memcpy(room.data(), recs.data(), recs.size() * sizeof(day_file_record));
+        EXPECT_EQ(ConvertDayFileInPlace("600000", 1, room.data(), count, scale, 0, fields, closes), 1);
+        return room;
+      };
+      auto closeOf = [](const calc_bar_record& r) {
+        return reinterpret_cast<const char*>(&r) + offsetof(calc_bar_record, close);
+      };
+      const auto whole = convert(ZELTAR_FIELD_ALL, nullptr);
+      std::vector<float> handed((std::size_t)count, -7.f);
+      convert(ZELTAR_FIELD_ALL, handed.data());
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(std::memcmp(&handed[(std::size_t)i], closeOf(whole[(std::size_t)i]), 4), 0) << count << " bar " << i;
+      for (std::uint32_t fields : {ZELTAR_FIELD_CLOSE, ZELTAR_FIELD_CLOSE | ZELTAR_FIELD_TIME}) {
+        const auto part = convert(fields, nullptr);
+        std::vector<float> closes((std::size_t)count, -7.f);
+        const auto other = convert(fields, closes.data());
+        for (int i = 0; i < count; ++i) {
+          const calc_bar_record& w = whole[(std::size_t)i];
+          ASSERT_EQ(std::memcmp(closeOf(part[(std::size_t)i]), closeOf(w), 4), 0)
+              << scale << " " << count << " bar " << i << " fields " << fields;
+          ASSERT_EQ(std::memcmp(&closes[(std::size_t)i], closeOf(w), 4), 0) << scale << " " << count << " bar " << i;
+          if (fields & ZELTAR_FIELD_TIME) {
+            ASSERT_EQ(std::memcmp(&part[(std::size_t)i], &w, 7), 0) << count << " bar " << i;
+            ASSERT_EQ(std::memcmp(&other[(std::size_t)i], &w, 7), 0) << count << " bar " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -48,6 +48,19 @@ std::vector<calc_bar_record> ViaSnapshot(const CScreenSnapshot& snap, const secu
   return v;
 }
 
+// The bits of the four lines of MA over the engine's input of n bars.
+std::vector<std::uint32_t> MaLines(CalcInterface& e, long n) {
+  float* out[50] = {};
+  for (int k = 0; k < 4; ++k) out[k] = e.Allocfloat((short)n);
+  EXPECT_EQ(e.Calc(0, e.GetIndexNo(0, "MA"), out), 0);
+  std::vector<std::uint32_t> bits((std::size_t)(4 * n));
+  for (int k = 0; k < 4; ++k) {
+    std::memcpy(bits.data() + (std::size_t)(k * n), out[k], (std::size_t)n * 4);
+    e.Freefloat(out[k]);
+  }
+  return bits;
+}
+
 bool Same(const std::vector<calc_bar_record>& a, const std::vector<calc_bar_record>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(calc_bar_record)) == 0;
 }
@@ -233,6 +246,8 @@ TEST(ScreenSnapshot, DayFilesOfEveryKindAsTheProviderServesThem) {
   std::vector<std::int16_t> scope;
   for (const Kind& k : kinds) scope.push_back((std::int16_t)table.FindIndex(k.code, k.market));
   const tag_NTime none{};
+  CalcInterface reference;
+  const auto worker = reference.CloneForWorker(&ScreenDataIO);
   for (int today : {0, 20240105}) {
     g_ServerDate = today;
     CScreenSnapshot snap;
@@ -258,6 +273,23 @@ TEST(ScreenSnapshot, DayFilesOfEveryKindAsTheProviderServesThem) {
               EXPECT_EQ(std::memcmp(x, y, 7), 0) << kinds[i].code << " bar " << b;
             }
           }
+        }
+        // A worker's engine reading through the copy (the closes handed to
+        // it with the bars) computes what an engine given the provider's
+        // bars computes.
+        if (want.empty()) continue;
+        for (std::uint32_t fields : {ZELTAR_FIELD_CLOSE, ZELTAR_FIELD_ALL}) {
+          SetThreadScreenSnapshot(&snap);
+          SetThreadScreenFields(fields);
+          char code[8] = {};
+          std::memcpy(code, s.code, 6);
+          const long n = worker->InputDataInfo(code, s.market, 4, -1, 0, extra);
+          SetThreadScreenFields(ZELTAR_FIELD_ALL);
+          SetThreadScreenSnapshot(nullptr);
+          ASSERT_EQ(n, (long)want.size()) << kinds[i].code;
+          reference.InputData(code, s.market, 4, want.data(), (short)want.size(), 0, 0);
+          EXPECT_EQ(MaLines(*worker, n), MaLines(reference, n))
+              << kinds[i].code << " today " << today << " extra " << extra << " fields " << fields;
         }
       }
     }
