@@ -70,6 +70,19 @@ function(kv_use_test_pch target)
   endif()
 endfunction()
 
+# kv_make_qt_pch(<name>): an object library holding nothing but the
+# precompiled header of the program's Qt folders.
+function(kv_make_qt_pch name)
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  target_precompile_headers(${name} PRIVATE
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <ctime>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread>
+    <vector> <QApplication> <QComboBox> <QFile> <QImage> <QKeyEvent> <QLineEdit> <QMdiSubWindow>
+    <QMouseEvent> <QPainter> <QTimer> <QWidget>)
+endfunction()
+
 # kv_folder_library(<target> [STATIC|SHARED] DEPS <targets...>)
 # One library from every .cpp of the calling folder (and its subfolders when
 # RECURSE is given). New files join without editing the folder's CMakeLists.
@@ -94,6 +107,10 @@ function(kv_folder_library target)
       target_link_libraries(${target} PUBLIC ${dep})
     endif()
   endforeach()
+  # A folder that draws reuses the Qt folders' precompiled header.
+  if(KIVW_PCH AND TARGET kv_qt_pch AND ("platform_gui" IN_LIST KL_DEPS OR "Qt6::Widgets" IN_LIST KL_DEPS))
+    target_precompile_headers(${target} REUSE_FROM kv_qt_pch)
+  endif()
 endfunction()
 
 # The test support code of tests/support (and the fixtures other folders

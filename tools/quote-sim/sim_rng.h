@@ -4,7 +4,7 @@
 // simulator's own so that its code, and the distributions drawn from it, are
 // compiled with the simulator's optimisation: the shared instantiation of
 // std::mt19937 may come from any file of a binary, unoptimised in a checked
-// build, and the days of a market draw millions of numbers.
+// build, and the days of a market draw millions of numbers (sim_rng.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -45,28 +45,11 @@ private:
   static constexpr std::uint32_t kN = 624, kM = 397;
   static constexpr std::uint32_t kUpper = 0x80000000u, kLower = 0x7FFFFFFFu, kMatrix = 0x9908B0DFu;
 
-  void SeedUpTo(std::uint32_t n) {   // entries [0, n) seeded
-    std::uint32_t x = m_state[m_seeded - 1];
-    for (std::uint32_t i = m_seeded; i < n; ++i) {
-      x = 1812433253u * (x ^ (x >> 30)) + i;
-      m_state[i] = x;
-    }
-    if (n > m_seeded) m_seeded = n;
-  }
-  void TwistOne(std::uint32_t i) {
-    const std::uint32_t y = (m_state[i] & kUpper) | (m_state[(i + 1) % kN] & kLower);
-    m_state[i] = m_state[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
-  }
-  // Entry i of the block twisted (the ones before it too).
-  void TwistUpTo(std::uint32_t i) {
-    if (m_fresh && i + kM < kN) {
-      SeedUpTo(i + kM + 1);
-    } else {
-      SeedUpTo(kN);
-      i = kN - 1;
-    }
-    for (; m_twisted <= i; ++m_twisted) TwistOne(m_twisted);
-  }
+  // Out of line, in the simulator's optimised file: the numbers' work is
+  // done there whichever file draws them.
+  void SeedUpTo(std::uint32_t n);   // entries [0, n) seeded
+  void TwistUpTo(std::uint32_t i);  // entry i of the block twisted (the ones before it too)
+
   // The next block: every entry is twisted again (as the numbers need it).
   void Twist() {
     m_fresh = false;
