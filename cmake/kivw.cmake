@@ -70,17 +70,27 @@ function(kv_use_test_pch target)
   endif()
 endfunction()
 
-# kv_make_qt_pch(<name>): an object library holding nothing but the
-# precompiled header of the program's Qt folders.
-function(kv_make_qt_pch name)
+# The headers of the precompiled headers (KIVW_PCH): the standard library's
+# and Qt's that most files of the program and of the tests include.
+set(KV_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <ctime>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread>
+  <vector> <QApplication> <QComboBox> <QImage> <QKeyEvent> <QLineEdit> <QMouseEvent> <QPainter>
+  <QTimer> <QWidget>)
+
+# kv_make_pch(<name> <headers...>): an object library holding nothing but a
+# precompiled header of KV_PCH_HEADERS and the headers given. No time stamp
+# in it, so the compiler cache can tell it by its contents.
+function(kv_make_pch name)
   add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(${name} PRIVATE Qt6::Widgets)
   target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
-  target_precompile_headers(${name} PRIVATE
-    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <ctime>
-    <filesystem> <fstream> <functional> <map> <memory> <mutex> <set> <sstream> <string> <thread>
-    <vector> <QApplication> <QComboBox> <QFile> <QImage> <QKeyEvent> <QLineEdit> <QMdiSubWindow>
-    <QMouseEvent> <QPainter> <QTimer> <QWidget>)
+  target_precompile_headers(${name} PRIVATE ${KV_PCH_HEADERS} ${ARGN})
+endfunction()
+
+# kv_make_qt_pch(<name>): the precompiled header of the program's Qt folders.
+function(kv_make_qt_pch name)
+  kv_make_pch(${name} <QFile> <QMdiSubWindow>)
+  target_link_libraries(${name} PRIVATE Qt6::Widgets)
 endfunction()
 
 # kv_folder_library(<target> [STATIC|SHARED] DEPS <targets...>)

@@ -16,7 +16,10 @@
 #include "shell/main_frame.h"
 #include "common/globals.h"
 
-CUrgentNoticeDlg::CUrgentNoticeDlg(CWnd* parent) : CDialog(0, parent) { SetInitialSize(420, 300); }
+CUrgentNoticeDlg::CUrgentNoticeDlg(CWnd* parent) : CDialog(0, parent) {
+  SetInitialSize(420, 300);
+  setAttribute(Qt::WA_ShowWithoutActivating);   // it comes while the user may be typing
+}
 
 BOOL CUrgentNoticeDlg::OnInitDialog() {
   SetWindowText(title.empty() ? std::string("服务器通告") : title);
@@ -24,8 +27,8 @@ BOOL CUrgentNoticeDlg::OnInitDialog() {
                 RECT{8, 8, 412, 256}, this, IDC_TEXT);
   m_text.SetWindowText(text);
   m_close.Create("关闭", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{330, 266, 412, 292}, this, IDOK);
-  const BOOL first = CDialog::OnInitDialog();
-  return takesFocus ? first : FALSE;
+  CDialog::OnInitDialog();
+  return FALSE;   // no control takes the keyboard when it opens
 }
 
 std::string UrgentNoticeFile(int kind) {
@@ -92,19 +95,16 @@ int ShowUrgentNotice(int, int kind) {
   QWidget* was = QApplication::activeWindow();
   if (!was && owner) was = owner->window();
   const QPointer<QWidget> active = was, focus = QApplication::focusWidget();
-  if (!g_shownNotice) {
-    g_shownNotice = new CUrgentNoticeDlg(owner);
-    g_shownNotice->setAttribute(Qt::WA_ShowWithoutActivating);
-    g_shownNotice->title = title;
-    g_shownNotice->text = text;
-    g_shownNotice->takesFocus = false;
+  const bool made = !g_shownNotice;
+  if (made) g_shownNotice = new CUrgentNoticeDlg(owner);
+  g_shownNotice->title = title;
+  g_shownNotice->text = text;
+  if (made) {
     if (!g_shownNotice->CreateModeless(owner)) {
       delete g_shownNotice.data();
       return 0;
     }
   } else {
-    g_shownNotice->title = title;
-    g_shownNotice->text = text;
     g_shownNotice->SetWindowText(title.empty() ? std::string("服务器通告") : title);
     g_shownNotice->Text().SetWindowText(text);
     ShowTopLevelPainted(g_shownNotice);

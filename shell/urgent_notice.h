@@ -9,14 +9,14 @@
 
 class CWnd;
 
-// The urgent-notice window: the title as its caption, the text read-only.
+// The urgent-notice window: the title as its caption, the text read-only. It
+// opens without taking the keyboard.
 class CUrgentNoticeDlg : public CDialog {
 public:
   enum : UINT { IDC_TEXT = 1000 };
   explicit CUrgentNoticeDlg(CWnd* parent = nullptr);
   std::string title;   // UTF-8
   std::string text;    // UTF-8
-  bool takesFocus = true;   // the first control takes the keyboard when it opens
   BOOL OnInitDialog() override;
   CEdit& Text() { return m_text; }
 

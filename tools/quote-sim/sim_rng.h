@@ -31,7 +31,7 @@ public:
   }
 
   result_type operator()() {
-    if (m_next >= kN) Twist();
+    if (m_next >= kN) NextBlock();
     if (m_next >= m_twisted) TwistUpTo(m_next);
     std::uint32_t y = m_state[m_next++];
     y ^= y >> 11;
@@ -51,7 +51,7 @@ private:
   void TwistUpTo(std::uint32_t i);  // entry i of the block twisted (the ones before it too)
 
   // The next block: every entry is twisted again (as the numbers need it).
-  void Twist() {
+  void NextBlock() {
     m_fresh = false;
     m_twisted = 0;
     m_next = 0;

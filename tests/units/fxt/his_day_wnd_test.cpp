@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "common/draw_kit.h"
 #include "common/globals.h"
@@ -33,6 +34,7 @@
 #include "units/panels/tick_unit.h"
 #include "units/zst/fsb_unit.h"
 #include "units/zst/mmp_unit.h"
+#include "units/zst/zst_unit.h"
 #include "tests/net/net_fixture.h"
 #include "tests/net/sim_stock_table.h"
 #include "tools/quote-sim/quote_sim.h"
@@ -238,6 +240,23 @@ TEST_F(HistoryDayWnd, TheKeypadPlusCyclesTheTabsAndTheNextWindowOpensOnTheLastTa
   c->ProcessMsg(1142, 1, 0);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0], 1);
+}
+
+// 最近N日 in the day's window (5071..5079, Alt+2..Alt+0) shows N days: the
+// chosen day and the N - 1 before it; 当日分时图 (5070) one again.
+TEST_F(HistoryDayWnd, ItsMultiDayCommandsShowTheirDays) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  std::vector<std::pair<int, int>> seen;
+  CModalDialogHook hook([&](CDialog& d) {
+    for (UINT id : {5072u, 5079u, 5071u, 5070u}) {
+      d.SendMessage(WM_COMMAND, id, 0);
+      seen.emplace_back(ZstSettings().histMultiDayOn, ZstSettings().histMultiDayCount);
+    }
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  c->ProcessMsg(1142, 1, 0);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 3}, {1, 10}, {1, 2}, {0, 1}}));
 }
 
 TEST_F(HistoryDayWnd, ThePictureExportIsWrittenBeforeTheQuestionAndOpensThroughTheDesktopOpener) {
