@@ -1,11 +1,13 @@
 // A page of quotes as the grid receives it (the answer of a full screen of
 // rows at 1920x1080: each item the full quote with five levels and the
 // grid's own fields), decoded into the securities table, then the quote grid
-// redrawn in full into a 1920x1080 memory context. Baselines in the same
-// run: the same answer decoded and one finished 1920x1080 frame copied (what
-// a grid painted through a memory bitmap of its own adds at least), and the
-// same answer decoded and the frame filled with one colour (the ground every
-// repaint lays, the part no grid drawing can avoid).
+// repainted into a 1920x1080 memory context: the same page again, a page in
+// which a quarter of the rows' prices change from one answer to the next,
+// and one in which every row's do. Baselines in the same run: the same
+// answer decoded and one finished 1920x1080 frame copied (what a grid
+// painted through a memory bitmap of its own adds at least), and the same
+// answer decoded and the frame filled with one colour (the ground a full
+// repaint lays).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_app.h"
@@ -34,7 +36,9 @@ using Surface = BenchSurface;
 struct Fixture {
   kvtest::SampleMarket market{400};
   std::unique_ptr<CHqgridUnit> grid;
-  std::vector<unsigned char> body;
+  // The answer, and two more whose prices differ from it in every fourth
+  // row (quarter) or in every row (all).
+  std::vector<unsigned char> body, quarter, all;
   int items = 0;
   Fixture() {
     EnsureApp();
@@ -44,8 +48,15 @@ struct Fixture {
     grid->SetRect(RECT{0, 0, kWidth, kHeight}, 0);
     grid->SwitchList(-1, 6, 0, 0, 0);
     // One answer for the rows of a screen (at most 80 per page).
+    body = Answer(-1);
+    quarter = Answer(4);
+    all = Answer(1);
+  }
+  // The page's answer; every step-th row's prices a tick higher (none for -1).
+  std::vector<unsigned char> Answer(int step) {
     SimMarket sim(7, 0, 0);
-    body.assign(4, 0);
+    std::vector<unsigned char> out(4, 0);
+    items = 0;
     for (int i = 0; i < grid->rowCount && items < kGridPageRowsMax; ++i) {
       const security_record* s = g_StockTable->GetStockByIndex(grid->rows[i]);
       if (!s) continue;
@@ -53,7 +64,7 @@ struct Fixture {
       q.market = s->market;
       q.code.assign(s->code, 6);
       q.prevClose = 10 + i % 7;
-      q.last = q.prevClose * (1 + ((i % 21) - 10) / 100.0);
+      q.last = q.prevClose * (1 + ((i % 21) - 10) / 100.0) + (step > 0 && i % step == 0 ? 0.01 : 0);
       q.open = q.prevClose;
       q.high = std::max(q.last, q.open) * 1.01;
       q.low = std::min(q.last, q.open) * 0.99;
@@ -67,21 +78,23 @@ struct Fixture {
         q.ask[k] = q.last + 0.01 * (k + 1);
         q.bidVol[k] = q.askVol[k] = 100 + k;
       }
-      sim.AppendQuoteItem(body, q, true, false);
-      PutU8(body, 1);
-      for (int k = 0; k < 3; ++k) PutPacked(body, 1);
-      PutU16(body, 12);
-      PutU16(body, 3);
+      sim.AppendQuoteItem(out, q, true, false);
+      PutU8(out, 1);
+      for (int k = 0; k < 3; ++k) PutPacked(out, 1);
+      PutU16(out, 12);
+      PutU16(out, 3);
       ++items;
     }
+    return out;
   }
   // What the grid's answer handling does for a page: decode, then store.
-  int Decode() {
+  int Decode() { return Decode(body); }
+  int Decode(const std::vector<unsigned char>& answer) {
     short pos = 4;
     int stored = 0;
     for (int i = 0; i < items; ++i) {
       grid_quote_entry e{};
-      if (!DecodeGridQuoteEntry(body.data(), (int)body.size(), &e, &pos, 1)) break;
+      if (!DecodeGridQuoteEntry(answer.data(), (int)answer.size(), &e, &pos, 1)) break;
       security_record* s = g_StockTable->FindStock(std::string(e.code, 6).c_str(), e.market);
       if (s) stored += g_StockTable->SetQuote(s->market, s->position, &e.quote) ? 1 : 0;
     }
@@ -104,6 +117,23 @@ void BM_GridPageDecodeAndRedraw1080p(benchmark::State& state) {
   state.counters["rows"] = (double)f.items;
 }
 BENCHMARK(BM_GridPageDecodeAndRedraw1080p)->Unit(benchmark::kMillisecond);
+
+// Answers that alternate with the page: a quarter of the rows (or every
+// row) show a new price, marked, at each repaint.
+void ChangingPages(benchmark::State& state, const std::vector<unsigned char>& other) {
+  Fixture& f = F();
+  Surface s(kWidth, kHeight);
+  bool odd = false;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.Decode((odd = !odd) ? other : f.body));
+    f.grid->Draw(&s.dc, 1);
+  }
+  f.Decode();
+}
+void BM_GridPageDecodeAndRedraw1080pQuarterChanging(benchmark::State& state) { ChangingPages(state, F().quarter); }
+BENCHMARK(BM_GridPageDecodeAndRedraw1080pQuarterChanging)->Unit(benchmark::kMillisecond);
+void BM_GridPageDecodeAndRedraw1080pAllChanging(benchmark::State& state) { ChangingPages(state, F().all); }
+BENCHMARK(BM_GridPageDecodeAndRedraw1080pAllChanging)->Unit(benchmark::kMillisecond);
 
 // The same into a context clipped to more than one rectangle (a window's
 // update region of two parts): the grid paints through a memory bitmap.

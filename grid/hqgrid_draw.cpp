@@ -35,11 +35,40 @@ bool AllRowsWeighted(int id) {
   return id >= 50 || id == 2 || id == 17 || id == 37 || id == 38 || id == 39 || id == 45;
 }
 
-// Draws one cell text: rectangle (x + 4 .. x + w - 4) of the row band,
-// transparent, one line; nothing when the column lies beyond the data width.
-void CellText(CDC* dc, int x, int w, int top, int height, int dataWidth, std::string_view text, COLORREF c,
-              int halign, int valign = 0) {
-  if (w < 1 || x + w >= dataWidth + 3) return;
+// While a row band's drawing steps are taken, its cells' texts and fills
+// are written here in order instead of drawn (null: drawn).
+grid_picture_band* g_band = nullptr;
+RECT g_cellBox{};   // what the cell being taken has drawn within so far
+
+void AddToCellBox(RECT box) {
+  if (box.left > box.right) std::swap(box.left, box.right);
+  if (box.top > box.bottom) std::swap(box.top, box.bottom);
+  if (IsRectEmpty(&box)) return;
+  if (IsRectEmpty(&g_cellBox)) g_cellBox = box;
+  else UnionRect(&g_cellBox, &g_cellBox, &box);
+}
+// Ends the steps of one cell of the band being taken.
+void EndBandCell() {
+  if (!g_band) return;
+  g_band->ends.push_back((std::uint32_t)g_band->steps.size());
+  g_band->boxes.push_back(g_cellBox);
+  g_cellBox = RECT{};
+}
+
+template <class T>
+void PutStep(std::string* steps, const T& v) {
+  steps->append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T>
+T TakeStep(const std::string& steps, std::size_t* at) {
+  T v{};
+  std::memcpy(&v, steps.data() + *at, sizeof v);
+  *at += sizeof v;
+  return v;
+}
+
+void DrawCellText(CDC* dc, int x, int w, int top, int height, std::string_view text, COLORREF c, int halign,
+                  int valign) {
   RECT r{x + 4, top, x + w - 4, top + height};
   UINT f = DT_SINGLELINE | DT_NOPREFIX;
   f |= halign == 0 ? DT_LEFT : halign == 1 ? DT_CENTER : DT_RIGHT;
@@ -49,6 +78,91 @@ void CellText(CDC* dc, int x, int w, int top, int height, int dataWidth, std::st
   dc->DrawText(text.data(), (int)text.size(), &r, f);
   dc->SetTextColor(old);
   dc->SetBkMode(mode);
+}
+
+// Draws one cell text: rectangle (x + 4 .. x + w - 4) of the row band,
+// transparent, one line; nothing when the column lies beyond the data width.
+void CellText(CDC* dc, int x, int w, int top, int height, int dataWidth, std::string_view text, COLORREF c,
+              int halign, int valign = 0) {
+  if (w < 1 || x + w >= dataWidth + 3) return;
+  if (g_band) {
+    std::string* steps = &g_band->steps;
+    steps->push_back('T');
+    for (const int v : {x, w, top, height}) PutStep(steps, v);
+    PutStep(steps, c);
+    steps->push_back((char)halign);
+    steps->push_back((char)valign);
+    PutStep(steps, (std::uint32_t)text.size());
+    steps->append(text);
+    AddToCellBox(RECT{x + 4, top, x + w - 4, top + height});   // the text is clipped to it
+    return;
+  }
+  DrawCellText(dc, x, w, top, height, text, c, halign, valign);
+}
+
+// A cell's fill, taken as a step like its text.
+void CellFill(CDC* dc, const RECT& r, COLORREF c) {
+  if (g_band) {
+    g_band->steps.push_back('F');
+    PutStep(&g_band->steps, r);
+    PutStep(&g_band->steps, c);
+    AddToCellBox(r);
+    return;
+  }
+  dc->FillSolidRect(&r, c);
+}
+
+// Draws a band's steps as they were taken; with a rectangle, only those of
+// the cells whose box meets it.
+void DrawBandSteps(CDC* dc, const grid_picture_band& band, const RECT* within = nullptr) {
+  const std::string& steps = band.steps;
+  std::size_t at = 0;
+  for (std::size_t cell = 0; cell < band.ends.size(); ++cell) {
+    const std::size_t end = band.ends[cell];
+    RECT meet{};
+    if (within && !IntersectRect(&meet, within, &band.boxes[cell])) {
+      at = end;
+      continue;
+    }
+    while (at < end) {
+      const char kind = steps[at++];
+      if (kind == 'F') {
+        const RECT r = TakeStep<RECT>(steps, &at);
+        dc->FillSolidRect(&r, TakeStep<COLORREF>(steps, &at));
+        continue;
+      }
+      int v[4];
+      for (int& k : v) k = TakeStep<int>(steps, &at);
+      const COLORREF c = TakeStep<COLORREF>(steps, &at);
+      const int halign = steps[at++], valign = steps[at++];
+      const std::uint32_t n = TakeStep<std::uint32_t>(steps, &at);
+      DrawCellText(dc, v[0], v[1], v[2], v[3], std::string_view(steps.data() + at, n), c, halign, valign);
+      at += n;
+    }
+  }
+}
+
+bool SameBandSteps(const grid_picture_band& a, const grid_picture_band& b) {
+  return a.steps == b.steps && a.ends == b.ends;
+}
+
+// The boxes of the cells whose steps differ between two takes of a band
+// with as many cells (each the union of the old and the new box).
+void ChangedCellBoxes(const grid_picture_band& was, const grid_picture_band& now, std::vector<RECT>* boxes) {
+  boxes->clear();
+  std::size_t a = 0, b = 0;
+  for (std::size_t cell = 0; cell < now.ends.size(); ++cell) {
+    const std::size_t aEnd = was.ends[cell], bEnd = now.ends[cell];
+    if (aEnd - a != bEnd - b || std::memcmp(was.steps.data() + a, now.steps.data() + b, bEnd - b) != 0) {
+      RECT box = was.boxes[cell];
+      const RECT& other = now.boxes[cell];
+      if (IsRectEmpty(&box)) box = other;
+      else if (!IsRectEmpty(&other)) UnionRect(&box, &box, &other);
+      if (!IsRectEmpty(&box)) boxes->push_back(box);
+    }
+    a = aEnd;
+    b = bEnd;
+  }
 }
 
 // What every cell of a row reads of its security, fetched once for the row
@@ -472,7 +586,7 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
   }
   if (marked) {
     RECT r{x + 2, top + 2, x + w - 2, top + rowHeight - 2};
-    dc->FillSolidRect(&r, SchemeColor(5));
+    CellFill(dc, r, SchemeColor(5));
     CellText(dc, x, w, top, rowHeight, dataWidth, FormatFixed(value, style.decimals, 0), ListColour(7), 2);
     return;
   }
@@ -513,6 +627,12 @@ void DrawGridCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int verti
   DrawPrintedCellText(unit, dc, row, column, vertical, horizontal, colour, buf);
 }
 
+void CHqgridUnit::ForgetPicture() {
+  m_pictureFrame.clear();
+  m_pictureBands.clear();
+  m_pictureKept = false;
+}
+
 void CHqgridUnit::Draw(CDC* target, int full) {
   // An export without a window paints into a context of its own.
   CDC exportDc;
@@ -524,45 +644,57 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   const RECT d = GetDataRect();
   const int width = d.right - d.left, height = d.bottom - d.top;
   if (height < 40 || width <= 0) return;
-  // The grid is painted straight into the target, within the data rectangle
-  // and from a context's first state, as the picture of a memory context of
-  // its size blitted there would be (the target's state comes back after).
-  // A target clipped to many rectangles (a window's update region) gets the
-  // picture through a memory context all the same: texts are blended
-  // directly only within a single clip rectangle.
+  // The grid is painted within the data rectangle from a context's first
+  // state (the target's comes back after), into the picture it keeps of
+  // that rectangle, then copied to the target: the row bands drawn with the
+  // same steps on the same frame as last time stay as they are there, and
+  // of the others only the cells that changed are drawn again. A target
+  // clipped to many rectangles (a window's update region) gets the picture
+  // always: texts are blended directly only within a single clip rectangle.
+  // A paint of many changed rows goes straight into a target of one clip
+  // rectangle instead (the copy would only add to it), and so does an
+  // export, which keeps nothing.
   RECT clipBox{};
-  const bool throughMemory = target->GetClipBox(&clipBox) == COMPLEXREGION;
+  const bool keep = !IsExporting();
+  const bool complexTarget = target->GetClipBox(&clipBox) == COMPLEXREGION;
+  bool throughMemory = keep || complexTarget;
+  if (!keep) ForgetPicture();
   CDC picture;
   if (throughMemory) {
-    // Every pixel of the picture is painted anew: the bitmap of the last one serves.
     picture.CreateCompatibleDC(target);
     const SIZE have = m_pictureBitmap ? m_pictureBitmap->GetBitmapSize() : SIZE{0, 0};
     if (have.cx != width || have.cy != height || m_pictureBitmap->IsMonochrome() != target->IsMonochrome()) {
+      m_pictureKept = false;
       m_pictureBitmap = std::make_unique<CBitmap>();
       m_pictureBitmap->CreateCompatibleBitmap(target, width, height);
     }
     picture.SelectObject(m_pictureBitmap.get());
   }
-  CDC& mem = throughMemory ? picture : *target;
-  const int savedState = mem.SaveDC();
-  if (!throughMemory) mem.OffsetViewportOrg(d.left, d.top);
-  mem.IntersectClipRect(0, 0, width, height);
-  mem.SelectStockObject(BLACK_PEN);
-  mem.SelectStockObject(WHITE_BRUSH);
-  mem.SelectStockObject(SYSTEM_FONT);
-  mem.SetTextColor(RGB(0, 0, 0));
-  mem.SetBkColor(RGB(255, 255, 255));
-  mem.SetBkMode(OPAQUE);
-  mem.SetROP2(R2_COPYPEN);
-  mem.SetTextAlign(TA_LEFT | TA_TOP);
-  mem.SetPolyFillMode(ALTERNATE);
-  mem.MoveTo(0, 0);
+  auto prepare = [&](CDC* c, bool placed) {
+    const int level = c->SaveDC();
+    if (placed) c->OffsetViewportOrg(d.left, d.top);
+    c->IntersectClipRect(0, 0, width, height);
+    c->SelectStockObject(BLACK_PEN);
+    c->SelectStockObject(WHITE_BRUSH);
+    c->SelectStockObject(SYSTEM_FONT);
+    c->SetTextColor(RGB(0, 0, 0));
+    c->SetBkColor(RGB(255, 255, 255));
+    c->SetBkMode(OPAQUE);
+    c->SetROP2(R2_COPYPEN);
+    c->SetTextAlign(TA_LEFT | TA_TOP);
+    c->SetPolyFillMode(ALTERNATE);
+    c->MoveTo(0, 0);
+    return level;
+  };
+  CDC* dc = throughMemory ? &picture : target;
+  int savedState = prepare(dc, !throughMemory);
   auto show = [&] {
-    mem.RestoreDC(savedState);
+    dc->RestoreDC(savedState);
     if (throughMemory) target->BitBlt(d.left, d.top, width, height, &picture, 0, 0, SRCCOPY);
   };
   if (listType >= 100 && !m_PageLoaded) {
-    mem.FillSolidRect(0, 0, width, height, ListColour(0));
+    ForgetPicture();
+    dc->FillSolidRect(0, 0, width, height, ListColour(0));
     show();
     return;
   }
@@ -572,10 +704,11 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     ~PaintScope() {
       unit->m_paintColumns.clear();
       g_rowQuote = previousRow;
+      g_band = nullptr;
     }
   } scope{this};
-  CFont* oldFont = g_DrawKit.SelectFont(&mem, 0);
-  const SIZE e = mem.GetTextExtent("8");
+  CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
+  const SIZE e = dc->GetTextExtent("8");
   charWidth = std::max(1, (int)e.cx);
   fontHeight = std::max(1, (int)e.cy);
   rowHeight = fontHeight + 6;
@@ -635,13 +768,13 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   };
   // The grid lines; a band leaves out the level lines outside [top, end).
   const int statShown = StatRowsShown();
-  auto lines = [&](int top, int end) {
+  auto lines = [&](int top, int end, int fromX = INT_MIN, int toX = INT_MAX) {
     CPen pen(PS_SOLID, 1, ListColour(1));
-    CPen* oldPen = mem.SelectObject(&pen);
+    CPen* oldPen = dc->SelectObject(&pen);
     auto level = [&](int y) {
       if (y < top || y >= end) return;
-      mem.MoveTo(0, y);
-      mem.LineTo(lastRight, y);
+      dc->MoveTo(0, y);
+      dc->LineTo(lastRight, y);
     };
     level(captionHeight - 1);
     for (int k = 0; k < statShown; ++k) level(captionHeight + (k + 1) * rowHeight - 1);
@@ -649,12 +782,13 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     // A column's right line is the next one's left line: the same solid
     // segment, drawn once.
     int drawnX = INT_MIN;
-    const bool once = mem.GetROP2() == R2_COPYPEN;
+    const bool once = dc->GetROP2() == R2_COPYPEN;
     auto upright = [&](int lx) {
+      if (lx < fromX || lx >= toX) return;
       if (once && lx == drawnX) return;
       drawnX = lx;
-      mem.MoveTo(lx, 0);
-      mem.LineTo(lx, bottom);
+      dc->MoveTo(lx, 0);
+      dc->LineTo(lx, bottom);
     };
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
       int w = 0;
@@ -663,7 +797,7 @@ void CHqgridUnit::Draw(CDC* target, int full) {
       upright(x - 1);
       if (x + w <= width) upright(x + w - 1);
     }
-    mem.SelectObject(oldPen);
+    dc->SelectObject(oldPen);
   };
   const bool exportAll = IsExporting();
   const bool cells = full || m_ColumnKind == 8 || m_ColumnKind == 9 || m_ColumnKind == 11;
@@ -688,7 +822,8 @@ void CHqgridUnit::Draw(CDC* target, int full) {
             (rowQuote.decimals >= 0 || !s || id < 0 || id >= kGridBuiltinColumns))
           continue;
       }
-      DrawCell(&mem, j, c, id, s, stock);
+      DrawCell(dc, j, c, id, s, stock);
+      EndBandCell();
     }
     g_rowQuote = scope.previousRow;
   };
@@ -696,15 +831,17 @@ void CHqgridUnit::Draw(CDC* target, int full) {
     if (numberColumnWidth <= 3) return;
     char num[16];
     const std::to_chars_result n = std::to_chars(num, num + sizeof num, topRow + j + 1);
-    CellText(&mem, 0, numberColumnWidth, headerHeight + j * rowHeight, rowHeight, width,
+    CellText(dc, 0, numberColumnWidth, headerHeight + j * rowHeight, rowHeight, width,
              std::string_view(num, (std::size_t)(n.ptr - num)), TextColour(), 2);
+    EndBandCell();
   };
   // An export sends every row to the file and draws the picture in one go.
   const bool oneGo = exportAll || !ShortPaint();
   if (oneGo) {
-    mem.FillSolidRect(0, 0, width, height, ListColour(0));
-    DrawHeader(&mem);
-    DrawStatRows(&mem);
+    ForgetPicture();
+    dc->FillSolidRect(0, 0, width, height, ListColour(0));
+    DrawHeader(dc);
+    DrawStatRows(dc);
     lines(INT_MIN, INT_MAX);
     const int from = exportAll ? 0 : topRow;
     const int to = exportAll ? rowCount : std::min(rowCount, topRow + rowsToDraw);
@@ -715,31 +852,117 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   } else {
     // Band by band (the header, each row, the rest below), each filled and
     // drawn while its pixels are still in the cache; every pixel gets what
-    // it would get from the whole picture drawn in one go.
-    mem.SetBkColor(ListColour(0));   // as the ground's fill leaves it
-    auto band = [&](int top, int end, const auto& draw) {
-      if (end <= top) return;
-      const int level = mem.SaveDC();
-      mem.IntersectClipRect(0, top, width, end);
-      mem.FillSolidRect(0, top, width, end - top, ListColour(0));
+    // it would get from the whole picture drawn in one go. The bands' steps
+    // are taken first (the cells' texts, colours and fills, in order).
+    auto take = [&](grid_picture_band* into, const auto& draw) {
+      into->clear();
+      g_band = into;
+      g_cellBox = RECT{};
       draw();
-      mem.RestoreDC(level);
+      EndBandCell();
+      g_band = nullptr;
     };
-    band(0, headerHeight, [&] {
-      DrawHeader(&mem);
-      DrawStatRows(&mem);
-      lines(0, headerHeight);
+    m_takenBands.resize((std::size_t)shownRows + 1);
+    take(&m_takenBands[0], [&] {
+      DrawHeader(dc);
+      DrawStatRows(dc);
     });
-    for (int j = 0; j < shownRows; ++j) {
-      const int top = headerHeight + j * rowHeight;
-      band(top, top + rowHeight, [&] {
-        lines(top, top + rowHeight);
+    for (int j = 0; j < shownRows; ++j)
+      take(&m_takenBands[(std::size_t)j + 1], [&] {
         rowCells(topRow + j);
         rowNumber(j);
       });
+    // The frame the bands stand on: when any of it changed, every band is
+    // drawn again.
+    std::string frame;
+    for (const int v : {width, height, rowHeight, headerHeight, shownRows, lastRight, bottom}) PutStep(&frame, v);
+    PutStep(&frame, ListColour(0));
+    PutStep(&frame, ListColour(1));
+    LOGFONT lf{};
+    CFont* font = g_DrawKit.GetFont(0);
+    const bool fontSet = oldFont && font && !font->IsNull() && font->GetLogFont(&lf);
+    frame.push_back(fontSet ? 1 : 0);
+    if (fontSet) PutStep(&frame, lf);
+    for (const std::pair<int, int>& p : m_paintColumns) {
+      PutStep(&frame, p.first);
+      PutStep(&frame, p.second);
+    }
+    const bool comparable = frame == m_pictureFrame && m_pictureBands.size() == m_takenBands.size();
+    int changedRows = 0;
+    for (std::size_t k = 1; k < m_takenBands.size(); ++k)
+      if (!comparable || !SameBandSteps(m_pictureBands[k], m_takenBands[k])) ++changedRows;
+    // The picture serves while at most three rows in four changed since it
+    // was drawn; without one, it is drawn again once three rows in four
+    // stayed as the last paint drew them.
+    bool intoPicture = complexTarget;
+    if (!intoPicture && keep && comparable)
+      intoPicture = (m_pictureKept ? changedRows * 4 <= shownRows * 3 : changedRows * 4 <= shownRows);
+    const bool drawAll = !(intoPicture && m_pictureKept && comparable);
+    if (!intoPicture && throughMemory) {
+      g_DrawKit.RestoreFont(dc, oldFont);
+      dc->RestoreDC(savedState);
+      dc = target;
+      throughMemory = false;
+      savedState = prepare(dc, true);
+      oldFont = g_DrawKit.SelectFont(dc, 0);
+    }
+    dc->SetBkColor(ListColour(0));   // as the ground's fill leaves it
+    auto band = [&](int top, int end, const auto& draw) {
+      if (end <= top) return;
+      const int level = dc->SaveDC();
+      dc->IntersectClipRect(0, top, width, end);
+      dc->FillSolidRect(0, top, width, end - top, ListColour(0));
+      draw();
+      dc->RestoreDC(level);
+    };
+    // A band with other cells is drawn anew; otherwise only the boxes of
+    // its changed cells are, each as the whole band would draw it there
+    // (the ground, the lines and every cell meeting the box).
+    std::vector<RECT> changed;
+    m_PictureBandsDrawn = m_PictureCellsDrawn = 0;
+    for (int k = 0; k <= shownRows; ++k) {
+      const int top = k == 0 ? 0 : headerHeight + (k - 1) * rowHeight;
+      const int end = k == 0 ? headerHeight : top + rowHeight;
+      const grid_picture_band& taken = m_takenBands[(std::size_t)k];
+      bool whole = drawAll;
+      if (!whole) {
+        const grid_picture_band& kept = m_pictureBands[(std::size_t)k];
+        whole = kept.ends.size() != taken.ends.size();
+        if (!whole) {
+          ChangedCellBoxes(kept, taken, &changed);
+          if (changed.empty()) continue;
+          whole = changed.size() * 3 > taken.ends.size() * 2;
+        }
+      }
+      if (whole) {
+        if (k > 0) ++m_PictureBandsDrawn;
+        band(top, end, [&] {
+          if (k > 0) lines(top, end);
+          DrawBandSteps(dc, taken);
+          if (k == 0) lines(0, headerHeight);
+        });
+        continue;
+      }
+      for (const RECT& box : changed) {
+        const RECT bandRect{0, top, width, end};
+        RECT r{};
+        if (!IntersectRect(&r, &box, &bandRect)) continue;
+        if (k > 0) ++m_PictureCellsDrawn;
+        const int level = dc->SaveDC();
+        dc->IntersectClipRect(r.left, r.top, r.right, r.bottom);
+        dc->FillSolidRect(&r, ListColour(0));
+        if (k > 0) lines(top, end, r.left, r.right);
+        DrawBandSteps(dc, taken, &r);
+        if (k == 0) lines(0, headerHeight, r.left, r.right);
+        dc->RestoreDC(level);
+      }
     }
     const int rest = headerHeight + shownRows * rowHeight;
-    band(rest, height, [&] { lines(rest, height); });
+    if (drawAll) band(rest, height, [&] { lines(rest, height); });
+    // What this paint drew, for the next one to compare with.
+    m_pictureFrame = std::move(frame);
+    m_pictureBands.swap(m_takenBands);
+    m_pictureKept = intoPicture;
   }
   // Change memory and the flash flag.
   if (g_StockTable && cells) {
@@ -756,7 +979,7 @@ void CHqgridUnit::Draw(CDC* target, int full) {
   }
   if (oneGo)
     for (int j = 0; j < shownRows; ++j) rowNumber(j);
-  g_DrawKit.RestoreFont(&mem, oldFont);
+  g_DrawKit.RestoreFont(dc, oldFont);
   show();
   m_paintColumns.clear();
   if (target != &exportDc) DrawRowHighlight(target);

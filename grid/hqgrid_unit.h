@@ -85,6 +85,19 @@ struct grid_print_layout {
 // horizontal 0 left, 1 centred, 2 right. Nothing for a column narrower than
 // a pixel or one that ends 3 or more pixels beyond the grid's inner width.
 class CHqgridUnit;
+
+// One row band of the grid's kept picture: its drawing steps in order, cut
+// into the cells that made them (each cell's steps draw only within its box).
+struct grid_picture_band {
+  std::string steps;
+  std::vector<std::uint32_t> ends;   // where each cell's steps end
+  std::vector<RECT> boxes;           // each cell's box (empty: it drew nothing)
+  void clear() {
+    steps.clear();
+    ends.clear();
+    boxes.clear();
+  }
+};
 void DrawGridCellText(CHqgridUnit* unit, CDC* dc, int row, int column, int vertical, int horizontal, COLORREF colour,
                       const char* format, ...) __attribute__((format(printf, 8, 9)));
 
@@ -201,6 +214,8 @@ public:
   // The security opener (tests replace it): code, market, rows, count, current, state.
   using Opener = std::function<void(const char*, int, const std::int16_t*, int, int, const grid_sort_state*)>;
   static void SetOpener(Opener opener);
+  // Forgets the kept picture: the next paint draws every band.
+  void ForgetPicture();
 
   // State.
   int m_ColumnKind = 1;
@@ -218,6 +233,8 @@ public:
   int m_LastRequestCount = 0;          // rows asked for by the last request
   int m_LastDsRequestCount = 0;        // extended rows asked for by the last request
   int m_DsSortedPage = 0;              // the last extended request was a sorted page (9216)
+  int m_PictureBandsDrawn = 0;         // row bands the last paint drew whole (tests read it)
+  int m_PictureCellsDrawn = 0;         // and cells it drew again in the others
   int m_LastRequestOrder = 0;
   int m_LastRequestKind = 0;           // 1 sorted page, 2 grid quotes, 3 batch job
   int m_NewList = 0;                   // a list switched to whose first request is still to go
@@ -246,9 +263,18 @@ public:
   void ComputeStats();
 
 private:
-  // The picture's bitmap for a target clipped to many rectangles, kept from
-  // one paint to the next while the size stays.
+  // The picture of the data rectangle, kept from one paint to the next while
+  // the size stays: a paint draws again only the row bands whose drawing
+  // steps changed, then copies the picture to the target.
   std::unique_ptr<CBitmap> m_pictureBitmap;
+  // What the kept picture was drawn with: the frame (sizes, column places,
+  // colours, font) and each row band's cells' drawing steps. Empty frame:
+  // nothing kept.
+  std::string m_pictureFrame;
+  // The header's band first, then each row's.
+  std::vector<grid_picture_band> m_pictureBands;
+  bool m_pictureKept = false;   // the picture holds what that paint drew
+  std::vector<grid_picture_band> m_takenBands;   // this paint's (kept for their buffers)
   bool Special() const;
   bool ListOnline() const;
   // The answer tag of a request on the quote (ds 0) or extended (ds 1)

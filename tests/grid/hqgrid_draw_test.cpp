@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,17 +63,22 @@ protected:
     }
     for (int& s : g_GridStatRows) s = 0;
     g_GridStatRows[0] = g_GridStatRows[2] = 1;
-    grid.SwitchList(-1, 6, 0, 0, 0);
-    grid.rowCount = (int)rows.size();
-    std::memcpy(grid.rows, rows.data(), rows.size() * sizeof rows[0]);
-    grid.SetRows(rows.data(), (int)rows.size());
-    grid.curRow = 2;
-    // A changed last price marks its cell.
-    grid.m_LastPrice.assign(rows.size(), 0);
-    grid.m_LastPrice[0] = 1;
-    grid.m_Flash = 1;
+    rowNumbers = rows;
+    Configure(grid);
     bigFont.CreateSimple("Times New Roman", 30, FW_BOLD);
     hatch.CreateHatchBrush(HS_CROSS, RGB(0, 0, 255));
+  }
+  std::vector<std::int16_t> rowNumbers;
+  void Configure(CHqgridUnit& g) {
+    g.SwitchList(-1, 6, 0, 0, 0);
+    g.rowCount = (int)rowNumbers.size();
+    std::memcpy(g.rows, rowNumbers.data(), rowNumbers.size() * sizeof rowNumbers[0]);
+    g.SetRows(rowNumbers.data(), (int)rowNumbers.size());
+    g.curRow = 2;
+    // A changed last price marks its cell.
+    g.m_LastPrice.assign(rowNumbers.size(), 0);
+    g.m_LastPrice[0] = 1;
+    g.m_Flash = 1;
   }
   void TearDown() override { for (int& s : g_GridStatRows) s = 0; }
   // A striped ground with a drawing state of its own; kind 1 adds an
@@ -229,6 +235,87 @@ TEST_F(HqGridDraw, EveryColumnKeepsBothEdgeLinesDownToTheLastRow) {
     ++edges;
   }
   EXPECT_GT(edges, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid keeps its picture between paints and draws again only the cells
+// whose texts, colours or marks changed; while most rows change it paints
+// straight into the target. After every kind of change, into a target of
+// one clip rectangle or of many, what it shows is what a grid painting
+// everything anew gives.
+TEST_F(HqGridDraw, AKeptPictureRepaintsAsEverythingDrawnAnew) {
+  CHqgridUnit fresh{nullptr};
+  Configure(fresh);
+  auto setQuote = [&](int row, auto change) {
+    security_record* s = g_StockTable->GetStockByIndex(rowNumbers[(std::size_t)row]);
+    ASSERT_NE(s, nullptr);
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q);
+    change(q);
+    g_StockTable->SetQuote(s->market, s->position, &q);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int bands = -1, cells = -1;   // what the kept picture draws again (-1: not checked)
+  };
+  const RECT placed{0, 0, 900, 300};
+  const std::vector<Step> steps = {
+      {"the first paint", [] {}},
+      {"the first row's mark goes", [] {}},
+      {"the same quotes again", [] {}, 0, 0},
+      {"a new last price (marked)", [&] { setQuote(1, [](quote_record& q) { q.last += 0.07f; }); }},
+      {"the mark goes", [] {}, 0, 1},
+      {"volumes of three rows", [&] {
+         for (int r : {0, 4, 7}) setQuote(r, [](quote_record& q) { q.volume += 1234; });
+       }, 0, 3},
+      {"every row's volume", [&] {
+         for (int r = 0; r < (int)rowNumbers.size(); ++r) setQuote(r, [](quote_record& q) { q.volume += 10; });
+       }},
+      {"one row's after it", [&] { setQuote(6, [](quote_record& q) { q.volume += 10; }); }},
+      {"one row's again", [&] { setQuote(6, [](quote_record& q) { q.volume += 10; }); }, 0, 1},
+      {"a price gone", [&] { setQuote(5, [](quote_record& q) { q.last = 0; }); }},
+      {"a longer text in a narrow cell", [&] { setQuote(2, [](quote_record& q) { q.volume *= 1000; }); }},
+      {"a row down", [&] { grid.topRow = fresh.topRow = 1; }},
+      {"a wider column", [&] { grid.m_Widths[6] = fresh.m_Widths[6] = grid.m_Widths[6] + 3; }},
+      {"the ground's colour", [&] { g_ColorsExt[0] = RGB(0, 0, 40); }},
+      {"the lines' colour", [&] { g_ColorsExt[1] = RGB(0, 90, 90); }},
+      {"a text colour", [&] { g_ColorsExt[5] = RGB(255, 200, 0); }},
+      {"the statistics rows", [&] { g_GridStatRows[2] = 0; }},
+      {"a smaller window", [&] {
+         grid.SetRect(RECT{0, 0, 700, 250}, 0);
+         fresh.SetRect(RECT{0, 0, 700, 250}, 0);
+       }},
+      {"another last price after it", [&] { setQuote(3, [](quote_record& q) { q.last = q.prev_close * 1.02f; }); }},
+  };
+  for (int kind : {0, 2}) {
+    for (const Step& step : steps) {
+      if (&step == &steps.front()) {
+        grid.SetRect(placed, 0);
+        fresh.SetRect(placed, 0);
+      }
+      step.change();
+      auto kept = Target(kind), anew = Target(kind);
+      grid.Draw(&kept->dc, 1);
+      fresh.ForgetPicture();
+      fresh.Draw(&anew->dc, 1);
+      int diff = 0;
+      POINT first{};
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          if (kept->at(x, y) != anew->at(x, y) && diff++ == 0) first = POINT{x, y};
+      EXPECT_EQ(diff, 0) << "kind " << kind << ", " << step.what << ": first at " << first.x << "," << first.y;
+      if (kind == 0 && step.bands >= 0) {
+        EXPECT_EQ(grid.m_PictureBandsDrawn, step.bands) << step.what;
+        EXPECT_EQ(grid.m_PictureCellsDrawn, step.cells) << step.what;
+      }
+    }
+  }
+  // A change of prices draws some cells of a band again, or the band.
+  EXPECT_GT(fresh.m_PictureBandsDrawn, grid.m_PictureBandsDrawn);
 }
 
 }  // namespace
