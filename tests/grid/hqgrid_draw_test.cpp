@@ -4,6 +4,8 @@
 // state), and the target's state is as it was afterwards.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -304,9 +306,10 @@ TEST_F(HqGridDraw, AKeptPictureRepaintsAsEverythingDrawnAnew) {
       fresh.Draw(&anew->dc, 1);
       int diff = 0;
       POINT first{};
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-          if (kept->at(x, y) != anew->at(x, y) && diff++ == 0) first = POINT{x, y};
+      if (!(kept->bmp.GetImage() == anew->bmp.GetImage()))
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x)
+            if (kept->at(x, y) != anew->at(x, y) && diff++ == 0) first = POINT{x, y};
       EXPECT_EQ(diff, 0) << "kind " << kind << ", " << step.what << ": first at " << first.x << "," << first.y;
       if (kind == 0 && step.bands >= 0) {
         EXPECT_EQ(grid.m_PictureBandsDrawn, step.bands) << step.what;
