@@ -125,7 +125,32 @@ void CKbdWizardIndex::Mark(Field field, const char* typed, unsigned length, std:
   bool unused = false;
   const std::uint64_t lo = Key(typed, k, &unused);
   const std::uint64_t hi = k == 8 ? lo : lo | ((std::uint64_t{1} << (8 * (8 - k))) - 1);
+  // The typed bytes after a '?' within the key narrow further: a '?' wants a
+  // byte there (the text goes on), another byte its folded self.
+  std::uint64_t mask = 0, want = 0, more = 0;
+  for (unsigned i = k; i < length && i < 8 && typed[i]; ++i) {
+    const int shift = 8 * (7 - (int)i);
+    if (typed[i] == '?') {
+      more |= std::uint64_t{0xFF} << shift;
+    } else {
+      mask |= std::uint64_t{0xFF} << shift;
+      want |= std::uint64_t{Fold((unsigned char)typed[i])} << shift;
+    }
+  }
+  auto fits = [&](std::uint64_t key) {
+    if ((key & mask) != want) return false;
+    for (unsigned i = k; i < 8; ++i) {
+      const std::uint64_t byte = std::uint64_t{0xFF} << (8 * (7 - i));
+      if ((more & byte) && !(key & byte)) return false;
+    }
+    return true;
+  };
   const std::vector<Entry>& keys = m_keys[field];
   auto it = std::lower_bound(keys.begin(), keys.end(), lo, [](const Entry& e, std::uint64_t v) { return e.key < v; });
+  if (mask | more) {
+    for (; it != keys.end() && it->key <= hi; ++it)
+      if (fits(it->key)) set(it->row);
+    return;
+  }
   for (; it != keys.end() && it->key <= hi; ++it) set(it->row);
 }
