@@ -530,10 +530,9 @@ void CWarnEngine::OnConditionQuote(security_record* s) {
     std::memset(m_eval, 0, sizeof(formula_eval_state) * (size_t)m_evalCount);
   }
   if (g_CalcBusy == 0 && !m_deferred.empty() && !m_inFormulaPass) RunDeferred();
-  const int n = g_StockTable->FindIndexOf(s);
-  if (n < 0) return;
-  const int i = FindConditionStock(n);
-  if (i < 0) return;
+  // Most quotes are of no condition stock: the code decides first.
+  const int i = FindConditionStockByCode(s->code, s->market);
+  if (i < 0 || g_StockTable->FindIndexOf(s) < 0) return;
   quote_record q;
   if (!g_StockTable->GetQuote(s, &q) || q.last < kTol || q.prev_close < kTol) return;
   CheckPriceConditions(s, q, i);
