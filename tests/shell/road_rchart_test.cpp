@@ -1,0 +1,77 @@
+// A trader's day on the charts, typed fast: the analysis chart's own keys
+// (Tab shows and hides the main-chart indicator, the keypad's * and / walk
+// the lower window through the favourite indicators) and what the charts
+// show of an index.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pages/com_view.h"
+#include "tests/support/road_fixture.h"
+#include "units/fxt/fxt_unit.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadRchartTest : public RoadTest {
+protected:
+  // The analysis chart of 000001, opened from the grid's first row, with its bars.
+  void OpenChart() {
+    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS && ActiveAnalysisChart(); }))
+        << "Enter on the first row opened no analysis chart";
+    ASSERT_TRUE(WaitFor([&] {
+      CFxtUnit* f = ActiveAnalysisChart();
+      return f && f->m_barsShown && f->BarCount() > 0 && !f->m_requestPending && ChartBarsDrawn();
+    })) << "the day chart of " << ActiveCode() << " shows no bars";
+  }
+  bool MainShowsMa() const { return PaneTitle(0).find("MA5:") != std::string::npos; }
+  // The indicator name that opens the title of the lower window.
+  std::string LowerIndicator() const {
+    const std::string t = PaneTitle(2);
+    const std::size_t b = t.find_first_not_of(' '), e = t.find('(');
+    return b == std::string::npos || e == std::string::npos || e < b ? t : t.substr(b, e - b);
+  }
+};
+
+// Tab hides the main chart's moving averages and the next Tab shows them again.
+TEST_F(RoadRchartTest, TabHidesAndShowsTheMainChartIndicator) {
+  ASSERT_NO_FATAL_FAILURE(OpenChart());
+  ASSERT_TRUE(MainShowsMa()) << PaneTitle(0);
+  const QImage before = Screen(ActiveWidget());
+  Key(Qt::Key_Tab);
+  ASSERT_TRUE(WaitFor([&] { return !MainShowsMa(); })) << "Tab left the main chart's title at " << PaneTitle(0);
+  EXPECT_TRUE(WaitFor([&] { return Screen(ActiveWidget()) != before; })) << "the lines were not taken off";
+  EXPECT_EQ(ActiveKind(), "Com") << "Tab left the chart page";
+  Key(Qt::Key_Tab);
+  ASSERT_TRUE(WaitFor([&] { return MainShowsMa(); })) << "the second Tab left the title at " << PaneTitle(0);
+  EXPECT_EQ(PAGE_ANALYSIS, ActivePageMode());
+}
+
+// The keypad's * steps the lower window to the next favourite indicator, /
+// back; / from the first favourite wraps to the last, the market cost line,
+// which is drawn over the bars; the next / puts PSY in the lower window.
+TEST_F(RoadRchartTest, KeypadStarAndSlashWalkTheFavouriteIndicators) {
+  ASSERT_NO_FATAL_FAILURE(OpenChart());
+  ASSERT_EQ("MACD", LowerIndicator()) << PaneTitle(2);
+  Key(Qt::Key_Asterisk, Qt::KeypadModifier);
+  ASSERT_TRUE(WaitFor([&] { return LowerIndicator() == "DMI"; })) << "* showed " << PaneTitle(2);
+  Key(Qt::Key_Asterisk, Qt::KeypadModifier);
+  ASSERT_TRUE(WaitFor([&] { return LowerIndicator() == "DMA"; })) << "* showed " << PaneTitle(2);
+  Key(Qt::Key_Slash, Qt::KeypadModifier);
+  Key(Qt::Key_Slash, Qt::KeypadModifier);
+  ASSERT_TRUE(WaitFor([&] { return LowerIndicator() == "MACD"; })) << "two / showed " << PaneTitle(2);
+  EXPECT_TRUE(MainShowsMa()) << "the main chart lost its indicator: " << PaneTitle(0);
+  Key(Qt::Key_Slash, Qt::KeypadModifier);
+  ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find("MCST") != std::string::npos; }))
+      << "/ from MACD left the main chart at " << PaneTitle(0);
+  EXPECT_EQ("MACD", LowerIndicator()) << PaneTitle(2);
+  Key(Qt::Key_Slash, Qt::KeypadModifier);
+  ASSERT_TRUE(WaitFor([&] { return LowerIndicator() == "PSY"; })) << "/ after MCST showed " << PaneTitle(2);
+  EXPECT_EQ(nullptr, OpenSpirit()) << "the keypad keys opened the keyboard spirit";
+  EXPECT_EQ("000001", ActiveCode());
+}
+
+}  // namespace
