@@ -9,6 +9,7 @@
 #include "pages/com_view.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/zst/zst_unit.h"
 
 namespace {
 
@@ -72,6 +73,49 @@ TEST_F(RoadRchartTest, KeypadStarAndSlashWalkTheFavouriteIndicators) {
   ASSERT_TRUE(WaitFor([&] { return LowerIndicator() == "PSY"; })) << "/ after MCST showed " << PaneTitle(2);
   EXPECT_EQ(nullptr, OpenSpirit()) << "the keypad keys opened the keyboard spirit";
   EXPECT_EQ("000001", ActiveCode());
+}
+
+// The intraday chart of two days with the technical-indicator pane ('/'):
+// the indicator runs under both days, the earlier day's part too, and stops
+// at the plot's right edge (it was drawn from today's start on, stretched
+// over the right axis).
+TEST_F(RoadRchartTest, TheIndicatorPaneOfTwoDaysRunsUnderBothDays) {
+  ASSERT_NO_FATAL_FAILURE(OpenChart());
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] {
+    CZstUnit* z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded && z->m_minuteCount > 10;
+  })) << "F5 showed no intraday chart with its minutes";
+  CZstUnit* z = ActiveIntradayChart();
+  Type("/");
+  ASSERT_TRUE(WaitFor([&] { return z->m_thirdTop > z->m_volumeBottom && z->m_chartBottom > z->m_thirdTop + 30; }))
+      << "'/' opened no third pane";
+  Key(Qt::Key_Down, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] {
+    return z->m_multiDay && z->m_dayCount == 1 && z->m_earlier[0].size() > 0 && z->m_earlier[0][0].price > 0.0001f &&
+           z->m_todayLoaded;
+  })) << "Ctrl+Down showed no earlier day (days " << z->m_dayCount << ")";
+  ASSERT_EQ(ActiveIntradayChart(), z);
+  // Bright pixels (the indicator's white and yellow lines; the grid is dark
+  // red, the background black) in a part of the third pane.
+  auto bright = [&](const QImage& img, int x0, int x1) {
+    int n = 0;
+    const int top = z->rect.top + z->m_thirdTop + 18, bottom = z->rect.top + z->m_chartBottom - 2;
+    for (int y = std::max(0, top); y < std::min(img.height(), bottom); ++y)
+      for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x) n += qGreen(img.pixel(x, y)) > 150;
+    return n;
+  };
+  const int left = z->rect.left + z->m_plotLeft, right = z->rect.left + z->m_plotRight;
+  const int boundary = left + (right - left) / 2;
+  EXPECT_TRUE(WaitFor([&] { return bright(Screen(ActiveWidget()), left + 3, boundary - 3) > 20; }))
+      << "the earlier day's part of the indicator pane is empty";
+  const QImage now = Screen(ActiveWidget());
+  // Past the plot's right edge only the axis labels stand, left-aligned a
+  // few pixels behind it: the curves stayed inside.
+  int outside = 0;
+  for (int x = right + 1; x < right + 3; ++x) outside += bright(now, x, x + 1);
+  EXPECT_EQ(0, outside) << "the indicator ran over the right edge of the plot";
+  EXPECT_GT(bright(now, boundary + 3, right - 3), 20) << "today's part of the indicator pane is empty";
 }
 
 }  // namespace
