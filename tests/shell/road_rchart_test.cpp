@@ -4,11 +4,15 @@
 // show of an index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pages/com_view.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/panels/tick_unit.h"
 #include "units/zst/zst_unit.h"
 
 namespace {
@@ -116,6 +120,53 @@ TEST_F(RoadRchartTest, TheIndicatorPaneOfTwoDaysRunsUnderBothDays) {
   for (int x = right + 1; x < right + 3; ++x) outside += bright(now, x, x + 1);
   EXPECT_EQ(0, outside) << "the indicator ran over the right edge of the plot";
   EXPECT_GT(bright(now, boundary + 3, right - 3), 20) << "today's part of the indicator pane is empty";
+}
+
+// The trade list beside an index's chart: the index of five digits with
+// two decimals is wider than its column in this font, and it ran into the
+// time before it ("10:1210489.50"); it keeps a gap now.
+TEST_F(RoadRchartTest, AnIndexsTradeListKeepsItsPricesClearOfTheTimes) {
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("399001"));
+  CTickUnit* t = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    t = UnitOf<CTickUnit>(TICK_UNIT);
+    return t && t->drawnRows.size() >= 5;
+  })) << "the page of 399001 shows no trade list with rows";
+  auto grey = [](QRgb c) {
+    return qRed(c) > 120 && std::abs(qRed(c) - qGreen(c)) < 40 && std::abs(qGreen(c) - qBlue(c)) < 40;
+  };
+  auto coloured = [](QRgb c) {
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return (g > 100 && g > r + 60 && g > b + 60) || (r > 100 && r > g + 60 && r > b + 60);
+  };
+  // Per row on the screen: the right end of the time and the left end of the
+  // coloured price (a flat price is drawn grey: such a row tells nothing).
+  struct ends {
+    int index, timeRight, priceLeft;
+  };
+  auto measure = [&](const QImage& img) {
+    std::vector<ends> out;
+    const int width = t->rect.right - t->rect.left;
+    for (const CTickUnit::drawn_row& row : t->drawnRows) {
+      int timeRight = -1, priceLeft = -1;
+      for (int y = t->rect.top + row.y; y < t->rect.top + row.y + 16 && y < img.height(); ++y)
+        // From the time's left, past the unit's border line.
+        for (int x = t->rect.left + row.x + 2; x < t->rect.left + row.x + width * 2 / 3 && x < img.width(); ++x) {
+          const QRgb c = img.pixel(x, y);
+          if (grey(c) && (priceLeft < 0 || x < priceLeft) && x - t->rect.left < width / 3) timeRight = std::max(timeRight, x);
+          if (coloured(c) && (priceLeft < 0 || x < priceLeft)) priceLeft = x;
+        }
+      if (timeRight >= 0 && priceLeft >= 0) out.push_back({row.index, timeRight, priceLeft});
+    }
+    return out;
+  };
+  std::vector<ends> rows;
+  ASSERT_TRUE(WaitFor([&] {
+    rows = measure(Screen(ActiveWidget()));
+    return rows.size() >= 3;
+  })) << "the screen shows too few rows with a coloured price";
+  for (const ends& e : rows)
+    EXPECT_GE(e.priceLeft - e.timeRight, 3) << "row " << e.index << ": the price runs into the time";
 }
 
 }  // namespace
