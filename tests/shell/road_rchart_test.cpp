@@ -169,4 +169,42 @@ TEST_F(RoadRchartTest, AnIndexsTradeListKeepsItsPricesClearOfTheTimes) {
     EXPECT_GE(e.priceLeft - e.timeRight, 3) << "row " << e.index << ": the price runs into the time";
 }
 
+// The data window of an index's intraday chart (the cursor key Left): the
+// index above 10,000 with one decimal, and its minute's amount ("15.66亿"),
+// were wider than the window in this font and lost their leading digits
+// ("0468.5"); they give up decimals instead and stay inside the frame.
+TEST_F(RoadRchartTest, TheDataWindowOfAnIndexShowsItsLeadingDigits) {
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("399001"));
+  Key(Qt::Key_F5);
+  CZstUnit* z = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded && z->m_minuteCount > 10;
+  })) << "F5 showed no intraday chart of 399001 with its minutes (page " << ActivePageMode() << ")";
+  ASSERT_GT(z->m_quote.prev_close, 10000.0f);
+  const QImage before = Screen(ActiveWidget());
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return z->m_cursorShown; })) << "Left showed no cursor";
+  // The window's inner column next to its left frame line: only background
+  // there (the labels start two pixels in; a value cut at the left runs
+  // into it).
+  auto textAtLeft = [&](const QImage& img) {
+    int n = 0;
+    const int x = z->rect.left + 1;
+    for (int y = z->rect.top + 2; y < z->rect.top + 200 && y < img.height(); ++y) {
+      const QRgb c = img.pixel(x, y);
+      n += qRed(c) > 90 || qGreen(c) > 90 || qBlue(c) > 90;
+    }
+    return n;
+  };
+  // The window's frame: its left line runs down the unit's first column.
+  auto framed = [&](const QImage& img) {
+    for (int y = z->rect.top + 5; y < z->rect.top + 150; ++y)
+      if (y >= img.height() || img.pixel(z->rect.left, y) == before.pixel(z->rect.left, y)) return false;
+    return true;
+  };
+  ASSERT_TRUE(WaitFor([&] { return framed(Screen(ActiveWidget())); })) << "the data window was not drawn";
+  EXPECT_EQ(0, textAtLeft(Screen(ActiveWidget()))) << "a figure of the data window is cut at its left edge";
+}
+
 }  // namespace
