@@ -2,6 +2,7 @@
 #include "res/menus.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/core/menu.h"
 
@@ -702,7 +703,23 @@ BOOL RegisterProgramMenus() {
       else if (CMenu* sec = m.FindPopupByText("<SECURITY>")) keys.AddFromMenu(sec->GetSafeHmenu());
     }
   }
+  // The charts' keys (table IDR_MENU_CHART): the Ctrl+letter keys of their
+  // menus (Ctrl+W 分时区间统计, Ctrl+Y 设置条件预警, Ctrl+O and Ctrl+G the
+  // overlays, Ctrl+I, Ctrl+E, Ctrl+K and Ctrl+H the indicators), routed as
+  // the menus route their items. The menus' other keys (Esc, F5, F8, Tab,
+  // Alt+digits ...) the charts and the page take themselves.
+  CAcceleratorTable chartKeys;
+  for (auto [id, popup] : {std::pair<UINT, const char*>{IDR_MENU_SHARED, "<RIGHT8>"}, {IDR_MENU_CHART, "<任何地方>"}}) {
+    CMenu m;
+    if (m.LoadMenu(id))
+      if (CMenu* p = m.FindPopupByText(popup)) chartKeys.AddFromMenu(p->GetSafeHmenu());
+  }
+  CAcceleratorTable chartCtrlKeys;
+  for (const ACCEL& a : chartKeys.Entries())
+    if ((a.fVirt & (FCONTROL | FALT | FSHIFT)) == FCONTROL && a.key >= 'A' && a.key <= 'Z' && !keys.Find(a.key, FCONTROL))
+      chartCtrlKeys.Add(a);
   RegisterAcceleratorTable(IDR_MAINFRAME, std::move(keys));
+  RegisterAcceleratorTable(IDR_MENU_CHART, std::move(chartCtrlKeys));
   s_done = ok;
   return ok;
 }

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <QKeySequence>
+
 #include "pages/com_view.h"
+#include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/panels/tick_unit.h"
@@ -205,6 +208,38 @@ TEST_F(RoadRchartTest, TheDataWindowOfAnIndexShowsItsLeadingDigits) {
   };
   ASSERT_TRUE(WaitFor([&] { return framed(Screen(ActiveWidget())); })) << "the data window was not drawn";
   EXPECT_EQ(0, textAtLeft(Screen(ActiveWidget()))) << "a figure of the data window is cut at its left edge";
+}
+
+// The keys the charts' menus name beside their items: Ctrl+W and Ctrl+Y on
+// the intraday chart, Ctrl+I on the analysis chart, each opening its window
+// as the menu item does (they did nothing).
+TEST_F(RoadRchartTest, TheChartMenusCtrlKeysOpenTheirWindows) {
+  ASSERT_NO_FATAL_FAILURE(OpenChart());
+  auto opens = [&](Qt::Key key, const std::string& title) {
+    SCOPED_TRACE(title);
+    const int seen = DialogsSeen();
+    std::string shown;
+    OnNextDialog([&shown, this](CDialog& d) {
+      shown = d.windowTitle().toStdString();
+      Key(Qt::Key_Escape);
+    });
+    Key(key, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return DialogsSeen() > seen && !QApplication::activeModalWidget(); }))
+        << "Ctrl+" << QKeySequence(key).toString().toStdString() << " opened no window";
+    ForgetDialogFns();
+    EXPECT_NE(std::string::npos, shown.find(title)) << "the window was " << shown;
+  };
+  opens(Qt::Key_I, "指标");
+  EXPECT_EQ(PAGE_ANALYSIS, ActivePageMode());
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] {
+    CZstUnit* z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded;
+  })) << "F5 showed no intraday chart";
+  opens(Qt::Key_W, "分时区间统计");
+  opens(Qt::Key_Y, "条件预警");
+  EXPECT_EQ(PAGE_INTRADAY, ActivePageMode());
+  EXPECT_EQ("000001", ActiveCode());
 }
 
 }  // namespace
