@@ -175,7 +175,8 @@ TEST_F(RoadRchartTest, AnIndexsTradeListKeepsItsPricesClearOfTheTimes) {
 // The data window of an index's intraday chart (the cursor key Left): the
 // index above 10,000 with one decimal, and its minute's amount ("15.66亿"),
 // were wider than the window in this font and lost their leading digits
-// ("0468.5"); they give up decimals instead and stay inside the frame.
+// ("0468.5"); they give up decimals instead and stay inside the frame. So
+// does the price of the value box on the right axis.
 TEST_F(RoadRchartTest, TheDataWindowOfAnIndexShowsItsLeadingDigits) {
   ASSERT_NO_FATAL_FAILURE(OpenPageOf("399001"));
   Key(Qt::Key_F5);
@@ -208,6 +209,17 @@ TEST_F(RoadRchartTest, TheDataWindowOfAnIndexShowsItsLeadingDigits) {
   };
   ASSERT_TRUE(WaitFor([&] { return framed(Screen(ActiveWidget())); })) << "the data window was not drawn";
   EXPECT_EQ(0, textAtLeft(Screen(ActiveWidget()))) << "a figure of the data window is cut at its left edge";
+  // The value box on the right axis at the cursor's row: its price ends
+  // inside the box (it ran past the axis and lost its last digits).
+  const int bx = z->rect.left + z->m_plotRight + 1, by = z->rect.top + z->m_cursorY;
+  const QImage now = Screen(ActiveWidget());
+  int atEdge = 0;
+  for (int y = std::max(0, by - 14); y < by - 1; ++y)
+    for (int x = bx + 47; x < bx + 49 && x < now.width(); ++x) {
+      const QRgb c = now.pixel(x, y);
+      atEdge += qRed(c) > 120 && qGreen(c) > 120 && qBlue(c) > 120 && c != before.pixel(x, y);
+    }
+  EXPECT_EQ(0, atEdge) << "the right axis box's price runs to the edge of the axis";
 }
 
 // The keys the charts' menus name beside their items: Ctrl+W and Ctrl+Y on
@@ -240,6 +252,43 @@ TEST_F(RoadRchartTest, TheChartMenusCtrlKeysOpenTheirWindows) {
   opens(Qt::Key_Y, "条件预警");
   EXPECT_EQ(PAGE_INTRADAY, ActivePageMode());
   EXPECT_EQ("000001", ActiveCode());
+}
+
+// The value box on the analysis chart's price axis at the cross-hair: an
+// index above 10,000 with its one decimal is wider than the 45-pixel axis in
+// this font, and its leading digit stood left of the box, over the bars; it
+// gives up the decimal now and stays inside.
+TEST_F(RoadRchartTest, ThePriceAxisBoxOfAnIndexStaysInsideTheAxis) {
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("399001"));
+  CFxtUnit* f = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    f = ActiveAnalysisChart();
+    return ActivePageMode() == PAGE_ANALYSIS && f && f->m_barsShown && f->BarCount() > 0 && !f->m_requestPending &&
+           ChartBarsDrawn();
+  })) << "399001 shows no day chart";
+  ASSERT_GT(f->Bars()[f->BarCount() - 1].close, 10000.0f);
+  const QImage before = Screen(ActiveWidget());
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return f->m_keyCursor != 0; })) << "Left set no cursor";
+  const int ax = f->rect.left + (f->localRect.right - f->localRect.left) - kFxtPriceAxisWidth;
+  const int y = f->rect.top + f->m_keyY;
+  // The box's top line runs along the axis above the cursor's row.
+  auto boxed = [&](const QImage& img) {
+    int n = 0;
+    for (int x = ax + 2; x < ax + kFxtPriceAxisWidth - 2 && x < img.width(); ++x)
+      n += y - 16 >= 0 && img.pixel(x, y - 16) != before.pixel(x, y - 16);
+    return n > kFxtPriceAxisWidth / 2;
+  };
+  ASSERT_TRUE(WaitFor([&] { return boxed(Screen(ActiveWidget())); })) << "no value box on the price axis";
+  const QImage now = Screen(ActiveWidget());
+  int outside = 0;
+  for (int yy = std::max(0, y - 14); yy < y - 1; ++yy)
+    for (int x = ax - 6; x < ax; ++x) {
+      const QRgb c = now.pixel(x, yy);
+      const bool text = qRed(c) > 120 && std::abs(qRed(c) - qGreen(c)) < 40 && std::abs(qGreen(c) - qBlue(c)) < 40;
+      outside += text && c != before.pixel(x, yy);
+    }
+  EXPECT_EQ(0, outside) << "the box's value ran out of the axis at the left";
 }
 
 }  // namespace
