@@ -291,4 +291,31 @@ TEST_F(RoadRchartTest, ThePriceAxisBoxOfAnIndexStaysInsideTheAxis) {
   EXPECT_EQ(0, outside) << "the box's value ran out of the axis at the left";
 }
 
+// The intraday chart's right-click menu greys 标记管理 as the main menu
+// does while no mark manager is built (it was offered and did nothing); the
+// marks themselves stay offered.
+TEST_F(RoadRchartTest, TheIntradayMenuGreysTheMarkManagerItDoesNotHave) {
+  ASSERT_NO_FATAL_FAILURE(OpenChart());
+  Key(Qt::Key_F5);
+  CZstUnit* z = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded;
+  })) << "F5 showed no intraday chart";
+  Menus().Cancel();
+  Click(ActiveWidget(), QPoint(z->rect.left + z->m_plotLeft + 200, z->rect.top + z->m_chartTop + 100), Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return !LastMenu().empty(); })) << "the right button opened no menu";
+  auto has = [](const std::vector<menu_item_info>& items, const std::string& path) {
+    return std::any_of(items.begin(), items.end(), [&](const menu_item_info& i) { return i.path == path; });
+  };
+  ASSERT_TRUE(has(LastMenu(), "标记当前证券/标记管理")) << "the menu has no 标记管理";
+  EXPECT_FALSE(LastMenuEnabled("标记当前证券/标记管理")) << "标记管理 is offered without a mark manager";
+  EXPECT_TRUE(LastMenuEnabled("标记当前证券/标记①"));
+  EXPECT_TRUE(LastMenuEnabled("分时区间统计"));
+  PickFromMenu("工具", "标记管理");
+  ASSERT_TRUE(WaitFor([&] { return has(LastMenu(), "标记管理"); })) << "the 工具 menu did not open";
+  EXPECT_FALSE(LastMenuEnabled("标记管理"));
+  EXPECT_EQ(PAGE_INTRADAY, ActivePageMode());
+}
+
 }  // namespace
