@@ -318,4 +318,29 @@ TEST_F(RoadRchartTest, TheIntradayMenuGreysTheMarkManagerItDoesNotHave) {
   EXPECT_EQ(PAGE_INTRADAY, ActivePageMode());
 }
 
+// 大盘走势 in the intraday chart's menu: each index chart under its own
+// name (the first two items were "上证指数" and "深证成指" over the
+// commands of 上证180 and 上证综指, so 上证指数 showed nothing and 深证成指
+// the Shanghai index); an index the market does not list is greyed.
+TEST_F(RoadRchartTest, TheIndexChartsOfTheIntradayMenuShowTheirIndexes) {
+  ASSERT_NO_FATAL_FAILURE(OpenChart());
+  Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY && ActiveIntradayChart(); }))
+      << "F5 showed no intraday chart";
+  auto pick = [&](const std::string& path) {
+    CZstUnit* z = ActiveIntradayChart();
+    ASSERT_TRUE(z);
+    Menus().ChoosePath(path);
+    Click(ActiveWidget(), QPoint(z->rect.left + z->m_plotLeft + 200, z->rect.top + z->m_chartTop + 100), Qt::RightButton);
+    ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << "no menu for " << path;
+  };
+  ASSERT_NO_FATAL_FAILURE(pick("大盘走势/上证综指走势"));
+  EXPECT_TRUE(WaitFor([&] { return ActiveCode() == "999999"; })) << "上证综指走势 showed " << ActiveCode();
+  EXPECT_TRUE(LastMenuEnabled("大盘走势/深证成份走势"));
+  EXPECT_FALSE(LastMenuEnabled("大盘走势/上证180走势")) << "an index the market does not list is offered";
+  ASSERT_NO_FATAL_FAILURE(pick("大盘走势/深证成份走势"));
+  EXPECT_TRUE(WaitFor([&] { return ActiveCode() == "399001"; })) << "深证成份走势 showed " << ActiveCode();
+  EXPECT_EQ("Com", ActiveKind());
+}
+
 }  // namespace
