@@ -37,6 +37,9 @@ inline int PageModeOf(int code) { return code & 0xFF0000; }
 inline int PanelOf(int code) { return code & 0xFF00; }
 inline int Level2Of(int code) { return code & 0xFF; }
 int CompletePageCode(int code);
+// The index of view command n (101..119, the 大盘走势 charts) in the
+// securities table; -1 when n is none of them or the table lacks the index.
+int IndexPageStock(int n);
 // The code adjusted to a security's Level-2 data: on the intraday and
 // analysis pages panel 0x100 becomes 0x300 with Level-2 data when
 // g_Tick2Priority is 1, and 0x300 becomes 0x100 without Level-2 data.

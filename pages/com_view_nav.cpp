@@ -494,13 +494,15 @@ int CComView::PageCodeForViewCommand(int n) {
   return code;
 }
 
+int IndexPageStock(int n) {
+  for (const index_page& p : kIndexPages)
+    if (p.command == n && g_StockTable) return g_StockTable->FindIndex(p.code, p.market);
+  return -1;
+}
+
 int CComView::ApplyViewCommand(int n) {
   if (n >= 101 && n <= 119) {
-    for (const index_page& p : kIndexPages)
-      if (p.command == n && g_StockTable) {
-        const int s = g_StockTable->FindIndex(p.code, p.market);
-        if (s >= 0) mainStock = (std::int16_t)s;
-      }
+    if (const int s = IndexPageStock(n); s >= 0) mainStock = (std::int16_t)s;
     if (n == 105 || n == 112) zstStyle = 3;
     if (n == 106 || n == 113) zstStyle = 2;
     return 1;

@@ -68,6 +68,9 @@ struct page_services {
   std::function<int()> infoIsConnected;
   // UM_SHOW_STOCK_BLOCKS to the main window (default: nothing).
   std::function<void(int stockNo)> showStockBlocks;
+  // The mark manager (标记管理) for a security (default: none; the pages'
+  // menu item is greyed then).
+  std::function<void(int stockNo)> showMarkManager;
   // SetStockMark(security, number 0..7) (default: nothing).
   std::function<void(security_record* s, int number)> setStockMark;
   // Parses the extended-market quotes of the current answer into 10-byte

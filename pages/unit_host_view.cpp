@@ -16,6 +16,7 @@
 #include "data/stock_table.h"
 #include "net/hq_connection.h"
 #include "net/hq_protocol.h"
+#include "pages/com_view.h"
 #include "pages/module_unit.h"
 #include "pages/page_services.h"
 #include "platform/gui/printing.h"
@@ -378,7 +379,8 @@ constexpr host_command kHostCommands[] = {
     {35301, 35322, INTRADAY, "指标"},           {559, 559, NONE, "所属板块"},
     {32795, 32795, NONE, "加入到板块股"},       {32796, 32796, NONE, "加入到自选股"},
     {32797, 32797, NONE, "从板块中删除"},       {33751, 33751, NONE, "取消标记"},
-    {33752, 33761, NONE, "标记①"},             {33234, 33234, NONE, "涨跌停坐标"},
+    {33752, 33761, NONE, "标记①"},             {34039, 34039, NONE, "标记管理"},
+    {33234, 33234, NONE, "涨跌停坐标"},         {4301, 4319, NONE, "大盘走势"},
     {115, 115, NONE, "自动换页"},               {3201, 3300, GLHQ, ""},
     {33292, 33293, NONE, "分析周期"},           {33295, 33295, NONE, "窗口个数"},
     {5069, 5069, NONE, "多日分时图"},           {34104, 34129, ANALYSIS, "指标模板"},
@@ -520,6 +522,11 @@ BOOL CUnitHostView::OnHostCommand(UINT id) {
   } else if (id == 559) {
     const int s = GetActiveStock();
     if (s >= 0 && PageServices().showStockBlocks) PageServices().showStockBlocks(s);
+  } else if (id == 34039) {
+    if (PageServices().showMarkManager) PageServices().showMarkManager(GetActiveStock());
+  } else if (id >= 4301 && id <= 4319) {
+    if (IndexPageStock((int)id - 4200) >= 0 && PageServices().sendViewCommand)
+      PageServices().sendViewCommand(2, (int)id - 4200);
   } else if (id == 32795) {
     if (PageServices().showSelectBlockDlg) PageServices().showSelectBlockDlg(GetActiveStock(), 1);
   } else if (id == 32796) {
@@ -587,6 +594,10 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
     ck = g_MultiDayOn == 1 && g_MultiDayCount == (int)(id - 5070);
   } else if (id == 559) {   // 所属板块: greyed while no window shows a security's sectors
     en = PageServices().showStockBlocks && GetActiveStock() >= 0;
+  } else if (id == 34039) {   // 标记管理: greyed while no mark manager is built
+    en = PageServices().showMarkManager != nullptr;
+  } else if (id >= 4301 && id <= 4319) {   // 大盘走势: greyed for an index the market does not list
+    en = IndexPageStock((int)id - 4200) >= 0;
   } else if (id == 34503) {
     ck = g_TickChartMultiDay == 0;
   } else if (id > 34503 && id <= 34512) {

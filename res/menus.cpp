@@ -2,6 +2,7 @@
 #include "res/menus.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/core/menu.h"
 
@@ -408,8 +409,25 @@ POPUP "<RIGHT8>"
   END
   ITEM 622 "基本资料\tF10"
   POPUP "大盘走势"
-    ITEM 4301 "上证指数"
-    ITEM 4302 "深证成指"
+    ITEM 4301 "上证180走势"
+    ITEM 4302 "上证综指走势"
+    ITEM 4303 "上证A股走势"
+    ITEM 4304 "上证B股走势"
+    ITEM 4305 "上证ADL指标"
+    ITEM 4306 "上证多空指标"
+    ITEM 4307 "深证100走势"
+    ITEM 4308 "深证成份走势"
+    ITEM 4309 "深证综指走势"
+    ITEM 4310 "深证A股走势"
+    ITEM 4311 "深证B股走势"
+    ITEM 4312 "深证ADL指标"
+    ITEM 4313 "深证多空指标"
+    ITEM 4314 "上证50走势"
+    ITEM 4315 "上证基金指数"
+    ITEM 4316 "创业板指数"
+    ITEM 4317 "中小企业指数"
+    ITEM 4318 "上证红利指数"
+    ITEM 4319 "沪深300走势"
   END
   ITEM 34502 "进入闪电图\tF8"
   ITEM 922 "分时区间统计\tCtrl+W"
@@ -702,7 +720,23 @@ BOOL RegisterProgramMenus() {
       else if (CMenu* sec = m.FindPopupByText("<SECURITY>")) keys.AddFromMenu(sec->GetSafeHmenu());
     }
   }
+  // The charts' keys (table IDR_MENU_CHART): the Ctrl+letter keys of their
+  // menus (Ctrl+W 分时区间统计, Ctrl+Y 设置条件预警, Ctrl+O and Ctrl+G the
+  // overlays, Ctrl+I, Ctrl+E, Ctrl+K and Ctrl+H the indicators), routed as
+  // the menus route their items. The menus' other keys (Esc, F5, F8, Tab,
+  // Alt+digits ...) the charts and the page take themselves.
+  CAcceleratorTable chartKeys;
+  for (auto [id, popup] : {std::pair<UINT, const char*>{IDR_MENU_SHARED, "<RIGHT8>"}, {IDR_MENU_CHART, "<任何地方>"}}) {
+    CMenu m;
+    if (m.LoadMenu(id))
+      if (CMenu* p = m.FindPopupByText(popup)) chartKeys.AddFromMenu(p->GetSafeHmenu());
+  }
+  CAcceleratorTable chartCtrlKeys;
+  for (const ACCEL& a : chartKeys.Entries())
+    if ((a.fVirt & (FCONTROL | FALT | FSHIFT)) == FCONTROL && a.key >= 'A' && a.key <= 'Z' && !keys.Find(a.key, FCONTROL))
+      chartCtrlKeys.Add(a);
   RegisterAcceleratorTable(IDR_MAINFRAME, std::move(keys));
+  RegisterAcceleratorTable(IDR_MENU_CHART, std::move(chartCtrlKeys));
   s_done = ok;
   return ok;
 }

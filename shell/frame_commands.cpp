@@ -551,7 +551,9 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(33361, 33379, "", [](CMainFrame&, UINT id) { OpenEtfFund(id); });
 
   // ---- charts ----
-  t.Add(4301, 4319, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(2, (int)id - 4200); });
+  // The index charts (大盘走势): greyed for an index the market does not list.
+  t.Add(4301, 4319, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(2, (int)id - 4200); },
+        [](CMainFrame&, CCmdUI* ui) { ui->Enable(IndexPageStock((int)ui->m_nID - 4200) >= 0 ? TRUE : FALSE); });
   t.Add(4330, 4338, "", [](CMainFrame& f, UINT id) { f.SendViewCommand(2, id == 4330 ? 300 : (int)id - 3830); });
   t.Add(33235, "多股同列", [](CMainFrame& f, UINT id) {
     if (CComView* c = ActiveComView()) c->SendMessage(WM_COMMAND, id, 0);

@@ -122,11 +122,26 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
 BOOL CMainFrame::TranslateFrameAccelerator(UINT vk, BYTE mods) {
   const CAcceleratorTable* keys = FindAcceleratorTable(IDR_MAINFRAME);
   const UINT cmd = keys ? keys->Find(vk, mods & (FSHIFT | FCONTROL | FALT)) : 0;
-  if (!cmd) return FALSE;
+  IOpenView* active = g_Views.GetActiveView();
+  HWND view = active ? active->GetViewHwnd() : nullptr;
+  if (!cmd) {
+    // The charts' menu keys go where their menu items go: to the page when
+    // it has a rule for the command (greyed there: nothing), else to the
+    // frame's own command (设置条件预警); only on the chart pages.
+    if (!view || !(active->IsKindOf("Com") || active->IsKindOf("Com2"))) return FALSE;
+    const CAcceleratorTable* chart = FindAcceleratorTable(IDR_MENU_CHART);
+    const UINT c = chart ? chart->Find(vk, mods & (FSHIFT | FCONTROL | FALT)) : 0;
+    if (!c) return FALSE;
+    CCmdUI ui;
+    ui.m_nID = c;
+    if (ui.DoUpdate(view)) return TranslateAccelerator(view, chart, WM_KEYDOWN, vk, mods);
+    if (!FindFrameCommand(c)) return FALSE;
+    RunFrameCommand(c);   // greyed: does nothing
+    return TRUE;
+  }
   // The security commands belong to the page the user looks at, as when
   // they come from its menu; the page's update rule may grey them.
-  IOpenView* active = g_Views.GetActiveView();
-  if (HWND view = active ? active->GetViewHwnd() : nullptr) return TranslateAccelerator(view, keys, WM_KEYDOWN, vk, mods);
+  if (view) return TranslateAccelerator(view, keys, WM_KEYDOWN, vk, mods);
   if (!FindFrameCommand(cmd)) return FALSE;
   RunFrameCommand(cmd);   // greyed: does nothing
   return TRUE;

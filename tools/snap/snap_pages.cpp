@@ -1067,6 +1067,17 @@ const std::vector<snap_page>& SnapPages() {
            u.m_cursorY = u.PriceYAtX(x);
          });
        }},
+      {"zst-multiday-indicator", "intraday chart: today and the day before with the indicator pane (MACD) under both",
+       [](int w, int h) { return ZstPage(w, h, "600000", 1, 1, 2); }},
+      {"zst-index-cursor", "intraday chart of the Shenzhen component index: the data window and the axis box at 10:10",
+       [](int w, int h) {
+         return ZstPage(w, h, "399001", 0, 0, 1, {}, [](CZstUnit& u) {
+           const int x = u.m_plotLeft + (int)(40 * u.m_slotWidth);
+           u.m_cursorOn = u.m_cursorShown = 1;
+           u.m_cursorX = x;
+           u.m_cursorY = u.PriceYAtX(x);
+         });
+       }},
       {"zst-mines", "intraday chart: information-mine marks, the broadcast icon, the web and broker buttons, "
        "and the information pane with the titles of the 10:00 mark",
        [](int w, int h) { return ZstMinesPage(w, h); }},

@@ -651,6 +651,12 @@ void CFxtUnit::DrawPriceAxis(CDC* dc, int x, int y) {
     dc->FrameRect(&box, &frame);
     const std::size_t a = t.find_first_not_of(' ');
     if (a != std::string::npos) t = t.substr(a);
+    // A value wider than the box (an index above 10,000 in this font) gives
+    // up its decimals rather than running out of the box at the left.
+    const int room = (int)(box.right - box.left) - 3;
+    const int shown = m_threeDecimals ? 3 : security && security->prev_close >= 900 ? 1 : 2;
+    for (int places = shown; !win.axisUnit && places > 0 && dc->GetTextExtent(t).cx > room; --places)
+      t = Fmt("%.*f", places - 1, v);
     Text(dc, RectWidth(localRect) - 2 - dc->GetTextExtent(t).cx, box.top + 1, g_Colors[9], t);
   }
 }

@@ -372,6 +372,7 @@ void CFxtUnit::SetWindowFormula(int window, int number, int kind, int compute) {
   w->slot[slot] = f;
   if (slot >= w->slotCount) w->slotCount = (std::uint16_t)(slot + 1);
   m_windowFormula[window] = GbkToUtf8(f->name);
+  if (main) m_lastMainFormula = m_windowFormula[0];
   if (compute && m_barCount > 0) {
     AllocOutputs(f, m_barCount);
     ComputeAllFormulas();
@@ -598,8 +599,59 @@ void CFxtUnit::PlaceCursorAt(int x, int y) {
   }
 }
 
+int g_FxtFavouritePos = 0;
+
+int CFxtUnit::ToggleMainIndicator() {
+  std::string name = !m_windowFormula[0].empty() ? m_windowFormula[0] : m_lastMainFormula;
+  if (name.empty()) name = m_ownWindowFormula[0].empty() ? std::string("MA") : m_ownWindowFormula[0];
+  const long number = g_CalcInterface ? g_CalcInterface->GetIndexNo(FXT_KIND_INDEX, Utf8ToGbk(name).c_str()) : -1;
+  // Choosing the shown main-chart indicator again takes it off.
+  if (number >= 0) ProcessMsg(1133, (WPARAM)number, 0);
+  return 1;
+}
+
+int CFxtUnit::StepFavouriteIndicator(int step) {
+  if (m_activeWindow <= 0 || m_activeWindow >= m_windowCount) m_activeWindow = m_windowCount - 1;
+  const int n = std::clamp(g_OftenUseZbCount, 0, (int)(sizeof g_OftenUseZb / sizeof g_OftenUseZb[0]));
+  if (n <= 0 || !g_CalcInterface) return 1;
+  // The position stays while its indicator is drawn on the chart; otherwise
+  // (the window was changed another way, or on another chart) it is taken
+  // from what the active window shows, so the key moves one name on from it.
+  auto name = [](const formula_instance* f) {
+    char nm[15] = {};
+    std::memcpy(nm, f->name, 14);
+    return GbkToUtf8(nm);
+  };
+  g_FxtFavouritePos = std::clamp(g_FxtFavouritePos, 0, n - 1);
+  bool drawn = false;
+  for (int w = 0; w < m_windowCount && !drawn; ++w)
+    for (int i = 0; i < m_windows[w].slotCount && !drawn; ++i)
+      if (const formula_instance* f = m_windows[w].slot[i]; f && f->kind == FXT_KIND_INDEX)
+        drawn = name(f) == g_OftenUseZb[g_FxtFavouritePos];
+  if (!drawn) {
+    const window_record& w = m_windows[m_activeWindow];
+    for (int i = 0; i < w.slotCount; ++i) {
+      const formula_instance* f = w.slot[i];
+      if (!f || f->kind != FXT_KIND_INDEX) continue;
+      const std::string shown = name(f);
+      for (int k = 0; k < n; ++k)
+        if (g_OftenUseZb[k] == shown) g_FxtFavouritePos = k;
+      break;
+    }
+  }
+  g_FxtFavouritePos = ((g_FxtFavouritePos + step) % n + n) % n;
+  const long number = g_CalcInterface->GetIndexNo(FXT_KIND_INDEX, Utf8ToGbk(g_OftenUseZb[g_FxtFavouritePos]).c_str());
+  if (number < 0) return 1;
+  if (HWND host = owner ? owner->GetSafeHwnd() : nullptr) ::PostMessage(host, 1133, (WPARAM)number, 0);
+  else ProcessMsg(1133, (WPARAM)number, 0);
+  return 1;
+}
+
 int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
+    case VK_TAB: return ToggleMainIndicator();
+    case VK_MULTIPLY: return StepFavouriteIndicator(1);
+    case VK_DIVIDE: return StepFavouriteIndicator(-1);
     case VK_SPACE: return MarkIntervalBar();
     case VK_RETURN:
       if (GetKeyState(VK_SHIFT) & 0x8000) return 0;

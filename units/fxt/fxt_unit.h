@@ -401,6 +401,7 @@ public:
   int m_unitFlag = 0;                  // 5089 sets it (the page's selected cell), 5090 reads it
   double m_ratios[kFxtMaxWindows + 1][kFxtMaxWindows] = {};
   std::string m_windowFormula[kFxtMaxWindows];
+  std::string m_lastMainFormula;   // the main-chart indicator last shown in window 0 (UTF-8)
   quote_record m_quote{};
   unsigned m_liveVolume = 0;
   float m_liveAmount = 0;
@@ -474,6 +475,13 @@ private:
   // Space: the cursor's bar becomes the first interval mark, or the second,
   // which runs the interval statistics between the two; 0 without a cursor.
   int MarkIntervalBar();
+  // Tab: the main-chart indicator shown or taken off again (the one shown,
+  // else the one last shown, else the unit's own name).
+  int ToggleMainIndicator();
+  // The keypad's * (step 1) and / (-1): the active lower window takes the
+  // next or the previous of the favourite indicators, counted from the one
+  // it shows when that is a favourite.
+  int StepFavouriteIndicator(int step);
   int StepHistoryDay(int next);   // message 5097: the previous (0) or next (1) day bar's date, -1 none
   void PublishHistoryDayBar(int bar);   // g_HisDayBar and g_HisDayPrevClose
   void PlaceCursorAt(int x, int y);
@@ -497,6 +505,8 @@ private:
 
 // The rotation position of the window formulas new windows take (0..10).
 extern int g_FxtRotation;
+// The position in the favourite indicators (g_OftenUseZb) of the keypad's * and /.
+extern int g_FxtFavouritePos;
 // The reason a command of the chart's menus is greyed (it reaches nothing
 // built yet), or null; FxtMarkMenuCommandBuilt lifts it once its work exists.
 const char* FxtMenuGreyReason(UINT id);

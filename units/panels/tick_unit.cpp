@@ -35,6 +35,13 @@ constexpr int kRowHeight = 18;
 constexpr int kMaxPath = 260;
 
 bool Valid(const tick_record& t) { return t.time > 0 && t.price > 0 && t.volume >= 0; }
+// The price as the drawing kit's price text shows it (without its blanks).
+std::string PriceText(float price, int decimals) {
+  const int places = decimals == 0 || decimals == 1 || (decimals >= 3 && decimals <= 5) ? decimals : 2;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", places, (double)price);
+  return text;
+}
 int Direction(const tick_record& t, int cls) {
   if (cls == 3) return (std::uint16_t)t.value / 10000;
   if (cls == 2) return ((std::uint16_t)t.value >> 8) & 0xFF;
@@ -492,7 +499,8 @@ void CTickUnit::DrawRows(CDC* dc, security_record* s, int groupWidth, int y0, in
     const int dir = Direction(t, cls);
     const bool count = ShowsCount(s, t);
     const int shiftP = count ? 14 : 0, shiftV = count ? (style == TICK_BIG ? 22 : 24) : 0;
-    g_DrawKit.TextOutF(nullptr, dc, x + 3, y, C(9), "%02d:%02d", minute / 60 % 24, minute % 60);
+    SIZE timeSize{};
+    g_DrawKit.TextOutF(&timeSize, dc, x + 3, y, C(9), "%02d:%02d", minute / 60 % 24, minute % 60);
     const float price = (float)ScaleToPrice(s, t.price, decimals);
     if (isEtfOrLof && t.third > 0) {
       SIZE sz{};
@@ -504,7 +512,13 @@ void CTickUnit::DrawRows(CDC* dc, security_record* s, int groupWidth, int y0, in
       else if (ref > price) g_DrawKit.TextOutF(nullptr, dc, rxp, y, C(6), "/%03d -", digits);
       else g_DrawKit.TextOutF(nullptr, dc, rxp, y, C(5), "/%03d", digits);
     } else {
-      g_DrawKit.DrawPrice(nullptr, dc, x + px - shiftP, y, price, prev, decimals, pw, 0);
+      // A price wider than its column (an index of five digits with two
+      // decimals) moves right until it keeps clear of the time before it.
+      int priceX = x + px - shiftP;
+      const int clear = x + 3 + (int)timeSize.cx + 4;
+      const int wide = (int)dc->GetTextExtent(PriceText(price, decimals)).cx;
+      if (priceX + pw - wide < clear) priceX = clear + wide - pw;
+      g_DrawKit.DrawPrice(nullptr, dc, priceX, y, price, prev, decimals, pw, 0);
     }
     std::string vol;
     int volX = x + vx - shiftV, volW = vw;

@@ -243,6 +243,11 @@ int CIndicatorLayer::ValueToY(double v) const {
   return (int)(top + height - (v - m_min) * height / ((double)m_max - m_min));
 }
 
+int CIndicatorLayer::IndexToX(int i) const {
+  if (slotCount <= 0) return left;
+  return left + (int)((double)(i - firstIndex + 1) * width / slotCount);
+}
+
 int CIndicatorLayer::SetCursorX(int x) {
   if (slotCount <= 0 || width <= 0) {
     m_cursorIndex = -1;

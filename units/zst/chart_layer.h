@@ -75,6 +75,10 @@ public:
   const char* GetIndicatorName() const { return m_info.name; }
   void GetValueRange(double* max, double* min);
   int ValueToY(double v) const;
+  // The column of record i. The indicator's records hold the earlier days
+  // of the multi-day view first, so the slot offset (the earlier days'
+  // slots, for layers that hold today alone) is not added.
+  int IndexToX(int i) const;
 
   // State for the unit and the tests.
   int HasData() const { return m_hasData; }

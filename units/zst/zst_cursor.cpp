@@ -240,7 +240,13 @@ void CZstUnit::DrawCursorBox(CDC* dc, int axis, int x, int y, int cursor) {
   char b[48] = {};
   if (d <= m_priceBottom) {
     const double price = m_axisMiddle + m_drawHalfRange * (mid - d) / std::max(1, mid - m_chartTop);
-    std::snprintf(b, sizeof b, decimals == 3 ? "%9.3f" : decimals == 2 ? "%9.2f" : "%9.0f", price);
+    // A price wider than the box (an index above 10,000 in this font) gives
+    // up decimals rather than its last digits.
+    const int room = (axis == 1 ? 55 : 50) - 3;
+    for (int places = decimals == 3 ? 3 : decimals == 2 ? 2 : 0;; --places) {
+      std::snprintf(b, sizeof b, "%.*f", places, price);
+      if (places <= 0 || dc->GetTextExtent(b).cx <= room) break;
+    }
   } else if (d <= m_volumeBottom) {
     std::snprintf(b, sizeof b, "%9.0f",
                   (double)m_drawMaxVolume * (m_volumeBottom - d) / std::max(1, m_volumeBottom - m_priceBottom));

@@ -4,6 +4,8 @@
 // amount, and the fund value of ETF and LOF funds).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/code_rules.h"
@@ -14,6 +16,30 @@
 #include "platform/gui/dc.h"
 #include "common/state/look_settings.h"
 #include "units/zst/zst_unit.h"
+
+namespace {
+
+// "15.66亿" as "15.7亿", "12.5" as "13": the number at the start of a text
+// with one decimal fewer, the rest kept; the text itself when it has no
+// decimals.
+std::string WithOneDecimalLess(const std::string& t) {
+  std::size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  const std::size_t start = i;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i >= t.size() || t[i] != '.') return t;
+  const std::size_t dot = i++;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  const int places = (int)(i - dot - 1);
+  if (places <= 0) return t;
+  const double v = std::strtod(t.substr(start, i - start).c_str(), nullptr);
+  char number[64];
+  std::snprintf(number, sizeof number, "%.*f", places - 1, v);
+  return t.substr(0, start) + number + t.substr(i);
+}
+
+}  // namespace
 
 const minute_record* CZstUnit::DataWindowRecord(int x, float* refOut, int* dayOut) const {
   // The record under the column: today's, or an earlier day's in the multi-day view.
@@ -74,11 +100,28 @@ void CZstUnit::DrawDataWindow(CDC* given, int x, int hostCoordinates) {
     row += std::max<int>(sz.cy, 12) + 2;
   };
   auto advance = [&]() { row += std::max<int>(sz.cy, 12) + 2; };
-  auto text = [&](COLORREF c, int width, const std::string& t) {
+  auto text = [&](COLORREF c, int width, const std::string& given) {
+    // A volume or amount text too wide for the column ("15.66亿") gives up
+    // its last decimals, rounded, rather than its leading digits.
+    std::string t = given;
+    while ((int)mem.GetTextExtent(t).cx > width) {
+      const std::string shorter = WithOneDecimalLess(t);
+      if (shorter == t) break;
+      t = shorter;
+    }
     g_DrawKit.TextOutRightF(&sz, &mem, 0, row, c, width, "%s", t.c_str());
     advance();
   };
   auto number = [&](float v, float against, int d, int suffix) {
+    // A figure wider than the column (an index above 10,000 in this font)
+    // gives up decimals rather than its leading digits.
+    auto fits = [&](int places) {
+      char t[64];
+      std::snprintf(t, sizeof t, "%.*f", places, (double)v);
+      return mem.GetTextExtent(t).cx <= 53;
+    };
+    if (suffix == 0 && d >= 1 && d <= 5)
+      while (d > 0 && !fits(d)) --d;
     g_DrawKit.DrawPrice(&sz, &mem, 0, row, v, against, d, 53, suffix);
     advance();
   };
