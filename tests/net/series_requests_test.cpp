@@ -132,7 +132,8 @@ TEST_F(SeriesReaderTest, IndexTrendVolumesAreHundredsAndShanghaiBlocksSitAtTheir
   std::vector<trend_point> out(240);
   ASSERT_EQ(60, m_proto.ParseTrend(index, out.data(), nullptr));
   const SimTradingDay& day = m_model.Today(Sim(0, "399001"));
-  EXPECT_EQ(+day.minutes[5].volume, +out[5].volume);
+  // An index's minute carries its amount in hundreds of yuan.
+  EXPECT_EQ(std::llround(day.minutes[5].amount / 10000.0) * 100, (long long)out[5].volume);
   EXPECT_EQ(0, out[5].volume % 100);
 
   // A Shanghai security's entry is at its position within Shanghai (5 bytes
@@ -189,12 +190,13 @@ TEST_F(SeriesReaderTest, TicksAddUpToTheMinutesAndTheCacheHoldsTheFirst180) {
   EXPECT_EQ(180, ReadTickCache(s, cached.data()));
   EXPECT_EQ(0, std::memcmp(cached.data(), ticks.data(), 180 * sizeof(tick_record)));
 
-  // An index's tick volumes come back whole.
+  // An index's trades carry their amounts, read in ten thousands.
   security_record* index = Stock(0, "399001");
   SetAnswer(Ask(Of(1327, index, {0, 0, 20, 0})));
   ASSERT_EQ(20, m_proto.ParseTicks(index, ticks.data(), 20, 0));
   const SimTradingDay& iday = m_model.Today(Sim(0, "399001"));
-  EXPECT_EQ(+iday.ticks[(size_t)m_model.VisibleTicks(Sim(0, "399001")) - 1].volume, +ticks[19].volume);
+  const double lots = iday.ticks[(size_t)m_model.VisibleTicks(Sim(0, "399001")) - 1].volume;
+  EXPECT_EQ((long long)(std::round(SimIndexAmount(lots) / 100.0) * 0.01), (long long)ticks[19].volume);
 }
 
 TEST_F(SeriesReaderTest, PackedTickPricesAndIndexVolumes) {

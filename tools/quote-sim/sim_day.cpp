@@ -40,6 +40,7 @@ std::uint32_t Mix(std::uint32_t h, std::uint32_t v) {
 // Shares (stocks) or lots (indexes) of a volume in lots.
 std::int64_t BarVolume(const SimSecurity& s, std::int64_t lots) { return s.isIndex ? lots : lots * s.volumeUnit; }
 
+
 SimBar Aggregate(const SimSecurity& s, const SimMinute* m, int n, std::int32_t date) {
   SimBar b;
   b.date = date;
@@ -181,7 +182,7 @@ SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t 
       m.low = std::min(m.low, t.price);
       m.close = t.price;
       m.volume += t.volume;
-      m.amount += t.price / div * t.volume * unit;
+      m.amount += s.isIndex ? SimIndexAmount(t.volume) : t.price / div * t.volume * unit;
       cumPv += (std::int64_t)t.price * t.volume;
       cumVol += t.volume;
       ++m.tickCount;
@@ -296,8 +297,9 @@ SimDayModel::History& SimDayModel::HistoryOf(const SimSecurity& s) {
       b.open = std::max<std::int32_t>(1, prev + (close - prev) * wick(rng) / 40);
       b.high = std::max(b.open, b.close) + std::max<std::int32_t>(0, close * wick(rng) / 1000);
       b.low = std::max<std::int32_t>(1, std::min(b.open, b.close) - close * wick(rng) / 1000);
-      b.volume = BarVolume(s, s.isIndex ? (std::int64_t)lots(rng) * 100 : lots(rng));
-      b.amount = (double)b.volume * (close / PriceDivisor(s)) * (s.isIndex ? 100.0 : 1.0);
+      // An index's day as many lots as a day of its minutes trades (about 240 x 2,500 x 100).
+      b.volume = BarVolume(s, s.isIndex ? (std::int64_t)lots(rng) * 600 : lots(rng));
+      b.amount = s.isIndex ? SimIndexAmount((double)b.volume) : (double)b.volume * (close / PriceDivisor(s));
     }
     if (s.isIndex) {
       b.up = (std::int16_t)breadth(rng);

@@ -53,6 +53,11 @@ struct SimTradingDay {
 
 // Minute k's label: 570 + k in the morning, 780 + (k - 120) in the afternoon.
 inline int SimMinuteLabel(int k) { return k < 120 ? 570 + k : 660 + k; }
+
+// An index trades the lots of its stocks: the amount (yuan) of lots at the
+// market's typical share price, not at the index's level. Its minutes and
+// ticks carry that amount where a stock's carry its volume.
+inline double SimIndexAmount(double lots) { return lots * 100.0 * 12.5; }
 // Minutes complete at a clock minute of the day (0 .. 240).
 int SimElapsedMinutes(int clockMinute);
 // The weekday trading dates before date, newest first.

@@ -37,7 +37,9 @@ void AppendPoints(Body& b, const SimTradingDay& d, int n, const SimSecurity& s, 
     PutPacked(b, (double)(p - price));
     const std::int64_t avgPrev = k == 0 ? (std::int64_t)p * 100 : average;
     PutPacked(b, (double)(m.average - avgPrev));
-    PutPacked(b, (double)(s.isIndex ? m.volume / 100 : m.volume));
+    // An index's minute carries its amount: the terminal reads it x 100 as
+    // the amount in hundreds.
+    PutPacked(b, s.isIndex ? std::round(m.amount / 10000.0) : (double)m.volume);
     if (secondLine) {
       const std::int64_t v = m.average + 50;   // the fund's reference value, close to its average
       PutPacked(b, (double)(v - line));
@@ -64,7 +66,8 @@ void AppendTicks(Body& b, const std::vector<SimTick>& ticks, int from, int to, b
     PutU16(b, t.minute);
     PutPacked(b, (double)(t.price - price));
     price = t.price;
-    PutPacked(b, index ? (double)t.volume * 100.0 : (double)t.volume);
+    // An index's trade carries its amount: the terminal reads it / 100 as the amount in ten thousands.
+    PutPacked(b, index ? std::round(SimIndexAmount(t.volume) / 100.0) : (double)t.volume);
     if (third) PutPacked(b, t.trades);
     PutU16(b, t.side);
   }
