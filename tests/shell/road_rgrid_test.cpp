@@ -4,10 +4,18 @@
 // favourites file read back at the next start.
 #include <gtest/gtest.h>
 
+#include "common/draw_kit.h"
 #include "controls/my_scroll_bar.h"
 #include "controls/switch_ex.h"
+#include "data/stock_table.h"
+#include "grid/his_view.h"
+#include "grid/history_report.h"
 #include "grid/hqgrid_view.h"
+#include "grid/strength_report.h"
+#include "platform/gui/dialog.h"
+#include "tests/support/mem_dc.h"
 #include "tests/support/road_fixture.h"
+#include "units/panels/comp_rank_dlg.h"
 
 namespace {
 
@@ -100,6 +108,81 @@ TEST_F(RoadRgridTest, TheGridsKeysWorkAfterAClickOnItsScrollBar) {
   ASSERT_TRUE(Idle());
   Key(Qt::Key_Down);
   EXPECT_TRUE(WaitFor([&] { return ActiveCode() == "000002"; })) << "Down after the scroll bar click did not move: " << ActiveCode();
+}
+
+// Two spirit commands typed one after the other with no pause: the keys
+// after the first Enter (which closes the spirit) open the second.
+TEST_F(RoadRgridTest, ASecondSpiritCommandTypedRightAfterTheFirstIsNotLost) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type("60");
+  Key(Qt::Key_Return);
+  Type("81");
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return OpenWindow<CCompRankDlg>() != nullptr; }))
+      << "81 typed right after 60 and Enter opened no 综合排名 window; the spirit shows \"" << SpiritText() << "\"";
+  EXPECT_EQ(nullptr, OpenSpirit());
+}
+
+// The history quotes and strength reports from the 分析 menu: every cell of
+// the rows on screen fits its column in the report's font (the code ran
+// into the name, the index's prices of the base line into each other, with
+// a font whose digits are wider than half its Han characters).
+class RoadRgridReportsTest : public RoadRgridTest {
+protected:
+  CHisView* Reports() const { return dynamic_cast<CHisView*>(ActiveView()); }
+  // Opens the report of the menu item, the day bars downloaded first.
+  void Open(const std::string& item, const std::function<bool(CHisView*)>& filled) {
+    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+    OnNextDialog([](CDialog&) {});   // the download of the day bars
+    openWindowLimitMs = 3 * road::StepLimitMs();
+    PickFromMenu("分析", item);
+    const bool shown = WaitFor([&] { return Reports() && filled(Reports()); }, 3 * road::StepLimitMs());
+    openWindowLimitMs = 0;
+    ASSERT_TRUE(shown) << "分析/" << item << " opened no filled report; active " << ActiveKind();
+    ASSERT_TRUE(Idle());
+  }
+  // The text drawn in a cell of the column (indented 5 points, or right-aligned
+  // 5 points before the column's end) fits it.
+  static std::string Misfit(CGridBase* report, int column, const std::string& text) {
+    kvtest::MemDC probe(10, 10);
+    CFont* old = g_DrawKit.SelectFont(&probe.dc, 0);
+    const int cx = (int)probe.dc.GetTextExtent(text.c_str()).cx;
+    g_DrawKit.RestoreFont(&probe.dc, old);
+    int w = 0;
+    report->GetColumnX(column, &w);
+    if (w <= 0 || cx + 5 <= w) return "";
+    return "column " + std::to_string(column) + " (" + std::to_string(w) + " points) cannot hold \"" + text + "\" (" +
+           std::to_string(cx) + " points)";
+  }
+};
+
+TEST_F(RoadRgridReportsTest, TheHistoryReportsCellsFitTheirColumns) {
+  ASSERT_NO_FATAL_FAILURE(Open("历史行情报表", [](CHisView* v) {
+    return v->History() && v->History()->Filled() && !v->History()->Calculating() && v->History()->rowCount > 0;
+  }));
+  CHistoryReport* r = Reports()->History();
+  for (int row = r->topRow; row < r->topRow + 5 && row < r->rowCount; ++row)
+    for (int c = 0; c < 7; ++c) {
+      const std::string t = r->CellText(row, c);
+      EXPECT_EQ("", Misfit(r, c, t)) << "row " << row;
+    }
+}
+
+TEST_F(RoadRgridReportsTest, TheStrengthReportsBaseLineFitsItsColumns) {
+  ASSERT_NO_FATAL_FAILURE(Open("强弱分析报表", [](CHisView* v) {
+    return v->Strength() && v->Strength()->Filled() && v->Strength()->rowCount > 0 && v->Strength()->BaseStock() >= 0;
+  }));
+  CStrengthReport* r = Reports()->Strength();
+  const security_record* b = g_StockTable->GetStockByIndex(r->BaseStock());
+  ASSERT_NE(nullptr, b);
+  EXPECT_EQ("", Misfit(r, 0, std::string(b->code, strnlen(b->code, sizeof b->code))));
+  for (int c = 9; c <= 12; ++c) {   // the base's open, high, low and close
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f", r->BaseRecord().v[c - 2]);
+    EXPECT_EQ("", Misfit(r, c, t));
+  }
+  for (int row = r->topRow; row < r->topRow + 5 && row < r->rowCount; ++row)
+    for (int c = 0; c < 13; ++c) EXPECT_EQ("", Misfit(r, c, r->CellText(row, c))) << "row " << row;
 }
 
 // The favourites file of the installation (as the road above leaves it: a
