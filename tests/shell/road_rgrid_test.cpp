@@ -110,6 +110,21 @@ TEST_F(RoadRgridTest, TheGridsKeysWorkAfterAClickOnItsScrollBar) {
   EXPECT_TRUE(WaitFor([&] { return ActiveCode() == "000002"; })) << "Down after the scroll bar click did not move: " << ActiveCode();
 }
 
+// Ctrl+Right pages the columns right, Ctrl+Left back to the first screen.
+TEST_F(RoadRgridTest, CtrlLeftAfterCtrlRightShowsTheFirstColumnsAgain) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  CHqgridUnit* g = ActiveGrid()->Grid();
+  ASSERT_EQ(0, g->firstColumn);
+  Key(Qt::Key_Tab);   // the fundamental columns and back
+  ASSERT_TRUE(WaitFor([&] { return g->firstColumn > 0; })) << "Tab did not show the fundamental columns";
+  Key(Qt::Key_Tab);
+  ASSERT_TRUE(WaitFor([&] { return g->firstColumn == 0; })) << "a second Tab did not go back";
+  Key(Qt::Key_Right, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return g->firstColumn > 1; })) << "Ctrl+Right did not page the columns: " << g->firstColumn;
+  Key(Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_TRUE(WaitFor([&] { return g->firstColumn == 0; })) << "Ctrl+Left did not page back: " << g->firstColumn;
+}
+
 // Two spirit commands typed one after the other with no pause: the keys
 // after the first Enter (which closes the spirit) open the second.
 TEST_F(RoadRgridTest, ASecondSpiritCommandTypedRightAfterTheFirstIsNotLost) {
