@@ -4,6 +4,8 @@
 // favourites file read back at the next start.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+
 #include "common/draw_kit.h"
 #include "controls/my_scroll_bar.h"
 #include "controls/switch_ex.h"
@@ -123,6 +125,41 @@ TEST_F(RoadRgridTest, CtrlLeftAfterCtrlRightShowsTheFirstColumnsAgain) {
   ASSERT_TRUE(WaitFor([&] { return g->firstColumn > 1; })) << "Ctrl+Right did not page the columns: " << g->firstColumn;
   Key(Qt::Key_Left, Qt::ControlModifier);
   EXPECT_TRUE(WaitFor([&] { return g->firstColumn == 0; })) << "Ctrl+Left did not page back: " << g->firstColumn;
+}
+
+// In a list the server sorts (60: the A shares by their change), every key
+// that brings other rows on screen asks the server for that page at once
+// (PageDown, PageUp, Ctrl+End, Ctrl+Home); the page showed the unsorted
+// list's rows until the grid's next refresh, seconds later.
+TEST_F(RoadRgridTest, APageTurnOfAServerSortedListAsksForItsRowsAtOnce) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type("60");
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveGrid()->Grid()->m_SortIndex > 0; })) << "60 sorted nothing";
+  CHqgridUnit* g = ActiveGrid()->Grid();
+  ASSERT_TRUE(Idle());
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* name;
+  };
+  for (const Step& k : {Step{Qt::Key_PageDown, Qt::NoModifier, "PageDown"}, Step{Qt::Key_PageDown, Qt::NoModifier, "PageDown"},
+                        Step{Qt::Key_PageUp, Qt::NoModifier, "PageUp"}, Step{Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
+                        Step{Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"}}) {
+    int before = 0, after = 0, topBefore = 0, topAfter = 0;
+    // Pressed and released in one turn: no timer of the grid runs between.
+    Then([&] {
+      before = g->m_RequestsSent;
+      topBefore = g->topRow;
+      if (QWidget* w = FocusWidget()) QTest::keyClick(w, k.key, k.mods);
+      after = g->m_RequestsSent;
+      topAfter = g->topRow;
+    });
+    ASSERT_TRUE(Idle());
+    ASSERT_NE(topBefore, topAfter) << k.name << " showed no other rows";
+    EXPECT_GT(after, before) << k.name << " asked the server for no rows (top row " << topAfter << ")";
+    EXPECT_EQ(1, g->m_LastRequestKind) << k.name << ": the last request is no sorted page";
+  }
 }
 
 // Two spirit commands typed one after the other with no pause: the keys
