@@ -4,6 +4,7 @@
 // favourites file read back at the next start.
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include "common/draw_kit.h"
@@ -160,6 +161,22 @@ TEST_F(RoadRgridTest, APageTurnOfAServerSortedListAsksForItsRowsAtOnce) {
     EXPECT_GT(after, before) << k.name << " asked the server for no rows (top row " << topAfter << ")";
     EXPECT_EQ(1, g->m_LastRequestKind) << k.name << ": the last request is no sorted page";
   }
+  // The wheel turned down: the next page, asked for in the same turn.
+  int before = 0, after = 0, topBefore = 0, topAfter = 0;
+  Then([&] {
+    before = g->m_RequestsSent;
+    topBefore = g->topRow;
+    QWidget* v = ActiveWidget();
+    const QPointF at(v->width() / 2.0, v->height() / 2.0);
+    QWheelEvent wheel(at, v->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(v, &wheel);
+    after = g->m_RequestsSent;
+    topAfter = g->topRow;
+  });
+  ASSERT_TRUE(Idle());
+  ASSERT_NE(topBefore, topAfter) << "the wheel showed no other rows";
+  EXPECT_GT(after, before) << "the wheel asked the server for no rows (top row " << topAfter << ")";
 }
 
 // Two spirit commands typed one after the other with no pause: the keys
