@@ -254,6 +254,21 @@ TEST_F(RoadRgridReportsTest, TheStrengthReportsBaseLineFitsItsColumns) {
     for (int c = 0; c < 13; ++c) EXPECT_EQ("", Misfit(r, c, r->CellText(row, c))) << "row " << row;
 }
 
+// The spirit closed by Escape gives the keyboard back to the window it came
+// from at once: the keys typed right after it reach the frame (a window
+// system with no one to pick the next window left them nowhere).
+TEST_F(RoadRgridTest, TheSpiritClosedByEscapeGivesTheKeyboardBackAtOnce) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type("6");
+  AwaitSpirit();
+  Key(Qt::Key_Escape);
+  Type("600000");   // at once, no wait for the spirit to go
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
+      << "600000 typed after the spirit closed opened nothing: " << ActiveKind() << " " << ActiveCode();
+  EXPECT_EQ(nullptr, OpenSpirit());
+}
+
 // The favourites file of the installation (as the road above leaves it: a
 // Shenzhen and a Shanghai share, not in code order) is the 自选 list at the
 // start, in the file's order.
