@@ -19,6 +19,7 @@
 #include "tests/support/mem_dc.h"
 #include "tests/support/road_fixture.h"
 #include "units/panels/comp_rank_dlg.h"
+#include "units/panels/zhsort_unit.h"
 
 namespace {
 
@@ -267,6 +268,35 @@ TEST_F(RoadRgridTest, TheSpiritClosedByEscapeGivesTheKeyboardBackAtOnce) {
   EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
       << "600000 typed after the spirit closed opened nothing: " << ActiveKind() << " " << ActiveCode();
   EXPECT_EQ(nullptr, OpenSpirit());
+}
+
+// 89, the SME board's comprehensive ranking: every list ranks SME shares
+// only (002...), none of the main board's (000001 stood in its amount list).
+class RoadRgridSmeTest : public RoadRgridTest {
+protected:
+  // Shenzhen codes from 002001 on come after the first 150 shares.
+  void TuneSimulator(SimOptions& o) override { o.szCount = o.shCount = 200; }
+};
+
+TEST_F(RoadRgridSmeTest, TheSmeBoardsRankingListsOnlyItsShares) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type("89");
+  Key(Qt::Key_Return);
+  auto ranking = [] {
+    CCompRankDlg* w = OpenWindow<CCompRankDlg>();
+    return w ? w->Unit() : nullptr;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    CZhsortUnit* u = ranking();
+    return u && u->listType == 12 && u->serverLists[8].count >= 8;   // the amount list, every share in it
+  })) << "89 showed no 中小企业 ranking from the server";
+  CZhsortUnit* u = ranking();
+  for (int k = 0; k < 9; ++k)
+    for (int i = 0; i < u->serverLists[k].count && i < 20; ++i) {
+      const std::string code(u->serverLists[k].code[i], strnlen(u->serverLists[k].code[i], 6));
+      EXPECT_EQ(0u, code.rfind("002", 0)) << "list " << k << " row " << i << " ranks " << code;
+      EXPECT_EQ(0, u->serverLists[k].market[i]) << code;
+    }
 }
 
 // The favourites file of the installation (as the road above leaves it: a
