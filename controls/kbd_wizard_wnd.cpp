@@ -247,6 +247,7 @@ BOOL CKbdWizardWnd::Start() {
   m_edit->setText(QString::fromUtf8(text.c_str()).left(8).toUpper());
   m_filling = false;
   m_edit->setCursorPosition(m_edit->text().size());
+  if (QWidget* was = QApplication::activeWindow(); was && was != this) m_returnTo = was;
   ShowWindow(SW_SHOW);
   raise();
   activateWindow();
@@ -271,6 +272,10 @@ void CKbdWizardWnd::EndDialog(int result) {
   if (m_ended) return;
   m_ended = true;
   m_result = result;
+  // The keyboard goes back before the pop-up hides, so that keys typed right
+  // after it (a fast typist's next code) reach that window, not nowhere.
+  if (m_returnTo && m_returnTo->isVisible() && (isActiveWindow() || !QApplication::activeWindow()))
+    m_returnTo->activateWindow();
   hide();
   if (m_loop) m_loop->quit();
 }

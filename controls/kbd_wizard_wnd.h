@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "data/kbd_wizard.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/window.h"
@@ -66,6 +68,9 @@ private:
   QListWidget* m_list = nullptr;
   std::vector<int> m_lineItems;   // list line -> item
   QEventLoop* m_loop = nullptr;
+  // The window that had the keyboard when the pop-up opened: it gets it back
+  // as the pop-up closes.
+  QPointer<QWidget> m_returnTo;
   bool m_started = false, m_ended = false;
   int m_result = IDCANCEL;
   bool m_filling = false;

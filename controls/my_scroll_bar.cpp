@@ -12,7 +12,11 @@ namespace {
 int RoundHalf(double v) { return (int)std::floor(v + 0.5); }
 }  // namespace
 
-CMyScrollBar::CMyScrollBar() { SetBackgroundColor(RGB(0, 0, 0)); }
+CMyScrollBar::CMyScrollBar() {
+  SetBackgroundColor(RGB(0, 0, 0));
+  // A click on the bar scrolls its owner; the keyboard stays where it was.
+  setFocusPolicy(Qt::NoFocus);
+}
 CMyScrollBar::~CMyScrollBar() = default;
 
 BOOL CMyScrollBar::Create(CWnd* parent, UINT id, const RECT& rect) {

@@ -33,6 +33,9 @@ struct MeasureDC {
 }  // namespace
 
 CSwitchEx::CSwitchEx(HWND hNotify, CWnd* callbackOwner) : m_notify(hNotify), m_callbackOwner(callbackOwner) {
+  // A tab click switches its owner's list or page; the keyboard stays with
+  // the owner (the grid's keys go on working after a tab is clicked).
+  setFocusPolicy(Qt::NoFocus);
   m_font.CreateFont(15, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Arial");
 }
 

@@ -321,8 +321,7 @@ int CGridBase::SelectStock(const char* code, int mkt) {
     if (rows[i] == n) {
       curRow = i;
       if (i <= topRow || i > lastRow) topRow = i;
-      redrawReason = 1;
-      ProcessMsg(WM_PAINT, 0, 0);
+      Redraw(1);
       if (m_vScroll) m_vScroll->SetPos(curRow, TRUE);
       return 1;
     }
@@ -375,6 +374,7 @@ int CGridBase::CalcVisibleRange() {
 
 void CGridBase::Redraw(int reason) {
   redrawReason = reason;
+  pendingRedraw = reason;
   ProcessMsg(WM_PAINT, 0, 0);
 }
 

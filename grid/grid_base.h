@@ -123,6 +123,9 @@ public:
   // State (the field names the subclasses use).
   int compareFlag = 0;
   int redrawReason = 0;
+  // The reason of the last Redraw, until a subclass that keeps a paint state
+  // of its own (the quote grid: 1 asks for the rows' data) takes it; -1 none.
+  int pendingRedraw = -1;
   int rowCount = 0;
   int columnCount = 0;
   int curRow = 0;

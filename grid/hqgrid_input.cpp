@@ -716,6 +716,15 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (inLayout && (wp == 99 || wp == 100)) OnLayoutAnswer(wp == 100 ? 1 : 0);
       return 1;
     case WM_PAINT: {
+      // A redraw of the base's moves (a page turned, the first or last row,
+      // a row scrolled in, the scroll bar) is a paint state: 1 asks for the
+      // rows now on screen, 0 draws them bare until then, 2 from the data in
+      // hand. (A server-sorted list showed the unsorted rows of the new page
+      // until the next refresh.)
+      if (pendingRedraw >= 0) {
+        if (pendingRedraw <= 2) m_PaintState = pendingRedraw;
+        pendingRedraw = -1;
+      }
       CDC* dc = BeginPaintDC();
       if (m_PaintState == 1) {
         if (ListOnline() && m_HostActive && !IsExporting()) {

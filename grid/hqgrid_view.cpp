@@ -591,7 +591,11 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_xmlPage) m_xmlPage->SendMessage(WM_KEYDOWN, delta < 0 ? VK_NEXT : VK_PRIOR, 0);
         return 0;
       }
-      m_grid->ProcessMsg(WM_KEYDOWN, delta < 0 ? VK_NEXT : VK_PRIOR, 0);
+      // A turn of the wheel is a page key pressed and released on the grid
+      // (the release asks for the rows of a paged grid's new page).
+      const UINT key = delta < 0 ? VK_NEXT : VK_PRIOR;
+      m_grid->ProcessMsg(WM_KEYDOWN, key, 0);
+      m_grid->OnKeyDownPaged(key, 0, 0);
       return 0;
     }
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONUP: case WM_LBUTTONUP: case WM_MOUSEMOVE: {

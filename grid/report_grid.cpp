@@ -36,7 +36,11 @@ int CReportGrid::GetColumnX(int column, int* width) {
 
 void CReportGrid::MeasureFont(CDC* dc) {
   const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);
+  // The columns are counted in Han characters, each two digits wide; with a
+  // font whose digits are wider than half a Han character the cell takes
+  // two digits, so that codes and prices keep inside their columns.
+  const SIZE digits = dc->GetTextExtent("00");
+  charWidth = std::max(1, (int)std::max(e.cx, digits.cx) + 2);
   fontHeight = std::max(1, (int)e.cy);
   rowHeight = fontHeight + 7;
   titleLineHeight = fontHeight + 6;

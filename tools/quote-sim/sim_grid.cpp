@@ -100,6 +100,8 @@ Body GridAnswer(const SimMarket& m, const std::vector<const SimSecurity*>& secs,
 
 }  // namespace
 
+bool SimInCategory(const SimSecurity& s, int category) { return InCategory(s, category); }
+
 void RegisterGridHandlers(CQuoteSim& sim) {
   // Items from byte 4 (1315) or, after the minutes and a gap, from byte 12 (1342).
   const SimHandler page = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {

@@ -100,6 +100,11 @@ private:
 
 // What a price is multiplied by on the wire: 100 up to two decimals, else 10^decimals.
 double PriceDivisor(const SimSecurity& s);
+// Whether the security belongs to the terminal's market category (list type):
+// 0 Shanghai A, 1 Shanghai B, 2 Shenzhen A, 3 Shenzhen B, 6 both A, 7 both B,
+// 9 funds, 10 all but the indexes, 11 the indexes, 12 the SME board, 14
+// ChiNext; the other categories (bonds, warrants ...) hold nothing here.
+bool SimInCategory(const SimSecurity& s, int category);
 
 // Little-endian appends.
 void PutU8(std::vector<unsigned char>& out, int v);

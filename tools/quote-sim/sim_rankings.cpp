@@ -19,18 +19,14 @@ namespace {
 
 using Body = std::vector<unsigned char>;
 
-// The stocks of a home list type: Shanghai for the Shanghai classes, Shenzhen
-// for the Shenzhen ones, both for the others; indexes are never ranked.
+// The stocks of a home list type, as the grid's categories hold them (the SME
+// board's ranking took every Shenzhen share, a bond ranking the shares of
+// its exchange); indexes are never ranked.
 std::vector<const SimSecurity*> ListStocks(const SimMarket& m, int listType) {
-  int only = -1;
-  if (listType == 0 || listType == 1 || listType == 4) only = 1;
-  if (listType == 2 || listType == 3 || listType == 5 || listType == 12 || listType == 14) only = 0;
   std::vector<const SimSecurity*> out;
-  for (int market = 0; market < 2; ++market) {
-    if (only >= 0 && market != only) continue;
+  for (int market = 0; market < 2; ++market)
     for (const SimSecurity& s : m.List(market))
-      if (!s.isIndex) out.push_back(&s);
-  }
+      if (!s.isIndex && SimInCategory(s, listType)) out.push_back(&s);
   return out;
 }
 
