@@ -18,18 +18,8 @@ using road::RoadTest;
 class RoadChartTest : public RoadTest {
 protected:
   // The analysis chart of 000001, opened from the grid's first row.
-  void OpenChart() {
-    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS && ActiveAnalysisChart(); }))
-        << "Enter on the first row opened no analysis chart";
-    ASSERT_TRUE(WaitFor([&] { return Drawn(); })) << "the day chart of " << ActiveCode() << " shows no bars";
-  }
-  // The chart shows bars of its period, with no request outstanding.
-  bool Drawn() const {
-    CFxtUnit* f = ActiveAnalysisChart();
-    return f && f->m_barsShown && f->BarCount() > 0 && !f->m_requestPending && ChartBarsDrawn();
-  }
+  void OpenChart() { OpenAnalysisChartFromGrid(); }
+  bool Drawn() const { return AnalysisChartDrawn(); }
   int Period() const {
     CFxtUnit* f = ActiveAnalysisChart();
     return f ? f->m_period : -1;

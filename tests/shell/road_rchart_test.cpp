@@ -25,16 +25,7 @@ using road::RoadTest;
 class RoadRchartTest : public RoadTest {
 protected:
   // The analysis chart of 000001, opened from the grid's first row, with its bars.
-  void OpenChart() {
-    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS && ActiveAnalysisChart(); }))
-        << "Enter on the first row opened no analysis chart";
-    ASSERT_TRUE(WaitFor([&] {
-      CFxtUnit* f = ActiveAnalysisChart();
-      return f && f->m_barsShown && f->BarCount() > 0 && !f->m_requestPending && ChartBarsDrawn();
-    })) << "the day chart of " << ActiveCode() << " shows no bars";
-  }
+  void OpenChart() { OpenAnalysisChartFromGrid(); }
   bool MainShowsMa() const { return PaneTitle(0).find("MA5:") != std::string::npos; }
   // The indicator name that opens the title of the lower window.
   std::string LowerIndicator() const {
@@ -263,8 +254,7 @@ TEST_F(RoadRchartTest, ThePriceAxisBoxOfAnIndexStaysInsideTheAxis) {
   CFxtUnit* f = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     f = ActiveAnalysisChart();
-    return ActivePageMode() == PAGE_ANALYSIS && f && f->m_barsShown && f->BarCount() > 0 && !f->m_requestPending &&
-           ChartBarsDrawn();
+    return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn();
   })) << "399001 shows no day chart";
   ASSERT_GT(f->Bars()[f->BarCount() - 1].close, 10000.0f);
   const QImage before = Screen(ActiveWidget());

@@ -618,6 +618,19 @@ bool RoadTest::ChartBarsDrawn() const {
   return CountColour(shot, g_Colors[3], chart) + CountColour(shot, g_Colors[4], chart) > 200;
 }
 
+bool RoadTest::AnalysisChartDrawn() const {
+  CFxtUnit* f = ActiveAnalysisChart();
+  return f && f->m_barsShown && f->BarCount() > 0 && !f->m_requestPending && ChartBarsDrawn();
+}
+
+void RoadTest::OpenAnalysisChartFromGrid() {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActivePageMode() == PAGE_ANALYSIS && ActiveAnalysisChart(); }))
+      << "Enter on the first row opened no analysis chart";
+  ASSERT_TRUE(WaitFor([&] { return AnalysisChartDrawn(); })) << "the day chart of " << ActiveCode() << " shows no bars";
+}
+
 std::string RoadTest::CodeOf(int stockNo) {
   if (stockNo < 0 || !g_StockTable) return "";
   const security_record* s = g_StockTable->GetStockByIndex(stockNo);

@@ -204,6 +204,10 @@ protected:
   // Whether the active chart page draws bars: candles or volume sticks in the
   // rise and fall colours on the chart's half of the page.
   bool ChartBarsDrawn() const;
+  // The active analysis chart shows bars of its period, drawn, with no request outstanding.
+  bool AnalysisChartDrawn() const;
+  // Enter on the grid's first row: the analysis chart of its security, drawn.
+  void OpenAnalysisChartFromGrid();
   // Every message box's text, in order; answered with the next of
   // boxAnswers (IDYES, IDNO ...), else with the box's default button.
   std::vector<std::string> boxes;
