@@ -859,13 +859,13 @@ void CHqgridUnit::Draw(CDC* target, int full) {
       g_band = into;
       g_cellBox = RECT{};
       draw();
-      EndBandCell();
       g_band = nullptr;
     };
     m_takenBands.resize((std::size_t)shownRows + 1);
-    take(&m_takenBands[0], [&] {
+    take(&m_takenBands[0], [&] {   // the header's band is one cell
       DrawHeader(dc);
       DrawStatRows(dc);
+      EndBandCell();
     });
     for (int j = 0; j < shownRows; ++j)
       take(&m_takenBands[(std::size_t)j + 1], [&] {

@@ -167,7 +167,7 @@ SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t 
       d.ticks[(size_t)j].price = (std::int32_t)std::max<std::int64_t>(1, d.ticks[(size_t)j].price + gapEnd * (j + 1) / n);
   }
   const double div = PriceDivisor(s);
-  const double unit = s.isIndex ? 100.0 : s.volumeUnit;
+  const double unit = s.volumeUnit;   // an index takes its amount from its lots alone
   std::int64_t cumPv = 0, cumVol = 0;
   d.minutes.resize(kSimDayMinutes);
   size_t at = 0;
