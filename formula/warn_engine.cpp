@@ -2,6 +2,7 @@
 #include "formula/warn_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -104,14 +105,31 @@ void FillEvent(warn_event* e, int stockNumber, const quote_record& q, int kind, 
   StampEvent(e);
 }
 
-// strncmp(a, b, 6) == 0 without the call: the condition list is compared
-// with every quote of the watch list.
-bool SameCode6(const char* a, const char* b) {
-  for (int i = 0; i < 6; ++i) {
-    if (a[i] != b[i]) return false;
-    if (!a[i]) return true;
+// The first six bytes of a code as one word, the first byte lowest.
+std::uint64_t CodeWord6(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Two loads put together in registers: six bytes copied into a word on
+    // the stack would be read back before the stores could forward.
+    std::uint32_t lo;
+    std::uint16_t hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 2);
+    return lo | (std::uint64_t)hi << 32;
   }
-  return true;
+  std::uint64_t w = 0;
+  for (int i = 5; i >= 0; --i) w = (w << 8) | (std::uint8_t)p[i];
+  return w;
+}
+
+// strncmp(a, b, 6) == 0 on the code words of a and b: equal up to the
+// first difference, which must come after a NUL the two share.
+bool SameCodeWords(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t d = a ^ b;
+  if (d == 0) return true;
+  constexpr std::uint64_t kOnes = 0x010101010101ull, kHighs = 0x808080808080ull;
+  // The lowest flagged byte is a's first NUL (a borrow flags only bytes above it).
+  const std::uint64_t nul = (a - kOnes) & ~a & kHighs;
+  return nul != 0 && std::countr_zero(nul) / 8 < std::countr_zero(d) / 8;
 }
 
 // The reference price at the start of the rise-speed period.
@@ -221,10 +239,14 @@ std::string WarnEventText(int kind) {
   return text;
 }
 
+// The condition list is compared with every quote of the watch list: the
+// quote's code is taken as one word once.
 int FindConditionStockByCode(const char* code, int market) {
   const std::uint8_t m = (std::uint8_t)market;
-  for (int i = 0; i < g_ConditionStockCount && i < kConditionStockMax; ++i)
-    if (g_ConditionStocks[i].market == m && SameCode6(g_ConditionStocks[i].code, code)) return i;
+  const std::uint64_t w = CodeWord6(code);
+  const int n = std::min(g_ConditionStockCount, kConditionStockMax);
+  for (int i = 0; i < n; ++i)
+    if (g_ConditionStocks[i].market == m && SameCodeWords(CodeWord6(g_ConditionStocks[i].code), w)) return i;
   return -1;
 }
 

@@ -211,6 +211,47 @@ TEST(WarnBusyGuard, CountsItsUsersAndTakesBackOnlyItsOwn) {
   EXPECT_EQ(g_CalcBusy, 0);
 }
 
+// The condition list's code match is strncmp over six bytes: bytes after a
+// shared NUL do not count, a NUL against a character does, and so does the
+// market.
+TEST(WarnConditionStocks, TheCodeMatchIsStrncmpOverSixBytes) {
+  const int savedCount = g_ConditionStockCount;
+  const warn_condition_stock saved = g_ConditionStocks[0];
+  struct Case {
+    const char a[8];
+    const char b[8];
+  };
+  const Case cases[] = {
+      {"600000", "600000"}, {"600000", "600001"}, {"600000", "700000"}, {"60000\0X", "60000\0Y"},
+      {"-1\0\0\0\0\0", "-1\0zzzz"}, {"-1\0\0\0\0\0", "-10000"}, {"\0\0\0\0\0\0", "\0abcde"},
+      {"6000001", "6000002"}, {"\x80\x81\xff\x01\x02\x03", "\x80\x81\xff\x01\x02\x03"},
+      {"\x80\x81\xff\x01\x02\x03", "\x80\x81\xff\x01\x02\x04"}, {"6\x01\0abc", "6\x01\0xyz"},
+  };
+  const auto check = [](const char* a, const char* b) {
+    std::memcpy(g_ConditionStocks[0].code, a, 7);
+    g_ConditionStocks[0].market = 1;
+    g_ConditionStockCount = 1;
+    const bool same = std::strncmp(a, b, 6) == 0;
+    EXPECT_EQ(FindConditionStockByCode(b, 1), same ? 0 : -1) << a << " / " << b;
+    EXPECT_EQ(FindConditionStockByCode(b, 0), -1) << "another market";
+  };
+  for (const Case& c : cases) check(c.a, c.b);
+  // Random codes over a small alphabet with NULs, so prefixes and NULs meet often.
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  const char alphabet[] = {'\0', '0', '6', '\x80', '\x01'};
+  for (int n = 0; n < 5000; ++n) {
+    char a[8] = {}, b[8] = {};
+    for (int i = 0; i < 7; ++i) {
+      a[i] = alphabet[(next() >> 16) % 5];
+      b[i] = (next() >> 16) % 3 ? a[i] : alphabet[(next() >> 16) % 5];
+    }
+    check(a, b);
+  }
+  g_ConditionStocks[0] = saved;
+  g_ConditionStockCount = savedCount;
+}
+
 TEST_F(WarnEngineTest, BandBreakIsLoggedOnceAndAnnounced) {
   SetQuote("600000", 1, 8.0f * 1.06f);
   engine->OnQuote(S("600000", 1));
