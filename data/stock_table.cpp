@@ -744,13 +744,21 @@ int CStockTable::GetQuote(const security_record* s, quote_record* out, quote_aux
     return 0;
   }
   const bool home = HomeMarket(market);
-  security_record& own = home ? Ex(market).sec[row] : m_ds[row];
-  const quote_record& q = home ? Ex(market).quotes[row] : m_dsQuotes[row];
-  if (own.prev_close < 0.0001f && own.category == 4) own.prev_close = q.prev_close;
+  const quote_record& q = *QuoteOf(s);
   if (out) *out = q;
   if (aux) *aux = home ? Ex(market).aux[row] : quote_aux_record{};
   if (ext) *ext = home ? ds_quote_record{} : m_dsQuotesEx[row];
   return 1;
+}
+
+const quote_record* CStockTable::QuoteOf(const security_record* s) {
+  int market, row;
+  if (!ResolveRow(s, &market, &row)) return nullptr;
+  const bool home = HomeMarket(market);
+  security_record& own = home ? Ex(market).sec[row] : m_ds[row];
+  const quote_record& q = home ? Ex(market).quotes[row] : m_dsQuotes[row];
+  if (own.prev_close < 0.0001f && own.category == 4) own.prev_close = q.prev_close;
+  return &q;
 }
 
 int CStockTable::GetQuoteByCode(quote_record* out, const char* code, int market, quote_aux_record* aux,

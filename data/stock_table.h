@@ -120,6 +120,9 @@ public:
   // Copies of a security's records; outputs are zero-filled first. 1/0.
   int GetQuote(const security_record* s, quote_record* out, quote_aux_record* aux = nullptr,
                ds_quote_record* ext = nullptr);
+  // The table's own quote of a security (null when it has no row), valid
+  // until the table is loaded again; the same previous-close fix as GetQuote.
+  const quote_record* QuoteOf(const security_record* s);
   int GetQuoteByCode(quote_record* out, const char* code, int market, quote_aux_record* aux = nullptr,
                      ds_quote_record* ext = nullptr);
   int GetOrderQueue(const security_record* s, order_queue_record* out);

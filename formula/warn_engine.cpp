@@ -348,8 +348,10 @@ int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
     }
     if (!inScope) return -1;
   }
-  quote_record q;
-  if (!g_StockTable->GetQuote(s, &q) || q.last < kTol || q.prev_close < kTol) return -1;
+  // The table's own quote, read where it stands: the pass sees every quote.
+  const quote_record* quote = g_StockTable->QuoteOf(s);
+  if (!quote || quote->last < kTol || quote->prev_close < kTol) return -1;
+  const quote_record& q = *quote;
   const radar_options& o = g_RadarOptions;
   const float pc = q.prev_close, last = q.last;
   // The reference price costs a division and a read further into the
