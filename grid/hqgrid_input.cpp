@@ -520,7 +520,7 @@ void CHqgridUnit::ChooseColumn(UINT command) {
   if (id < 0 || it == m_Columns.end() || clicked < 2 || clicked >= (int)m_Columns.size()) return;
   const int sortId = SortColumnId();
   std::iter_swap(it, m_Columns.begin() + clicked);
-  GridColumnSet(m_ColumnKind) = m_Columns;   // every grid of this kind, saved with the layouts at exit
+  GridColumnSet(m_ColumnSetKey) = m_Columns;   // every grid of this kind, saved with the layouts at exit
   // The sort follows its column to the new place.
   for (int i = 0; i < (int)m_Columns.size() && sortId; ++i)
     if (m_Columns[i] == sortId) m_SortIndex = i;

@@ -78,7 +78,10 @@ std::vector<int>& GridColumnSet(int kind) {
   static std::vector<int> k10 = {0, 1, 6, 14, 119, 141, 120, 121, 122, 123, 124, 125};
   static std::vector<int> k11 = {0, 1, 6, 14, 36, 130, 131, 132, 133, 136, 137, 138};
   static std::vector<int> k12 = {0, 1, 6, 14, 128, 139, 140};
+  static std::vector<int> warrants = {0, 1, 14, 6, 25, 26, 11, 9, 46, 35, 3, 4,
+                                      5, 10, 15, 12, 2, 92, 102, 103, 106, 105, 104};
   switch (kind) {
+    case kGridWarrantColumnSet: return warrants;
     case 2: return k2;
     case 3: return k3;
     case 4: return k4;
@@ -153,14 +156,28 @@ void CHqgridUnit::TakeRowsIntoModel() {
   SetRows(rows, rowCount);
 }
 
-void CHqgridUnit::SetColumnSet(int kind) {
+void CHqgridUnit::SetColumnSet(int kind, bool warrants) {
   m_ColumnKind = kind;
   if (kind != 8) {
-    m_Columns = GridColumnSet(kind);
+    m_ColumnSetKey = kind == 2 && warrants ? kGridWarrantColumnSet : kind;
+    m_Columns = GridColumnSet(m_ColumnSetKey);
     m_Widths[0] = 7;
-    m_Widths[1] = 10;
+    // Kinds 0, 2 and 5 list extended names, which may run to sixteen characters.
+    const bool wideNames = kind == 0 || kind == 2 || kind == 5;
+    m_Widths[1] = wideNames && g_DsLongNames ? 16 : 10;
   }
   columnCount = std::max(0, (int)m_Columns.size() - frozenColumns);
+}
+
+int CHqgridUnit::DsMarketColumnKind(int type, bool* warrants) const {
+  *warrants = false;
+  const int at = type - 50;
+  if (at < 0 || at >= g_DsMarketCount || at >= kMaxDsMarkets) return 0;
+  const ds_market_record& m = g_DsMarkets[at];
+  const int kind = m.byte0;
+  if (kind == 2) *warrants = m.market_id == GetDsMarketIdByName("KR");
+  // 1 to 6 name their sets; any other value is drawn as kind 0.
+  return kind >= 1 && kind <= 6 ? kind : 0;
 }
 
 void CHqgridUnit::SetListType(int sector, int type) {
@@ -180,13 +197,15 @@ void CHqgridUnit::SetListType(int sector, int type) {
     if (TabBar()) TabBar()->DeleteAllItems();
   } else {
     int kind = 1;
+    bool warrants = false;
     if (m_DdeMode) kind = 9;
     else if (m_SupMode) kind = 10;
     else if (m_DkMode) kind = 12;
     else if (listType == 19) { kind = 11; m_AhMode = 1; }
     else if (!g_DsEnabled) kind = 1;
     else if (sectorId != -1) kind = sectorId >= 1000 ? 2 : 0;
-    else if (listType == 21) kind = 2;
+    else if (listType >= 50 && listType <= 99) kind = DsMarketColumnKind(listType, &warrants);
+    else if (listType == 21) { kind = 2; warrants = true; }
     else if (Special()) kind = 0;
     if (kind == 0) {
       bool anyDs = false;
@@ -194,7 +213,7 @@ void CHqgridUnit::SetListType(int sector, int type) {
       if (!anyDs) kind = 1;
     }
     if (listType != 19) m_AhMode = 0;
-    SetColumnSet(kind);
+    SetColumnSet(kind, warrants);
     g_GridLastListType = listType;
     g_GridLastSector = sectorId;
     if (owner) owner->PostMessage(UM_GRID_MODE_CHANGED, m_DdeMode ? 1 : m_SupMode ? 2 : m_DkMode ? 3 : 0, 0);

@@ -56,6 +56,8 @@ void SetGridBatchDialog(GridBatchDialogFn fn);
 
 // The shared column set of a kind (1 main, 2 extended, 3 futures, ...): every
 // grid of that kind takes it when its list changes; the column chooser edits it.
+// kGridWarrantColumnSet names the extended warrants' set of kind 2.
+constexpr int kGridWarrantColumnSet = 102;
 std::vector<int>& GridColumnSet(int kind);
 
 enum : int { kGridPageRowsMax = 80 };
@@ -219,6 +221,7 @@ public:
 
   // State.
   int m_ColumnKind = 1;
+  int m_ColumnSetKey = 1;   // the shared set the columns came from (the kind, or the warrants' set)
   float m_Widths[kGridBuiltinColumns];
   int m_PaintState = 0;
   int m_DrawMode = 1;
@@ -282,7 +285,9 @@ private:
   unsigned short RequestTag(int ds) const;
   void TakeRowsFromModel();
   void TakeRowsIntoModel();
-  void SetColumnSet(int kind);
+  void SetColumnSet(int kind, bool warrants = false);
+  // The kind of the extended-market list type (50 to 99) by its market's record.
+  int DsMarketColumnKind(int type, bool* warrants) const;
   int ColumnPixelWidth(int id) const;
   int RowsOnPage() const;
   void DrawCell(CDC* dc, int row, int column, int id, const security_record* s, int stockIndex);

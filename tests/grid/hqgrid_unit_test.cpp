@@ -11,6 +11,8 @@
 #include "common/view_switch.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
+#include "net/services/ds_tables.h"
+#include "net/services/server_state.h"
 #include "platform/core/file_util.h"
 #include "common/state/look_settings.h"
 #include "tests/support/mem_dc.h"
@@ -197,6 +199,48 @@ TEST_F(HqGrid, ExportWritesHeaderAndEveryRow) {
   for (char c : text) lines += c == '\n';
   EXPECT_EQ(lines, 5);
   EXPECT_NE(text.find("000001"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An extended market's list takes the column set its market record names:
+// shares, futures, the warrants' set for the warrant market "KR", and the
+// main set for a value that names none (with no extended row listed).
+TEST_F(HqGrid, ExtendedMarketListsTakeTheirRecordsColumnSet) {
+  const int savedEnabled = g_DsEnabled, savedCount = g_DsMarketCount;
+  ds_market_record saved[4];
+  std::memcpy(saved, g_DsMarkets, sizeof saved);
+  const auto market = [](int at, int id, const char* shortName, int kind) {
+    ds_market_record& m = g_DsMarkets[at];
+    m = ds_market_record{};
+    m.market_id = (std::uint8_t)id;
+    std::strcpy(m.short_name, shortName);
+    m.byte0 = (std::uint8_t)kind;
+  };
+  market(0, 31, "KH", 2);
+  market(1, 38, "FH", 3);
+  market(2, 44, "KR", 2);
+  market(3, 27, "KZ", 9);
+  g_DsMarketCount = 4;
+  g_DsEnabled = 1;
+  struct Case {
+    int type, kind, columns, at, id;
+  };
+  for (const Case& c : {Case{50, 2, 28, 17, 92}, Case{51, 3, 25, 15, 107}, Case{52, 2, 23, 18, 102},
+                        Case{21, 2, 23, 18, 102}, Case{53, 1, 87, 2, 14}}) {
+    grid.SwitchList(-1, c.type, 0, 0, 0);
+    EXPECT_EQ(grid.m_ColumnKind, c.kind) << c.type;
+    EXPECT_EQ((int)grid.m_Columns.size(), c.columns) << c.type;
+    if ((int)grid.m_Columns.size() > c.at) {
+      EXPECT_EQ(grid.m_Columns[(std::size_t)c.at], c.id) << c.type;
+    }
+  }
+  g_DsEnabled = savedEnabled;
+  g_DsMarketCount = savedCount;
+  std::memcpy(g_DsMarkets, saved, sizeof saved);
+  grid.SwitchList(-1, 6, 0, 0, 0);
 }
 
 }  // namespace

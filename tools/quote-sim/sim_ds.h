@@ -20,6 +20,7 @@ struct SimDsMarket {
   std::string longName;    // UTF-8
   std::string shortName;
   int decimals = 3;
+  int columnKind = 0;      // the grid's column set for the market: 2 shares, 3 futures, 0 the main set
 };
 
 struct SimDsSecurity {

@@ -62,8 +62,8 @@ constexpr std::int16_t kClose[4] = {690, 900, 0, 0};
 const char* const kSimDsFiles[3] = {"kivbase/hkcwdata.dat", "kivbase/hkwarrant.dat", "cfg/linktable.txt"};
 
 SimDsTables::SimDsTables(std::uint32_t seed, int codeCount) {
-  m_markets = {{27, "香港指数", "KZ", 2}, {31, "香港主板", "KH", 3}, {38, "香港期货", "FH", 0},
-               {47, "中金所期货", "CZ", 1}, {5, "旧版市场", "OL", 2}};
+  m_markets = {{27, "香港指数", "KZ", 2, 0}, {31, "香港主板", "KH", 3, 2}, {38, "香港期货", "FH", 0, 3},
+               {47, "中金所期货", "CZ", 1, 3}, {5, "旧版市场", "OL", 2, 0}};
   std::uint32_t h = seed * 2654435761u + 17;
   auto next = [&h] {
     h = h * 1103515245u + 12345u;
@@ -112,6 +112,7 @@ std::vector<unsigned char> SimDsTables::MarketRecord(const SimDsMarket& m) const
   r.market_id = (std::uint8_t)m.id;
   CopyText(r.short_name, sizeof r.short_name, m.shortName);
   r.decimals = (std::uint8_t)m.decimals;
+  r.byte0 = (std::uint8_t)m.columnKind;
   Body b;
   Append(b, r);
   return b;
