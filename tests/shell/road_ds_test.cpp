@@ -10,6 +10,8 @@
 // to do and leaves the window open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -152,6 +154,30 @@ TEST_F(RoadDsTest, TheTabAndTheMenuShowAnExtendedMarketsList) {
   Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
   EXPECT_TRUE(WaitFor([&] { return ListStartsWith("000001") || ListStartsWith("600000"); })) << first;
   EXPECT_EQ(first, SelectedTab());
+}
+
+// Each extended market's tab shows the columns its market record names: the
+// futures' set (持仓量, 结算, 仓差 ...), the Hong Kong shares' (单位, 参考价).
+TEST_F(RoadDsTest, AFuturesTabShowsTheFuturesColumns) {
+  ASSERT_TRUE(WaitFor([&] { return g_DsOnline.load() == 1 && TabIndex("香港期货") > 0 && !ActiveList().empty(); }));
+  CHqgridView* v = GridView();
+  ASSERT_NE(v, nullptr);
+  CSwitchEx* bar = v->Grid()->TabBar();
+  const auto open = [&](const char* caption, const char* code) {
+    RECT tab{}, label{};
+    ASSERT_TRUE(bar->GetItemRects(TabIndex(caption), &tab, &label));
+    Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+    ASSERT_TRUE(WaitFor([&] { return ListHolds(code); })) << caption;
+  };
+  const auto columns = [&] { return v->Grid()->m_Columns; };
+  open("香港期货", "HSI2601");
+  EXPECT_EQ(3, v->Grid()->m_ColumnKind);
+  for (int id : {17, 89, 90, 107, 108, 109})
+    EXPECT_NE(std::find(columns().begin(), columns().end(), id), columns().end()) << id;
+  open("香港主板", "00700");
+  EXPECT_EQ(2, v->Grid()->m_ColumnKind);
+  for (int id : {92, 98, 99})
+    EXPECT_NE(std::find(columns().begin(), columns().end(), id), columns().end()) << id;
 }
 
 // A Hong Kong code typed on the grid opens its page: quotes, day bars and the
