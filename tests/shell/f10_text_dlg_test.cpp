@@ -15,7 +15,9 @@
 #include "shell/download_dlg.h"
 #include "shell/f10_text_dlg.h"
 #include "shell/frame_commands.h"
+#include "platform/core/gbk.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_f10.h"
 
 namespace {
 
@@ -109,7 +111,9 @@ TEST_F(F10Test, TheKeyShowsTheSecuritysTextFromTheServerAndKeepsIt) {
   const seen s = PressF10();
   ASSERT_EQ(s.windows, 1);
   EXPECT_NE(s.title.find(code), std::string::npos) << s.title;
-  EXPECT_EQ(s.text.size(), 9000u);   // the simulator's whole text, over several parts
+  // The simulator's whole text, over several parts.
+  const std::string whole = GbkToUtf8(SimF10Text(*sim, code));
+  EXPECT_EQ(s.text, whole);
   EXPECT_EQ(s.status, "基本资料来自行情主站.");
   std::string kept;
   ASSERT_TRUE(ReadWholeFile(path, &kept));
@@ -119,7 +123,7 @@ TEST_F(F10Test, TheKeyShowsTheSecuritysTextFromTheServerAndKeepsIt) {
   g_Online = 0;
   const seen off = PressF10();
   ASSERT_EQ(off.windows, 1);
-  EXPECT_EQ(off.text.size(), 9000u);
+  EXPECT_EQ(off.text, whole);
   EXPECT_NE(off.status.find("脱机"), std::string::npos) << off.status;
 }
 

@@ -9,6 +9,7 @@
 #include "tools/quote-sim/sim_xmlpages.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
+#include "tools/quote-sim/sim_f10.h"
 #include "tools/quote-sim/sim_files.h"
 #include "tools/quote-sim/sim_fund.h"
 #include "tools/quote-sim/sim_pages.h"
@@ -161,15 +162,14 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
   });
   // F10: a catalogue flag, texts by offset and length, titles, index entries, a search.
   // The catalogue's value is the length of the security's F10 text.
-  constexpr std::size_t kF10Length = 9000;
-  sim.SetHandler(711, [](CQuoteSim&, const SimRequest& req, SimReply& r) {
+  sim.SetHandler(711, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     Body b;
-    FlagText(b, (std::int32_t)kF10Length, "F10 " + CodeAt(req, 4));
+    FlagText(b, (std::int32_t)SimF10Text(s, CodeAt(req, 4)).size(), "F10 " + CodeAt(req, 4));
     r.Add(b);
     return true;
   });
-  const SimHandler f10Text = [](CQuoteSim&, const SimRequest& req, SimReply& r) {
-    const std::string all = Text("f10" + CodeAt(req, 8), kF10Length);
+  const SimHandler f10Text = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+    const std::string all = SimF10Text(s, CodeAt(req, 8));
     const std::size_t at = std::min<std::size_t>((std::size_t)std::max(0, req.I32(2)), all.size());
     const std::string part = all.substr(at, std::min(req.U16(6), 8000));
     Body b;
