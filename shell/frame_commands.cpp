@@ -1036,6 +1036,10 @@ const std::vector<frame_command>& BuildTable() {
     dlg.m_caption = dlg.m_code + "主要被下列基金所持有";
     dlg.DoModal();
   }, When([] { return GetActiveSecurityNo() >= 0; }));
+  // 所属板块 from the windows whose menus the frame owns (the quote panel's);
+  // the pages' own menus and Ctrl+R go to the page, which sends the same.
+  t.Add(559, "所属板块", [](CMainFrame& f, UINT) { ShowStockBlocks(f, (WPARAM)GetActiveSecurityNo(), 0); },
+        When([] { return GetActiveSecurityNo() >= 0; }), "Ctrl+R");
   t.Add(1775, "江恩正方", [](CMainFrame&, UINT) { RunGannSquare(GetActiveSecurityNo()); });
 
   // ---- trading ----

@@ -18,6 +18,7 @@
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
+#include "units/zst/zst_unit.h"
 #include "pages/com_view.h"
 #include "pages/unit.h"
 #include "platform/core/gbk.h"
@@ -184,6 +185,38 @@ TEST_F(RoadSblocksTest, CtrlRFromTheChartsAndTheQuotePanel) {
   ASSERT_NO_FATAL_FAILURE(OpenWindowOf600000());
   ASSERT_NO_FATAL_FAILURE(EscapeBackTo(page));
   EXPECT_EQ("600000", ActiveCode());
+}
+
+// The right-button menus: the grid row's and the intraday chart's 所属板块
+// are enabled and open the window, and so does the main window's command
+// that the quote panel's menu sends.
+TEST_F(RoadSblocksTest, TheMenusOfTheGridTheIntradayChartAndThePanelOpenIt) {
+  ASSERT_NO_FATAL_FAILURE(GridOn600000());
+  CHqgridUnit* unit = ActiveGrid()->Grid();
+  const RECT g = unit->GetRect();
+  const QPoint row(g.left + 200, g.top + unit->headerHeight + unit->rowHeight * (unit->curRow - unit->topRow) + unit->rowHeight / 2);
+  auto fromMenu = [&](QWidget* w, QPoint p, const char* where) {
+    SCOPED_TRACE(where);
+    Menus().ChoosePath("所属板块");
+    Click(w, p, Qt::RightButton);
+    ASSERT_TRUE(WaitFor([&] { return Window() && Window()->stock == StockNo("600000", 1); })) << "所属板块 showed nothing";
+    EXPECT_TRUE(LastMenuEnabled("所属板块"));
+    AwaitActive(Window());
+    ASSERT_NO_FATAL_FAILURE(EscapeBackTo(w));
+  };
+  ASSERT_NO_FATAL_FAILURE(fromMenu(ActiveWidget(), row, "grid"));
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));
+  QWidget* page = ActiveWidget();
+  if (ActivePageMode() != PAGE_INTRADAY) Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY && ActiveIntradayChart(); })) << "no intraday chart";
+  const RECT z = ActiveIntradayChart()->rect;
+  ASSERT_NO_FATAL_FAILURE(fromMenu(page, QPoint((z.left + z.right) / 2, (z.top + z.bottom) / 2), "intraday chart"));
+  // The quote panel's own menu (in the layouts) sends its items to the main
+  // window: the frame's 所属板块 takes the page's security.
+  Then([this] { Frame()->SendMessage(WM_COMMAND, 559, 0); });
+  ASSERT_TRUE(WaitFor([&] { return Window() && Window()->stock == StockNo("600000", 1); })) << "the frame's 所属板块 showed nothing";
+  AwaitActive(Window());
+  ASSERT_NO_FATAL_FAILURE(EscapeBackTo(page));
 }
 
 TEST_F(RoadSblocksTest, AStockNumberWithoutASecurityShowsNothing) {
