@@ -27,7 +27,8 @@ struct block_kind {
 };
 constexpr block_kind kKinds[] = {
     {"地区板块", 400, 431}, {"行业板块", 500, 551}, {"概念板块", 600, 699},  {"组合板块", 700, 799},
-    {"证监会行业板块", 800, 999}, {"自选股", -2, -2}, {"条件股", -1, -1}, {"用户板块", 0, 399},
+    {"证监会行业板块", 800, 999}, {"港股板块", 1000, 1299}, {"自选股", -2, -2}, {"条件股", -1, -1},
+    {"用户板块", 0, 399},
 };
 
 int KindOf(int sectorId) {
@@ -60,8 +61,16 @@ std::vector<stock_block_line> ListStockBlocks(int stockNumber) {
     if (KindOf(it.blockId) < 0) continue;
     out.push_back({kKinds[KindOf(it.blockId)].name, Gbk(it.name, sizeof it.name), it.blockId, it.count});
   }
-  // The favourites and the condition stocks, from their files.
   std::vector<std::int16_t> list(kMaxListStocks);
+  // A security of the extended markets: the Hong Kong sectors of hkblock.dat.
+  if (s->market != 0 && s->market != 1 && LoadHkBlocks() > 0)
+    for (int k = 0; k < (int)g_HkBlocks.size() && k < 300; ++k) {
+      const int count = GetHkBlockStocks(k, list.data());
+      if (std::find(list.begin(), list.begin() + count, (std::int16_t)stockNumber) == list.begin() + count) continue;
+      const hk_block_entry& b = g_HkBlocks[(std::size_t)k];
+      out.push_back({kKinds[KindOf(1000 + k)].name, Gbk(b.name, sizeof b.name), 1000 + k, count});
+    }
+  // The favourites and the condition stocks, from their files.
   for (int listNumber = 0; listNumber < 2; ++listNumber) {
     const int count = ReadBlockFile(listNumber, list.data());
     if (std::find(list.begin(), list.begin() + count, (std::int16_t)stockNumber) == list.begin() + count) continue;

@@ -1,7 +1,7 @@
 // CStockBlocksDlg: the modeless window 568 "所属板块" that names one security
 // and lists every sector holding it, grouped by kind (regions, industries,
-// concept sectors, combined indexes, CSRC industries, the favourites, the
-// condition stocks and the user sectors). A double click or Enter on a line
+// concept sectors, combined indexes, CSRC industries, Hong Kong sectors, the
+// favourites, the condition stocks and the user sectors). A double click or Enter on a line
 // shows that sector in the quote grid with the security selected (message
 // 9001) and hides the window; Esc hides it and the keyboard goes back to the
 // window that had it. The main frame keeps the one window and sends it
@@ -29,7 +29,8 @@ struct stock_block_line {
 
 // The sectors holding the security, grouped by kind in the order regions
 // (地区板块), industries (行业板块), concept sectors (概念板块), combined
-// indexes (组合板块), CSRC industries (证监会行业板块), favourites (自选股),
+// indexes (组合板块), CSRC industries (证监会行业板块), for a security of the
+// extended markets the Hong Kong sectors (港股板块), favourites (自选股),
 // condition stocks (条件股), user sectors (用户板块); within a kind in the
 // order of its table. Empty for a stock number the table does not hold or
 // a security no sector holds.

@@ -193,3 +193,30 @@ TEST_F(StockBlocks, ALineOpensItsSectorInTheGridWithTheSecuritySelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Hong Kong share: the sectors of hkblock.dat that hold it.
+TEST(StockBlocksHk, AHongKongShareListsItsHongKongSectors) {
+  InstallQtDispatcher();
+  kvtest::SampleMarket market(0, true);
+  g_UserBlockCount = 0;
+  g_HkBlocks.clear();
+  market.Dir().Write("hq_cache/hkblock.dat", Utf8ToGbk("#恒生成份\r\n00700\r\n#国企指数\r\n00005\r\n#科技\r\n00700\r\n"));
+  const int tencent = market.Number("00700", 31);
+  ASSERT_GE(tencent, 0);
+  std::vector<std::string> names;
+  std::vector<int> ids;
+  for (const stock_block_line& l : ListStockBlocks(tencent)) {
+    EXPECT_EQ("港股板块", l.kind);
+    names.push_back(l.name);
+    ids.push_back(l.sectorId);
+  }
+  EXPECT_EQ((std::vector<std::string>{"恒生成份", "科技"}), names);
+  EXPECT_EQ((std::vector<int>{1000, 1002}), ids);
+  // A share of the exchanges is in none of them.
+  EXPECT_TRUE(ListStockBlocks(market.Number("000001", 0)).empty());
+  g_HkBlocks.clear();
+}
+
+}  // namespace
