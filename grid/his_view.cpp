@@ -331,6 +331,10 @@ int CHisView::ExportPicture(const std::string& path) {
 
 int CHisView::OnUpdateCommand(CCmdUI* ui) {
   const UINT id = ui->m_nID;
+  if (id == 559) {   // 所属板块 of the current row
+    ui->Enable(PageServices().showStockBlocks && GetCurrentStock() >= 0 ? TRUE : FALSE);
+    return 1;
+  }
   if (id >= 33751 && id <= 33761) {
     const int no = GetCurrentStock();
     const security_record* s = no >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(no) : nullptr;
@@ -518,6 +522,10 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           m_strength->Recalculate();
       }
       else if (id == 32792) OpenCurrent();
+      else if (id == 559) {
+        const int stock = GetCurrentStock();
+        if (stock >= 0 && PageServices().showStockBlocks) PageServices().showStockBlocks(stock);
+      }
       else if (id == 33066) StepListType(1);
       else if (id == 33078 || id == 33081) ChooseSortIndicator(id == 33081);
       else if (id == 33750) {

@@ -839,6 +839,8 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wp == -1) SwitchList(-1, 16, 0, 0, 0);
       else if (wp == -2) SwitchList(-1, 15, 0, 0, 0);
       else SwitchList(wp, -1, 0, 0, 0);
+      // The first tab: no tab of a list stays lit over the sector.
+      if (CSwitchEx* tabs = TabBar()) tabs->SetCurSel(0);
       for (int i = 0; i < rowCount; ++i)
         if (rows[i] == (std::int16_t)lParam) {
           curRow = i;

@@ -23,6 +23,7 @@
 #include "shell/system_status_dlg.h"
 #include "shell/tip_dlg.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMdiArea>
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "units/panels/bigorder_monitor_dlg.h"
 #include "shell/online_count_dlg.h"
 #include "controls/block_calc_dlg.h"
+#include "controls/stock_blocks_dlg.h"
 #include "controls/block_page.h"
 #include "controls/local_stock_pages.h"
 #include "controls/child_frame.h"
@@ -198,6 +200,34 @@ void ShowModelessOnce(CMainFrame& f, int slot, Make make) {
   if (!w) return;
   w->ShowWindow(SW_RESTORE);
   w->ShowWindow(SW_SHOW);
+}
+
+// 所属板块: the frame's one window of a security's sectors, made on first
+// use, given the message and brought up with the keyboard; nothing for a
+// stock number without a security.
+LRESULT ShowStockBlocks(CMainFrame& f, WPARAM wParam, LPARAM lParam) {
+  const int stock = (int)(std::intptr_t)wParam;
+  if (!g_StockTable || stock < 0 || !g_StockTable->GetStockByIndex(stock)) return 0;
+  QWidget* had = QApplication::focusWidget();   // Esc gives the keyboard back there
+  CWnd*& w = f.m_modeless[MODELESS_STOCK_BLOCKS];
+  if (!w) {
+    auto* d = new CStockBlocksDlg(&f);
+    d->stock = stock;
+    if (!d->CreateModeless(&f)) {
+      delete d;
+      return 0;
+    }
+    w = d;
+  }
+  auto* d = static_cast<CStockBlocksDlg*>(w);
+  const LRESULT r = d->SendMessage(UM_SHOW_STOCK_BLOCKS, wParam, lParam);
+  d->RememberFocus(had);
+  d->ShowWindow(SW_RESTORE);
+  d->ShowWindow(SW_SHOW);
+  d->raise();
+  d->activateWindow();
+  d->List().SetFocus();
+  return r;
 }
 
 // The comprehensive ranking window, made or restored, then showing the list
@@ -1006,6 +1036,10 @@ const std::vector<frame_command>& BuildTable() {
     dlg.m_caption = dlg.m_code + "主要被下列基金所持有";
     dlg.DoModal();
   }, When([] { return GetActiveSecurityNo() >= 0; }));
+  // 所属板块 from the windows whose menus the frame owns (the quote panel's);
+  // the pages' own menus and Ctrl+R go to the page, which sends the same.
+  t.Add(559, "所属板块", [](CMainFrame& f, UINT) { ShowStockBlocks(f, (WPARAM)GetActiveSecurityNo(), 0); },
+        When([] { return GetActiveSecurityNo() >= 0; }), "Ctrl+R");
   t.Add(1775, "江恩正方", [](CMainFrame&, UINT) { RunGannSquare(GetActiveSecurityNo()); });
 
   // ---- trading ----
@@ -1443,6 +1477,10 @@ bool FrameCommandMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM 
   }
   if (message == UM_SHOW_RATING_DIALOG) {
     if (g_HqRatingFeature) ShowNuvikRatingDialog((int)wParam);
+    return true;
+  }
+  if (message == UM_SHOW_STOCK_BLOCKS) {   // 所属板块 of a page
+    *result = ShowStockBlocks(f, wParam, lParam);
     return true;
   }
   if (message == UM_SHOW_BROKER_TRACK) {   // a seat unit's double click

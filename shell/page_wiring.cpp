@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/data_export_dlg.h"
+#include "controls/stock_blocks_dlg.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "grid/mark_text_dlg.h"
@@ -223,6 +224,10 @@ void InstallPageWiring() {
   g_AddBlockPrompt = u.AddBlockPrompt ? 1 : 0;
   s.showSelectBlockDlg = [](int stock, int refresh) { ShowSelectBlockDlg(stock, refresh); };
   s.showStockBlocksDlg = [](int stock, int refresh) { ShowStockBlocksDlg(stock, refresh); };
+  // 所属板块 (559): the main window shows the sectors of the security.
+  s.showStockBlocks = [](int stock) {
+    if (g_MainFrame && stock >= 0) g_MainFrame->SendMessage(UM_SHOW_STOCK_BLOCKS, (WPARAM)stock, 0);
+  };
   s.addToFavourites = [](int stock, int refresh) { AddToFavourites(stock, refresh); };
   BlockUiHooks().focusMainWindow = [] {
     if (g_MainFrame) g_MainFrame->SetFocus();

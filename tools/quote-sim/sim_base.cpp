@@ -51,7 +51,9 @@ std::map<std::string, SimFinance> MakeFinanceTable(const SimMarket& market, std:
       const int listedMonth = month(rng);
       f.listingDate = listedYear * 10000 + listedMonth * 100 + day(rng);
       f.region = region(rng);
-      f.industry = industry(rng);
+      // One of the 52 industries of the terminal's industry sectors (the draw
+      // of 1..60 stays, so the figures after it are those of the same day).
+      f.industry = (industry(rng) - 1) % 52 + 1;
       for (int i = 0; i < 29; ++i) f.figures[i] = finance[i];
       table[std::to_string(s.market) + s.code] = f;
     }

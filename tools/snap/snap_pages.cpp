@@ -68,6 +68,7 @@ QImage WtfbPage(int width, int height);
 QImage TickstatPage(int width, int height, int kind);
 QImage SectorPage(int width, int height, int colours);
 QImage LocalInstrumentPage(int width, int height);
+QImage StockBlocksPage(int width, int height);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 QImage NuvikRatingPage(int tab);
@@ -1173,6 +1174,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return SectorPage(w, h, 1); }},
       {"local-instruments", "local instruments (定制品种管理): the combined-index page with two indexes",
        [](int w, int h) { return LocalInstrumentPage(w, h); }},
+      {"stock-blocks", "所属板块: the sectors of 600000 by kind (region, industry, concepts, favourites, a user sector)",
+       StockBlocksPage},
       {"shell-about", "about dialog (关于本系统): title, versions, risk notice, memory and disk", AboutPage},
       {"shell-tips", "tip of the day (每日一帖): the second line of Tips.dat", TipPage},
       {"shell-system-status", "system status (系统状态): the state of the program and its connections", SystemStatusPage},
