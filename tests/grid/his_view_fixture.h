@@ -7,10 +7,18 @@
 #include <memory>
 
 #include "grid/his_view.h"
+#include "platform/core/menu.h"
 #include "platform/core/msgbox.h"
 #include "tests/formula/screen_market_fixture.h"
 
 namespace kvtest {
+
+// A command's update as the view gives it: enabled and checked (-1 untouched).
+struct RecordingCmdUI : CCmdUI {
+  int enabled = -1, checked = -1;
+  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+  void SetCheck(int c) override { checked = c; }
+};
 
 class HisViewFixture : public ::testing::Test {
 protected:

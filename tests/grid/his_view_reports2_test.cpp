@@ -14,11 +14,7 @@
 
 namespace {
 
-struct RecordingCmdUI : CCmdUI {
-  int enabled = -1, checked = -1;
-  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
-  void SetCheck(int c) override { checked = c; }
-};
+using kvtest::RecordingCmdUI;
 
 class HisViewReportsTest : public kvtest::HisViewFixture {
 protected:

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct RecordingCmdUI : CCmdUI {
-  int enabled = -1;
-  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
-};
-
 class HisViewStockBlocksTest : public kvtest::HisViewFixture {
 protected:
   HisViewStockBlocksTest() : HisViewFixture(1) {}
@@ -26,7 +21,7 @@ protected:
     HisViewFixture::TearDown();
   }
   int Enabled() {
-    RecordingCmdUI ui;
+    kvtest::RecordingCmdUI ui;
     ui.m_nID = 559;
     view->OnUpdateCommand(&ui);
     return ui.enabled;
