@@ -331,8 +331,11 @@ namespace {
 // a focus the dialog's work moved elsewhere are left as they are.
 void GiveBackFocus(const QPointer<QWidget>& had) {
   if (!had || !had->isVisible() || !had->isEnabled()) return;
-  if (QApplication::activeModalWidget()) return;
   QWidget* top = had->window();
+  // A dialog opened over another modal window (the name dialog over the
+  // sector settings) gives the keyboard back to that window; under any
+  // other modal window the owner stays blocked.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) return;
   QWidget* active = QApplication::activeWindow();
   if (active && active != top) return;   // another window of the program took over
   if (!active) top->activateWindow();    // the owner is active again, as after a modal dialog

@@ -1,0 +1,98 @@
+// The user's road through his own things: the sector settings sheet (its
+// name dialog, the codes typed into its page), the sectors' files and the
+// grid's tabs, kept from one start of the terminal to the next.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWindow>
+
+#include "controls/block_page.h"
+#include "data/block.h"
+#include "data/grid_tabs.h"
+#include "platform/gui/property_sheet.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+// Without a window manager the X server gives the keyboard to nobody when the
+// focused window goes away; the program must hand it on itself. This filter
+// does to a dialog what that server does as the dialog hides.
+class CDropFocusOnHide : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Hide && watched == parent()) QApplication::setActiveWindow(nullptr);
+    return false;
+  }
+};
+
+class RoadRlayoutTest : public RoadTest {
+protected:
+  void PrepareInstallation() override {
+    std::vector<grid_tab> tabs;
+    AddDefaultGridTabs(tabs, 0);
+    WriteFile("Z0002/gridtab.dat", std::string((const char*)tabs.data(), tabs.size() * sizeof(grid_tab)));
+  }
+  std::vector<std::string> BlockCodes(int listNumber) const {
+    std::vector<std::int16_t> stocks(kMaxListStocks);
+    const int n = ReadBlockFile(listNumber, stocks.data());
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(CodeOf(stocks[(std::size_t)i]));
+    return out;
+  }
+  // 工具/用户板块设置, 新建板块 in its page with the name typed and Enter (the
+  // name dialog leaving the keyboard to nobody as it closes, as the window
+  // system does), then fill(page) queues what the user does; the sheet's OK last.
+  void MakeSector(const QString& name, std::function<void(CBlockPage*, CPropertySheet*)> fill) {
+    ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+    OnNextDialog([&](CDialog& d) {
+      sheet = dynamic_cast<CPropertySheet*>(&d);
+      page = sheet ? dynamic_cast<CBlockPage*>(sheet->GetPage(0)) : nullptr;
+      if (page) ClickMiddle(page->Button(CBlockPage::IDC_NEW));
+    });
+    OnNextDialog([&, name, fill](CDialog& d) {
+      d.installEventFilter(new CDropFocusOnHide(&d));
+      Type(name);
+      Key(Qt::Key_Return);   // the name dialog's OK
+      fill(page, sheet);
+      Then([&] {
+        if (sheet) ClickMiddle(sheet->GetDlgItem(IDOK));
+      });
+    });
+    PickFromMenu("工具", "用户板块设置");
+    ASSERT_TRUE(WaitFor([&] { return DialogsSeen() >= 2 && !OpenWindow<CPropertySheet>(); }))
+        << "dialogs seen " << DialogsSeen() << " (last \"" << (dialogTitles.empty() ? "" : dialogTitles.back())
+        << "\"), messages: " << (boxes.empty() ? "none" : boxes.back());
+  }
+
+  CPropertySheet* sheet = nullptr;
+  CBlockPage* page = nullptr;
+};
+
+// After the name dialog the sheet has the keyboard again: a digit typed at
+// once opens the keyboard spirit over the page (it went to no window, and a
+// Return then pressed the main frame's keys or nothing).
+TEST_F(RoadRlayoutTest, AfterTheNameDialogTheSheetHasTheKeyboard) {
+  bool sheetActive = false;
+  std::string first;
+  MakeSector("KEYS", [&](CBlockPage*, CPropertySheet* s) {
+    Await([s] { return QApplication::activeWindow() == s; }, "the sheet active after the name dialog");
+    Then([&, s] { sheetActive = QApplication::activeWindow() == s; });
+    TypeAsKeyboard("6");
+    AwaitSpirit();
+    Then([&] { first = SpiritText(); });
+    Key(Qt::Key_Escape);
+    AwaitActive(s);
+  });
+  EXPECT_TRUE(sheetActive) << "the sheet did not get the keyboard back";
+  EXPECT_EQ("6", first);
+  EXPECT_EQ(1, g_UserBlockCount);
+}
+
+}  // namespace
