@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "controls/block_page.h"
+#include "controls/kbd_wizard_wnd.h"
 #include "data/block.h"
 #include "data/grid_tabs.h"
 #include "platform/gui/property_sheet.h"
@@ -93,6 +94,27 @@ TEST_F(RoadRlayoutTest, AfterTheNameDialogTheSheetHasTheKeyboard) {
   EXPECT_TRUE(sheetActive) << "the sheet did not get the keyboard back";
   EXPECT_EQ("6", first);
   EXPECT_EQ(1, g_UserBlockCount);
+}
+
+// The code typed on after the first digit reaches the spirit the page opened
+// (the spirit was a window the modal sheet blocked: the window system gave
+// its keys back to the sheet, so the spirit kept the first digit and Enter
+// added its first candidate, 600000, instead of the code typed).
+TEST_F(RoadRlayoutTest, ACodeTypedInThePageReachesTheSpirit) {
+  std::string typed;
+  MakeSector("CODE", [&](CBlockPage* p, CPropertySheet* s) {
+    AwaitActive(s);
+    TypeAsKeyboard("6");
+    AwaitSpirit();
+    TypeAsKeyboard("00004");
+    Await([this] { return SpiritText() == "600004" || !OpenSpirit(); }, "the code in the spirit");
+    Then([&] { typed = SpiritText(); });
+    KeyAsKeyboard(Qt::Key_Return);
+    Await([p] { return !p->members.empty(); }, "the chosen security in the members");
+    AwaitActive(s);
+  });
+  EXPECT_EQ("600004", typed);
+  EXPECT_EQ((std::vector<std::string>{"600004"}), BlockCodes(2));
 }
 
 }  // namespace
