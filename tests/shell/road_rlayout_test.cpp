@@ -117,4 +117,23 @@ TEST_F(RoadRlayoutTest, ACodeTypedInThePageReachesTheSpirit) {
   EXPECT_EQ((std::vector<std::string>{"600004"}), BlockCodes(2));
 }
 
+// 工具/定制切换标签 opened the options sheet on its other options, where no
+// tab of the grid is chosen: with no tabs page it is greyed, and 系统设置
+// beside it still opens the sheet.
+TEST_F(RoadRlayoutTest, TheTabsCommandIsGreyedWithoutItsPage) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  std::string title;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    Key(Qt::Key_Escape);
+  });
+  PickFromMenu("工具", "系统设置");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); }));
+  EXPECT_EQ("系统设置", title);
+  EXPECT_FALSE(LastMenuEnabled("定制切换标签")) << "定制切换标签 is offered";
+  PickFromMenu("工具", "定制切换标签");
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(1, DialogsSeen()) << "a dialog opened: " << dialogTitles.back();
+}
+
 }  // namespace
