@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "controls/frame_bars.h"
 #include "platform/gui/std_controls.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
@@ -71,7 +72,15 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
   sheet.AddPage(&other);
   if (startPage >= 0 && startPage < sheet.GetPageCount()) sheet.SetActivePage(startPage);
   if (sheet.DoModal() != IDOK) return IDCANCEL;
+  const int bigBefore = g_UserSettings.BigStatusBar;
   ApplyOtherOptions(other.m_values);
+  if (g_UserSettings.BigStatusBar != bigBefore) {
+    // The status line takes its new height and fonts at once, as at start-up.
+    CMyStatusBar& bar = frame.StatusBar();
+    const int rows = g_FrameConfig.supportStatusRoll ? GetStatusBarsHeight() : 0;
+    bar.SetMinHeight((g_UserSettings.BigStatusBar ? 20 : 17) + rows);
+    bar.StatusWnd().Invalidate();
+  }
   frame.RecalcLayout();
   return IDOK;
 }

@@ -9,10 +9,13 @@
 #include <QWindow>
 
 #include "controls/block_page.h"
+#include "controls/frame_bars.h"
 #include "controls/kbd_wizard_wnd.h"
 #include "data/block.h"
 #include "data/grid_tabs.h"
 #include "platform/gui/property_sheet.h"
+#include "shell/main_frame.h"
+#include "shell/user_settings.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -134,6 +137,27 @@ TEST_F(RoadRlayoutTest, TheTabsCommandIsGreyedWithoutItsPage) {
   PickFromMenu("工具", "定制切换标签");
   ASSERT_TRUE(Idle());
   EXPECT_EQ(1, DialogsSeen()) << "a dialog opened: " << dialogTitles.back();
+}
+
+// 系统设置's 大字状态栏 takes effect on OK: the status line is taller at once
+// (it kept its height and its small figures until the next start).
+TEST_F(RoadRlayoutTest, TheBigStatusLineShowsOnOk) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  ASSERT_EQ(0, g_UserSettings.BigStatusBar);
+  CMyStatusBar& bar = Frame()->StatusBar();
+  const int before = bar.height();
+  OnNextDialog([&](CDialog& d) {
+    auto* options = dynamic_cast<CPropertySheet*>(&d);
+    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    if (!other) return;
+    Click(other->GetDlgItem(1004), QPoint(8, 10));   // the box of 大字状态栏
+    Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });
+  });
+  PickFromMenu("工具", "系统设置");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); }));
+  EXPECT_EQ(1, g_UserSettings.BigStatusBar);
+  EXPECT_TRUE(WaitFor([&] { return bar.height() == before + 3; }))
+      << "the status line is " << bar.height() << " pixels high, was " << before;
 }
 
 }  // namespace
