@@ -7,12 +7,16 @@
 #include <QEvent>
 #include <QPointer>
 #include <QWindow>
+#include <algorithm>
+#include <functional>
 
 #include "controls/block_page.h"
 #include "controls/frame_bars.h"
 #include "controls/kbd_wizard_wnd.h"
 #include "data/block.h"
 #include "data/grid_tabs.h"
+#include "pages/page_services.h"
+#include "platform/core/message.h"
 #include "platform/gui/property_sheet.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
@@ -34,6 +38,22 @@ protected:
     if (e->type() == QEvent::Hide && watched == parent()) QApplication::setActiveWindow(nullptr);
     return false;
   }
+};
+
+// Forwards to the program's dispatcher and notes the period of every timer
+// started through it (it outlives the windows whose timers it started).
+class CTimerLog : public IUiDispatcher {
+public:
+  bool IsUiThread() const override { return inner->IsUiThread(); }
+  void RunSync(std::function<void()> fn) override { inner->RunSync(std::move(fn)); }
+  void RunAsync(std::function<void()> fn) override { inner->RunAsync(std::move(fn)); }
+  std::uintptr_t StartTimer(unsigned periodMs, std::function<void()> cb) override {
+    periods.push_back(periodMs);
+    return inner->StartTimer(periodMs, std::move(cb));
+  }
+  void StopTimer(std::uintptr_t cookie) override { inner->StopTimer(cookie); }
+  IUiDispatcher* inner = nullptr;
+  std::vector<unsigned> periods;
 };
 
 class RoadRlayoutTest : public RoadTest {
@@ -158,6 +178,37 @@ TEST_F(RoadRlayoutTest, TheBigStatusLineShowsOnOk) {
   EXPECT_EQ(1, g_UserSettings.BigStatusBar);
   EXPECT_TRUE(WaitFor([&] { return bar.height() == before + 3; }))
       << "the status line is " << bar.height() << " pixels high, was " << before;
+}
+
+// 自动翻页间隔 takes effect on OK: the grid turns its pages at the new pace
+// (the grid kept 8 seconds whatever the setting, and the pages the pace of
+// the start); 4 seconds are accepted, as the setting is read back.
+TEST_F(RoadRlayoutTest, TheAutoPagingIntervalTakesEffectOnOk) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  static CTimerLog log;
+  log.periods.clear();
+  OnNextDialog([&](CDialog& d) {
+    auto* options = dynamic_cast<CPropertySheet*>(&d);
+    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    if (!other) return;
+    ClickMiddle(other->GetDlgItem(1005));   // the interval's edit
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type("4");
+    Then([this, options] {
+      log.inner = GetUiDispatcher();
+      SetUiDispatcher(&log);
+      ClickMiddle(options->GetDlgItem(IDOK));
+    });
+  });
+  PickFromMenu("工具", "系统设置");
+  const bool closed = WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); });
+  if (log.inner) SetUiDispatcher(log.inner);
+  ASSERT_TRUE(closed) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_TRUE(boxes.empty()) << boxes.back();
+  EXPECT_EQ(4, g_UserSettings.AutoPageTime);
+  EXPECT_EQ(4, g_AutoPageTime);
+  EXPECT_NE(std::find(log.periods.begin(), log.periods.end(), 4000u), log.periods.end())
+      << "no timer was started at 4 seconds";
 }
 
 }  // namespace
