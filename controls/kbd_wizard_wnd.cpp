@@ -248,6 +248,10 @@ BOOL CKbdWizardWnd::Start() {
   m_filling = false;
   m_edit->setCursorPosition(m_edit->text().size());
   if (QWidget* was = QApplication::activeWindow(); was && was != this) m_returnTo = was;
+  // Opened from a modal window (the sector settings take codes typed into
+  // them) the pop-up is modal too: else that window blocks it, and the
+  // window system hands its keys back to the dialog.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) setWindowModality(Qt::ApplicationModal);
   ShowWindow(SW_SHOW);
   raise();
   activateWindow();

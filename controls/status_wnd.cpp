@@ -171,6 +171,11 @@ void CMyStatusWnd::DrawIndexSlots(CDC* dc, const RECT& field) {
   dc->SelectObject(old);
 }
 
+namespace {
+// The least room between two figures of an index slot.
+constexpr int kValueGap = 6;
+}  // namespace
+
 void CMyStatusWnd::DrawSlotValues(CDC* dc, int xi, int right, int y, const quote_record& q, int decimals) {
   const bool big = m_source->BigStatusBar();
   CFont* valueFont = big ? &m_largeFont : &m_boldFont;
@@ -178,15 +183,20 @@ void CMyStatusWnd::DrawSlotValues(CDC* dc, int xi, int right, int y, const quote
   const double price = q.last < 0.0001f ? q.prev_close : q.last;
   dc->SelectObject(valueFont);
   dc->SetTextColor(ValueColor(price, q.prev_close));
-  dc->TextOut(xi + (big ? 35 : 25), y, FormatPrice(price, decimals));
+  const std::string priceText = FormatPrice(price, decimals);
+  dc->TextOut(xi + (big ? 35 : 25), y, priceText);
+  const int priceEnd = xi + (big ? 35 : 25) + (int)dc->GetTextExtent(priceText).cx;
   const double amount = q.amount < 0.0001f ? q.volume : q.amount;
   const bool both = q.last > 0.0001f && q.prev_close > 0.0001f;
   if (!(big ? q.last > 0.0001f : both)) return;
   const double change = q.last - q.prev_close;
   dc->SetTextColor(ValueColor(change, 0));
   const std::string changeText = FormatPrice(change, decimals);
-  dc->TextOut(xi + (big ? 95 : 75), y, changeText);
-  int used = xi + (big ? 95 : 75) + (int)dc->GetTextExtent(changeText).cx;
+  // A price wider than its place (an index above 10,000 in the large
+  // figures) pushes the change right instead of running into it.
+  const int changeAt = std::max(xi + (big ? 95 : 75), priceEnd + kValueGap);
+  dc->TextOut(changeAt, y, changeText);
+  int used = changeAt + (int)dc->GetTextExtent(changeText).cx;
   if (!big && q.prev_close > 0.0001f) {
     const double pct = change * 100.0 / q.prev_close;
     const std::string text = FormatPercent(pct);
@@ -201,7 +211,7 @@ void CMyStatusWnd::DrawSlotValues(CDC* dc, int xi, int right, int y, const quote
   const std::string text = FormatAmount(amount);
   const int place = xi + (big ? 151 : 170);
   const int fit = std::min(place, right - 1 - (int)dc->GetTextExtent(text).cx);
-  dc->TextOut(std::min(place, std::max(fit, used + 3)), y, text);
+  dc->TextOut(std::max(std::min(place, fit), used + (big ? 4 : 3)), y, text);
 }
 
 void CMyStatusWnd::DrawBreadth(CDC* dc, const RECT& field) {

@@ -518,7 +518,7 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_created = true;
       Layout();
       SetTimer(1, 6000);
-      SetTimer(2, 8000);
+      SetTimer(kAutoPageTimer, (UINT)g_AutoPageTime * 1000);
       SetTimer(3, 3000);
       SetTimer(kGlhqTimer, 12000);
       SetTimer(30584, 100);

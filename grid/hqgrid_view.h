@@ -49,6 +49,8 @@ struct grid_view_layout {
 
 class CHqgridView : public CWnd, public IOpenView {
 public:
+  // The grid's automatic page turning, every AutoPageTime seconds.
+  static constexpr UINT kAutoPageTimer = 2;
   CHqgridView();
   ~CHqgridView() override;
 

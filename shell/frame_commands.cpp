@@ -727,11 +727,9 @@ const std::vector<frame_command>& BuildTable() {
     const int start = f.m_tabSwitchMode == 5 ? 1 : 0;
     if (g_RunOptionsSheet) g_RunOptionsSheet(f, start);
   }, When([] { return (bool)g_RunOptionsSheet; }));
-  t.Add(742, "定制切换标签", [](CMainFrame& f, UINT) {
-    f.m_tabSwitchMode = 5;
-    f.RunFrameCommand(32958);
-    f.m_tabSwitchMode = 0;
-  }, When([] { return (bool)g_RunOptionsSheet; }));
+  // The options sheet opened on its tabs page: the sheet has no tabs page in
+  // this build (it opened on the other options, where no tab is chosen).
+  t.Later(742, "定制切换标签", "the grid tabs page of the options sheet");
   t.Add(9102, "用户板块设置", [](CMainFrame& f, UINT) {
     if (!IsFeatureRestricted()) RunBlockSheet(&f);
   });

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 
+#include "common/state/view_registry.h"
+#include "controls/frame_bars.h"
+#include "grid/hqgrid_view.h"
+#include "pages/page_services.h"
+#include "pages/unit_host_view.h"
 #include "platform/gui/std_controls.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
@@ -27,7 +32,7 @@ int ApplyOtherOptions(const other_options& o) {
   g_UserSettings.NotifyDownLoad = o.NotifyDownLoad ? 1 : 0;
   g_UserSettings.Min2Tray = o.Min2Tray ? 1 : 0;
   g_UserSettings.BigStatusBar = o.BigStatusBar ? 1 : 0;
-  g_UserSettings.AutoPageTime = std::clamp(o.AutoPageTime, 3, 120);
+  g_UserSettings.AutoPageTime = std::clamp(o.AutoPageTime, 4, 600);
   return changed;
 }
 
@@ -61,7 +66,22 @@ void COtherOptionsPage::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, IDC_MIN_TO_TRAY, m_values.Min2Tray);
   DDX_Check(dx, IDC_BIG_STATUS, m_values.BigStatusBar);
   DDX_Text(dx, IDC_PAGE_TIME, m_values.AutoPageTime);
-  DDV_MinMaxInt(dx, m_values.AutoPageTime, 3, 120);
+  // The range the setting is read back in at the next start.
+  DDV_MinMaxInt(dx, m_values.AutoPageTime, 4, 600);
+}
+
+void RestartAutoPaging(int seconds) {
+  g_AutoPageTime = std::clamp(seconds, 4, 600);
+  IViewRegistry* views = GetViewRegistry();
+  for (int i = 0; views && i < views->GetViewCount(); ++i) {
+    IOpenView* v = views->GetViewAt(i);
+    if (auto* page = dynamic_cast<CUnitHostView*>(v)) {
+      page->SetTimer(PAGE_TIMER_2, (UINT)g_AutoPageTime * 1000);
+      page->SetTimer(PAGE_TIMER_AUTOPAGE, (UINT)g_AutoPageTime * 1000);
+    } else if (auto* grid = dynamic_cast<CHqgridView*>(v)) {
+      grid->SetTimer(CHqgridView::kAutoPageTimer, (UINT)g_AutoPageTime * 1000);
+    }
+  }
 }
 
 int RunOptionsSheet(CMainFrame& frame, int startPage) {
@@ -71,7 +91,15 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
   sheet.AddPage(&other);
   if (startPage >= 0 && startPage < sheet.GetPageCount()) sheet.SetActivePage(startPage);
   if (sheet.DoModal() != IDOK) return IDCANCEL;
-  ApplyOtherOptions(other.m_values);
+  const int bigBefore = g_UserSettings.BigStatusBar;
+  if (ApplyOtherOptions(other.m_values)) RestartAutoPaging(g_UserSettings.AutoPageTime);
+  if (g_UserSettings.BigStatusBar != bigBefore) {
+    // The status line takes its new height and fonts at once, as at start-up.
+    CMyStatusBar& bar = frame.StatusBar();
+    const int rows = g_FrameConfig.supportStatusRoll ? GetStatusBarsHeight() : 0;
+    bar.SetMinHeight((g_UserSettings.BigStatusBar ? 20 : 17) + rows);
+    bar.StatusWnd().Invalidate();
+  }
   frame.RecalcLayout();
   return IDOK;
 }

@@ -12,7 +12,7 @@ struct other_options {
   int NotifyDownLoad = 1;   // offer the after-hours download at exit
   int Min2Tray = 0;         // minimise to the notification area
   int BigStatusBar = 0;
-  int AutoPageTime = 8;     // seconds, 3..120
+  int AutoPageTime = 8;     // seconds, 4..600
 };
 // The current values of the user settings.
 other_options ReadOtherOptions();
@@ -26,6 +26,10 @@ public:
   void DoDataExchange(CDataExchange* dx) override;
   other_options m_values;
 };
+
+// The automatic page turning of every open page and quote grid every
+// seconds (4..600) from now on, as the setting is.
+void RestartAutoPaging(int seconds);
 
 // Shows the sheet (the first page startPage when it exists) and applies OK.
 // Returns IDOK or IDCANCEL.

@@ -1,5 +1,6 @@
 // CDialog: modal and modeless dialogs, their keys, and the data exchange.
 #include "platform/gui/dialog.h"
+#include "platform/gui/msgbox_qt.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -321,29 +322,6 @@ BOOL CDialog::CreateWindowAndInit(CWnd* parent, bool modal) {
   return TRUE;
 }
 
-namespace {
-
-// The keyboard goes back to the window that had it before a modal dialog,
-// and its top-level window is active again, as an owner is when its dialog
-// ends. Without a window manager nothing activates the owner (keys meant
-// for the page went nowhere), and the focus may land on the bare top-level
-// window; a window the dialog's work hid, another window that took over, or
-// a focus the dialog's work moved elsewhere are left as they are.
-void GiveBackFocus(const QPointer<QWidget>& had) {
-  if (!had || !had->isVisible() || !had->isEnabled()) return;
-  if (QApplication::activeModalWidget()) return;
-  QWidget* top = had->window();
-  QWidget* active = QApplication::activeWindow();
-  if (active && active != top) return;   // another window of the program took over
-  if (!active) top->activateWindow();    // the owner is active again, as after a modal dialog
-  // The window's own choice stands when the dialog's work gave the keyboard
-  // to another of its windows; else the window that had it takes it back.
-  QWidget* chosen = top->focusWidget();
-  QWidget* to = chosen && chosen != top && chosen->isVisible() && chosen->isEnabled() ? chosen : had.data();
-  if (QApplication::focusWidget() != to) to->setFocus(Qt::ActiveWindowFocusReason);
-}
-
-}  // namespace
 
 std::intptr_t CDialog::DoModal() {
   const QPointer<QWidget> hadFocus = QApplication::focusWidget();
@@ -361,9 +339,9 @@ std::intptr_t CDialog::DoModal() {
   hide();
   DestroyWindow();
   m_modal = false;
-  GiveBackFocus(hadFocus);
+  GiveKeyboardBack(hadFocus.data());
   // The window system's own choice may come with the next activation event.
-  QTimer::singleShot(0, [hadFocus] { GiveBackFocus(hadFocus); });
+  QTimer::singleShot(0, [hadFocus] { GiveKeyboardBack(hadFocus.data()); });
   return m_result;
 }
 

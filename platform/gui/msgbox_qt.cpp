@@ -139,7 +139,31 @@ QMessageBox* CreateQtMessageBox(const std::string& text, const std::string& capt
   return box;
 }
 
+// The keyboard goes back to the window that had it before a modal dialog
+// or box, and its top-level window is active again, as an owner is when its
+// dialog ends. Without a window manager nothing activates the owner (keys
+// meant for the page went nowhere), and the focus may land on the bare
+// top-level window; a window the dialog's work hid, another window that
+// took over, or a focus the dialog's work moved elsewhere are left as they are.
+void GiveKeyboardBack(QWidget* had) {
+  if (!had || !had->isVisible() || !had->isEnabled()) return;
+  QWidget* top = had->window();
+  // A dialog opened over another modal window (the name dialog over the
+  // sector settings) gives the keyboard back to that window; under any
+  // other modal window the owner stays blocked.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) return;
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != top) return;   // another window of the program took over
+  if (!active) top->activateWindow();    // the owner is active again, as after a modal dialog
+  // The window's own choice stands when the dialog's work gave the keyboard
+  // to another of its windows; else the window that had it takes it back.
+  QWidget* chosen = top->focusWidget();
+  QWidget* to = chosen && chosen != top && chosen->isVisible() && chosen->isEnabled() ? chosen : had;
+  if (QApplication::focusWidget() != to) to->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int ShowQtMessageBox(const std::string& text, const std::string& caption, UINT type) {
+  const QPointer<QWidget> hadFocus = QApplication::focusWidget();
   QWidget* owner = MessageBoxOwner();
   QPointer<QMessageBox> box = CreateQtMessageBox(text, caption, type, owner);
   // Laid out, placed over its owner inside the screen and painted before
@@ -164,6 +188,8 @@ int ShowQtMessageBox(const std::string& text, const std::string& caption, UINT t
       if (b.id == IDCANCEL) result = IDCANCEL;
   }
   delete box.data();
+  // The window the box came up over has the keyboard again.
+  GiveKeyboardBack(hadFocus);
   return result;
 }
 

@@ -28,3 +28,8 @@ QWidget* MessageBoxOwner();
 // Shows it modally and returns IDOK, IDCANCEL, IDYES ...; closing the box
 // without a button gives the Cancel (or only) button's ID, else the default's.
 int ShowQtMessageBox(const std::string& textUtf8, const std::string& captionUtf8, UINT type);
+// After a modal window (a dialog, a message box) closed: had, the widget that
+// had the keyboard before it, gets it back and its top-level window is active
+// again (without a window manager nobody else does it), unless another window
+// took over or is modal. Safe on null; UI thread.
+void GiveKeyboardBack(QWidget* had);

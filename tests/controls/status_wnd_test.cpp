@@ -228,3 +228,52 @@ TEST(StatusSkin, MoveAndRollBitmapsComeWithTheSkin) {
     EXPECT_EQ(b.GetBitmapSize().cx, 16) << id;
   }
 }
+
+namespace {
+
+// The large figures of the index slots: a price wider than its place (here
+// eight figures; an index above 10,000 in a wider font) leaves the change
+// and the amount after it their room.
+class BigSource : public Source {
+public:
+  bool BigStatusBar() override { return true; }
+  bool GetQuote(const std::string&, int, quote_record* out, int* decimals) override {
+    *out = slotQuote;
+    *decimals = 2;
+    return true;
+  }
+  quote_record slotQuote{};
+};
+
+TEST(StatusBigFigures, AWidePriceKeepsItsRoomFromTheChangeAndTheAmount) {
+  BigSource src;
+  src.slotQuote.prev_close = 123619.2f;
+  src.slotQuote.last = 123456.7f;
+  src.slotQuote.amount = 2.829e10f;
+  CMyStatusWnd w;
+  w.SetSource(&src);
+  ASSERT_TRUE(w.Create("", WS_CHILD, RECT{0, 0, 1000, 20}, nullptr, CMyStatusWnd::kControlId));
+  w.resize(1000, 20);
+  w.Invalidate(FALSE);
+  w.UpdateWindow();
+  const QImage& img = w.GetSurfaceImage();
+  // The first slot is a third of the 634-pixel field; its figures start 35 in.
+  const int from = 35, to = 634 / 3 - 2;
+  const QRgb back = img.pixel(from - 2, 1) & 0xFFFFFF;
+  std::vector<std::pair<int, int>> runs;   // ink columns, split where 4 blank ones part them
+  int blank = 99;
+  for (int x = from; x < to; ++x) {
+    bool ink = false;
+    for (int y = 1; y < 19 && !ink; ++y) ink = (img.pixel(x, y) & 0xFFFFFF) != back;
+    if (!ink) {
+      ++blank;
+      continue;
+    }
+    if (blank >= 4 || runs.empty()) runs.push_back({x, x});
+    runs.back().second = x;
+    blank = 0;
+  }
+  ASSERT_EQ(3u, runs.size()) << "the price, change and amount run together";
+}
+
+}  // namespace

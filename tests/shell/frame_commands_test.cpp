@@ -553,10 +553,10 @@ TEST_F(FrameCommandsTest, TheFrameOwnsTheBatchRequester) {
 
 TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   other_options o = ReadOtherOptions();
-  o.AutoPageTime = 500;
+  o.AutoPageTime = 700;
   o.HasPopTip = 0;
   EXPECT_EQ(1, ApplyOtherOptions(o));
-  EXPECT_EQ(120, g_UserSettings.AutoPageTime);
+  EXPECT_EQ(600, g_UserSettings.AutoPageTime);   // the range the setting is read in
   EXPECT_EQ(0, g_UserSettings.HasPopTip);
   CreateFrame();
   g_UserSettings.Min2Tray = 0;

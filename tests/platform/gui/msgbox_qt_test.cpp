@@ -5,11 +5,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include "platform/gui/gui_init.h"
@@ -89,3 +93,38 @@ TEST(QtMessageBoxTest, CallFromAWorkerShowsOnTheUiThread) {
 }
 
 }  // namespace
+
+// Without a window manager the X server gives the keyboard to nobody when the
+// focused box goes away; the box gives it back to the window it came up over
+// (a settings dialog, whose next key opened nothing).
+TEST(QtMessageBoxTest, TheWindowUnderTheBoxHasTheKeyboardAgain) {
+  PlatformGuiInit();
+  QDialog dialog;
+  dialog.setWindowModality(Qt::ApplicationModal);
+  auto* edit = new QLineEdit(&dialog);
+  dialog.show();
+  dialog.activateWindow();
+  edit->setFocus();
+  auto waitFor = [](const std::function<bool()>& cond) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return cond();
+  };
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &dialog && QApplication::focusWidget() == edit; }));
+  struct drop_on_hide : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide) QApplication::setActiveWindow(nullptr);
+      return false;
+    }
+  } drop;
+  QTimer::singleShot(0, [&drop] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    box->installEventFilter(&drop);
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(IDOK, ShowQtMessageBox("导入板块成功!", "", MB_ICONINFORMATION));
+  EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &dialog && QApplication::focusWidget() == edit; }))
+      << "the keyboard stayed with no window";
+}
