@@ -802,6 +802,7 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_QUOTE_LISTS_CHANGED:
       // The market tabs changed (sectors, extended markets): a grid with the
       // full tab bar builds it again in its present rectangle.
+      RebindUserSector();
       if (!m_SingleCategory) BuildTabBar(0);
       return 1;
     case UM_UNIT_COMMAND_ENABLED: {

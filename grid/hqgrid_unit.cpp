@@ -169,6 +169,20 @@ void CHqgridUnit::SetColumnSet(int kind, bool warrants) {
   columnCount = std::max(0, (int)m_Columns.size() - frozenColumns);
 }
 
+void CHqgridUnit::RebindUserSector() {
+  if (m_SectorFile.empty() || listType != -1) return;
+  int found = -1;
+  for (int n = 0; n < g_UserBlockCount && n < kMaxUserBlocks && found < 0; ++n)
+    if (FieldText(g_UserBlocks[n].short_name, sizeof g_UserBlocks[n].short_name) == m_SectorFile) found = n;
+  if (found == sectorId) return;
+  // Under its old number the grid would read, reorder and delete in another
+  // sector's file: the sector where it now is, or 深沪Ａ股 when it is gone.
+  if (found >= 0)
+    SwitchList(found, -1, 0, 0, 0);
+  else
+    SwitchList(-1, 6, 0, 0, 0);
+}
+
 int CHqgridUnit::DsMarketColumnKind(int type, bool* warrants) const {
   *warrants = false;
   const int at = type - 50;
@@ -187,6 +201,11 @@ void CHqgridUnit::SetListType(int sector, int type) {
   }
   SetDomain(sector, type);
   m_PageLoaded = 0;
+  // A user sector is known by its file: its number moves when the sheet
+  // deletes or moves the sectors before it.
+  m_SectorFile.clear();
+  if (listType == -1 && sectorId >= 0 && sectorId < g_UserBlockCount && sectorId < kMaxUserBlocks)
+    m_SectorFile = FieldText(g_UserBlocks[sectorId].short_name, sizeof g_UserBlocks[sectorId].short_name);
   if (listType >= 100 && listType <= 199) {
     m_ListType = listType;
     m_SectorId = sectorId;

@@ -218,10 +218,14 @@ public:
   static void SetOpener(Opener opener);
   // Forgets the kept picture: the next paint draws every band.
   void ForgetPicture();
+  // After the user sectors changed: a grid showing one follows it to its new
+  // number, or leaves it when it was deleted.
+  void RebindUserSector();
 
   // State.
   int m_ColumnKind = 1;
-  int m_ColumnSetKey = 1;   // the shared set the columns came from (the kind, or the warrants' set)
+  int m_ColumnSetKey = 1;
+  std::string m_SectorFile;   // the short name of the user sector shown, else empty   // the shared set the columns came from (the kind, or the warrants' set)
   float m_Widths[kGridBuiltinColumns];
   int m_PaintState = 0;
   int m_DrawMode = 1;

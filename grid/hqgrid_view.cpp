@@ -836,6 +836,7 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case 6041:
+      m_grid->RebindUserSector();
       m_grid->BuildTabBar(0);
       Layout();
       return 0;

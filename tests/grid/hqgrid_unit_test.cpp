@@ -8,7 +8,9 @@
 #include <string>
 
 #include "common/draw_kit.h"
+#include "common/state/sort_state.h"
 #include "common/view_switch.h"
+#include "data/block.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "net/services/ds_tables.h"
@@ -240,6 +242,50 @@ TEST_F(HqGrid, ExtendedMarketListsTakeTheirRecordsColumnSet) {
   g_DsEnabled = savedEnabled;
   g_DsMarketCount = savedCount;
   std::memcpy(g_DsMarkets, saved, sizeof saved);
+  grid.SwitchList(-1, 6, 0, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sector sheet deletes or moves user sectors while a grid shows one: the
+// grid follows its sector to its new number (else Del and the reorder keys
+// would edit another sector's file), and leaves it when it is gone.
+TEST_F(HqGrid, AGridOfAUserSectorFollowsItWhenTheSectorsBeforeItGo) {
+  const int savedCount = g_UserBlockCount;
+  user_block_entry saved[3];
+  std::memcpy(saved, g_UserBlocks, sizeof saved);
+  const auto sector = [](int n, const char* name, const char* file) {
+    g_UserBlocks[n] = user_block_entry{};
+    std::strcpy(g_UserBlocks[n].name, name);
+    std::strcpy(g_UserBlocks[n].short_name, file);
+  };
+  sector(0, "AAA", "A1");
+  sector(1, "BBB", "B1");
+  sector(2, "CCC", "C1");
+  g_UserBlockCount = 3;
+  grid.SwitchList(1, -1, 0, 0, 0);
+  ASSERT_EQ(grid.sectorId, 1);
+  ASSERT_EQ(grid.listType, -1);
+  grid.ProcessMsg(UM_QUOTE_LISTS_CHANGED, 0, 0);   // nothing moved
+  EXPECT_EQ(grid.sectorId, 1);
+  sector(0, "BBB", "B1");   // the first sector deleted: the others move up
+  sector(1, "CCC", "C1");
+  g_UserBlockCount = 2;
+  grid.ProcessMsg(UM_QUOTE_LISTS_CHANGED, 0, 0);
+  EXPECT_EQ(grid.sectorId, 0);
+  EXPECT_EQ(grid.listType, -1);
+  std::strcpy(g_UserBlocks[0].name, "BBX");   // renamed: the same file, the same sector
+  grid.ProcessMsg(UM_QUOTE_LISTS_CHANGED, 0, 0);
+  EXPECT_EQ(grid.sectorId, 0);
+  sector(0, "CCC", "C1");   // deleted itself
+  g_UserBlockCount = 1;
+  grid.ProcessMsg(UM_QUOTE_LISTS_CHANGED, 0, 0);
+  EXPECT_EQ(grid.listType, 6);
+  EXPECT_EQ(grid.sectorId, -1);
+  g_UserBlockCount = savedCount;
+  std::memcpy(g_UserBlocks, saved, sizeof saved);
   grid.SwitchList(-1, 6, 0, 0, 0);
 }
 
