@@ -1,0 +1,223 @@
+// The trader's road through the formula tools: the formula manager from the
+// 功能 menu, a new indicator written in its editor (a syntax error first,
+// shown where it stands), saved, chosen on the analysis chart and drawn;
+// edited again while the chart shows it; deleted.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+
+#include <functional>
+#include <string>
+
+#include "libs/zeltar_ui/formula_editor_dlg.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+std::string U8(const QString& s) { return s.toUtf8().toStdString(); }
+
+// The push button of a window with this text (null when none).
+QPushButton* ButtonOf(QWidget* top, const char* text) {
+  if (!top) return nullptr;
+  for (QPushButton* b : top->findChildren<QPushButton*>())
+    if (b->isVisible() && b->text() == QString::fromUtf8(text)) return b;
+  return nullptr;
+}
+
+class RoadRtoolsTest : public RoadTest {
+protected:
+  static CFormulaManagerDlg* Manager() { return OpenWindow<CFormulaManagerDlg>(); }
+  static CFormulaEditorDlg* Editor() { return OpenWindow<CFormulaEditorDlg>(); }
+  static QWidget* ManagerWidget() { return Manager(); }
+  static QWidget* EditorWidget() { return Editor(); }
+
+  // Queued: a click in the middle of the button of whichever window top()
+  // names when the click is delivered.
+  void ClickButton(std::function<QWidget*()> top, const char* text) {
+    Click([top, text] { return static_cast<QWidget*>(ButtonOf(top(), text)); },
+          [top, text] {
+            QPushButton* b = ButtonOf(top(), text);
+            return b ? b->rect().center() : QPoint();
+          });
+  }
+  // Queued: waits until the window is shown and active.
+  void AwaitWindow(std::function<QWidget*()> top, const std::string& what) {
+    Await([top] { QWidget* w = top(); return w && w->isVisible() && QApplication::activeWindow() == w; }, what);
+  }
+  // Queued: a click into a field of the editor, then the text typed there.
+  void TypeInto(std::function<QWidget*()> field, const QString& text) {
+    Click(field, [field] { QWidget* w = field(); return w ? w->rect().center() : QPoint(); });
+    Type(text);
+  }
+  // Queued: the text typed line by line into the editor's formula text.
+  void TypeFormula(const std::vector<QString>& lines) {
+    TypeInto([] { return Editor() ? static_cast<QWidget*>(Editor()->textEdit()->viewport()) : nullptr; }, "");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) Key(Qt::Key_Return);
+      Type(lines[i]);
+    }
+  }
+  // Queued: a double click on a cell of the parameter table, the text typed
+  // over what it holds and Enter.
+  void EditCell(int row, int column, const QString& text) {
+    Queue2DClick(row, column);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type(text);
+    Key(Qt::Key_Return);
+  }
+  void Queue2DClick(int row, int column) {
+    Then([row, column] {
+      CFormulaEditorDlg* e = Editor();
+      if (!e) return;
+      QTableWidget* t = e->paramTable();
+      const QRect r = t->visualItemRect(t->item(row, column));
+      QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    });
+  }
+  // Queued: the manager's row whose text starts with name, clicked.
+  void ClickFormulaRow(const char* name) {
+    Then([name] {
+      CFormulaManagerDlg* m = Manager();
+      if (!m) return;
+      for (int i = 0; i < m->list()->count(); ++i)
+        if (m->list()->item(i)->text().startsWith(QString::fromUtf8(name) + " ")) {
+          QListWidgetItem* item = m->list()->item(i);
+          m->list()->scrollToItem(item);
+          QTest::mouseClick(m->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                            m->list()->visualItemRect(item).center());
+        }
+    });
+  }
+  static bool ManagerLists(const char* name) {
+    CFormulaManagerDlg* m = Manager();
+    if (!m) return false;
+    for (int i = 0; i < m->list()->count(); ++i)
+      if (m->list()->item(i)->text().startsWith(QString::fromUtf8(name) + " ")) return true;
+    return false;
+  }
+  // The indicator typed in the spirit on the chart page and Enter.
+  void ChooseInSpirit(const QString& name) {
+    Type(name.left(1));
+    AwaitSpirit();
+    Type(name.mid(1));
+    Key(Qt::Key_Return);
+  }
+
+  // 功能/公式管理器, 新建, a name, one parameter N (1..100, 5) and the text;
+  // 确定 and 关闭. syntaxError first tries a text with a fault in its third
+  // line and notes what the editor said and where its caret stood.
+  void WriteIndicator(const char* name, bool syntaxError) {
+    PickFromMenu("功能", "公式管理器");
+    AwaitWindow(ManagerWidget, "the formula manager");
+    ClickButton(ManagerWidget, "新建");
+    AwaitWindow(EditorWidget, "the formula editor");
+    TypeInto([] { return Editor() ? static_cast<QWidget*>(Editor()->nameEdit()) : nullptr; }, name);
+    TypeInto([] { return Editor() ? static_cast<QWidget*>(Editor()->descEdit()) : nullptr; }, "my ma");
+    EditCell(0, 0, "N");
+    EditCell(0, 1, "1");
+    EditCell(0, 2, "100");
+    EditCell(0, 3, "5");
+    EditCell(0, 4, "1");
+    if (syntaxError) {
+      TypeFormula({"MA1:MA(CLOSE,N);", "CROSS(CLOSE,MA1);", "X:=CLOSE+;"});
+      ClickButton(EditorWidget, "测试公式");
+      Then([this] {
+        CFormulaEditorDlg* e = Editor();
+        if (!e) return;
+        errorText = U8(e->messageLabel()->text());
+        const QTextCursor c = e->textEdit()->textCursor();
+        errorLine = c.blockNumber() + 1;
+        errorColumn = c.positionInBlock() + 1;
+        errorFocus = e->textEdit()->hasFocus();
+      });
+      // The faulty line goes: Ctrl+End and Backspace over it.
+      Click([] { return Editor() ? static_cast<QWidget*>(Editor()->textEdit()->viewport()) : nullptr; },
+            [] { return QPoint(5, 5); });
+      Key(Qt::Key_End, Qt::ControlModifier);
+      for (int i = 0; i < 11; ++i) Key(Qt::Key_Backspace);
+    } else {
+      TypeFormula({"MA1:MA(CLOSE,N);", "CROSS(CLOSE,MA1);"});
+    }
+    ClickButton(EditorWidget, "确定");
+    Await([] { return Editor() == nullptr; }, "the editor to close after 确定");
+    Then([this, name] { listedAfterSave = ManagerLists(name); });
+    ClickButton(ManagerWidget, "关闭");
+    ASSERT_TRUE(WaitFor([] { return Manager() == nullptr && Editor() == nullptr; }))
+        << "the formula manager stayed open; the editor says: "
+        << (Editor() ? U8(Editor()->messageLabel()->text()) : std::string("(closed)"));
+  }
+
+  // 功能/公式管理器, the formula's row, 修改, the current value of N typed
+  // over, 确定 and 关闭.
+  void ChangeCurrentValue(const char* name, const char* value) {
+    PickFromMenu("功能", "公式管理器");
+    AwaitWindow(ManagerWidget, "the formula manager");
+    ClickFormulaRow(name);
+    ClickButton(ManagerWidget, "修改");
+    AwaitWindow(EditorWidget, "the formula editor");
+    EditCell(0, 5, value);
+    ClickButton(EditorWidget, "确定");
+    Await([] { return Editor() == nullptr; }, "the editor to close after 确定");
+    ClickButton(ManagerWidget, "关闭");
+    ASSERT_TRUE(WaitFor([] { return Manager() == nullptr && Editor() == nullptr; })) << "the formula manager stayed open";
+  }
+
+  // Whether the pane's title starts with this indicator and its parameters.
+  bool PaneShows(int window, const std::string& head) const {
+    const std::string t = PaneTitle(window);
+    const std::size_t at = t.find_first_not_of(' ');
+    return at != std::string::npos && t.compare(at, head.size(), head) == 0;
+  }
+
+  std::string errorText;
+  int errorLine = 0, errorColumn = 0;
+  bool errorFocus = false;
+  bool listedAfterSave = false;
+};
+
+// A new indicator: the syntax error is named with its line and column and the
+// caret stands there; saved, it is listed, the spirit offers it on the chart
+// and its pane draws it with its parameter.
+TEST_F(RoadRtoolsTest, ANewIndicatorIsSavedChosenAndDrawn) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  ASSERT_NO_FATAL_FAILURE(WriteIndicator("MYMA", true));
+  EXPECT_NE(std::string::npos, errorText.find("第3行第10列")) << errorText;
+  EXPECT_EQ(3, errorLine);
+  EXPECT_EQ(10, errorColumn);
+  EXPECT_TRUE(listedAfterSave) << "the manager does not list the saved formula";
+  EXPECT_NE(std::string::npos, ReadFile("Z0002/zeltar.fml").find("MYMA")) << "the user's library does not hold it";
+  FrameWidget()->activateWindow();
+  ChooseInSpirit("MYMA");
+  EXPECT_TRUE(WaitFor([&] { return PaneShows(2, "MYMA(5)"); })) << "the lower pane shows " << PaneTitle(2);
+}
+
+// The indicator shown on the chart, edited in the formula manager: the chart
+// computes it with the new current value as the manager closes.
+TEST_F(RoadRtoolsTest, AnIndicatorEditedInTheManagerIsDrawnAnewOnTheChart) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  ASSERT_NO_FATAL_FAILURE(WriteIndicator("MYMA", false));
+  FrameWidget()->activateWindow();
+  ChooseInSpirit("MYMA");
+  ASSERT_TRUE(WaitFor([&] { return PaneShows(2, "MYMA(5)"); })) << "the lower pane shows " << PaneTitle(2);
+  // MA1 is the main pane's MA5 now, and its MA10 after the change.
+  const auto valueOf = [](const std::string& title, const std::string& key) {
+    const std::size_t at = title.find(key);
+    return at == std::string::npos ? std::string() : title.substr(at + key.size(), title.find(' ', at) - at - key.size());
+  };
+  ASSERT_NO_FATAL_FAILURE(ChangeCurrentValue("MYMA", "10"));
+  EXPECT_TRUE(WaitFor([&] { return PaneShows(2, "MYMA(10)"); }))
+      << "after the change the lower pane shows " << PaneTitle(2);
+  EXPECT_EQ(valueOf(PaneTitle(0), "MA10:"), valueOf(PaneTitle(2), "MA1:")) << PaneTitle(0) << " / " << PaneTitle(2);
+}
+
+}  // namespace
