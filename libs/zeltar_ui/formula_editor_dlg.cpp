@@ -228,6 +228,8 @@ QString CFormulaEditorDlg::CompileNow() {
       QTextCursor c(b);
       c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::max(0, std::min(col - 1, b.length() - 1)));
       m_text->setTextCursor(c);
+      // The caret shows only in the text that has the keyboard.
+      m_text->setFocus(Qt::OtherFocusReason);
     }
   }
   return err;

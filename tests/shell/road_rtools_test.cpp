@@ -194,6 +194,7 @@ TEST_F(RoadRtoolsTest, ANewIndicatorIsSavedChosenAndDrawn) {
   EXPECT_NE(std::string::npos, errorText.find("第3行第10列")) << errorText;
   EXPECT_EQ(3, errorLine);
   EXPECT_EQ(10, errorColumn);
+  EXPECT_TRUE(errorFocus) << "the caret at the fault is not shown: the formula text has not the keyboard";
   EXPECT_TRUE(listedAfterSave) << "the manager does not list the saved formula";
   EXPECT_NE(std::string::npos, ReadFile("Z0002/zeltar.fml").find("MYMA")) << "the user's library does not hold it";
   FrameWidget()->activateWindow();
