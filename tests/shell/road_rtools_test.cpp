@@ -1,7 +1,8 @@
 // The trader's road through the formula tools: the formula manager from the
 // 功能 menu, a new indicator written in its editor (a syntax error first,
 // shown where it stands), saved, chosen on the analysis chart and drawn;
-// edited again while the chart shows it; deleted.
+// edited again while the chart shows it. The condition screening with the
+// download of the day data it asks for: the local days are the chart's.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -14,10 +15,22 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "data/bar_record.h"
+#include "formula/condition_xg_dlg.h"
 #include "libs/zeltar_ui/formula_editor_dlg.h"
+#include "pages/com_view.h"
+#include "units/fxt/fxt_unit.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -219,6 +232,68 @@ TEST_F(RoadRtoolsTest, AnIndicatorEditedInTheManagerIsDrawnAnewOnTheChart) {
   EXPECT_TRUE(WaitFor([&] { return PaneShows(2, "MYMA(10)"); }))
       << "after the change the lower pane shows " << PaneTitle(2);
   EXPECT_EQ(valueOf(PaneTitle(0), "MA10:"), valueOf(PaneTitle(2), "MA1:")) << PaneTitle(0) << " / " << PaneTitle(2);
+}
+
+// The condition screening's question about the local day data answered
+// yes: the download brings the days the chart shows. Each local day of
+// 000001 is the chart's bar of that date, and the local file holds every
+// day of the chart before today.
+TEST_F(RoadRtoolsTest, TheScreeningsDownloadKeepsTheDaysTheChartShows) {
+  PickFromMenu("功能", "条件选股");
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CConditionXgDlg>() != nullptr; })) << "功能/条件选股 opened no dialog";
+  CConditionXgDlg* dlg = OpenWindow<CConditionXgDlg>();
+  ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_ADD));
+  ASSERT_TRUE(WaitFor([&] { return dlg->Conditions().records.size() == 1; })) << "加入条件 added no condition";
+  OnNextDialog([](CDialog&) {});   // the download window works by itself
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_RUN));
+  const bool done = WaitFor([&] { return DialogsSeen() == 1 && !dlg->IsRunning() && !dlg->Results().empty(); },
+                            3 * road::StepLimitMs());
+  openWindowLimitMs = 0;
+  ASSERT_TRUE(done) << "the screening found nothing; messages: " << (boxes.empty() ? "none" : boxes.back());
+  ClickMiddle(&dlg->Button(IDCANCEL));
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CConditionXgDlg>() == nullptr; })) << "关闭 left the screening open";
+  // The local day file as the download wrote it (prices in hundredths).
+  std::string path;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.path().filename() == "sz000001.day") path = e.path().string();
+  ASSERT_NE("", path) << "no day file of 000001";
+  std::vector<std::int32_t> dates;
+  std::vector<double> closes;
+  {
+    const std::string bytes = [&] {
+      std::ifstream f(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }();
+    for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
+      std::int32_t rec[8];
+      std::memcpy(rec, bytes.data() + at, sizeof rec);
+      dates.push_back(rec[0]);
+      closes.push_back(rec[4] / 100.0);
+    }
+  }
+  // The chart of 000001 from the spirit, its day bars.
+  FrameWidget()->activateWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("000001"));
+  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn(); }))
+      << "000001's analysis chart is not drawn";
+  CFxtUnit* f = ActiveAnalysisChart();
+  ASSERT_GT(f->BarCount(), 30);
+  int compared = 0, missing = 0;
+  for (int i = 0; i + 1 < f->BarCount(); ++i) {   // the last bar is today's
+    const bar_record& b = f->Bars()[i];
+    const auto it = std::lower_bound(dates.begin(), dates.end(), b.date);
+    if (it == dates.end() || *it != b.date) {
+      ++missing;
+      continue;
+    }
+    ++compared;
+    EXPECT_NEAR(b.close, closes[(std::size_t)(it - dates.begin())], 0.006) << "the close of " << b.date;
+  }
+  EXPECT_EQ(0, missing) << "of " << f->BarCount() - 1 << " days of the chart the local file lacks " << missing
+                        << " (it holds " << dates.size() << " days)";
+  EXPECT_GT(compared, 30);
 }
 
 }  // namespace
