@@ -296,4 +296,45 @@ TEST_F(RoadRtoolsTest, TheScreeningsDownloadKeepsTheDaysTheChartShows) {
   EXPECT_GT(compared, 30);
 }
 
+// Ctrl+Y on the chart opens the price alert of its security: its
+// explanation shows whole (over two lines) and the % signs stand beside
+// their edits, not under them.
+TEST_F(RoadRtoolsTest, ThePriceAlertDialogShowsItsTextsWhole) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  std::string title, note;
+  bool noteWhole = false;
+  int signs = 0, covered = 0;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    for (QLabel* l : d.findChildren<QLabel*>()) {
+      if (!l->isVisible()) continue;
+      const QRect at(l->mapTo(&d, QPoint(0, 0)), l->size());
+      if (l->text().startsWith(QString::fromUtf8("股价上穿"))) {
+        note = U8(l->text());
+        const int needed = l->wordWrap() ? l->heightForWidth(l->width())
+                                         : l->fontMetrics().horizontalAdvance(l->text()) <= l->width() ? 0 : 9999;
+        noteWhole = needed <= l->height();
+      }
+      if (l->text().endsWith("%")) {
+        ++signs;
+        const int signX = at.left() + l->fontMetrics().horizontalAdvance(l->text()) - l->fontMetrics().horizontalAdvance("%");
+        for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+          const QRect er(e->mapTo(&d, QPoint(0, 0)), e->size());
+          if (e->isVisible() && er.top() < at.bottom() && er.bottom() > at.top() && signX >= er.left() &&
+              signX < er.right())
+            ++covered;
+        }
+      }
+    }
+    Key(Qt::Key_Escape);
+  });
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !QApplication::activeModalWidget(); })) << "Ctrl+Y opened nothing";
+  EXPECT_NE(std::string::npos, title.find("条件预警")) << title;
+  EXPECT_NE("", note) << "no explanation";
+  EXPECT_TRUE(noteWhole) << "the explanation is cut off: " << note;
+  EXPECT_EQ(2, signs) << "the % signs of the turnover and the ETF premium";
+  EXPECT_EQ(0, covered) << "a % sign stands under its edit";
+}
+
 }  // namespace
