@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QString>
+#include <QWidget>
 
 #include "common/app_msgbox.h"
 #include "common/calc_engine.h"
@@ -638,7 +641,13 @@ BOOL CAbsWarnPage::OnInitDialog() {
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);   // the formula rows draw their own tick marks
   if (m_mode == 0) {
     const char* titles[8] = {"股票代码", "股票名称", "昨收价", "上破价", "下破价", "均线", "换手(%)", "折溢率(%)"};
-    const int widths[8] = {70, 70, 60, 50, 50, 40, 58, 68};
+    int widths[8] = {70, 70, 60, 50, 50, 40, 58, 68};
+    // The three price columns take a price of four digits and three
+    // decimals whole in the list's font (narrower, 60.1... showed of 60.100).
+    if (QWidget* w = m_list.GetWidget()) {
+      const int price = w->fontMetrics().horizontalAdvance(QStringLiteral(" 9999.999")) + 12;
+      for (int c = 2; c <= 4; ++c) widths[c] = std::max(widths[c], price);
+    }
     for (int c = 0; c < 8; ++c) m_list.InsertColumn(c, titles[c], LVCFMT_LEFT, widths[c]);
   } else {
     m_list.InsertColumn(0, "预警公式", LVCFMT_LEFT, 250);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -335,6 +336,37 @@ TEST_F(RoadRtoolsTest, ThePriceAlertDialogShowsItsTextsWhole) {
   EXPECT_TRUE(noteWhole) << "the explanation is cut off: " << note;
   EXPECT_EQ(2, signs) << "the % signs of the turnover and the ETF premium";
   EXPECT_EQ(0, covered) << "a % sign stands under its edit";
+}
+
+// A price alert set by Ctrl+Y on the chart is listed in 条件预警设置 with
+// its break price whole in its column.
+TEST_F(RoadRtoolsTest, TheConditionSettingsListTheBreakPriceWhole) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  OnNextDialog([this](CDialog&) {
+    Key(Qt::Key_A, Qt::ControlModifier);   // the upper break price has the keyboard
+    Type("60.10");
+    Key(Qt::Key_Return);
+  });
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !QApplication::activeModalWidget(); })) << "Ctrl+Y opened nothing";
+  std::string upper, title;
+  int needed = 0, width = 0;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    for (QTableView* v : d.findChildren<QTableView*>()) {
+      if (!v->model() || v->model()->rowCount() < 1 || v->model()->columnCount() < 8) continue;
+      upper = U8(v->model()->index(0, 3).data().toString());
+      needed = v->fontMetrics().horizontalAdvance(QString::fromStdString(upper));
+      width = v->columnWidth(3);
+    }
+    Key(Qt::Key_Escape);
+  });
+  PickFromMenu("功能", "条件预警设置");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 2 && !QApplication::activeModalWidget(); }))
+      << "条件预警设置 opened nothing";
+  EXPECT_NE(std::string::npos, title.find("条件预警设置")) << title;
+  EXPECT_NE(std::string::npos, upper.find("60.100")) << "the upper break price reads \"" << upper << "\"";
+  EXPECT_LE(needed + 6, width) << "\"" << upper << "\" is cut off in its column";
 }
 
 }  // namespace
