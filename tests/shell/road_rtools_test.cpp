@@ -28,7 +28,9 @@
 #include <vector>
 
 #include "data/bar_record.h"
+#include "data/stock_table.h"
 #include "formula/condition_xg_dlg.h"
+#include "formula/warn_lists.h"
 #include "libs/zeltar_ui/formula_editor_dlg.h"
 #include "pages/com_view.h"
 #include "units/fxt/fxt_unit.h"
@@ -367,6 +369,62 @@ TEST_F(RoadRtoolsTest, TheConditionSettingsListTheBreakPriceWhole) {
   EXPECT_NE(std::string::npos, title.find("条件预警设置")) << title;
   EXPECT_NE(std::string::npos, upper.find("60.100")) << "the upper break price reads \"" << upper << "\"";
   EXPECT_LE(needed + 6, width) << "\"" << upper << "\" is cut off in its column";
+}
+
+// The market radar through the morning: its list window from the menu, the
+// radar switched on at its question; the row the user selects stays
+// selected while newer events push it down, and 分析 opens its security.
+class RoadRtoolsRadarTest : public RoadRtoolsTest {
+protected:
+  void TuneSimulator(SimOptions& o) override {
+    o.clockMinute = 10 * 60;   // the morning session, whatever the hour of the run
+    o.clockRuns = true;
+    SimMove move;   // one share jumps after its first watch-list answer
+    move.market = 1;
+    move.code = "600004";
+    move.percent = 6;
+    move.after = 1;
+    o.moves.push_back(move);
+  }
+  static CWarnGPDlg* RadarList() {
+    CWarnGPDlg* d = OpenWindow<CWarnGPDlg>();
+    return d && d->Mode() == 0 ? d : nullptr;
+  }
+  static QTableView* View(CWarnGPDlg* d) { return d ? qobject_cast<QTableView*>(d->List().GetWidget()) : nullptr; }
+};
+
+TEST_F(RoadRtoolsRadarTest, TheSelectedRadarEventStaysSelectedAndOpens) {
+  boxAnswers.push_back(IDYES);   // 市场雷达还没有打开,您是否想打开?
+  PickFromMenu("功能", "市场雷达列表");
+  ASSERT_TRUE(WaitFor([&] { return RadarList() != nullptr; })) << "功能/市场雷达列表 opened no list";
+  ASSERT_TRUE(WaitFor([&] { return RadarList() && RadarList()->RowCount() >= 2; }, 3 * road::StepLimitMs()))
+      << "the radar listed no events";
+  CWarnGPDlg* list = RadarList();
+  std::uintptr_t chosen = 0;
+  int rowsThen = 0;
+  // The newest row but one, clicked.
+  Then([&] {
+    QTableView* v = View(list);
+    if (!v) return;
+    const QRect r = v->visualRect(v->model()->index(1, 0));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    const int sel = list->List().GetNextItem(-1, LVNI_SELECTED);
+    if (sel >= 0) chosen = list->List().GetItemData(sel);
+    rowsThen = list->RowCount();
+  });
+  ASSERT_TRUE(WaitFor([&] { return rowsThen > 0; }));
+  ASSERT_NE(0u, chosen) << "the click selected no row";
+  // Newer events come and the list is filled again.
+  ASSERT_TRUE(WaitFor([&] { return list->RowCount() > rowsThen && !list->IsDirty(); }, 3 * road::StepLimitMs()))
+      << "no newer event came";
+  const int sel = list->List().GetNextItem(-1, LVNI_SELECTED);
+  ASSERT_GE(sel, 0) << "the selection was lost as the list was filled again";
+  EXPECT_EQ(chosen, list->List().GetItemData(sel)) << "another event is selected";
+  const std::string code = CodeOf((std::int16_t)(chosen & 0xFFFF));
+  ASSERT_NE(nullptr, list->GetDlgItem(CWarnGPDlg::IDC_ANALYSE));
+  ClickMiddle(list->GetDlgItem(CWarnGPDlg::IDC_ANALYSE));
+  EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
+      << "分析 opened " << ActiveKind() << " " << ActiveCode() << ", not " << code;
 }
 
 }  // namespace
