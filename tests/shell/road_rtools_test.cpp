@@ -299,6 +299,34 @@ TEST_F(RoadRtoolsTest, TheScreeningsDownloadKeepsTheDaysTheChartShows) {
   EXPECT_GT(compared, 30);
 }
 
+// The parameter fields of the condition screening's formula: Tab moves from
+// one field to the next, as in the rest of the dialog (it was lost there).
+TEST_F(RoadRtoolsTest, TabMovesThroughTheFormulaParameters) {
+  PickFromMenu("功能", "条件选股");
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CConditionXgDlg>() != nullptr; })) << "功能/条件选股 opened no dialog";
+  CConditionXgDlg* dlg = OpenWindow<CConditionXgDlg>();
+  AwaitActive(dlg);
+  // The fields of MACD买入: SHORT 12, LONG 26, MID 9.
+  const auto field = [dlg](const char* value) -> QLineEdit* {
+    for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
+      if (e->isVisible() && e->text() == value) return e;
+    return nullptr;
+  };
+  ASSERT_TRUE(WaitFor([&] { return field("12") && field("26"); })) << "no parameter fields 12 and 26";
+  QLineEdit* shortField = field("12");
+  QLineEdit* longField = field("26");
+  Click(shortField, shortField->rect().center());
+  Await([shortField] { return shortField->hasFocus(); }, "the SHORT field to have the keyboard");
+  Key(Qt::Key_Tab);
+  Type("7");
+  ASSERT_TRUE(WaitFor([&] { return longField->hasFocus() || shortField->text() != "12"; }));
+  EXPECT_TRUE(longField->hasFocus()) << "Tab left the keyboard in the SHORT field";
+  EXPECT_EQ("12", U8(shortField->text()));
+  EXPECT_EQ("7", U8(longField->text())) << "the key typed after Tab";
+  ClickMiddle(&dlg->Button(IDCANCEL));
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CConditionXgDlg>() == nullptr; }));
+}
+
 // Ctrl+Y on the chart opens the price alert of its security: its
 // explanation shows whole (over two lines) and the % signs stand beside
 // their edits, not under them.
