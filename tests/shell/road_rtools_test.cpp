@@ -166,7 +166,12 @@ protected:
     }
     ClickButton(EditorWidget, "确定");
     Await([] { return Editor() == nullptr; }, "the editor to close after 确定");
-    Then([this, name] { listedAfterSave = ManagerLists(name); });
+    Then([this, name] {
+      listedAfterSave = ManagerLists(name);
+      CFormulaManagerDlg* m = Manager();
+      QListWidgetItem* cur = m ? m->list()->currentItem() : nullptr;
+      currentAfterSave = cur ? U8(cur->text()) : std::string();
+    });
     ClickButton(ManagerWidget, "关闭");
     ASSERT_TRUE(WaitFor([] { return Manager() == nullptr && Editor() == nullptr; }))
         << "the formula manager stayed open; the editor says: "
@@ -199,6 +204,7 @@ protected:
   int errorLine = 0, errorColumn = 0;
   bool errorFocus = false;
   bool listedAfterSave = false;
+  std::string currentAfterSave;   // the manager's current row after the save
 };
 
 // A new indicator: the syntax error is named with its line and column and the
@@ -212,6 +218,7 @@ TEST_F(RoadRtoolsTest, ANewIndicatorIsSavedChosenAndDrawn) {
   EXPECT_EQ(10, errorColumn);
   EXPECT_TRUE(errorFocus) << "the caret at the fault is not shown: the formula text has not the keyboard";
   EXPECT_TRUE(listedAfterSave) << "the manager does not list the saved formula";
+  EXPECT_EQ(0u, currentAfterSave.rfind("MYMA ", 0)) << "the manager's current row is \"" << currentAfterSave << "\"";
   EXPECT_NE(std::string::npos, ReadFile("Z0002/zeltar.fml").find("MYMA")) << "the user's library does not hold it";
   FrameWidget()->activateWindow();
   ChooseInSpirit("MYMA");
