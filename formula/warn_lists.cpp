@@ -171,6 +171,19 @@ void CWarnGPDlg::RefillList() {
   if (!m_list.GetSafeHwnd()) return;
   const warn_event* log = Log();
   const int count = LogCount();
+  // The event the user selected stays selected, wherever the newer events
+  // push its row (the list was refilled every second of a busy market and
+  // the selection lost, so 分析 opened nothing, or the row under the mouse
+  // had moved on by the time of the click).
+  std::uintptr_t keptData = 0;
+  std::string keptTime, keptPrice, keptText;
+  const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
+  if (selected >= 0) {
+    keptData = m_list.GetItemData(selected);
+    keptTime = m_list.GetItemText(selected, 1);
+    keptPrice = m_list.GetItemText(selected, 2);
+    keptText = m_list.GetItemText(selected, 4);
+  }
   m_list.DeleteAllItems();
   m_images.clear();
   m_list.SetBkColor(g_Colors[0]);
@@ -208,6 +221,13 @@ void CWarnGPDlg::RefillList() {
     m_list.SetItemText(row, 4, text);
     m_list.SetItemData(row, (std::uintptr_t)((std::uint32_t)(std::uint16_t)e.subKind << 16 | (std::uint16_t)e.stock));
   }
+  if (selected < 0) return;
+  for (int r = 0; r < m_list.GetItemCount(); ++r)
+    if (m_list.GetItemData(r) == keptData && m_list.GetItemText(r, 1) == keptTime &&
+        m_list.GetItemText(r, 2) == keptPrice && m_list.GetItemText(r, 4) == keptText) {
+      m_list.SetItemState(r, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      break;
+    }
 }
 
 bool CWarnGPDlg::RedirectKey(UINT vk) {

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
 #include "common/app_msgbox.h"
 #include "common/calc_engine.h"
 #include "common/code_rules.h"
@@ -636,7 +641,13 @@ BOOL CAbsWarnPage::OnInitDialog() {
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);   // the formula rows draw their own tick marks
   if (m_mode == 0) {
     const char* titles[8] = {"股票代码", "股票名称", "昨收价", "上破价", "下破价", "均线", "换手(%)", "折溢率(%)"};
-    const int widths[8] = {70, 70, 60, 50, 50, 40, 58, 68};
+    int widths[8] = {70, 70, 60, 50, 50, 40, 58, 68};
+    // The three price columns take a price of four digits and three
+    // decimals whole in the list's font (narrower, 60.1... showed of 60.100).
+    if (QWidget* w = m_list.GetWidget()) {
+      const int price = w->fontMetrics().horizontalAdvance(QStringLiteral(" 9999.999")) + 12;
+      for (int c = 2; c <= 4; ++c) widths[c] = std::max(widths[c], price);
+    }
     for (int c = 0; c < 8; ++c) m_list.InsertColumn(c, titles[c], LVCFMT_LEFT, widths[c]);
   } else {
     m_list.InsertColumn(0, "预警公式", LVCFMT_LEFT, 250);
@@ -913,13 +924,22 @@ BOOL CPriceVolWarnDlg::OnInitDialog() {
   m_lowerPrompt.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, RECT{318, 64, 400, 190}, this, IDC_LOWER_PROMPT);
   m_crossing.Create("启用分时线上穿和下破均线预警(分时线金叉和死叉)", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                     RECT{12, 94, 400, 114}, this, IDC_CROSSING);
-  m_labels[4].Create("换手达到:            %", label, RECT{12, 122, 220, 142}, this);
+  // The unit signs stand right of their edits (inside the label's text they
+  // were drawn under the edit).
+  m_labels[4].Create("换手达到:", label, RECT{12, 122, 82, 142}, this);
   m_turnover.Create(edit, RECT{84, 122, 150, 142}, this, IDC_TURNOVER);
-  m_labels[5].Create("ETF基金折/溢率达到:                %", label, RECT{12, 150, 300, 170}, this);
+  m_percent[0].Create("%", label, RECT{154, 122, 174, 142}, this);
+  m_labels[5].Create("ETF基金折/溢率达到:", label, RECT{12, 150, 148, 170}, this);
   m_premium.Create(edit, RECT{150, 150, 216, 170}, this, IDC_PREMIUM);
+  m_percent[1].Create("%", label, RECT{220, 150, 240, 170}, this);
   m_note.Create("股价上穿上破价或下穿下破价,分时线和均线交叉,换手达到某比率,或者折/溢率(ETF专用)达到某比率,则进行预警.为0表示不启用.",
                 label, RECT{12, 180, 400, 230}, this, IDC_NOTE);
   m_note.SetTextColor(RGB(128, 128, 128));
+  // The explanation runs over its lines, from the top (one line cut it off at the edge).
+  if (auto* l = qobject_cast<QLabel*>(m_note.GetWidget())) {
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
   m_ok.Create("确定", button | BS_DEFPUSHBUTTON, RECT{232, 290, 312, 316}, this, IDOK);
   m_cancel.Create("取消", button, RECT{320, 290, 400, 316}, this, IDCANCEL);

@@ -217,7 +217,7 @@ public:
 private:
   float PrevClose() const;
   int m_decimals = 2;
-  CStatic m_title, m_note, m_labels[6];
+  CStatic m_title, m_note, m_labels[6], m_percent[2];
   CEdit m_upper, m_lower, m_upperPct, m_lowerPct, m_turnover, m_premium;
   CSpinButtonCtrl m_spins[4];
   CComboBox m_upperPrompt, m_lowerPrompt;

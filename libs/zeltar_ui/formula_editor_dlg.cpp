@@ -228,6 +228,8 @@ QString CFormulaEditorDlg::CompileNow() {
       QTextCursor c(b);
       c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::max(0, std::min(col - 1, b.length() - 1)));
       m_text->setTextCursor(c);
+      // The caret shows only in the text that has the keyboard.
+      m_text->setFocus(Qt::OtherFocusReason);
     }
   }
   return err;
@@ -364,6 +366,13 @@ void CFormulaManagerDlg::EditSelected(bool create) {
   if (dlg.Changed()) {
     m_changed = true;
     Refill();
+    // The formula saved stays the current row, in view (a new one is last).
+    for (int i = 0; i < m_list->count(); ++i)
+      if (m_list->item(i)->data(Qt::UserRole).toLongLong() == (qlonglong)dlg.Number()) {
+        m_list->setCurrentRow(i);
+        m_list->scrollToItem(m_list->item(i));
+        break;
+      }
   }
 }
 

@@ -504,7 +504,16 @@ bool CDialog::HandleDialogKey(QWidget* target, int key, Qt::KeyboardModifiers mo
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       // Qt moves the focus between its own widgets; an own-drawn window gets the tab as a key unless it gives it up.
-      if (!ctrl || dynamic_cast<CQtCtrl*>(ctrl) || (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) return false;
+      if (!ctrl || (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) return false;
+      if (dynamic_cast<CQtCtrl*>(ctrl)) {
+        // A control on a panel window of the dialog (the parameter fields of
+        // an indicator): Qt's move stops at the panel, which keeps the tabs
+        // of its own drawing, and the key was lost; the dialog moves on.
+        CWnd* holder = nullptr;
+        for (QWidget* p = ctrl->parentWidget(); p && p != this && !holder; p = p->parentWidget())
+          holder = dynamic_cast<CWnd*>(p);
+        if (!holder || dynamic_cast<CDialog*>(holder) || dynamic_cast<CQtCtrl*>(holder)) return false;
+      }
       focusNextPrevChild(!(key == Qt::Key_Backtab || (mods & Qt::ShiftModifier)));
       return true;
     default: return false;

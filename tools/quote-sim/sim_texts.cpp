@@ -200,26 +200,33 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
     r.Add(b);
     return true;
   });
-  // After-hours: day bars of a date range in the day-file form, a statistics
-  // blob, the day quotes of a list.
+  // After-hours: the bars of a date range in the local files' form (the
+  // request's kind: 4 day bars, 0 five-minute bars), a statistics blob, the
+  // day quotes of a list.
   sim.SetHandler(4040, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     SimSecurity* sec = s.Market().Find(req.U16(2) == 1 ? 1 : 0, CodeAt(req, 4));
     if (!sec) return false;
-    const int from = req.I32(10), to = req.I32(14), most = req.U16(18) ? req.U16(18) : 1000;
+    const int from = req.I32(10), to = req.I32(14), kind = req.U16(18) == 0 ? 0 : 4;
+    // A five-minute bar carries month and day only: its year is the trading
+    // day's, or the year before for a later month and day.
+    const int today = model->Date();
+    const auto dateOf = [kind, today](const SimBar& bar) {
+      if (kind == 4) return (int)bar.date;
+      const int monthDay = (int)(bar.date & 0xFFFF), year = today / 10000;
+      return (monthDay > today % 10000 ? year - 1 : year) * 10000 + monthDay;
+    };
     Body bars;
-    int n = 0;
-    for (const SimBar& bar : model->DayBars(*sec)) {
-      if (bar.date < from || bar.date > to || n >= most) continue;
+    for (const SimBar& bar : kind == 4 ? model->DayBars(*sec) : model->Bars(*sec, 0, 1)) {
+      if (dateOf(bar) < from || dateOf(bar) > to) continue;
       PutI32(bars, bar.date);
       for (std::int32_t v : {bar.open, bar.high, bar.low, bar.close}) PutI32(bars, v);
       PutF32(bars, (float)bar.amount);
       PutI32(bars, (std::int32_t)bar.volume);
       PutU16(bars, bar.up);
       PutU16(bars, bar.down);
-      ++n;
     }
     Body b;
-    PutU16(b, 4);
+    PutU16(b, kind);
     PutI32(b, (std::int32_t)bars.size());
     b.insert(b.end(), bars.begin(), bars.end());
     r.Add(b);

@@ -6,6 +6,7 @@
 // and the colour of the interval marks (pan mode is with the mouse).
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/app_msgbox.h"
@@ -391,16 +392,7 @@ int CFxtUnit::EditFormula(formula_instance* f) {
   }
   if (!g_CalcInterface->PopupDlg(f->kind, (long)f->number, m_periodIndex)) return 0;
   m_rangesDirty = 1;
-  if (tag_INDEXINFO* now = g_CalcInterface->GetIndexInfo(f->kind, (long)f->number)) {
-    std::memset(f->name, 0, sizeof f->name);
-    std::memcpy(f->name, now->name, std::min(sizeof f->name - 1, sizeof now->name));
-    const int lines = std::min<int>(now->lineCount, 50);
-    if (lines > f->lines) {
-      f->lines = (std::uint8_t)lines;
-      if (m_barCount > 0) AllocOutputs(f, m_barCount);
-    }
-    f->lines = (std::uint8_t)lines;
-  }
+  RefreshFormulaInfo(f);
   if (m_barCount > 0) {
     ComputeAllFormulas();
     ComputeFormulaRange(f, std::max(0, m_lastShown - m_shownBars + 1));
@@ -410,6 +402,38 @@ int CFxtUnit::EditFormula(formula_instance* f) {
   }
   Repaint();
   return 1;
+}
+
+void CFxtUnit::RefreshFormulaInfo(formula_instance* f) {
+  if (!f || !g_CalcInterface) return;
+  if (f->kind != FXT_KIND_INDEX && f->kind != FXT_KIND_SYSTEM && f->kind != FXT_KIND_COLORK) return;
+  const tag_INDEXINFO* now = g_CalcInterface->GetIndexInfo(f->kind, (long)f->number);
+  if (!now) return;
+  const std::string before(f->name, strnlen(f->name, sizeof f->name));
+  std::memset(f->name, 0, sizeof f->name);
+  std::memcpy(f->name, now->name, std::min(sizeof f->name - 1, sizeof now->name));
+  const int lines = std::min<int>(now->lineCount, 50);
+  if (lines > f->lines) {
+    f->lines = (std::uint8_t)lines;
+    if (m_barCount > 0) AllocOutputs(f, m_barCount);
+  }
+  f->lines = (std::uint8_t)lines;
+  // A renamed formula keeps its windows: they are saved and restored by name.
+  const std::string after = GbkToUtf8(std::string(f->name, strnlen(f->name, sizeof f->name)));
+  if (before == f->name) return;
+  for (int w = 0; w < m_windowCount; ++w)
+    if (m_windows[w].slotCount > 0 && m_windows[w].slot[0] == f) m_windowFormula[w] = after;
+}
+
+void CFxtUnit::OnFormulasChanged() {
+  for (formula_instance* f = m_head; f; f = f->next) RefreshFormulaInfo(f);
+  m_rangesDirty = 1;
+  if (m_barCount > 0) {
+    ComputeAllFormulas();
+    for (formula_instance* f = m_head; f; f = f->next) ComputeFormulaRange(f, m_firstShown);
+    for (int w = 0; w < m_windowCount; ++w) ComputeWindowRange(w);
+  }
+  Repaint();
 }
 
 void CFxtUnit::ShowFormulaNote(const formula_instance* f) {

@@ -825,6 +825,7 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case 1136: OnSelectionCommand(33255); return 1;
     case 1137: OnSelectionCommand(33064); return 1;
     case 1138: RemoveSignals(); return 1;
+    case 2136: OnFormulasChanged(); return 1;
     case UM_INDEX_PARAM_CHANGED_MSG:
       m_rangesDirty = 1;
       ComputeAllFormulas();

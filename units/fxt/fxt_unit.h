@@ -342,6 +342,12 @@ public:
   int ShowSignalFormula(int kind, int number);
   // The engine's editor on the instance's formula, behind its password; 1 when it changed.
   int EditFormula(formula_instance* f);
+  // Takes the engine's formula name and line count again for an instance of
+  // an engine formula (after the formula was edited elsewhere).
+  void RefreshFormulaInfo(formula_instance* f);
+  // Every engine formula of the chart read again and computed (the formula
+  // manager changed the library).
+  void OnFormulasChanged();
   void ShowFormulaNote(const formula_instance* f);
   // The chart commands of this group (menu 475); 1 when handled.
   int OnTemplateCommand(int cmd);
