@@ -108,10 +108,10 @@ relation_record Relation(int market, const std::string& code, const char* kind) 
 }  // namespace
 
 const std::vector<SimAhPair>& SimAhPairs() {
-  static const std::vector<SimAhPair> pairs = {{"601318", "中国平安", "02318"},
-                                               {"601398", "工商银行", "01398"},
-                                               {"601939", "建设银行", "00939"},
-                                               {"601988", "中国银行", "03988"}};
+  static const std::vector<SimAhPair> pairs = {{"601318", "中国平安", "02318", 42.18, 36.45},
+                                               {"601398", "工商银行", "01398", 5.21, 4.26},
+                                               {"601939", "建设银行", "00939", 7.02, 5.33},
+                                               {"601988", "中国银行", "03988", 4.13, 3.21}};
   return pairs;
 }
 
@@ -132,6 +132,10 @@ void SimPlaceAhShares(std::vector<SimSecurity>& shanghai, const std::function<bo
       break;
     }
   }
+  // The pairs' prices, so that their premiums look like the market's.
+  for (SimSecurity& s : shanghai)
+    for (const SimAhPair& p : SimAhPairs())
+      if (s.code == p.aCode) s.prevClose = s.last = s.open = s.high = s.low = p.aClose;
   // Codes in ascending order among the stocks that moved, as the list keeps them.
   std::vector<std::size_t> moved;
   for (std::size_t i = slot; i < shanghai.size(); ++i)

@@ -14,6 +14,8 @@ struct SimAhPair {
   const char* aCode;
   const char* aName;   // UTF-8
   const char* hCode;
+  double aClose;       // the previous closes the day starts from: yuan
+  double hClose;       // and Hong Kong dollars, the A share at a premium as on the market
 };
 // The pairs the simulator knows; their H shares are stocks of the extended
 // market "KH" of every seed (sim_ds_market.cpp).
@@ -24,8 +26,8 @@ constexpr int kSimKhMarket = 31;
 // Gives the A shares of the pairs a place in a Shanghai list that does not
 // reach their codes: the last stocks before the closing fund, not one whose
 // name is a well-known stock's (isKnown), take their codes and names; their
-// prices keep what the walk drew. Lists of fewer than 50 stocks stay as they
-// are. Called while the list is built.
+// previous closes become the pairs' (a listed one's too). Lists of fewer
+// than 50 stocks stay as they are. Called while the list is built.
 void SimPlaceAhShares(std::vector<SimSecurity>& shanghai, const std::function<bool(const std::string&)>& isKnown);
 
 // The concept sectors of block.dat: name (UTF-8) and its members, market

@@ -216,6 +216,16 @@ TEST(SimSectors, SmallListsKeepTheirStocksAndNameOnlyWhatTheyList) {
   for (const SimSecurity& s : usual.List(1)) EXPECT_TRUE(codes.insert(s.code).second) << s.code;
   for (const char* code : {"600000", "600036", "600276"}) EXPECT_NE(nullptr, usual.Find(1, code));
   EXPECT_TRUE(SimSectorServedFile(small, "other.dat").empty());
+  // Each pair's day starts from its closes on both boards, the A share at a premium.
+  SimDsTables hk(1, 120);
+  for (const SimAhPair& p : SimAhPairs()) {
+    SCOPED_TRACE(p.aCode);
+    ASSERT_NE(nullptr, usual.Find(1, p.aCode));
+    EXPECT_DOUBLE_EQ(p.aClose, usual.Find(1, p.aCode)->prevClose);
+    ASSERT_NE(nullptr, hk.Find(kSimKhMarket, p.hCode));
+    EXPECT_DOUBLE_EQ(p.hClose, hk.Find(kSimKhMarket, p.hCode)->sec.prevClose);
+    EXPECT_GT(p.aClose, p.hClose * 0.9);
+  }
 }
 
 }  // namespace
