@@ -61,6 +61,7 @@ protected:
     ds.reset();
     g_DsOnline = 0;
     g_DsConnected = 0;
+    g_HongKongRate = 0.87f;   // the setting's default, as before the start
   }
   CHqgridView* GridView() const { return dynamic_cast<CHqgridView*>(ActiveView()); }
   CHqgridUnit* Grid() const { return GridView() ? GridView()->Grid() : nullptr; }
