@@ -14,7 +14,6 @@
 
 float g_GridIndexChangeSz = 0;
 float g_GridIndexChangeSh = 0;
-float g_GridHkdRate = 0.88f;
 
 const char* const g_ColumnCaptions[kGridBuiltinColumns] = {
     "代码   ", "名称", "昨收", "今开", "最高", "最低", "现价", "买入价",

@@ -12,6 +12,7 @@
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
 #include "common/format.h"
+#include "data/history_options.h"
 #include "data/stock_table.h"
 #include "net/ds_market_tables.h"
 #include "net/services/server_state.h"
@@ -497,7 +498,8 @@ void CHqgridUnit::AhCell(int id, const security_record* a, const quote_record& a
     FormatCell(id, h, &hq, &hds, nullptr, style, value, text, nullptr);
     return;
   }
-  const float g = hq.last * g_GridHkdRate > 0.0001f ? hq.last * g_GridHkdRate : hq.prev_close * g_GridHkdRate;
+  // The premiums at the user's Hong Kong dollar rate ([RATE] HONKONG_RATE).
+  const float g = hq.last * g_HongKongRate > 0.0001f ? hq.last * g_HongKongRate : hq.prev_close * g_HongKongRate;
   const float price = aq.last > 0.0001f ? aq.last : aq.prev_close;
   if (g <= 0.0001f || price <= 0.0001f) {
     *text = "--- ";

@@ -55,9 +55,6 @@ std::string GridColumnCaption(int id);
 // 强弱度 column measures against; the grid stores them before drawing.
 extern float g_GridIndexChangeSz;
 extern float g_GridIndexChangeSh;
-// The Hong Kong dollar rate of the A+H premium columns.
-extern float g_GridHkdRate;
-
 // One column definition of a server page.
 struct page_column_def {
   std::int32_t position = 0;

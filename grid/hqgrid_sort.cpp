@@ -5,6 +5,7 @@
 #include <cstring>
 #include "common/code_rules.h"
 #include "common/trading_time.h"
+#include "data/history_options.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_model.h"
 #include "net/ds_market_tables.h"
@@ -295,7 +296,7 @@ float CHqgridModel::GetSortValue(int stock) const {
         }
         case 136: return Fin(s, 57) > 1 ? (float)hq.volume * h->volume_unit / (Fin(s, 57) * 100) : 0;
         default: {
-          const float g = hq.last * g_GridHkdRate > kEps ? hq.last * g_GridHkdRate : hp * g_GridHkdRate;
+          const float g = hq.last * g_HongKongRate > kEps ? hq.last * g_HongKongRate : hp * g_HongKongRate;
           if (g < kEps) return 0;
           return col == 137 ? price - g : (price - g) / g;
         }

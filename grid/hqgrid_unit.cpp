@@ -430,8 +430,10 @@ void CHqgridUnit::RequestPage(int fromTimer) {
   std::vector<ds_key10> dsItems;
   if (g_DsOnline.load() && g_StockTable) {
     for (int i = topRow; i < rowCount && i < topRow + pageRows; ++i) {
-      if (rows[i] < 10000) continue;
-      security_record* s = g_StockTable->GetStockByIndex(rows[i]);
+      security_record* s = rows[i] >= 0 ? g_StockTable->GetStockByIndex(rows[i]) : nullptr;
+      // In the A+H list an ordinary row brings its Hong Kong share along,
+      // whose quote the H columns and the premiums show.
+      if (s && rows[i] < 10000) s = m_AhMode ? FindLinkedHShare(s) : nullptr;
       if (!s) continue;
       ds_key10 k{};
       k.market = (std::uint8_t)s->market;

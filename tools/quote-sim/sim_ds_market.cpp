@@ -13,6 +13,7 @@
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_ds.h"
 #include "tools/quote-sim/sim_files.h"
+#include "tools/quote-sim/sim_sectors.h"
 
 #define CBlowfish SimBlowfish   // the simulator's own copy (sim_ds_cipher.cpp)
 #include "common/blowfish.h"
@@ -91,6 +92,10 @@ SimDsTables::SimDsTables(std::uint32_t seed, int codeCount) {
   add(5, "OLD01", "旧市场品种", 1, 10, 2, false);   // its market is below 12: terminals drop it
   // Hong Kong stocks are category 2, the category whose broker queues the terminal shows.
   for (const HkName& k : kHkStocks) add(31, k.code, k.name, 2, 5 + next() % 400, 3, true);
+  // The H shares of the A+H pairs start from the pairs' closes (tools/quote-sim/sim_sectors.cpp).
+  for (SimDsSecurity& d : m_secs)
+    for (const SimAhPair& p : SimAhPairs())
+      if (d.sec.market == kSimKhMarket && d.sec.code == p.hCode) d.sec.prevClose = p.hClose;
   for (int i = 0; (int)m_secs.size() < codeCount; ++i) {
     char code[16], name[32];
     std::snprintf(code, sizeof code, "%05d", 1000 + i);

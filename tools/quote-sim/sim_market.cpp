@@ -8,6 +8,7 @@
 
 #include "net/wire/packed_number.h"
 #include "platform/core/gbk.h"
+#include "tools/quote-sim/sim_sectors.h"
 
 void PutU8(std::vector<unsigned char>& out, int v) { out.push_back((unsigned char)v); }
 void PutU16(std::vector<unsigned char>& out, int v) {
@@ -76,6 +77,7 @@ const SimKnownName kKnownNames[] = {
     {1, "600030", "中信证券"}, {1, "600036", "招商银行"}, {1, "600048", "保利发展"}, {1, "600050", "中国联通"},
     {1, "600104", "上汽集团"}, {1, "600276", "恒瑞医药"}, {1, "600519", "贵州茅台"}, {1, "600900", "长江电力"},
     {1, "601318", "中国平安"}, {1, "601398", "工商银行"}, {1, "601857", "中国石油"}, {1, "601988", "中国银行"},
+    {1, "601939", "建设银行"},
 };
 
 const char* KnownName(int market, const std::string& code) {
@@ -139,6 +141,7 @@ void SimMarket::Build(int market, int count) {
     s.gbbqVersion = (short)(i % 4 == 0 ? 0 : 1 + i % 2);
     list.push_back(s);
   }
+  if (market == 1) SimPlaceAhShares(list, [](const std::string& code) { return KnownName(1, code) != nullptr; });
 }
 
 SimSecurity* SimMarket::Find(int market, const std::string& code) {

@@ -9,6 +9,7 @@
 
 #include "platform/core/gbk.h"
 #include "tools/quote-sim/sim_market.h"
+#include "tools/quote-sim/sim_sectors.h"
 
 namespace {
 
@@ -181,5 +182,7 @@ std::string SimZipArchive(const std::vector<std::pair<std::string, std::string>>
 std::string SimInfoArchive(const SimMarket& market, const std::string& prefix) {
   std::vector<std::pair<std::string, std::string>> files = {{"tend_std.cfg", SimGroupConfig()}};
   for (auto& f : SimPageFiles(market, prefix)) files.push_back(std::move(f));
+  // The related securities go to hq_cache with the rest of the archive.
+  if (std::string relations = SimRelationDat(market); !relations.empty()) files.push_back({"relation.dat", relations});
   return SimZipArchive(files);
 }

@@ -13,6 +13,7 @@
 #include "tools/quote-sim/sim_files.h"
 #include "tools/quote-sim/sim_fund.h"
 #include "tools/quote-sim/sim_pages.h"
+#include "tools/quote-sim/sim_sectors.h"
 #include "tools/quote-sim/sim_series.h"
 
 namespace {
@@ -126,6 +127,7 @@ void RegisterTextHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mo
         return it->second;
       }
       if (std::string xml = SimXmlServedFile(s.Market(), name); !xml.empty()) return xml;
+      if (std::string sectors = SimSectorServedFile(s.Market(), name); !sectors.empty()) return sectors;
       return Text(name, FileSize(name));
     }
     if (!SimReadServedFile(s.Options().filesDir, name, &all)) all.clear();

@@ -67,6 +67,8 @@ QImage Tick2Page(int width, int height, int kind);
 QImage WtfbPage(int width, int height);
 QImage TickstatPage(int width, int height, int kind);
 QImage SectorPage(int width, int height, int colours);
+// snap_ahgrid.cpp
+QImage AhGridPage(int width, int height);
 QImage LocalInstrumentPage(int width, int height);
 QImage StockBlocksPage(int width, int height);
 QImage GannSquarePage(int width, int height, int layout);
@@ -1226,6 +1228,7 @@ const std::vector<snap_page>& SnapPages() {
       {"indtest", "探索最佳指标: the first trading systems over one security, each one's best by 总收益最大化",
        [](int, int) { return IndexTestPage(0); }},
       {"indtest-ratio", "探索最佳指标: the same by 盈亏系数最大化", [](int, int) { return IndexTestPage(1); }},
+      {"grid-ah", "quote grid: the AH对照 list, its A shares with their Hong Kong shares and the premiums", AhGridPage},
       {"systest-formula", "条件选股测试: the first condition formula's signal days over six securities and their statistics",
        [](int, int) { return SysTestPage(5); }},
   };
