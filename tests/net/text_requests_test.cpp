@@ -194,11 +194,11 @@ TEST_F(TextReaderTest, SearchLengthDayStatsAndDayData) {
 
   // Day bars of a range go into the day file; fewer than 32 bytes merge nothing.
   const security_record* s = m_table->FindStock("600002", 1);
-  SetAnswer(Ask(Cat({U16(4040), U16(1), Str("600002", 6), U32(20251201), U32(20251231), U16(0)})));
+  SetAnswer(Ask(Cat({U16(4040), U16(1), Str("600002", 6), U32(20251201), U32(20251231), U16(4)})));   // day bars
   EXPECT_EQ(1, m_proto.ParseDayData(s));
   std::vector<bar_record> bars(40);
   const int n = m_table->ReadBarFile(s, bars.data(), 40, 4, 1);
-  EXPECT_EQ(23, n);   // the weekdays of December 2025
+  ASSERT_EQ(23, n);   // the weekdays of December 2025
   EXPECT_EQ(20251231, bars[(size_t)n - 1].date);
   Bytes shortAnswer = Cat({U16(4), U32(20)});
   shortAnswer.resize(26, 1);
