@@ -1,0 +1,111 @@
+// A trader's road through the hours of the trading day: the simulator's
+// clock stands at a chosen time (the first minute of the continuous
+// trading, the lunch break, after the close ...) and the charts, the grid
+// and the status bar show what the market holds at that time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include <QImage>
+
+#include "data/stock_table.h"
+#include "pages/com_view.h"
+#include "pages/page_services.h"
+#include "tests/support/road_fixture.h"
+#include "units/panels/panel_settings.h"
+#include "units/panels/tickzst_unit.h"
+#include "units/zst/zst_unit.h"
+
+namespace {
+
+using road::RoadTest;
+
+// The road at one time of the day; the clock stands there.
+template <int Hour, int Minute>
+class RoadClockAt : public RoadTest {
+protected:
+  void TuneSimulator(SimOptions& o) override { o.clockMinute = Hour * 60 + Minute; }
+  void TearDown() override {
+    g_LightningMode = 0;
+    g_TickChartMultiDay = 0;
+    g_TickChartDays = 1;
+    RoadTest::TearDown();
+  }
+  // The intraday chart of a security (its page by the spirit, then F5), today's minutes loaded.
+  CZstUnit* OpenIntraday(const std::string& code) {
+    OpenPageOf(code);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    if (ActivePageMode() != PAGE_INTRADAY) Key(Qt::Key_F5);
+    CZstUnit* z = nullptr;
+    const bool shown = WaitFor([&] {
+      z = ActiveIntradayChart();
+      return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded;
+    });
+    EXPECT_TRUE(shown) << "no intraday chart of " << code;
+    return shown ? z : nullptr;
+  }
+  CTickzstUnit* Lightning() const {
+    CComView* page = ActiveChartPage();
+    if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;
+    return dynamic_cast<CTickzstUnit*>(page->table.units[0]);
+  }
+  // Pixels of a rectangle of the picture that differ from the colour at its first pixel's left.
+  static int Lit(const QImage& img, QRect r, QRgb background) {
+    int n = 0;
+    r = r.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += img.pixel(x, y) != background;
+    return n;
+  }
+};
+
+// The first minute of the continuous trading.
+using RoadClockOpen = RoadClockAt<9, 31>;
+
+// At the day's first minute the cross-hair's time box on the intraday
+// chart's time axis ended at the cursor, so it stood left of the plot, over
+// the price axis; it starts at the plot's left edge now.
+TEST_F(RoadClockOpen, TheTimeBoxOfTheFirstMinuteStaysOverThePlot) {
+  CZstUnit* z = OpenIntraday("600000");
+  ASSERT_NE(z, nullptr);
+  ASSERT_GE(z->m_minuteCount, 1) << "no minute has traded at 09:31";
+  QWidget* page = ActiveWidget();
+  const QImage before = Screen(page);
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return z->m_cursorOn && z->m_cursorShown; })) << "Left set no cross-hair";
+  const int strip = z->rect.top + z->m_chartBottom + 1;
+  // The box is drawn under the plot, at the cursor's column.
+  const QRect plotStrip(z->rect.left + z->m_plotLeft, strip, 40, 16);
+  ASSERT_TRUE(WaitFor([&] {
+    const QImage now = Screen(page);
+    int changed = 0;
+    for (int y = plotStrip.top(); y <= plotStrip.bottom(); ++y)
+      for (int x = plotStrip.left(); x <= plotStrip.right(); ++x) changed += now.pixel(x, y) != before.pixel(x, y);
+    return changed > 40;
+  })) << "no time box under the first minute";
+  const QImage now = Screen(page);
+  int outside = 0;
+  for (int y = strip; y < strip + 17; ++y)
+    for (int x = z->rect.left; x < z->rect.left + z->m_plotLeft - 1; ++x) outside += now.pixel(x, y) != before.pixel(x, y);
+  EXPECT_EQ(0, outside) << "the time box stood left of the plot, over the price axis";
+}
+
+// The lightning chart's first time label (09:30) ended at the day's first
+// point, left of the plot and over the price axis; it starts at the plot now.
+TEST_F(RoadClockOpen, TheLightningChartsOpeningLabelStaysUnderThePlot) {
+  ASSERT_NE(OpenIntraday("600000"), nullptr);
+  Key(Qt::Key_F8);
+  CTickzstUnit* u = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    u = Lightning();
+    return u && u->todayComplete && u->requesting == -1 && !u->shown.empty();
+  })) << "F8 opened no lightning chart with the day's trades";
+  const QImage img = Grab(ActiveWidget());
+  const int x0 = u->rect.left, y0 = u->rect.top + u->plotBottom + 2;
+  const QRgb bg = img.pixel(x0 + 1, y0 + 8);
+  EXPECT_EQ(0, Lit(img, QRect(x0 + 2, y0, u->plotLeft - 4, 14), bg)) << "a time label stands left of the plot";
+  EXPECT_GT(Lit(img, QRect(x0 + u->plotLeft + 1, y0, 40, 14), bg), 20) << "no 09:30 under the plot's left end";
+}
+
+}  // namespace
