@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <QImage>
@@ -13,7 +14,10 @@
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "tests/support/road_fixture.h"
+#include "tools/quote-sim/sim_day.h"
+#include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
+#include "units/panels/tick_unit.h"
 #include "units/panels/tickzst_unit.h"
 #include "units/zst/zst_unit.h"
 
@@ -49,6 +53,19 @@ protected:
     CComView* page = ActiveChartPage();
     if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;
     return dynamic_cast<CTickzstUnit*>(page->table.units[0]);
+  }
+  // A Shanghai stock whose opening auction matches away from its previous
+  // close (its change shows before it trades), and that price.
+  std::string AuctionStock(double* price) const {
+    for (const SimSecurity& x : sim->Market().List(1)) {
+      if (x.isIndex || x.code.rfind("60", 0) != 0) continue;
+      const double p = sim->Day().Today(x).ticks.front().price / sim->Day().Divisor(x);
+      if (std::abs(p - x.prevClose) > 0.015) {
+        *price = p;
+        return x.code;
+      }
+    }
+    return "";
   }
   // Pixels of a rectangle of the picture that differ from the colour at its first pixel's left.
   static int Lit(const QImage& img, QRect r, QRgb background) {
@@ -106,6 +123,57 @@ TEST_F(RoadClockOpen, TheLightningChartsOpeningLabelStaysUnderThePlot) {
   const QRgb bg = img.pixel(x0 + 1, y0 + 8);
   EXPECT_EQ(0, Lit(img, QRect(x0 + 2, y0, u->plotLeft - 4, 14), bg)) << "a time label stands left of the plot";
   EXPECT_GT(Lit(img, QRect(x0 + u->plotLeft + 1, y0, 40, 14), bg), 20) << "no 09:30 under the plot's left end";
+}
+
+// The opening call auction (09:15-09:24): no stock has traded, the book
+// shows the price the orders match at on both sides, and the quote panel
+// takes its change from it; the trade list is empty and the chart has no
+// minute.
+using RoadClockCall = RoadClockAt<9, 20>;
+
+TEST_F(RoadClockCall, ThePanelShowsTheIndicativeChangeBeforeTheFirstTrade) {
+  double x = 0;
+  const std::string code = AuctionStock(&x);
+  ASSERT_FALSE(code.empty());
+  ASSERT_NE(OpenIntraday(code), nullptr);
+  CHqUnit* panel = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    panel = UnitOf<CHqUnit>(HQ_UNIT);
+    return panel && +panel->values.bidPrice[0] > 0.0001f;
+  })) << "no quote panel with the book of " << code;
+  const hq_panel_values& v = panel->values;
+  EXPECT_LT(+v.lastPrice, 0.0001f) << "a last price before the first trade";
+  EXPECT_EQ(0u, +v.volume);
+  EXPECT_NEAR(x, +v.bidPrice[0], 0.0005);
+  EXPECT_NEAR(x, +v.askPrice[0], 0.0005);
+  EXPECT_NEAR((x - +v.prevClose) / +v.prevClose * 100, +v.changePercent, 0.01) << "the change of the matched price";
+  EXPECT_GT(std::abs(+v.changePercent), 0.01f);
+  if (CTickUnit* t = UnitOf<CTickUnit>(TICK_UNIT)) {
+    EXPECT_TRUE(t->buffer.empty()) << "a trade before 09:25";
+  }
+}
+
+// After the match (09:25-09:29): the day's first trade is the open, stamped
+// 09:25, in the panel and the trade list alike.
+using RoadClockMatched = RoadClockAt<9, 27>;
+
+TEST_F(RoadClockMatched, TheOpenIsTheAuctionsTradeAt0925) {
+  double x = 0;
+  const std::string code = AuctionStock(&x);
+  ASSERT_FALSE(code.empty());
+  ASSERT_NE(OpenIntraday(code), nullptr);
+  CHqUnit* panel = nullptr;
+  CTickUnit* list = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    panel = UnitOf<CHqUnit>(HQ_UNIT);
+    list = UnitOf<CTickUnit>(TICK_UNIT);
+    return panel && +panel->values.volume > 0 && list && !list->buffer.empty();
+  })) << "no trade in the panel and the trade list of " << code;
+  EXPECT_NEAR(x, +panel->values.open, 0.0005);
+  EXPECT_NEAR(x, +panel->values.lastPrice, 0.0005);
+  ASSERT_EQ(1u, list->buffer.size()) << "one trade before the continuous trading";
+  EXPECT_EQ(kSimAuctionMatch, +list->buffer.front().time);
+  EXPECT_EQ(+panel->values.volume, (std::uint32_t)+list->buffer.front().volume);
 }
 
 }  // namespace

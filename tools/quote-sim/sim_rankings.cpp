@@ -51,7 +51,7 @@ Body RankingBody(std::vector<ranked> rows, int count, int minutes) {
       const ranked& e = rows[(size_t)k];
       PutU8(b, e.sec->market);
       PutText(b, e.sec->code, 6);
-      PutF32(b, (float)e.q.last);
+      PutF32(b, (float)SimQuotePrice(e.q));
       PutF32(b, (float)e.v[list]);
     }
   }
@@ -61,7 +61,7 @@ Body RankingBody(std::vector<ranked> rows, int count, int minutes) {
 ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int elapsed) {
   ranked r{&sec, q, {}};
   const double pc = q.prevClose > 0 ? q.prevClose : 1;
-  const double change = (q.last - pc) / pc * 100;
+  const double change = (SimQuotePrice(q) - pc) / pc * 100;
   double bid = 0, ask = 0;
   for (int i = 0; i < 3; ++i) {
     bid += q.bidVol[i];
@@ -88,7 +88,7 @@ void RegisterRankingHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>&
     for (const SimSecurity* sec : ListStocks(s.Market(), listType)) {
       const SimSecurity q = model->QuoteAtClock(*sec);
       const double before = model->PriceMinutesBefore(*sec, minutes);
-      const double speed = before > 0 ? (q.last - before) / before * 100 : 0;
+      const double speed = before > 0 ? (SimQuotePrice(q) - before) / before * 100 : 0;
       rows.push_back(Rank(*sec, q, speed, model->Elapsed()));
     }
     r.Add(RankingBody(std::move(rows), count, minutes));
