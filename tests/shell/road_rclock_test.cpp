@@ -15,10 +15,12 @@
 #include "pages/page_services.h"
 #include "tests/support/road_fixture.h"
 #include "tools/quote-sim/sim_day.h"
+#include "units/panels/comp_rank_dlg.h"
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "units/panels/tick_unit.h"
 #include "units/panels/tickzst_unit.h"
+#include "units/panels/zhsort_unit.h"
 #include "units/zst/zst_unit.h"
 
 namespace {
@@ -123,6 +125,54 @@ TEST_F(RoadClockOpen, TheLightningChartsOpeningLabelStaysUnderThePlot) {
   const QRgb bg = img.pixel(x0 + 1, y0 + 8);
   EXPECT_EQ(0, Lit(img, QRect(x0 + 2, y0, u->plotLeft - 4, 14), bg)) << "a time label stands left of the plot";
   EXPECT_GT(Lit(img, QRect(x0 + u->plotLeft + 1, y0, 40, 14), bg), 20) << "no 09:30 under the plot's left end";
+}
+
+// The volume-ratio ranking of 87 (深沪Ａ股) in the day's second minute: its
+// leader's ratio is the one the quote panel shows on that share's page (the
+// ranking divided by the minutes that had ended, 1, where the terminal
+// counts the current one too, 2: twice the panel's figure).
+TEST_F(RoadClockOpen, TheVolumeRatioRankingAgreesWithThePanel) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Type("87");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  CZhsortUnit* u = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    CCompRankDlg* w = OpenWindow<CCompRankDlg>();
+    u = w ? w->Unit() : nullptr;
+    return u && u->listType == 6 && u->serverLists[5].count > 0;
+  })) << "87 showed no volume-ratio ranking";
+  const std::string code(u->serverLists[5].code[0], 6);
+  const float ranked = u->serverLists[5].value[0];
+  // Down through the lists to the first row of this one, Enter: that share's page.
+  int slot = 0;
+  while (slot < 9 && u->itemOrder[slot] != 5) ++slot;
+  ASSERT_LT(slot, 9) << "the volume-ratio list is not shown";
+  AwaitActive(OpenWindow<CCompRankDlg>());
+  for (int guard = 0; u->selection != slot * 20 && guard < 200; ++guard) {
+    const int was = u->selection;
+    Key(Qt::Key_Down);
+    // The window's first key is now and then lost under the offscreen
+    // platform (the focus is still moving into it): the user presses again.
+    bool moved = WaitFor([&] { return u->selection != was; }, 3000);
+    for (int again = 0; !moved && guard == 0 && again < 3; ++again) {
+      Key(Qt::Key_Down);
+      moved = WaitFor([&] { return u->selection != was; }, 3000);
+    }
+    ASSERT_TRUE(moved) << "Down did not move the selection from " << was;
+  }
+  ASSERT_EQ(slot * 20, u->selection);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
+      << "Enter opened " << ActiveKind() << " " << ActiveCode() << ", not " << code;
+  if (ActivePageMode() != PAGE_INTRADAY) Key(Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_INTRADAY; })) << "no intraday page of " << code;
+  CHqUnit* panel = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    panel = UnitOf<CHqUnit>(HQ_UNIT);
+    return panel && +panel->values.volumeRatio > 0.0001f;
+  })) << "no volume ratio on the panel of " << code;
+  EXPECT_NEAR(+panel->values.volumeRatio, ranked, 0.01) << code;
 }
 
 // The opening call auction (09:15-09:24): no stock has traded, the book

@@ -88,6 +88,14 @@ int SimElapsedMinutes(int clock) {
   return kSimDayMinutes;
 }
 
+int SimTradeMinutes(int clock) {
+  if (clock <= 570) return 1;
+  if (clock < 690) return clock - 570 + 1;
+  if (clock < 780) return 120;
+  if (clock < 900) return 120 + clock - 780 + 1;
+  return kSimDayMinutes;
+}
+
 std::vector<int> SimPastDates(int date, int n) {
   std::vector<int> out;
   for (int d = SimAddDays(date, -1); (int)out.size() < n; d = SimAddDays(d, -1)) {

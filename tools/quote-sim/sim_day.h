@@ -60,6 +60,10 @@ inline int SimMinuteLabel(int k) { return k < 120 ? 570 + k : 660 + k; }
 inline double SimIndexAmount(double lots) { return lots * 100.0 * 12.5; }
 // Minutes complete at a clock minute of the day (0 .. 240).
 int SimElapsedMinutes(int clockMinute);
+// The trading minutes of the day at a clock minute as the terminal counts
+// them for the volume ratio: the current minute counts, 1 at or before the
+// open, 120 through the midday break, 240 from the close on.
+int SimTradeMinutes(int clockMinute);
 // The opening call auction: orders from 09:15, matched at 09:25 into the
 // day's first trade (the open), continuous trading from 09:30. Indexes
 // have no auction of their own: their first value is the open at 09:25.
@@ -91,6 +95,7 @@ public:
   int Date() const { return m_date; }
   int ClockMinute() const;
   int Elapsed() const { return m_dayOver ? kSimDayMinutes : SimElapsedMinutes(ClockMinute()); }
+  int TradeMinutes() const { return m_dayOver ? kSimDayMinutes : SimTradeMinutes(ClockMinute()); }
   double Divisor(const SimSecurity& s) const { return PriceDivisor(s); }
 
   const SimTradingDay& Today(const SimSecurity& s);

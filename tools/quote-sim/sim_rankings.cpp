@@ -58,7 +58,8 @@ Body RankingBody(std::vector<ranked> rows, int count, int minutes) {
   return b;
 }
 
-ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int elapsed) {
+// minutes: the trading minutes the terminal divides the volume by for its ratio.
+ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int minutes) {
   ranked r{&sec, q, {}};
   const double pc = q.prevClose > 0 ? q.prevClose : 1;
   const double change = (SimQuotePrice(q) - pc) / pc * 100;
@@ -70,7 +71,7 @@ ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int elap
   r.v[0] = r.v[1] = change;
   r.v[2] = (q.high - q.low) / pc * 100;
   r.v[3] = r.v[4] = speed;
-  r.v[5] = elapsed > 0 && sec.avgMinuteVolume > 0 ? q.volume / elapsed / sec.avgMinuteVolume : 0;
+  r.v[5] = minutes > 0 && sec.avgMinuteVolume > 0 ? q.volume / minutes / sec.avgMinuteVolume : 0;
   r.v[6] = r.v[7] = bid + ask > 0 ? (bid - ask) * 100 / (bid + ask) : 0;
   r.v[8] = q.amount;
   return r;
@@ -89,7 +90,7 @@ void RegisterRankingHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>&
       const SimSecurity q = model->QuoteAtClock(*sec);
       const double before = model->PriceMinutesBefore(*sec, minutes);
       const double speed = before > 0 ? (SimQuotePrice(q) - before) / before * 100 : 0;
-      rows.push_back(Rank(*sec, q, speed, model->Elapsed()));
+      rows.push_back(Rank(*sec, q, speed, model->TradeMinutes()));
     }
     r.Add(RankingBody(std::move(rows), count, minutes));
     return true;
