@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include "common/globals.h"
+#include "data/bar_record.h"
 #include "data/stock_table.h"
 #include "pages/com_view.h"
 #include "pages/page_services.h"
@@ -21,6 +23,7 @@
 #include "units/panels/tick_unit.h"
 #include "units/panels/tickzst_unit.h"
 #include "units/panels/zhsort_unit.h"
+#include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
 
 namespace {
@@ -224,6 +227,28 @@ TEST_F(RoadClockMatched, TheOpenIsTheAuctionsTradeAt0925) {
   ASSERT_EQ(1u, list->buffer.size()) << "one trade before the continuous trading";
   EXPECT_EQ(kSimAuctionMatch, +list->buffer.front().time);
   EXPECT_EQ(+panel->values.volume, (std::uint32_t)+list->buffer.front().volume);
+}
+
+// The analysis chart after the match: today's candle is the open's, with
+// the auction's volume (the day bars ended with the day before until the
+// first minute had ended).
+TEST_F(RoadClockMatched, TheDayChartHasTodaysCandleOfTheOpen) {
+  double x = 0;
+  const std::string code = AuctionStock(&x);
+  ASSERT_FALSE(code.empty());
+  OpenPageOf(code);
+  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
+  CFxtUnit* f = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    f = ActiveAnalysisChart();
+    return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn();
+  })) << "no day chart of " << code;
+  ASSERT_GT(f->BarCount(), 1);
+  const bar_record today = f->Bars()[f->BarCount() - 1];
+  EXPECT_EQ(g_ListDate, +today.date) << "the last candle is not today's";
+  EXPECT_NEAR(x, +today.open, 0.0005);
+  EXPECT_NEAR(x, +today.close, 0.0005);
+  EXPECT_GT(+today.volume, 0) << "today's candle has no volume";
 }
 
 }  // namespace

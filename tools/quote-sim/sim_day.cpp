@@ -365,8 +365,15 @@ const SimTradingDay* SimDayModel::PastDay(const SimSecurity& s, int date) {
 std::vector<SimBar> SimDayModel::DayBars(const SimSecurity& s) {
   std::vector<SimBar> bars = HistoryOf(s).days;
   const int e = Elapsed();
-  if (e > 0) {
+  if (e > 0 || VisibleTicks(s) > 0) {
+    // Before 09:30 the day has its auction's trade alone.
     SimBar b = Aggregate(s, Today(s).minutes.data(), e, m_date);
+    if (e == 0) {
+      const SimTick& t = Today(s).ticks.front();
+      b.open = b.high = b.low = b.close = t.price;
+      b.volume = BarVolume(s, t.volume);
+      b.amount = s.isIndex ? SimIndexAmount(t.volume) : t.price / PriceDivisor(s) * t.volume * (double)s.volumeUnit;
+    }
     if (s.isIndex) {
       SimRng rng(Key(s, m_date) ^ 0x5BD1E995u);
       std::uniform_int_distribution<int> breadth(50, 250);

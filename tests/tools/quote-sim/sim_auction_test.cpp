@@ -44,6 +44,7 @@ TEST_P(SimAuction, TheQuoteAndTheTradesAgreeAtTheClock) {
     EXPECT_LT(q.bid[1], q.bid[0]);
     EXPECT_GT(q.ask[1], q.ask[0]);
     EXPECT_NEAR(x, SimQuotePrice(q), 1e-9) << "the price the change is taken from";
+    EXPECT_NE(kDate, model.DayBars(s).back().date) << "a day bar before the first trade";
   } else if (c.visibleTicks == 0) {
     EXPECT_DOUBLE_EQ(s.prevClose, q.last);
     EXPECT_EQ(0.0, q.volume);
@@ -57,7 +58,13 @@ TEST_P(SimAuction, TheQuoteAndTheTradesAgreeAtTheClock) {
     EXPECT_NEAR(x * open.volume * s.volumeUnit, q.amount, 1e-6);
     EXPECT_EQ(q.volume, q.inner + q.outer);
     EXPECT_LT(q.bid[0], q.ask[0]);
-    EXPECT_TRUE(model.DayBars(s).empty() || model.DayBars(s).back().date != kDate) << "no minute has ended";
+    // Today's day bar is the auction's trade alone.
+    const std::vector<SimBar> bars = model.DayBars(s);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(kDate, bars.back().date);
+    EXPECT_EQ(open.price, bars.back().open);
+    EXPECT_EQ(open.price, bars.back().close);
+    EXPECT_EQ((std::int64_t)open.volume * s.volumeUnit, bars.back().volume);
   } else {
     EXPECT_NEAR(x, q.open, 1e-9) << "the open stays the auction's price";
     std::int64_t vol = 0;
