@@ -130,21 +130,19 @@ TEST_F(RoadClockOpen, TheLightningChartsOpeningLabelStaysUnderThePlot) {
   EXPECT_GT(Lit(img, QRect(x0 + u->plotLeft + 1, y0, 40, 14), bg), 20) << "no 09:30 under the plot's left end";
 }
 
-// The volume-ratio ranking of 87 (深沪Ａ股) in the day's second minute: its
+// The volume-ratio ranking of 深沪Ａ股 (报价/综合排名) in the day's second minute: its
 // leader's ratio is the one the quote panel shows on that share's page (the
 // ranking divided by the minutes that had ended, 1, where the terminal
 // counts the current one too, 2: twice the panel's figure).
 TEST_F(RoadClockOpen, TheVolumeRatioRankingAgreesWithThePanel) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
-  Type("87");
-  AwaitSpirit();
-  Key(Qt::Key_Return);
+  PickFromMenu("报价", "综合排名/深沪Ａ股");
   CZhsortUnit* u = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     CCompRankDlg* w = OpenWindow<CCompRankDlg>();
     u = w ? w->Unit() : nullptr;
     return u && u->listType == 6 && u->serverLists[5].count > 0;
-  })) << "87 showed no volume-ratio ranking";
+  })) << "报价/综合排名/深沪Ａ股 showed no volume-ratio ranking";
   const std::string code(u->serverLists[5].code[0], 6);
   const float ranked = u->serverLists[5].value[0];
   // Down through the lists to the first row of this one, Enter: that share's page.
@@ -155,13 +153,7 @@ TEST_F(RoadClockOpen, TheVolumeRatioRankingAgreesWithThePanel) {
   for (int guard = 0; u->selection != slot * 20 && guard < 200; ++guard) {
     const int was = u->selection;
     Key(Qt::Key_Down);
-    // The window's first key is now and then lost under the offscreen
-    // platform (the focus is still moving into it): the user presses again.
-    bool moved = WaitFor([&] { return u->selection != was; }, 3000);
-    for (int again = 0; !moved && guard == 0 && again < 3; ++again) {
-      Key(Qt::Key_Down);
-      moved = WaitFor([&] { return u->selection != was; }, 3000);
-    }
+    const bool moved = WaitFor([&] { return u->selection != was; });
     ASSERT_TRUE(moved) << "Down did not move the selection from " << was;
   }
   ASSERT_EQ(slot * 20, u->selection);
