@@ -170,6 +170,25 @@ TEST_F(RoadClockOpen, TheVolumeRatioRankingAgreesWithThePanel) {
   EXPECT_NEAR(+panel->values.volumeRatio, ranked, 0.01) << code;
 }
 
+// Before 09:15 the new day has not begun: the quote panel shows yesterday's
+// close and nothing opened (the open, high and low stood at that close, as
+// if the day had opened there).
+using RoadClockEarly = RoadClockAt<8, 50>;
+
+TEST_F(RoadClockEarly, ThePanelShowsYesterdaysCloseAndNoOpen) {
+  ASSERT_NE(OpenIntraday("600000"), nullptr);
+  CHqUnit* panel = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    panel = UnitOf<CHqUnit>(HQ_UNIT);
+    return panel && +panel->values.prevClose > 0.0001f && +panel->values.lastPrice > 0.0001f;
+  })) << "no quote on the panel of 600000";
+  EXPECT_FLOAT_EQ(+panel->values.prevClose, +panel->values.lastPrice);
+  EXPECT_LT(+panel->values.open, 0.0001f) << "an open before the day began";
+  EXPECT_LT(+panel->values.high, 0.0001f);
+  EXPECT_LT(+panel->values.low, 0.0001f);
+  EXPECT_EQ(0u, +panel->values.volume);
+}
+
 // The opening call auction (09:15-09:24): no stock has traded, the book
 // shows the price the orders match at on both sides, and the quote panel
 // takes its change from it; the trade list is empty and the chart has no

@@ -245,7 +245,9 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
   if (call) {
     q.open = q.high = q.low = q.last = 0;
   } else if (n == 0) {
-    q.open = q.high = q.low = q.last = s.prevClose;
+    // The new day has not begun: yesterday's close, nothing opened yet.
+    q.last = s.prevClose;
+    q.open = q.high = q.low = 0;
   } else if (Elapsed() == 0) {
     // 09:25-09:29: the auction's trade alone.
     const SimTick& t = d.ticks.front();

@@ -111,7 +111,8 @@ public:
   // The day's quote at the clock over a copy of the security: open, high,
   // low, last, volume, amount, inner, outer, trades and the book. In the
   // call auction a stock has not traded (open, high, low and last 0) and
-  // its book shows the indicative price as bid 1 and ask 1.
+  // its book shows the indicative price as bid 1 and ask 1; before 09:15
+  // the last price is the previous close, with no open, high or low.
   SimSecurity QuoteAtClock(const SimSecurity& s);
   // The last price (in yuan) `minutes` minutes before the clock: the close
   // of the minute that ended then, the previous close before the day's

@@ -47,6 +47,9 @@ TEST_P(SimAuction, TheQuoteAndTheTradesAgreeAtTheClock) {
     EXPECT_NE(kDate, model.DayBars(s).back().date) << "a day bar before the first trade";
   } else if (c.visibleTicks == 0) {
     EXPECT_DOUBLE_EQ(s.prevClose, q.last);
+    EXPECT_EQ(0.0, q.open) << "an open before the day began";
+    EXPECT_EQ(0.0, q.high);
+    EXPECT_EQ(0.0, q.low);
     EXPECT_EQ(0.0, q.volume);
     EXPECT_LT(q.bid[0], q.ask[0]);
   } else if (c.visibleTicks == 1) {
