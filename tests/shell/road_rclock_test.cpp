@@ -217,6 +217,22 @@ TEST_F(RoadClockCall, ThePanelShowsTheIndicativeChangeBeforeTheFirstTrade) {
   }
 }
 
+// The status bar's advance/decline bars in the call auction: no share has
+// traded, so none is counted as falling (every one was, its last price 0
+// being below its close).
+TEST_F(RoadClockCall, TheStatusBarCountsNoShareFallingBeforeTheFirstTrade) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  quote_record q{};
+  ASSERT_TRUE(WaitFor([&] {
+    const security_record* s = g_StockTable->FindStock("999999", 1);
+    if (!s) return false;
+    g_StockTable->GetQuote(s, &q);
+    return +q.prev_close > 0.0001f;
+  })) << "no quote of the Shanghai index";
+  EXPECT_EQ(0u, q.bid_volume[0] & 0xFFFF) << "advancing";
+  EXPECT_EQ(0u, q.ask_volume[0] & 0xFFFF) << "declining";
+}
+
 // After the match (09:25-09:29): the day's first trade is the open, stamped
 // 09:25, in the panel and the trade list alike.
 using RoadClockMatched = RoadClockAt<9, 27>;

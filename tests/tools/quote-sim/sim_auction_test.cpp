@@ -89,4 +89,20 @@ INSTANTIATE_TEST_SUITE_P(Clocks, SimAuction,
                                            auction_case{9 * 60 + 20, 0, true}, auction_case{9 * 60 + 25, 1, false},
                                            auction_case{9 * 60 + 29, 1, false}, auction_case{9 * 60 + 31, -1, false}));
 
+// The index's book carries the breadth: in the call auction no stock has
+// traded, so none counts as advancing or declining.
+TEST(SimAuctionBreadth, NoStockRisesOrFallsBeforeItTrades) {
+  SimOptions o;
+  o.seed = 3;
+  o.date = kDate;
+  o.clockMinute = 9 * 60 + 20;
+  o.dayQuotes = true;
+  o.szCount = o.shCount = 100;
+  CQuoteSim sim(o);
+  const SimSecurity& index = sim.Market().List(1)[0];
+  ASSERT_TRUE(index.isIndex);
+  EXPECT_EQ(0, index.bidVol[0]) << "advancing";
+  EXPECT_EQ(0, index.askVol[0]) << "declining";
+}
+
 }  // namespace
