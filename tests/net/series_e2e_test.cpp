@@ -4,6 +4,7 @@
 // offline are the simulator's, with today's bar rebuilt from the quote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -75,7 +76,8 @@ TEST_F(SeriesE2eTest, TodaysTrendAndTicksAreTheSimulatorsMinutes) {
                   [&] { n = m_proto.ParseTicks(s, ticks.data(), 2000, 1); }));
   ASSERT_GT(n, 60);
   std::vector<std::int64_t> sums(240);
-  for (int i = 0; i < n; ++i) sums[(size_t)(ticks[(size_t)i].time - 570)] += ticks[(size_t)i].volume;
+  // The opening auction's trade (09:25) counts in the first minute.
+  for (int i = 0; i < n; ++i) sums[(size_t)(std::max(570, +ticks[(size_t)i].time) - 570)] += ticks[(size_t)i].volume;
   for (int k = 0; k < 60; ++k) EXPECT_EQ(+trend[(size_t)k].volume, sums[(size_t)k]) << k;
   EXPECT_EQ(0, sums[60]);   // nothing after the clock
 }

@@ -4,6 +4,7 @@
 // body and its caller's capacity; and the edge cases of the answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -181,7 +182,9 @@ TEST_F(SeriesReaderTest, TicksAddUpToTheMinutesAndTheCacheHoldsTheFirst180) {
   const SimTradingDay& day = m_model.Today(sim);
   std::vector<std::int64_t> perMinute(240);
   for (int i = 0; i < n; ++i) {
-    perMinute[(size_t)(ticks[(size_t)i].time < 780 ? ticks[(size_t)i].time - 570 : ticks[(size_t)i].time - 660)] +=
+    // The opening auction's trade (09:25) counts in the first minute.
+    const int time = std::max(570, +ticks[(size_t)i].time);
+    perMinute[(size_t)(time < 780 ? time - 570 : time - 660)] +=
         ticks[(size_t)i].volume;
     EXPECT_EQ(day.ticks[(size_t)i].price * 10, +ticks[(size_t)i].price);   // thousandths
   }

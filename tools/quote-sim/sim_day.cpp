@@ -88,6 +88,14 @@ int SimElapsedMinutes(int clock) {
   return kSimDayMinutes;
 }
 
+int SimTradeMinutes(int clock) {
+  if (clock <= 570) return 1;
+  if (clock < 690) return clock - 570 + 1;
+  if (clock < 780) return 120;
+  if (clock < 900) return 120 + clock - 780 + 1;
+  return kSimDayMinutes;
+}
+
 std::vector<int> SimPastDates(int date, int n) {
   std::vector<int> out;
   for (int d = SimAddDays(date, -1); (int)out.size() < n; d = SimAddDays(d, -1)) {
@@ -190,6 +198,9 @@ SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t 
     }
     m.average = cumVol > 0 ? (cumPv * 100 + cumVol / 2) / cumVol : (std::int64_t)prevClose * 100;
   }
+  // The day's first trade is the opening auction's, made at 09:25; it
+  // counts in the first minute.
+  if (!d.ticks.empty()) d.ticks.front().minute = (std::int16_t)kSimAuctionMatch;
   return d;
 }
 
@@ -203,10 +214,22 @@ const SimTradingDay& SimDayModel::Today(const SimSecurity& s) {
   return *d;
 }
 
+double SimQuotePrice(const SimSecurity& q) {
+  if (q.last >= 0.0001) return q.last;
+  if (q.bid[0] >= 0.0001 && std::abs(q.bid[0] - q.ask[0]) < 0.0001) return q.bid[0];
+  return q.prevClose;
+}
+
+bool SimDayModel::InOpeningCall(const SimSecurity& s) const {
+  if (s.isIndex || m_dayOver) return false;
+  const int clock = ClockMinute();
+  return clock >= kSimAuctionStart && clock < kSimAuctionMatch;
+}
+
 int SimDayModel::VisibleTicks(const SimSecurity& s) {
   const SimTradingDay& d = Today(s);
   const int e = Elapsed();
-  if (e <= 0) return 0;
+  if (e <= 0) return !m_dayOver && ClockMinute() >= kSimAuctionMatch && !d.ticks.empty() ? 1 : 0;
   const SimMinute& m = d.minutes[(size_t)e - 1];
   return m.firstTick + m.tickCount;
 }
@@ -218,8 +241,20 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
   const int n = VisibleTicks(s);
   q.volume = q.amount = q.inner = q.outer = q.lastVolume = 0;
   q.tradeCount = n;
-  if (n == 0) {
-    q.open = q.high = q.low = q.last = s.prevClose;
+  const bool call = n == 0 && InOpeningCall(s) && !d.ticks.empty();
+  if (call) {
+    q.open = q.high = q.low = q.last = 0;
+  } else if (n == 0) {
+    // The new day has not begun: yesterday's close, nothing opened yet.
+    q.last = s.prevClose;
+    q.open = q.high = q.low = 0;
+  } else if (Elapsed() == 0) {
+    // 09:25-09:29: the auction's trade alone.
+    const SimTick& t = d.ticks.front();
+    q.open = q.high = q.low = q.last = t.price / div;
+    q.volume = q.lastVolume = t.volume;
+    (t.side ? q.inner : q.outer) = t.volume;
+    q.amount = s.isIndex ? SimIndexAmount(t.volume) : t.price / div * t.volume * (double)s.volumeUnit;
   } else {
     const SimBar b = Aggregate(s, d.minutes.data(), Elapsed(), m_date);
     q.open = b.open / div;
@@ -236,6 +271,17 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
   }
   std::int32_t bid[10], ask[10], bv[10], av[10];
   Book(s, bid, ask, bv, av);
+  if (call) {
+    // The orders so far match at the open's price: both sides show it,
+    // with the matched volume and what stays unmatched on the bid.
+    const SimTick& t = d.ticks.front();
+    for (int k = 0; k < 10; ++k) {
+      bid[k] = std::max(1, t.price - k);
+      ask[k] = t.price + k;
+    }
+    av[0] = t.volume;
+    bv[0] = t.volume + bv[0] % 50;
+  }
   for (int k = 0; k < 5; ++k) {
     q.bid[k] = bid[k] / div;
     q.ask[k] = ask[k] / div;
@@ -321,8 +367,15 @@ const SimTradingDay* SimDayModel::PastDay(const SimSecurity& s, int date) {
 std::vector<SimBar> SimDayModel::DayBars(const SimSecurity& s) {
   std::vector<SimBar> bars = HistoryOf(s).days;
   const int e = Elapsed();
-  if (e > 0) {
+  if (e > 0 || VisibleTicks(s) > 0) {
+    // Before 09:30 the day has its auction's trade alone.
     SimBar b = Aggregate(s, Today(s).minutes.data(), e, m_date);
+    if (e == 0) {
+      const SimTick& t = Today(s).ticks.front();
+      b.open = b.high = b.low = b.close = t.price;
+      b.volume = BarVolume(s, t.volume);
+      b.amount = s.isIndex ? SimIndexAmount(t.volume) : t.price / PriceDivisor(s) * t.volume * (double)s.volumeUnit;
+    }
     if (s.isIndex) {
       SimRng rng(Key(s, m_date) ^ 0x5BD1E995u);
       std::uniform_int_distribution<int> breadth(50, 250);

@@ -20,7 +20,7 @@ inline constexpr int kSimMinuteHistoryDays = 20;  // past days with minutes (5-m
 
 // Prices are integers in the security's wire unit (1 / PriceDivisor).
 struct SimTick {
-  std::int16_t minute = 0;   // label of the minute (570 .. 899)
+  std::int16_t minute = 0;   // label of the minute (570 .. 899; the opening auction's trade 565)
   std::int32_t price = 0;
   std::int32_t volume = 0;   // lots (indexes: multiples of 100)
   std::int32_t trades = 1;
@@ -60,6 +60,19 @@ inline int SimMinuteLabel(int k) { return k < 120 ? 570 + k : 660 + k; }
 inline double SimIndexAmount(double lots) { return lots * 100.0 * 12.5; }
 // Minutes complete at a clock minute of the day (0 .. 240).
 int SimElapsedMinutes(int clockMinute);
+// The trading minutes of the day at a clock minute as the terminal counts
+// them for the volume ratio: the current minute counts, 1 at or before the
+// open, 120 through the midday break, 240 from the close on.
+int SimTradeMinutes(int clockMinute);
+// The opening call auction: orders from 09:15, matched at 09:25 into the
+// day's first trade (the open), continuous trading from 09:30. Indexes
+// have no auction of their own: their first value is the open at 09:25.
+inline constexpr int kSimAuctionStart = 9 * 60 + 15;
+inline constexpr int kSimAuctionMatch = 9 * 60 + 25;
+// The price a quote has traded or is to open at: the last price, else
+// during the call auction the matched price both sides of the book show
+// (bid 1 = ask 1), else the previous close.
+double SimQuotePrice(const SimSecurity& q);
 // The weekday trading dates before date, newest first.
 std::vector<int> SimPastDates(int date, int n);
 // Date arithmetic on YYYYMMDD.
@@ -82,16 +95,24 @@ public:
   int Date() const { return m_date; }
   int ClockMinute() const;
   int Elapsed() const { return m_dayOver ? kSimDayMinutes : SimElapsedMinutes(ClockMinute()); }
+  int TradeMinutes() const { return m_dayOver ? kSimDayMinutes : SimTradeMinutes(ClockMinute()); }
   double Divisor(const SimSecurity& s) const { return PriceDivisor(s); }
 
   const SimTradingDay& Today(const SimSecurity& s);
   // A past day's minutes and ticks (one of the last kSimMinuteHistoryDays
   // dates), null for other dates.
   const SimTradingDay* PastDay(const SimSecurity& s, int date);
-  // Visible ticks of today, oldest first.
+  // Visible ticks of today, oldest first: from 09:25 the opening
+  // auction's trade, then the ticks of the complete minutes.
   int VisibleTicks(const SimSecurity& s);
+  // Whether the clock stands in the call auction before its match
+  // (09:15-09:24) of a security that has one.
+  bool InOpeningCall(const SimSecurity& s) const;
   // The day's quote at the clock over a copy of the security: open, high,
-  // low, last, volume, amount, inner, outer, trades and the book.
+  // low, last, volume, amount, inner, outer, trades and the book. In the
+  // call auction a stock has not traded (open, high, low and last 0) and
+  // its book shows the indicative price as bid 1 and ask 1; before 09:15
+  // the last price is the previous close, with no open, high or low.
   SimSecurity QuoteAtClock(const SimSecurity& s);
   // The last price (in yuan) `minutes` minutes before the clock: the close
   // of the minute that ended then, the previous close before the day's

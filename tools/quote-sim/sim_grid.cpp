@@ -7,6 +7,7 @@
 
 #include "net/wire/hq_frame.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_day.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using Body = std::vector<unsigned char>;
 // The most items one grid answer carries.
 constexpr int kMaxGridItems = 200;
 
-double Change(const SimSecurity& s) { return s.prevClose > 0 ? (s.last - s.prevClose) / s.prevClose : 0; }
+double Change(const SimSecurity& s) { return s.prevClose > 0 ? (SimQuotePrice(s) - s.prevClose) / s.prevClose : 0; }
 
 bool Starts(const std::string& code, const char* prefix) { return code.rfind(prefix, 0) == 0; }
 
@@ -59,7 +60,7 @@ double SortValue(const SimSecurity& s, int column) {
     case 9: return s.volume;
     case 10: return s.amount;
     case 11: return s.lastVolume;
-    case 12: return s.last - s.prevClose;
+    case 12: return SimQuotePrice(s) - s.prevClose;
     case 15: return s.prevClose > 0 ? (s.high - s.low) / s.prevClose : 0;
     case 16: return s.volume > 0 ? s.amount / s.volume : 0;
     case 19: return s.inner;

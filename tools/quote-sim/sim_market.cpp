@@ -261,10 +261,12 @@ void SimMarket::Step() {
       for (const SimSecurity& s : *list) {
         if (s.isIndex || p++ % (j + 1) != 0) continue;
         ++n;
-        sumChange += s.last / s.prevClose - 1.0;
         volume += s.volume;
         amount += s.amount;
         lastVolume += s.lastVolume;
+        // A stock with no last price (the call auction) neither rises nor falls.
+        if (s.last < 0.0001) continue;
+        sumChange += s.last / s.prevClose - 1.0;
         if (s.last > s.prevClose) ++up;
         if (s.last < s.prevClose) ++down;
         if (s.last > s.prevClose * 1.05) ++strongUp;

@@ -27,7 +27,9 @@ std::vector<int> TradeSeconds(const SimTradingDay& day) {
   for (const SimMinute& m : day.minutes)
     for (int j = 0; j < m.tickCount; ++j) {
       const std::size_t i = (std::size_t)(m.firstTick + j);
-      if (i < out.size()) out[i] = m.label * 60 + j * 60 / std::max(1, m.tickCount);
+      // The opening auction's trade keeps its own time (09:25).
+      if (i < out.size())
+        out[i] = day.ticks[i].minute < m.label ? day.ticks[i].minute * 60 : m.label * 60 + j * 60 / std::max(1, m.tickCount);
     }
   for (std::size_t i = 0; i < out.size(); ++i)
     if (!out[i]) out[i] = day.ticks[i].minute * 60;

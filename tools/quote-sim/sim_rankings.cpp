@@ -51,17 +51,18 @@ Body RankingBody(std::vector<ranked> rows, int count, int minutes) {
       const ranked& e = rows[(size_t)k];
       PutU8(b, e.sec->market);
       PutText(b, e.sec->code, 6);
-      PutF32(b, (float)e.q.last);
+      PutF32(b, (float)SimQuotePrice(e.q));
       PutF32(b, (float)e.v[list]);
     }
   }
   return b;
 }
 
-ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int elapsed) {
+// minutes: the trading minutes the terminal divides the volume by for its ratio.
+ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int minutes) {
   ranked r{&sec, q, {}};
   const double pc = q.prevClose > 0 ? q.prevClose : 1;
-  const double change = (q.last - pc) / pc * 100;
+  const double change = (SimQuotePrice(q) - pc) / pc * 100;
   double bid = 0, ask = 0;
   for (int i = 0; i < 3; ++i) {
     bid += q.bidVol[i];
@@ -70,7 +71,7 @@ ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int elap
   r.v[0] = r.v[1] = change;
   r.v[2] = (q.high - q.low) / pc * 100;
   r.v[3] = r.v[4] = speed;
-  r.v[5] = elapsed > 0 && sec.avgMinuteVolume > 0 ? q.volume / elapsed / sec.avgMinuteVolume : 0;
+  r.v[5] = minutes > 0 && sec.avgMinuteVolume > 0 ? q.volume / minutes / sec.avgMinuteVolume : 0;
   r.v[6] = r.v[7] = bid + ask > 0 ? (bid - ask) * 100 / (bid + ask) : 0;
   r.v[8] = q.amount;
   return r;
@@ -88,8 +89,8 @@ void RegisterRankingHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>&
     for (const SimSecurity* sec : ListStocks(s.Market(), listType)) {
       const SimSecurity q = model->QuoteAtClock(*sec);
       const double before = model->PriceMinutesBefore(*sec, minutes);
-      const double speed = before > 0 ? (q.last - before) / before * 100 : 0;
-      rows.push_back(Rank(*sec, q, speed, model->Elapsed()));
+      const double speed = before > 0 ? (SimQuotePrice(q) - before) / before * 100 : 0;
+      rows.push_back(Rank(*sec, q, speed, model->TradeMinutes()));
     }
     r.Add(RankingBody(std::move(rows), count, minutes));
     return true;

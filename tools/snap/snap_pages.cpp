@@ -1081,6 +1081,15 @@ const std::vector<snap_page>& SnapPages() {
            u.m_cursorY = u.PriceYAtX(x);
          });
        }},
+      {"zst-first-minute-cursor", "intraday chart: the cross-hair on the day's first minute, its time box at the plot's left edge",
+       [](int w, int h) {
+         return ZstPage(w, h, "600000", 1, 0, 1, {}, [](CZstUnit& u) {
+           const int x = u.m_plotLeft + (int)u.m_slotWidth;
+           u.m_cursorOn = u.m_cursorShown = 1;
+           u.m_cursorX = x;
+           u.m_cursorY = u.PriceYAtX(x);
+         });
+       }},
       {"zst-mines", "intraday chart: information-mine marks, the broadcast icon, the web and broker buttons, "
        "and the information pane with the titles of the 10:00 mark",
        [](int w, int h) { return ZstMinesPage(w, h); }},

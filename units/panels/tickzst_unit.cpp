@@ -920,6 +920,10 @@ void CTickzstUnit::DrawAxes(CDC* dc) {
     if ((p.flags & 2) && !dayEnds) {
       if (multiDay && p.date != g_ListDate && (i == 0 || shown[i - 1].date != p.date))
         g_DrawKit.TextOutF(nullptr, dc, x + 2, plotBottom + 2, C(2), "%02d/%02d", p.date / 100 % 100, p.date % 100);
+      else if (x - dc->GetTextExtent("00:00").cx < plotLeft)
+        // The day's first mark ends at the plot's left edge: its label
+        // starts there instead of standing over the price axis.
+        g_DrawKit.TextOutF(nullptr, dc, plotLeft + 2, plotBottom + 2, C(2), "%02d:%02d", p.minute / 60, p.minute % 60);
       else
         g_DrawKit.TextOutRightF(nullptr, dc, x - 40, plotBottom + 2, C(2), 40, "%02d:%02d", p.minute / 60, p.minute % 60);
     }

@@ -230,8 +230,12 @@ void CZstUnit::RedrawAxis(CDC* given, int axis, int boxFlag, int cursor) {
 
 void CZstUnit::DrawCursorBox(CDC* dc, int axis, int x, int y, int cursor) {
   if (axis == 0) {
+    // The box ends at the cursor's minute; at the first minutes of the day
+    // that would stand left of the plot, over the price axis, so it starts
+    // at the plot's left edge there.
     const SIZE cx = dc->GetTextExtent("00:00");
-    RECT box{x + cursor - cx.cx - 2, y, x + cursor, y + 18};
+    const int left = std::max(x + cursor - (int)cx.cx - 2, x + m_plotLeft);
+    RECT box{left, y, left + (int)cx.cx + 2, y + 18};
     g_DrawKit.DrawTitleBox(dc, box, FormatClockMinutes(XToMinute(cursor)).c_str());
     return;
   }

@@ -142,7 +142,7 @@ TEST_F(TickE2eTest, TheListPagesBackToTheOpeningAndAddsUpToTheQuote) {
     volume += t.volume;
   }
   EXPECT_EQ((long long)quote.volume, volume);
-  EXPECT_EQ(570, +u.buffer.front().time);
+  EXPECT_EQ(kSimAuctionMatch, +u.buffer.front().time);   // the opening auction's trade
 }
 
 }  // namespace
