@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kDate = 20260105;   // a Monday
+constexpr int kAuctionDate = 20260105;   // a Monday
 
 struct auction_case {
   int clock;
@@ -25,7 +25,7 @@ TEST_P(SimAuction, TheQuoteAndTheTradesAgreeAtTheClock) {
   const SimMarket market(3, 100, 100);
   const SimSecurity& s = market.List(0)[5];
   ASSERT_FALSE(s.isIndex);
-  SimDayModel model(3, kDate, c.clock);
+  SimDayModel model(3, kAuctionDate, c.clock);
   const SimTradingDay& d = model.Today(s);
   const SimTick& open = d.ticks.front();
   EXPECT_EQ(kSimAuctionMatch, open.minute) << "the open is the auction's trade";
@@ -44,7 +44,7 @@ TEST_P(SimAuction, TheQuoteAndTheTradesAgreeAtTheClock) {
     EXPECT_LT(q.bid[1], q.bid[0]);
     EXPECT_GT(q.ask[1], q.ask[0]);
     EXPECT_NEAR(x, SimQuotePrice(q), 1e-9) << "the price the change is taken from";
-    EXPECT_NE(kDate, model.DayBars(s).back().date) << "a day bar before the first trade";
+    EXPECT_NE(kAuctionDate, model.DayBars(s).back().date) << "a day bar before the first trade";
   } else if (c.visibleTicks == 0) {
     EXPECT_DOUBLE_EQ(s.prevClose, q.last);
     EXPECT_EQ(0.0, q.open) << "an open before the day began";
@@ -64,7 +64,7 @@ TEST_P(SimAuction, TheQuoteAndTheTradesAgreeAtTheClock) {
     // Today's day bar is the auction's trade alone.
     const std::vector<SimBar> bars = model.DayBars(s);
     ASSERT_FALSE(bars.empty());
-    EXPECT_EQ(kDate, bars.back().date);
+    EXPECT_EQ(kAuctionDate, bars.back().date);
     EXPECT_EQ(open.price, bars.back().open);
     EXPECT_EQ(open.price, bars.back().close);
     EXPECT_EQ((std::int64_t)open.volume * s.volumeUnit, bars.back().volume);
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, SimAuction,
 TEST(SimAuctionBreadth, NoStockRisesOrFallsBeforeItTrades) {
   SimOptions o;
   o.seed = 3;
-  o.date = kDate;
+  o.date = kAuctionDate;
   o.clockMinute = 9 * 60 + 20;
   o.dayQuotes = true;
   o.szCount = o.shCount = 100;
