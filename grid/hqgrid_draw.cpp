@@ -12,6 +12,7 @@
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
 #include "common/format.h"
+#include "data/block_colour.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "net/ds_market_tables.h"
@@ -593,7 +594,9 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     return;
   }
   if (id == 1) {
-    CellText(dc, x + 1, w - 1, top, rowHeight, dataWidth, text, style.colour, 0);
+    // The name in the colour of the first coloured sector that holds it.
+    const COLORREF colour = FindBlockColourOf(s, style.colour, listType);
+    CellText(dc, x + 1, w - 1, top, rowHeight, dataWidth, text, colour, 0);
     return;
   }
   if (text == kMissingValue) style.colour = ListColour(7);   // no value: the level colour

@@ -11,6 +11,8 @@
 #include "common/state/sort_state.h"
 #include "common/view_switch.h"
 #include "data/block.h"
+#include "data/block_colour.h"
+#include "data/block_edit.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "net/services/ds_tables.h"
@@ -287,6 +289,29 @@ TEST_F(HqGrid, AGridOfAUserSectorFollowsItWhenTheSectorsBeforeItGo) {
   g_UserBlockCount = savedCount;
   std::memcpy(g_UserBlocks, saved, sizeof saved);
   grid.SwitchList(-1, 6, 0, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A name is drawn in the colour of the first coloured sector that holds it
+// (here the favourites), and in the code colour in the favourites' own list.
+TEST_F(HqGrid, ANameTakesTheColourOfItsColouredSector) {
+  block_color_entry saved[kBlockColorSlots];
+  std::memcpy(saved, g_BlockColors, sizeof saved);
+  const COLORREF kFavourite = RGB(255, 0, 255);
+  const std::int16_t fav[] = {N("600000", 1)};
+  ASSERT_EQ(WriteBlockFile(0, fav, 1), 1);
+  std::memset(g_BlockColors, 0, sizeof g_BlockColors);
+  std::memcpy(g_BlockColors[1].name, GetBlockName(0).data(), GetBlockName(0).size());
+  g_BlockColors[1].color = kFavourite;
+  const int name = Position(1);
+  ASSERT_GE(name, 0);
+  auto shot = Paint();
+  EXPECT_GT(CountIn(*shot, 2, name, kFavourite), 0) << "600000's name is not in the favourites' colour";
+  EXPECT_EQ(CountIn(*shot, 0, name, kFavourite), 0) << "000001 is in no coloured sector";
+  std::memcpy(g_BlockColors, saved, sizeof saved);
 }
 
 }  // namespace
