@@ -17,6 +17,7 @@
 #include "data/stock_table.h"
 #include "platform/core/gbk.h"
 #include "platform/gui/ui_dispatcher.h"
+#include "tests/controls/user_sectors_fixture.h"
 #include "tests/support/sample_market.h"
 
 namespace {
@@ -59,14 +60,8 @@ protected:
   void SetUp() override {
     InstallQtDispatcher();
     SetViewRegistry(&views);
-    g_UserBlockCount = 0;
     g_SystemBlockCount = 0;
-    for (auto [name, shortName] : {std::pair{"银行", "YH"}, std::pair{"地产", "DC"}, std::pair{"长线", "CX"}}) {
-      user_block_entry e{};
-      CopyGbkField(e.name, sizeof e.name, Utf8ToGbk(name));
-      std::strncpy(e.short_name, shortName, 4);
-      g_UserBlocks[g_UserBlockCount++] = e;
-    }
+    kvtest::SetUserSectors({{"银行", "YH"}, {"地产", "DC"}, {"长线", "CX"}});
     pf = (std::int16_t)market.Number("600000", 1);
     gs = (std::int16_t)market.Number("601398", 1);
     lone = (std::int16_t)market.Number("000001", 0);

@@ -15,6 +15,7 @@
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/ui_dispatcher.h"
+#include "tests/controls/user_sectors_fixture.h"
 #include "tests/support/sample_market.h"
 
 namespace {
@@ -27,14 +28,8 @@ protected:
       shown.push_back(t);
       return IDOK;
     });
-    g_UserBlockCount = 0;
     g_BlockListsChanged = 0;
-    for (auto [name, shortName] : {std::pair{"银行", "YH"}, std::pair{"地产", "DC"}, std::pair{"汽车", "QC"}}) {
-      user_block_entry e{};
-      CopyGbkField(e.name, sizeof e.name, Utf8ToGbk(name));
-      std::strncpy(e.short_name, shortName, 4);
-      g_UserBlocks[g_UserBlockCount++] = e;
-    }
+    kvtest::SetUserSectors({{"银行", "YH"}, {"地产", "DC"}, {"汽车", "QC"}});
     pf = (std::int16_t)market.Number("600000", 1);
     gs = (std::int16_t)market.Number("601398", 1);
     const std::int16_t both[] = {gs, pf};

@@ -22,6 +22,7 @@
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_ds.h"
 #include "tools/quote-sim/sim_sectors.h"
+#include "tools/snap/snap_market.h"
 
 namespace {
 
@@ -60,15 +61,7 @@ QImage AhGridPage(int width, int height) {
   for (const SimDsSecurity& d : ds.Securities()) {
     security_record* r = g_StockTable->FindDsStock(d.sec.market, d.sec.code.c_str());
     if (!r) continue;
-    const SimSecurity s = day.QuoteAtClock(d.sec);
-    quote_record q{};
-    q.prev_close = (float)s.prevClose;
-    q.open = (float)s.open;
-    q.high = (float)s.high;
-    q.low = (float)s.low;
-    q.last = (float)s.last;
-    q.volume = (std::uint32_t)s.volume;
-    q.amount = (float)s.amount;
+    const quote_record q = SnapQuoteOf(day.QuoteAtClock(d.sec));
     g_StockTable->SetDsQuote(r, &q);
   }
   g_DsOnline = 1;

@@ -46,6 +46,18 @@ void InstallSnapScheme() {
   g_DrawKit.CreateSchemeObjects();
 }
 
+quote_record SnapQuoteOf(const SimSecurity& s) {
+  quote_record q{};
+  q.prev_close = (float)s.prevClose;
+  q.open = (float)s.open;
+  q.high = (float)s.high;
+  q.low = (float)s.low;
+  q.last = (float)s.last;
+  q.volume = (std::uint32_t)s.volume;
+  q.amount = (float)s.amount;
+  return q;
+}
+
 bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
   std::error_code ec;
   // One folder per run: snaps of several worktrees may run at once.
@@ -91,14 +103,7 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
   for (int m = 0; m < 2; ++m) {
     int pos = 0;
     for (const SimSecurity& s : sim.List(m)) {
-      quote_record q{};
-      q.prev_close = (float)s.prevClose;
-      q.open = (float)s.open;
-      q.high = (float)s.high;
-      q.low = (float)s.low;
-      q.last = (float)s.last;
-      q.volume = (std::uint32_t)s.volume;
-      q.amount = (float)s.amount;
+      quote_record q = SnapQuoteOf(s);
       for (int k = 0; k < 5; ++k) {
         q.bid_price[k] = (float)s.bid[k];
         q.ask_price[k] = (float)s.ask[k];

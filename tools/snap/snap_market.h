@@ -20,6 +20,10 @@ private:
   std::unique_ptr<CStockTable> m_table;
 };
 
+struct SimSecurity;
+// The quote record of a simulated security's prices, volume and amount (no book).
+quote_record SnapQuoteOf(const SimSecurity& s);
+
 // 2024-01-05 10:30:00, a Friday in the morning session.
 void InstallSnapClock();
 // The colours of the dark standard scheme and the draw kit's objects built from them.

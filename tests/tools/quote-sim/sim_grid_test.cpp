@@ -16,6 +16,7 @@
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_pages.h"
+#include "tests/tools/quote-sim/sim_test_bytes.h"
 
 namespace {
 
@@ -200,18 +201,7 @@ TEST(SimOneMarket, TheServerPagesRankTheQuotesOfTheDay) {
   EXPECT_NEAR(9.5, pf->change, 0.01);
 }
 
-SimRequest FileRequest(unsigned short code, const std::string& name, std::int32_t at = 0, std::int32_t want = 30000) {
-  SimRequest r;
-  r.code = code;
-  PutU16(r.body, code);
-  if (code == 1721) {
-    for (std::int32_t v : {at, want})
-      for (int i = 0; i < 4; ++i) r.body.push_back((unsigned char)((std::uint32_t)v >> (8 * i)));
-  }
-  const std::size_t field = code == 709 ? 40 : 100;
-  for (std::size_t i = 0; i < field; ++i) r.body.push_back(i < name.size() ? (unsigned char)name[i] : 0);
-  return r;
-}
+using simtest::FileRequest;
 
 // The page archive is made when its size and digest are asked for; its
 // chunks come from that copy while the market moves on.

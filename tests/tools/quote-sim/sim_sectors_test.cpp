@@ -24,21 +24,11 @@
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_ds.h"
 #include "tools/quote-sim/sim_sectors.h"
+#include "tests/tools/quote-sim/sim_test_bytes.h"
 
 namespace {
 
-SimRequest FileRequest(unsigned short code, const std::string& name, std::int32_t at = 0, std::int32_t want = 30000) {
-  SimRequest r;
-  r.code = code;
-  PutU16(r.body, code);
-  if (code == 1721) {
-    for (std::int32_t v : {at, want})
-      for (int i = 0; i < 4; ++i) r.body.push_back((unsigned char)((std::uint32_t)v >> (8 * i)));
-  }
-  const std::size_t field = code == 709 ? 40 : 100;
-  for (std::size_t i = 0; i < field; ++i) r.body.push_back(i < name.size() ? (unsigned char)name[i] : 0);
-  return r;
-}
+using simtest::FileRequest;
 
 // A served file as the terminal downloads it: size and digest, then chunks.
 std::string Download(CQuoteSim& sim, const std::string& name) {
