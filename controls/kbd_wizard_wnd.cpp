@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/small_helpers.h"
 #include "controls/gdi_helper.h"
@@ -142,6 +144,14 @@ void EndSpirit() {
 
 // Runs the pop-up for a window with the text typed so far (and what comes
 // while it opens); carries out the choice.
+// The visible top-level windows and dialogs (no pop-ups, tool windows or tips).
+std::vector<QWidget*> ShownWindows() {
+  std::vector<QWidget*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) out.push_back(w);
+  return out;
+}
+
 void RunSpirit(CWnd* view, QPointer<QObject> alive, int* busy) {
   const bool viewGone = view && !alive;
   if (viewGone || g_spirit.cancel || Trimmed(g_spirit.text).empty()) {
@@ -161,7 +171,17 @@ void RunSpirit(CWnd* view, QPointer<QObject> alive, int* busy) {
   const int result = RunPopup(&wnd);
   EndSpirit();
   if (busy && (!view || alive)) *busy = 0;
-  if (result == IDOK && wnd.chosenKind != -1) ExecuteKbdChoice(wnd.chosenKind, wnd.chosenText.c_str());
+  if (result == IDOK && wnd.chosenKind != -1) {
+    const std::vector<QWidget*> before = ShownWindows();
+    ExecuteKbdChoice(wnd.chosenKind, wnd.chosenText.c_str());
+    // A window the choice opened (81 综合排名 ...) has the keyboard, as a
+    // window manager gives it to a new window: the spirit handed it back to
+    // its own window as it closed, and that may come after the new window's.
+    QWidget* opened = nullptr;
+    for (QWidget* w : ShownWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) opened = w;
+    if (opened) opened->activateWindow();
+  }
 }
 
 // Opens the spirit for a window with text: at once while nothing waits in the

@@ -67,6 +67,11 @@ TEST_F(RoadRankingsTest, TheSpiritsEightySevenShowsTheShanghaiAndShenzhenShares)
   AwaitSpirit();
   Key(Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return HasServerRows(6); })) << "87 showed no 深沪Ａ股 ranking";
+  // The window the spirit's command opened has the keyboard: Down moves its selection.
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == Window(); })) << "the ranking is not the active window";
+  const int was = Ranking()->selection;
+  Key(Qt::Key_Down);
+  EXPECT_TRUE(WaitFor([&] { return Ranking() && Ranking()->selection != was; })) << "Down did not reach the ranking";
   std::set<int> markets;
   const rank_list_record& amounts = Ranking()->serverLists[8];
   for (int i = 0; i < amounts.count; ++i) markets.insert(amounts.market[i]);
