@@ -734,8 +734,7 @@ bool CStockTable::ResolveRow(const security_record* s, int* market, int* row) co
 // ---- record copies -----------------------------------------------------------
 
 int CStockTable::GetQuote(const security_record* s, quote_record* out, quote_aux_record* aux, ds_quote_record* ext) {
-  // Each output is written once: the record, or zero bytes (the alert pass
-  // copies a quote of every watched security).
+  // Each output is written once: the record, or zero bytes.
   int market, row;
   if (!ResolveRow(s, &market, &row)) {
     if (out) *out = quote_record{};
@@ -744,8 +743,7 @@ int CStockTable::GetQuote(const security_record* s, quote_record* out, quote_aux
     return 0;
   }
   const bool home = HomeMarket(market);
-  const quote_record& q = *QuoteOf(s);
-  if (out) *out = q;
+  if (out) *out = RowQuote(market, row);
   if (aux) *aux = home ? Ex(market).aux[row] : quote_aux_record{};
   if (ext) *ext = home ? ds_quote_record{} : m_dsQuotesEx[row];
   return 1;
@@ -753,12 +751,17 @@ int CStockTable::GetQuote(const security_record* s, quote_record* out, quote_aux
 
 const quote_record* CStockTable::QuoteOf(const security_record* s) {
   int market, row;
-  if (!ResolveRow(s, &market, &row)) return nullptr;
+  return ResolveRow(s, &market, &row) ? &RowQuote(market, row) : nullptr;
+}
+
+// The quote of a resolved row; a row of category 4 without a previous close
+// takes its quote's.
+const quote_record& CStockTable::RowQuote(int market, int row) {
   const bool home = HomeMarket(market);
   security_record& own = home ? Ex(market).sec[row] : m_ds[row];
   const quote_record& q = home ? Ex(market).quotes[row] : m_dsQuotes[row];
   if (own.prev_close < 0.0001f && own.category == 4) own.prev_close = q.prev_close;
-  return &q;
+  return q;
 }
 
 int CStockTable::GetQuoteByCode(quote_record* out, const char* code, int market, quote_aux_record* aux,

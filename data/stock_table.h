@@ -236,6 +236,7 @@ private:
   int HomeRow(int market, const char* code, bool caseless) const;
   int DsRow(int market, const char* code) const;
   bool ResolveRow(const security_record* s, int* market, int* row) const;
+  const quote_record& RowQuote(int market, int row);
 
   std::unique_ptr<Exchange> m_ex[2];
   std::vector<security_record> m_ds;
