@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <utility>
 
 #include "platform/core/gbk.h"
 #include "tools/quote-sim/quote_sim.h"
@@ -38,10 +37,6 @@ std::string DateText(int yyyymmdd) {
   return buf;
 }
 
-}  // namespace
-
-namespace {
-
 // The text at its full length: the security's part, then its announcements
 // back from the figures' date, a week apart, as many as fit; the last bytes
 // spaces. Every text is kSimF10Length bytes long (GBK), a few parts of a read.
@@ -51,9 +46,8 @@ std::string Complete(std::string gbk, const std::string& nameUtf8) {
   gbk += Utf8ToGbk("\r\n【公告摘要】\r\n");
   int y = kSimFinanceDate / 10000, m = kSimFinanceDate / 100 % 100, d = kSimFinanceDate % 100;
   for (int i = 0;; ++i) {
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", y, m, d);
-    const std::string line = Utf8ToGbk(std::string("  ") + date + "  " + nameUtf8 + kKinds[i % 8] + "\r\n");
+    const std::string line =
+        Utf8ToGbk("  " + DateText(y * 10000 + m * 100 + d) + "  " + nameUtf8 + kKinds[i % 8] + "\r\n");
     if (gbk.size() + line.size() > kSimF10Length) break;
     gbk += line;
     if ((d -= 7) < 1) {
@@ -68,47 +62,21 @@ std::string Complete(std::string gbk, const std::string& nameUtf8) {
   return gbk;
 }
 
-}  // namespace
-
-std::string SimF10Text(CQuoteSim& sim, const std::string& requestCode) {
-  const std::string code = requestCode.substr(0, requestCode.find('\0')), name = SimF10Name(sim, requestCode);
-  std::string head = SimF10Head(sim, requestCode);
-  if (name != code) return Complete(std::move(head), name);
-  head.resize(kSimF10Length, ' ');   // no such security: no announcements either
-  return head;
-}
-
-std::string SimF10Name(CQuoteSim& sim, const std::string& requestCode) {
-  const std::string code = requestCode.substr(0, requestCode.find('\0'));
-  for (int m = 0; m < 2; ++m)
-    if (const SimSecurity* s = sim.Market().Find(m, code)) return GbkToUtf8(s->nameGbk);
-  return code;
-}
-
-std::string SimF10Head(CQuoteSim& sim, const std::string& requestCode) {
-  std::string code = requestCode.substr(0, requestCode.find('\0'));
-  const SimSecurity* s = nullptr;
-  for (int m = 0; m < 2 && !s; ++m) s = sim.Market().Find(m, code);
-  std::string t;
-  if (!s) {
-    t = code + " 基本资料\r\n\r\n  本主站没有这个证券的基本资料.\r\n";
-    return Utf8ToGbk(t);
-  }
-  const std::string name = GbkToUtf8(s->nameGbk);
-  t += name + " (" + code + ")  基本资料\r\n";
+// The security's own part (UTF-8): its profile, share capital and figures.
+std::string Head(CQuoteSim& sim, const SimSecurity& s) {
+  const std::string& code = s.code;
+  const std::string name = GbkToUtf8(s.nameGbk);
+  std::string t = name + " (" + code + ")  基本资料\r\n";
   t += "==================================================\r\n\r\n";
   t += "【概况】\r\n";
   t += Line("证券代码", code);
   t += Line("证券简称", name);
-  t += Line("上市地点", s->market == 1 ? "上海证券交易所" : "深圳证券交易所");
-  t += Line("昨日收盘", Fixed(s->prevClose, s->decimals) + (s->isIndex ? " 点" : " 元"));
-  if (s->isIndex) {
-    t += "\r\n  指数没有股本和财务资料.\r\n";
-    return Utf8ToGbk(t);
-  }
+  t += Line("上市地点", s.market == 1 ? "上海证券交易所" : "深圳证券交易所");
+  t += Line("昨日收盘", Fixed(s.prevClose, s.decimals) + (s.isIndex ? " 点" : " 元"));
+  if (s.isIndex) return t + "\r\n  指数没有股本和财务资料.\r\n";
   const std::map<std::string, SimFinance> table = MakeFinanceTable(sim.Market(), sim.Options().seed);
-  const auto it = table.find(std::to_string(s->market) + code);
-  if (it == table.end()) return Utf8ToGbk(t);
+  const auto it = table.find(std::to_string(s.market) + code);
+  if (it == table.end()) return t;
   const SimFinance& f = it->second;
   const double* v = f.figures;
   t += Line("上市日期", DateText(f.listingDate));
@@ -127,5 +95,17 @@ std::string SimF10Head(CQuoteSim& sim, const std::string& requestCode) {
   // Shares in 10,000 and money in 1,000 yuan: per share the money over ten times the shares.
   t += Line("每股收益", v[0] > 0 ? Fixed(v[25] / (v[0] * 10.0), 3) + " 元" : "---");
   t += Line("每股净资产", v[0] > 0 ? Fixed(v[15] / (v[0] * 10.0), 3) + " 元" : "---");
-  return Utf8ToGbk(t);
+  return t;
+}
+
+}  // namespace
+
+std::string SimF10Text(CQuoteSim& sim, const std::string& requestCode) {
+  const std::string code = requestCode.substr(0, requestCode.find('\0'));
+  const SimSecurity* s = nullptr;
+  for (int m = 0; m < 2 && !s; ++m) s = sim.Market().Find(m, code);
+  if (s) return Complete(Utf8ToGbk(Head(sim, *s)), GbkToUtf8(s->nameGbk));
+  std::string none = Utf8ToGbk(code + " 基本资料\r\n\r\n  本主站没有这个证券的基本资料.\r\n");
+  none.resize(kSimF10Length, ' ');   // no such security: no announcements either
+  return none;
 }

@@ -12,6 +12,3 @@ constexpr std::size_t kSimF10Length = 9000;   // every text's length in bytes
 // none when the market has no such security), then its announcements, filled
 // to kSimF10Length bytes.
 std::string SimF10Text(CQuoteSim& sim, const std::string& requestCode);
-// The text's first part (GBK) and the security's name (UTF-8; the code when unknown).
-std::string SimF10Head(CQuoteSim& sim, const std::string& requestCode);
-std::string SimF10Name(CQuoteSim& sim, const std::string& requestCode);
