@@ -12,7 +12,7 @@
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
 #include "common/format.h"
-#include "data/block_colour.h"
+#include "data/block_edit.h"
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "net/ds_market_tables.h"
@@ -594,8 +594,9 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     return;
   }
   if (id == 1) {
-    // The name in the colour of the first coloured sector that holds it.
-    const COLORREF colour = FindBlockColourOf(s, style.colour, listType);
+    // The name in the colour of the first coloured sector that holds it (the
+    // sectors' cached members: a repaint reads no file).
+    const COLORREF colour = GetBlockColorOf(s, style.colour, listType);
     CellText(dc, x + 1, w - 1, top, rowHeight, dataWidth, text, colour, 0);
     return;
   }

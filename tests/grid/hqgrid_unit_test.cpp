@@ -11,7 +11,6 @@
 #include "common/state/sort_state.h"
 #include "common/view_switch.h"
 #include "data/block.h"
-#include "data/block_colour.h"
 #include "data/block_edit.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
@@ -306,12 +305,14 @@ TEST_F(HqGrid, ANameTakesTheColourOfItsColouredSector) {
   std::memset(g_BlockColors, 0, sizeof g_BlockColors);
   std::memcpy(g_BlockColors[1].name, GetBlockName(0).data(), GetBlockName(0).size());
   g_BlockColors[1].color = kFavourite;
+  RebuildBlockCaches();
   const int name = Position(1);
   ASSERT_GE(name, 0);
   auto shot = Paint();
   EXPECT_GT(CountIn(*shot, 2, name, kFavourite), 0) << "600000's name is not in the favourites' colour";
   EXPECT_EQ(CountIn(*shot, 0, name, kFavourite), 0) << "000001 is in no coloured sector";
   std::memcpy(g_BlockColors, saved, sizeof saved);
+  RebuildBlockCaches();
 }
 
 }  // namespace
