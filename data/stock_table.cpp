@@ -3,8 +3,10 @@
 #include "data/stock_table.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
@@ -237,13 +239,86 @@ CStockTable::CStockTable() {
 
 CStockTable::~CStockTable() { Save(); }
 
+namespace {
+// Per market id, the price decimals its instruments take from the market
+// (0: each code's own), -1 for a market the table does not keep.
+using DsMarketDecimals = std::array<std::int16_t, 256>;
+
+DsMarketDecimals KeptDsMarkets() {
+  DsMarketDecimals d;
+  d.fill(-1);
+  for (int i = g_DsMarketCount - 1; i >= 0; --i) d[g_DsMarkets[i].market_id] = g_DsMarkets[i].decimals;   // the first wins
+  return d;
+}
+
+// The markets the market list keeps when no user-interface group leaves one
+// out: a guess for a worker, checked against the list once it is read.
+DsMarketDecimals GuessDsMarkets(const std::string& file) {
+  DsMarketDecimals d;
+  d.fill(-1);
+  std::string bytes;
+  if (!ReadWholeFile(file, &bytes, sizeof(ds_market_record) * kMaxDsMarkets)) return d;
+  int kept = 0;
+  for (std::size_t i = 0; i < bytes.size() / sizeof(ds_market_record) && kept < kMaxDsMarkets; ++i) {
+    ds_market_record m;
+    std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);
+    if (m.market_id < 12 || m.long_name[0] == 0) continue;
+    if (d[m.market_id] < 0) d[m.market_id] = m.decimals;
+    ++kept;
+  }
+  return d;
+}
+}  // namespace
+
+struct CStockTable::DsRows {
+  DsMarketDecimals markets;
+  const std::int16_t* slotOf;   // kDsTimeSlots entries
+  std::vector<security_record>* rows;
+  CodeIndex* index;
+  CodeIndex* anyIndex;
+  bool* longNames;
+};
+
+struct CStockTable::DsAhead {
+  std::string codeFile, marketFile, timeFile;
+  bool ready = false;   // the header and the time file were read
+  ds_code_header head{};
+  DsMarketDecimals markets{};
+  ds_time_record slots[kDsTimeSlots] = {};
+  std::int16_t slotOf[kDsTimeSlots] = {};
+  std::vector<security_record> rows;
+  std::unique_ptr<CodeIndex> index = std::make_unique<CodeIndex>(), anyIndex = std::make_unique<CodeIndex>();
+  zeroed_vector<quote_record> quotes;
+  zeroed_vector<ds_quote_record> quotesEx;
+  bool longNames = false;
+};
+
 int CStockTable::Load(int offline) {
+  // A fresh table reads the extended markets' code list on a worker while
+  // the exchanges load. It is taken where the list is read otherwise, once
+  // the market and time files it assumed are found as they were then.
+  std::unique_ptr<DsAhead> ahead;
+  std::thread worker;
+  if (g_DsEnabled && m_ds.empty()) {
+    ahead = std::make_unique<DsAhead>();
+    ahead->codeFile = CachePath("ds_code.dat");
+    ahead->marketFile = CachePath("ds_mrk.dat");
+    ahead->timeFile = CachePath("ds_time.dat");
+    worker = std::thread([a = ahead.get()] { ReadDsAhead(*a); });
+  }
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{worker};
   for (int m = 0; m < 2; ++m)
     if (!LoadExchange(m, offline)) return 0;
   g_ListNotCurrent = (g_ServerDate != g_ListDate) ? 1 : 0;
   if (auto& after = StockTableHooksRef().afterLoad) after(*this);
   LoadMarks();
-  if (g_DsEnabled) LoadDsCodes();
+  if (worker.joinable()) worker.join();
+  if (g_DsEnabled) LoadDsCodesFrom(ahead.get());
   return 1;
 }
 
@@ -452,12 +527,99 @@ void CStockTable::LoadMarks() {
     }
 }
 
-int CStockTable::LoadDsCodes() {
+void CStockTable::AppendDsRows(const std::string& codeFile, const ds_code_header& head, const DsRows& into) {
+  std::vector<security_record>& rows = *into.rows;
+  CodeIndex& index = *into.index;
+  CodeIndex& anyIndex = *into.anyIndex;
+  CRowFile file(FileExists(codeFile) ? codeFile : std::string());
+  if (index.slots.empty()) {
+    index.Reset(kDsReserve);
+    anyIndex.Reset(kDsReserve);
+  }
+  // The code records are read a block at a time (at most one record more
+  // than the table takes, as a whole read would).
+  constexpr std::size_t kBlock = 512;
+  std::vector<ds_code_record> block(kBlock);
+  if (head.code_count > 0 && rows.capacity() > rows.size()) {
+    const std::size_t expect = std::min<std::size_t>((std::size_t)head.code_count, rows.capacity() - rows.size());
+    PrefaultBlock(rows.data() + rows.size(), expect * sizeof(security_record));
+  }
+  constexpr std::size_t kAhead = 16;
+  std::size_t read = 0;
+  const std::size_t limit = (std::size_t)kMaxDsRecords + 1;
+  while (read < limit && (int)rows.size() < kMaxDsRecords) {
+    const std::size_t want = std::min(kBlock, limit - read);
+    const std::size_t got = file.ReadRecords((long long)(sizeof head + read * sizeof(ds_code_record)), block.data(),
+                                             sizeof(ds_code_record), want);
+    read += got;
+    for (std::size_t i = 0; i < got; ++i) {
+      if ((int)rows.size() >= kMaxDsRecords) break;
+      if (i + kAhead < got) {
+        const ds_code_record& next = block[i + kAhead];
+        index.Prefetch(PackCode(next.code, 8, false), (std::int8_t)next.market_id);
+        anyIndex.Prefetch(PackCode(next.code, 8, true), 0);
+      }
+      const ds_code_record& c = block[i];
+      const int decimals = into.markets[c.market_id];
+      if (decimals < 0) continue;
+      security_record& r = rows.emplace_back();
+      CopyField(r.code, sizeof r.code, c.code, 8);
+      const std::int16_t slot =
+          (c.time_id >= 0 && c.time_id < kDsTimeSlots) ? into.slotOf[c.time_id] : (std::int16_t)-1;
+      const int existing = index.Insert(PackCode(r.code, 8, false), (std::int8_t)c.market_id, (int)rows.size() - 1);
+      if (existing >= 0) {   // a code given again: the row keeps its record, takes the new trading times
+        rows.pop_back();
+        rows[(std::size_t)existing].ds_time_slot = slot;
+        continue;
+      }
+      CopyField(r.name, sizeof r.name, c.name, 16);
+      if (!r.name[0]) CopyField(r.name, sizeof r.name, r.code, 16);
+      r.market = (std::int8_t)c.market_id;
+      r.category = c.category;
+      r.ds_decimals = decimals ? (std::uint8_t)decimals : c.decimals;
+      r.volume_unit = c.volume_unit;
+      r.amount_factor = c.amount_factor;
+      r.ds_time_slot = slot;
+      SetPinyinInitials(&r);
+      if (strnlen(r.name, sizeof r.name) > 8) *into.longNames = true;
+      r.position = (std::int16_t)(10000 + rows.size() - 1);
+      anyIndex.Insert(PackCode(r.code, 8, true), 0, (int)rows.size() - 1);
+    }
+    if (got < want) break;
+  }
+}
+
+namespace {
+// Every extended row's quote, zero but for its link to the row.
+void NewDsQuotes(std::size_t rows, zeroed_vector<quote_record>* quotes, zeroed_vector<ds_quote_record>* quotesEx) {
+  AssignZeroed(*quotes, rows);
+  AssignZeroed(*quotesEx, rows);
+  PrefaultBlock(quotes->data(), rows * sizeof(quote_record));   // every row takes its link
+  for (std::size_t i = 0; i < rows; ++i) (*quotes)[i].ext2 = (std::uint32_t)(10000 + i);
+}
+}  // namespace
+
+void CStockTable::ReadDsAhead(DsAhead& a) {
+  CRowFile file(FileExists(a.codeFile) ? a.codeFile : std::string());
+  if (file.ReadAt(0, &a.head, sizeof a.head) != sizeof a.head) return;
+  a.markets = GuessDsMarkets(a.marketFile);
+  if (!LoadDsTimesFrom(a.timeFile, a.head.time_count, a.slots, a.slotOf)) return;
+  a.rows.reserve(kDsReserve);
+  AppendDsRows(a.codeFile, a.head, DsRows{a.markets, a.slotOf, &a.rows, a.index.get(), a.anyIndex.get(), &a.longNames});
+  NewDsQuotes(a.rows.size(), &a.quotes, &a.quotesEx);
+  a.ready = true;
+}
+
+int CStockTable::LoadDsCodes() { return LoadDsCodesFrom(nullptr); }
+
+int CStockTable::LoadDsCodesFrom(DsAhead* ahead) {
   MarkRowsChanged();
   const std::string codeFile = CachePath("ds_code.dat");
-  CRowFile file(FileExists(codeFile) ? codeFile : std::string());
   ds_code_header head;
-  if (file.ReadAt(0, &head, sizeof head) != sizeof head) return 0;
+  {
+    CRowFile file(FileExists(codeFile) ? codeFile : std::string());
+    if (file.ReadAt(0, &head, sizeof head) != sizeof head) return 0;
+  }
   m_dsHeader = head;
   LoadDsMarketsFrom(CachePath("ds_mrk.dat"));
   m_dsQuotes.clear();
@@ -472,67 +634,23 @@ int CStockTable::LoadDsCodes() {
     for (std::size_t i = 0; i < m_ds.size(); ++i) m_dsQuotes[i].ext2 = (std::uint32_t)(10000 + i);
     return 0;
   }
-  g_DsLongNames = 0;
-  if (m_dsIndex->slots.empty()) {
-    m_dsIndex->Reset(kDsReserve);
-    m_dsAnyIndex->Reset(kDsReserve);
+  const DsMarketDecimals kept = KeptDsMarkets();
+  const bool taken = ahead && ahead->ready && m_ds.empty() && std::memcmp(&ahead->head, &head, sizeof head) == 0 &&
+                     ahead->markets == kept && std::memcmp(ahead->slots, m_dsTimeSlots, sizeof m_dsTimeSlots) == 0 &&
+                     std::memcmp(ahead->slotOf, slotOf, sizeof slotOf) == 0;
+  if (taken) {
+    m_ds.swap(ahead->rows);
+    m_dsIndex.swap(ahead->index);
+    m_dsAnyIndex.swap(ahead->anyIndex);
+    m_dsQuotes.swap(ahead->quotes);
+    m_dsQuotesEx.swap(ahead->quotesEx);
+    g_DsLongNames = ahead->longNames ? 1 : 0;
+  } else {
+    bool longNames = false;
+    AppendDsRows(codeFile, head, DsRows{kept, slotOf, &m_ds, m_dsIndex.get(), m_dsAnyIndex.get(), &longNames});
+    g_DsLongNames = longNames ? 1 : 0;
+    NewDsQuotes(m_ds.size(), &m_dsQuotes, &m_dsQuotesEx);
   }
-  // The code records are read a block at a time (at most one record more
-  // than the table takes, as a whole read would).
-  constexpr std::size_t kBlock = 512;
-  std::vector<ds_code_record> block(kBlock);
-  if (head.code_count > 0 && m_ds.capacity() > m_ds.size()) {
-    const std::size_t expect = std::min<std::size_t>((std::size_t)head.code_count, m_ds.capacity() - m_ds.size());
-    PrefaultBlock(m_ds.data() + m_ds.size(), expect * sizeof(security_record));
-  }
-  constexpr std::size_t kAhead = 16;
-  std::size_t read = 0;
-  const std::size_t limit = (std::size_t)kMaxDsRecords + 1;
-  while (read < limit && (int)m_ds.size() < kMaxDsRecords) {
-    const std::size_t want = std::min(kBlock, limit - read);
-    const std::size_t got = file.ReadRecords((long long)(sizeof head + read * sizeof(ds_code_record)), block.data(),
-                                             sizeof(ds_code_record), want);
-    read += got;
-    for (std::size_t i = 0; i < got; ++i) {
-      if ((int)m_ds.size() >= kMaxDsRecords) break;
-      if (i + kAhead < got) {
-        const ds_code_record& next = block[i + kAhead];
-        m_dsIndex->Prefetch(PackCode(next.code, 8, false), (std::int8_t)next.market_id);
-        m_dsAnyIndex->Prefetch(PackCode(next.code, 8, true), 0);
-      }
-      const ds_code_record& c = block[i];
-      const int mi = FindDsMarket(c.market_id);
-      if (mi < 0) continue;
-      security_record& r = m_ds.emplace_back();
-      CopyField(r.code, sizeof r.code, c.code, 8);
-      const std::int16_t slot =
-          (c.time_id >= 0 && c.time_id < kDsTimeSlots) ? slotOf[c.time_id] : (std::int16_t)-1;
-      const int existing =
-          m_dsIndex->Insert(PackCode(r.code, 8, false), (std::int8_t)c.market_id, (int)m_ds.size() - 1);
-      if (existing >= 0) {   // a code given again: the row keeps its record, takes the new trading times
-        m_ds.pop_back();
-        m_ds[(std::size_t)existing].ds_time_slot = slot;
-        continue;
-      }
-      CopyField(r.name, sizeof r.name, c.name, 16);
-      if (!r.name[0]) CopyField(r.name, sizeof r.name, r.code, 16);
-      r.market = (std::int8_t)c.market_id;
-      r.category = c.category;
-      r.ds_decimals = g_DsMarkets[mi].decimals ? g_DsMarkets[mi].decimals : c.decimals;
-      r.volume_unit = c.volume_unit;
-      r.amount_factor = c.amount_factor;
-      r.ds_time_slot = slot;
-      SetPinyinInitials(&r);
-      if (strnlen(r.name, sizeof r.name) > 8) g_DsLongNames = 1;
-      r.position = (std::int16_t)(10000 + m_ds.size() - 1);
-      m_dsAnyIndex->Insert(PackCode(r.code, 8, true), 0, (int)m_ds.size() - 1);
-    }
-    if (got < want) break;
-  }
-  AssignZeroed(m_dsQuotes, m_ds.size());
-  AssignZeroed(m_dsQuotesEx, m_ds.size());
-  PrefaultBlock(m_dsQuotes.data(), m_dsQuotes.size() * sizeof(quote_record));   // every row takes its link
-  for (std::size_t i = 0; i < m_ds.size(); ++i) m_dsQuotes[i].ext2 = (std::uint32_t)(10000 + i);
   if (auto& after = StockTableHooksRef().afterDsLoad) after(*this);
   return 1;
 }

@@ -229,6 +229,11 @@ public:
 private:
   struct Exchange;
   struct CodeIndex;
+  struct DsRows;    // where extended rows are read into
+  struct DsAhead;   // the extended rows read on a worker during a load
+  static void AppendDsRows(const std::string& codeFile, const ds_code_header& head, const DsRows& into);
+  static void ReadDsAhead(DsAhead& a);
+  int LoadDsCodesFrom(DsAhead* ahead);
   Exchange& Ex(int m) { return *m_ex[m]; }
   const Exchange& Ex(int m) const { return *m_ex[m]; }
   bool LoadExchange(int m, int offline);

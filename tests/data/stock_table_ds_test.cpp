@@ -147,6 +147,69 @@ TEST_F(DsTable, FailedCodeReloadKeepsRowsReadable) {
   EXPECT_EQ(GetLastPrice(t), 300.f);
 }
 
+// The code list read beside the exchanges at a load gives the rows, lookups
+// and quotes a later read of the same files gives, also when the market list
+// keeps fewer markets than the worker assumed (only those in the groups).
+TEST_F(DsTable, ACodeListReadDuringTheLoadEqualsOneReadAfterIt) {
+  for (const bool mustInGui : {false, true}) {
+    SCOPED_TRACE(mustInGui ? "the groups keep one market" : "every market kept");
+    dir.WriteSampleMarket(false);
+    std::vector<ds_code_record> codes;
+    for (int i = 0; i < 40; ++i) {
+      const std::string code = "C" + std::to_string(1000 + i);
+      const bool longName = i == 7;
+      codes.push_back(kvtest::MakeDsCode(i % 3 == 0 ? 47 : 31, code.c_str(), longName ? "LONGNAME12345" : "NAME",
+                                         2, 3, i % 2));
+    }
+    codes.push_back(kvtest::MakeDsCode(31, "C1001", "AGAIN", 2, 3, 0));   // given again: keeps its row
+    dir.WriteDsTables({kvtest::MakeDsMarket(31, "HKMAIN", "KH", 0), kvtest::MakeDsMarket(47, "FUT", "QH", 2)},
+                      {kvtest::MakeDsTime(31, 570, 720, 780, 960, 960), kvtest::MakeDsTime(47, 540, 690, 810, 900, 900)},
+                      codes);
+    g_DsMustInGui = mustInGui ? 1 : 0;
+    if (mustInGui) {
+      WriteIni("groups.dat", "[GUISet]\r\nGUIMarket01=HK\r\nGUIMarketSet01=31\r\nGUIMarketName01=Main\r\n");
+      ReadGuiMarkets(g_HomePath + "groups.dat");
+    } else {
+      g_GuiMarketCount = 0;
+    }
+    ASSERT_EQ(LoadTable(), 1);
+    const int longNames = g_DsLongNames;
+
+    auto after = std::make_unique<CStockTable>();
+    g_DsEnabled = 0;
+    ASSERT_EQ(after->Load(0), 1);
+    g_DsEnabled = 1;
+    if (mustInGui) ReadGuiMarkets(g_HomePath + "groups.dat");
+    else g_GuiMarketCount = 0;
+    ASSERT_EQ(after->LoadDsCodes(), 1);
+
+    EXPECT_EQ(longNames, g_DsLongNames);
+    EXPECT_EQ(longNames, 1);
+    ASSERT_EQ(table->DsCount(), after->DsCount());
+    EXPECT_EQ(table->DsCount(), mustInGui ? 26 : 40);
+    for (int i = 0; i < table->DsCount(); ++i) {
+      const security_record* a = table->GetStockByIndex(10000 + i);
+      const security_record* b = after->GetStockByIndex(10000 + i);
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << a->code;
+      EXPECT_EQ(table->FindDsStock(a->market, a->code), a);
+      quote_record qa{}, qb{};
+      EXPECT_EQ(table->GetDsQuote(a, &qa, nullptr), after->GetDsQuote(b, &qb, nullptr));
+      EXPECT_EQ((std::uint32_t)qa.ext2, (std::uint32_t)qb.ext2);
+    }
+    const security_record* fut = table->FindDsStock(47, "C1000");
+    if (mustInGui) {
+      EXPECT_EQ(fut, nullptr);
+    } else {
+      ASSERT_NE(fut, nullptr);
+      EXPECT_EQ(fut->ds_decimals, 2);   // the market's decimals win over the code's
+    }
+    after.reset();
+    g_StockTable = nullptr;
+    table.reset();
+  }
+}
+
 TEST_F(DsTable, GroupFileByRights) {
   struct Case {
     int perm, edition;
