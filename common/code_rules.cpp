@@ -17,9 +17,13 @@ CodeRulesData& CodeRuleData() {
 
 namespace {
 
-bool Starts(const char* code, const char* prefix) {
+// strncmp(code, prefix, strlen(prefix)) == 0, compared in line: the rules
+// test a few prefixes of every code of a pass over the market.
+inline bool Starts(const char* code, const char* prefix) {
   if (!code) return false;
-  return std::strncmp(code, prefix, std::strlen(prefix)) == 0;
+  for (; *prefix; ++prefix, ++code)
+    if (*code != *prefix) return false;
+  return true;
 }
 
 // atol of a code: leading blanks, an optional sign, then digits.
