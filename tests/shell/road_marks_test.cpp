@@ -149,8 +149,7 @@ TEST_F(RoadMarksTest, MarkTwoThenTheManagerClearsOneAndOpensTheOther) {
   ASSERT_TRUE(WaitFor([&] { return Rec("600000")->mark == 7; })) << "Ctrl+Q left 600000 unmarked";
   ASSERT_NO_FATAL_FAILURE(CurrentRowOn(third));
   ASSERT_TRUE(WaitFor([&] { return MarkPixels("600000", 7) > bare + 4; }))
-      << "Ctrl+Q left 600000 unmarked or the grid draws no mark (" << MarkPixels("600000", 7) << " pixels, mark "
-      << (int)Rec("600000")->mark << ", dialog \"" << textTitle << "\", " << dialogTitles.size() << " dialogs)";
+      << "the grid draws no mark after 600000's name";
   EXPECT_EQ("标记文字", textTitle);
 
   // The other security's intraday chart: 标记② from its menu.
@@ -186,7 +185,8 @@ TEST_F(RoadMarksTest, MarkTwoThenTheManagerClearsOneAndOpensTheOther) {
   ASSERT_TRUE(WaitFor([&] { return MarkPixels("600000", 7) > bare + 4; })) << "the grid does not draw 600000's mark";
   EXPECT_GT(MarkPixels(other, 2), otherBare + 4) << "the grid does not draw " << other << "'s mark";
 
-  // 工具/标记管理 (the grid's security is not marked: the first line is selected); Delete clears it, the grid at once; Enter opens the other.
+  // 工具/标记管理 (the grid's security is not marked: the first line is
+  // selected); Delete clears it, the grid at once; Enter opens the other.
   std::vector<std::string> after;
   int pixelsWhileOpen = -1;
   OnNextDialog([&](CDialog& d) {
