@@ -14,6 +14,7 @@
 #include "common/format.h"
 #include "data/block_edit.h"
 #include "data/history_options.h"
+#include "data/stock_marks.h"
 #include "data/stock_table.h"
 #include "net/ds_market_tables.h"
 #include "net/services/server_state.h"
@@ -114,6 +115,35 @@ void CellFill(CDC* dc, const RECT& r, COLORREF c) {
   dc->FillSolidRect(&r, c);
 }
 
+// The mark symbol of a kind (font 2, the kind's colour) at x, centred in
+// the row band; its box.
+RECT DrawMarkSymbol(CDC* dc, int x, int top, int height, std::uint8_t kind) {
+  CFont* old = g_DrawKit.SelectFont(dc, 2);
+  const SIZE ext = dc->GetTextExtent(StockMarkSymbol(kind));
+  const int y = top + (height - ext.cy) / 2;
+  g_DrawKit.TextOutF(nullptr, dc, x, y, ColorForKind(kind), "%s", StockMarkSymbol(kind));
+  g_DrawKit.RestoreFont(dc, old);
+  return RECT{x, y, x + ext.cx, y + ext.cy};
+}
+
+// A security's mark after its name, ending at most at right; taken as a step
+// like the texts, so that a changed mark changes the cell.
+void CellMark(CDC* dc, int x, int right, int top, int height, std::uint8_t kind) {
+  if (!kind) return;
+  CFont* old = g_DrawKit.SelectFont(dc, 2);
+  const int markWidth = dc->GetTextExtent(StockMarkSymbol(kind)).cx;
+  g_DrawKit.RestoreFont(dc, old);
+  x = std::min(x, right - markWidth);
+  if (g_band) {
+    g_band->steps.push_back('M');
+    for (const int v : {x, top, height}) PutStep(&g_band->steps, v);
+    g_band->steps.push_back((char)kind);
+    AddToCellBox(RECT{x, top, x + markWidth, top + height});
+    return;
+  }
+  DrawMarkSymbol(dc, x, top, height, kind);
+}
+
 // Draws a band's steps as they were taken; with a rectangle, only those of
 // the cells whose box meets it.
 void DrawBandSteps(CDC* dc, const grid_picture_band& band, const RECT* within = nullptr) {
@@ -131,6 +161,12 @@ void DrawBandSteps(CDC* dc, const grid_picture_band& band, const RECT* within = 
       if (kind == 'F') {
         const RECT r = TakeStep<RECT>(steps, &at);
         dc->FillSolidRect(&r, TakeStep<COLORREF>(steps, &at));
+        continue;
+      }
+      if (kind == 'M') {
+        int v[3];
+        for (int& k : v) k = TakeStep<int>(steps, &at);
+        DrawMarkSymbol(dc, v[0], v[1], v[2], (std::uint8_t)steps[at++]);
         continue;
       }
       int v[4];
@@ -598,6 +634,9 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     // sectors' cached members: a repaint reads no file).
     const COLORREF colour = GetBlockColorOf(s, style.colour, listType);
     CellText(dc, x + 1, w - 1, top, rowHeight, dataWidth, text, colour, 0);
+    // The user's mark follows the name.
+    if (s->mark && w > 1 && x + w < dataWidth + 3)
+      CellMark(dc, x + 5 + dc->GetTextExtent(text).cx, x + w - 2, top, rowHeight, s->mark);
     return;
   }
   if (text == kMissingValue) style.colour = ListColour(7);   // no value: the level colour

@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +44,9 @@
 #include "shell/online_count_dlg.h"
 #include "controls/block_calc_dlg.h"
 #include "controls/stock_blocks_dlg.h"
+#include "controls/mark_manage_dlg.h"
+#include "grid/hqgrid_view.h"
+#include "grid/hqgrid_unit.h"
 #include "controls/block_page.h"
 #include "controls/local_stock_pages.h"
 #include "controls/child_frame.h"
@@ -228,6 +233,49 @@ LRESULT ShowStockBlocks(CMainFrame& f, WPARAM wParam, LPARAM lParam) {
   d->activateWindow();
   d->List().SetFocus();
   return r;
+}
+
+// Every open view draws the marks as they are now: the quote grids draw
+// their rows again, the pages their units, any other view its window.
+void RepaintMarkViews() {
+  for (int i = 0; i < g_Views.GetViewCount(); ++i) {
+    IOpenView* v = g_Views.GetViewAt(i);
+    if (!v) continue;
+    if (auto* grid = dynamic_cast<CHqgridView*>(v)) {
+      if (grid->Grid()) grid->Grid()->SetPaintState(2);
+    } else if (v->IsKindOf("Com") || v->IsKindOf("Com2")) {
+      ::SendMessage(v->GetViewHwnd(), UM_PAGE_REDRAW, 0, 0);
+    } else if (CWnd* w = CWnd::FromHandle(v->GetViewHwnd())) {
+      w->Invalidate(FALSE);
+    }
+  }
+}
+
+// The keyboard back to w, its window active again (without a window
+// manager nothing else activates it).
+void GiveKeyboardBack(QWidget* w) {
+  if (!w || !w->isVisible() || !w->isEnabled() || QApplication::activeModalWidget()) return;
+  if (QApplication::activeWindow() != w->window()) w->window()->activateWindow();
+  if (QApplication::focusWidget() != w) w->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// 标记管理: the marked securities, modal; the views repaint after each
+// change; a security opened from the list is shown as the keyboard spirit
+// shows one, else the keyboard goes back where it was.
+void RunMarkManager(CMainFrame& f) {
+  QPointer<QWidget> had = QApplication::focusWidget();
+  CMarkManageDlg dlg(&f);
+  dlg.current = GetActiveSecurityNo();
+  dlg.onMarksChanged = [] { RepaintMarkViews(); };
+  const auto result = dlg.DoModal();
+  const security_record* s = result == IDOK && g_StockTable ? g_StockTable->GetStockByIndex(dlg.chosen) : nullptr;
+  if (!s) {
+    GiveKeyboardBack(had);
+    QTimer::singleShot(0, [had] { GiveKeyboardBack(had); });
+    return;
+  }
+  const std::string text = std::to_string((int)s->market) + std::string(FieldText(s->code, sizeof s->code));
+  ExecuteKbdChoice(0, text.c_str());
 }
 
 // The comprehensive ranking window, made or restored, then showing the list
@@ -865,7 +913,16 @@ const std::vector<frame_command>& BuildTable() {
   })).missing = "the broker's related sites";
   t.Later(9299, "", "the options web page");
   t.Later(34391, "", "the exchange calendar page");
-  t.Later(34039, "标记管理", "the mark manager dialog");
+  t.Add(34039, "标记管理", [](CMainFrame& f, UINT) { RunMarkManager(f); });
+  // The marks of a security menu the main window owns (a layout's quote
+  // panel): they go to the page the user looks at, as its own menu's do, and
+  // its rule enables and checks them.
+  t.Add(33751, 33761, "", [](CMainFrame&, UINT id) {
+    if (IOpenView* v = g_Views.GetActiveView()) ::SendMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
+  }, [](CMainFrame&, CCmdUI* ui) {
+    IOpenView* v = g_Views.GetActiveView();
+    if (!v || !ui->DoUpdate(v->GetViewHwnd())) ui->Enable(FALSE);
+  });
 
   // ---- screening, formulas and alerts ----
   t.Add(33031, "公式管理器", [](CMainFrame& f, UINT) {

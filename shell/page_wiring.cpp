@@ -8,6 +8,7 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "grid/mark_text_dlg.h"
+#include "data/stock_marks.h"
 #include "grid/xml_pages.h"
 #include "libs/pomrane/pomrane.h"
 #include "data/grid_tabs.h"
@@ -227,6 +228,23 @@ void InstallPageWiring() {
   // 所属板块 (559): the main window shows the sectors of the security.
   s.showStockBlocks = [](int stock) {
     if (g_MainFrame && stock >= 0) g_MainFrame->SendMessage(UM_SHOW_STOCK_BLOCKS, (WPARAM)stock, 0);
+  };
+  // The marks of the chart pages' menus: 标记文字 (7) asks for the note,
+  // any other number is set as it is (0 clears).
+  s.setStockMark = [](security_record* rec, int number) {
+    if (!rec) return;
+    if (number != 7) {
+      SetStockMark(rec, (std::uint8_t)std::clamp(number, 0, 255));
+      return;
+    }
+    CMarkTextDlg dlg(g_MainFrame);
+    std::string text;
+    if (GetStockMarkText(&text, rec, 0)) dlg.m_text = text;
+    if (dlg.DoModal() == IDOK) SetStockMarkText(rec, dlg.m_text);
+  };
+  // 标记管理 (34039): the main window's mark manager.
+  s.showMarkManager = [](int) {
+    if (g_MainFrame) g_MainFrame->SendMessage(WM_COMMAND, 34039, 0);
   };
   s.addToFavourites = [](int stock, int refresh) { AddToFavourites(stock, refresh); };
   BlockUiHooks().focusMainWindow = [] {

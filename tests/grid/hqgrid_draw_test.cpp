@@ -322,3 +322,57 @@ TEST_F(HqGridDraw, AKeptPictureRepaintsAsEverythingDrawnAnew) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's mark follows the name in its colour; clearing it draws that
+// one cell again, and the kept picture equals a fresh one either way.
+TEST_F(HqGridDraw, AMarkFollowsTheNameAndGoesWithIt) {
+  const COLORREF markColour = RGB(255, 0, 255);
+  g_ColorsExt[10] = markColour;   // the mark colour of the numbered marks 1 and 4
+  g_DrawKit.RebuildSchemeObjects();
+  grid.m_Flash = 0;
+  const RECT placed{0, 0, 900, 300};
+  grid.SetRect(placed, 0);
+  security_record* pf = g_StockTable->GetStockByIndex(rowNumbers[2]);
+  ASSERT_NE(pf, nullptr);
+  {
+    auto first = Target(0);   // the header takes its height with the statistics rows
+    grid.Draw(&first->dc, 1);
+  }
+  int w = 0;
+  const int x = grid.GetColumnX(1, &w);
+  const int top = grid.FirstDataRowY() + grid.rowHeight * (2 - grid.topRow);
+  auto markPixels = [&](kvtest::MemDC& m, int rowTop) {
+    int n = 0;
+    for (int y = rowTop; y < rowTop + grid.rowHeight; ++y)
+      for (int xx = x; xx < x + w; ++xx) n += m.at(xx, y) == markColour;
+    return n;
+  };
+  struct mark_step {
+    std::uint8_t kind;
+    bool drawn;
+  };
+  for (const mark_step& step : {mark_step{1, true}, mark_step{0, false}, mark_step{4, true}}) {
+    SCOPED_TRACE((int)step.kind);
+    pf->mark = step.kind;
+    auto kept = Target(0);
+    grid.Draw(&kept->dc, 1);
+    CHqgridUnit fresh{nullptr};
+    Configure(fresh);
+    fresh.m_Flash = 0;
+    fresh.SetRect(placed, 0);
+    auto anew = Target(0);
+    fresh.Draw(&anew->dc, 1);
+    EXPECT_EQ(step.drawn, markPixels(*kept, top) > 4);
+    EXPECT_EQ(0, markPixels(*kept, top + grid.rowHeight)) << "the next row drew a mark";
+    EXPECT_TRUE(kept->bmp.GetImage() == anew->bmp.GetImage()) << "the kept picture differs from a fresh one";
+    if (step.kind != 1) {   // after the first paint only the name cell changed
+      EXPECT_EQ(0, grid.m_PictureBandsDrawn);
+      EXPECT_EQ(1, grid.m_PictureCellsDrawn);
+    }
+  }
+  pf->mark = 0;
+}
+
+}  // namespace

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "controls/select_block_dlg.h"
 #include "controls/stock_user_blocks_dlg.h"
+#include "data/stock_marks.h"
 #include "data/block.h"
 #include "data/block_edit.h"
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
+#include "grid/mark_text_dlg.h"
 #include "pages/page_services.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/ui_dispatcher.h"
@@ -60,6 +63,40 @@ TEST(PageWiring, SectorCommandsReachTheSectorDialogs) {
   PageServices() = page_services{};
   g_AddBlockPrompt = 0;
   g_UserSettings.AddBlockPrompt = 0;
+}
+
+// The chart pages' mark items: a number is set as it is (0 clears), 标记文字
+// asks for the note and keeps the mark as it was when the user cancels.
+TEST(PageWiring, TheChartPagesMarksReachTheMarkStore) {
+  InstallQtDispatcher();
+  kvtest::SampleMarket market;
+  InstallPageWiring();
+  page_services& ps = PageServices();
+  ASSERT_TRUE(ps.setStockMark && ps.showMarkManager);
+  security_record* pf = g_StockTable->GetStockByIndex(market.Number("600000", 1));
+  ASSERT_NE(nullptr, pf);
+  int answer = IDOK;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& text = static_cast<CMarkTextDlg&>(d);
+    text.Edit().SetWindowText("watch");
+    d.SendMessage(WM_COMMAND, (WPARAM)answer, 0);
+  });
+  ps.setStockMark(pf, 3);
+  EXPECT_EQ(3, pf->mark);
+  answer = IDCANCEL;
+  ps.setStockMark(pf, 7);
+  EXPECT_EQ(3, pf->mark) << "a cancelled note changed the mark";
+  answer = IDOK;
+  ps.setStockMark(pf, 7);
+  EXPECT_EQ(7, pf->mark);
+  std::string note;
+  ASSERT_EQ(1, GetStockMarkText(&note, pf, 0));
+  EXPECT_EQ("watch", note);
+  ps.setStockMark(pf, 0);
+  EXPECT_EQ(0, pf->mark);
+  EXPECT_EQ(2, hook.Count());
+  ps.setStockMark(nullptr, 2);   // no security: nothing
+  PageServices() = page_services{};
 }
 
 // The grid's DDX/DDY captions follow user.ini [DDESUP] ShortPeriod and LongPeriod.

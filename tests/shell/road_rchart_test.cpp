@@ -281,10 +281,10 @@ TEST_F(RoadRchartTest, ThePriceAxisBoxOfAnIndexStaysInsideTheAxis) {
   EXPECT_EQ(0, outside) << "the box's value ran out of the axis at the left";
 }
 
-// The intraday chart's right-click menu greys 标记管理 as the main menu
-// does while no mark manager is built (it was offered and did nothing); the
-// marks themselves stay offered.
-TEST_F(RoadRchartTest, TheIntradayMenuGreysTheMarkManagerItDoesNotHave) {
+// The intraday chart's right-click menu offers 标记管理 enabled, as the
+// main menu does (both open the mark manager); the marks themselves stay
+// offered.
+TEST_F(RoadRchartTest, TheIntradayMenuOffersTheMarkManager) {
   ASSERT_NO_FATAL_FAILURE(OpenChart());
   Key(Qt::Key_F5);
   CZstUnit* z = nullptr;
@@ -299,12 +299,19 @@ TEST_F(RoadRchartTest, TheIntradayMenuGreysTheMarkManagerItDoesNotHave) {
     return std::any_of(items.begin(), items.end(), [&](const menu_item_info& i) { return i.path == path; });
   };
   ASSERT_TRUE(has(LastMenu(), "标记当前证券/标记管理")) << "the menu has no 标记管理";
-  EXPECT_FALSE(LastMenuEnabled("标记当前证券/标记管理")) << "标记管理 is offered without a mark manager";
+  EXPECT_TRUE(LastMenuEnabled("标记当前证券/标记管理")) << "标记管理 is greyed";
   EXPECT_TRUE(LastMenuEnabled("标记当前证券/标记①"));
   EXPECT_TRUE(LastMenuEnabled("分时区间统计"));
+  std::string title;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    Key(Qt::Key_Escape);
+  });
   PickFromMenu("工具", "标记管理");
-  ASSERT_TRUE(WaitFor([&] { return has(LastMenu(), "标记管理"); })) << "the 工具 menu did not open";
-  EXPECT_FALSE(LastMenuEnabled("标记管理"));
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !QApplication::activeModalWidget(); }))
+      << "工具/标记管理 opened nothing";
+  EXPECT_TRUE(LastMenuEnabled("标记管理"));
+  EXPECT_EQ("标记管理", title);
   EXPECT_EQ(PAGE_INTRADAY, ActivePageMode());
 }
 

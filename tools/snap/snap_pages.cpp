@@ -71,6 +71,8 @@ QImage SectorPage(int width, int height, int colours);
 QImage AhGridPage(int width, int height);
 QImage LocalInstrumentPage(int width, int height);
 QImage StockBlocksPage(int width, int height);
+// snap_marks.cpp
+QImage MarkManagePage(int width, int height);
 QImage GannSquarePage(int width, int height, int layout);
 QImage ZstMinesPage(int width, int height);
 QImage NuvikRatingPage(int tab);
@@ -1187,6 +1189,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return LocalInstrumentPage(w, h); }},
       {"stock-blocks", "所属板块: the sectors of 600000 by kind (region, industry, concepts, favourites, a user sector)",
        StockBlocksPage},
+      {"mark-manage", "标记管理: the marked securities by code (numbered marks and a text mark with its note)",
+       MarkManagePage},
       {"shell-about", "about dialog (关于本系统): title, versions, risk notice, memory and disk", AboutPage},
       {"shell-tips", "tip of the day (每日一帖): the second line of Tips.dat", TipPage},
       {"shell-system-status", "system status (系统状态): the state of the program and its connections", SystemStatusPage},
