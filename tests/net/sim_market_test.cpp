@@ -36,21 +36,28 @@ TEST(SimMarket, ServesTheIndexesOfTheStatusLine) {
   EXPECT_EQ(nullptr, m.Find(1, "000001"));   // the composite goes by 999999
   EXPECT_NE(nullptr, m.Find(0, "000001"));   // a Shenzhen stock
   EXPECT_EQ(300u, m.List(0).size());
-  EXPECT_EQ("000001", m.List(0)[5].code);   // after the indexes
-  EXPECT_EQ("600000", m.List(1)[4].code);
+  EXPECT_EQ("000001", m.List(0)[3].code);
+  EXPECT_EQ("600000", m.List(1)[2].code);
   EXPECT_EQ("510050", m.List(1).back().code);
-  // The last stock places hold the B shares.
-  EXPECT_EQ("200012", m.List(0).back().code);
-  EXPECT_EQ("900903", m.List(1)[m.List(1).size() - 2].code);
-  EXPECT_EQ(3, m.List(1)[m.List(1).size() - 2].decimals);
+  // The B shares take the last stock places, the indexes of the A and B
+  // shares follow them.
+  const std::vector<SimSecurity>& sz = m.List(0);
+  const std::vector<SimSecurity>& sh = m.List(1);
+  EXPECT_EQ("399003", sz.back().code);
+  EXPECT_EQ("399002", sz[sz.size() - 2].code);
+  EXPECT_EQ("200012", sz[sz.size() - 3].code);
+  EXPECT_EQ("999997", sh[sh.size() - 2].code);
+  EXPECT_EQ("999998", sh[sh.size() - 3].code);
+  EXPECT_EQ("900903", sh[sh.size() - 4].code);
+  EXPECT_EQ(3, sh[sh.size() - 4].decimals);
 }
 
 TEST(SimMarket, IndexesFollowTheirStocksAndCarryTheBreadth) {
   SimMarket m(3, 200, 200);
   for (int i = 0; i < 40; ++i) m.Step();
   for (int market = 0; market < 2; ++market) {
-    // Index j follows every (j + 1)-th stock; an index of the A or B shares
-    // the securities of its category.
+    // Index j follows every (j + 1)-th stock; the composite (index 0) every
+    // security, an index of the A or B shares the securities of its category.
     int j = 0;
     for (const SimSecurity& x : m.List(market)) {
       if (!x.isIndex) continue;
@@ -67,7 +74,7 @@ TEST(SimMarket, IndexesFollowTheirStocksAndCarryTheBreadth) {
         down += s.last < s.prevClose;
         strongUp += s.last > s.prevClose * 1.05;
       }
-      if (category < 0) ++j;
+      if (category < 0 || category == 10) ++j;
       ASSERT_GT(n, 0);
       EXPECT_NEAR(x.prevClose * (1.0 + sum / n), x.last, 0.006);
       EXPECT_DOUBLE_EQ(amount, x.amount);

@@ -4,8 +4,8 @@
 // market's sessions (09:30-11:30 and 13:00-15:00 for the exchanges), the
 // day's quote, a ten-level book, the prices traded, and the bars of several
 // years (each past day's close is the next day's previous close, today's
-// previous close the one of the securities list). An index of the A or B
-// shares trades today what its securities trade.
+// previous close the one of the securities list). A composite and an index of
+// the A or B shares trade today what their securities trade.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -115,7 +115,8 @@ public:
   void SetSessions(int market, const SimSessions& sessions) { m_sessions[market] = sessions; }
   const SimSessions& SessionsOf(const SimSecurity& s) const;
   // Fills the securities an index is made of and returns true for an index
-  // of a category (the A or B shares of an exchange); its day is then theirs.
+  // of a category (an exchange's composite, its A or B shares); its day is
+  // then theirs.
   void SetMembers(std::function<bool(const SimSecurity&, std::vector<SimSecurity>*)> members) {
     m_members = std::move(members);
   }

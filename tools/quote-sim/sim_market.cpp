@@ -62,9 +62,9 @@ struct SimIndex {
 };
 const SimIndex kSzIndexes[] = {{"399001", "深证成指", 10500.0}, {"399005", "中小板指", 6500.0}, {"399006", "创业板指", 2100.0}};
 const SimIndex kShIndexes[] = {{"999999", "上证指数", 3200.0}, {"000300", "沪深300", 4000.0}};
-// The indexes of the A and B shares of each exchange follow the indexes
-// above. They are made of their category's securities (SimIndexCategory)
-// and take no draw of the seed, so every stock keeps the draws it had.
+// The indexes of the A and B shares of each exchange follow its stocks. They
+// are made of their category's securities (SimIndexCategory) and take no draw
+// of the seed, so every stock keeps the draws and the place it had.
 struct SimClassIndex {
   SimIndex index;
   int category;
@@ -113,34 +113,36 @@ SimMarket::SimMarket(std::uint32_t seed, int szCount, int shCount) : m_rng(seed)
 
 void SimMarket::Build(int market, int count) {
   std::vector<SimSecurity>& list = market == 0 ? m_sz : m_sh;
-  // The indexes first, then stocks, the B shares last; Shanghai ends with
-  // one fund of 3 decimals.
+  // The indexes first, then stocks, the B shares and the indexes of the A
+  // and B shares; Shanghai ends with one fund of 3 decimals.
   const SimIndex* const indexes = market == 0 ? kSzIndexes : kShIndexes;
   const int indexCount = market == 0 ? (int)std::size(kSzIndexes) : (int)std::size(kShIndexes);
   const SimClassIndex* const classIndexes = market == 0 ? kSzClassIndexes : kShClassIndexes;
   const int classCount = market == 0 ? (int)std::size(kSzClassIndexes) : (int)std::size(kShClassIndexes);
+  const int fund = market == 1 ? count - 1 : -1;
+  const int firstClass = count - classCount - (market == 1 ? 1 : 0);
   const int bShares = count >= 50 ? kSimBShares : 0;
-  const int firstB = count - bShares - (market == 1 ? 1 : 0);
+  const int firstB = firstClass - bShares;
   std::uniform_real_distribution<double> price(3.0, 60.0);
   std::uniform_int_distribution<int> pick(0, 19), suffix(0, 7), vol(500, 50000);
   for (int i = 0; i < count; ++i) {
     SimSecurity s;
     s.market = market;
-    const bool classIndex = i >= indexCount && i < indexCount + classCount;
+    const bool classIndex = i >= firstClass && i != fund;
     if (i < indexCount || classIndex) {
-      const SimIndex& x = classIndex ? classIndexes[i - indexCount].index : indexes[i];
+      const SimIndex& x = classIndex ? classIndexes[i - firstClass].index : indexes[i];
       s.code = x.code;
       s.nameGbk = Utf8ToGbk(x.name);
       s.isIndex = true;
       s.prevClose = x.prevClose;
-    } else if (market == 1 && i == count - 1) {
+    } else if (i == fund) {
       s.code = "510050";
       s.nameGbk = Utf8ToGbk("50ETF");
       s.decimals = 3;
       s.prevClose = 2.5;
     } else {
       char code[16];
-      const int n = i - indexCount - classCount;
+      const int n = i - indexCount;
       if (market == 0) std::snprintf(code, sizeof code, "%06d", n < 150 ? 1 + n : 2001 + (n - 150));
       else std::snprintf(code, sizeof code, "%06d", 600000 + n);
       s.code = code;
@@ -178,6 +180,7 @@ void SimMarket::Build(int market, int count) {
 
 int SimIndexCategory(const SimSecurity& s) {
   if (!s.isIndex) return -1;
+  if (SimIsComposite(s)) return 10;   // every security of the exchange
   for (const SimClassIndex& x : s.market == 0 ? kSzClassIndexes : kShClassIndexes)
     if (s.code == x.index.code) return x.category;
   return -1;
@@ -321,8 +324,8 @@ void SimMarket::Step() {
       ApplyMoves(s);
     }
     // Index j of the exchange follows the mean change of every (j + 1)-th
-    // stock, and trades what they trade; an index of the A or B shares
-    // follows the securities of its category. Its book carries the breadth:
+    // stock, and trades what they trade; the composite follows every
+    // security, an index of the A or B shares the securities of its category. Its book carries the breadth:
     // the advancing and declining stocks in the first level, those up or
     // down by more than 5 % in the second, the rest of each in the third.
     int j = 0;
@@ -345,7 +348,7 @@ void SimMarket::Step() {
         if (s.last > s.prevClose * 1.05) ++strongUp;
         if (s.last < s.prevClose * 0.95) ++strongDown;
       }
-      if (category < 0) ++j;
+      if (category < 0 || category == 10) ++j;   // the composite is index 0's rule
       if (!m_dayStep) {   // the day step set the index's own quote
         const double next = RoundTo(x.prevClose * (1.0 + (n ? sumChange / n : 0)), x.decimals);
         x.last = next;

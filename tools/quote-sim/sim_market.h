@@ -35,7 +35,8 @@ struct SimSecurity {
 
 // The amounts a composite index carries, in the order of classAmount.
 enum SimClassAmount { kSimFundAmount, kSimBondAmount, kSimDebtAmount, kSimWarrantAmount, kSimOtherAmount };
-// The category (SimInCategory) whose members make up an index: 999998 and
+// The category (SimInCategory) whose members make up an index: 10 (every
+// security) for the composites 999999 and 399001, 0 to 3 for 999998 and
 // 999997 (Shanghai A and B shares), 399002 and 399003 (Shenzhen A and B
 // shares); -1 for any other security.
 int SimIndexCategory(const SimSecurity& s);

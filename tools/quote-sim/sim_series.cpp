@@ -117,7 +117,8 @@ void AppendTrendOfDate(Body& b, const Model& model, const SimSecurity& sec, int 
 std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
   const SimOptions& o = sim.Options();
   auto model = std::make_shared<SimDayModel>(o.seed, o.date, o.clockMinute, o.clockRuns);
-  // The indexes of the A and B shares trade what their securities trade.
+  // The composites and the indexes of the A and B shares trade what their
+  // securities trade.
   SimMarket& market = sim.Market();
   model->SetMembers(
       [&market](const SimSecurity& s, std::vector<SimSecurity>* members) { return market.IndexMembers(s, members); });

@@ -1,7 +1,7 @@
-// The simulator's indexes of the A and B shares (999998, 999997, 399002,
-// 399003) trade what their securities trade, and the composites (999999,
-// 399001) carry the amounts of the other classes in their book's prices, as
-// the index panel reads them.
+// The simulator's composites (999999, 399001) and indexes of the A and B
+// shares (999998, 999997, 399002, 399003) trade what their securities trade,
+// and the composites carry the amounts of the other classes in their book's
+// prices, as the index panel reads them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,8 +33,8 @@ protected:
   }
 };
 
-const class_index_case kClassIndexCases[] = {
-    {1, "999998", 0}, {1, "999997", 1}, {0, "399002", 2}, {0, "399003", 3}};
+const class_index_case kClassIndexCases[] = {{1, "999998", 0}, {1, "999997", 1}, {0, "399002", 2},
+                                             {0, "399003", 3}, {1, "999999", 10}, {0, "399001", 10}};
 
 TEST_P(SimClassIndex, TradesWhatItsSecuritiesTrade) {
   CQuoteSim sim(Options(GetParam()));
