@@ -88,7 +88,7 @@ protected:
   CTempDataFolder m_folder;
   CTestStockTable m_table;
   CQuoteSim m_sim{Options()};
-  SimDayModel m_model{7, kDate, kClock};
+  SimDayModel& m_model = m_sim.Day();   // the simulator's own day (its composites are made of their stocks)
   CHqProtocol m_proto;
 };
 
@@ -198,8 +198,8 @@ TEST_F(SeriesReaderTest, TicksAddUpToTheMinutesAndTheCacheHoldsTheFirst180) {
   SetAnswer(Ask(Of(1327, index, {0, 0, 20, 0})));
   ASSERT_EQ(20, m_proto.ParseTicks(index, ticks.data(), 20, 0));
   const SimTradingDay& iday = m_model.Today(Sim(0, "399001"));
-  const double lots = iday.ticks[(size_t)m_model.VisibleTicks(Sim(0, "399001")) - 1].volume;
-  EXPECT_EQ((long long)(std::round(SimIndexAmount(lots) / 100.0) * 0.01), (long long)ticks[19].volume);
+  const double amount = iday.ticks[(size_t)m_model.VisibleTicks(Sim(0, "399001")) - 1].amount;
+  EXPECT_EQ((long long)(std::round(amount / 100.0) * 0.01), (long long)ticks[19].volume);
 }
 
 TEST_F(SeriesReaderTest, PackedTickPricesAndIndexVolumes) {

@@ -23,7 +23,8 @@ TEST(SimMarket, ServesTheIndexesOfTheStatusLine) {
     const char* name;
   };
   const Case cases[] = {{1, "999999", "上证指数"}, {0, "399001", "深证成指"}, {0, "399005", "中小板指"},
-                        {0, "399006", "创业板指"}, {1, "000300", "沪深300"}};
+                        {0, "399006", "创业板指"}, {1, "000300", "沪深300"}, {1, "999998", "A股指数"},
+                        {1, "999997", "B股指数"},  {0, "399002", "成份A指"}, {0, "399003", "成份B指"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     const SimSecurity* s = m.Find(c.market, c.code);
@@ -38,20 +39,34 @@ TEST(SimMarket, ServesTheIndexesOfTheStatusLine) {
   EXPECT_EQ("000001", m.List(0)[3].code);
   EXPECT_EQ("600000", m.List(1)[2].code);
   EXPECT_EQ("510050", m.List(1).back().code);
+  // The B shares take the last stock places, the indexes of the A and B
+  // shares follow them.
+  const std::vector<SimSecurity>& sz = m.List(0);
+  const std::vector<SimSecurity>& sh = m.List(1);
+  EXPECT_EQ("399003", sz.back().code);
+  EXPECT_EQ("399002", sz[sz.size() - 2].code);
+  EXPECT_EQ("200012", sz[sz.size() - 3].code);
+  EXPECT_EQ("999997", sh[sh.size() - 2].code);
+  EXPECT_EQ("999998", sh[sh.size() - 3].code);
+  EXPECT_EQ("900903", sh[sh.size() - 4].code);
+  EXPECT_EQ(3, sh[sh.size() - 4].decimals);
 }
 
 TEST(SimMarket, IndexesFollowTheirStocksAndCarryTheBreadth) {
   SimMarket m(3, 200, 200);
   for (int i = 0; i < 40; ++i) m.Step();
   for (int market = 0; market < 2; ++market) {
+    // Index j follows every (j + 1)-th stock; the composite (index 0) every
+    // security, an index of the A or B shares the securities of its category.
     int j = 0;
     for (const SimSecurity& x : m.List(market)) {
       if (!x.isIndex) continue;
       SCOPED_TRACE(x.code);
+      const int category = SimIndexCategory(x);
       double sum = 0, amount = 0;
       int n = 0, p = 0, up = 0, down = 0, strongUp = 0;
       for (const SimSecurity& s : m.List(market)) {
-        if (s.isIndex || p++ % (j + 1) != 0) continue;
+        if (category >= 0 ? !SimInCategory(s, category) : s.isIndex || p++ % (j + 1) != 0) continue;
         ++n;
         sum += s.last / s.prevClose - 1.0;
         amount += s.amount;
@@ -59,7 +74,8 @@ TEST(SimMarket, IndexesFollowTheirStocksAndCarryTheBreadth) {
         down += s.last < s.prevClose;
         strongUp += s.last > s.prevClose * 1.05;
       }
-      ++j;
+      if (category < 0 || category == 10) ++j;
+      ASSERT_GT(n, 0);
       EXPECT_NEAR(x.prevClose * (1.0 + sum / n), x.last, 0.006);
       EXPECT_DOUBLE_EQ(amount, x.amount);
       EXPECT_EQ(up, x.bidVol[0]);
@@ -143,8 +159,8 @@ TEST(SimMarket, WritesTheBaseTableOfItsStocks) {
     EXPECT_TRUE(GetFieldString(&info, "TZMGJZ", &tzmgjz));
   }
   CloseBase(&info);
-  EXPECT_EQ(150 - 3 + 150 - 2, rows);   // every stock, no index
-  EXPECT_EQ(150 - 2, shanghai);
+  EXPECT_EQ(150 - 5 + 150 - 4, rows);   // every stock, no index (five in Shenzhen, four in Shanghai)
+  EXPECT_EQ(150 - 4, shanghai);
   EXPECT_EQ("000001", firstCode);
   // The same seed gives the same table.
   const std::string again = (dir / "again.dbf").string();

@@ -609,8 +609,10 @@ TEST_F(DsConnectFlowTest, ChartSeriesOfAnExtendedSecurity) {
   int value = -1;
   ASSERT_TRUE(ask([&] { return m_proto.ReqHistoryTrend(tx, past); }, 1,
                   [&] { n = m_proto.ParseHistoryTrend(tx, points.data(), &value, past, (int)points.size()); }));
-  EXPECT_EQ(n, 240);
-  EXPECT_EQ((int)points[239].minute, 899);
+  EXPECT_EQ(n, 330);   // a Hong Kong day: 09:30-12:00 and 13:00-16:00
+  EXPECT_EQ((int)points[149].minute, 719);
+  EXPECT_EQ((int)points[150].minute, 780);
+  EXPECT_EQ((int)points[329].minute, 959);
   EXPECT_EQ(m_sim->RequestCount(9223), 1);
   g_Online = online;
 }

@@ -32,6 +32,9 @@
 #include "shell/ds_connect_dlg.h"
 #include "tests/support/road_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
+#include "common/trading_time.h"
+#include "units/zst/zst_unit.h"
+#include "data/stock_table.h"
 
 namespace {
 
@@ -263,6 +266,39 @@ TEST_F(RoadDsRefusedTest, ARefusedLoginTellsWhatToDo) {
   EXPECT_TRUE(okAgain) << "连接主站 stays greyed after the refusal";
   EXPECT_EQ(0, g_DsOnline.load());
   EXPECT_TRUE(boxes.empty());
+}
+
+// Hong Kong keeps its own hours, 09:30-12:00 and 13:00-16:00: at 15:30 a
+// Hong Kong stock's intraday chart spans 330 minutes and has traded 300 of
+// them, past the exchanges' close at 15:00.
+class RoadDsHkHoursTest : public RoadDsTest {
+protected:
+  void TuneDsServer(SimOptions& d) override { d.clockMinute = 15 * 60 + 30; }
+};
+
+TEST_F(RoadDsHkHoursTest, AHongKongStocksIntradayChartHasItsSessions) {
+  ASSERT_TRUE(WaitFor([&] { return g_DsOnline.load() == 1 && !ActiveList().empty(); }));
+  Type("00700");
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "00700"; }));
+  if (ActivePageMode() != PAGE_INTRADAY) Key(Qt::Key_F5);
+  CZstUnit* z = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_minuteCount > 0;
+  })) << "no intraday chart of 00700";
+  EXPECT_EQ(330, z->m_dayMinutes) << "the chart's day is not Hong Kong's";
+  // 300 minutes complete, the chart counting the minute in progress as well.
+  EXPECT_TRUE(WaitFor([&] { return z->m_minuteCount == 300 || z->m_minuteCount == 301; }))
+      << "the chart holds " << z->m_minuteCount << " minutes, not those up to 15:30";
+  const security_record* s = g_StockTable->FindStock("00700", 31);
+  ASSERT_NE(s, nullptr);
+  trading_sessions ses{};
+  GetSecuritySessions(s, &ses);
+  EXPECT_EQ(570, ses.open1);
+  EXPECT_EQ(720, ses.close1);
+  EXPECT_EQ(780, ses.open2);
+  EXPECT_EQ(960, ses.close2);
 }
 
 }  // namespace

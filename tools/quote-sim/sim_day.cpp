@@ -75,7 +75,60 @@ void Merge(SimBar& into, const SimBar& b) {
   into.date = b.date;
 }
 
+// The minutes of a day from its ticks, each tick in the minute of its label;
+// then the day's first trade becomes the opening auction's, made five
+// minutes before the open, still counted in the first minute.
+void BuildMinutes(SimTradingDay& d, const SimSessions& ses) {
+  std::int64_t cumPv = 0, cumVol = 0;
+  d.minutes.assign((size_t)ses.Minutes(), SimMinute{});
+  size_t at = 0;
+  for (int k = 0; k < ses.Minutes(); ++k) {
+    SimMinute& m = d.minutes[(size_t)k];
+    m.label = (std::int16_t)ses.Label(k);
+    m.firstTick = (int)at;
+    while (at < d.ticks.size() && d.ticks[at].minute == m.label) {
+      const SimTick& t = d.ticks[at];
+      if (m.tickCount == 0) m.open = m.high = m.low = t.price;
+      m.high = std::max(m.high, t.price);
+      m.low = std::min(m.low, t.price);
+      m.close = t.price;
+      m.volume += t.volume;
+      m.amount += t.amount;
+      cumPv += (std::int64_t)t.price * t.volume;
+      cumVol += t.volume;
+      ++m.tickCount;
+      ++at;
+    }
+    m.average = cumVol > 0 ? (cumPv * 100 + cumVol / 2) / cumVol : (std::int64_t)d.prevClose * 100;
+  }
+  if (!d.ticks.empty()) d.ticks.front().minute = (std::int16_t)ses.AuctionMatch();
+}
+
 }  // namespace
+
+int SimSessions::Minutes() const {
+  int n = 0;
+  for (int i = 0; i < count; ++i) n += close[i] - open[i];
+  return n;
+}
+
+int SimSessions::Label(int k) const {
+  for (int i = 0; i < count; ++i) {
+    if (k < close[i] - open[i]) return open[i] + k;
+    k -= close[i] - open[i];
+  }
+  return close[count - 1];
+}
+
+int SimSessions::Elapsed(int clock) const {
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (clock < open[i]) return n;
+    if (clock < close[i]) return n + clock - open[i];
+    n += close[i] - open[i];
+  }
+  return n;
+}
 
 int SimAddDays(int date, int days) { return CivilFromDays(Serial(date) + days); }
 int SimWeekday(int date) { return ((Serial(date) % 7) + 11) % 7; }
@@ -147,6 +200,7 @@ std::uint32_t SimDayModel::Key(const SimSecurity& s, int date) const {
 SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t prevClose, std::int32_t closeTarget,
                                    bool bridge) const {
   SimRng rng(Key(s, date));
+  const SimSessions& ses = SessionsOf(s);
   SimTradingDay d;
   d.date = date;
   d.prevClose = prevClose;
@@ -155,12 +209,12 @@ SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t 
   std::uniform_int_distribution<int> gap(-3, 3), move(-2, 2), lots(1, 300), indexLots(1, 5000), trades(1, 5),
       side(0, 1), count(1, 5);
   std::int32_t p = std::clamp(prevClose + step * gap(rng), lo, hi);
-  for (int k = 0; k < kSimDayMinutes; ++k) {
+  for (int k = 0; k < ses.Minutes(); ++k) {
     const int n = s.isIndex ? 1 : count(rng);
     for (int t = 0; t < n; ++t) {
       p = std::clamp(p + step * move(rng), lo, hi);
       SimTick tick;
-      tick.minute = (std::int16_t)SimMinuteLabel(k);
+      tick.minute = (std::int16_t)ses.Label(k);
       tick.price = p;
       tick.volume = s.isIndex ? indexLots(rng) * 100 : lots(rng);
       tick.trades = trades(rng);
@@ -176,32 +230,78 @@ SimTradingDay SimDayModel::MakeDay(const SimSecurity& s, int date, std::int32_t 
   }
   const double div = PriceDivisor(s);
   const double unit = s.volumeUnit;   // an index takes its amount from its lots alone
-  std::int64_t cumPv = 0, cumVol = 0;
-  d.minutes.resize(kSimDayMinutes);
-  size_t at = 0;
-  for (int k = 0; k < kSimDayMinutes; ++k) {
-    SimMinute& m = d.minutes[(size_t)k];
-    m.label = (std::int16_t)SimMinuteLabel(k);
-    m.firstTick = (int)at;
-    while (at < d.ticks.size() && d.ticks[at].minute == m.label) {
-      const SimTick& t = d.ticks[at];
-      if (m.tickCount == 0) m.open = m.high = m.low = t.price;
-      m.high = std::max(m.high, t.price);
-      m.low = std::min(m.low, t.price);
-      m.close = t.price;
-      m.volume += t.volume;
-      m.amount += s.isIndex ? SimIndexAmount(t.volume) : t.price / div * t.volume * unit;
-      cumPv += (std::int64_t)t.price * t.volume;
-      cumVol += t.volume;
-      ++m.tickCount;
-      ++at;
-    }
-    m.average = cumVol > 0 ? (cumPv * 100 + cumVol / 2) / cumVol : (std::int64_t)prevClose * 100;
-  }
-  // The day's first trade is the opening auction's, made at 09:25; it
-  // counts in the first minute.
-  if (!d.ticks.empty()) d.ticks.front().minute = (std::int16_t)kSimAuctionMatch;
+  for (SimTick& t : d.ticks) t.amount = s.isIndex ? SimIndexAmount(t.volume) : t.price / div * t.volume * unit;
+  BuildMinutes(d, ses);
   return d;
+}
+
+SimTradingDay SimDayModel::MakeMembersDay(const SimSecurity& x, const std::vector<SimSecurity>& members,
+                                          std::int32_t prevClose) {
+  // The index's level moves with the mean change of its securities and
+  // trades their lots and amounts: its opening trade is their opening
+  // trades, then one trade a minute of what they traded in it.
+  const SimSessions& ses = SessionsOf(x);
+  SimTradingDay d;
+  d.date = m_date;
+  d.prevClose = prevClose;
+  struct Member {
+    const SimTradingDay* day;
+    double prevClose;   // wire units
+    double change;
+  };
+  std::vector<Member> ms;
+  for (const SimSecurity& m : members) {
+    const SimTradingDay& day = Today(m);
+    if (day.prevClose > 0) ms.push_back(Member{&day, (double)day.prevClose, 0.0});
+  }
+  std::int32_t level = prevClose;
+  // Adds the trade made of the members' ticks [from, to) of minute k.
+  auto trade = [&](int k, auto range) {
+    SimTick t;
+    t.minute = (std::int16_t)ses.Label(k);
+    t.trades = 0;
+    for (Member& m : ms) {
+      const SimMinute& mm = m.day->minutes[(size_t)k];
+      const auto [from, to] = range(mm);
+      for (int i = from; i < to; ++i) {
+        const SimTick& st = m.day->ticks[(size_t)i];
+        t.volume += st.volume;
+        t.amount += st.amount;
+        t.trades += st.trades;
+        m.change = st.price / m.prevClose - 1.0;
+      }
+    }
+    if (t.trades == 0) return;
+    double sum = 0;
+    for (const Member& m : ms) sum += m.change;
+    const std::int32_t next = std::max<std::int32_t>(1, (std::int32_t)std::llround(prevClose * (1.0 + sum / ms.size())));
+    t.price = next;
+    t.side = (std::int16_t)(next < level ? 1 : 0);
+    level = next;
+    d.ticks.push_back(t);
+  };
+  for (int k = 0; k < ses.Minutes(); ++k) {
+    if (k == 0) {
+      trade(0, [](const SimMinute& m) { return std::pair<int, int>(m.firstTick, m.firstTick + std::min(1, m.tickCount)); });
+      trade(0, [](const SimMinute& m) { return std::pair<int, int>(m.firstTick + std::min(1, m.tickCount), m.firstTick + m.tickCount); });
+    } else {
+      trade(k, [](const SimMinute& m) { return std::pair<int, int>(m.firstTick, m.firstTick + m.tickCount); });
+    }
+  }
+  BuildMinutes(d, ses);
+  return d;
+}
+
+const SimSessions& SimDayModel::SessionsOf(const SimSecurity& s) const {
+  static const SimSessions kExchanges;
+  if (s.market == 0 || s.market == 1) return kExchanges;
+  auto it = m_sessions.find(s.market);
+  return it == m_sessions.end() ? kExchanges : it->second;
+}
+
+int SimDayModel::Elapsed(const SimSecurity& s) const {
+  const SimSessions& ses = SessionsOf(s);
+  return m_dayOver ? ses.Minutes() : ses.Elapsed(ClockMinute());
 }
 
 const SimTradingDay& SimDayModel::Today(const SimSecurity& s) {
@@ -209,7 +309,9 @@ const SimTradingDay& SimDayModel::Today(const SimSecurity& s) {
   auto it = m_today.find(key);
   if (it != m_today.end()) return *it->second;
   const std::int32_t prev = (std::int32_t)std::llround(s.prevClose * PriceDivisor(s));
-  auto d = std::make_shared<SimTradingDay>(MakeDay(s, m_date, prev, 0, false));
+  std::vector<SimSecurity> members;
+  auto d = std::make_shared<SimTradingDay>(m_members && m_members(s, &members) ? MakeMembersDay(s, members, prev)
+                                                                              : MakeDay(s, m_date, prev, 0, false));
   m_today[key] = d;
   return *d;
 }
@@ -223,13 +325,14 @@ double SimQuotePrice(const SimSecurity& q) {
 bool SimDayModel::InOpeningCall(const SimSecurity& s) const {
   if (s.isIndex || m_dayOver) return false;
   const int clock = ClockMinute();
-  return clock >= kSimAuctionStart && clock < kSimAuctionMatch;
+  const SimSessions& ses = SessionsOf(s);
+  return clock >= ses.AuctionStart() && clock < ses.AuctionMatch();
 }
 
 int SimDayModel::VisibleTicks(const SimSecurity& s) {
   const SimTradingDay& d = Today(s);
-  const int e = Elapsed();
-  if (e <= 0) return !m_dayOver && ClockMinute() >= kSimAuctionMatch && !d.ticks.empty() ? 1 : 0;
+  const int e = Elapsed(s);
+  if (e <= 0) return !m_dayOver && ClockMinute() >= SessionsOf(s).AuctionMatch() && !d.ticks.empty() ? 1 : 0;
   const SimMinute& m = d.minutes[(size_t)e - 1];
   return m.firstTick + m.tickCount;
 }
@@ -248,15 +351,15 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
     // The new day has not begun: yesterday's close, nothing opened yet.
     q.last = s.prevClose;
     q.open = q.high = q.low = 0;
-  } else if (Elapsed() == 0) {
+  } else if (Elapsed(s) == 0) {
     // 09:25-09:29: the auction's trade alone.
     const SimTick& t = d.ticks.front();
     q.open = q.high = q.low = q.last = t.price / div;
     q.volume = q.lastVolume = t.volume;
     (t.side ? q.inner : q.outer) = t.volume;
-    q.amount = s.isIndex ? SimIndexAmount(t.volume) : t.price / div * t.volume * (double)s.volumeUnit;
+    q.amount = t.amount;
   } else {
-    const SimBar b = Aggregate(s, d.minutes.data(), Elapsed(), m_date);
+    const SimBar b = Aggregate(s, d.minutes.data(), Elapsed(s), m_date);
     q.open = b.open / div;
     q.high = b.high / div;
     q.low = b.low / div;
@@ -294,7 +397,7 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
 double SimDayModel::PriceMinutesBefore(const SimSecurity& s, int minutes) {
   const SimTradingDay& d = Today(s);
   std::int32_t price = d.prevClose;
-  const int upTo = std::min(Elapsed() - std::max(0, minutes), kSimDayMinutes);
+  const int upTo = std::min(Elapsed(s) - std::max(0, minutes), (int)d.minutes.size());
   for (int k = 0; k < upTo; ++k)
     if (d.minutes[(size_t)k].tickCount) price = d.minutes[(size_t)k].close;
   return price / PriceDivisor(s);
@@ -335,7 +438,7 @@ SimDayModel::History& SimDayModel::HistoryOf(const SimSecurity& s) {
     SimBar b;
     if ((int)i < kSimMinuteHistoryDays) {
       auto day = std::make_shared<SimTradingDay>(MakeDay(s, date, prev, close, true));
-      b = Aggregate(s, day->minutes.data(), kSimDayMinutes, date);
+      b = Aggregate(s, day->minutes.data(), (int)day->minutes.size(), date);
       h.minuteDays[date] = day;
     } else {
       b.date = date;
@@ -366,7 +469,7 @@ const SimTradingDay* SimDayModel::PastDay(const SimSecurity& s, int date) {
 
 std::vector<SimBar> SimDayModel::DayBars(const SimSecurity& s) {
   std::vector<SimBar> bars = HistoryOf(s).days;
-  const int e = Elapsed();
+  const int e = Elapsed(s);
   if (e > 0 || VisibleTicks(s) > 0) {
     // Before 09:30 the day has its auction's trade alone.
     SimBar b = Aggregate(s, Today(s).minutes.data(), e, m_date);
@@ -374,7 +477,7 @@ std::vector<SimBar> SimDayModel::DayBars(const SimSecurity& s) {
       const SimTick& t = Today(s).ticks.front();
       b.open = b.high = b.low = b.close = t.price;
       b.volume = BarVolume(s, t.volume);
-      b.amount = s.isIndex ? SimIndexAmount(t.volume) : t.price / PriceDivisor(s) * t.volume * (double)s.volumeUnit;
+      b.amount = t.amount;
     }
     if (s.isIndex) {
       SimRng rng(Key(s, m_date) ^ 0x5BD1E995u);
@@ -402,8 +505,8 @@ std::vector<SimBar> SimDayModel::MinuteBars(const SimSecurity& s, int minutes) {
       out.push_back(b);
     }
   };
-  for (const auto& [date, day] : h.minuteDays) add(*day, kSimDayMinutes);
-  add(Today(s), Elapsed());
+  for (const auto& [date, day] : h.minuteDays) add(*day, (int)day->minutes.size());
+  add(Today(s), Elapsed(s));
   return out;
 }
 

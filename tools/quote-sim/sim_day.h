@@ -1,12 +1,15 @@
 // The simulator's trading day: for every security a whole day of trades,
 // deterministic for the seed, the date and the code, of which the part before
-// the simulator's clock is visible: ticks that add up to the minutes of
-// 09:30-11:30 and 13:00-15:00, the day's quote, a ten-level book, the prices
-// traded, and the bars of several years (each past day's close is the next
-// day's previous close, today's previous close the one of the securities list).
+// the simulator's clock is visible: ticks that add up to the minutes of its
+// market's sessions (09:30-11:30 and 13:00-15:00 for the exchanges), the
+// day's quote, a ten-level book, the prices traded, and the bars of several
+// years (each past day's close is the next day's previous close, today's
+// previous close the one of the securities list). A composite and an index of
+// the A or B shares trade today what their securities trade.
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,9 +25,10 @@ inline constexpr int kSimMinuteHistoryDays = 20;  // past days with minutes (5-m
 struct SimTick {
   std::int16_t minute = 0;   // label of the minute (570 .. 899; the opening auction's trade 565)
   std::int32_t price = 0;
-  std::int32_t volume = 0;   // lots (indexes: multiples of 100)
+  std::int32_t volume = 0;   // lots (indexes: multiples of 100, or the lots of their securities)
   std::int32_t trades = 1;
   std::int16_t side = 0;     // 0 bought at the ask, 1 sold at the bid
+  double amount = 0;         // yuan
   bool operator==(const SimTick&) const = default;
 };
 struct SimMinute {
@@ -47,12 +51,26 @@ struct SimBar {
 struct SimTradingDay {
   int date = 0;
   std::int32_t prevClose = 0;
-  std::vector<SimMinute> minutes;   // all 240
+  std::vector<SimMinute> minutes;   // all of its sessions (240 for the exchanges)
   std::vector<SimTick> ticks;       // all of the day
 };
 
 // Minute k's label: 570 + k in the morning, 780 + (k - 120) in the afternoon.
 inline int SimMinuteLabel(int k) { return k < 120 ? 570 + k : 660 + k; }
+
+// The trading sessions of a market: up to four pairs of clock minutes, the
+// exchanges' by default. The opening auction matches five minutes before the
+// first open, its orders come from fifteen minutes before.
+struct SimSessions {
+  int count = 2;
+  int open[4] = {570, 780, 0, 0};
+  int close[4] = {690, 900, 0, 0};
+  int Minutes() const;            // trading minutes of the day
+  int Label(int k) const;         // the clock minute trading minute k starts at
+  int Elapsed(int clock) const;   // minutes complete at a clock minute (0 .. Minutes())
+  int AuctionStart() const { return open[0] - 15; }
+  int AuctionMatch() const { return open[0] - 5; }
+};
 
 // An index trades the lots of its stocks: the amount (yuan) of lots at the
 // market's typical share price, not at the index's level. Its minutes and
@@ -92,9 +110,22 @@ public:
   // clockMinute: minutes after midnight, or -1 for the wall clock; with
   // runs the clock moves on from there as time passes, else it stands.
   SimDayModel(std::uint32_t seed, int date, int clockMinute, bool runs = false);
+  // The sessions of a market other than the exchanges (an extended market);
+  // set before any day of its securities is made.
+  void SetSessions(int market, const SimSessions& sessions) { m_sessions[market] = sessions; }
+  const SimSessions& SessionsOf(const SimSecurity& s) const;
+  // Fills the securities an index is made of and returns true for an index
+  // of a category (an exchange's composite, its A or B shares); its day is
+  // then theirs.
+  void SetMembers(std::function<bool(const SimSecurity&, std::vector<SimSecurity>*)> members) {
+    m_members = std::move(members);
+  }
   int Date() const { return m_date; }
   int ClockMinute() const;
+  // Minutes of the exchanges' sessions complete at the clock.
   int Elapsed() const { return m_dayOver ? kSimDayMinutes : SimElapsedMinutes(ClockMinute()); }
+  // Minutes of the security's sessions complete at the clock.
+  int Elapsed(const SimSecurity& s) const;
   int TradeMinutes() const { return m_dayOver ? kSimDayMinutes : SimTradeMinutes(ClockMinute()); }
   double Divisor(const SimSecurity& s) const { return PriceDivisor(s); }
 
@@ -140,6 +171,8 @@ private:
   std::uint32_t Key(const SimSecurity& s, int date) const;
   SimTradingDay MakeDay(const SimSecurity& s, int date, std::int32_t prevClose, std::int32_t closeTarget,
                         bool bridge) const;
+  SimTradingDay MakeMembersDay(const SimSecurity& index, const std::vector<SimSecurity>& members,
+                               std::int32_t prevClose);
   History& HistoryOf(const SimSecurity& s);
   std::vector<SimBar> MinuteBars(const SimSecurity& s, int minutes);
 
@@ -151,4 +184,6 @@ private:
   std::chrono::steady_clock::time_point m_start;
   std::map<std::string, std::shared_ptr<SimTradingDay>> m_today;
   std::map<std::string, History> m_history;
+  std::map<int, SimSessions> m_sessions;
+  std::function<bool(const SimSecurity&, std::vector<SimSecurity>*)> m_members;
 };

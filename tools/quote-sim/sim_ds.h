@@ -1,7 +1,8 @@
 // The simulator's extended markets: a market list (ids from 12 up, and one
 // old market below 12 that terminals must drop), a code table, trading
 // times, quotes and series of their securities from the simulated trading
-// day, broker queues and the three data files of the Hong Kong market. The
+// day in each market's own sessions (Hong Kong 09:30-12:00 and 13:00-16:00),
+// broker queues and the three data files of the Hong Kong market. The
 // extended-market login is taken only when its block deciphers with the
 // agreed key.
 #pragma once
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/quote-sim/sim_day.h"
 #include "tools/quote-sim/sim_market.h"
 
 class CQuoteSim;
@@ -21,6 +23,7 @@ struct SimDsMarket {
   std::string shortName;
   int decimals = 3;
   int columnKind = 0;      // the grid's column set for the market: 2 shares, 3 futures, 0 the main set
+  SimSessions sessions;    // its trading times; its securities' days follow them
 };
 
 struct SimDsSecurity {

@@ -54,17 +54,30 @@ struct HkName {
 const HkName kHkStocks[] = {{"00001", "长和"},     {"00005", "汇丰控股"}, {"00700", "腾讯控股"}, {"00939", "建设银行"},
                             {"01398", "工商银行"}, {"02318", "中国平安"}, {"03988", "中国银行"}, {"00388", "香港交易所"}};
 
-// The time sessions of every market: the simulated day's 09:30-11:30 and 13:00-15:00.
-constexpr std::int16_t kOpen[4] = {570, 780, 0, 0};
-constexpr std::int16_t kClose[4] = {690, 900, 0, 0};
+// The trading times of the markets: Hong Kong's stocks and indexes
+// 09:30-12:00 and 13:00-16:00, its futures 09:15-12:00 and 13:00-16:30, the
+// financial futures one session 09:30-15:00, the old market the exchanges' hours.
+SimSessions Sessions(int count, int open1, int close1, int open2, int close2) {
+  SimSessions s;
+  s.count = count;
+  s.open[0] = open1;
+  s.close[0] = close1;
+  s.open[1] = count > 1 ? open2 : 0;
+  s.close[1] = count > 1 ? close2 : 0;
+  return s;
+}
+const SimSessions kHkSessions = Sessions(2, 570, 720, 780, 960);
+const SimSessions kHkFuturesSessions = Sessions(2, 555, 720, 780, 990);
+const SimSessions kOneSession = Sessions(1, 570, 900, 0, 0);
 
 }  // namespace
 
 const char* const kSimDsFiles[3] = {"kivbase/hkcwdata.dat", "kivbase/hkwarrant.dat", "cfg/linktable.txt"};
 
 SimDsTables::SimDsTables(std::uint32_t seed, int codeCount) {
-  m_markets = {{27, "香港指数", "KZ", 2, 0}, {31, "香港主板", "KH", 3, 2}, {38, "香港期货", "FH", 0, 3},
-               {47, "中金所期货", "CZ", 1, 3}, {5, "旧版市场", "OL", 2, 0}};
+  m_markets = {{27, "香港指数", "KZ", 2, 0, kHkSessions},      {31, "香港主板", "KH", 3, 2, kHkSessions},
+               {38, "香港期货", "FH", 0, 3, kHkFuturesSessions}, {47, "中金所期货", "CZ", 1, 3, kOneSession},
+               {5, "旧版市场", "OL", 2, 0, SimSessions{}}};
   std::uint32_t h = seed * 2654435761u + 17;
   auto next = [&h] {
     h = h * 1103515245u + 12345u;
@@ -143,14 +156,13 @@ std::vector<unsigned char> SimDsTables::TimeRecord(int index) const {
   const SimDsMarket& m = m_markets[(std::size_t)index];
   r.market_id = (std::uint8_t)m.id;
   r.key[0] = (std::uint8_t)index;
-  std::memcpy(r.open, kOpen, sizeof r.open);
-  std::memcpy(r.close, kClose, sizeof r.close);
-  if (m.id == 47) {   // one session only: the terminal gives it an empty second one
-    r.open[1] = 0;
-    r.close[0] = 900;
-    r.close[1] = 0;
+  // A market of one session leaves the second empty: the terminal gives it
+  // a zero-length one at the first close.
+  for (int i = 0; i < m.sessions.count && i < 4; ++i) {
+    r.open[i] = (std::int16_t)m.sessions.open[i];
+    r.close[i] = (std::int16_t)m.sessions.close[i];
   }
-  r.day_boundary = 900;
+  r.day_boundary = (std::int16_t)m.sessions.close[std::max(0, m.sessions.count - 1)];
   Body b;
   Append(b, r);
   return b;
@@ -256,6 +268,7 @@ void AppendTicks(Body& b, const std::vector<SimTick>& ticks, int from, int to, d
 
 void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& model) {
   auto tables = std::make_shared<SimDsTables>(sim.Options().seed, sim.Options().dsCodeCount);
+  for (const SimDsMarket& m : tables->Markets()) model->SetSessions(m.id, m.sessions);
   // Login: the 80-byte block deciphered with the agreed key must carry a
   // user name and the protocol version 1.02.
   sim.SetHandler(9300, [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
@@ -364,7 +377,7 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
     if (!d) return false;
     const SimTradingDay& day = model->Today(d->sec);
     const double div = model->Divisor(d->sec);
-    const int n = model->Elapsed();
+    const int n = model->Elapsed(d->sec);
     Body b;
     Echo(b, req, 2);
     PutU16(b, n);

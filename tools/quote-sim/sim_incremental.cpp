@@ -38,8 +38,7 @@ void AppendSinceItem(Body& out, const SimSecurity& s) {
   PutPacked(out, 0);                            // byte 56, thousandths
   for (int k = 0; k < 5; ++k) {
     if (s.isIndex) {
-      PutPacked(out, 0);
-      PutPacked(out, 0);
+      SimMarket::AppendIndexLevelPrices(out, s, k);
     } else {
       diff(s.bid[k]);
       diff(s.ask[k]);

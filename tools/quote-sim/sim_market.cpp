@@ -1,6 +1,7 @@
 // Synthetic securities and their random walk.
 #include "tools/quote-sim/sim_market.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,23 @@ struct SimIndex {
 };
 const SimIndex kSzIndexes[] = {{"399001", "深证成指", 10500.0}, {"399005", "中小板指", 6500.0}, {"399006", "创业板指", 2100.0}};
 const SimIndex kShIndexes[] = {{"999999", "上证指数", 3200.0}, {"000300", "沪深300", 4000.0}};
+// The indexes of the A and B shares of each exchange follow its stocks. They
+// are made of their category's securities (SimIndexCategory) and take no draw
+// of the seed, so every stock keeps the draws and the place it had.
+struct SimClassIndex {
+  SimIndex index;
+  int category;
+};
+const SimClassIndex kSzClassIndexes[] = {{{"399002", "成份A指", 11200.0}, 2}, {{"399003", "成份B指", 1150.0}, 3}};
+const SimClassIndex kShClassIndexes[] = {{{"999998", "A股指数", 3350.0}, 0}, {{"999997", "B股指数", 260.0}, 1}};
+// The B shares of each exchange take the last stock places when an exchange
+// lists enough securities (Shenzhen's in Hong Kong dollars, Shanghai's in US
+// dollars with three decimals).
+constexpr int kSimBShares = 3;
+const char* const kSzBCodes[kSimBShares] = {"200002", "200011", "200012"};
+const char* const kShBCodes[kSimBShares] = {"900901", "900902", "900903"};
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // Well-known stocks keep their real names, so a user finds them by their
 // initials (PFYH for 浦发银行) as on a live server; every other stock gets a
@@ -95,20 +113,29 @@ SimMarket::SimMarket(std::uint32_t seed, int szCount, int shCount) : m_rng(seed)
 
 void SimMarket::Build(int market, int count) {
   std::vector<SimSecurity>& list = market == 0 ? m_sz : m_sh;
-  // The indexes first, then stocks; Shanghai ends with one fund of 3 decimals.
+  // The indexes first, then stocks, the B shares and the indexes of the A
+  // and B shares; Shanghai ends with one fund of 3 decimals.
   const SimIndex* const indexes = market == 0 ? kSzIndexes : kShIndexes;
   const int indexCount = market == 0 ? (int)std::size(kSzIndexes) : (int)std::size(kShIndexes);
+  const SimClassIndex* const classIndexes = market == 0 ? kSzClassIndexes : kShClassIndexes;
+  const int classCount = market == 0 ? (int)std::size(kSzClassIndexes) : (int)std::size(kShClassIndexes);
+  const int fund = market == 1 ? count - 1 : -1;
+  const int firstClass = count - classCount - (market == 1 ? 1 : 0);
+  const int bShares = count >= 50 ? kSimBShares : 0;
+  const int firstB = firstClass - bShares;
   std::uniform_real_distribution<double> price(3.0, 60.0);
   std::uniform_int_distribution<int> pick(0, 19), suffix(0, 7), vol(500, 50000);
   for (int i = 0; i < count; ++i) {
     SimSecurity s;
     s.market = market;
-    if (i < indexCount) {
-      s.code = indexes[i].code;
-      s.nameGbk = Utf8ToGbk(indexes[i].name);
+    const bool classIndex = i >= firstClass && i != fund;
+    if (i < indexCount || classIndex) {
+      const SimIndex& x = classIndex ? classIndexes[i - firstClass].index : indexes[i];
+      s.code = x.code;
+      s.nameGbk = Utf8ToGbk(x.name);
       s.isIndex = true;
-      s.prevClose = indexes[i].prevClose;
-    } else if (market == 1 && i == count - 1) {
+      s.prevClose = x.prevClose;
+    } else if (i == fund) {
       s.code = "510050";
       s.nameGbk = Utf8ToGbk("50ETF");
       s.decimals = 3;
@@ -128,11 +155,18 @@ void SimMarket::Build(int market, int count) {
       const int first = pick(m_rng);
       std::string utf8 = std::string(kFirst[first]) + kSecond[second] + kSuffix[last];
       if (const char* known = KnownName(market, s.code)) utf8 = known;
-      s.nameGbk = Utf8ToGbk(utf8).substr(0, 8);
       s.prevClose = RoundTo(price(m_rng), 2);
+      if (i >= firstB) {
+        s.code = (market == 0 ? kSzBCodes : kShBCodes)[i - firstB];
+        utf8 = std::string(kFirst[first]) + kSecond[second] + "Ｂ股";
+        if (market == 1) s.decimals = 3;
+        s.prevClose = market == 0 ? RoundTo(s.prevClose / 4.0, 2) : RoundTo(s.prevClose / 40.0, 3);
+      }
+      s.nameGbk = Utf8ToGbk(utf8).substr(0, 8);
     }
     s.last = s.open = s.high = s.low = s.prevClose;
-    s.avgMinuteVolume = vol(m_rng) / 10;
+    // A class index takes no draw (see above).
+    s.avgMinuteVolume = classIndex ? 2000 : vol(m_rng) / 10;
     // A stock's past minutes traded about what the simulated day trades (one
     // to five trades a minute of up to 300 lots each), so its volume ratio
     // (量比) comes out near 1 as on a quiet day.
@@ -142,6 +176,46 @@ void SimMarket::Build(int market, int count) {
     list.push_back(s);
   }
   if (market == 1) SimPlaceAhShares(list, [](const std::string& code) { return KnownName(1, code) != nullptr; });
+}
+
+int SimIndexCategory(const SimSecurity& s) {
+  if (!s.isIndex) return -1;
+  if (SimIsComposite(s)) return 10;   // every security of the exchange
+  for (const SimClassIndex& x : s.market == 0 ? kSzClassIndexes : kShClassIndexes)
+    if (s.code == x.index.code) return x.category;
+  return -1;
+}
+
+bool SimIsComposite(const SimSecurity& s) {
+  return s.isIndex && s.code == (s.market == 0 ? "399001" : "999999");
+}
+
+int SimAmountClass(const SimSecurity& s) {
+  if (s.isIndex || SimInCategory(s, 6) || SimInCategory(s, 7)) return -1;
+  if (StartsWith(s.code, s.market == 1 ? "58" : "03")) return kSimWarrantAmount;
+  if (SimInCategory(s, 9)) return kSimFundAmount;
+  if (StartsWith(s.code, s.market == 1 ? "01" : "10")) return kSimDebtAmount;
+  if (StartsWith(s.code, "1")) return kSimBondAmount;
+  return kSimOtherAmount;
+}
+
+bool SimMarket::IndexMembers(const SimSecurity& index, std::vector<SimSecurity>* members) const {
+  const int category = SimIndexCategory(index);
+  if (category < 0) return false;
+  members->clear();
+  for (const SimSecurity& s : List(index.market))
+    if (SimInCategory(s, category)) members->push_back(s);
+  return true;
+}
+
+void SimMarket::SumClassAmounts(std::vector<SimSecurity>& list) const {
+  double sums[5] = {};
+  for (const SimSecurity& s : list) {
+    const int c = SimAmountClass(s);
+    if (c >= 0) sums[c] += s.amount;
+  }
+  for (SimSecurity& x : list)
+    if (SimIsComposite(x)) std::copy(std::begin(sums), std::end(sums), x.classAmount);
 }
 
 SimSecurity* SimMarket::Find(int market, const std::string& code) {
@@ -250,16 +324,18 @@ void SimMarket::Step() {
       ApplyMoves(s);
     }
     // Index j of the exchange follows the mean change of every (j + 1)-th
-    // stock, and trades what they trade. Its book carries the breadth: the
-    // advancing and declining stocks in the first level, those up or down by
-    // more than 5 % in the second, the rest of each in the third.
+    // stock, and trades what they trade; the composite follows every
+    // security, an index of the A or B shares the securities of its category. Its book carries the breadth:
+    // the advancing and declining stocks in the first level, those up or
+    // down by more than 5 % in the second, the rest of each in the third.
     int j = 0;
     for (SimSecurity& x : *list) {
       if (!x.isIndex) continue;
+      const int category = SimIndexCategory(x);
       double sumChange = 0, volume = 0, amount = 0, lastVolume = 0;
       int n = 0, p = 0, up = 0, down = 0, strongUp = 0, strongDown = 0;
       for (const SimSecurity& s : *list) {
-        if (s.isIndex || p++ % (j + 1) != 0) continue;
+        if (category >= 0 ? !SimInCategory(s, category) : s.isIndex || p++ % (j + 1) != 0) continue;
         ++n;
         volume += s.volume;
         amount += s.amount;
@@ -272,7 +348,7 @@ void SimMarket::Step() {
         if (s.last > s.prevClose * 1.05) ++strongUp;
         if (s.last < s.prevClose * 0.95) ++strongDown;
       }
-      ++j;
+      if (category < 0 || category == 10) ++j;   // the composite is index 0's rule
       if (!m_dayStep) {   // the day step set the index's own quote
         const double next = RoundTo(x.prevClose * (1.0 + (n ? sumChange / n : 0)), x.decimals);
         x.last = next;
@@ -295,6 +371,7 @@ void SimMarket::Step() {
       x.askVol[2] = down - strongDown;
       x.bidVol[3] = x.askVol[3] = x.bidVol[4] = x.askVol[4] = 0;
     }
+    SumClassAmounts(*list);
   }
 }
 
@@ -324,6 +401,16 @@ void SimMarket::AppendQuoteHead(std::vector<unsigned char>& out, const SimSecuri
   diff(s.low);
 }
 
+void SimMarket::AppendIndexLevelPrices(std::vector<unsigned char>& out, const SimSecurity& s, int k) {
+  // Bid prices 1-3: funds, bonds, government bonds; ask prices 1-2:
+  // warrants, the others. Each in 10,000 yuan.
+  static const int kBidClass[5] = {kSimFundAmount, kSimBondAmount, kSimDebtAmount, -1, -1};
+  static const int kAskClass[5] = {kSimWarrantAmount, kSimOtherAmount, -1, -1, -1};
+  auto put = [&](int c) { PutPacked(out, c < 0 ? 0.0 : std::round(s.classAmount[c] / 10000.0)); };
+  put(kBidClass[k]);
+  put(kAskClass[k]);
+}
+
 void SimMarket::AppendQuoteItem(std::vector<unsigned char>& out, const SimSecurity& s, bool fiveLevels,
                                 bool withTail) const {
   const double div = PriceDivisor(s);
@@ -341,8 +428,7 @@ void SimMarket::AppendQuoteItem(std::vector<unsigned char>& out, const SimSecuri
   const int levels = fiveLevels ? 5 : 3;
   for (int k = 0; k < levels; ++k) {
     if (s.isIndex) {
-      PutPacked(out, 0);
-      PutPacked(out, k == 2 ? std::round((s.last - s.last) * div) : 0);
+      AppendIndexLevelPrices(out, s, k);
     } else {
       diff(s.bid[k]);
       diff(s.ask[k]);

@@ -27,7 +27,24 @@ struct SimSecurity {
   double bidVol[5] = {}, askVol[5] = {};
   double recent[5] = {};     // the walk's last prices before each of its last five steps
   int steps = 0;             // steps of the walk so far
+  // A composite index (999999, 399001) carries what its exchange traded in
+  // funds, bonds, government bonds, warrants and the other securities (yuan)
+  // in its book's price fields.
+  double classAmount[5] = {};
 };
+
+// The amounts a composite index carries, in the order of classAmount.
+enum SimClassAmount { kSimFundAmount, kSimBondAmount, kSimDebtAmount, kSimWarrantAmount, kSimOtherAmount };
+// The category (SimInCategory) whose members make up an index: 10 (every
+// security) for the composites 999999 and 399001, 0 to 3 for 999998 and
+// 999997 (Shanghai A and B shares), 399002 and 399003 (Shenzhen A and B
+// shares); -1 for any other security.
+int SimIndexCategory(const SimSecurity& s);
+// Whether the index is its exchange's composite (999999, 399001).
+bool SimIsComposite(const SimSecurity& s);
+// The class of a security whose amount a composite carries (SimClassAmount),
+// -1 for an index and for the A and B shares.
+int SimAmountClass(const SimSecurity& s);
 
 // A scripted quote move: once the security has been served `after` times in
 // quote-grid answers (the watch-list quotes of the alerts), every later
@@ -78,6 +95,13 @@ public:
   // the last price packed and the previous close, open, high and low as
   // packed differences from it.
   static void AppendQuoteHead(std::vector<unsigned char>& out, const SimSecurity& s);
+  // The two prices of book level k of an index: what the terminal reads as
+  // amounts in 10,000 yuan (the composite's class amounts), the third ask
+  // price a plain value (0 here).
+  static void AppendIndexLevelPrices(std::vector<unsigned char>& out, const SimSecurity& s, int k);
+  // The securities of the category an index is made of (SimIndexCategory):
+  // false when the security is no such index.
+  bool IndexMembers(const SimSecurity& index, std::vector<SimSecurity>* members) const;
 
   // Appends count Shanghai warrants 580001.. (3 decimals) after the other
   // securities (tools/quote-sim/sim_warrant.cpp).
@@ -85,6 +109,7 @@ public:
 
 private:
   void Build(int market, int count);
+  void SumClassAmounts(std::vector<SimSecurity>& list) const;
   void ApplyMoves(SimSecurity& s);
   struct MoveState {
     SimMove move;

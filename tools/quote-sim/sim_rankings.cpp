@@ -149,7 +149,7 @@ void RegisterRankingHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>&
     for (const SimDsSecurity& d : tables->Securities()) {
       if (d.sec.market != market || d.sec.isIndex) continue;
       const SimSecurity q = model->QuoteAtClock(d.sec);
-      rows.push_back(Rank(d.sec, q, 0, model->Elapsed()));
+      rows.push_back(Rank(d.sec, q, 0, model->Elapsed(d.sec)));
     }
     r.Add(RankingBody(std::move(rows), req.U8(11), 5));
     return true;

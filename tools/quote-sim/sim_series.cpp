@@ -67,7 +67,7 @@ void AppendTicks(Body& b, const std::vector<SimTick>& ticks, int from, int to, b
     PutPacked(b, (double)(t.price - price));
     price = t.price;
     // An index's trade carries its amount: the terminal reads it / 100 as the amount in ten thousands.
-    PutPacked(b, index ? std::round(SimIndexAmount(t.volume) / 100.0) : (double)t.volume);
+    PutPacked(b, index ? std::round(t.amount / 100.0) : (double)t.volume);
     if (third) PutPacked(b, t.trades);
     PutU16(b, t.side);
   }
@@ -117,6 +117,11 @@ void AppendTrendOfDate(Body& b, const Model& model, const SimSecurity& sec, int 
 std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
   const SimOptions& o = sim.Options();
   auto model = std::make_shared<SimDayModel>(o.seed, o.date, o.clockMinute, o.clockRuns);
+  // The composites and the indexes of the A and B shares trade what their
+  // securities trade.
+  SimMarket& market = sim.Market();
+  model->SetMembers(
+      [&market](const SimSecurity& s, std::vector<SimSecurity>* members) { return market.IndexMembers(s, members); });
   if (o.dayQuotes) {
     sim.Market().SetDayStep([model](SimSecurity& s) {
       const SimSecurity q = model->QuoteAtClock(s);

@@ -68,6 +68,7 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
   SimMarket sim(seed, szCount, shCount);
   // The quotes and the minutes of the simulated day at the snapshot clock.
   SimDayModel day(seed, 20240105, 10 * 60 + 30);
+  day.SetMembers([&sim](const SimSecurity& s, std::vector<SimSecurity>* members) { return sim.IndexMembers(s, members); });
   sim.SetDayStep([&day](SimSecurity& s) { s = day.QuoteAtClock(s); });
   for (int i = 0; i < 20; ++i) sim.Step();
   for (int m = 0; m < 2; ++m) {
@@ -109,6 +110,16 @@ bool SnapMarket::Build(unsigned seed, int szCount, int shCount) {
         q.ask_price[k] = (float)s.ask[k];
         q.bid_volume[k] = (std::uint32_t)s.bidVol[k];
         q.ask_volume[k] = (std::uint32_t)s.askVol[k];
+      }
+      if (s.isIndex) {
+        // An index's book prices carry amounts: the composite's funds, bonds,
+        // government bonds, warrants and the others.
+        for (int k = 0; k < 5; ++k) q.bid_price[k] = q.ask_price[k] = 0;
+        q.bid_price[0] = (float)s.classAmount[kSimFundAmount];
+        q.bid_price[1] = (float)s.classAmount[kSimBondAmount];
+        q.bid_price[2] = (float)s.classAmount[kSimDebtAmount];
+        q.ask_price[0] = (float)s.classAmount[kSimWarrantAmount];
+        q.ask_price[1] = (float)s.classAmount[kSimOtherAmount];
       }
       m_table->SetQuote(m, pos++, &q);
       // Today's minutes so far and the past days' in the trend caches.

@@ -114,7 +114,8 @@ TEST(SimDay, QuotesFollowTheDayWithTheBreadthOnTheIndexes) {
   EXPECT_DOUBLE_EQ(q.last, s.last);
   const SimSecurity& index = sim.Market().List(1)[0];
   ASSERT_TRUE(index.isIndex);
-  EXPECT_DOUBLE_EQ(model.QuoteAtClock(index).last, index.last);
+  // The composite's day is made of its securities' days: the simulator's model knows them.
+  EXPECT_DOUBLE_EQ(sim.Day().QuoteAtClock(index).last, index.last);
   int up = 0;
   for (const SimSecurity& x : sim.Market().List(1)) up += !x.isIndex && x.last > x.prevClose;
   EXPECT_EQ(up, index.bidVol[0]);   // the advancing stocks

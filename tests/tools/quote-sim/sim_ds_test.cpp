@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include <zlib.h>
 
+#include "data/records.h"
 #include "net/wire/hq_frame.h"
 #include "tests/tools/quote-sim/sim_client_util.h"
 #include "tools/quote-sim/quote_sim.h"
@@ -245,6 +247,96 @@ TEST_F(DsSimTest, SeriesOfASecurity) {
   const Bytes queue = c.Answer();
   ASSERT_GE(queue.size(), 13u);
   EXPECT_EQ(queue.size(), 13u + (std::size_t)(queue[11] + queue[12]) * 38u);
+}
+
+// Each market keeps its own trading times: the time record the terminal
+// reads them from, and the minutes, ticks, quote and day bar of its
+// securities. At 15:30 Hong Kong still trades; the financial futures' one
+// session has closed.
+TEST_F(DsSimTest, MarketsTradeInTheirOwnSessions) {
+  SimOptions o;
+  o.date = 20260105;
+  o.clockMinute = 15 * 60 + 30;
+  Start(o);
+  DsClient c(m_sim->Port());
+  ASSERT_TRUE(c.Send(Login("demo")));
+  ASSERT_FALSE(c.Answer().empty());
+  Bytes times = Req(9203, 8);
+  StoreU16(times.data() + 6, 500);
+  ASSERT_TRUE(c.Send(times));
+  const Bytes t = c.Answer();
+  ASSERT_EQ(t.size(), 6u + 5u * 26u);
+  struct Case {
+    int market;
+    const char* code;
+    int slot;             // its time record
+    int open1, close1, open2, close2;
+    int unit;             // a day bar's volume per lot (an index counts lots)
+  };
+  const Case cases[] = {{27, "HSI", 0, 570, 720, 780, 960, 1},      {31, "00700", 1, 570, 720, 780, 960, 100},
+                        {38, "HSI2601", 2, 555, 720, 780, 990, 100}, {47, "IF2601", 3, 570, 900, 0, 0, 100}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    const unsigned char* rec = t.data() + 6 + 26 * k.slot;
+    EXPECT_EQ(rec[0], k.market);
+    EXPECT_EQ(LoadU16(rec + 6), k.open1);
+    EXPECT_EQ(LoadU16(rec + 14), k.close1);
+    EXPECT_EQ(LoadU16(rec + 8), k.open2);
+    EXPECT_EQ(LoadU16(rec + 16), k.close2);
+    EXPECT_EQ(LoadU16(rec + 24), k.close2 ? k.close2 : k.close1);   // the latest close
+    const int total = (k.close1 - k.open1) + (k.close2 - k.open2);
+    const int clock = 15 * 60 + 30;
+    const int elapsed = std::min(total, std::max(0, std::min(clock, k.close1) - k.open1) +
+                                            (k.close2 ? std::max(0, std::min(clock, k.close2) - k.open2) : 0));
+    auto security = [&](unsigned short code, std::size_t len, std::size_t at) {
+      Bytes b = Req(code, len);
+      b[at] = (unsigned char)k.market;
+      std::memcpy(b.data() + at + 1, k.code, std::strlen(k.code));
+      return b;
+    };
+    // The trend: one point per minute complete, each at its session's minute.
+    ASSERT_TRUE(c.Send(security(9213, 12, 2)));
+    const Bytes trend = c.Answer();
+    ASSERT_GE(trend.size(), 12u);
+    const int points = LoadU16(trend.data() + 10);
+    ASSERT_EQ(points, elapsed);
+    ASSERT_EQ(trend.size(), 12u + (std::size_t)points * 26u);
+    std::int64_t volume = 0;
+    for (int i = 0; i < points; ++i) {
+      const unsigned char* p = trend.data() + 12 + 26 * i;
+      const int first = k.close1 - k.open1;
+      EXPECT_EQ(LoadU16(p), i < first ? k.open1 + i : k.open2 + i - first) << i;
+      volume += LoadI32(p + 10);
+    }
+    // The newest tick lies in the last minute complete.
+    Bytes ticks = security(9212, 18, 2);
+    StoreU16(ticks.data() + 16, 1);
+    ASSERT_TRUE(c.Send(ticks));
+    const Bytes tk = c.Answer();
+    ASSERT_EQ(tk.size(), 16u + 16u);
+    const int lastMinute = LoadU16(trend.data() + 12 + 26 * (points - 1));
+    EXPECT_EQ(LoadU16(tk.data() + 16), lastMinute);
+    // The quote has traded what the minutes traded.
+    ASSERT_TRUE(c.Send(security(9210, 12, 2)));
+    const Bytes q = c.Answer();
+    ASSERT_GE(q.size(), 10u + 150u);
+    quote_record rec150;
+    std::memcpy(&rec150, q.data() + 10, sizeof rec150);
+    EXPECT_EQ((std::int64_t)rec150.volume, volume);
+    float lastPrice = 0;
+    std::memcpy(&lastPrice, trend.data() + 12 + 26 * (points - 1) + 2, 4);
+    EXPECT_FLOAT_EQ(rec150.last, lastPrice);
+    // Today's day bar too.
+    Bytes bars = security(9215, 22, 2);
+    StoreU16(bars.data() + 12, 4);
+    StoreU16(bars.data() + 14, 1);
+    StoreU16(bars.data() + 20, 1);
+    ASSERT_TRUE(c.Send(bars));
+    const Bytes b = c.Answer();
+    ASSERT_EQ(b.size(), 20u + 32u);
+    EXPECT_EQ(LoadI32(b.data() + 20), 20260105);
+    EXPECT_EQ(LoadI32(b.data() + 20 + 24), volume * k.unit);
+  }
 }
 
 }  // namespace
