@@ -331,10 +331,12 @@ std::vector<int> CWarnEngine::BuildWatchList() {
 }
 
 int CWarnEngine::TestRadar(int stockNumber, warn_event* e) {
+  return g_StockTable ? TestRadarOf(stockNumber, g_StockTable->GetStockByIndex(stockNumber), e) : -1;
+}
+
+int CWarnEngine::TestRadarOf(int stockNumber, security_record* s, warn_event* e) {
   int result = -1;
-  if (!g_StockTable) return -1;
-  security_record* s = g_StockTable->GetStockByIndex(stockNumber);
-  if (!s) return -1;
+  if (!g_StockTable || !s) return -1;
   const bool index = IsIndexSecurity(s) != 0;
   if (stockNumber < 10000) {
     bool inScope;
@@ -475,8 +477,8 @@ int CWarnEngine::Duplicate(const warn_event& e) const {
   return 0;
 }
 
-int CWarnEngine::AddRadarEvent(int stockNumber, warn_event* e) {
-  const int kind = TestRadar(stockNumber, e);
+int CWarnEngine::AddRadarEvent(int stockNumber, warn_event* e, security_record* s) {
+  const int kind = s ? TestRadarOf(stockNumber, s, e) : TestRadar(stockNumber, e);
   if (kind < 0) return -1;
   e->kind = (std::int16_t)kind;
   if (Duplicate(*e)) return -1;
@@ -527,7 +529,7 @@ void CWarnEngine::OnQuote(security_record* s) {
   const int n = g_StockTable->FindIndexOf(s);
   if (n < 0) return;
   warn_event e;
-  const int r = AddRadarEvent(n, &e);
+  const int r = AddRadarEvent(n, &e, s);
   if (r == -1) return;
   PlayWarnSound(g_RadarOptions.sound, g_RadarOptions.wave);
   if (g_RadarOn) PopList(0, r);

@@ -208,7 +208,8 @@ public:
 
   // Steps, public for the tests.
   int TestRadar(int stockNumber, warn_event* e);
-  int AddRadarEvent(int stockNumber, warn_event* e);
+  // s: the security of that number when the caller has it (null: looked up).
+  int AddRadarEvent(int stockNumber, warn_event* e, security_record* s = nullptr);
   int DetectContinuousVolume(warn_event* e);
   void CheckPriceConditions(security_record* s, const quote_record& q, int i);
   void EvaluateFormulaConditions(security_record* s, int i);
@@ -225,6 +226,8 @@ public:
   std::function<int()> clockMinute;
 
 private:
+  // TestRadar on the security of that number, already looked up (null: none).
+  int TestRadarOf(int stockNumber, security_record* s, warn_event* e);
   void PopList(int mode, int subKind);
   int Duplicate(const warn_event& e) const;
   void Rearm(int stockNumber, int from, int to);
