@@ -712,11 +712,7 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(32969, "在线帮助", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "HelpWebURL"), 0); },
         When([] { return !CfgString("Other", "HelpWebURL").empty(); }));
   t.Add(32967, "", [](CMainFrame& f, UINT) { f.RunFrameCommand(57667); });
-  t.Add(57667, "帮助说明书", [](CMainFrame& f, UINT) {
-    const std::string help = CfgString("Other", "HelpURL");
-    if (!help.empty()) OpenLink(f.GetSafeHwnd(), "http://" + help, 0);
-    else ShellOpen(ResolvePath(g_HomePath + "kivw.chm"));
-  });
+  t.Add(57667, "帮助说明书", [](CMainFrame& f, UINT) { OpenHelp(f.GetSafeHwnd(), CfgString("Other", "HelpURL")); });
   // The framework's exit command: the same close as the caption's close button (question included).
   t.Add(57665, "退出系统", [](CMainFrame& f, UINT) { f.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
   t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) { RunAboutCommand(&f); });

@@ -1,0 +1,177 @@
+// The trader's tools around the information: the help of the help menu, the
+// options sheet's choices from one start to the next, and what the exports
+// write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controls/data_export_dlg.h"
+#include "controls/frame_bars.h"
+#include "platform/core/gbk.h"
+#include "platform/core/process.h"
+#include "platform/gui/property_sheet.h"
+#include "shell/main_frame.h"
+#include "shell/user_settings.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+std::vector<std::vector<std::string>> g_infotoolsStarted;
+long RecordInfotoolsStart(const std::vector<std::string>& argv, const std::string&) {
+  g_infotoolsStarted.push_back(argv);
+  return 4242;
+}
+
+class RoadInfotoolsTest : public RoadTest {
+protected:
+  void SetUp() override {
+    g_infotoolsStarted.clear();
+    SetProcessLauncher(&RecordInfotoolsStart);
+    RoadTest::SetUp();
+  }
+  void TearDown() override {
+    RoadTest::TearDown();
+    SetProcessLauncher(nullptr);
+    g_infotoolsStarted.clear();
+  }
+  void PrepareInstallation() override {
+    if (!carriedUserIni.empty()) WriteFile("Z0002/user.ini", carriedUserIni);
+    if (withHelpFile) WriteFile("kivw.chm", "ITSF");
+  }
+  bool Opened(const std::string& fileEnd) const {
+    for (const auto& argv : g_infotoolsStarted)
+      if (argv.size() == 2 && argv[0] == "xdg-open" && argv[1].size() >= fileEnd.size() &&
+          argv[1].compare(argv[1].size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0)
+        return true;
+    return false;
+  }
+  std::string carriedUserIni;
+  bool withHelpFile = false;
+};
+
+// 帮助说明书 with no help file in the installation did nothing at all: the
+// desktop was asked to open a file that is not there. Now the user is told
+// which file is missing; with the file there it is opened.
+TEST_F(RoadInfotoolsTest, TheHelpManualOpensItsFileOrSaysItIsMissing) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  PickFromMenu("帮助", "帮助说明书");
+  ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); })) << "帮助说明书 said nothing";
+  EXPECT_NE(std::string::npos, boxes.back().find("kivw.chm")) << boxes.back();
+  EXPECT_FALSE(Opened("kivw.chm"));
+
+  TearDown();
+  boxes.clear();
+  withHelpFile = true;
+  SetUp();
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  PickFromMenu("帮助", "帮助说明书");
+  ASSERT_TRUE(WaitFor([&] { return Opened("kivw.chm"); })) << "the help file was not opened";
+  EXPECT_TRUE(boxes.empty()) << boxes.back();
+}
+
+// 系统设置's 大字状态栏 was applied at once but gone at the next start: the
+// choice was never written to user.ini. Now it is stored on OK and the
+// terminal starts with the large status line again.
+TEST_F(RoadInfotoolsTest, TheBigStatusLineIsKeptAfterARestart) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  ASSERT_EQ(0, g_UserSettings.BigStatusBar);
+  const int before = Frame()->StatusBar().height();
+  OnNextDialog([&](CDialog& d) {
+    auto* options = dynamic_cast<CPropertySheet*>(&d);
+    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    if (!other) return;
+    Click(other->GetDlgItem(1004), QPoint(8, 10));   // the box of 大字状态栏
+    Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });
+  });
+  PickFromMenu("工具", "系统设置");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); }));
+  ASSERT_EQ(1, g_UserSettings.BigStatusBar);
+  carriedUserIni = ReadFile("Z0002/user.ini");
+  EXPECT_NE(std::string::npos, carriedUserIni.find("BigStatusBar=1")) << carriedUserIni;
+
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  EXPECT_EQ(1, g_UserSettings.BigStatusBar);
+  EXPECT_TRUE(WaitFor([&] { return Frame()->StatusBar().height() == before + 3; }))
+      << "the status line is " << Frame()->StatusBar().height() << " pixels high, was " << before;
+  // Turned off again, it stays off.
+  const int seen = DialogsSeen();
+  OnNextDialog([&](CDialog& d) {
+    auto* options = dynamic_cast<CPropertySheet*>(&d);
+    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    if (!other) return;
+    Click(other->GetDlgItem(1004), QPoint(8, 10));
+    Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });
+  });
+  PickFromMenu("工具", "系统设置");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == seen + 1 && !OpenWindow<CPropertySheet>(); }));
+  EXPECT_EQ(0, g_UserSettings.BigStatusBar);
+  EXPECT_NE(std::string::npos, ReadFile("Z0002/user.ini").find("BigStatusBar=0"));
+}
+
+// 数据导出 of the quote grid as a spreadsheet (.XLS) wrote the codes bare, so
+// a spreadsheet read 000001 as the number 1. Now each code goes as ="000001"
+// while the figures stay numbers; the text kind writes the codes bare.
+TEST_F(RoadInfotoolsTest, TheGridsSpreadsheetExportKeepsTheCodesWhole) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  const std::vector<std::string> list = ActiveList();
+  struct export_case {
+    int kind;
+    const char* name;
+    const char* file;
+    bool quoted;
+  };
+  const export_case cases[] = {{1, "sheet", "sheet.XLS", true}, {0, "plain", "plain.TXT", false}};
+  for (const export_case& c : cases) {
+    const std::size_t before = boxes.size();
+    OnNextDialog([&](CDialog& d) {
+      auto* e = dynamic_cast<CDataExportDlg*>(&d);
+      if (!e) return;
+      for (int k = 0; k < 3; ++k) e->KindButton(k).SetCheck(k == c.kind ? BST_CHECKED : BST_UNCHECKED);
+      e->FolderEdit().SetText(root.substr(0, root.size() - 1));
+      e->NameEdit().SetText(c.name);
+      Then([this, e] { ClickMiddle(e->GetDlgItem(IDOK)); });
+    });
+    Type("34");
+    AwaitSpirit();
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return boxes.size() > before; })) << c.file << ": the export said nothing";
+    EXPECT_EQ("导出成功,是否打开此文件?", boxes[before]);
+    const std::string text = GbkToUtf8(ReadFile(c.file));
+    ASSERT_FALSE(text.empty()) << c.file << " was not written";
+    // The header, then one line per security of the list.
+    EXPECT_EQ(list.size() + 1, (std::size_t)std::count(text.begin(), text.end(), '\n')) << c.file;
+    const std::size_t line = text.find("\r\n");
+    ASSERT_NE(std::string::npos, line);
+    const std::string first = text.substr(line + 2, text.find("\r\n", line + 2) - line - 2);
+    const std::string code = c.quoted ? "=\"" + list[0] + "\"" : list[0];
+    EXPECT_NE(std::string::npos, ("\t" + first + "\t").find("\t" + code + "\t")) << c.file << ": " << first;
+    // No figure of the row is quoted.
+    EXPECT_EQ(c.quoted ? 1 : 0, (int)std::count(first.begin(), first.end(), '=')) << c.file << ": " << first;
+  }
+}
+
+// 17 (投资日记) typed on a chart page opened an empty custom layout page in
+// place of the chart: the command went out as a layout number. Now the chart
+// stays in front and the auxiliary pane with the diary opens beside it.
+TEST_F(RoadInfotoolsTest, SeventeenOnAChartOpensTheDiaryBesideTheChart) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  OpenPageOf("600000");
+  ASSERT_EQ("Com", ActiveKind());
+  ASSERT_FALSE(Frame()->AuxPane().IsWindowVisible());
+  Type("17");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return Frame()->AuxPane().IsWindowVisible(); })) << "no pane opened; in front: " << ActiveKind();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ("Com", ActiveKind());
+  EXPECT_EQ("600000", ActiveCode());
+  EXPECT_TRUE(boxes.empty()) << boxes.back();
+}
+
+}  // namespace
