@@ -795,10 +795,15 @@ const std::vector<frame_command>& BuildTable() {
   })).missing = kOutside;
   t.Add(33303, "", [](CMainFrame& f, UINT) {
     if (!NeedOnline(f.GetSafeHwnd())) return;
-    // The automatic full refresh of the screenings keeps its quiet path;
-    // the user's command shows the refresh dialog.
-    if (g_FullRefreshList) RefreshAllQuotesIfStale(0);
-    else RunRefreshHqDialog(&f, 0, f.m_watchList);
+    // A report, a ranking or a screening that needs the whole market now
+    // publishes its list: the quotes come in before it goes on computing
+    // (it computed from the few quotes the pages had asked for).
+    if (g_FullRefreshList) {
+      const std::vector<int> list(g_FullRefreshList, g_FullRefreshList + std::max(0, g_FullRefreshCount));
+      if (!list.empty()) RunRefreshHqDialog(&f, 0, list);
+      return;
+    }
+    RunRefreshHqDialog(&f, 0, f.m_watchList);
   }, When([] { return g_Online != 0; }));
   t.Add(33618, "", [](CMainFrame& f, UINT) {
     if (g_Online) RunUpdateDataDialog(&f);

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "controls/data_export_dlg.h"
+#include "data/block_list.h"
+#include "data/stock_table.h"
+#include "grid/his_view.h"
+#include "grid/report_hot_sector.h"
 #include "controls/frame_bars.h"
 #include "platform/core/gbk.h"
 #include "platform/core/process.h"
@@ -38,6 +42,7 @@ protected:
     SetProcessLauncher(nullptr);
     g_infotoolsStarted.clear();
   }
+  void TuneSimulator(SimOptions& o) override { o.clockMinute = clockMinute; }
   void PrepareInstallation() override {
     if (!carriedUserIni.empty()) WriteFile("Z0002/user.ini", carriedUserIni);
     if (withHelpFile) WriteFile("kivw.chm", "ITSF");
@@ -51,6 +56,7 @@ protected:
   }
   std::string carriedUserIni;
   bool withHelpFile = false;
+  int clockMinute = -1;
 };
 
 // 帮助说明书 with no help file in the installation did nothing at all: the
@@ -172,6 +178,50 @@ TEST_F(RoadInfotoolsTest, SeventeenOnAChartOpensTheDiaryBesideTheChart) {
   EXPECT_EQ("Com", ActiveKind());
   EXPECT_EQ("600000", ActiveCode());
   EXPECT_TRUE(boxes.empty()) << boxes.back();
+}
+
+// The hot-sector report's figures of a sector agree with the quotes of its
+// members: the average change, the rising members and the members counted.
+TEST_F(RoadInfotoolsTest, TheHotSectorsFiguresAgreeWithTheQuotesOfTheirMembers) {
+  TearDown();
+  clockMinute = 15 * 60 + 30;
+  SetUp();
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  PickFromMenu("分析", "热门板块分析");
+  ASSERT_TRUE(WaitFor([&] {
+    auto* v = dynamic_cast<CHisView*>(ActiveView());
+    return v && v->Mode() == 0 && v->HotSector()->BuildCount() > 0 && !v->HotSector()->Calculating();
+  }));
+  CHotSectorReport* hot = dynamic_cast<CHisView*>(ActiveView())->HotSector();
+  ASSERT_TRUE(Idle());
+  int checked = 0;
+  for (int row = 0; row < hot->rowCount && checked < 8; ++row) {
+    const hot_sector_result* r = hot->ResultOfRow(row);
+    ASSERT_NE(nullptr, r);
+    if (r->r[8] == kReportNoValue) continue;
+    ++checked;
+    const int id = hot->SectorIdOfRow(row);
+    std::vector<std::int16_t> members(6000);
+    const int n = GetStockList(id, -1, members.data());
+    int priced = 0, rising = 0;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+      security_record* s = g_StockTable->GetStockByIndex(members[(std::size_t)i]);
+      quote_record q{};
+      if (!s) continue;
+      g_StockTable->GetQuote(s, &q);
+      if (q.last < 0.0001f || q.prev_close < 0.0001f) continue;
+      ++priced;
+      const double c = std::min((q.last - q.prev_close) / q.prev_close, 0.101f);
+      sum += c;
+      if (c > 0.0001) ++rising;
+    }
+    EXPECT_EQ(n, (int)r->r[8]) << "row " << row << " sector " << id;
+    EXPECT_EQ(n, priced) << "row " << row << " sector " << id << ": members without a quote";
+    EXPECT_EQ(rising, (int)r->r[9]) << "row " << row << " sector " << id;
+    if (priced) EXPECT_NEAR(sum / priced * 100, r->r[0], 0.01) << "row " << row << " sector " << id;
+  }
+  EXPECT_EQ(8, checked);
 }
 
 }  // namespace
