@@ -3,6 +3,8 @@
 // write.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,9 +15,12 @@
 #include "grid/his_view.h"
 #include "grid/report_hot_sector.h"
 #include "controls/frame_bars.h"
+#include "controls/menu_tree_page.h"
+#include "controls/tab_control_bar.h"
 #include "platform/core/gbk.h"
 #include "platform/core/process.h"
 #include "platform/gui/property_sheet.h"
+#include "shell/frame_commands.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
 #include "tests/support/road_fixture.h"
@@ -43,6 +48,7 @@ protected:
     g_infotoolsStarted.clear();
   }
   void TuneSimulator(SimOptions& o) override { o.clockMinute = clockMinute; }
+  std::string UserIniLines() const override { return "bTreeShow=1\r\n"; }
   void PrepareInstallation() override {
     if (!carriedUserIni.empty()) WriteFile("Z0002/user.ini", carriedUserIni);
     if (withHelpFile) WriteFile("kivw.chm", "ITSF");
@@ -222,6 +228,60 @@ TEST_F(RoadInfotoolsTest, TheHotSectorsFiguresAgreeWithTheQuotesOfTheirMembers) 
     if (priced) EXPECT_NEAR(sum / priced * 100, r->r[0], 0.01) << "row " << row << " sector " << id;
   }
   EXPECT_EQ(8, checked);
+}
+
+// The information tree of the function-tree pane showed every item of the
+// information menu alike, also those the menu greys (外挂资讯 with no outside
+// program): a double click on one did nothing. Such an item is grey in the
+// tree now, and the others run.
+TEST_F(RoadInfotoolsTest, TheInformationTreeGreysWhatTheMenuGreys) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  CTabControlBar& pane = Frame()->TreePane();
+  const int tab = pane.TabOfKind(4);
+  ASSERT_GE(tab, 0);
+  pane.SetActiveTab(tab);
+  auto* tree = dynamic_cast<CMenuTreePage*>(pane.GetPage(tab));
+  ASSERT_NE(nullptr, tree);
+  ASSERT_TRUE(WaitFor([&] { return tree->isVisible() && tree->GetRowCount() > 3; }));
+  int greyed = -1, daily = -1;
+  for (int r = 0; r < tree->GetRowCount(); ++r) {
+    if (tree->GetRowText(r) == "外挂资讯") greyed = r;
+    if (tree->GetRowText(r) == "每日一帖") daily = r;
+  }
+  ASSERT_GE(greyed, 0);
+  ASSERT_GE(daily, 0);
+  int enabled = 1;
+  QueryFrameCommandState(*Frame(), tree->GetRowCommand(greyed), &enabled, nullptr);
+  ASSERT_EQ(0, enabled) << "外挂资讯 is offered in the menu";
+  EXPECT_FALSE(tree->IsRowEnabled(greyed));
+  EXPECT_TRUE(tree->IsRowEnabled(daily));
+  // As drawn: the grey item's text has no black, the other's has.
+  const QImage img = Grab(tree).convertToFormat(QImage::Format_RGB32);
+  auto darkest = [&](int row) {
+    int d = 255;
+    const int top = (row - tree->GetFirstRow()) * CMenuTreePage::kRowHeight;
+    for (int y = std::max(0, top); y < top + CMenuTreePage::kRowHeight && y < img.height(); ++y)
+      for (int x = 16; x < img.width() - 20; ++x) d = std::min(d, qGray(img.pixel(x, y)));
+    return d;
+  };
+  EXPECT_GE(darkest(greyed), 0x70);
+  EXPECT_LT(darkest(daily), 0x30);
+  // A double click on the grey item does nothing; on 每日一帖 its dialog opens.
+  const int top = (greyed - tree->GetFirstRow()) * CMenuTreePage::kRowHeight;
+  DoubleClick(tree, QPoint(40, top + CMenuTreePage::kRowHeight / 2));
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(0, DialogsSeen());
+  EXPECT_TRUE(boxes.empty()) << boxes.back();
+  std::string title;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    Key(Qt::Key_Escape);
+  });
+  const int dtop = (daily - tree->GetFirstRow()) * CMenuTreePage::kRowHeight;
+  DoubleClick(tree, QPoint(40, dtop + CMenuTreePage::kRowHeight / 2));
+  EXPECT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !QApplication::activeModalWidget(); }))
+      << "每日一帖 opened nothing";
+  EXPECT_EQ("每日一帖", title);
 }
 
 }  // namespace
