@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
 #include "tests/support/road_fixture.h"
+#include "units/panels/comp_rank_dlg.h"
+#include "units/panels/zhsort_unit.h"
 
 namespace {
 
@@ -47,7 +50,10 @@ protected:
     SetProcessLauncher(nullptr);
     g_infotoolsStarted.clear();
   }
-  void TuneSimulator(SimOptions& o) override { o.clockMinute = clockMinute; }
+  void TuneSimulator(SimOptions& o) override {
+    if (clockMinute >= 0) o.clockMinute = clockMinute;
+    if (perExchange > 0) o.szCount = o.shCount = perExchange;
+  }
   std::string UserIniLines() const override { return "bTreeShow=1\r\n"; }
   void PrepareInstallation() override {
     if (!carriedUserIni.empty()) WriteFile("Z0002/user.ini", carriedUserIni);
@@ -62,7 +68,8 @@ protected:
   }
   std::string carriedUserIni;
   bool withHelpFile = false;
-  int clockMinute = -1;
+  int clockMinute = -1;   // the simulator's clock (minutes), -1 the fixture's
+  int perExchange = 0;    // securities of each exchange, 0 the fixture's
 };
 
 // 帮助说明书 with no help file in the installation did nothing at all: the
@@ -282,6 +289,45 @@ TEST_F(RoadInfotoolsTest, TheInformationTreeGreysWhatTheMenuGreys) {
   EXPECT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !QApplication::activeModalWidget(); }))
       << "每日一帖 opened nothing";
   EXPECT_EQ("每日一帖", title);
+}
+
+// The comprehensive ranking's rises and falls are the changes the grid shows
+// for the same prices: a change of exactly half a hundredth (3.20 to 3.38,
+// 5.625%) read 5.62 in the ranking and 5.63 in the grid.
+TEST_F(RoadInfotoolsTest, TheRankingsChangesAreTheGridsChanges) {
+  // The day of the demo's market, where one such change falls in the lists.
+  TearDown();
+  clockMinute = 10 * 60 + 30;
+  perExchange = 400;
+  SetUp();
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  Type("81");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  auto ranking = [] {
+    CCompRankDlg* w = OpenWindow<CCompRankDlg>();
+    return w ? w->Unit() : nullptr;
+  };
+  ASSERT_TRUE(WaitFor([&] { return ranking() && ranking()->serverLists[0].count > 5 && ranking()->serverLists[1].count > 5; }));
+  CZhsortUnit* u = ranking();
+  auto text = [](float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return std::string(b);
+  };
+  int compared = 0;
+  for (int kind = 0; kind < 2; ++kind)
+    for (int i = 0; i < u->serverLists[kind].count; ++i) {
+      const rank_list_record& l = u->serverLists[kind];
+      security_record* s = g_StockTable->FindStock(l.code[i], l.market[i]);
+      ASSERT_NE(nullptr, s) << l.code[i];
+      const float prev = g_StockTable->GetPrevClose(s);
+      if (prev <= 0.0001f || l.price[i] <= 0.0001f) continue;
+      const float grid = (l.price[i] - prev) / prev * 100;   // as the grid's 涨幅% column
+      EXPECT_EQ(text(grid), text(l.value[i])) << l.code[i] << " at " << l.price[i] << " from " << prev;
+      ++compared;
+    }
+  EXPECT_GT(compared, 10);
 }
 
 }  // namespace
