@@ -714,6 +714,21 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(32967, "", [](CMainFrame& f, UINT) { f.RunFrameCommand(57667); });
   t.Add(57667, "帮助说明书", [](CMainFrame& f, UINT) { OpenHelp(f.GetSafeHwnd(), CfgString("Other", "HelpURL")); });
   // The framework's exit command: the same close as the caption's close button (question included).
+  // Printing and its preview belong to the page in front: the quote grid, the
+  // reports, the fund analysis and the chart pages print what they show.
+  const auto printable = [] {
+    IOpenView* v = Active();
+    if (!v) return false;
+    for (const char* kind : {"Grid", "His", "Jj", "Com", "Com2"})
+      if (v->IsKindOf(kind)) return true;
+    return false;
+  };
+  t.Add(57607, "打印", [](CMainFrame&, UINT id) {
+    if (IOpenView* v = Active()) ::SendMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
+  }, When(printable));
+  t.Add(57609, "打印预览", [](CMainFrame&, UINT id) {
+    if (IOpenView* v = Active()) ::SendMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
+  }, When(printable));
   t.Add(57665, "退出系统", [](CMainFrame& f, UINT) { f.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
   t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) { RunAboutCommand(&f); });
 

@@ -20,6 +20,7 @@
 #include "controls/tab_control_bar.h"
 #include "platform/core/gbk.h"
 #include "platform/core/process.h"
+#include "platform/gui/printing.h"
 #include "platform/gui/property_sheet.h"
 #include "shell/frame_commands.h"
 #include "shell/main_frame.h"
@@ -328,6 +329,36 @@ TEST_F(RoadInfotoolsTest, TheRankingsChangesAreTheGridsChanges) {
       ++compared;
     }
   EXPECT_GT(compared, 10);
+}
+
+// The pages could be printed, but no menu and no key asked for it. 系统 now
+// has 打印 (Ctrl+P) and 打印预览 for the page in front: the quote grid and a
+// chart page show the print dialog and the preview of what they show.
+TEST_F(RoadInfotoolsTest, ThePageInFrontPrintsFromTheSystemMenu) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  std::vector<std::string> asked;
+  CPrintDialogHook hook([&](const std::string& kind) {
+    asked.push_back(kind);
+    return kind == "preview" ? (int)IDOK : (int)IDCANCEL;   // the preview draws every page once
+  });
+  PickFromMenu("系统", "打印预览");
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 1; })) << "打印预览 showed no preview of the grid";
+  EXPECT_EQ("preview", asked[0]);
+  PickFromMenu("系统", "打印");
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 2; })) << "打印 showed no print dialog";
+  EXPECT_EQ("print", asked[1]);
+  KeyAsKeyboard(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 3; })) << "Ctrl+P showed no print dialog";
+  EXPECT_EQ("print", asked[2]);
+  EXPECT_TRUE(boxes.empty()) << boxes.back();
+  // The chart page on its dark background asks first; printed anyway.
+  OpenPageOf("600000");
+  boxAnswers.push_back(IDOK);
+  PickFromMenu("系统", "打印预览");
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 4; })) << "打印预览 showed no preview of the chart page";
+  EXPECT_EQ("Com", ActiveKind());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("背景太暗"));
 }
 
 }  // namespace
