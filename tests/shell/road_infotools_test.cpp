@@ -24,6 +24,7 @@
 #include "platform/gui/property_sheet.h"
 #include "shell/frame_commands.h"
 #include "shell/main_frame.h"
+#include "shell/outside_modules.h"
 #include "shell/user_settings.h"
 #include "tests/support/road_fixture.h"
 #include "units/panels/comp_rank_dlg.h"
@@ -34,6 +35,11 @@ namespace {
 using road::RoadTest;
 
 std::vector<std::vector<std::string>> g_infotoolsStarted;
+std::vector<int> g_infotoolsStates;
+int RecordInfotoolsState(int state) {
+  g_infotoolsStates.push_back(state);
+  return 1;
+}
 long RecordInfotoolsStart(const std::vector<std::string>& argv, const std::string&) {
   g_infotoolsStarted.push_back(argv);
   return 4242;
@@ -359,6 +365,28 @@ TEST_F(RoadInfotoolsTest, ThePageInFrontPrintsFromTheSystemMenu) {
   EXPECT_EQ("Com", ActiveKind());
   ASSERT_EQ(1u, boxes.size());
   EXPECT_NE(std::string::npos, boxes[0].find("背景太暗"));
+}
+
+// The caption's minimise button minimised the window as the desktop does,
+// past the frame's own minimise: 系统设置's 最小化到系统托盘 never applied to
+// it and the trading module was not told. Now it runs the frame's minimise
+// (to the notification area when chosen and the desktop has one), and the
+// restore tells the trading module too.
+TEST_F(RoadInfotoolsTest, TheCaptionsMinimiseIsTheFramesMinimise) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  const PFN_TC_AfterStatusChange was = g_Wendal.TC_AfterStatusChange;
+  g_Wendal.TC_AfterStatusChange = &RecordInfotoolsState;
+  g_infotoolsStates.clear();
+  Then([this] { Frame()->PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); });   // as the caption's button
+  const bool minimised = WaitFor([&] { return !g_infotoolsStates.empty(); });
+  Then([this] { Frame()->PostMessage(WM_SYSCOMMAND, SC_RESTORE, 0); });
+  const bool restored = WaitFor([&] { return g_infotoolsStates.size() >= 2; });
+  g_Wendal.TC_AfterStatusChange = was;
+  ASSERT_TRUE(minimised) << "the minimise did not run the frame's own";
+  EXPECT_EQ(0, g_infotoolsStates[0]);
+  ASSERT_TRUE(restored) << "the restore did not tell the trading module";
+  EXPECT_EQ(1, g_infotoolsStates[1]);
+  EXPECT_FALSE(Frame()->isMinimized());
 }
 
 }  // namespace
