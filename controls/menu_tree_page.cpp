@@ -108,9 +108,35 @@ bool CMenuTreePage::Toggle(int r) {
   return true;
 }
 
+namespace {
+// The state the target's update rule gives a row's command.
+class CTreeRowCmdUI : public CCmdUI {
+public:
+  void Enable(BOOL on) override {
+    enabled = on;
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int) override {}
+  void SetRadio(BOOL) override {}
+  void SetText(const char*) override {}
+  BOOL enabled = TRUE;
+};
+}  // namespace
+
+bool CMenuTreePage::IsRowEnabled(int r) const {
+  if (r < 0 || r >= (int)m_rows.size()) return false;
+  const node* n = m_rows[(size_t)r].n;
+  if (!n->children.empty() || !n->id || n->id == (UINT)-1 || !m_target) return true;
+  CTreeRowCmdUI ui;
+  ui.m_nID = n->id;
+  ui.DoUpdate(m_target);
+  return ui.enabled != FALSE;
+}
+
 void CMenuTreePage::Activate(int r) {
   if (r < 0 || r >= (int)m_rows.size()) return;
   if (Toggle(r)) return;
+  if (!IsRowEnabled(r)) return;
   const UINT id = m_rows[(size_t)r].n->id;
   if (id && id != (UINT)-1 && m_target) ::SendMessage(m_target, WM_COMMAND, id, 0);
 }
@@ -146,7 +172,7 @@ void CMenuTreePage::Paint(CDC* dc, const RECT& c) {
     }
     dc->SelectObject(op);
     RECT t{x + 13, y, right - 2, y + kRowHeight};
-    dc->SetTextColor(m_text);
+    dc->SetTextColor(IsRowEnabled(i) ? m_text : kDisabledText);
     dc->DrawText(n->text, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
   dc->SelectObject(old);

@@ -35,7 +35,12 @@ public:
   int GetFirstRow() const { return m_first; }
   // Expands or collapses the branch of a row; returns whether the row is a branch.
   bool Toggle(int row);
-  // Carries out the row: a branch toggles, an item sends WM_COMMAND to the target.
+  // Whether the row's command is enabled at the target as its menu item
+  // would be (the target's update-UI rule; a command nobody rules on and a
+  // branch are enabled). A disabled row is drawn grey and does nothing.
+  bool IsRowEnabled(int row) const;
+  // Carries out the row: a branch toggles, an enabled item sends WM_COMMAND
+  // to the target.
   void Activate(int row);
   CMyScrollBar& ScrollBar() { return m_scroll; }
 
@@ -67,6 +72,10 @@ private:
   int m_sel = -1;
   int m_busy = 0;
   COLORREF m_background = RGB(0xFF, 0xFF, 0xFF), m_text = RGB(0, 0, 0), m_selected = RGB(0xCC, 0xDD, 0xF4);
+
+public:
+  // The text colour of a disabled row.
+  static constexpr COLORREF kDisabledText = RGB(0x80, 0x80, 0x80);
 };
 
 // A pane page that shows a title and a line of text (the auxiliary pane's

@@ -710,6 +710,12 @@ void CGridBase::ExportCell(const std::string& textUtf8) {
   m_exportLine += spreadsheetQuoting ? "=\"" + textUtf8 + "\"" : textUtf8;
 }
 
+void CGridBase::ExportPlainCell(const std::string& textUtf8) {
+  if (!m_exportFile) return;
+  if (!m_exportLine.empty()) m_exportLine.push_back('\t');
+  m_exportLine += textUtf8;
+}
+
 void CGridBase::ExportEndLine() {
   if (!m_exportFile) return;
   const std::string line = Utf8ToGbk(m_exportLine) + "\r\n";

@@ -106,7 +106,12 @@ public:
   // "文件创建错误!" with the system's reason, and 0 (an older file stays).
   int ExportToFile(const char* path, int spreadsheetQuoting);
   bool IsExporting() const { return m_exportFile != nullptr; }
+  // A cell of the export line: with spreadsheet quoting a text cell goes as
+  // a formula text (="..."), so that a spreadsheet keeps it as it stands.
   void ExportCell(const std::string& textUtf8);
+  // A cell written as it stands whatever the quoting (figures a spreadsheet
+  // is to read as numbers).
+  void ExportPlainCell(const std::string& textUtf8);
   void ExportEndLine();
 
   // The list units paint row band by row band, each band filled and drawn

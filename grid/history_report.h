@@ -56,6 +56,7 @@ public:
   int ShownDate() const { return m_tableDate; }
   bool Filled() const { return m_filled; }
   std::string CellText(int row, int column) const override;
+  int CodeColumn() const override { return 0; }
   std::string ColumnTitle(int column) const override;
   std::string TitleText() const override;
   // The record of a stock number (null when it has none).

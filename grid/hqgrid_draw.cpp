@@ -515,7 +515,7 @@ void CHqgridUnit::DrawHeader(CDC* dc) {
     for (int c = 0; c < (int)m_Columns.size(); ++c) {
       const int id = m_Columns[c];
       const page_column_def* def = id >= kGridBuiltinColumns ? PageDefOf(id) : nullptr;
-      ExportCell(id < 0 ? "NULL" : def ? GbkToUtf8(def->caption) : GridColumnCaption(id));
+      ExportPlainCell(id < 0 ? "NULL" : def ? GbkToUtf8(def->caption) : GridColumnCaption(id));
     }
     ExportEndLine();
   }
@@ -562,7 +562,7 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
   // of a cell starts inside it), so its text is not made.
   const bool unseen = !exporting && x >= dataWidth && ShortPaint();
   if (id < 0) {
-    if (exporting) ExportCell("");
+    if (exporting) ExportPlainCell("");
     return;
   }
   if (id >= kGridBuiltinColumns && unseen) return;
@@ -573,12 +573,12 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
                         : (listRow < (int)m_UnsortedPos.size() ? m_UnsortedPos[listRow] : listRow);
     if (def) GetPageCellText(buf, sizeof buf, dataRow, def->position);
     const std::string text = GbkToUtf8(buf);
-    if (exporting) ExportCell(text);
+    if (exporting) ExportPlainCell(text);
     else DrawPrintedCellText(this, dc, j, column, 0, def && def->dataType ? 2 : 0, TextColour(), text);
     return;
   }
   if (!s) {
-    if (exporting) ExportCell("");
+    if (exporting) ExportPlainCell("");
     return;
   }
   static RowQuote spare;   // for a cell drawn outside Draw's rows (UI thread only)
@@ -618,9 +618,11 @@ void CHqgridUnit::DrawCell(CDC* dc, int j, int column, int id, const security_re
     }
   }
   if (exporting) {
-    if (id == 50) ExportCell(Fmt("%.0f", value));
-    else if (id >= 51 && id <= 80 && !index) ExportCell(Fmt("%.3f", value));
-    else ExportCell(id == 0 ? std::string(s->code, strnlen(s->code, sizeof s->code)) : text);
+    // Only the code goes quoted to a spreadsheet: the figures stay numbers.
+    if (id == 50) ExportPlainCell(Fmt("%.0f", value));
+    else if (id >= 51 && id <= 80 && !index) ExportPlainCell(Fmt("%.3f", value));
+    else if (id == 0) ExportCell(std::string(s->code, strnlen(s->code, sizeof s->code)));
+    else ExportPlainCell(text);
     return;
   }
   if (marked) {

@@ -562,12 +562,12 @@ void CHqgridUnit::ShowStatMenu() {
   if (cmd && owner) owner->PostMessage(WM_COMMAND, cmd, 0);
 }
 
-int CHqgridUnit::Export(const std::string& path) {
+int CHqgridUnit::Export(const std::string& path, int spreadsheet) {
   if (listType >= 100 && !g_GridDebugMode) {
     AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "当前画面不支持导出!", MB_ICONINFORMATION);
     return 0;
   }
-  if (!ExportToFile(path.c_str(), 0)) return 0;   // "文件创建错误!" told by the export
+  if (!ExportToFile(path.c_str(), spreadsheet ? 1 : 0)) return 0;   // "文件创建错误!" told by the export
   if (AppMessageBox(owner ? owner->GetSafeHwnd() : nullptr, "导出成功,是否打开此文件?", MB_OKCANCEL | MB_ICONQUESTION) ==
       IDOK)
     ShellOpen(path);   // an argument vector, no shell command line

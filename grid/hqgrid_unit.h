@@ -204,7 +204,9 @@ public:
   UINT RankingCheckedCommand() const;
   // Writes the grid (all rows) to path; server pages only in debug mode
   // ("当前画面不支持导出!"). 1 when written; then asks whether to open it.
-  int Export(const std::string& path);
+  // With spreadsheet set (the .XLS kind) each code is written as ="600000",
+  // so that a spreadsheet keeps its leading zeros.
+  int Export(const std::string& path, int spreadsheet = 0);
   // The grid as a picture (BMP) at path; "文件创建错误!" and 0 when it
   // cannot be written. Server pages as for Export.
   int ExportPicture(const std::string& path);

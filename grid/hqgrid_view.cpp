@@ -729,7 +729,7 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
               AppMessageBox(GetSafeHwnd(), "导出成功,是否打开此文件?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
             ShellOpen(path);
         } else {
-          m_grid->Export(path);
+          m_grid->Export(path, kind == 1 ? 1 : 0);
         }
         return 0;
       }

@@ -148,14 +148,18 @@ LRESULT CReportGrid::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     if (IsExporting()) {
       const int columns = ReportColumnCount();
-      ExportCell(TitleText());
+      ExportPlainCell(TitleText());
       ExportEndLine();
-      for (int c = 0; c < columns; ++c) ExportCell(ExportTitle(c));
+      for (int c = 0; c < columns; ++c) ExportPlainCell(ExportTitle(c));
       ExportEndLine();
       int from = 0, to = 0;
       ExportRows(&from, &to);
+      const int code = CodeColumn();
       for (int r = from; r < to; ++r) {
-        for (int c = 0; c < columns; ++c) ExportCell(CellText(r, c));
+        for (int c = 0; c < columns; ++c) {
+          if (c == code) ExportCell(CellText(r, c));
+          else ExportPlainCell(CellText(r, c));
+        }
         ExportEndLine();
       }
       return 1;

@@ -38,6 +38,10 @@ public:
   // A column's title as drawn, with the sort arrow.
   virtual std::string ColumnTitle(int column) const = 0;
   virtual std::string TitleText() const = 0;
+  // The column of the security's code (-1 for none): the one cell of a row a
+  // spreadsheet export writes as a formula text (="000001"), so that the
+  // leading zeros stay; the figures go as numbers.
+  virtual int CodeColumn() const { return -1; }
 
 protected:
   // One computation of the report: the report is calculating while it

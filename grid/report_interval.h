@@ -74,6 +74,7 @@ public:
   int ValueIndex(int column) const;
   const interval_record* Record(int stockNumber) const;
   std::string CellText(int row, int column) const override;
+  int CodeColumn() const override { return 0; }
   std::string ColumnTitle(int column) const override;
   std::string TitleText() const override;
   double MarketAmount(int market) const { return market == 0 ? m_marketAmount[0] : m_marketAmount[1]; }

@@ -22,6 +22,7 @@
 #include "platform/core/process.h"
 #include "platform/gui/cursor.h"
 #include "common/state/look_settings.h"
+#include "common/state/main_window.h"
 #include "common/state/shell_state.h"
 
 namespace {
@@ -548,7 +549,8 @@ void CComView::OnViewCommand(int n) {
   }
   if ((n == 16 || n == 17 || n == 30) && IsChartPage() && table.units[0] && table.units[1]) {
     if (n == 16) SendToUnit(0, UM_ZST_SHOW_MINE);
-    else if (n == 17) { if (PageServices().sendViewCommand) PageServices().sendViewCommand(0, 32977); }
+    // 投资日记 is the main window's command (not a view command number).
+    else if (n == 17) { if (HWND main = GetMainWindowHandle()) ::PostMessage(main, WM_COMMAND, 32977, 0); }
     else SendToUnit(1, 2263);
     return;
   }

@@ -28,6 +28,9 @@ POPUP "系统(&S)"
   ITEM 33296 "自动升级"
   ITEM 33662 "监控剪贴板"
   SEPARATOR
+  ITEM 57607 "打印\tCtrl+P"
+  ITEM 57609 "打印预览"
+  SEPARATOR
   ITEM 57665 "退出系统"
 END
 POPUP "功能(&F)"

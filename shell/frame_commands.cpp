@@ -760,12 +760,23 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(32969, "在线帮助", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), CfgString("Other", "HelpWebURL"), 0); },
         When([] { return !CfgString("Other", "HelpWebURL").empty(); }));
   t.Add(32967, "", [](CMainFrame& f, UINT) { f.RunFrameCommand(57667); });
-  t.Add(57667, "帮助说明书", [](CMainFrame& f, UINT) {
-    const std::string help = CfgString("Other", "HelpURL");
-    if (!help.empty()) OpenLink(f.GetSafeHwnd(), "http://" + help, 0);
-    else ShellOpen(ResolvePath(g_HomePath + "kivw.chm"));
-  });
+  t.Add(57667, "帮助说明书", [](CMainFrame& f, UINT) { OpenHelp(f.GetSafeHwnd(), CfgString("Other", "HelpURL")); });
   // The framework's exit command: the same close as the caption's close button (question included).
+  // Printing and its preview belong to the page in front: the quote grid, the
+  // reports, the fund analysis and the chart pages print what they show.
+  const auto printable = [] {
+    IOpenView* v = Active();
+    if (!v) return false;
+    for (const char* kind : {"Grid", "His", "Jj", "Com", "Com2"})
+      if (v->IsKindOf(kind)) return true;
+    return false;
+  };
+  t.Add(57607, "打印", [](CMainFrame&, UINT id) {
+    if (IOpenView* v = Active()) ::SendMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
+  }, When(printable));
+  t.Add(57609, "打印预览", [](CMainFrame&, UINT id) {
+    if (IOpenView* v = Active()) ::SendMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
+  }, When(printable));
   t.Add(57665, "退出系统", [](CMainFrame& f, UINT) { f.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
   t.Add(57664, "关于本系统", [](CMainFrame& f, UINT) { RunAboutCommand(&f); });
 
@@ -847,10 +858,15 @@ const std::vector<frame_command>& BuildTable() {
   })).missing = kOutside;
   t.Add(33303, "", [](CMainFrame& f, UINT) {
     if (!NeedOnline(f.GetSafeHwnd())) return;
-    // The automatic full refresh of the screenings keeps its quiet path;
-    // the user's command shows the refresh dialog.
-    if (g_FullRefreshList) RefreshAllQuotesIfStale(0);
-    else RunRefreshHqDialog(&f, 0, f.m_watchList);
+    // A report, a ranking or a screening that needs the whole market now
+    // publishes its list: the quotes come in before it goes on computing
+    // (it computed from the few quotes the pages had asked for).
+    if (g_FullRefreshList) {
+      const std::vector<int> list(g_FullRefreshList, g_FullRefreshList + std::max(0, g_FullRefreshCount));
+      if (!list.empty()) RunRefreshHqDialog(&f, 0, list);
+      return;
+    }
+    RunRefreshHqDialog(&f, 0, f.m_watchList);
   }, When([] { return g_Online != 0; }));
   t.Add(33618, "", [](CMainFrame& f, UINT) {
     if (g_Online) RunUpdateDataDialog(&f);

@@ -15,6 +15,7 @@
 #include "libs/brenlo/base64.h"
 #include "libs/brenlo/md5.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "platform/core/process.h"
 #include "platform/core/profile.h"
 #include "shell/frame_commands.h"
@@ -327,4 +328,15 @@ void ScrambleText(const char* src, char* dst) {
     dst[i] = (char)('<' + r / 66);
     dst[i + 1] = (char)('<' + r % 66);
   }
+}
+
+int OpenHelp(HWND owner, const std::string& helpUrl) {
+  if (!helpUrl.empty()) {
+    OpenLink(owner, "http://" + helpUrl, 0);
+    return 1;
+  }
+  const std::string file = g_HomePath + "kivw.chm";
+  if (FileExists(file) && ShellOpen(ResolvePath(file))) return 1;
+  AppMessageBox(owner, ("找不到帮助文件:\n" + file).c_str(), MB_ICONWARNING);
+  return 0;
 }

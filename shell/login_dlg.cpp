@@ -759,8 +759,7 @@ void CLoginDlg::OnSkinButton(UINT id) {
     case IDC_HELP_BT:
       // The help address comes from connect.cfg (which the after-login
       // update may replace): it opens through the link rules like any link.
-      if (!g_LoginConfig.HelpURL.empty()) OpenLink(GetSafeHwnd(), "http://" + g_LoginConfig.HelpURL, 0);
-      else ShellOpen(ResolvePath(g_HomePath + "kivw.chm"));
+      OpenHelp(GetSafeHwnd(), g_LoginConfig.HelpURL);
       break;
     case IDC_SYSTEST: PostMessage(ID_SPEED_TEST_MSG, 0, 0); break;
     case IDC_OTHER_BT:

@@ -852,9 +852,17 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessage(WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: showMinimized(); break;
+        // The frame's own minimise (to the notification area when the user
+        // chose it in 系统设置); in terminal mode the window keeps its state.
+        case SC_MINIMIZE:
+          if (!g_TerminalMode) MinimizeFrame();
+          break;
         case SC_MAXIMIZE: showMaximized(); break;
-        case SC_RESTORE: showNormal(); break;
+        case SC_RESTORE:
+          if (g_TerminalMode) break;
+          showNormal();
+          if (g_Wendal.TC_AfterStatusChange) g_Wendal.TC_AfterStatusChange(1);
+          break;
         default: break;
       }
       return 0;

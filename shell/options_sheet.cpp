@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "common/state/view_registry.h"
+#include "common/globals.h"
 #include "controls/frame_bars.h"
 #include "grid/hqgrid_view.h"
 #include "pages/page_services.h"
 #include "pages/unit_host_view.h"
 #include "platform/gui/std_controls.h"
+#include "shell/ini_document.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
 
@@ -94,6 +96,13 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
   const int bigBefore = g_UserSettings.BigStatusBar;
   if (ApplyOtherOptions(other.m_values)) RestartAutoPaging(g_UserSettings.AutoPageTime);
   if (g_UserSettings.BigStatusBar != bigBefore) {
+    // The exit does not write this key back: the choice goes into user.ini
+    // now, or the next start would show the small status line again.
+    CIniDocument ini;
+    const std::string userIni = g_PrivatePath + "user.ini";
+    ini.Load(userIni);   // a file that could not be read is not replaced
+    ini.SetInt("Other", "BigStatusBar", g_UserSettings.BigStatusBar);
+    ini.Save(userIni);
     // The status line takes its new height and fonts at once, as at start-up.
     CMyStatusBar& bar = frame.StatusBar();
     const int rows = g_FrameConfig.supportStatusRoll ? GetStatusBarsHeight() : 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -11,9 +13,14 @@ class Target : public CWnd {
 public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    if (message == WM_UPDATE_COMMAND_UI && wParam == greyed) {
+      reinterpret_cast<CCmdUI*>(lParam)->Enable(FALSE);
+      return 1;
+    }
     return CWnd::WindowProc(message, wParam, lParam);
   }
   std::vector<UINT> commands;
+  UINT greyed = 0;   // the command the target's rule disables
 };
 
 const char* kTree = R"MENU(
@@ -91,4 +98,29 @@ TEST_F(TreePage, TheScrollBarMovesTheRowsWhenTheyDoNotFit) {
   // A click lands on the row under it, counted from the first shown row.
   page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 3));
   EXPECT_EQ(page.GetSelectedRow(), 2);
+}
+
+// A command its target greys shows grey in the tree and does nothing, as
+// its menu item; the others keep the text colour and run.
+TEST_F(TreePage, ACommandTheTargetGreysIsGreyAndDoesNothing) {
+  target.greyed = 505;
+  page.SetColors(RGB(0xFF, 0xFF, 0xFF), RGB(0, 0, 0), RGB(0xCC, 0xDD, 0xF4));
+  EXPECT_TRUE(page.IsRowEnabled(0));
+  EXPECT_TRUE(page.IsRowEnabled(1));   // a branch
+  EXPECT_FALSE(page.IsRowEnabled(3));
+  page.Activate(3);
+  page.Activate(0);
+  EXPECT_EQ(target.commands, (std::vector<UINT>{501}));
+  // The rows as drawn: the darkest pixel of 财经资讯's text (row 3) is the
+  // grey of a disabled item, that of 分时走势 (row 0) the black of the text.
+  const QImage img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  auto darkest = [&](int row) {
+    int d = 255;
+    for (int y = row * CMenuTreePage::kRowHeight; y < (row + 1) * CMenuTreePage::kRowHeight; ++y)
+      for (int x = 16; x < 190; ++x) d = std::min(d, qGray(img.pixel(x, y)));
+    return d;
+  };
+  EXPECT_LT(darkest(0), 0x30);
+  EXPECT_GE(darkest(3), 0x70);
+  EXPECT_LT(darkest(3), 0xC0);   // the text is there
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "common/calc_engine.h"
@@ -203,11 +204,14 @@ TEST_F(IntervalReportTest, TheExportHasTheTitleTheCaptionsAndARowPerSecurity) {
     in.close();
     std::filesystem::remove(path);
     ASSERT_EQ((std::size_t)report->rowCount + 2, lines.size()) << quoting;
-    // For the spreadsheet every cell is a quoted text, so that codes keep their zeros.
-    auto cell = [quoting](const std::string& t) { return quoting ? "=\"" + t + "\"" : t; };
-    EXPECT_EQ(0u, lines[0].find(cell(report->TitleText()))) << lines[0];
-    EXPECT_NE(std::string::npos, lines[1].find(cell("涨跌幅度") + "\t" + cell("前收盘") + "\t")) << lines[1];
-    EXPECT_EQ(0u, lines[2].find(cell(report->CellText(0, 0)) + "\t" + cell(report->CellText(0, 1)) + "\t")) << lines[2];
+    // For the spreadsheet the code is a quoted text, so that it keeps its
+    // zeros; the title, the captions, the name and the figures stay as they are.
+    auto code = [quoting](const std::string& t) { return quoting ? "=\"" + t + "\"" : t; };
+    EXPECT_EQ(0u, lines[0].find(report->TitleText())) << lines[0];
+    EXPECT_NE(std::string::npos, lines[1].find("涨跌幅度\t前收盘\t")) << lines[1];
+    EXPECT_EQ(0u, lines[2].find(code(report->CellText(0, 0)) + "\t" + report->CellText(0, 1) + "\t" +
+                                report->CellText(0, 2) + "\t")) << lines[2];
+    EXPECT_EQ(quoting, (int)std::count(lines[2].begin(), lines[2].end(), '=')) << lines[2];
   }
 }
 

@@ -33,7 +33,9 @@
 #include "units/zst/zst_unit.h"
 #include "platform/core/module.h"
 #include "platform/gui/web_view.h"
+#include "net/batch_requester.h"
 #include "shell/download_dlg.h"
+#include "shell/refresh_hq_dlg.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/path.h"
 #include "platform/gui/dialog.h"
@@ -288,6 +290,9 @@ void RoadTest::StartProgram() {
   // Every later modal dialog: the test's function for it, else it is noted
   // and cancelled (nothing waits on a dialog nobody answers).
   in->dialogs = std::make_unique<CModalDialogHook>([this](CDialog& d) {
+    // The whole market's quote refresh a report or a screening runs before
+    // it computes ends by itself once the quotes are in; it is nobody's dialog.
+    if (g_FullRefreshList && dynamic_cast<CRefreshHqDlg*>(&d)) return;
     ++m_dialogsSeen;
     dialogTitles.push_back(d.windowTitle().toStdString());
     if (m_dialogFns.empty()) {

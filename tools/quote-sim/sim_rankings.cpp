@@ -62,7 +62,11 @@ Body RankingBody(std::vector<ranked> rows, int count, int minutes) {
 ranked Rank(const SimSecurity& sec, const SimSecurity& q, double speed, int minutes) {
   ranked r{&sec, q, {}};
   const double pc = q.prevClose > 0 ? q.prevClose : 1;
-  const double change = (SimQuotePrice(q) - pc) / pc * 100;
+  // The change from the prices as the wire carries them (32-bit floats), as
+  // the terminal's grid computes it from the same quote: a change of exactly
+  // half a hundredth rounds the same way in the ranking and in the grid.
+  const float last32 = (float)SimQuotePrice(q), prev32 = (float)pc;
+  const double change = (double)((last32 - prev32) / prev32 * 100.0f);
   double bid = 0, ask = 0;
   for (int i = 0; i < 3; ++i) {
     bid += q.bidVol[i];

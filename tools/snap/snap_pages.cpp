@@ -107,6 +107,7 @@ QImage OrderPromptPage(int width, int height);
 QImage RefreshHqPage(int width, int height);
 QImage ResearchLookupPage(int width, int height);
 QImage InvestPathPage(int width, int height);
+QImage InfoTreePage(int width, int height);
 QImage SystemStatusPage(int width, int height);
 QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
@@ -1203,6 +1204,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return ResearchLookupPage(380, 160); }},
       {"shell-invest-path", "个人理财: the program-path dialog asking for the investment program",
        [](int, int) { return InvestPathPage(420, 160); }},
+      {"shell-info-tree", "the information tree of the function-tree pane: 外挂资讯 and 财经视频 grey as in their menu",
+       [](int, int) { return InfoTreePage(180, 260); }},
       {"report-history", "报表分析: the history quotes report of the A shares for the last day, by the day's change",
        [](int w, int h) { return HistoryReportPage(w, h, 2); }},
       {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",

@@ -1,10 +1,14 @@
 // The shell's prompts in snap: the order prompt of the fast-trading login and
 // the quote refresh dialog part way through, the research lookup and the
-// program-path dialog of 个人理财.
+// program-path dialog of 个人理财, the information tree with the items its
+// menu greys.
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
+#include "controls/menu_tree_page.h"
+#include "platform/core/menu.h"
+#include "res/menus.h"
 #include "shell/order_prompts.h"
 #include "shell/refresh_hq_dlg.h"
 #include "shell/research_reports.h"
@@ -52,4 +56,34 @@ QImage InvestPathPage(int width, int height) {
   if (!dlg.CreateModeless(nullptr)) return QImage();
   dlg.PathEdit().SetText("/opt/invest/Licai");
   return DialogOnCanvas(dlg, width, height);
+}
+
+namespace {
+// The main window as the tree sees it: no outside news program, no web
+// engine (外挂资讯 and 财经视频 greyed, as their menu items are).
+class CSnapTreeTarget : public CWnd {
+public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_UPDATE_COMMAND_UI && (wParam == 33310 || wParam == 33739)) {
+      reinterpret_cast<CCmdUI*>(lParam)->Enable(FALSE);
+      return 1;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+}  // namespace
+
+QImage InfoTreePage(int width, int height) {
+  static CSnapTreeTarget target;
+  static CMenuTreePage page;
+  static CMenu menu;
+  if (!target.GetSafeHwnd() && !target.Create("", WS_OVERLAPPEDWINDOW, RECT{0, 0, width, height}, nullptr)) return QImage();
+  if (!page.GetSafeHwnd() && !page.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, &target, 1)) return QImage();
+  RegisterProgramMenus();
+  if (!menu.GetSafeHmenu() && !menu.LoadMenu(IDR_MAINFRAME)) return QImage();
+  CMenu* info = menu.GetSubMenu(4);   // 资讯
+  if (!info) return QImage();
+  page.SetTarget(target.GetSafeHwnd());
+  page.SetMenu(info->GetSafeHmenu());
+  return page.grab().toImage();
 }
