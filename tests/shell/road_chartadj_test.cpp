@@ -1,0 +1,99 @@
+// The road of a trader through price adjustment on the day chart of a
+// stock that paid dividends and bonus shares within its history: the bars
+// before the ex-rights day trade at the old level (a gap on the chart), and
+// 前复权 (Ctrl+V) brings them down to the new one; the same key again puts
+// the raw bars back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/gbbq_table.h"
+#include "data/stock_table.h"
+#include "pages/com_view.h"
+#include "tests/support/road_fixture.h"
+#include "units/fxt/fxt_unit.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadChartAdjTest : public RoadTest {
+protected:
+  // The ex-rights days of the security (price kinds) the terminal knows.
+  std::vector<gbbq_record> PriceChanges(const char* code) const {
+    std::vector<gbbq_record> out(50);
+    const int stock = StockNo(code, 0);
+    const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(stock) : nullptr;
+    if (!s) return {};
+    const int n = g_StockTable->Gbbq()->GetCapitalChanges(s, out.data(), (int)out.size(), 1);
+    out.resize((std::size_t)std::max(n, 0));
+    return out;
+  }
+  // The first of the Shenzhen stocks 000001 .. 000030 with an ex-rights day.
+  std::string StockWithChanges() const {
+    for (int i = 1; i <= 30; ++i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%06d", i);
+      if (!PriceChanges(code).empty()) return code;
+    }
+    return "";
+  }
+  // The index of the first bar on or after the date, -1 when none or the first.
+  static int BarOf(const CFxtUnit* f, int date) {
+    for (int i = 1; i < f->BarCount(); ++i)
+      if ((int)f->Bars()[i].date >= date) return (int)f->Bars()[i - 1].date < date ? i : -1;
+    return -1;
+  }
+  // The change from the close before bar i to bar i's open, in percent.
+  static double GapAt(const CFxtUnit* f, int i) {
+    const bar_record* b = f->Bars();
+    return (b[i].open - b[i - 1].close) * 100.0 / b[i - 1].close;
+  }
+};
+
+TEST_F(RoadChartAdjTest, ForwardAdjustmentClosesTheGapOfTheExRightsDay) {
+  const std::string code = StockWithChanges();
+  ASSERT_FALSE(code.empty()) << "no stock has capital changes";
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf(code));
+  CFxtUnit* f = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    f = ActiveAnalysisChart();
+    return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn();
+  })) << code << " shows no day chart";
+  // Enough bars to reach back over the newer ex-rights day.
+  for (int i = 0; i < 6 && f->BarCount() < 200; ++i) {
+    Key(Qt::Key_Down);
+    WaitFor([&] { return !f->m_requestPending; });
+  }
+  const std::vector<gbbq_record> changes = PriceChanges(code.c_str());
+  const gbbq_record& e = changes.back();
+  const int at = BarOf(f, e.date);
+  ASSERT_GT(at, 0) << "the ex-rights day " << e.date << " is not among the " << f->BarCount() << " bars from "
+                   << f->Bars()[0].date;
+  const double cash = e.v1, bonus = e.v3;
+  // Unadjusted, the ex-rights day opens far below the close before it.
+  const double raw = GapAt(f, at);
+  const double expected = ((10.0 * f->Bars()[at - 1].close - cash) / (10.0 + bonus + e.v4) - f->Bars()[at - 1].close) *
+                          100.0 / f->Bars()[at - 1].close;
+  EXPECT_LT(raw, -12.0) << "no gap on the ex-rights day (" << e.date << ", 10派" << cash << "送" << bonus << ")";
+  EXPECT_LT(raw, expected + 8.0);
+  const float before = f->Bars()[at - 1].close, after = f->Bars()[at].close, last = f->Bars()[f->BarCount() - 1].close;
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find(".前复权") != std::string::npos; }))
+      << "Ctrl+V left the title at " << PaneTitle(0);
+  // The bars before the day come down to its level: an ordinary day's move.
+  EXPECT_TRUE(WaitFor([&] { return std::fabs(GapAt(f, at)) < 6.0; }))
+      << "the adjusted chart keeps a gap of " << GapAt(f, at) << "%";
+  EXPECT_NEAR((10.0 * before - cash) / (10.0 + bonus + e.v4), f->Bars()[at - 1].close, 0.02);
+  EXPECT_FLOAT_EQ(after, f->Bars()[at].close) << "the ex-rights day itself moved";
+  EXPECT_FLOAT_EQ(last, f->Bars()[f->BarCount() - 1].close) << "today's bar moved";
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find("复权") == std::string::npos; }))
+      << "the second Ctrl+V left the title at " << PaneTitle(0);
+  EXPECT_FLOAT_EQ(before, f->Bars()[at - 1].close) << "the raw bars did not come back";
+}
+
+}  // namespace
