@@ -462,7 +462,13 @@ void CFxtUnit::Zoom(int in) {
       return;
     }
     if (n == all || (n >= all && m_barBody < 4)) return;
-    n = std::min(n + step, kFxtMaxBars + 3);
+    // The screen widens up to the bars loaded, not past them: room for more
+    // would squeeze the bars to the left and leave the right part of the
+    // chart, where the newest bar belongs, empty (the next press asks for
+    // the older page, or stops at the oldest bar). A screen that already
+    // has room for more (a young stock) keeps widening.
+    const int wider = std::min(n + step, kFxtMaxBars + 3);
+    n = n < all ? std::min(wider, all) : wider;
   }
   m_wantedBars = n;
   m_screenBars = std::max(1, n - 3);

@@ -1,10 +1,11 @@
-// The road of a trader through price adjustment on the day chart of a
-// stock that paid dividends and bonus shares within its history: the bars
-// before the ex-rights day trade at the old level (a gap on the chart), and
-// 前复权 (Ctrl+V) brings them down to the new one; the same key again puts
-// the raw bars back.
+// A trader's walk over the analysis chart: price adjustment on the day
+// chart of a stock that paid dividends and bonus shares within its history
+// (the bars before the ex-rights day trade at the old level, a gap on the
+// chart, and 前复权, Ctrl+V, brings them down to the new one; the same key
+// again puts the raw bars back), and zooming out into the history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -94,6 +95,40 @@ TEST_F(RoadChartAdjTest, ForwardAdjustmentClosesTheGapOfTheExRightsDay) {
   ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find("复权") == std::string::npos; }))
       << "the second Ctrl+V left the title at " << PaneTitle(0);
   EXPECT_FLOAT_EQ(before, f->Bars()[at - 1].close) << "the raw bars did not come back";
+}
+
+// Down zooms out; once the screen holds every bar loaded the chart asks for
+// the older page, and stops at the oldest bar. On every press the newest
+// bar stays at the right edge (it widened past the loaded bars first, so the bars shrank to
+// the left and the right part of the chart stood empty until the next press).
+TEST_F(RoadChartAdjTest, ZoomingOutKeepsTheNewestBarAtTheRightEdge) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  CFxtUnit* f = ActiveAnalysisChart();
+  const int first = f->BarCount();
+  // Bright pixels of the bars in the right tenth of the main window's plot.
+  auto barsAtRight = [&](const QImage& img) {
+    const window_record& w = f->Window(0);
+    const int x1 = f->rect.left + w.plot.right - 2, x0 = x1 - (w.plot.right - w.plot.left) / 10;
+    int n = 0;
+    for (int y = f->rect.top + w.plot.top + 30; y < f->rect.top + w.plot.bottom - 2 && y < img.height(); ++y)
+      for (int x = std::max(0, x0); x < x1 && x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, y);
+        n += qRed(c) > 150 || qGreen(c) > 150 || qBlue(c) > 150;
+      }
+    return n;
+  };
+  for (int press = 1; press <= 10; ++press) {
+    SCOPED_TRACE("Down " + std::to_string(press));
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return !f->m_requestPending; })) << "the older page never came";
+    Idle();
+    EXPECT_EQ(f->BarCount() - 1, f->m_lastShown);
+    EXPECT_LE(f->m_wantedBars, f->BarCount() + 3)
+          << "the screen has room for " << f->m_wantedBars << " bars of " << f->BarCount() << " loaded";
+    EXPECT_TRUE(WaitFor([&] { return barsAtRight(Screen(ActiveWidget())) > 20; }))
+        << "the right part of the chart is empty (" << f->BarCount() << " bars, " << f->m_wantedBars << " wanted)";
+  }
+  EXPECT_GT(f->BarCount(), first) << "zooming out never loaded older bars";
 }
 
 }  // namespace
