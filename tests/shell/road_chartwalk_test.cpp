@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/trading_time.h"
 #include "data/gbbq_table.h"
 #include "data/stock_table.h"
 #include "pages/com_view.h"
@@ -130,5 +132,59 @@ TEST_F(RoadChartAdjTest, ZoomingOutKeepsTheNewestBarAtTheRightEdge) {
   }
   EXPECT_GT(f->BarCount(), first) << "zooming out never loaded older bars";
 }
+
+}  // namespace
+namespace {
+
+// The minute periods in trading hours, with the clock before the open, on a
+// bar's first minute (when the server has no trade of the new bar yet) and
+// inside a bar: the bars of the day add up to the volume of the quote panel
+// (before the open the first bar holds the auction's trade), and
+// yesterday's last bar keeps its close, the quote's previous close.
+// The chart took the bar in progress for served: on a bar's first minute it
+// wrote the day's volume less the wrong bars into the newest complete bar
+// (the 60-minute bar of 09:30-10:30 showed 2,059 lots of 30,759, the
+// 1-minute chart's newest bar none), and before the open it wrote the
+// auction's trade over yesterday's closing bar.
+class RoadChartLiveTest : public road::RoadTest, public ::testing::WithParamInterface<int> {
+protected:
+  void TuneSimulator(SimOptions& o) override { o.clockMinute = GetParam(); }
+};
+
+TEST_P(RoadChartLiveTest, TheMinuteBarsOfTheDayAddUpToTheQuote) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  CFxtUnit* f = ActiveAnalysisChart();
+  const int day = g_ListDate % 10000;
+  for (int period : {kPeriodMultiMin, kPeriodMin60, kPeriodMin30, kPeriodMin15, kPeriodMin5, kPeriodMin1}) {
+    SCOPED_TRACE(PeriodName(period, "?"));
+    Key(Qt::Key_F8, Qt::ShiftModifier);
+    ASSERT_TRUE(WaitFor([&] { return f->m_period == period && !f->m_requestPending && f->BarCount() > 0; }))
+        << "Shift+F8 went to period " << f->m_period;
+    quote_record q{};
+    double sum = 0;
+    int first = 0;
+    const bar_record* b = nullptr;
+    auto today = [&] {
+      g_StockTable->GetQuote(f->security, &q);
+      b = f->Bars();
+      sum = 0;
+      first = f->BarCount();
+      while (first > 0 && (b[first - 1].date & 0xFFFF) == (std::uint32_t)day) sum += b[--first].volume;
+      return std::fabs(q.volume * (double)f->security->volume_unit - sum) < 0.5;
+    };
+    // A bar appended for the bar in progress takes its trades with the next quote.
+    EXPECT_TRUE(WaitFor(today)) << f->BarCount() - first << " bars of today, the newest ending "
+                                << (b[f->BarCount() - 1].date >> 16) << ", with " << sum << " of "
+                                << q.volume * (double)f->security->volume_unit;
+    ASSERT_GT(first, 0);
+    EXPECT_NEAR(q.prev_close, b[first - 1].close, 0.0001) << "yesterday's last bar lost its close";
+    EXPECT_GT(b[first - 1].volume, 0) << "yesterday's last bar lost its volume";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, RoadChartLiveTest, ::testing::Values(9 * 60 + 26, 10 * 60 + 30, 10 * 60 + 32),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return "At" + std::to_string(i.param / 60) + "h" + std::to_string(i.param % 60);
+                         });
 
 }  // namespace
