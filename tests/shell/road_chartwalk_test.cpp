@@ -133,6 +133,29 @@ TEST_F(RoadChartAdjTest, ZoomingOutKeepsTheNewestBarAtTheRightEdge) {
   EXPECT_GT(f->BarCount(), first) << "zooming out never loaded older bars";
 }
 
+// Left past the first bar loaded asks for the older page, and the cursor
+// walks on into it (the cursor stopped on the first bar and nothing came).
+TEST_F(RoadChartAdjTest, LeftPastTheFirstBarLoadsTheOlderBars) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  CFxtUnit* f = ActiveAnalysisChart();
+  Key(Qt::Key_Left);
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return f->m_keyCursor && f->m_firstShown == 0 && f->m_keyBar == 0; }))
+      << "Ctrl+Home put the cursor on bar " << f->m_keyBar << " of the shown " << f->m_firstShown;
+  ASSERT_FALSE(f->m_historyComplete) << "the first page holds the whole history";
+  const int before = f->BarCount();
+  const std::uint32_t oldest = f->Bars()[0].date;
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return !f->m_requestPending && f->BarCount() > before; }))
+      << "Left past the first bar loaded nothing (" << f->BarCount() << " bars)";
+  const int at = f->BarCount() - before;   // the old first bar's place now
+  EXPECT_EQ(oldest, f->Bars()[at].date);
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(WaitFor([&] { return f->m_keyBar < at; })) << "the cursor stayed on bar " << f->m_keyBar;
+  EXPECT_LT(f->Bars()[f->m_keyBar].date, oldest);
+  EXPECT_GE(f->m_keyBar, f->m_firstShown) << "the cursor's bar is not shown";
+}
+
 }  // namespace
 namespace {
 

@@ -488,12 +488,14 @@ void CFxtUnit::MoveCursor(int delta) {
   } else {
     m_keyBar += delta;
   }
+  // Past the first bar loaded: the older page comes in front, and the
+  // cursor stays on the first bar until it is there.
+  const bool pastFirst = m_keyBar < 0;
   if (m_keyBar < 0) m_keyBar = 0;
   if (m_keyBar >= m_barCount) m_keyBar = m_barCount - 1;
-  if (m_keyBar < m_firstShown) {
-    ScrollBars(m_keyBar - m_firstShown, 1);
-    if (m_keyBar < m_firstShown && m_firstShown == 0 && !m_historyComplete && !m_requestPending && g_Online &&
-        !UsesLocalHistory())
+  if (m_keyBar < m_firstShown || pastFirst) {
+    if (m_keyBar < m_firstShown) ScrollBars(m_keyBar - m_firstShown, 1);
+    if (pastFirst && m_firstShown == 0 && !m_historyComplete && !m_requestPending && g_Online && !UsesLocalHistory())
       LoadBars(0);
   } else if (m_keyBar > m_lastShown) {
     ScrollBars(m_keyBar - m_lastShown, 1);
