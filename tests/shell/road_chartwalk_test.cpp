@@ -5,6 +5,9 @@
 // again puts the raw bars back), and zooming out into the history.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,8 +19,10 @@
 #include "data/gbbq_table.h"
 #include "data/stock_table.h"
 #include "pages/com_view.h"
+#include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/zst/zst_unit.h"
 
 namespace {
 
@@ -209,5 +214,59 @@ INSTANTIATE_TEST_SUITE_P(Clock, RoadChartLiveTest, ::testing::Values(9 * 60 + 26
                          [](const ::testing::TestParamInfo<int>& i) {
                            return "At" + std::to_string(i.param / 60) + "h" + std::to_string(i.param % 60);
                          });
+
+}  // namespace
+namespace {
+
+// 分时重播 from the intraday chart's menu: the replay dialog plays the day
+// back from its first minute; 向后 steps ten minutes on, 最后 shows the day
+// again, and closing the dialog ends the replay.
+TEST_F(RoadChartAdjTest, TheReplayDialogStepsTheIntradayChartThroughTheDay) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  Key(Qt::Key_F5);
+  CZstUnit* z = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded && z->m_minuteCount > 200;
+  })) << "F5 showed no intraday chart of the whole day";
+  const int day = z->m_minuteCount;
+  std::string title;
+  std::vector<int> shown;
+  bool replaying = false;
+  OnNextDialog([&](CDialog& d) {
+    title = d.windowTitle().toStdString();
+    replaying = z->m_replayOn != 0;
+    shown.push_back(z->m_shownCount);
+    auto press = [&](const char* text) {
+      for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        if (b->text() == QString::fromUtf8(text)) {
+          b->click();
+          return;
+        }
+      ADD_FAILURE() << "the dialog has no " << text;
+    };
+    press("向后");
+    shown.push_back(z->m_shownCount);
+    press("向后");
+    shown.push_back(z->m_shownCount);
+    press("向前");
+    shown.push_back(z->m_shownCount);
+    press("最后");
+    shown.push_back(z->m_shownCount);
+    press("最前");
+    shown.push_back(z->m_shownCount);
+    press("关闭");
+  });
+  Menus().ChoosePath("分时重播");
+  Click(ActiveWidget(), QPoint(z->rect.left + z->m_plotLeft + 200, z->rect.top + z->m_chartTop + 100), Qt::RightButton);
+  ASSERT_TRUE(WaitFor([&] { return shown.size() == 6 && !QApplication::activeModalWidget(); }))
+      << "分时重播 opened no replay dialog";
+  EXPECT_EQ("分时重播", title);
+  EXPECT_TRUE(replaying) << "the chart did not replay";
+  EXPECT_EQ((std::vector<int>{1, 11, 21, 11, day, 1}), shown);
+  EXPECT_TRUE(WaitFor([&] { return !z->m_replayOn && z->m_shownCount == day; }))
+      << "closing the dialog left the replay on (" << z->m_shownCount << " minutes shown)";
+  EXPECT_EQ(PAGE_INTRADAY, ActivePageMode());
+}
 
 }  // namespace
