@@ -605,9 +605,26 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(31701, 31703, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Grid"));
   t.Add(32795, "加入到板块股", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
   t.Add(4104, "画线工具", [](CMainFrame& f, UINT) {
-    const bool show = !f.DrawToolBar().IsWindowVisible();
-    f.DrawToolBar().ShowWindow(show ? SW_SHOW : SW_HIDE);
+    CMyToolBar& tools = f.DrawToolBar();
+    const bool show = !tools.IsWindowVisible();
+    if (show) {
+      // The tools float over the pages near the right edge, a tenth of the
+      // height down, three buttons a row (they had no size and never showed).
+      RECT c{};
+      f.GetClientRect(&c);
+      const SIZE s = tools.CalcSize();
+      const int x = std::max<int>(0, (int)(c.right - c.left) - 100);
+      tools.MoveWindow(std::min<int>(x, std::max<int>(0, (int)(c.right - c.left) - (int)s.cx)), (int)(c.bottom - c.top) / 10,
+                       (int)s.cx, (int)s.cy, TRUE);
+    }
+    tools.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (show) tools.raise();
   }, Check([] { return g_MainFrame && g_MainFrame->DrawToolBar().IsWindowVisible(); }, [] { return ActiveComView() != nullptr; }));
+  // The drawing tools' buttons choose the tool of the page's chart (they
+  // reached no page and did nothing).
+  t.Add(4105, 4151, "", [](CMainFrame&, UINT id) {
+    if (auto* v = dynamic_cast<CUnitHostView*>(Active())) v->SendMessage(WM_COMMAND, id, 0);
+  }, When([] { return dynamic_cast<CUnitHostView*>(Active()) != nullptr; }));
 
   // ---- reports (view command kind 5) ----
   // Enabled for the reports the view has (the others stay greyed).

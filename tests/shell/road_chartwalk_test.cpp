@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +18,13 @@
 
 #include "common/globals.h"
 #include "common/trading_time.h"
+#include "data/draw_line_store.h"
 #include "data/gbbq_table.h"
 #include "data/stock_table.h"
+#include "controls/frame_bars.h"
 #include "pages/com_view.h"
 #include "platform/gui/dialog.h"
+#include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
@@ -267,6 +272,81 @@ TEST_F(RoadChartAdjTest, TheReplayDialogStepsTheIntradayChartThroughTheDay) {
   EXPECT_TRUE(WaitFor([&] { return !z->m_replayOn && z->m_shownCount == day; }))
       << "closing the dialog left the replay on (" << z->m_shownCount << " minutes shown)";
   EXPECT_EQ(PAGE_INTRADAY, ActivePageMode());
+}
+
+}  // namespace
+
+namespace {
+
+// 画线 on the left bar opens the drawing tools; 线段 and a drag over the
+// day chart draw a segment from bar to bar: the store keeps it with the
+// two bars' dates and prices under the mouse, and the chart draws it; it is
+// there again after another security and back.
+TEST_F(RoadChartAdjTest, ASegmentDrawnOnTheDayChartStaysWithItsBars) {
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
+  CFxtUnit* f = ActiveAnalysisChart();
+  CImageToolBar& bar = Frame()->ToolBar();
+  int at = -1;
+  for (std::size_t i = 0; i < bar.GetButtons().size(); ++i)
+    if (bar.GetButtons()[i].command == 4104) at = (int)i;
+  ASSERT_GE(at, 0) << "the tool bar has no 画线";
+  const RECT br = bar.GetButtonRect(at);
+  Click(&bar, QPoint((br.left + br.right) / 2, (br.top + br.bottom) / 2));
+  CMyToolBar& tools = Frame()->DrawToolBar();
+  ASSERT_TRUE(WaitFor([&] { return tools.IsWindowVisible(); })) << "画线 did not open the drawing tools";
+  // Three buttons a row over the page, inside the main window.
+  const SIZE size = tools.CalcSize();
+  EXPECT_EQ(QSize((int)size.cx, (int)size.cy), tools.size()) << "the drawing tools have no room";
+  EXPECT_TRUE(FrameWidget()->rect().contains(tools.geometry())) << "the drawing tools lie outside the window";
+  EXPECT_GT(size.cy, 2 * size.cx) << "not three buttons a row";
+  int seg = -1;
+  for (std::size_t i = 0; i < tools.GetButtons().size(); ++i)
+    if (tools.GetButtons()[i].command == 4106) seg = (int)i;
+  ASSERT_GE(seg, 0);
+  const RECT sr = tools.GetButtonRect(seg);
+  Click(&tools, QPoint((sr.left + sr.right) / 2, (sr.top + sr.bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return f->m_drawingTool == 4106; })) << "线段 chose no tool (" << f->m_drawingTool << ")";
+  const int lines = g_DrawLineStore.GetItemCount();
+  const int first = f->m_firstShown + 10, last = f->m_lastShown - 10;
+  const window_record& w = f->Window(0);
+  const QPoint a(f->rect.left + f->m_barX[(std::size_t)first], f->rect.top + w.plot.top + 60);
+  const QPoint b(f->rect.left + f->m_barX[(std::size_t)last], f->rect.top + w.plot.bottom - 60);
+  const QImage before = Screen(ActiveWidget());
+  QPointer<QWidget> target(ActiveWidget());
+  Then([target, a, b] {
+    if (!target) return;
+    QTest::mousePress(target.data(), Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(target.data(), (a + b) / 2);
+    QTest::mouseMove(target.data(), b);
+    QTest::mouseRelease(target.data(), Qt::LeftButton, Qt::NoModifier, b);
+  });
+  ASSERT_TRUE(WaitFor([&] { return g_DrawLineStore.GetItemCount() == lines + 1; })) << "the drag drew no line";
+  const draw_line_record* r = g_DrawLineStore.GetLine(lines);
+  ASSERT_NE(nullptr, r);
+  // The record is packed: its fields are read by value.
+  const int tool = r->tool, time1 = r->time1, time2 = r->time2;
+  const double value1 = r->value1, value2 = r->value2;
+  EXPECT_EQ(4106, tool);
+  EXPECT_EQ(std::string("000001"), std::string(r->code, 6));
+  EXPECT_EQ((int)f->Bars()[first].date, time1);
+  EXPECT_EQ((int)f->Bars()[last].date, time2);
+  // The prices under the mouse at both ends.
+  EXPECT_NEAR(f->YToValue(0, a.y() - f->rect.top), value1, (w.shownMax - w.shownMin) / 50);
+  EXPECT_NEAR(f->YToValue(0, b.y() - f->rect.top), value2, (w.shownMax - w.shownMin) / 50);
+  // The segment runs through its middle on the screen.
+  const QPoint mid = (a + b) / 2;
+  auto drawn = [&](const QImage& img) {
+    int n = 0;
+    for (int y = mid.y() - 4; y <= mid.y() + 4; ++y)
+      for (int x = mid.x() - 4; x <= mid.x() + 4; ++x) n += img.pixel(x, y) != before.pixel(x, y);
+    return n > 0;
+  };
+  EXPECT_TRUE(WaitFor([&] { return drawn(Screen(ActiveWidget())); })) << "the segment is not on the chart";
+  Key(Qt::Key_PageDown);
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000002" && AnalysisChartDrawn(); }));
+  Key(Qt::Key_PageUp);
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000001" && AnalysisChartDrawn(); }));
+  EXPECT_EQ(lines + 1, g_DrawLineStore.GetItemCount());
 }
 
 }  // namespace
