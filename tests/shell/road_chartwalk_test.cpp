@@ -107,6 +107,29 @@ TEST_F(RoadChartAdjTest, ForwardAdjustmentClosesTheGapOfTheExRightsDay) {
   ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find("复权") == std::string::npos; }))
       << "the second Ctrl+V left the title at " << PaneTitle(0);
   EXPECT_FLOAT_EQ(before, f->Bars()[at - 1].close) << "the raw bars did not come back";
+  // The tool bar's 复权处理 drops down the adjustments (it showed nothing):
+  // 前复权 there, then 不复权.
+  CImageToolBar& bar = Frame()->ToolBar();
+  int button = -1;
+  for (std::size_t i = 0; i < bar.GetButtons().size(); ++i)
+    if (bar.GetButtons()[i].command == 33293) button = (int)i;
+  ASSERT_GE(button, 0) << "the analysis page's tool bar has no 复权处理";
+  EXPECT_EQ("复权处理", bar.GetButtons()[(std::size_t)button].text);
+  const RECT br = bar.GetButtonRect(button);
+  auto pick = [&](const std::string& item) {
+    Menus().ChoosePath(item);
+    Click(&bar, QPoint((br.left + br.right) / 2, (br.top + br.bottom) / 2));
+    ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << "复权处理 dropped down no " << item;
+  };
+  ASSERT_NO_FATAL_FAILURE(pick("前复权"));
+  ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find(".前复权") != std::string::npos; }))
+      << "前复权 left the title at " << PaneTitle(0);
+  EXPECT_TRUE(LastMenuEnabled("后复权"));
+  EXPECT_NEAR((10.0 * before - cash) / (10.0 + bonus + e.v4), f->Bars()[at - 1].close, 0.02);
+  ASSERT_NO_FATAL_FAILURE(pick("不复权"));
+  ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find("复权") == std::string::npos; }))
+      << "不复权 left the title at " << PaneTitle(0);
+  EXPECT_FLOAT_EQ(before, f->Bars()[at - 1].close);
 }
 
 // Down zooms out; once the screen holds every bar loaded the chart asks for
