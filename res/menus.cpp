@@ -453,6 +453,10 @@ POPUP "<RIGHT12>"
 const char* kSharedMenuRest = R"MENU(
 END
 POPUP "<DROP13>"
+  ITEM 33095 "不复权"
+  ITEM 33097 "前复权\tCtrl+V"
+  ITEM 33096 "后复权"
+  ITEM 33098 "定点复权"
 END
 POPUP "<DROP14>"
 END

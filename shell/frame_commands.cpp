@@ -128,6 +128,12 @@ LRESULT SendToView(IOpenView* v, UINT message, WPARAM wParam, LPARAM lParam = 0)
   return v ? ::SendMessage(v->GetViewHwnd(), message, wParam, lParam) : 0;
 }
 CComView* ActiveComView() { return dynamic_cast<CComView*>(Active()); }
+// Whether the active page enables its command id (a page of units only).
+bool ActiveChartHost(UINT id) {
+  auto* v = dynamic_cast<CUnitHostView*>(Active());
+  int en = 0, ck = 0;
+  return v && v->OnUpdateHostCommand(id, &en, &ck) && en;
+}
 int ComPageKind(const CComView* v) { return v ? (int)(v->pageMode >> 16) : 0; }
 
 // The quote grid found or opened without asking it for its page on activation.
@@ -646,16 +652,44 @@ const std::vector<frame_command>& BuildTable() {
     t.Add(id, "", [](CMainFrame&, UINT id) {
       if (IOpenView* v = Active()) SendToView(v, WM_COMMAND, id);
     }, When([] { return Active() != nullptr; }));
-  for (UINT id : {5069u, 33292u, 33293u, 33295u})
+  for (UINT id : {5069u, 33292u, 33295u})
     t.Add(id, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, When([] { return Active() != nullptr; }));
+  // 复权处理 drops down the price adjustments of the page's analysis charts.
+  t.Add(33293, "复权处理", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); },
+        When([] { return ActiveChartHost(33293); }));
+  t.Add(33095, 33098, "", [](CMainFrame&, UINT id) {
+    if (auto* v = dynamic_cast<CUnitHostView*>(Active())) v->SendMessage(WM_COMMAND, id, 0);
+  }, [](CMainFrame&, CCmdUI* ui) {
+    int en = 0, ck = 0;
+    if (auto* v = dynamic_cast<CUnitHostView*>(Active())) v->OnUpdateHostCommand(ui->m_nID, &en, &ck);
+    ui->Enable(en ? TRUE : FALSE);
+    ui->SetCheck(ck ? 1 : 0);
+  });
   t.Add(31700, "基本资料", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); });
   t.Add(33769, 33771, "基本资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 801); });
   t.Add(31701, 31703, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Grid"));
   t.Add(32795, "加入到板块股", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
   t.Add(4104, "画线工具", [](CMainFrame& f, UINT) {
-    const bool show = !f.DrawToolBar().IsWindowVisible();
-    f.DrawToolBar().ShowWindow(show ? SW_SHOW : SW_HIDE);
+    CMyToolBar& tools = f.DrawToolBar();
+    const bool show = !tools.IsWindowVisible();
+    if (show) {
+      // The tools float over the pages near the right edge, a tenth of the
+      // height down, three buttons a row (they had no size and never showed).
+      RECT c{};
+      f.GetClientRect(&c);
+      const SIZE s = tools.CalcSize();
+      const int x = std::max<int>(0, (int)(c.right - c.left) - 100);
+      tools.MoveWindow(std::min<int>(x, std::max<int>(0, (int)(c.right - c.left) - (int)s.cx)), (int)(c.bottom - c.top) / 10,
+                       (int)s.cx, (int)s.cy, TRUE);
+    }
+    tools.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (show) tools.raise();
   }, Check([] { return g_MainFrame && g_MainFrame->DrawToolBar().IsWindowVisible(); }, [] { return ActiveComView() != nullptr; }));
+  // The drawing tools' buttons choose the tool of the page's chart (they
+  // reached no page and did nothing).
+  t.Add(4105, 4151, "", [](CMainFrame&, UINT id) {
+    if (auto* v = dynamic_cast<CUnitHostView*>(Active())) v->SendMessage(WM_COMMAND, id, 0);
+  }, When([] { return dynamic_cast<CUnitHostView*>(Active()) != nullptr; }));
 
   // ---- reports (view command kind 5) ----
   // Enabled for the reports the view has (the others stay greyed).

@@ -158,6 +158,36 @@ std::vector<int> SimPastDates(int date, int n) {
   return out;
 }
 
+std::vector<SimCapitalEvent> SimCapitalEvents(const SimSecurity& s, int today) {
+  std::vector<SimCapitalEvent> out;
+  const std::string& code = s.code;
+  if (s.isIndex || s.gbbqVersion <= 0 || code.empty() || code.back() < '0' || code.back() > '9') return out;
+  const int k = (code.back() - '0') % 3;
+  if (k == 0) return out;
+  // Trading days back from today: the older event a year before the newer.
+  static const int kBack[2] = {300, 60};
+  const std::vector<int> past = SimPastDates(today, kSimHistoryDays);
+  for (int j = 2 - k; j < 2; ++j) {
+    SimCapitalEvent e;
+    e.date = past[(std::size_t)kBack[j]];
+    if (j == 0) {
+      e.cash = 1.5f;   // 10派1.5送2配1.5 at 3 yuan
+      e.bonus = 2.0f;
+      e.rights = 1.5f;
+      e.rightsPrice = 3.0f;
+    } else {
+      e.cash = 2.0f;   // 10派2送3
+      e.bonus = 3.0f;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+double SimPriceBeforeEvent(double after, const SimCapitalEvent& e) {
+  return ((10.0 + e.bonus + e.rights) * after + e.cash - e.rightsPrice * e.rights) / 10.0;
+}
+
 int SimCalendarDate() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -458,6 +488,17 @@ SimDayModel::History& SimDayModel::HistoryOf(const SimSecurity& s) {
     close = prev;
   }
   std::reverse(h.days.begin(), h.days.end());
+  // The days before a capital change traded at the level before it: the
+  // series drawn so far is the adjusted one, the newest change first.
+  const std::vector<SimCapitalEvent> events = SimCapitalEvents(s, m_date);
+  const double divisor = PriceDivisor(s);
+  for (auto e = events.rbegin(); e != events.rend(); ++e)
+    for (SimBar& b : h.days) {
+      if (b.date >= e->date) break;
+      for (std::int32_t* p : {&b.open, &b.high, &b.low, &b.close})
+        *p = std::max<std::int32_t>(1, (std::int32_t)std::llround(SimPriceBeforeEvent(*p / divisor, *e) * divisor));
+      b.amount = (double)b.volume * (b.close / divisor);
+    }
   return m_history.emplace(key, std::move(h)).first->second;
 }
 

@@ -102,6 +102,24 @@ int SimCalendarDate();
 // before it, as a server's clock would date a weekend's market.
 int SimTradingDate(int calendarDate);
 
+// A capital change that moves prices (an ex-rights and dividend day): per
+// 10 shares the cash paid, the bonus shares and the rights shares with their
+// price. The bars before its date trade at the old level; forward
+// adjustment brings them down to the new one.
+struct SimCapitalEvent {
+  int date = 0;   // YYYYMMDD, a past trading day
+  float cash = 0, rightsPrice = 0, bonus = 0, rights = 0;
+};
+// A stock's capital changes for the trading date today, oldest first: none,
+// one or two by the code's last digit, each well inside the day history and
+// before the days with minutes; an index, and a security whose list entry
+// names no capital-change version (the terminal does not ask for its
+// changes), has none.
+std::vector<SimCapitalEvent> SimCapitalEvents(const SimSecurity& s, int today);
+// A price before the event, from the price after it (the inverse of the
+// forward adjustment: (10 x p - cash + rights x price) / (10 + bonus + rights)).
+double SimPriceBeforeEvent(double after, const SimCapitalEvent& e);
+
 class SimDayModel {
 public:
   // date: the clock's calendar date (0 today's); the day traded is its

@@ -1,5 +1,6 @@
 // Securities list, financial data and capital-change answers.
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_day.h"
 
 namespace {
 
@@ -91,18 +92,26 @@ void RegisterListHandlers(CQuoteSim& sim) {
     return true;
   });
   sim.SetHandler(15, [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
-    AnswerKeyList(s, req, r, [](Body& b, int market, const std::string& code, int) {
-      const int k = (code.back() - '0') % 3;   // 0, 1 or 2 records
+    // The ex-rights days of the day history (the bars before each trade at
+    // the level before it), price kind 1: cash, rights price, bonus and
+    // rights shares per 10 shares.
+    const int today = s.Day().Date();
+    AnswerKeyList(s, req, r, [&s, today](Body& b, int market, const std::string& code, int) {
+      const SimSecurity* sec = s.Market().Find(market, code);
+      const std::vector<SimCapitalEvent> events = sec ? SimCapitalEvents(*sec, today) : std::vector<SimCapitalEvent>{};
       PutU8(b, market);
       PutText(b, code, 6);
-      PutU16(b, k);
-      for (int j = 0; j < k; ++j) {
+      PutU16(b, (int)events.size());
+      for (const SimCapitalEvent& e : events) {
         PutU8(b, market);
         PutText(b, code, 6);
-        PutI32(b, 20200601 + j * 10000);   // date
-        PutU8(b, 1);                        // kind
-        for (int f = 0; f < 4; ++f) PutF32(b, (float)(f + 1) * 0.5f);
-        PutU8(b, 0);                        // 29 bytes a record
+        PutU8(b, 0);   // the code's end
+        PutI32(b, e.date);
+        PutU8(b, 1);   // kind
+        PutF32(b, e.cash);
+        PutF32(b, e.rightsPrice);
+        PutF32(b, e.bonus);
+        PutF32(b, e.rights);   // 29 bytes a record
       }
     });
     return true;

@@ -307,6 +307,27 @@ int CFxtUnit::LoadBars(int first) {
   return 1;
 }
 
+int CFxtUnit::ServedTodayBars(int c) const {
+  // The server sends the bar in progress once it has a trade: on a bar's
+  // first minute, and before the open, the newest bar it sent is the one
+  // before (yesterday's closing bar at first). Taking that one for the bar
+  // in progress would write the day's volume, less the wrong bars, over a
+  // complete bar; the live bar appends the bar in progress after it instead
+  // (before the open the first bar of the day, with the auction's trade).
+  if (c < 1 || m_barCount < 1 || (int)m_rawBars.size() < m_barCount) return c;
+  const int len = MinuteBarLength();
+  const int end = (int)(m_rawBars[(std::size_t)m_barCount - 1].date >> 16);
+  if (end == BarEndMinute(c - 1, len, sessions)) return c;
+  if (c == 1) return 0;
+  return end == BarEndMinute(c - 2, len, sessions) ? c - 1 : c;
+}
+
+int CFxtUnit::MinuteBarLength() const {
+  if (m_period == 7) return 1;
+  if (m_period == 8) return std::max(1, g_MultiMinutes);
+  return m_period >= 0 && m_period <= 3 ? 5 * kMinuteSteps[m_period] : 1;
+}
+
 void CFxtUnit::AfterLoad() {
   if (m_lastShown > m_barCount - 1) m_lastShown = std::max(0, m_barCount - 1);
   if (m_barCount > 0) {
@@ -318,7 +339,7 @@ void CFxtUnit::AfterLoad() {
   ConvertEngineBars();
   if (security) {
     trading_sessions ts = sessions;
-    m_todayBars = IsMinute(m_period) ? CurrentBarCount(m_period, ts, g_MultiMinutes) : 0;
+    m_todayBars = IsMinute(m_period) ? ServedTodayBars(CurrentBarCount(m_period, ts, g_MultiMinutes)) : 0;
   }
   m_head->bars = m_barCount;
   for (formula_instance* f = m_head->next; f; f = f->next)
@@ -421,7 +442,7 @@ void CFxtUnit::UpdateLiveBar(int force) {
       // The spare room is used up: grow the buffers before the new bar.
       if (m_barCount + 1 > (int)m_head->barBuffer.size() - 1 || m_barCount + 1 > (int)m_rawBars.size() - 1)
         EnsureCapacity(m_barCount + kFxtSpareBars);
-      const int len = m_period == 7 ? 1 : m_period == 8 ? g_MultiMinutes : 5 * kMinuteSteps[m_period];
+      const int len = MinuteBarLength();
       bar_record nb{};
       const float p = q.last >= 0.0001f ? q.last : q.prev_close;
       nb.open = nb.high = nb.low = nb.close = p;

@@ -462,7 +462,13 @@ void CFxtUnit::Zoom(int in) {
       return;
     }
     if (n == all || (n >= all && m_barBody < 4)) return;
-    n = std::min(n + step, kFxtMaxBars + 3);
+    // The screen widens up to the bars loaded, not past them: room for more
+    // would squeeze the bars to the left and leave the right part of the
+    // chart, where the newest bar belongs, empty (the next press asks for
+    // the older page, or stops at the oldest bar). A screen that already
+    // has room for more (a young stock) keeps widening.
+    const int wider = std::min(n + step, kFxtMaxBars + 3);
+    n = n < all ? std::min(wider, all) : wider;
   }
   m_wantedBars = n;
   m_screenBars = std::max(1, n - 3);
@@ -482,12 +488,14 @@ void CFxtUnit::MoveCursor(int delta) {
   } else {
     m_keyBar += delta;
   }
+  // Past the first bar loaded: the older page comes in front, and the
+  // cursor stays on the first bar until it is there.
+  const bool pastFirst = m_keyBar < 0;
   if (m_keyBar < 0) m_keyBar = 0;
   if (m_keyBar >= m_barCount) m_keyBar = m_barCount - 1;
-  if (m_keyBar < m_firstShown) {
-    ScrollBars(m_keyBar - m_firstShown, 1);
-    if (m_keyBar < m_firstShown && m_firstShown == 0 && !m_historyComplete && !m_requestPending && g_Online &&
-        !UsesLocalHistory())
+  if (m_keyBar < m_firstShown || pastFirst) {
+    if (m_keyBar < m_firstShown) ScrollBars(m_keyBar - m_firstShown, 1);
+    if (pastFirst && m_firstShown == 0 && !m_historyComplete && !m_requestPending && g_Online && !UsesLocalHistory())
       LoadBars(0);
   } else if (m_keyBar > m_lastShown) {
     ScrollBars(m_keyBar - m_lastShown, 1);

@@ -468,6 +468,13 @@ private:
   int DoRequest();
   int ApplyAdjust(bar_record* bars, int count) const;
   void AfterLoad();
+  // Today's bars the server sent, for a minute period whose bar in progress
+  // is the c-th of the day (by the clock): c, or one less when the newest bar
+  // sent ends where the bar before the one in progress ends (no trade of the
+  // new bar yet), 0 when c is 1 and the newest bar is an earlier day's.
+  int ServedTodayBars(int c) const;
+  // The length in minutes of a bar of the minute period.
+  int MinuteBarLength() const;
   void MoveCursor(int delta);
   void JumpCursor(int toEnd, int scroll);   // Home / End: the first or last shown bar
   void FinishCursorMove();                  // the moved keyboard cursor published and drawn

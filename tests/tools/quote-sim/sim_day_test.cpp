@@ -92,6 +92,45 @@ TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
   EXPECT_EQ(vol, years[years.size() - 2].volume);
 }
 
+// A stock's ex-rights days lie inside its day history, before the days with
+// minutes; the bars before each trade at the level before it, so forward
+// adjustment makes one series of the history; an index has none.
+TEST(SimDay, TheBarsBeforeAnExRightsDayTradeAtTheOldLevel) {
+  const SimMarket market(3, 100, 100);
+  SimDayModel model(3, kDate, 15 * 60);
+  int stocks = 0;
+  for (const SimSecurity& s : market.List(0)) {
+    const std::vector<SimCapitalEvent> events = SimCapitalEvents(s, kDate);
+    if (s.isIndex || s.gbbqVersion <= 0) {
+      EXPECT_TRUE(events.empty()) << s.code;
+      continue;
+    }
+    if (events.empty()) continue;
+    ++stocks;
+    const std::vector<SimBar> days = model.DayBars(s);
+    const std::vector<int> past = SimPastDates(kDate, kSimMinuteHistoryDays);
+    for (size_t k = 0; k < events.size(); ++k) {
+      const SimCapitalEvent& e = events[k];
+      SCOPED_TRACE(s.code + " " + std::to_string(e.date));
+      EXPECT_LT(e.date, past.back()) << "an ex-rights day among the days with minutes";
+      EXPECT_GT(e.date, days.front().date);
+      if (k) EXPECT_GT(e.date, events[k - 1].date);
+      size_t at = 1;
+      while (at < days.size() && days[at].date < e.date) ++at;
+      ASSERT_LT(at, days.size());
+      ASSERT_EQ(e.date, days[at].date);
+      const double before = days[at - 1].close, open = days[at].open;
+      // The day opens within an ordinary move of the adjusted close before it.
+      const double d = model.Divisor(s);
+      const double adjusted = (10.0 * before - e.cash * d + e.rights * e.rightsPrice * d) / (10.0 + e.bonus + e.rights);
+      EXPECT_NEAR(1.0, open / adjusted, 0.05);
+      EXPECT_LT(open, before * 0.95) << "no gap on the ex-rights day";
+      EXPECT_NEAR(before, SimPriceBeforeEvent(adjusted / d, e) * d, 0.5);
+    }
+  }
+  EXPECT_GT(stocks, 10);
+}
+
 }  // namespace
 
 namespace {
