@@ -1,17 +1,22 @@
 // A trader who types faster than the screen: the keys after the spirit's
 // Enter come in one burst with it, as a keyboard's queue delivers them when
 // the program is busy, and each must reach the page the choice shows (F5,
-// the next code, Escape).
+// the next code, Escape), and a key right after the one that closes a
+// dialog reaches the page under it.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <functional>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "common/state/view_registry.h"
 #include "pages/com_view.h"
+#include "controls/select_block_dlg.h"
+#include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -39,9 +44,9 @@ protected:
   // Queues the keys so that they all wait in the window system's queue at
   // once: the program takes them one after the other without drawing in
   // between, each going to whatever has the keyboard when it is taken.
-  void Burst(std::vector<FastKey> keys) {
-    Then([this, keys] {
-      QWindow* w = QGuiApplication::focusWindow();
+  void Burst(std::vector<FastKey> keys, std::function<QWidget*()> to = nullptr) {
+    Then([this, keys, to] {
+      QWindow* w = to && to() ? to()->windowHandle() : QGuiApplication::focusWindow();
       if (!w && FocusWidget()) w = FocusWidget()->window()->windowHandle();
       if (!w) return;
       for (const FastKey& k : keys) {
@@ -113,6 +118,22 @@ TEST_F(RoadFastKeysTest, EscapeRightAfterACodesEnterGoesBackToTheGrid) {
   ASSERT_TRUE(WaitFor([&] { return OpenSpirit() == nullptr && chartOf600000() && ActiveKind() == "Grid"; }))
       << "the grid is not back: " << ActiveKind() << " " << ActiveCode();
   EXPECT_EQ(before, ActiveList());
+}
+
+// Two Escapes at once in the sector chooser of Ctrl+Z on a chart page: the
+// first closes the chooser, the second leaves the page (it went to the
+// closing window and was lost).
+TEST_F(RoadFastKeysTest, EscapeAfterTheEscapeThatClosesADialogLeavesThePage) {
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));
+  ASSERT_TRUE(Idle());
+  OnNextDialog([this](CDialog& d) {
+    QPointer<CDialog> dlg(&d);
+    Burst({{Qt::Key_Escape, QString(QChar(27))}, {Qt::Key_Escape, QString(QChar(27))}},
+          [dlg]() -> QWidget* { return dlg.data(); });
+  });
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CSelectBlockDlg>() && ActiveKind() == "Grid"; }))
+      << DialogsSeen() << " dialogs; shown: " << ActiveKind() << " " << ActiveCode();
 }
 
 }  // namespace
