@@ -333,7 +333,7 @@ namespace {
 // Escape after Escape leaves), so they wait and go there then, in order.
 class CKeysAfterEnd : public QObject {
 public:
-  explicit CKeysAfterEnd(const bool* ended) : m_ended(ended) {}
+  CKeysAfterEnd(const bool* ended, const QWidget* dialog) : m_ended(ended), m_dialog(dialog) {}
   struct key {
     QEvent::Type type;
     int code;
@@ -347,6 +347,9 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !*m_ended || !o->isWidgetType())
       return false;
+    // Another modal window runs now (the one under this dialog, or one opened
+    // after it ended): the key is that window's.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_dialog) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->type() == QEvent::KeyRelease) {
       // The release of the key that ended the dialog is nobody's.
@@ -360,6 +363,7 @@ protected:
 
 private:
   const bool* m_ended;
+  const QWidget* m_dialog;
 };
 
 void ReplayKeysAfterEnd(std::shared_ptr<std::vector<CKeysAfterEnd::key>> keys, QPointer<QWidget> home) {
@@ -391,7 +395,7 @@ std::intptr_t CDialog::DoModal() {
   }
   auto after = std::make_shared<std::vector<CKeysAfterEnd::key>>();
   if (!m_ended) {
-    CKeysAfterEnd keys(&m_ended);
+    CKeysAfterEnd keys(&m_ended, this);
     qApp->installEventFilter(&keys);
     QEventLoop loop;
     m_loop = &loop;
