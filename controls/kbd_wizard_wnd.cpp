@@ -90,6 +90,74 @@ struct spirit_state {
 spirit_state g_spirit;
 
 bool SpiritActive() { return g_spirit.pending || g_spirit.open; }
+// The pick or the cancel has happened, the choice is not carried out yet.
+bool SpiritDone() {
+  return (g_spirit.pending && (g_spirit.accept || g_spirit.cancel)) || (g_spirit.open && g_spirit.open->Ended());
+}
+
+// Keys typed after the spirit's Enter or Escape, before its choice is
+// carried out (a fast typist's F5, the next code): they belong to the page
+// the choice shows, so they wait and then go to the window that has the
+// keyboard, one key per turn of the event loop, as if just typed.
+struct held_key {
+  QEvent::Type type;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+  bool autoRepeat;
+  ushort count;
+};
+std::vector<held_key> g_heldKeys;
+QPointer<QWidget> g_heldKeysTo;   // a window the choice opened, else none
+QPointer<QWidget> g_heldKeysHome; // the window the spirit was opened from
+
+void HoldKey(const QKeyEvent* k) {
+  if (k->type() == QEvent::KeyRelease) {
+    // Only the release of a key whose press waits: the key that ended the
+    // spirit is not the page's.
+    bool pressed = false;
+    for (const held_key& h : g_heldKeys)
+      if (h.type == QEvent::KeyPress && h.key == k->key()) pressed = true;
+    if (!pressed) return;
+  }
+  g_heldKeys.push_back(held_key{k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), (ushort)k->count()});
+}
+
+// The window a waiting key goes to now.
+QWidget* HeldKeyTarget() {
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  if (QWidget* p = QApplication::activePopupWidget()) return p;
+  if (g_heldKeysTo && g_heldKeysTo->isVisible()) return g_heldKeysTo;
+  QWidget* active = QApplication::activeWindow();
+  if (active && active->isVisible() && !dynamic_cast<CKbdWizardWnd*>(active)) return active;
+  // The spirit's window is gone and the window system has not named the
+  // next one yet: the main window (the page the choice showed is in it).
+  if (QWidget* main = CWnd::FromHandle(GetMainWindowHandle()); main && main->isVisible()) return main;
+  if (g_heldKeysHome && g_heldKeysHome->window()->isVisible()) return g_heldKeysHome->window();
+  return nullptr;
+}
+
+bool g_replayQueued = false;
+
+void ReplayHeldKeys() {
+  if (g_heldKeys.empty() || g_replayQueued) return;
+  g_replayQueued = true;
+  GetUiDispatcher()->RunAsync([] {
+    g_replayQueued = false;
+    // A key replayed before this one opened a spirit that has already been
+    // picked: the rest waits for its choice (which replays them).
+    if (g_heldKeys.empty() || SpiritDone()) return;
+    const held_key h = g_heldKeys.front();
+    g_heldKeys.erase(g_heldKeys.begin());
+    if (QWidget* to = HeldKeyTarget()) {
+      QWidget* focus = to->focusWidget() ? to->focusWidget() : to;
+      QKeyEvent e(h.type, h.key, h.modifiers, h.text, h.autoRepeat, h.count);
+      QApplication::sendEvent(focus, &e);
+    }
+    if (g_heldKeys.empty()) g_heldKeysTo = nullptr;
+    else ReplayHeldKeys();
+  });
+}
 
 bool InsidePopup(QObject* o) {
   auto* w = qobject_cast<QWidget*>(o);
@@ -101,9 +169,14 @@ class CSpiritKeyRoute : public QObject {
 protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
-    if (!qobject_cast<QWidget*>(watched) || !SpiritActive() || InsidePopup(watched)) return false;
-    if (e->type() == QEvent::KeyRelease) return true;   // the views see no half of a key
+    if (!qobject_cast<QWidget*>(watched) || !SpiritActive()) return false;
     auto* k = static_cast<QKeyEvent*>(e);
+    if (SpiritDone()) {
+      HoldKey(k);
+      return true;
+    }
+    if (InsidePopup(watched)) return false;
+    if (e->type() == QEvent::KeyRelease) return true;   // the views see no half of a key
     if (g_spirit.open) {
       if (QLineEdit* edit = g_spirit.open->Edit()) {
         QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), (ushort)k->count());
@@ -123,7 +196,6 @@ protected:
       }
       default: break;
     }
-    if (g_spirit.accept || g_spirit.cancel) return true;
     if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
     const QString t = k->text();
     if (t.size() == 1 && t[0].unicode() >= 0x20 && t[0].unicode() < 0x7F &&
@@ -154,9 +226,11 @@ std::vector<QWidget*> ShownWindows() {
 
 void RunSpirit(CWnd* view, QPointer<QObject> alive, int* busy) {
   const bool viewGone = view && !alive;
+  g_heldKeysHome = view && alive ? view : nullptr;
   if (viewGone || g_spirit.cancel || Trimmed(g_spirit.text).empty()) {
     EndSpirit();
     if (busy && !viewGone) *busy = 0;
+    ReplayHeldKeys();
     return;
   }
   CKbdWizardWnd wnd(nullptr);
@@ -171,6 +245,9 @@ void RunSpirit(CWnd* view, QPointer<QObject> alive, int* busy) {
   const int result = RunPopup(&wnd);
   EndSpirit();
   if (busy && (!view || alive)) *busy = 0;
+  // The keys typed after the pick reach what the choice shows: queued now,
+  // so that a dialog the choice runs gets them while it is open.
+  ReplayHeldKeys();
   if (result == IDOK && wnd.chosenKind != -1) {
     const std::vector<QWidget*> before = ShownWindows();
     ExecuteKbdChoice(wnd.chosenKind, wnd.chosenText.c_str());
@@ -180,7 +257,10 @@ void RunSpirit(CWnd* view, QPointer<QObject> alive, int* busy) {
     QWidget* opened = nullptr;
     for (QWidget* w : ShownWindows())
       if (std::find(before.begin(), before.end(), w) == before.end()) opened = w;
-    if (opened) opened->activateWindow();
+    if (opened) {
+      opened->activateWindow();
+      g_heldKeysTo = opened;
+    }
   }
 }
 

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/core/msgbox.h"
 #include "platform/gui/std_controls.h"
@@ -323,6 +325,67 @@ BOOL CDialog::CreateWindowAndInit(CWnd* parent, bool modal) {
 }
 
 
+namespace {
+
+// Keys typed right after the key that ends a modal dialog come in one burst
+// with it and are taken by the dialog's loop before it returns: they belong
+// to the window that has the keyboard once the dialog is gone (the page an
+// Escape after Escape leaves), so they wait and go there then, in order.
+class CKeysAfterEnd : public QObject {
+public:
+  CKeysAfterEnd(const bool* ended, const QWidget* dialog) : m_ended(ended), m_dialog(dialog) {}
+  struct key {
+    QEvent::Type type;
+    int code;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat;
+  };
+  std::vector<key> held;
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !*m_ended || !o->isWidgetType())
+      return false;
+    // Another modal window runs now (the one under this dialog, or one opened
+    // after it ended): the key is that window's.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_dialog) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->type() == QEvent::KeyRelease) {
+      // The release of the key that ended the dialog is nobody's.
+      bool pressed = false;
+      for (const key& h : held) pressed = pressed || (h.type == QEvent::KeyPress && h.code == k->key());
+      if (!pressed) return true;
+    }
+    held.push_back(key{k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat()});
+    return true;
+  }
+
+private:
+  const bool* m_ended;
+  const QWidget* m_dialog;
+};
+
+void ReplayKeysAfterEnd(std::shared_ptr<std::vector<CKeysAfterEnd::key>> keys, QPointer<QWidget> home) {
+  if (keys->empty()) return;
+  QTimer::singleShot(0, [keys, home] {
+    if (keys->empty()) return;
+    const CKeysAfterEnd::key k = keys->front();
+    keys->erase(keys->begin());
+    QWidget* to = QApplication::focusWidget();
+    if (!to) to = QApplication::activeModalWidget();
+    if (!to) to = QApplication::activeWindow();
+    if (!to && home) to = home->window()->focusWidget() ? home->window()->focusWidget() : home.data();
+    if (to) {
+      QKeyEvent e(k.type, k.code, k.modifiers, k.text, k.autoRepeat);
+      QApplication::sendEvent(to, &e);
+    }
+    ReplayKeysAfterEnd(keys, home);
+  });
+}
+
+}  // namespace
+
 std::intptr_t CDialog::DoModal() {
   const QPointer<QWidget> hadFocus = QApplication::focusWidget();
   if (!CreateWindowAndInit(m_pParentWnd, true)) return -1;
@@ -330,11 +393,16 @@ std::intptr_t CDialog::DoModal() {
     auto hook = ModalHook();
     hook(*this);
   }
+  auto after = std::make_shared<std::vector<CKeysAfterEnd::key>>();
   if (!m_ended) {
+    CKeysAfterEnd keys(&m_ended, this);
+    qApp->installEventFilter(&keys);
     QEventLoop loop;
     m_loop = &loop;
     loop.exec();
     m_loop = nullptr;
+    qApp->removeEventFilter(&keys);
+    *after = std::move(keys.held);
   }
   hide();
   DestroyWindow();
@@ -342,6 +410,7 @@ std::intptr_t CDialog::DoModal() {
   GiveKeyboardBack(hadFocus.data());
   // The window system's own choice may come with the next activation event.
   QTimer::singleShot(0, [hadFocus] { GiveKeyboardBack(hadFocus.data()); });
+  ReplayKeysAfterEnd(after, hadFocus);
   return m_result;
 }
 
