@@ -74,18 +74,21 @@ void CHqgridUnit::BuildTabBar(int code) {
   if (!bar) return;
   InstallSectorMenus();   // the tabs' menus
   bar->DeleteAllItems();
+  m_TabTargets.clear();
   if (m_ColumnKind == 8) return;   // a server page: the view's sub-page bar takes the place
   // Tab-set codes 15 and 16 (and from 32) name extended-market groups; a
   // code below 32 never becomes a (negative) group index.
   if (code == 0) {
     m_SingleCategory = 0;
     bar->InsertItem(99, "分类", WM_COMMAND, kGridTabMenuCommand, 3, 1, 0);
+    m_TabTargets.push_back(grid_tab_target{kGridTabMenuCommand, 3, 1});
     bar->SetLeadingItems(1, 0);   // the list tabs come after the class menu
     for (const grid_tab& t : g_GridTabs) {
       if (t.generated && !g_DsEnabled) continue;
       if (IsCommandUnavailable(t.command)) continue;
       const std::string text = GbkToUtf8(std::string(t.caption, strnlen(t.caption, sizeof t.caption)));
       bar->InsertItem(99, text.c_str(), (UINT)t.message, t.command, t.param, t.dropdown, 0);
+      m_TabTargets.push_back(grid_tab_target{t.command, t.param, t.dropdown});
       if (t.command == 32863) bar->SetItemColor(bar->GetItemCount() - 1, RGB(192, 0, 0));
     }
   } else {
@@ -104,6 +107,15 @@ void CHqgridUnit::BuildTabBar(int code) {
     }
   }
   SetRect(m_gridRect, 1);
+  if (listType == -1) SelectSectorTab();
+}
+
+void CHqgridUnit::SelectSectorTab() {
+  CSwitchEx* bar = TabBar();
+  if (!bar || !hasTabBar || m_SingleCategory || listType != -1 || sectorId < 0) return;
+  // Tabs put in by someone else than BuildTabBar: nothing known of them.
+  const int tab = (int)m_TabTargets.size() == bar->GetItemCount() ? SectorTabIndex(m_TabTargets, sectorId) : -1;
+  bar->SetCurSel(tab >= 0 ? tab : 0);
 }
 
 void CHqgridUnit::PageLeft() {
@@ -840,8 +852,9 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wp == -1) SwitchList(-1, 16, 0, 0, 0);
       else if (wp == -2) SwitchList(-1, 15, 0, 0, 0);
       else SwitchList(wp, -1, 0, 0, 0);
-      // The first tab: no tab of a list stays lit over the sector.
-      if (CSwitchEx* tabs = TabBar()) tabs->SetCurSel(0);
+      // No tab of a list stays lit over the favourites or the condition
+      // stocks: the first tab; a sector lit its own tab as it came.
+      if (CSwitchEx* tabs = TabBar(); tabs && listType != -1) tabs->SetCurSel(0);
       for (int i = 0; i < rowCount; ++i)
         if (rows[i] == (std::int16_t)lParam) {
           curRow = i;
@@ -851,7 +864,17 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       return 1;
     }
-    case WM_COMMAND: OnCommand(LOWORD(wParam)); return 1;
+    case WM_COMMAND: {
+      const UINT cmd = LOWORD(wParam);
+      // A sector chosen from a tab's menu: that tab stays lit over it.
+      const int menuTab = TakeMenuTabOf(TabBar(), cmd);
+      const int taken = m_ListsTaken;
+      OnCommand(cmd);
+      if (menuTab >= 0 && m_ListsTaken != taken && listType == -1 && !m_SingleCategory && TabBar() &&
+          menuTab < TabBar()->GetItemCount())
+        TabBar()->SetCurSel(menuTab);
+      return 1;
+    }
     case WM_TIMER:
       // Nothing refreshes or pages while the after-hours download runs.
       if ((wp == 1 || wp == 2) && PageIsDownloading()) return 1;

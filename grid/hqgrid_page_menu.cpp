@@ -7,6 +7,7 @@
 
 #include "controls/switch_ex.h"
 #include "data/block.h"
+#include "data/grid_tabs.h"
 #include "data/industry_table.h"
 #include "formula/services/formula_hooks.h"
 #include "net/group_config.h"
@@ -16,6 +17,21 @@
 #include "platform/gui/window.h"
 
 namespace {
+
+// The tab whose menu gave the last command (SectorMenuCallback).
+struct menu_tab_note {
+  const CSwitchEx* bar = nullptr;
+  int index = -1;
+  UINT command = 0;
+};
+menu_tab_note g_menuTab;
+
+// The chosen command goes to the target; the bar notes which tab's menu gave it.
+void Deliver(CSwitchEx* bar, CWnd* target, UINT cmd) {
+  if (!cmd || !target) return;
+  g_menuTab = menu_tab_note{bar, bar ? bar->GetCurSel() : -1, cmd};
+  target->PostMessage(WM_COMMAND, cmd, 0);
+}
 
 std::string Field(const char* gbk, std::size_t size) { return GbkToUtf8(std::string(gbk, strnlen(gbk, size))); }
 
@@ -150,8 +166,7 @@ void SectorMenuCallback(CSwitchEx* bar, CWnd* owner, int left, int top, int righ
     if (!sub || sub->GetMenuItemCount() <= 0) return;   // an empty sub-menu shows nothing
     POINT p{left, top};
     if (bar) bar->ClientToScreen(&p);
-    const UINT cmd = sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_RETURNCMD, p.x, p.y, hwnd);
-    if (cmd && target) target->PostMessage(WM_COMMAND, cmd, 0);
+    Deliver(bar, target, sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_RETURNCMD, p.x, p.y, hwnd));
     return;
   }
   CMenu menu;
@@ -161,9 +176,8 @@ void SectorMenuCallback(CSwitchEx* bar, CWnd* owner, int left, int top, int righ
   const bool below = lParam <= kXmlCategoryMenuKind;
   POINT p{left, below ? bottom : top};
   if (bar) bar->ClientToScreen(&p);
-  const UINT cmd =
-      menu.TrackPopupMenu(TPM_LEFTALIGN | (below ? TPM_TOPALIGN : TPM_BOTTOMALIGN) | TPM_RETURNCMD, p.x, p.y, hwnd);
-  if (cmd && target) target->PostMessage(WM_COMMAND, cmd, 0);
+  Deliver(bar, target,
+          menu.TrackPopupMenu(TPM_LEFTALIGN | (below ? TPM_TOPALIGN : TPM_BOTTOMALIGN) | TPM_RETURNCMD, p.x, p.y, hwnd));
 }
 
 void InstallSectorMenus() {
@@ -171,4 +185,40 @@ void InstallSectorMenus() {
   if (installed) return;
   installed = true;
   SetGridTabMenuHandler(&SectorMenuCallback);
+}
+
+int TakeMenuTabOf(const CSwitchEx* bar, UINT command) {
+  if (!bar || bar != g_menuTab.bar || command != g_menuTab.command) return -1;
+  const int index = g_menuTab.index;
+  g_menuTab = menu_tab_note{};
+  return index;
+}
+
+bool SectorMenuOffers(int kind, int sector) {
+  switch (kind) {
+    case 0: return sector >= 1000;
+    case 16: return sector >= 400 && sector < 500;   // 地区
+    case 17: return sector >= 500 && sector < 600;   // 行业
+    case -1: return sector >= 600 && sector < 700;
+    case -2: return sector >= 700 && sector < 800;
+    case -3: return sector >= 0 && sector < 400;
+    case -4: return sector >= 400 && sector < 1000;  // its sub-menus
+    case -5: return sector >= 800 && sector < 1000;
+    default: return false;
+  }
+}
+
+int SectorTabIndex(const std::vector<grid_tab_target>& tabs, int sector) {
+  if (sector < 0) return -1;
+  const int n = (int)tabs.size();
+  for (int i = 0; i < n; ++i)
+    if (!tabs[(std::size_t)i].dropdown && sector < 400 && tabs[(std::size_t)i].command == kUserSectorTabFirst + sector) return i;
+  int several = -1;
+  for (int i = 0; i < n; ++i) {
+    const grid_tab_target& t = tabs[(std::size_t)i];
+    if (!t.dropdown || t.command != kGridTabMenuCommand || !SectorMenuOffers(t.param, sector)) continue;
+    if (t.param != -4) return i;
+    if (several < 0) several = i;
+  }
+  return several;
 }

@@ -5,6 +5,8 @@
 // and a sub-menu of a menu resource; and the click callback of the tab bars
 // that shows them. UI thread only.
 #pragma once
+#include <vector>
+
 #include "platform/core/win_types.h"
 
 class CMenu;
@@ -45,3 +47,27 @@ void SectorMenuCallback(CSwitchEx* bar, CWnd* owner, int left, int top, int righ
                         int wParam, int lParam);
 // Makes SectorMenuCallback the menu builder of every grid tab bar (once).
 void InstallSectorMenus();
+
+// The tab of `bar` whose menu gave `command` last (SectorMenuCallback notes
+// the tab lit while its menu was up when an item was chosen), taken once: its
+// bar index, or -1 when the command did not come from a menu of this bar.
+// The bar is only compared, never used.
+int TakeMenuTabOf(const CSwitchEx* bar, UINT command);
+
+// What a tab of the quote grid's bar does: its command, the menu kind of a
+// drop-down tab and the drop-down flag (a grid_tab's fields).
+struct grid_tab_target {
+  int command = 0;
+  int param = 0;
+  int dropdown = 0;
+};
+// Whether the menu of a drop-down tab of menu kind `kind` lists sector id
+// `sector` (0-399 user sectors, 400 regions, 500 industries, 600 system
+// sectors, 700 combined indexes, 800 regulator industries, from 1000 the
+// Hong Kong sectors).
+bool SectorMenuOffers(int kind, int sector);
+// The bar index of the tab that stands for sector `sector`: the tab of that
+// user sector itself, else the first drop-down tab of one kind of sector
+// whose menu lists it, else a drop-down tab of several kinds (板块) that
+// lists it; -1 when no tab does.
+int SectorTabIndex(const std::vector<grid_tab_target>& tabs, int sector);

@@ -200,6 +200,8 @@ void CHqgridUnit::SetListType(int sector, int type) {
     type = g_GridLastListType;
   }
   SetDomain(sector, type);
+  ++m_ListsTaken;
+  SelectSectorTab();
   m_PageLoaded = 0;
   // A user sector is known by its file: its number moves when the sheet
   // deletes or moves the sectors before it.

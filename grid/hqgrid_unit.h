@@ -13,6 +13,7 @@
 
 #include "grid/grid_base.h"
 #include "grid/hqgrid_model.h"
+#include "grid/hqgrid_page_menu.h"
 #include "platform/gui/dc.h"
 
 #pragma pack(push, 1)
@@ -233,6 +234,13 @@ public:
   int m_DrawMode = 1;
   int m_DdeMode = 0, m_SupMode = 0, m_DkMode = 0;
   int m_SingleCategory = 0;
+  // What each tab of the main tab set does, by bar index (empty for the
+  // other sets): which tab stands for a sector the grid shows.
+  std::vector<grid_tab_target> m_TabTargets;
+  int m_ListsTaken = 0;    // SetListType calls so far
+  // A sector shown on the main tab set lights the tab that stands for it
+  // (the first tab when none does).
+  void SelectSectorTab();
   int m_AutoPage = 0;
   int m_InRefresh = 0;
   int m_Flash = 0;

@@ -1,7 +1,12 @@
 // The main frame's keyboard pre-translation: the Esc chain back to the first
 // page, the function keys, the Ctrl+Tab window-switch menu, and the frame's
 // accelerators.
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 #include "common/view_switch.h"
 #include "grid/hqgrid_view.h"
@@ -15,31 +20,85 @@
 
 namespace {
 
-// The window-switch menu: the active view's frame first (6101), then the others.
+// The window-switch menu on the screen (null when it is not shown, as on
+// the offscreen platform, where the menu kit answers tracked menus itself).
+QMenu* ShownSwitchMenu(const CMainFrame& f) {
+  return f.m_switchMenuOpen ? qobject_cast<QMenu*>(QApplication::activePopupWidget()) : nullptr;
+}
+
+// A key typed into the shown menu (press and release), as a keyboard types it.
+void TypeIntoMenu(QMenu* menu, int key) {
+  if (!menu) return;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(menu, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(menu, &release);
+}
+
+// The window-switch menu: the active view's frame first (6101), then the
+// others. It comes up with the second row lit (the window after the current
+// one); Ctrl+Tab again lights the next row, and releasing Ctrl switches to
+// the lit row's window.
 void TrackWindowSwitchMenu(CMainFrame& f) {
   const std::vector<IOpenView*> views = f.WindowSwitchViews();
   if (views.empty()) return;
   CNewMenu menu;
   if (!menu.CreatePopupMenu()) return;
-  for (std::size_t i = 0; i < views.size() && i < 20; ++i) {
-    const int index = g_Views.IndexOf(views[i]);
+  const int rows = (int)std::min<std::size_t>(views.size(), 20);
+  for (int i = 0; i < rows; ++i) {
+    const int index = g_Views.IndexOf(views[(std::size_t)i]);
     std::string name = index >= 0 ? g_Views.GetNameAt(index) : std::string();
     if (name.empty()) name = "窗口";
     const UINT id = (UINT)(6101 + i);
     menu.AppendMenu(MF_STRING, id, name);
-    if (int icon = ViewIconId(views[i])) menu.SetItemIcon(id, (UINT)icon);
+    if (int icon = ViewIconId(views[(std::size_t)i])) menu.SetItemIcon(id, (UINT)icon);
   }
   f.m_switchMenuOpen = true;
+  f.m_switchRows = rows;
+  f.m_switchRow = rows > 1 ? 1 : 0;
+  f.m_switchChoice = -1;
   if (f.m_hooks.registerHotKey) f.m_hooks.registerHotKey(HOTKEY_WINDOW_SWITCH, HOTKEY_MOD_CONTROL, VK_TAB);
+  // Two Down keys once the menu is up: the first lights the first row, the
+  // second the next window's.
+  QPointer<CMainFrame> frame(&f);
+  QTimer::singleShot(0, &f, [frame] {
+    if (!frame) return;
+    QMenu* shown = ShownSwitchMenu(*frame);
+    TypeIntoMenu(shown, Qt::Key_Down);
+    TypeIntoMenu(shown, Qt::Key_Down);
+  });
   RECT r;
   f.GetWindowRect(&r);
-  menu.TrackPopupMenu(TPM_CENTERALIGN | TPM_LEFTBUTTON, (r.left + r.right) / 2, (r.top + r.bottom) / 2 - 62,
-                      f.GetSafeHwnd());
+  UINT cmd = (UINT)menu.TrackPopupMenu(TPM_CENTERALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, (r.left + r.right) / 2,
+                                       (r.top + r.bottom) / 2 - 62, f.GetSafeHwnd());
   if (f.m_hooks.unregisterHotKey) f.m_hooks.unregisterHotKey(HOTKEY_WINDOW_SWITCH);
+  // A row clicked or entered in the menu; else the row lit when Ctrl came up.
+  if (!cmd && f.m_switchChoice >= 0 && f.m_switchChoice < rows) cmd = (UINT)(6101 + f.m_switchChoice);
   f.m_switchMenuOpen = false;
+  f.m_switchRows = 0;
+  f.m_switchChoice = -1;
+  if (cmd) f.PostMessage(WM_COMMAND, cmd, 0);
 }
 
 }  // namespace
+
+void CMainFrame::WindowSwitchNext() {
+  if (!m_switchMenuOpen || m_switchRows <= 0 || m_switchChoice >= 0) return;
+  m_switchRow = (m_switchRow + 1) % m_switchRows;
+  TypeIntoMenu(ShownSwitchMenu(*this), Qt::Key_Down);
+}
+
+void CMainFrame::WindowSwitchCtrlReleased() {
+  if (!m_switchMenuOpen || m_switchChoice >= 0) return;
+  m_switchChoice = m_switchRow;
+  // The menu on the screen takes Enter on its lit row (the mouse may have
+  // lit another); one that stays up after it, and the menu kit's, end here.
+  if (QMenu* shown = ShownSwitchMenu(*this)) {
+    TypeIntoMenu(shown, Qt::Key_Return);
+    if (!shown->isVisible()) return;
+  }
+  ::EndMenu();
+}
 
 BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
   const bool ctrl = (mods & FCONTROL) != 0, shift = (mods & FSHIFT) != 0, alt = (mods & FALT) != 0;

@@ -94,7 +94,21 @@ class CFrameKeyFilter : public QObject {
 public:
   explicit CFrameKeyFilter(CMainFrame* frame) : m_frame(frame) {}
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress || !m_frame) return false;
+    if (!m_frame) return false;
+    if (m_frame->m_switchMenuOpen && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+      // The window-switch menu holds the keyboard: Ctrl+Tab lights its next
+      // row, releasing Ctrl switches to the lit row's window.
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (e->type() == QEvent::KeyPress && k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ControlModifier)) {
+        m_frame->WindowSwitchNext();
+        return true;
+      }
+      if (e->type() == QEvent::KeyRelease && k->key() == Qt::Key_Control) {
+        m_frame->WindowSwitchCtrlReleased();
+        return false;
+      }
+    }
+    if (e->type() != QEvent::KeyPress) return false;
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || w->window() != m_frame->window() || QApplication::activeModalWidget()) return false;
     if (QApplication::activePopupWidget()) return false;   // a menu or pop-up takes its own keys

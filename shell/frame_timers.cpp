@@ -53,6 +53,9 @@ bool StockKeys(int stockNumber, stock_key7* home, ds_key10* ext, bool* isExt) {
 }  // namespace
 
 void CMainFrame::OnTimer(UINT id) {
+  // Ctrl found up while the window-switch menu is up (released where the
+  // program did not see it): the lit row's window comes to the front.
+  if (m_switchMenuOpen && GetKeyState(VK_CONTROL) >= 0) WindowSwitchCtrlReleased();
   switch (id) {
     case TIMER_INDEX_QUOTES: TimerIndexQuotes(); break;
     case TIMER_MONITOR: TimerMonitor(); break;

@@ -290,6 +290,17 @@ public:
   // The window-switch menu: the views in the order of its items 6101 on.
   std::vector<IOpenView*> WindowSwitchViews() const;
   bool m_switchMenuOpen = false;
+  // While the window-switch menu is up: its rows, the lit one, and the row
+  // taken when Ctrl was released (-1 before).
+  int m_switchRows = 0;
+  int m_switchRow = 0;
+  int m_switchChoice = -1;
+  // Ctrl+Tab again while the menu is up: the next row lights (after the last
+  // the first).
+  void WindowSwitchNext();
+  // Ctrl released while the menu is up: the lit row is taken and the menu
+  // closes; its window comes to the front.
+  void WindowSwitchCtrlReleased();
 
   // IStatusSource (the status window's view of the system).
   void GetIndexSlot(int i, std::string* name, int* market, std::string* code) override;

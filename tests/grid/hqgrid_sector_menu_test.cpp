@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,3 +232,156 @@ TEST_F(SectorMenus, TheClassTabAndTheDefaultTabsShowTheirLists) {
 }
 
 }  // namespace
+
+// Which tab of the grid's bar is lit over a sector: the tab whose menu gave
+// it; else (a main menu, the keyboard spirit) the tab that stands for it;
+// else the first tab. A menu left without a choice leaves the tab before lit.
+class SectorTabs : public SectorMenus {
+protected:
+  std::unique_ptr<CHqgridView> view;
+  CSwitchEx* bar = nullptr;
+  // The tabs: the defaults, then the extra ones of the available table by caption.
+  void Open(const std::vector<std::string>& extra, bool userSectorTab = false) {
+    g_GridTabs.clear();
+    AddDefaultGridTabs(g_GridTabs, 0);
+    std::vector<grid_tab> available;
+    AddDefaultGridTabs(available, 1);
+    for (const std::string& caption : extra)
+      for (const grid_tab& t : available)
+        if (GbkToUtf8(t.caption) == caption) g_GridTabs.push_back(t);
+    if (userSectorTab) {
+      grid_tab t{};
+      Put(t.caption, "用户1");
+      t.message = WM_COMMAND;
+      t.command = kUserSectorTabFirst + 1;
+      t.list_type = -1;
+      g_GridTabs.push_back(t);
+    }
+    view = std::make_unique<CHqgridView>();
+    view->resize(1400, 400);
+    ASSERT_TRUE(view->Create("行情报价", WS_CHILD, RECT{0, 0, 1400, 400}, nullptr, 1));
+    view->Grid()->SwitchList(-1, 6, 0, 0, 0);
+    bar = view->Grid()->TabBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetWindowPos(nullptr, 0, 0, 1400, 20, 0);
+  }
+  void TearDown() override {
+    view.reset();
+    g_GridTabs.clear();
+    SectorMenus::TearDown();
+  }
+  int Tab(const std::string& caption) const {
+    for (int i = 0; i < bar->GetItemCount(); ++i)
+      if (bar->GetItemText(i) == caption) return i;
+    ADD_FAILURE() << "no tab " << caption;
+    return 0;
+  }
+  std::string Lit() const { return bar->GetItemText(bar->GetCurSel()); }
+  void ClickTab(const std::string& caption) {
+    RECT tab;
+    ASSERT_TRUE(bar->GetItemRects(Tab(caption), &tab, nullptr));
+    ::SendMessage(bar->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                  MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+    PumpPosted();
+  }
+};
+
+TEST_F(SectorTabs, TheTabWhoseMenuGaveTheSectorIsLit) {
+  Open({"概念"});
+  ClickTab("Ａ股");
+  ASSERT_EQ("Ａ股", Lit());
+  struct pick {
+    const char* tab;
+    const char* path;   // in its menu, "" leaves the menu without a choice
+    int sector;         // shown afterwards
+    const char* lit;
+  };
+  const pick picks[] = {
+      {"板块▲", "概念板块/概念乙", 601, "板块▲"},   // 概念▲ offers it too: the menu's own tab
+      {"自定▲", "用户3", 3, "自定▲"},
+      {"概念▲", "概念甲", 600, "概念▲"},
+      {"板块▲", "地区板块/黑龙江", 400, "板块▲"},
+      {"自定▲", "", 400, "板块▲"},                 // no choice: the tab before stays lit
+      {"分类▲", "", 400, "板块▲"},
+  };
+  for (const pick& p : picks) {
+    SCOPED_TRACE(std::string(p.tab) + " " + p.path);
+    CMenuScript script;
+    if (*p.path) script.ChoosePath(p.path);
+    else script.Cancel();
+    ClickTab(p.tab);
+    ASSERT_EQ(1u, script.Tracked().size());
+    EXPECT_EQ(-1, view->Grid()->listType);
+    EXPECT_EQ(p.sector, view->Grid()->sectorId);
+    EXPECT_EQ(p.lit, Lit());
+  }
+  // A list chosen from the class menu lights its own tab, else the class tab.
+  CMenuScript classes;
+  classes.Choose(32851).Choose(32845);
+  ClickTab("分类▲");
+  EXPECT_EQ(6, view->Grid()->listType);
+  EXPECT_EQ("Ａ股", Lit());
+  ClickTab("分类▲");
+  EXPECT_EQ(0, view->Grid()->listType);
+  EXPECT_EQ("分类▲", Lit());
+}
+
+TEST_F(SectorTabs, ASectorReachedOtherwiseLightsTheTabThatStandsForIt) {
+  Open({"概念"}, true);
+  struct reach {
+    UINT message;
+    int wParam;   // a command, or the sector of message 9001
+    int listType, sector;
+    const char* lit;
+  };
+  const reach cases[] = {
+      {WM_COMMAND, 33779, -1, 600, "概念▲"},        // a sector kind of its own tab
+      {WM_COMMAND, 9124, -1, 401, "板块▲"},         // a region: the tab of several kinds
+      {WM_COMMAND, 34880, -1, 1, "用户1"},          // the user sector's own tab before 自定▲
+      {WM_COMMAND, 34881, -1, 2, "自定▲"},
+      {WM_COMMAND, 32853, 8, -1, "分类▲"},          // 债券 has no tab: the class tab
+      {9001, 601, -1, 601, "概念▲"},                // the keyboard spirit's sector
+      {9001, -2, 15, -1, "分类▲"},                  // the favourites: the first tab
+      {9001, 5, -1, 5, "自定▲"},
+  };
+  for (const reach& r : cases) {
+    SCOPED_TRACE(r.wParam);
+    ClickTab("Ａ股");
+    ASSERT_EQ("Ａ股", Lit());
+    view->SendMessage(r.message, (WPARAM)(std::intptr_t)r.wParam, r.message == 9001 ? -1 : 0);
+    PumpPosted();
+    EXPECT_EQ(r.listType, view->Grid()->listType);
+    if (r.listType == -1) {
+      EXPECT_EQ(r.sector, view->Grid()->sectorId);
+    }
+    EXPECT_EQ(r.lit, Lit());
+  }
+  // Without a tab for it the first tab: the regulator industries.
+  g_GridTabs.erase(g_GridTabs.begin() + 10);   // 板块
+  view->SendMessage(6041, 0, 0);
+  PumpPosted();
+  ClickTab("Ａ股");
+  view->SendMessage(WM_COMMAND, 9124, 0);
+  PumpPosted();
+  EXPECT_EQ(401, view->Grid()->sectorId);
+  EXPECT_EQ("分类▲", Lit());
+}
+
+TEST(SectorTabRule, TheTabThatStandsForASector) {
+  const std::vector<grid_tab_target> tabs = {
+      {kGridTabMenuCommand, 3, 1},     // 分类
+      {32851, 0, 0},                   // Ａ股
+      {kGridTabMenuCommand, -4, 1},    // 板块
+      {kGridTabMenuCommand, 17, 1},    // 行业
+      {kGridTabMenuCommand, -3, 1},    // 自定
+      {kUserSectorTabFirst + 7, 0, 0}, // user sector 7
+      {kGridTabMenuCommand, 0, 1},     // 港板块
+  };
+  const struct {
+    int sector, tab;
+  } cases[] = {{7, 5}, {8, 4}, {0, 4}, {399, 4}, {400, 2}, {499, 2}, {500, 3}, {599, 3}, {600, 2},
+               {799, 2}, {800, 2}, {999, 2}, {1000, 6}, {1299, 6}, {-1, -1}};
+  for (const auto& c : cases) EXPECT_EQ(c.tab, SectorTabIndex(tabs, c.sector)) << c.sector;
+  EXPECT_EQ(-1, SectorTabIndex({tabs[0], tabs[1]}, 600));
+  EXPECT_EQ(-1, SectorTabIndex({}, 3));
+}

@@ -21,6 +21,9 @@
 #include "data/stock_table.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
+#include "controls/switch_ex.h"
+#include "platform/gui/menu_track.h"
+#include "platform/gui/ui_dispatcher.h"
 #include "net/group_config.h"
 #include "platform/core/file_util.h"
 #include "tools/quote-sim/sim_market.h"
@@ -651,6 +654,57 @@ QImage GridPanelPage(int width, int height) {
   return img;
 }
 
+// The quote grid with the default tabs after the user chose 地区板块/黑龙江
+// from the menu of its 板块▲ tab: the region's securities, 板块▲ lit.
+QImage GridSectorTabPage(int width, int height) {
+  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
+                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
+                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  std::vector<std::pair<security_record*, std::int16_t>> saved;
+  for (int i = 0; i < 40 && g_StockTable; ++i)
+    if (security_record* s = g_StockTable->GetStockByIndex(i)) {
+      saved.emplace_back(s, s->region);
+      s->region = 1;
+    }
+  const std::vector<grid_tab> tabs = g_GridTabs;
+  g_GridTabs.clear();
+  AddDefaultGridTabs(g_GridTabs, 0);
+  // The menu's choice comes as a posted command, as in the program.
+  IUiDispatcher* before = GetUiDispatcher();
+  auto posts = std::make_unique<CQtDispatcher>();
+  SetUiDispatcher(posts.get());
+  InstallQtMenuTracker();
+  auto view = std::make_unique<CHqgridView>();
+  view->resize(width, height);
+  view->Create("行情报价", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
+  view->Grid()->SwitchList(-1, 6, 0, 0, 0);
+  if (CSwitchEx* bar = view->Grid()->TabBar()) {
+    int at = -1;
+    for (int i = 0; i < bar->GetItemCount(); ++i)
+      if (bar->GetItemText(i) == "板块▲") at = i;
+    RECT tab{};
+    if (at >= 0 && bar->GetItemRects(at, &tab, nullptr)) {
+      CMenuScript script;
+      script.ChoosePath("地区板块/黑龙江");
+      ::SendMessage(bar->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON,
+                    MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+  }
+  view->Grid()->m_PaintState = 2;
+  view->Grid()->m_DrawMode = 2;
+  view->Invalidate();
+  view->UpdateWindow();
+  QImage img = view->grab().toImage();
+  view.reset();
+  posts.reset();
+  SetUiDispatcher(before);
+  g_GridTabs = tabs;
+  for (auto& [s, region] : saved) s->region = region;
+  return img;
+}
+
 // The quote grid view on a server page of the simulator's configuration:
 // the grid page 涨幅排行 at its first sub-page, or the text page 市场评论.
 QImage ServerPage(int width, int height, int text) {
@@ -953,6 +1007,8 @@ const std::vector<snap_page>& SnapPages() {
       {"grid-sorted", "quote grid: 深沪Ａ股 sorted by 涨幅% descending", [](int w, int h) { return GridPage(w, h, 1); }},
       {"grid-related-panel", "quote grid: 深沪Ａ股 with the related-securities panel on the right (a region)",
        [](int w, int h) { return GridPanelPage(w, h); }},
+      {"grid-sector-tab", "quote grid: 黑龙江 chosen from the menu of the 板块▲ tab, which stays lit over it",
+       [](int w, int h) { return GridSectorTabPage(w, h); }},
       {"grid-server-page", "quote grid: the server page 涨幅排行 with its sub-page bar (沪市涨幅)",
        [](int w, int h) { return ServerPage(w, h, 0); }},
       {"grid-text-page", "quote grid: the text page 市场评论 in the text pane", [](int w, int h) { return ServerPage(w, h, 1); }},
