@@ -65,11 +65,7 @@ QImage AhGridPage(int width, int height) {
     g_StockTable->SetDsQuote(r, &q);
   }
   g_DsOnline = 1;
-  // The list colours of the dark scheme, as the quote grid page takes them.
-  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
-                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
-                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
-  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  InstallSnapListColours();
   QImage img;
   {
     auto view = std::make_unique<CHqgridView>();

@@ -35,6 +35,25 @@ void FixedClock(SYSTEMTIME* t) {
 
 void InstallSnapClock() { SetLocalClock(&FixedClock); }
 
+void InstallSnapListColours() {
+  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
+                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
+                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
+  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+}
+
+SnapRegionOfFirst::SnapRegionOfFirst(std::int16_t region) {
+  for (int i = 0; i < 40 && g_StockTable; ++i)
+    if (security_record* s = g_StockTable->GetStockByIndex(i)) {
+      m_saved.emplace_back(s, s->region);
+      s->region = region;
+    }
+}
+
+SnapRegionOfFirst::~SnapRegionOfFirst() {
+  for (auto& [s, region] : m_saved) s->region = region;
+}
+
 void InstallSnapScheme() {
   const COLORREF colors[21] = {
       RGB(0, 0, 0),       RGB(128, 0, 0),    RGB(96, 96, 96),   RGB(255, 50, 50),  RGB(0, 230, 230),

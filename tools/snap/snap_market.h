@@ -5,6 +5,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/stock_table.h"
 
@@ -28,3 +30,19 @@ quote_record SnapQuoteOf(const SimSecurity& s);
 void InstallSnapClock();
 // The colours of the dark standard scheme and the draw kit's objects built from them.
 void InstallSnapScheme();
+// The list colours of the dark scheme as the quote grid takes them: background,
+// line, -, captions, sort arrow, rise, fall, level, code and name, volume, amount.
+void InstallSnapListColours();
+
+// Puts the first forty securities of the table into one region while it
+// lives (the fixture's securities carry none); their regions come back after.
+class SnapRegionOfFirst {
+public:
+  explicit SnapRegionOfFirst(std::int16_t region);
+  ~SnapRegionOfFirst();
+  SnapRegionOfFirst(const SnapRegionOfFirst&) = delete;
+  SnapRegionOfFirst& operator=(const SnapRegionOfFirst&) = delete;
+
+private:
+  std::vector<std::pair<security_record*, std::int16_t>> m_saved;
+};

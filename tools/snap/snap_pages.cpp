@@ -604,12 +604,7 @@ QImage MultiAnalysisPage(int width, int height) {
 
 // The quote grid page over 深沪Ａ股 (list type 6), sorted by 涨幅% when sorted.
 QImage GridPage(int width, int height, int sorted) {
-  // The list colours of the dark scheme: background, line, -, captions, sort
-  // arrow, rise, fall, level, code and name, volume, amount.
-  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
-                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
-                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
-  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  InstallSnapListColours();
   auto view = std::make_unique<CHqgridView>();
   view->resize(width, height);
   view->Create("行情报价", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
@@ -625,17 +620,9 @@ QImage GridPage(int width, int height, int sorted) {
 // The quote grid page with the related-securities panel on its right: the
 // panel on the first row's security, showing the region that holds it.
 QImage GridPanelPage(int width, int height) {
-  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
-                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
-                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
-  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  InstallSnapListColours();
   // The fixture's securities carry no region: the first forty go into 黑龙江.
-  std::vector<std::pair<security_record*, std::int16_t>> saved;
-  for (int i = 0; i < 40 && g_StockTable; ++i)
-    if (security_record* s = g_StockTable->GetStockByIndex(i)) {
-      saved.emplace_back(s, s->region);
-      s->region = 1;
-    }
+  const SnapRegionOfFirst region40(1);
   auto view = std::make_unique<CHqgridView>();
   view->resize(width, height);
   view->Create("行情报价", WS_CHILD, RECT{0, 0, width, height}, nullptr, 1);
@@ -650,23 +637,15 @@ QImage GridPanelPage(int width, int height) {
   view->UpdateWindow();
   QImage img = view->grab().toImage();
   view->SendMessage(UM_GRID_RIGHT_PANEL, 0, 0);
-  for (auto& [s, region] : saved) s->region = region;
   return img;
 }
 
 // The quote grid with the default tabs after the user chose 地区板块/黑龙江
 // from the menu of its 板块▲ tab: the region's securities, 板块▲ lit.
 QImage GridSectorTabPage(int width, int height) {
-  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
-                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
-                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
-  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
-  std::vector<std::pair<security_record*, std::int16_t>> saved;
-  for (int i = 0; i < 40 && g_StockTable; ++i)
-    if (security_record* s = g_StockTable->GetStockByIndex(i)) {
-      saved.emplace_back(s, s->region);
-      s->region = 1;
-    }
+  InstallSnapListColours();
+  // The fixture's securities carry no region: the first forty go into 黑龙江.
+  const SnapRegionOfFirst region40(1);
   const std::vector<grid_tab> tabs = g_GridTabs;
   g_GridTabs.clear();
   AddDefaultGridTabs(g_GridTabs, 0);
@@ -701,7 +680,6 @@ QImage GridSectorTabPage(int width, int height) {
   posts.reset();
   SetUiDispatcher(before);
   g_GridTabs = tabs;
-  for (auto& [s, region] : saved) s->region = region;
   return img;
 }
 
@@ -716,10 +694,7 @@ QImage ServerPage(int width, int height, int text) {
     for (const auto& [name, bytes] : SimPageFiles(sim)) WriteFileAtomic(g_PrivatePath + "hq_cache\\" + name, bytes);
   }
   ReadGroupConfig(g_PrivatePath + "tend_std.cfg", 1);
-  const COLORREF list[11] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(96, 96, 96),   RGB(192, 192, 192),
-                             RGB(255, 255, 0),   RGB(255, 60, 60),   RGB(0, 230, 0),    RGB(230, 230, 230),
-                             RGB(230, 230, 0),   RGB(255, 255, 0),   RGB(0, 230, 230)};
-  for (int i = 0; i < 11; ++i) g_ColorsExt[i] = list[i];
+  InstallSnapListColours();
   g_TextViewColor = RGB(230, 230, 230);
   g_TextViewBkColor = RGB(0, 0, 0);
   auto view = std::make_unique<CHqgridView>();
