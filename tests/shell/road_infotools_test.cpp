@@ -106,15 +106,7 @@ TEST_F(RoadInfotoolsTest, TheBigStatusLineIsKeptAfterARestart) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
   ASSERT_EQ(0, g_UserSettings.BigStatusBar);
   const int before = Frame()->StatusBar().height();
-  OnNextDialog([&](CDialog& d) {
-    auto* options = dynamic_cast<CPropertySheet*>(&d);
-    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
-    if (!other) return;
-    Click(other->GetDlgItem(1004), QPoint(8, 10));   // the box of 大字状态栏
-    Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });
-  });
-  PickFromMenu("工具", "系统设置");
-  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); }));
+  ASSERT_TRUE(TickBigStatusLineInOptions());
   ASSERT_EQ(1, g_UserSettings.BigStatusBar);
   carriedUserIni = ReadFile("Z0002/user.ini");
   EXPECT_NE(std::string::npos, carriedUserIni.find("BigStatusBar=1")) << carriedUserIni;

@@ -166,15 +166,7 @@ TEST_F(RoadRlayoutTest, TheBigStatusLineShowsOnOk) {
   ASSERT_EQ(0, g_UserSettings.BigStatusBar);
   CMyStatusBar& bar = Frame()->StatusBar();
   const int before = bar.height();
-  OnNextDialog([&](CDialog& d) {
-    auto* options = dynamic_cast<CPropertySheet*>(&d);
-    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
-    if (!other) return;
-    Click(other->GetDlgItem(1004), QPoint(8, 10));   // the box of 大字状态栏
-    Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });
-  });
-  PickFromMenu("工具", "系统设置");
-  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); }));
+  ASSERT_TRUE(TickBigStatusLineInOptions());
   EXPECT_EQ(1, g_UserSettings.BigStatusBar);
   EXPECT_TRUE(WaitFor([&] { return bar.height() == before + 3; }))
       << "the status line is " << bar.height() << " pixels high, was " << before;

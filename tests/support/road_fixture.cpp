@@ -32,6 +32,7 @@
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
 #include "platform/core/module.h"
+#include "platform/gui/property_sheet.h"
 #include "platform/gui/web_view.h"
 #include "net/batch_requester.h"
 #include "shell/download_dlg.h"
@@ -554,6 +555,18 @@ QWidget* RoadTest::CaptionMenuButton(const std::string& title) const {
   for (int i = 0; i < bar.GetMenuButtonCount() && i < (int)texts.size(); ++i)
     if (texts[(std::size_t)i].rfind(title, 0) == 0) return bar.GetMenuButton(i);
   return nullptr;
+}
+
+bool RoadTest::TickBigStatusLineInOptions() {
+  OnNextDialog([this](CDialog& d) {
+    auto* options = dynamic_cast<CPropertySheet*>(&d);
+    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    if (!other) return;
+    Click(other->GetDlgItem(1004), QPoint(8, 10));   // the box of 大字状态栏
+    Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });
+  });
+  PickFromMenu("工具", "系统设置");
+  return WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); });
 }
 
 void RoadTest::PickFromMenu(const std::string& title, const std::string& path) {

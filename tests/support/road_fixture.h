@@ -136,6 +136,9 @@ protected:
   // Whether the last menu had the item of path and it was enabled.
   bool LastMenuEnabled(const std::string& path) const;
   QWidget* CaptionMenuButton(const std::string& title) const;
+  // Opens 工具/系统设置, ticks 大字状态栏 on its first page and presses OK;
+  // true once the sheet has closed (the first dialog of the test).
+  bool TickBigStatusLineInOptions();
 
   // What the user sees.
   CMainFrame* Frame() const;
