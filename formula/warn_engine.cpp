@@ -380,11 +380,13 @@ int CWarnEngine::TestRadarOf(int stockNumber, security_record* s, warn_event* e)
   }
   // Book orders.
   if (!index && (o.bigBuyOn || o.bigSellOn)) {
-    double bids = 0, asks = 0;
+    // Five whole volumes add up exactly in 64 bits, as they would in a double.
+    std::uint64_t bidSum = 0, askSum = 0;
     for (int k = 0; k < 5; ++k) {
-      bids += q.bid_volume[k];
-      asks += q.ask_volume[k];
+      bidSum += q.bid_volume[k];
+      askSum += q.ask_volume[k];
     }
+    const double bids = (double)bidSum, asks = (double)askSum;
     std::int16_t& S = s->reserved216;
     if (bids + asks > 0) {
       const auto R = [&] { return (bids - asks) * 100.0 / (bids + asks); };
