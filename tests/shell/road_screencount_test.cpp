@@ -1,0 +1,123 @@
+// The count a condition screening selects, checked by hand: 功能/条件选股
+// runs its first condition (MACD买入, DIF crossing DEA on the last day) over
+// the default scope, and every security's verdict is computed again from the
+// day bars the analysis chart shows (the same local history, adjusted as the
+// run adjusts it); on 5-minute bars in trading hours the same against the
+// local 5-minute history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "common/code_rules.h"
+#include "common/trading_time.h"
+#include "data/bar_record.h"
+#include "data/stock_table.h"
+#include "formula/condition_xg_dlg.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadScreenCountTest : public RoadTest {
+public:
+  void Check(int periodIndex);
+};
+
+// DIF above DEA on the last bar and not on the one before; 0 no, 1 yes, -1
+// too close to call in single precision.
+int MacdCrossByHand(const std::vector<bar_record>& bars) {
+  const int n = (int)bars.size();
+  if (n < 2) return 0;
+  double e12 = bars[0].close, e26 = bars[0].close, dea = 0.0;
+  std::vector<double> dif((std::size_t)n), sig((std::size_t)n);
+  for (int i = 0; i < n; ++i) {
+    const double c = bars[(std::size_t)i].close;
+    if (i) {
+      e12 = (2.0 * c + 11.0 * e12) / 13.0;
+      e26 = (2.0 * c + 25.0 * e26) / 27.0;
+    }
+    dif[(std::size_t)i] = e12 - e26;
+    dea = i ? (2.0 * dif[(std::size_t)i] + 8.0 * dea) / 10.0 : dif[(std::size_t)i];
+    sig[(std::size_t)i] = dea;
+  }
+  const double now = dif[(std::size_t)n - 1] - sig[(std::size_t)n - 1];
+  const double before = dif[(std::size_t)n - 2] - sig[(std::size_t)n - 2];
+  const double scale = std::max(1e-3, (double)std::fabs(bars[(std::size_t)n - 1].close));
+  if (std::fabs(now) < 1e-4 * scale || std::fabs(before) < 1e-4 * scale) return -1;
+  return now > 0 && before <= 0 ? 1 : 0;
+}
+
+void CheckCount(RoadScreenCountTest* t, int periodIndex);
+
+TEST_F(RoadScreenCountTest, TheSelectedCountMatchesTheDayBars) { CheckCount(this, 5); }
+
+// The same on 5-minute bars in trading hours.
+class RoadScreenCountMinTest : public RoadScreenCountTest {
+protected:
+  void TuneSimulator(SimOptions& o) override { o.clockMinute = 10 * 60 + 30; }
+};
+TEST_F(RoadScreenCountMinTest, TheSelectedCountMatchesTheFiveMinuteBars) { CheckCount(this, 1); }
+
+void CheckCount(RoadScreenCountTest* t, int periodIndex) { t->Check(periodIndex); }
+
+void RoadScreenCountTest::Check(int periodIndex) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  PickFromMenu("功能", "条件选股");
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CConditionXgDlg>() != nullptr; })) << "功能/条件选股 opened no dialog";
+  CConditionXgDlg* dlg = OpenWindow<CConditionXgDlg>();
+  // The period chosen with the keyboard on the period list.
+  ClickMiddle(dlg->PeriodList().GetWidget());
+  Key(Qt::Key_Escape);
+  for (int k = 5; k > periodIndex; --k) Key(Qt::Key_Up);
+  ASSERT_TRUE(WaitFor([&] { return dlg->PeriodList().GetCurSel() == periodIndex; }))
+      << "the period list shows " << dlg->PeriodList().GetCurSel();
+  ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_ADD));
+  ASSERT_TRUE(WaitFor([&] { return dlg->Conditions().records.size() == 1; })) << "加入条件 added no condition";
+  ASSERT_EQ(std::string("MACD\xC2\xF2\xC8\xEB"), std::string(dlg->Conditions().records[0].name));   // MACD买入, GBK
+  if (periodIndex >= 5) OnNextDialog([](CDialog&) {});   // the day data's download runs and closes
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_RUN));
+  const bool done = WaitFor([&] { return !dlg->IsRunning() && dlg->SelectedText().GetWindowText().find('/') != std::string::npos; },
+                            3 * road::StepLimitMs());
+  openWindowLimitMs = 0;
+  ASSERT_TRUE(done) << "the screening found nothing; messages: " << (boxes.empty() ? "none" : boxes.back())
+                    << "; dialogs " << DialogsSeen() << "; running " << dlg->IsRunning();
+  const std::set<std::int16_t> found(dlg->Results().begin(), dlg->Results().end());
+
+  const std::vector<scope_entry>& sc = dlg->Scope();
+  std::vector<std::int16_t> scope(6000, -1);
+  const int n = CollectSecurities(sc.data(), (int)sc.size(), scope.data(), 6000);
+  ASSERT_GT(n, 0);
+  scope.resize((std::size_t)n);
+  const int day = PeriodFromCommandIndex(periodIndex);
+  int byHand = 0, unsure = 0;
+  std::vector<std::string> wrong;
+  for (std::int16_t no : scope) {
+    const security_record* s = g_StockTable->GetStockByIndex(no);
+    if (!s || !(s->prev_close > 0.0001f)) continue;
+    std::vector<bar_record> bars(4000);
+    const int got = g_StockTable->ReadBars(s, bars.data(), (int)bars.size(), day, nullptr, nullptr, 1);
+    bars.resize((std::size_t)std::max(got, 0));
+    if (!bars.empty() && periodIndex >= 5) g_StockTable->AdjustBars(s, bars.data(), 0, (int)bars.size() - 1, (int)bars.size(), 1, day);
+    const int v = MacdCrossByHand(bars);
+    if (v < 0) {
+      ++unsure;
+      continue;
+    }
+    byHand += v;
+    if ((v == 1) != (found.count(no) == 1)) wrong.push_back(CodeOf(no) + (v ? " missed" : " selected wrongly"));
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " verdicts differ from the day bars, first " << (wrong.empty() ? std::string() : wrong[0]) << "; by hand "
+                             << byHand << ", the run " << found.size() << ", unsure " << unsure;
+  // The day data come down before the run; 5-minute data only from the
+  // download window, so on a fresh installation they select nothing.
+  if (periodIndex >= 5) EXPECT_GT(byHand, 0);
+  else ASSERT_FALSE(boxes.empty()) << "the run on 5-minute bars asked nothing about their local data";
+  if (periodIndex < 5) EXPECT_NE(std::string::npos, boxes[0].find("5分钟")) << boxes[0];
+}
+
+}  // namespace
