@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
 
 #include "common/code_rules.h"
@@ -108,6 +110,29 @@ CCleverXgDlg::CCleverXgDlg(CWnd* parent, std::unique_ptr<CCleverXgEngine> engine
 
 CCleverXgDlg::~CCleverXgDlg() = default;
 
+namespace {
+// The three 16 x 16 marks of the question list, side by side on the mask
+// colour: the dialog's own (a magnifier), a question with answers today (a
+// red dot), a question without (a grey ring).
+QImage QuestionMarks() {
+  QImage strip(48, 16, QImage::Format_RGB32);
+  strip.fill(QColor(255, 0, 255));
+  QPainter p(&strip);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(QColor(64, 64, 160), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRect(2, 2, 8, 8));
+  p.drawLine(9, 9, 13, 13);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(220, 30, 30));
+  p.drawEllipse(QRect(16 + 3, 3, 10, 10));
+  p.setPen(QPen(QColor(150, 150, 150), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRect(32 + 4, 4, 8, 8));
+  return strip;
+}
+}  // namespace
+
 std::string CCleverXgDlg::NotePath() { return g_HomePath + "cleinfo.dat"; }
 
 BOOL CCleverXgDlg::OnInitDialog() {
@@ -116,6 +141,9 @@ BOOL CCleverXgDlg::OnInitDialog() {
   m_tabs.Create(tab, RECT{8, 8, 552, 32}, this, IDC_TABS);
   m_questions.Create(tab | LVS_REPORT | LVS_SINGLESEL | WS_BORDER, RECT{8, 36, 180, 360}, this, IDC_QUESTIONS);
   m_questions.InsertColumn(0, "", LVCFMT_LEFT, 136);
+  m_marks.Create(16, 16);
+  m_marks.Add(QuestionMarks(), RGB(255, 0, 255));
+  m_questions.SetImageList(&m_marks, LVSIL_SMALL);
   m_list.Create(tab | LVS_REPORT | LVS_SINGLESEL | WS_BORDER, RECT{186, 36, 552, 330}, this, IDC_RESULTS);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   const char* cols[6] = {" 代码", " 名称", " 现价", "涨幅%", "换手%", "市盈(动)"};
@@ -159,8 +187,7 @@ void CCleverXgDlg::SelectTab(int tab) {
     const int answers = !m_engine ? 0
                         : tab <= 3 ? m_engine->FindByPattern(qs[i].id, nullptr)
                                    : m_engine->FindByFlags(qs[i].id, nullptr);
-    // Image 0: the question has answers today; 1: none.
-    m_questions.InsertItem((int)i, qs[i].name, answers > 0 ? 0 : 1);
+    m_questions.InsertItem((int)i, qs[i].name, answers > 0 ? kMarkAnswers : kMarkNone);
     m_questions.SetItemData((int)i, (std::uintptr_t)qs[i].id);
   }
   m_question = -1;

@@ -69,6 +69,9 @@ public:
   const std::vector<std::int16_t>& Results() const { return m_results; }
   CTabCtrl& Tabs() { return m_tabs; }
   CListCtrl& Questions() { return m_questions; }
+  // The images of the question lines.
+  static constexpr int kMarkAnswers = 1, kMarkNone = 2;
+  const CImageList& QuestionMarkImages() const { return m_marks; }
   CListCtrl& ResultList() { return m_list; }
   CEdit& NoteText() { return m_note; }
   CStatic& CountText() { return m_count; }
@@ -85,6 +88,7 @@ private:
   std::vector<std::int16_t> m_results;
   CTabCtrl m_tabs;
   CListCtrl m_questions, m_list;
+  CImageList m_marks;   // the questions' marks: 0 the dialog's, 1 answers today, 2 none
   CEdit m_note;
   CStatic m_count;
   CButton m_mode, m_analyse, m_toBlock, m_close;

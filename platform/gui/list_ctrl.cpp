@@ -438,6 +438,12 @@ BOOL CListCtrl::SetItemText(int item, int sub, const std::string& text) {
   return TRUE;
 }
 
+int CListCtrl::GetItemImage(int item) const {
+  const Impl& m = *m_impl;
+  if (m.ownerData || item < 0 || item >= (int)m.rows.size()) return -1;
+  return m.rows[(size_t)item].image;
+}
+
 std::string CListCtrl::GetItemText(int item, int sub) const {
   Impl& m = *m_impl;
   if (m.ownerData) {

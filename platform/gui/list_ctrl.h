@@ -114,6 +114,8 @@ public:
   int InsertItem(int index, const std::string& textUtf8, int image = -1);   // -1 on failure
   BOOL SetItemText(int item, int sub, const std::string& textUtf8);
   std::string GetItemText(int item, int sub) const;
+  // The image of a row (-1 for none, or for an owner-data list).
+  int GetItemImage(int item) const;
   BOOL SetItem(int item, int sub, UINT mask, const char* textUtf8, int image, UINT state, UINT stateMask, LPARAM data);
   BOOL DeleteItem(int item);
   BOOL DeleteAllItems();

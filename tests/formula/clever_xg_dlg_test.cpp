@@ -84,12 +84,18 @@ TEST_F(CleverDlgTest, QuestionsAnswersAndNotes) {
   EXPECT_EQ(dlg.CountText().GetWindowText(), "选出" + std::to_string(answers) + "支");
   EXPECT_EQ(dlg.ResultList().GetItemCount(), answers);
   EXPECT_FALSE(dlg.ResultList().GetItemText(0, 2).empty());
+  // Each question line is marked with whether it has answers today (the
+  // marks are drawn: the list has their images).
+  EXPECT_EQ(dlg.QuestionMarkImages().GetImageCount(), 3);
+  EXPECT_EQ(dlg.Questions().GetItemImage(0), CCleverXgDlg::kMarkAnswers);
   // A question without answers: an empty list.
   dlg.SelectTab(5);
   EXPECT_EQ(dlg.Questions().GetItemCount(), 6);
   for (int i = 0; i < 6; ++i) {
     dlg.ShowQuestion(i);
-    EXPECT_EQ(dlg.ResultList().GetItemCount(), dlg.Engine()->FindByFlags(301 + i, nullptr));
+    const int found = dlg.Engine()->FindByFlags(301 + i, nullptr);
+    EXPECT_EQ(dlg.ResultList().GetItemCount(), found);
+    EXPECT_EQ(dlg.Questions().GetItemImage(i), found > 0 ? CCleverXgDlg::kMarkAnswers : CCleverXgDlg::kMarkNone);
   }
   // The note mode.
   dlg.SelectTab(0);
