@@ -257,38 +257,17 @@ void RoadTest::StartProgram() {
     next.fn();   // may run a loop of its own; later actions are delivered inside it
     --in->running;
   });
-  // The window manager's part, which the offscreen platform lacks: when
-  // the active window goes, the modal dialog below it or the main frame
-  // becomes active. It is asked for at once, as the window goes: an
-  // activation is answered later, in the order asked, so one asked for on
-  // a later look (while no window is active yet, the program's or the
-  // test's own activation still on its way) came after theirs and took
-  // the keyboard from the window they activated.
-  auto windowGone = [this](QWidget* going) {
-    if (QApplication::activeWindow()) return;
-    QWidget* next = QApplication::activeModalWidget();
-    if (next == going || (next && !next->isVisible())) next = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (!next && w != going && w->isVisible() && w->isModal()) next = w;
-    if (!next && FrameWidget() && FrameWidget() != going && FrameWidget()->isVisible()) next = FrameWidget();
-    if (next) next->activateWindow();
-  };
-  QObject::connect(qApp, &QApplication::focusChanged, &in->watch, [windowGone](QWidget* old, QWidget* now) {
-    if (!now) windowGone(old ? old->window() : nullptr);
-  });
-  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &in->watch, [windowGone](QWindow* now) {
-    if (!now) windowGone(nullptr);
-  });
-  // A window that went without telling (no focus to lose): when no window
-  // was active at two looks in a row, every activation asked for before the
-  // first has been answered, so none is on its way to be overtaken.
-  auto noneActiveBefore = std::make_shared<bool>(false);
   // A loop window open with nothing left to deliver is closed after the limit.
   in->watch.setInterval(20);
-  QObject::connect(&in->watch, &QTimer::timeout, [this, in, windowGone, noneActiveBefore] {
-    const bool noneActive = !QApplication::activeWindow();
-    if (noneActive && *noneActiveBefore) windowGone(nullptr);
-    *noneActiveBefore = noneActive && !QApplication::activeWindow();
+  QObject::connect(&in->watch, &QTimer::timeout, [this, in] {
+    // The window manager's part, which the offscreen platform lacks: when
+    // the active window goes, the modal dialog below it or the main frame
+    // becomes active.
+    if (!QApplication::activeWindow()) {
+      QWidget* next = QApplication::activeModalWidget();
+      if (!next && FrameWidget() && FrameWidget()->isVisible()) next = FrameWidget();
+      if (next) next->activateWindow();
+    }
     QWidget* open = in->actions.empty() ? OpenLoopWindow() : nullptr;
     if (!open) {
       in->openSince.invalidate();
