@@ -1016,7 +1016,9 @@ BOOL CComView::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
     case 4023: en = IsLevel2Enabled(); ck = g_L2OnIntraday; break;
     case 4024: en = IsLevel2Enabled(); ck = g_L2OnAnalysis; break;
     case 4025: ck = g_Tick2Priority; break;
-    case 33263: ck = panMirror; break;
+    case 33263: en = pageMode == PAGE_ANALYSIS; ck = panMirror; break;
+    case 33186: en = pageMode == PAGE_INTRADAY && table.units[0]; break;
+    case 4021: en = IsChartPage() && m_role[1] >= 0; ck = en && !table.unitHidden[m_role[1]]; break;
     case 33294: ck = pageMode == PAGE_INTRADAY && SendToUnit(0, UM_UNIT_GET_REPLAY) != 0; break;
     case 4330: ck = pageMode == PAGE_ANALYSIS; break;
     case 4331: ck = pageMode == PAGE_INTRADAY && zstStyle == 0 && !g_LightningMode; break;

@@ -438,7 +438,7 @@ POPUP "<RIGHT8>"
 const char* kSharedMenuReplay = R"MENU(
   ITEM 33294 "分时重播"
 )MENU";
-const char* kSharedMenuRight12 = R"MENU(
+const char* kSharedMenuRest = R"MENU(
 END
 POPUP "<P9>"
 END
@@ -446,11 +446,19 @@ POPUP "<P10>"
 END
 POPUP "<P11>"
 END
-POPUP "<RIGHT12>"
-  ITEM 33186 "切换走势模式\t/*"
-  ITEM 922 "分时区间统计\tCtrl+W"
-)MENU";
-const char* kSharedMenuRest = R"MENU(
+POPUP "<DROP12>"
+  ITEM 4200 "1分钟图"
+  ITEM 4201 "5分钟图"
+  ITEM 4202 "15分钟图"
+  ITEM 4203 "30分钟图"
+  ITEM 4204 "60分钟图"
+  ITEM 4205 "多分钟图"
+  ITEM 4206 "日线图"
+  ITEM 4207 "周线图"
+  ITEM 4208 "月线图"
+  ITEM 4209 "多日线图"
+  ITEM 4210 "季线图"
+  ITEM 4211 "年线图"
 END
 POPUP "<DROP13>"
   ITEM 33095 "不复权"
@@ -459,6 +467,16 @@ POPUP "<DROP13>"
   ITEM 33098 "定点复权"
 END
 POPUP "<DROP14>"
+  ITEM 4061 "一个窗口"
+  ITEM 4062 "两个窗口"
+  ITEM 4063 "三个窗口"
+  ITEM 4064 "四个窗口"
+  ITEM 4065 "五个窗口"
+  ITEM 4066 "六个窗口"
+  ITEM 4067 "七个窗口"
+  ITEM 4068 "八个窗口"
+  ITEM 4069 "九个窗口"
+  ITEM 4070 "十个窗口"
 END
 POPUP "<SECURITY>"
   ITEM 559 "所属板块\tCtrl+R"
@@ -485,6 +503,16 @@ END
 POPUP "行业板块"
 END
 POPUP "<DROP18>"
+  ITEM 5070 "当日分时图\tAlt+1"
+  ITEM 5071 "最近2日\tAlt+2"
+  ITEM 5072 "最近3日\tAlt+3"
+  ITEM 5073 "最近4日\tAlt+4"
+  ITEM 5074 "最近5日\tAlt+5"
+  ITEM 5075 "最近6日\tAlt+6"
+  ITEM 5076 "最近7日\tAlt+7"
+  ITEM 5077 "最近8日\tAlt+8"
+  ITEM 5078 "最近9日\tAlt+9"
+  ITEM 5079 "最近10日\tAlt+0"
 END
 POPUP "<LAYOUT_EDIT>"
   POPUP "设置单元类型"
@@ -584,13 +612,16 @@ POPUP "<MARKET_LAYOUT>"
   ITEM 33143 "深沪权证\t811"
   ITEM 33144 "创业板\t812"
 END
+POPUP "<RIGHT12>"
+  ITEM 33186 "切换走势模式\t/*"
+  ITEM 922 "分时区间统计\tCtrl+W"
 )MENU";
 
 // The shared menu put together: the two intraday menus share their overlay,
 // multi-day and closing items.
 const char* SharedMenu() {
   static const std::string s = std::string(kSharedMenuHead) + kZstOverlayAndDays + kSharedMenuReplay + kZstMenuTail +
-                               kSharedMenuRight12 + kZstOverlayAndDays + kZstMenuTail + kSharedMenuRest;
+                               kSharedMenuRest + kZstOverlayAndDays + kZstMenuTail + "END\n";
   return s.c_str();
 }
 

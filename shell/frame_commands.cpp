@@ -135,6 +135,15 @@ bool ActiveChartHost(UINT id) {
   return v && v->OnUpdateHostCommand(id, &en, &ck) && en;
 }
 int ComPageKind(const CComView* v) { return v ? (int)(v->pageMode >> 16) : 0; }
+// The active page's own state of one of its commands: greyed while the page
+// in front does not know it (another kind of page, or none at all).
+void ActivePageState(CMainFrame&, CCmdUI* ui) {
+  IOpenView* v = Active();
+  if (!v || !SendToView(v, WM_UPDATE_COMMAND_UI, ui->m_nID, (LPARAM)ui)) ui->Enable(FALSE);
+}
+void ToActivePage(CMainFrame&, UINT id) {
+  if (IOpenView* v = Active()) SendToView(v, WM_COMMAND, id);
+}
 
 // The quote grid found or opened without asking it for its page on activation.
 IOpenView* GridQuietly() {
@@ -581,9 +590,10 @@ const std::vector<frame_command>& BuildTable() {
     }
     ForwardToLayoutOrGrid(id);
   }, LayoutOrGridState(false));
-  t.Add(6001, 6002, "", [](CMainFrame&, UINT id) {
-    if (IOpenView* v = Active()) ::PostMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
-  });
+  for (auto [id, text] : {std::pair<UINT, const char*>{6001, "向前翻页"}, {6002, "向后翻页"}})
+    t.Add(id, text, [](CMainFrame&, UINT id) {
+      if (IOpenView* v = Active()) ::PostMessage(v->GetViewHwnd(), WM_COMMAND, id, 0);
+    }, When([] { return Active() != nullptr; }));
   t.Add(6101, 6120, "", [](CMainFrame& f, UINT id) {
     const std::vector<IOpenView*> views = f.WindowSwitchViews();
     const std::size_t n = id - 6101;
@@ -647,13 +657,22 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(32980, "主力监控精灵", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 902); });
 
   // ---- the page-specific tool-bar buttons: the active page's own commands ----
-  for (UINT id : {33186u, 33234u, 4021u, 33274u, 33182u, 33263u, 33228u, 33229u, 32963u, 9490u, 33069u, 33070u,
-                  33071u, 33072u, 33077u, 33078u})
+  for (UINT id : {33228u, 33229u, 32963u, 9490u, 33069u, 33070u, 33071u, 33072u, 33077u, 33078u})
     t.Add(id, "", [](CMainFrame&, UINT id) {
       if (IOpenView* v = Active()) SendToView(v, WM_COMMAND, id);
     }, When([] { return Active() != nullptr; }));
-  for (UINT id : {5069u, 33292u, 33295u})
-    t.Add(id, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, When([] { return Active() != nullptr; }));
+  // The chart pages' buttons: each one the page's own command, greyed where
+  // the page in front has nothing for it to act on.
+  for (auto [id, text] : {std::pair<UINT, const char*>{33186, "切换走势模式"}, {33234, "涨跌停坐标"},
+                          {4021, "显隐行情信息"}, {33274, "选择指标"}, {33182, "历史同步回忆"}, {33263, "平移画面"}})
+    t.Add(id, text, ToActivePage, ActivePageState);
+  // 分析周期, 窗口个数 and 多日分时图 drop down the periods and the window
+  // counts of the analysis chart and the days of the intraday chart.
+  for (auto [id, text] : {std::pair<UINT, const char*>{33292, "分析周期"}, {33295, "窗口个数"}, {5069, "多日分时图"}})
+    t.Add(id, text, [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, ActivePageState);
+  t.Add(4200, 4211, "", ToActivePage, ActivePageState);
+  t.Add(4061, 4070, "", ToActivePage, ActivePageState);
+  t.Add(5070, 5079, "", ToActivePage, ActivePageState);
   // 复权处理 drops down the price adjustments of the page's analysis charts.
   t.Add(33293, "复权处理", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); },
         When([] { return ActiveChartHost(33293); }));

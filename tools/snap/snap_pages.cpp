@@ -111,6 +111,7 @@ QImage RefreshHqPage(int width, int height);
 QImage ResearchLookupPage(int width, int height);
 QImage InvestPathPage(int width, int height);
 QImage InfoTreePage(int width, int height);
+QImage ChartToolBarPage(int width, int height, int set);
 QImage SystemStatusPage(int width, int height);
 QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
@@ -1237,6 +1238,10 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return InvestPathPage(420, 160); }},
       {"shell-info-tree", "the information tree of the function-tree pane: 外挂资讯 and 财经视频 grey as in their menu",
        [](int, int) { return InfoTreePage(180, 260); }},
+      {"shell-toolbar-analysis", "the analysis page's left tool bar: its buttons by name, what 分析周期, 窗口个数 and 复权处理 drop down",
+       [](int, int) { return ChartToolBarPage(480, 560, 2); }},
+      {"shell-toolbar-intraday", "the intraday page's left tool bar: its buttons by name, what 多日分时图 drops down",
+       [](int, int) { return ChartToolBarPage(300, 560, 1); }},
       {"report-history", "报表分析: the history quotes report of the A shares for the last day, by the day's change",
        [](int w, int h) { return HistoryReportPage(w, h, 2); }},
       {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",
