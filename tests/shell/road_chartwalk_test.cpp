@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 
@@ -131,6 +132,103 @@ TEST_F(RoadChartAdjTest, ForwardAdjustmentClosesTheGapOfTheExRightsDay) {
       << "不复权 left the title at " << PaneTitle(0);
   EXPECT_FLOAT_EQ(before, f->Bars()[at - 1].close);
 }
+
+// The chart a user opens by typing the code shows 前复权 on the screen at once,
+// from Ctrl+V and from the tool bar's 复权处理: the title reads "(日线.前复权)"
+// and the bars before the ex-rights day come down; the same key again draws
+// the raw chart back. A stock without capital changes says 前复权 as well and
+// keeps its bars. The chart took the adjusted prices but drew nothing until
+// something else made it paint (with the clock standing after the close, nothing
+// did: the title stayed "(日线)" and the bars where they were).
+struct AdjOnScreenCase {
+  const char* code;
+  bool exRightsDay;   // the simulator gives the stock a capital change within the chart's bars
+};
+void PrintTo(const AdjOnScreenCase& c, std::ostream* os) { *os << c.code; }
+
+class RoadAdjOnScreenTest : public RoadTest, public ::testing::WithParamInterface<AdjOnScreenCase> {
+protected:
+  // The strip of the main window's title, in the host view's pixels.
+  QRect TitleStrip(const CFxtUnit* f) const {
+    const window_record& w = f->Window(0);
+    return QRect(QPoint(f->rect.left + w.frame.left, f->rect.top + w.frame.top + 1),
+                 QPoint(f->rect.left + w.plot.right - 1, f->rect.top + w.frame.top + 14));
+  }
+  // The main window's plot below the title.
+  QRect Plot(const CFxtUnit* f) const {
+    const window_record& w = f->Window(0);
+    return QRect(QPoint(f->rect.left + w.plot.left, f->rect.top + w.frame.top + 18),
+                 QPoint(f->rect.left + w.plot.right - 1, f->rect.top + w.plot.bottom - 1));
+  }
+  // The bright grey pixels of the title: the name and period (the text is smoothed).
+  int TitleInk(const QImage& img, const CFxtUnit* f) const {
+    const QRect r = TitleStrip(f).intersected(img.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QRgb p = img.pixel(x, y);
+        n += qRed(p) > 150 && std::abs(qRed(p) - qGreen(p)) < 30 && std::abs(qGreen(p) - qBlue(p)) < 30;
+      }
+    return n;
+  }
+};
+
+TEST_P(RoadAdjOnScreenTest, ForwardAdjustmentIsDrawnAtOnce) {
+  const AdjOnScreenCase c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf(c.code));
+  CFxtUnit* f = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    f = ActiveAnalysisChart();
+    return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn();
+  })) << c.code << " shows no day chart";
+  gbbq_record changes[50];
+  ASSERT_EQ(g_StockTable->Gbbq()->GetCapitalChanges(f->security, changes, 50, 1) > 0, c.exRightsDay)
+      << "the capital changes of " << c.code << " the terminal took at the login";
+  Idle();
+  QWidget* view = ActiveWidget();
+  const QImage raw = Screen(view);
+  const int rawInk = TitleInk(raw, f);
+  ASSERT_GT(rawInk, 50) << "no title drawn";
+  const QImage rawPlot = raw.copy(Plot(f));
+  const QImage rawTitle = raw.copy(TitleStrip(f));
+  // ".前复权" adds ink to the name and period.
+  auto adjustedOnScreen = [&] {
+    const QImage now = Screen(view);
+    return TitleInk(now, f) > rawInk + 40 && (now.copy(Plot(f)) != rawPlot) == c.exRightsDay;
+  };
+  auto rawOnScreen = [&] {
+    const QImage now = Screen(view);
+    return now.copy(TitleStrip(f)) == rawTitle && now.copy(Plot(f)) == rawPlot;
+  };
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(WaitFor([&] { return PaneTitle(0).find("(日线.前复权)") != std::string::npos; })) << PaneTitle(0);
+  EXPECT_TRUE(WaitFor(adjustedOnScreen)) << "Ctrl+V: the screen still shows the title ink " << TitleInk(Screen(view), f)
+                                         << " of " << rawInk << " unadjusted";
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(WaitFor(rawOnScreen)) << "the second Ctrl+V did not draw the raw chart back";
+  // The same from the tool bar's 复权处理.
+  CImageToolBar& bar = Frame()->ToolBar();
+  int button = -1;
+  for (std::size_t i = 0; i < bar.GetButtons().size(); ++i)
+    if (bar.GetButtons()[i].command == 33293) button = (int)i;
+  ASSERT_GE(button, 0) << "the analysis page's tool bar has no 复权处理";
+  const RECT br = bar.GetButtonRect(button);
+  auto pick = [&](const std::string& item) {
+    Menus().ChoosePath(item);
+    Click(&bar, QPoint((br.left + br.right) / 2, (br.top + br.bottom) / 2));
+    ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << "复权处理 dropped down no " << item;
+  };
+  ASSERT_NO_FATAL_FAILURE(pick("前复权"));
+  EXPECT_TRUE(WaitFor(adjustedOnScreen)) << "复权处理 > 前复权 left the screen unadjusted";
+  ASSERT_NO_FATAL_FAILURE(pick("不复权"));
+  EXPECT_TRUE(WaitFor(rawOnScreen)) << "复权处理 > 不复权 did not draw the raw chart back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stocks, RoadAdjOnScreenTest,
+                         ::testing::Values(AdjOnScreenCase{"000001", true}, AdjOnScreenCase{"000003", false}),
+                         [](const ::testing::TestParamInfo<AdjOnScreenCase>& i) {
+                           return std::string("Stock") + i.param.code;
+                         });
 
 // Down zooms out; once the screen holds every bar loaded the chart asks for
 // the older page, and stops at the oldest bar. On every press the newest

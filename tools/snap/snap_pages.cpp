@@ -990,6 +990,14 @@ const std::vector<snap_page>& SnapPages() {
       {"grid-text-page", "quote grid: the text page 市场评论 in the text pane", [](int w, int h) { return ServerPage(w, h, 1); }},
       {"fxt-analysis", "analysis chart: day candles with MA, the VOL and MACD windows",
        [](int w, int h) { return AnalysisChart(w, h); }},
+      {"fxt-forward-adjusted", "analysis chart after 前复权 (Ctrl+V): the title reads (日线.前复权)",
+       [](int w, int h) {
+         const int before = g_AdjustMode;
+         g_AdjustMode = 0;
+         QImage img = AnalysisChart(w, h, [](CFxtUnit& c) { c.ProcessMsg(1149, 1, 0); });
+         g_AdjustMode = before;
+         return img;
+       }},
       {"fxt-overlay", "analysis chart: the Shanghai index overlaid on the percent axis, capital-change and mine marks",
        [](int w, int h) { return OverlayChart(w, h); }},
       {"fxt-candles-solid", "analysis chart: candles with filled rising bodies",

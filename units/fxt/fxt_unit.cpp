@@ -793,7 +793,13 @@ LRESULT CFxtUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case 1142: return OnHistoryDay((int)wParam);
     case 1143: return OnIntervalStat((int)wParam);
     case 5097: return StepHistoryDay((int)wParam);
-    case 1149: return SetAdjustMode((int)wParam);
+    case 1149: {
+      // The cursor stood on a bar of the other prices; the chart shows the new ones at once.
+      if (m_keyCursor || m_mouseOn) ProcessMsg(WM_KEYDOWN, VK_ESCAPE, 0);
+      const int r = SetAdjustMode((int)wParam);
+      Repaint();
+      return r;
+    }
     case UM_FXT_SET_INDEX: {
       const int number = (int)wParam;
       SetWindowFormula(ChoiceWindow(number, FXT_KIND_INDEX), number, FXT_KIND_INDEX, 1);

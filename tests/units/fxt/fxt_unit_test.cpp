@@ -287,6 +287,34 @@ TEST_F(FxtChart, AdjustmentModesAndTheFixedDateVariant) {
   g_FixedAdjustMode = 0;
 }
 
+// The host's adjustment message draws the chart at once, with the new title,
+// and ends a running cursor (it stood on a bar of the other prices).
+TEST_F(FxtChart, AdjustmentMessageDrawsTheChartAtOnce) {
+  auto c = MakeChart(600, 400);
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 0);
+  ASSERT_EQ(c->m_keyCursor, 1);
+  kvtest::MemDC shown(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&shown.dc);
+    EXPECT_EQ(c->ProcessMsg(1149, 1, 0), 1);
+  }
+  EXPECT_EQ(g_AdjustMode, 1);
+  EXPECT_EQ(c->m_keyCursor, 0);
+  EXPECT_EQ(c->m_cursorBar, -1);
+  ASSERT_NE(c->WindowTitleText(0, 0).find("(日线.前复权)"), std::string::npos);
+  kvtest::MemDC fresh(600, 400, RGB(9, 9, 9));
+  {
+    CUnitPaintScope scope(&fresh.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  EXPECT_FALSE(shown.Not(RGB(9, 9, 9)).empty()) << "nothing was drawn";
+  int differ = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 600; ++x) differ += shown.at(x, y) != fresh.at(x, y);
+  EXPECT_EQ(differ, 0) << "the chart drawn by the message is not the adjusted chart";
+  g_AdjustMode = 0;
+}
+
 TEST_F(FxtChart, EngineMaEqualsTheMovingAverageOfTheBars) {
   auto c = MakeChart();
   formula_instance* ma = SlotNamed(*c, "MA");
