@@ -657,10 +657,16 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(32980, "主力监控精灵", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 902); });
 
   // ---- the page-specific tool-bar buttons: the active page's own commands ----
-  for (UINT id : {33228u, 33229u, 32963u, 9490u, 33069u, 33070u, 33071u, 33072u, 33077u, 33078u})
-    t.Add(id, "", [](CMainFrame&, UINT id) {
+  for (auto [id, text] : {std::pair<UINT, const char*>{9490, "解除/启用组间联动"}, {33069, "选择交易日"},
+                          {33070, "后交易日"}, {33071, "前交易日"}, {33072, "选择区间"}, {33077, "选择基准股票"},
+                          {33078, "更改排序指标"}})
+    t.Add(id, text, [](CMainFrame&, UINT id) {
       if (IOpenView* v = Active()) SendToView(v, WM_COMMAND, id);
     }, When([] { return Active() != nullptr; }));
+  // The text pages' search and full-window buttons: no page here has them.
+  t.Later(33228, "资料检索", "the information search");
+  t.Later(33229, "检索结果", "the information search's results");
+  t.Later(32963, "全窗口显示", "the text page's full-window mode");
   // The chart pages' buttons: each one the page's own command, greyed where
   // the page in front has nothing for it to act on.
   for (auto [id, text] : {std::pair<UINT, const char*>{33186, "切换走势模式"}, {33234, "涨跌停坐标"},
