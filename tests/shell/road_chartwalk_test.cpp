@@ -110,18 +110,10 @@ TEST_F(RoadChartAdjTest, ForwardAdjustmentClosesTheGapOfTheExRightsDay) {
   EXPECT_FLOAT_EQ(before, f->Bars()[at - 1].close) << "the raw bars did not come back";
   // The tool bar's 复权处理 drops down the adjustments (it showed nothing):
   // 前复权 there, then 不复权.
-  CImageToolBar& bar = Frame()->ToolBar();
-  int button = -1;
-  for (std::size_t i = 0; i < bar.GetButtons().size(); ++i)
-    if (bar.GetButtons()[i].command == 33293) button = (int)i;
+  const int button = ToolButton(33293);
   ASSERT_GE(button, 0) << "the analysis page's tool bar has no 复权处理";
-  EXPECT_EQ("复权处理", bar.GetButtons()[(std::size_t)button].text);
-  const RECT br = bar.GetButtonRect(button);
-  auto pick = [&](const std::string& item) {
-    Menus().ChoosePath(item);
-    Click(&bar, QPoint((br.left + br.right) / 2, (br.top + br.bottom) / 2));
-    ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << "复权处理 dropped down no " << item;
-  };
+  EXPECT_EQ("复权处理", Frame()->ToolBar().GetButtons()[(std::size_t)button].text);
+  auto pick = [&](const std::string& item) { PickFromTool(33293, item); };
   ASSERT_NO_FATAL_FAILURE(pick("前复权"));
   ASSERT_TRUE(WaitFor([&] { return PaneTitle(0).find(".前复权") != std::string::npos; }))
       << "前复权 left the title at " << PaneTitle(0);
@@ -207,17 +199,8 @@ TEST_P(RoadAdjOnScreenTest, ForwardAdjustmentIsDrawnAtOnce) {
   Key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_TRUE(WaitFor(rawOnScreen)) << "the second Ctrl+V did not draw the raw chart back";
   // The same from the tool bar's 复权处理.
-  CImageToolBar& bar = Frame()->ToolBar();
-  int button = -1;
-  for (std::size_t i = 0; i < bar.GetButtons().size(); ++i)
-    if (bar.GetButtons()[i].command == 33293) button = (int)i;
-  ASSERT_GE(button, 0) << "the analysis page's tool bar has no 复权处理";
-  const RECT br = bar.GetButtonRect(button);
-  auto pick = [&](const std::string& item) {
-    Menus().ChoosePath(item);
-    Click(&bar, QPoint((br.left + br.right) / 2, (br.top + br.bottom) / 2));
-    ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << "复权处理 dropped down no " << item;
-  };
+  ASSERT_GE(ToolButton(33293), 0) << "the analysis page's tool bar has no 复权处理";
+  auto pick = [&](const std::string& item) { PickFromTool(33293, item); };
   ASSERT_NO_FATAL_FAILURE(pick("前复权"));
   EXPECT_TRUE(WaitFor(adjustedOnScreen)) << "复权处理 > 前复权 left the screen unadjusted";
   ASSERT_NO_FATAL_FAILURE(pick("不复权"));
@@ -406,13 +389,8 @@ namespace {
 TEST_F(RoadChartAdjTest, ASegmentDrawnOnTheDayChartStaysWithItsBars) {
   ASSERT_NO_FATAL_FAILURE(OpenAnalysisChartFromGrid());
   CFxtUnit* f = ActiveAnalysisChart();
-  CImageToolBar& bar = Frame()->ToolBar();
-  int at = -1;
-  for (std::size_t i = 0; i < bar.GetButtons().size(); ++i)
-    if (bar.GetButtons()[i].command == 4104) at = (int)i;
-  ASSERT_GE(at, 0) << "the tool bar has no 画线";
-  const RECT br = bar.GetButtonRect(at);
-  Click(&bar, QPoint((br.left + br.right) / 2, (br.top + br.bottom) / 2));
+  ASSERT_GE(ToolButton(4104), 0) << "the tool bar has no 画线";
+  ClickTool(4104);
   CMyToolBar& tools = Frame()->DrawToolBar();
   ASSERT_TRUE(WaitFor([&] { return tools.IsWindowVisible(); })) << "画线 did not open the drawing tools";
   // Three buttons a row over the page, inside the main window.

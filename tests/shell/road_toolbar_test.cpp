@@ -28,28 +28,6 @@ using road::RoadTest;
 
 class RoadToolBarTest : public RoadTest {
 protected:
-  // The tool bar's button of a command, -1 when the bar has none.
-  int ToolButton(UINT command) const {
-    const std::vector<tool_button>& b = Frame()->ToolBar().GetButtons();
-    for (std::size_t i = 0; i < b.size(); ++i)
-      if (b[i].command == command) return (int)i;
-    return -1;
-  }
-  // A click in the middle of the command's button.
-  void ClickTool(UINT command) {
-    CImageToolBar& bar = Frame()->ToolBar();
-    Click([&bar] { return static_cast<QWidget*>(&bar); }, [this, &bar, command] {
-      const int i = ToolButton(command);
-      const RECT r = i >= 0 ? bar.GetButtonRect(i) : RECT{};
-      return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    });
-  }
-  // The button drops down its menu and the item of path is picked there.
-  void PickFromTool(UINT command, const std::string& path) {
-    Menus().ChoosePath(path);
-    ClickTool(command);
-    ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << command << " dropped down no " << path;
-  }
   // The analysis page of 600000, its day chart drawn.
   void OpenAnalysisPage(CFxtUnit** chart) {
     ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));

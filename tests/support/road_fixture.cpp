@@ -536,6 +536,28 @@ QWidget* RoadTest::CaptionMenuButton(const std::string& title) const {
   return nullptr;
 }
 
+int RoadTest::ToolButton(unsigned command) const {
+  const std::vector<tool_button>& b = Frame()->ToolBar().GetButtons();
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (b[i].command == command) return (int)i;
+  return -1;
+}
+
+void RoadTest::ClickTool(unsigned command) {
+  CImageToolBar& bar = Frame()->ToolBar();
+  Click([&bar] { return static_cast<QWidget*>(&bar); }, [this, &bar, command] {
+    const int i = ToolButton(command);
+    const RECT r = i >= 0 ? bar.GetButtonRect(i) : RECT{};
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  });
+}
+
+void RoadTest::PickFromTool(unsigned command, const std::string& path) {
+  Menus().ChoosePath(path);
+  ClickTool(command);
+  ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << command << " dropped down no " << path;
+}
+
 bool RoadTest::TickBigStatusLineInOptions() {
   OnNextDialog([this](CDialog& d) {
     auto* options = dynamic_cast<CPropertySheet*>(&d);

@@ -136,6 +136,12 @@ protected:
   // Whether the last menu had the item of path and it was enabled.
   bool LastMenuEnabled(const std::string& path) const;
   QWidget* CaptionMenuButton(const std::string& title) const;
+  // The main tool bar's button of a command, -1 when the bar has none.
+  int ToolButton(unsigned command) const;
+  // A click in the middle of the command's button (found when the click is delivered).
+  void ClickTool(unsigned command);
+  // The button drops down its menu and the item of path is picked there.
+  void PickFromTool(unsigned command, const std::string& path);
   // Opens 工具/系统设置, ticks 大字状态栏 on its first page and presses OK;
   // true once the sheet has closed (the first dialog of the test).
   bool TickBigStatusLineInOptions();
