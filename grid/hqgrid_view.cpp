@@ -748,6 +748,9 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (!m_quietActivation) RequeryOnActivation();
       m_quietActivation = false;
+      // The quote page's own buttons in the tool bar (a chart page leaves its own there).
+      PageToolbarSet(0);
+      PageSetCurrentFunctionName("行情报价");
       // Lists changed while another page was in front: the grid reloads its own.
       PostMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
       break;

@@ -8,6 +8,51 @@
 
 namespace {
 
+// The rankings of 股票排名 (the grid sorts by them) and of 综合排名, in the
+// menus and in the tool bar's drop-downs alike.
+#define RANKS_SORT R"MENU(
+    ITEM 31977 "不排序"
+    ITEM 31978 "振幅"
+    ITEM 31979 "涨幅"
+    ITEM 31980 "跌幅"
+    ITEM 31981 "总量"
+    ITEM 31982 "总金额"
+    ITEM 31983 "量比"
+    ITEM 31984 "委比"
+    ITEM 31985 "现价"
+    ITEM 31986 "现量"
+    ITEM 31987 "市盈"
+    ITEM 31988 "换手"
+    ITEM 31989 "净资产"
+    ITEM 31990 "总资产"
+    ITEM 31991 "每股收益"
+    ITEM 31992 "净益率"
+    ITEM 31993 "流通市值"
+    ITEM 31994 "流通股本"
+    ITEM 31995 "AB股总市值"
+    ITEM 31996 "总股本"
+    ITEM 31997 "每股公积"
+    ITEM 31998 "活跃度"
+    ITEM 31999 "每笔均量"
+    ITEM 32000 "每笔换手"
+    ITEM 32001 "每股净资"
+    ITEM 32002 "市净率"
+)MENU"
+#define RANKS_COMP R"MENU(
+    ITEM 33103 "上证Ａ股\t81 "
+    ITEM 33104 "上证Ｂ股\t82 "
+    ITEM 33105 "深证Ａ股\t83 "
+    ITEM 33106 "深证Ｂ股\t84 "
+    ITEM 33107 "上证债券\t85 "
+    ITEM 33108 "深证债券\t86 "
+    ITEM 33109 "深沪Ａ股\t87 "
+    ITEM 33110 "深沪Ｂ股\t88 "
+    ITEM 33111 "深沪债券"
+    ITEM 33112 "中小企业\t89 "
+    ITEM 33113 "深沪权证\t811"
+    ITEM 33114 "创业板\t812"
+)MENU"
+
 // The main menu: system, functions, quotes, analysis, information, tools, help.
 const char* kMainMenu = R"MENU(
 POPUP "系统(&S)"
@@ -88,19 +133,7 @@ POPUP "报价(&Q)"
   ITEM 32858 "深沪权证\t11"
   ITEM 32859 "创业板\t12"
   POPUP "综合排名"
-    ITEM 33103 "上证Ａ股\t81 "
-    ITEM 33104 "上证Ｂ股\t82 "
-    ITEM 33105 "深证Ａ股\t83 "
-    ITEM 33106 "深证Ｂ股\t84 "
-    ITEM 33107 "上证债券\t85 "
-    ITEM 33108 "深证债券\t86 "
-    ITEM 33109 "深沪Ａ股\t87 "
-    ITEM 33110 "深沪Ｂ股\t88 "
-    ITEM 33111 "深沪债券"
-    ITEM 33112 "中小企业\t89 "
-    ITEM 33113 "深沪权证\t811"
-    ITEM 33114 "创业板\t812"
-  END
+)MENU" RANKS_COMP R"MENU(  END
   SEPARATOR
   ITEM 570 "自选股"
   ITEM 33089 "大字报价"
@@ -180,7 +213,7 @@ POPUP "<GRID>"
   ITEM 32792 "打开" DEFAULT
   SEPARATOR
   POPUP "股票排名"
-  END
+)MENU" RANKS_SORT R"MENU(  END
   POPUP "分类股票"
     ITEM 32845 "上证Ａ股"
     ITEM 32846 "上证Ｂ股"
@@ -396,9 +429,9 @@ POPUP "<DROP3>"
   ITEM 32863 "板块指数"
 END
 POPUP "<DROP4>"
-END
+)MENU" RANKS_SORT R"MENU(END
 POPUP "<DROP5>"
-END
+)MENU" RANKS_COMP R"MENU(END
 POPUP "<P6>"
 END
 POPUP "<P7>"

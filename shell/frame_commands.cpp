@@ -692,7 +692,8 @@ const std::vector<frame_command>& BuildTable() {
   });
   t.Add(31700, "基本资料", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); });
   t.Add(33769, 33771, "基本资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 801); });
-  t.Add(31701, 31703, "", [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Grid"));
+  for (auto [id, text] : {std::pair<UINT, const char*>{31701, "分类股票"}, {31702, "股票排名"}, {31703, "综合排名"}})
+    t.Add(id, text, [](CMainFrame& f, UINT id) { ShowToolBarDropDown(f, id); }, NeedsView("Grid"));
   t.Add(32795, "加入到板块股", [](CMainFrame&, UINT id) { ForwardToGrid(id); }, NeedsView("Grid"));
   t.Add(4104, "画线工具", [](CMainFrame& f, UINT) {
     CMyToolBar& tools = f.DrawToolBar();

@@ -3,7 +3,8 @@
 // periods and the window counts drop down from 分析周期 and 窗口个数, the
 // quote panel hides and comes back, the page turns to the next security and
 // back, the indicator and history-day windows open), and on the intraday page
-// 多日分时图 drops down the days.
+// 多日分时图 drops down the days; back on the quote page its own buttons
+// stand there again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,12 +15,15 @@
 #include "common/globals.h"
 #include "common/trading_time.h"
 #include "controls/frame_bars.h"
+#include "grid/hqgrid_unit.h"
+#include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "platform/gui/dialog.h"
 #include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
+#include "units/panels/comp_rank_dlg.h"
 #include "units/zst/zst_unit.h"
 
 namespace {
@@ -152,6 +156,41 @@ TEST_F(RoadToolBarTest, IntradayPageDropsDownTheDays) {
   ASSERT_NO_FATAL_FAILURE(PickFromTool(5069, "当日分时图"));
   EXPECT_TRUE(WaitFor([&] { return g_MultiDayOn == 0; }));
   EXPECT_TRUE(LastMenuEnabled("最近2日"));
+}
+
+// The quote page's buttons: there at the start, and back after a chart page
+// (the chart's buttons stayed on the grid, greyed or acting on nothing).
+TEST_F(RoadToolBarTest, QuotePageBringsBackItsOwnButtons) {
+  const struct {
+    UINT command;
+    const char* text;
+  } kButtons[] = {{31701, "分类股票"}, {31702, "股票排名"}, {31703, "综合排名"}, {32795, "加入到板块股"}};
+  auto quoteButtons = [&] {
+    for (const auto& b : kButtons) {
+      const int i = ToolButton(b.command);
+      if (i < 0) return false;
+      const tool_button& t = Frame()->ToolBar().GetButtons()[(std::size_t)i];
+      if (t.text != b.text || !t.enabled) return false;
+    }
+    return ToolButton(33292) < 0;
+  };
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && quoteButtons(); }))
+      << "the quote page at the start has not its own named buttons";
+  CFxtUnit* f = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenAnalysisPage(&f));
+  ASSERT_TRUE(WaitFor([&] { return ToolButton(33292) >= 0; }));
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && quoteButtons(); }))
+      << "back on the quote page the chart's buttons stayed";
+  // 股票排名 drops down the rankings (its menu was empty): 量比 sorts the grid.
+  ASSERT_NO_FATAL_FAILURE(PickFromTool(31702, "量比"));
+  EXPECT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveGrid()->Grid()->SortColumnId() == 35; }))
+      << "量比 did not sort the grid";
+  EXPECT_EQ(26u, LastMenu().size());
+  // 综合排名 drops down the lists of the ranking window (empty too).
+  ASSERT_NO_FATAL_FAILURE(PickFromTool(31703, "上证Ａ股"));
+  EXPECT_TRUE(WaitFor([&] { return OpenWindow<CCompRankDlg>() != nullptr; })) << "综合排名 opened no ranking window";
+  EXPECT_EQ(12u, LastMenu().size());
 }
 
 }  // namespace

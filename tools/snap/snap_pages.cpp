@@ -1248,6 +1248,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return InfoTreePage(180, 260); }},
       {"shell-toolbar-analysis", "the analysis page's left tool bar: its buttons by name, what 分析周期, 窗口个数 and 复权处理 drop down",
        [](int, int) { return ChartToolBarPage(480, 560, 2); }},
+      {"shell-toolbar-quote", "the quote page's left tool bar: what 分类股票, 股票排名 and 综合排名 drop down",
+       [](int, int) { return ChartToolBarPage(520, 580, 0); }},
       {"shell-toolbar-intraday", "the intraday page's left tool bar: its buttons by name, what 多日分时图 drops down",
        [](int, int) { return ChartToolBarPage(300, 560, 1); }},
       {"report-history", "报表分析: the history quotes report of the A shares for the last day, by the day's change",
