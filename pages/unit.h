@@ -91,6 +91,13 @@ public:
   // they do not know on to it.
   virtual LRESULT ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam);
 
+  // What the page's menus tick for an analysis chart: its period code, its
+  // window count and its bar-chart kind (0 常规, 1 涨跌, 2 圈叉); -1 for
+  // every other unit.
+  virtual int ChartPeriod() const { return -1; }
+  virtual int ChartWindowCount() const { return -1; }
+  virtual int ChartBarKind() const { return -1; }
+
   // The context a unit paints into: the one of the innermost CUnitPaintScope,
   // else the owner window's context (released with EndPaintDC), else null.
   CDC* BeginPaintDC();

@@ -584,6 +584,11 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
     ck = kStyle[id - 33762] == g_BarStyle && (id > 33763 || (id == 33763) == (g_SolidUpCandles != 0));
   } else if (id >= 22211 && id <= 22216) {
     ck = g_AxisMode == (int)(id - 22211);
+  } else if (analysis && table.units[activeUnit] && ((id >= 4200 && id <= 4211) || (id >= 4220 && id <= 4222) || (id >= 4061 && id <= 4070))) {
+    const CUnit* chart = table.units[activeUnit];
+    if (id <= 4070) ck = chart->ChartWindowCount() == (int)(id - 4060);
+    else if (id <= 4211) ck = chart->ChartPeriod() >= 0 && PeriodToCommandIndex2(chart->ChartPeriod()) == (int)(id - 4200);
+    else ck = chart->ChartBarKind() == (int)(id - 4220);
   } else if (id >= 33095 && id <= 33098) {
     static const int kModeOf[4] = {0, 2, 1, 3};
     ck = adjustMode == kModeOf[id - 33095];

@@ -71,7 +71,15 @@ TEST_F(RoadToolBarTest, AnalysisPageButtonsCarryTheirNamesAndAct) {
   EXPECT_EQ("年线图", items.back());
   EXPECT_TRUE(WaitFor([&] { return f->m_period == kPeriodWeek && AnalysisChartDrawn(); }))
       << "周线图 left the period at " << f->m_period;
+  // The items ticked in the last drop-down: the period or count in force when it opened.
+  auto ticked = [&] {
+    std::vector<std::string> on;
+    for (const menu_item_info& it : LastMenu())
+      if (it.flags & MF_CHECKED) on.push_back(it.path);
+    return on;
+  };
   ASSERT_NO_FATAL_FAILURE(PickFromTool(33292, "日线图"));
+  EXPECT_EQ(std::vector<std::string>{"周线图"}, ticked());
   EXPECT_TRUE(WaitFor([&] { return f->m_period == kPeriodDay && AnalysisChartDrawn(); }))
       << "日线图 left the period at " << f->m_period << (AnalysisChartDrawn() ? "" : ", not drawn");
 
@@ -80,6 +88,7 @@ TEST_F(RoadToolBarTest, AnalysisPageButtonsCarryTheirNamesAndAct) {
   EXPECT_EQ(10u, LastMenu().size());
   EXPECT_TRUE(WaitFor([&] { return f->WindowCount() == 2; })) << "两个窗口 left " << f->WindowCount() << " windows";
   ASSERT_NO_FATAL_FAILURE(PickFromTool(33295, "四个窗口"));
+  EXPECT_EQ(std::vector<std::string>{"两个窗口"}, ticked());
   EXPECT_TRUE(WaitFor([&] { return f->WindowCount() == 4; })) << "四个窗口 left " << f->WindowCount() << " windows";
 
   // 平移画面 switches the chart's pan mode on and off.

@@ -378,6 +378,9 @@ public:
   int BarCount() const { return m_barCount; }
   const calc_bar_record* EngineBars() const { return m_engineBars.empty() ? nullptr : m_engineBars.data(); }
   int WindowCount() const { return m_windowCount; }
+  int ChartPeriod() const override { return m_period; }
+  int ChartWindowCount() const override { return m_windowCount; }
+  int ChartBarKind() const override { return m_barChartMode; }
   window_record& Window(int w) { return m_windows[w]; }
   const window_record& Window(int w) const { return m_windows[w]; }
   formula_instance* Head() const { return m_head; }
