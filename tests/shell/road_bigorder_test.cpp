@@ -112,8 +112,11 @@ TEST_F(RoadBigOrderTest, TheMonitorWindowShowsTheDaysEventsAndOpensTheirSecurity
   std::string shown;
   Then([&] { shown = SpiritText(); });
   Key(Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == typed; }))
-      << "the spirit opened from the window showed \"" << shown << "\"";
+  // (The main window takes the keyboard back as the spirit goes: wait for it,
+  // so that its activation does not come after the window's below.)
+  ASSERT_TRUE(WaitFor([&] {
+    return ActiveKind() == "Com" && ActiveCode() == typed && QApplication::activeWindow() == FrameWidget();
+  })) << "the spirit opened from the window showed \"" << shown << "\"";
   EXPECT_EQ(typed, shown);
   Then([w] { w->activateWindow(); });
   AwaitActive(w);
