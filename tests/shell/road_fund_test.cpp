@@ -34,6 +34,9 @@ protected:
     }, 3 * road::StepLimitMs());
     openWindowLimitMs = 0;
     ASSERT_TRUE(open) << "报价/基金分析平台 opened no fund list; the active view is " << ActiveKind();
+    // The package already brought down in this run shows no update dialog:
+    // its function must not take the next test's dialog.
+    ForgetDialogFns();
     grid = ActiveFunds()->Grid();
     // The user looks at the list and clicks its first row before the keys.
     Click(ActiveFunds(), QPoint(grid->GetRect().left + 60, grid->GetRect().top + grid->headerHeight + grid->rowHeight / 2));
@@ -84,7 +87,10 @@ TEST_F(RoadFundTest, ACaptionClickSortsAndEnterOnAHeldStockListsItsFunds) {
     d.EndDialog(IDOK);
   });
   Key(Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return lines >= 0; })) << "Enter opened no holdings dialog";
+  ASSERT_TRUE(WaitFor([&] { return lines >= 0; }))
+      << "Enter opened no holdings dialog; dialogs seen " << DialogsSeen() << " ("
+      << (dialogTitles.empty() ? std::string() : dialogTitles.back()) << "), focus "
+      << (FocusWidget() ? FocusWidget()->metaObject()->className() : "none");
   EXPECT_EQ(grid->CellText(0, 0) + "主要被下列基金所持有", caption);
   EXPECT_EQ(std::stoi(grid->CellText(0, 2)), lines) << "one line per fund that holds the stock";
 }
