@@ -618,19 +618,7 @@ POPUP "<RIGHT31>"
   SEPARATOR
 END
 POPUP "<MARKET>"
-  ITEM 33103 "上证Ａ股\t81 "
-  ITEM 33104 "上证Ｂ股\t82 "
-  ITEM 33105 "深证Ａ股\t83 "
-  ITEM 33106 "深证Ｂ股\t84 "
-  ITEM 33107 "上证债券\t85 "
-  ITEM 33108 "深证债券\t86 "
-  ITEM 33109 "深沪Ａ股\t87 "
-  ITEM 33110 "深沪Ｂ股\t88 "
-  ITEM 33111 "深沪债券"
-  ITEM 33112 "中小企业\t89 "
-  ITEM 33113 "深沪权证\t811"
-  ITEM 33114 "创业板\t812"
-END
+)MENU" RANKS_COMP R"MENU(END
 POPUP "<MARKET_LAYOUT>"
   ITEM 33133 "上证Ａ股\t81 "
   ITEM 33134 "上证Ｂ股\t82 "
