@@ -48,7 +48,11 @@ void FocusWidget(QWidget* w) {
   if (QApplication::focusWidget() != w) w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+stock_page_source g_pageSource;
+
 }  // namespace
+
+void SetStockPageSource(stock_page_source source) { g_pageSource = std::move(source); }
 
 std::vector<stock_block_line> ListStockBlocks(int stockNumber) {
   std::vector<stock_block_line> out;
@@ -79,6 +83,8 @@ std::vector<stock_block_line> ListStockBlocks(int stockNumber) {
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const stock_block_line& a, const stock_block_line& b) { return KindOf(a.sectorId) < KindOf(b.sectorId); });
+  if (g_pageSource.pagesOf)
+    for (stock_block_line& l : g_pageSource.pagesOf(stockNumber)) out.push_back(std::move(l));
   return out;
 }
 
@@ -144,7 +150,8 @@ void CStockBlocksDlg::RememberFocus(QWidget* had) {
 
 void CStockBlocksDlg::OpenLine(int row) {
   if (row < 0 || row >= (int)m_lines.size()) return;
-  const int sectorId = m_lines[(std::size_t)row].sectorId;
+  const stock_block_line line = m_lines[(std::size_t)row];
+  const int sectorId = line.page >= 0 ? -3 : line.sectorId;
   const int shown = stock;
   // The grid found or opened quietly: it asks for the sector's quotes itself.
   g_GridRequeryOnActivate = 0;
@@ -153,6 +160,10 @@ void CStockBlocksDlg::OpenLine(int row) {
   EndDialog(IDOK);
   m_hadFocus = nullptr;
   if (!grid) return;
+  if (line.page >= 0) {
+    if (!g_pageSource.requestOpen) return;
+    g_pageSource.requestOpen(line);
+  }
   g_GridActivateReset = 0;
   ::SendMessage(grid->GetViewHwnd(), UM_GRID_SHOW_LIST, (WPARAM)(std::intptr_t)sectorId, (LPARAM)shown);
   g_GridActivateReset = 1;

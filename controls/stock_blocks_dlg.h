@@ -8,6 +8,7 @@
 // UM_SHOW_STOCK_BLOCKS for each security. UI thread only.
 #pragma once
 #include <QPointer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,27 @@ struct stock_block_line {
   std::string name;    // the sector's name (UTF-8)
   int sectorId = 0;    // what message 9001 takes: -2 favourites, -1 condition stocks, else a sector id
   int members = 0;     // securities in the sector
+  // A server page section (sectorId -3): the page, its sub-page and the row
+  // of the security there; -1 for a sector.
+  int page = -1, subPage = 0, row = 1;
 };
+
+// The server page sections that list a security, and the way to open one of
+// them in the grid (its open request filled before message 9001 with -3):
+// the grid's page files, which the shell hands in. Without them the window
+// lists sectors only.
+struct stock_page_source {
+  std::function<std::vector<stock_block_line>(int stockNumber)> pagesOf;
+  std::function<void(const stock_block_line&)> requestOpen;
+};
+void SetStockPageSource(stock_page_source source);
 
 // The sectors holding the security, grouped by kind in the order regions
 // (地区板块), industries (行业板块), concept sectors (概念板块), combined
 // indexes (组合板块), CSRC industries (证监会行业板块), for a security of the
 // extended markets the Hong Kong sectors (港股板块), favourites (自选股),
-// condition stocks (条件股), user sectors (用户板块); within a kind in the
+// condition stocks (条件股), user sectors (用户板块), then the server page
+// sections that list it (each under its page's name); within a kind in the
 // order of its table. Empty for a stock number the table does not hold or
 // a security no sector holds.
 std::vector<stock_block_line> ListStockBlocks(int stockNumber);

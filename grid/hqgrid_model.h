@@ -83,6 +83,20 @@ struct grid_open_request {
 };
 extern grid_open_request g_GridOpenRequest;
 
+// A server page section that lists a security: the page (its group's index),
+// the sub-page, the 1-based row the grid shows it in, and the section's rows.
+struct server_page_hit {
+  int page = -1;
+  int subPage = 0;
+  int row = 1;
+  int rows = 0;
+};
+// Every server page section that lists the security, read from the page
+// files as the grid reads them (g_PrivatePath hq_cache, the page prefix),
+// in the order of the pages and their sub-pages. Text pages, missing and
+// unreadable files hold nothing; nothing is shown for a broken page.
+std::vector<server_page_hit> FindServerPagesOf(int stockNumber, const std::string& prefix);
+
 // Brings the server page files up to date before a page is loaded: the
 // shell's trend-navigation update (the data-update dialog of the trend
 // navigation, run modally through the main window's command 33618 unless it

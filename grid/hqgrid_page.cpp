@@ -1,6 +1,7 @@
 // Server-defined pages of hq_cache: grid pages (.dat) and text pages (.tat).
 // Lines are GBK text; a section line begins with "#$#"; the header line
 // after it holds "|"-separated column definitions "first&caption&type&width".
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +229,49 @@ void CHqgridModel::LoadServerPageText(const char* data, std::size_t length) {
   for (const page_column_def& d : m_PageDefs) m_Columns.push_back(d.columnId);
   SetRows(rows.data(), (int)rows.size());
   m_PageLoaded = 1;
+}
+
+namespace {
+// The grid's reading of a page, without its messages: a lookup over every
+// page shows no box for a broken one.
+class CPageScan : public CHqgridModel {
+public:
+  void ShowPageError(const std::string&) override {}
+};
+}  // namespace
+
+std::vector<server_page_hit> FindServerPagesOf(int stockNumber, const std::string& prefix) {
+  std::vector<server_page_hit> out;
+  if (stockNumber < 0) return out;
+  CPageScan scan;
+  scan.m_PagePrefix = prefix;
+  for (int page = 0; page < 100; ++page) {
+    grid_page_group g;
+    if (!scan.GetPageGroup(page, &g) || g.type == 1 || g.number <= 0) continue;
+    std::string raw;
+    if (!ReadWholeFile(scan.PageFileName(g.number, ".dat"), &raw)) continue;
+    if (g.encrypted) {
+      std::string plain;
+      if (!Decipher(raw, &plain)) continue;
+      raw.swap(plain);
+    }
+    // One pass per section, as the grid loads one sub-page at a time.
+    int sections = 0;
+    for (std::size_t p = 0; p < raw.size() && sections < 18;) {
+      if (raw.compare(p, 3, "#$#") == 0) ++sections;
+      const std::size_t e = raw.find('\n', p);
+      if (e == std::string::npos) break;
+      p = e + 1;
+    }
+    for (int sub = 0; sub < sections; ++sub) {
+      scan.m_SectorId = sub;
+      scan.LoadServerPageText(raw.data(), raw.size());
+      const auto at = std::find(scan.m_Rows.begin(), scan.m_Rows.end(), (std::int16_t)stockNumber);
+      if (at != scan.m_Rows.end())
+        out.push_back({page, sub, (int)(at - scan.m_Rows.begin()) + 1, (int)scan.m_Rows.size()});
+    }
+  }
+  return out;
 }
 
 int CHqgridModel::GetPageRowStock(int dataRow) const {

@@ -17,6 +17,7 @@
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "pages/te_module_list.h"
+#include "net/group_config.h"
 #include "net/session_thread.h"
 #include "shell/frame_protocol.h"
 #include "shell/link_loss.h"
@@ -229,6 +230,27 @@ void InstallPageWiring() {
   s.showStockBlocks = [](int stock) {
     if (g_MainFrame && stock >= 0) g_MainFrame->SendMessage(UM_SHOW_STOCK_BLOCKS, (WPARAM)stock, 0);
   };
+  // ... with the server page sections that list the security, under their page's name.
+  SetStockPageSource(stock_page_source{
+      [](int stock) {
+        std::vector<stock_block_line> lines;
+        for (const server_page_hit& h : FindServerPagesOf(stock, g_TendName)) {
+          const group_record* g = GetGroupItem(h.page);
+          if (!g) continue;
+          const group_record* top = g->parent >= 0 ? GetGroupItem(g->parent) : nullptr;
+          stock_block_line l;
+          l.kind = top ? top->name : g->name;
+          l.name = h.subPage < (int)g->itemNames.size() ? g->itemNames[(std::size_t)h.subPage] : g->name;
+          l.sectorId = -3;
+          l.members = h.rows;
+          l.page = h.page;
+          l.subPage = h.subPage;
+          l.row = h.row;
+          lines.push_back(std::move(l));
+        }
+        return lines;
+      },
+      [](const stock_block_line& l) { g_GridOpenRequest = grid_open_request{l.page, l.subPage, l.row}; }});
   // The marks of the chart pages' menus: 标记文字 (7) asks for the note,
   // any other number is set as it is (0 clears).
   s.setStockMark = [](security_record* rec, int number) {

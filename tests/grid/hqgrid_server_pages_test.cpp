@@ -18,6 +18,7 @@
 #include "net/group_config.h"
 #include "platform/core/gbk.h"
 #include "platform/core/menu.h"
+#include "platform/core/msgbox.h"
 #include "platform/gui/common_ctrls.h"
 #include "platform/gui/menu_track.h"
 #include "platform/gui/ui_dispatcher.h"
@@ -283,6 +284,30 @@ TEST_F(ServerPages, TextPageShowsItsSectionInThePane) {
   Command(7101 + 1);
   EXPECT_EQ(view->TextPageShown(), 1);
   EXPECT_EQ(view->TextPane()->GetText(), "");
+}
+
+// The sections that list a security, for the window of its sectors: the
+// grid's rows of each (the enciphered page too, the text page never); a
+// broken page holds nothing and says nothing.
+TEST_F(ServerPages, TheSectionsThatListASecurity) {
+  auto hits = [](const char* code, int market) {
+    std::vector<std::vector<int>> out;
+    for (const server_page_hit& h : FindServerPagesOf(g_StockTable->FindIndex(code, market), "tend_std"))
+      out.push_back({h.page, h.subPage, h.row, h.rows});
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::vector<int>>{{0, 0, 1, 3}, {0, 2, 2, 3}, {4, 1, 2, 2}}), hits("600000", 1));
+  EXPECT_EQ((std::vector<std::vector<int>>{{3, 0, 1, 1}}), hits("000917", 0));
+  EXPECT_TRUE(FindServerPagesOf(-1, "tend_std").empty());
+  std::vector<std::string> boxes;
+  SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  market.Dir().Write("hq_cache/tend_std03.dat", Utf8ToGbk("#$#流入一\n\n000917|x|9\n"));
+  EXPECT_TRUE(hits("000917", 0).empty());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  SetMessageBoxBackend(nullptr);
 }
 
 TEST_F(ServerPages, SharedOpenRequestOpensThePageAtItsRow) {

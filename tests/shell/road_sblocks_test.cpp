@@ -4,7 +4,8 @@
 // installation); a double click on a line shows that sector in the grid with
 // 600000 selected; Ctrl+R reaches the window from the analysis and intraday
 // charts and the quote panel too, and Esc closes it with the keyboard back
-// on the page.
+// on the page; the server pages that list a security are lines too, and
+// Enter on one shows that page in the grid at the security's row.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -24,6 +25,7 @@
 #include "platform/core/gbk.h"
 #include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
+#include "tools/quote-sim/sim_pages.h"
 
 namespace {
 
@@ -217,6 +219,55 @@ TEST_F(RoadSblocksTest, TheMenusOfTheGridTheIntradayChartAndThePanelOpenIt) {
   ASSERT_TRUE(WaitFor([&] { return Window() && Window()->stock == StockNo("600000", 1); })) << "the frame's 所属板块 showed nothing";
   AwaitActive(Window());
   ASSERT_NO_FATAL_FAILURE(EscapeBackTo(page));
+}
+
+// The server's trend navigation under the edition's name (its pages in the grid).
+// (The navigation's groups as an earlier update left them.)
+class RoadSblocksPagesTest : public RoadSblocksTest {
+protected:
+  void TuneSimulator(SimOptions& o) override { o.tendName = "tend_qv"; }
+  void PrepareInstallation() override {
+    RoadSblocksTest::PrepareInstallation();
+    WriteFile("Z0002/tend_qv.cfg", SimGroupConfig());
+  }
+};
+
+// The server's 涨幅排行 page lists the day's Shanghai leader first: its
+// window names that page, and Enter shows it in the grid on its row.
+TEST_F(RoadSblocksPagesTest, AServerPageThatListsTheSecurityIsALineThatOpensIt) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  // The first code of the first section of page 01, as the server sent it.
+  const std::string page = ReadFile("Z0002/hq_cache/tend_qv01.dat");
+  const std::size_t section = page.find("#$#");
+  ASSERT_NE(std::string::npos, section) << "no page file came down";
+  std::size_t line = page.find('\n', page.find('\n', section) + 1) + 1;   // past the name and the header
+  const std::string code = page.substr(line, 6);
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf(code));
+  Key(Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return Window() && Window()->stock == StockNo(code.c_str(), 1); })) << "Ctrl+R showed nothing";
+  AwaitActive(Window());
+  int row = -1;
+  for (int i = 0; i < (int)Window()->Lines().size(); ++i)
+    if (row < 0 && Window()->Lines()[(std::size_t)i].page == 0) row = i;
+  ASSERT_GE(row, 0) << "the window names no server page of " << code;
+  const stock_block_line l = Window()->Lines()[(std::size_t)row];
+  EXPECT_EQ("涨幅排行", l.kind);
+  EXPECT_EQ("沪市涨幅", l.name);
+  EXPECT_EQ(0, l.subPage);
+  EXPECT_EQ(1, l.row);
+  EXPECT_EQ(20, l.members);
+  // The pages come after the sectors.
+  const std::vector<stock_block_line>& all = Window()->Lines();
+  const auto firstPage = std::find_if(all.begin(), all.end(), [](const stock_block_line& x) { return x.page >= 0; });
+  EXPECT_TRUE(std::all_of(firstPage, all.end(), [](const stock_block_line& x) { return x.page >= 0; }));
+  for (int i = 0; i < row; ++i) Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] {
+    CHqgridView* g = ActiveGrid();
+    int type = 0, sector = 0;
+    if (g) g->Grid()->GetDomain(&type, &sector);
+    return !Window() && g && type == 100 && sector == 0 && ActiveCode() == code;
+  })) << "Enter did not show 沪市涨幅 with " << code << " current";
 }
 
 TEST_F(RoadSblocksTest, AStockNumberWithoutASecurityShowsNothing) {

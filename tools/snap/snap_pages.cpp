@@ -1228,7 +1228,7 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return SectorPage(w, h, 1); }},
       {"local-instruments", "local instruments (定制品种管理): the combined-index page with two indexes",
        [](int w, int h) { return LocalInstrumentPage(w, h); }},
-      {"stock-blocks", "所属板块: the sectors of 600000 by kind (region, industry, concepts, favourites, a user sector)",
+      {"stock-blocks", "所属板块: the sectors of 600000 by kind (region, industry, concepts, favourites, a user sector), then the server pages listing it",
        StockBlocksPage},
       {"mark-manage", "标记管理: the marked securities by code (numbered marks and a text mark with its note)",
        MarkManagePage},

@@ -1,5 +1,5 @@
 // A snapshot of the 所属板块 window: 600000 in a region, an industry, two
-// concept sectors, the favourites and a user sector.
+// concept sectors, the favourites, a user sector and two server page sections.
 #include <QImage>
 #include <cstring>
 #include <vector>
@@ -43,6 +43,13 @@ QImage StockBlocksPage(int width, int height) {
   const std::int16_t member = (std::int16_t)pf;
   WriteBlockFile(0, &member, 1);
   WriteBlockFile(2, &member, 1);
+  // Two sections of the server's 涨幅排行 page that list it.
+  SetStockPageSource(stock_page_source{[](int) {
+                                         stock_block_line a{"涨幅排行", "沪市涨幅", -3, 20, 0, 0, 1};
+                                         stock_block_line b{"涨幅排行", "两市成交", -3, 20, 0, 2, 4};
+                                         return std::vector<stock_block_line>{a, b};
+                                       },
+                                       nullptr});
   QImage img;
   {
     CStockBlocksDlg dlg;
@@ -53,6 +60,7 @@ QImage StockBlocksPage(int width, int height) {
       dlg.DestroyWindow();
     }
   }
+  SetStockPageSource(stock_page_source{});
   s->region = keepRegion;
   s->industry = keepIndustry;
   std::memcpy(g_SystemBlocks, keptSystem, sizeof keptSystem);
