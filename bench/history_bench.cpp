@@ -136,6 +136,15 @@ void BM_ReadWeeklyBars(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWeeklyBars)->Unit(benchmark::kMillisecond);
 
+// The same with the day-by-day fold only (the whole weeks not folded several
+// days at a time), for reference.
+void BM_ReadWeeklyBarsDayByDay(benchmark::State& state) {
+  const bool was = SetWideWeekFolds(false);
+  BM_ReadWeeklyBars(state);
+  SetWideWeekFolds(was);
+}
+BENCHMARK(BM_ReadWeeklyBarsDayByDay)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

@@ -3,9 +3,16 @@
 #include "data/history.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KV_WIDE_WEEKS 1
+#endif
 
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
@@ -138,6 +145,96 @@ private:
   // month and of the month after.
   int m_day = 0, m_len = 0, m_base = 0, m_nextBase = 0;
 };
+
+// Whether runs of whole weeks in a day file may be folded several records at
+// a time (SetWideWeekFolds).
+std::atomic<bool> g_wideWeeks{true};
+
+#if KV_WIDE_WEEKS
+bool WideWeeksAvailable() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The running whole weeks of a day file folded with the wide instructions
+// (AVX2): from p, while weeks of five rising days follow one another, each
+// from the Monday to the Friday of the week after the last Friday, each
+// week's bar into out (the last one too, though the fold goes on with it as
+// its open period): the same fields, sums in the same order and the same
+// double products rounded to float as the day-by-day fold. The number of
+// weeks folded (0: p does not start one); p, prev and weeks moved past them,
+// periodEnd the last one's Friday.
+template <bool kLots, bool kIndex>
+__attribute__((target("avx2"))) int FoldWholeWeeksWide(const day_file_record*& pIo, const day_file_record* end,
+                                                       int& prevIo, WeekAfter& weeksIo, int& periodEndIo, double scale,
+                                                       bar_record*& outIo) {
+  // Held in locals: the stores of the bars could otherwise be taken to
+  // reach the caller's week and period end, reloaded after every bar.
+  const day_file_record* p = pIo;
+  bar_record* out = outIo;
+  long long prev = prevIo;
+  WeekAfter weeks = weeksIo;
+  int periodEnd = periodEndIo;
+  const __m256d by = _mm256_set1_pd(scale);
+  int folded = 0;
+  while (end - p >= 5) {
+    const long long d0 = p[0].date, d1 = p[1].date, d2 = p[2].date, d3 = p[3].date, d4 = p[4].date;
+    if (((prev - d0) & (weeks.Monday() - d0 - 1) & (d4 - weeks.Friday() - 1) & (d0 - d1) & (d1 - d2) & (d2 - d3) &
+         (d3 - d4)) >= 0)
+      break;
+    periodEnd = weeks.Friday();
+    weeks.Step();
+    // Date, open, high, low of each day: the largest high and smallest low;
+    // with the first open and the last close, the four prices of the week.
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
+    const __m128i r4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+    const __m128i hi = _mm_max_epi32(_mm_max_epi32(_mm_max_epi32(r0, r1), _mm_max_epi32(r2, r3)), r4);
+    const __m128i lo = _mm_min_epi32(_mm_min_epi32(_mm_min_epi32(r0, r1), _mm_min_epi32(r2, r3)), r4);
+    const __m128i ohl = _mm_blend_epi32(_mm_blend_epi32(r0, hi, 0x4), lo, 0x8);   // date, open, high, low
+    const __m128i tail4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p[4].close));
+    const __m128i prices = _mm_alignr_epi8(tail4, ohl, 4);   // open, high, low, close
+    bar_record& b = *out++;
+    b.date = (std::int32_t)d4;
+    _mm_storeu_ps(&b.open, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(prices), by)));
+    float a = 0;
+    a += p[0].amount;
+    a += p[1].amount;
+    a += p[2].amount;
+    a += p[3].amount;
+    a += p[4].amount;
+    b.amount = a;
+    long long v;
+    if (kLots)
+      v = (long long)(p[0].volume / 100) + (long long)(p[1].volume / 100) + (long long)(p[2].volume / 100) +
+          (long long)(p[3].volume / 100) + (long long)(p[4].volume / 100);
+    else
+      v = (long long)p[0].volume + (long long)p[1].volume + (long long)p[2].volume + (long long)p[3].volume +
+          (long long)p[4].volume;
+    b.volume = (std::int32_t)std::clamp<long long>(v, INT32_MIN, INT32_MAX);
+    if (kIndex) {
+      const int up = p[0].up_count + p[1].up_count + p[2].up_count + p[3].up_count + p[4].up_count;
+      const int down = p[0].down_count + p[1].down_count + p[2].down_count + p[3].down_count + p[4].down_count;
+      b.up_count = (std::int16_t)std::clamp(up, -32768, 32767);
+      b.down_count = (std::int16_t)std::clamp(down, -32768, 32767);
+    } else {
+      std::memcpy(&b.up_count, &p[4].up_count, 4);
+    }
+    prev = d4;
+    p += 5;
+    ++folded;
+    if (d4 != periodEnd) break;
+  }
+  pIo = p;
+  outIo = out;
+  prevIo = (int)prev;
+  weeksIo = weeks;
+  periodEndIo = periodEnd;
+  return folded;
+}
+#endif
 
 // The day's key by which a period groups its days.
 int PeriodKey(int kind, int date) {
@@ -507,7 +604,31 @@ int GroupDaysOf(const Rec* days, int nDays, int kind, int n, double scale, bar_r
       // Whole weeks one after another: five rising days from the Monday to
       // the Friday of the week after (the fifth not the Friday only where a
       // day does not exist).
-      while (end - p >= 5) {
+      bool wide = false;
+#if KV_WIDE_WEEKS
+      if constexpr (std::is_same_v<Rec, day_file_record>) {
+        if (g_wideWeeks.load(std::memory_order_relaxed) && WideWeeksAvailable()) {
+          wide = true;
+          // The open period's bar goes before the weeks': its room kept.
+          const Rec* first = p;
+          bar_record* const slot = out++;
+          if (FoldWholeWeeksWide<kLots, kIndex>(p, end, prev, weeks, periodEnd, scale, out) == 0) {
+            out = slot;
+          } else {
+            // The last week stays open (its bar is made again when the next
+            // period starts): its days folded once more into the locals.
+            bar_record* const after = out - 1;
+            out = slot;
+            emit(first[-1]);
+            out = after;
+            key = periodEnd;
+            begin(p[-5]);
+            for (const Rec* d = p - 5; d != p; ++d) fold(*d);
+          }
+        }
+      }
+#endif
+      while (!wide && end - p >= 5) {
         const long long d0 = p[0].date, d1 = p[1].date, d2 = p[2].date, d3 = p[3].date, d4 = p[4].date;
         if (((prev - d0) & (weeks.Monday() - d0 - 1) & (d4 - weeks.Friday() - 1) & (d0 - d1) & (d1 - d2) &
              (d2 - d3) & (d3 - d4)) >= 0)
@@ -560,6 +681,16 @@ int GroupDays(const Rec* days, int nDays, int kind, int n, bool lots, bool index
 }
 
 }  // namespace
+
+bool SetWideWeekFolds(bool on) {
+  const bool was = g_wideWeeks.exchange(on);
+#if KV_WIDE_WEEKS
+  return was && WideWeeksAvailable();
+#else
+  (void)was;
+  return false;
+#endif
+}
 
 int CStockTable::MakePeriodBars(const bar_record* days, bar_record* out, int max, int nDays, int kind, const char* code,
                                 int market, int multiplier) {

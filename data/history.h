@@ -49,6 +49,11 @@ int GetLastMin5FileDate(int* incomplete);
 // of the date's week; Friday to Sunday unchanged), computed in constant time.
 int WeekKeyOf(int date);
 
+// Weekly bars from a day file fold runs of whole weeks several records at a
+// time where the processor can (the same bars as the day-by-day fold, which
+// on = false keeps to); whether they did so before the call.
+bool SetWideWeekFolds(bool on);
+
 // Converts bars read from an exchange's .day file (int32 prices) into the
 // in-memory form, in place: prices x 0.01 (x 0.001 for three decimals;
 // repurchases always 0.01), index counts cleared for other securities,

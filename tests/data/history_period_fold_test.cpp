@@ -271,6 +271,9 @@ protected:
     histtest::TempDirTest::WriteRecords(p, recs);
   }
 
+  // The reader's bars over the drawn calendars against the plain grouping.
+  void CompareReadBarsWithPlainGrouping();
+
   kvtest::MarketCacheDir dir;
   std::unique_ptr<CStockTable> table;
 };
@@ -281,7 +284,7 @@ struct Security {
   double factor;    // the day file's integers per price unit; 0: read as converted day bars
 };
 
-TEST_F(PeriodFoldTest, BarsEqualThoseOfAPlainGrouping) {
+void PeriodFoldTest::CompareReadBarsWithPlainGrouping() {
   const Security secs[] = {
       {1, "600000", 100}, {1, "000001", 100}, {0, "399001", 100}, {0, "031001", 1000},
       {0, "159915", 1000}, {1, "510050", 0},  {0, "184688", 0},
@@ -335,6 +338,17 @@ TEST_F(PeriodFoldTest, BarsEqualThoseOfAPlainGrouping) {
   }
   g_VolumeInLots = 0;
   EXPECT_EQ(compared, 14 * 7 * 5 * 2 * 4);
+}
+
+TEST_F(PeriodFoldTest, BarsEqualThoseOfAPlainGrouping) { CompareReadBarsWithPlainGrouping(); }
+
+// The same with runs of whole weeks folded day by day too (where the
+// processor lets them be folded several days at a time, the test above
+// compares that fold).
+TEST_F(PeriodFoldTest, BarsOfTheDayByDayFoldEqualThoseOfAPlainGrouping) {
+  const bool was = SetWideWeekFolds(false);
+  CompareReadBarsWithPlainGrouping();
+  SetWideWeekFolds(was);
 }
 
 // Day bars in memory (as a chart hands them over) grouped the same way.
