@@ -4,7 +4,9 @@
 // the stop-loss and target stand on their sides of the balance; the grid's
 // SUP list (深度/个股SUP决策) shows the main-force figures of the day at
 // once, and its book ratio 总盘委比 agrees with the ten-level book's totals
-// 总买 and 总卖 of the same security.
+// 总买 and 总卖 of the same security. 深度/主力风向标 on a page just opened
+// brings the wind vane into the premium column and leaves the chart, the
+// ten-level book and the tick list of the page filled.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +18,15 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
+#include "common/globals.h"
+#include "net/session_thread.h"
+#include "pages/page_services.h"
+#include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
 #include "units/panels/cdp_unit.h"
+#include "units/panels/hq10_unit.h"
+#include "units/panels/trajectory_unit.h"
+#include "units/zst/zst_unit.h"
 
 namespace road_l2figures_test {
 
@@ -110,6 +119,30 @@ TEST_F(RoadL2FiguresTest, TheSupListShowsTheDaysFiguresAndTheBookRatioOfTheTenLe
   const double bid = aux.bid_total, ask = aux.ask_total;
   EXPECT_NEAR(st->values[15], (bid - ask) * 100 / (bid + ask), 0.05)
       << "总买 " << aux.bid_total << ", 总卖 " << aux.ask_total;
+}
+
+TEST_F(RoadL2FiguresTest, TheWindVaneLeavesThePageFilled) {
+  // A premium account with the right E (the simulator's login grants the
+  // premium quotes alone).
+  const int keptRight = g_RightE, keptHas = g_HasRightE;
+  g_RightE = 1;
+  g_HasRightE = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));
+  Then([this] { Frame()->RunFrameCommand(33708); });   // 主力风向标: the page shown anew, then its tab
+  ASSERT_TRUE(WaitFor([&] {
+    CZlgjtUnit* u = dynamic_cast<CZlgjtUnit*>(ActivePageUnit(ZLFXB_UNIT));
+    return u && u->computed && !u->rows.empty();
+  })) << "no wind vane in the premium column";
+  EXPECT_TRUE(WaitFor([&] {
+    CHq10Unit* b = UnitOf<CHq10Unit>(HQ10_UNIT);
+    return b && !b->noData && b->current.askPrice[9] > 0.0001f && b->current.bidTotal > 0;
+  })) << "the ten-level book stays empty beside the wind vane";
+  EXPECT_TRUE(WaitFor([&] {
+    CZstUnit* z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded && z->m_minuteCount > 30;
+  })) << "the intraday chart stays empty beside the wind vane";
+  g_RightE = keptRight;
+  g_HasRightE = keptHas;
 }
 
 }  // namespace road_l2figures_test
