@@ -4,7 +4,7 @@
 // the stop-loss and target stand on their sides of the balance; the grid's
 // SUP list (深度/个股SUP决策) shows the main-force figures of the day at
 // once, and its book ratio 总盘委比 agrees with the ten-level book's totals
-// 总买 and 总卖 of the same security. 深度/主力风向标 on a page just opened
+// 总买 and 总卖 of the same security; the list stands sorted by its figures. 深度/主力风向标 on a page just opened
 // brings the wind vane into the premium column and leaves the chart, the
 // ten-level book and the tick list of the page filled.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "controls/switch_ex.h"
 #include "data/stock_table.h"
+#include "grid/hqgrid_model.h"
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
@@ -115,6 +116,19 @@ TEST_F(RoadL2FiguresTest, TheSupListShowsTheDaysFiguresAndTheBookRatioOfTheTenLe
   const std::uint32_t trades = stat.trade_count;
   ASSERT_GT(trades, 0u);
   EXPECT_NEAR(st->values[17], (double)q.volume / trades, 0.01);
+  // The list stands in the order of its sort column 主力净流入, from the largest down.
+  CHqgridUnit* grid = ActiveGrid()->Grid();
+  ASSERT_GT(grid->m_SortIndex, 0);
+  ASSERT_EQ(GridColumnCaption(grid->SortColumnId()), "主力净流入");
+  ASSERT_GT(grid->rowCount, 10);
+  float before = 1e30f;
+  for (int i = 0; i < grid->rowCount && i < 40; ++i) {
+    const security_record* r = g_StockTable->GetStockByIndex(grid->rows[i]);
+    ASSERT_NE(r, nullptr);
+    const float inflow = g_StockTable->GetStatRecord(r->market, r->position % 10000)->values[20];
+    EXPECT_LE(inflow, before) << "row " << i + 1 << " " << std::string(r->code, 6);
+    before = inflow;
+  }
   // 总盘委比: the whole book's bids against its asks, as 总买 and 总卖 give them.
   const double bid = aux.bid_total, ask = aux.ask_total;
   EXPECT_NEAR(st->values[15], (bid - ask) * 100 / (bid + ask), 0.05)
