@@ -305,9 +305,11 @@ void CHqgridUnit::ResetView(int setSort, int sortColumn, int direction) {
   m_LockedSortId = 0;
   m_CodeSorted = 0;
   m_StatMode = m_DdeMode || m_SupMode || m_DkMode;
-  if (m_SortIndex > 0 && (!ListOnline() || listType >= 100 || m_StatMode)) SortLocalRows();
+  if (m_SortIndex > 0 && (!ListOnline() || listType >= 100)) SortLocalRows();
   if (m_AhMode && g_DsOnline.load()) RequestHShares(0);
   else if (m_StatMode && ListOnline()) RequestStatData(0);
+  // The statistics and the H shares are in now: the mode lists sort by them.
+  if (m_SortIndex > 0 && (m_StatMode || m_AhMode)) SortLocalRows();
   SetPaintState(1);
 }
 

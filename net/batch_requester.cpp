@@ -325,9 +325,14 @@ int RequestAllQuotesIfStale(int maxAge, HWND window, int message, int param1, in
 int RefreshAllStatsIfStale(int maxAge) {
   if (!Due(g_LastFullStatRefresh, maxAge) || Hidden()) return 0;
   g_LastFullStatRefresh = SecondsOfDay();
+  const std::vector<std::int16_t> all = AllHomeStocks();
+  g_FullRefreshList = all.data();
+  g_FullRefreshCount = (int)all.size();
   const HWND frame = g_MainFrameWnd.load();
   SendMessage(frame, UM_REFRESH_ALL_STATS, 0, 0);
   SendMessage(frame, UM_REFRESH_ALL_STATS, 1, 0);
+  g_FullRefreshList = nullptr;
+  g_FullRefreshCount = 0;
   return 1;
 }
 

@@ -382,6 +382,7 @@ void CComView::SetPageCode(int code, int relayoutL2, int hasL2Data) {
     }
     TellPageKind();
   } else if (panelCode != oldPanel || relayoutL2) {
+    const bool lost = RequestsOutstanding();
     NewRequestRound();
     if (relayoutL2 && m_role[1] >= 0) CreateUnit(m_role[1], mainStock, l2Shown ? LOWHQ_UNIT : HQ_UNIT, 0);
     int type = 0, style = 0;
@@ -390,13 +391,25 @@ void CComView::SetPageCode(int code, int relayoutL2, int hasL2Data) {
     if (!relayoutL2) {
       SendToUnit(m_role[2], UM_UNIT_REQUEST);
       Arrange(0, mainStock);
+      if (lost) RequestAgainBut(m_role[2]);
     }
   } else if (l2Code != oldL2) {
+    const bool lost = RequestsOutstanding();
     NewRequestRound();
     if (m_role[4] >= 0 && Level2UnitOf(l2Code) >= 0) CreateUnit(m_role[4], mainStock, Level2UnitOf(l2Code), 0);
     Arrange(0, mainStock);
     SendToUnit(m_role[4], UM_UNIT_REQUEST);
+    if (lost) RequestAgainBut(m_role[4]);
   }
+}
+
+// A tab switched while the page's requests were still under way (a page
+// just opened): the new round ignores their answers, so the other units
+// ask again, the quote panel first.
+void CComView::RequestAgainBut(int slot) {
+  if (m_role[1] >= 0 && m_role[1] != slot) SendToUnit(m_role[1], WM_PAINT, 1, 0);
+  for (int i = 0; i < table.unitCount && table.units[i]; ++i)
+    if (i != slot && i != m_role[1]) table.units[i]->ProcessMsg(WM_PAINT, 1, 0);
 }
 
 // ---- geometry ----

@@ -89,6 +89,8 @@ public:
   void CreateUnit(int slot, int stockNo, int type, int style);
   void BuildPage(int requestOnly);
   void SetPageCode(int code, int relayoutL2, int hasL2Data);
+  // After a switch of one slot's unit in a new request round: every other unit asks again.
+  void RequestAgainBut(int slot);
   void Arrange(int mode, int stock);
   void PlaceUnit(int slot, const RECT& r, int mode);
   void PlaceTabBars();

@@ -136,6 +136,10 @@ void CUnitHostView::NewRequestRound() {
   SetTimer(PAGE_TIMER_REFRESH, (UINT)RefreshIntervalMs());
 }
 
+bool CUnitHostView::RequestsOutstanding() const {
+  return g_Online && g_HqConnection && (g_HqConnection->GetQueueCount() > 0 || !g_HqConnection->GetAnswered());
+}
+
 LRESULT CUnitHostView::OnSetRequestId() {
   if (requestId == 0) NewRequestRound();
   g_ReqId = (unsigned short)requestId;

@@ -62,6 +62,9 @@ public:
   // While online: drops the quote connection's queued requests, makes a new
   // request id and restarts the refresh timer. Nothing offline.
   void NewRequestRound();
+  // Whether a quote request may still be queued or on its way (its answer
+  // is lost to a new request round).
+  bool RequestsOutstanding() const;
   // UM_SET_REQUEST_ID: a first id when there is none, then g_ReqId = requestId.
   LRESULT OnSetRequestId();
   // UM_HQ_ANSWER (wParam: connection index): tag 41 broadcasts the renewed

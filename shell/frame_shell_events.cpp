@@ -94,7 +94,14 @@ int FrameShellEventMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARA
     return 1;
   }
   if (message == UM_REFRESH_ALL_STATS) {
-    if (g_Online) RunRefreshHqDialog(frame, wParam ? 3 : 2, frame->m_watchList);
+    // The premium records of the list the caller published (the whole
+    // market for the grid's statistics lists), else of the watch list.
+    if (g_Online) {
+      if (g_FullRefreshList && g_FullRefreshCount > 0)
+        RunRefreshHqDialog(frame, wParam ? 3 : 2, std::vector<int>(g_FullRefreshList, g_FullRefreshList + g_FullRefreshCount));
+      else
+        RunRefreshHqDialog(frame, wParam ? 3 : 2, frame->m_watchList);
+    }
     return 1;
   }
   if (message == UM_RESEARCH_REPORTS) {

@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "common/state/shell_state.h"
 #include "data/stock_table.h"
+#include "net/batch_requester.h"
 #include "net/hq_messages.h"
 #include "net/hq_protocol.h"
 #include "net/wire/hq_frame.h"
@@ -82,6 +83,19 @@ void CRefreshHqDlg::SendNext() {
     PostMessage(WM_COMMAND, IDOK, 0);
     return;
   }
+  g_ReqId = MakeRequestId(&m_lastReqId, kOwner);
+  g_ReqTag = kTag;
+  if (m_mode == 2 || m_mode == 3) {
+    // The premium records of the chunk: the brief records (2) or the
+    // statistics records (3), each sent with the stamp the table holds.
+    std::vector<short> numbers(m_chunks[(std::size_t)m_next].begin(), m_chunks[(std::size_t)m_next].end());
+    if (!g_Online || !ReqL2QuotesForIndexes(numbers.data(), (int)numbers.size(), m_mode == 3 ? 1 : 0)) {
+      m_done = true;
+      SetStatus("行情刷新失败");
+      PostMessage(WM_COMMAND, IDCANCEL, 0);
+    }
+    return;
+  }
   std::vector<stock_key7> items;
   for (int n : m_chunks[(std::size_t)m_next]) {
     const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(n) : nullptr;
@@ -91,8 +105,6 @@ void CRefreshHqDlg::SendNext() {
     std::memcpy(k.code, s->code, 6);
     items.push_back(k);
   }
-  g_ReqId = MakeRequestId(&m_lastReqId, kOwner);
-  g_ReqTag = kTag;
   if (!g_Online || !g_HqProtocol || items.empty() || !g_HqProtocol->ReqStockQuotes(items.data(), (int)items.size())) {
     m_done = true;
     SetStatus("行情刷新失败");
@@ -113,8 +125,12 @@ void CRefreshHqDlg::ShowProgress(int done, int total) {
 
 void CRefreshHqDlg::OnHqAnswer() {
   if (m_done || g_HqAnswerHeader.req_id != (std::uint16_t)m_lastReqId || !g_HqProtocol) return;
-  std::vector<quote_entry> scratch((std::size_t)kChunk);
-  g_HqProtocol->ParseStockQuotes(scratch.data(), kChunk);   // stores the quotes in the table
+  if (m_mode == 2 || m_mode == 3) {
+    g_HqProtocol->ParseL2Quotes(m_mode == 2 ? 1 : 0, nullptr, 0);   // stores the records in the table
+  } else {
+    std::vector<quote_entry> scratch((std::size_t)kChunk);
+    g_HqProtocol->ParseStockQuotes(scratch.data(), kChunk);   // stores the quotes in the table
+  }
   ++m_next;
   m_progress.SetPos(m_next);
   char text[64];

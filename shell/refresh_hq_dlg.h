@@ -26,8 +26,9 @@ public:
   enum : UINT { IDD = 525, IDC_STATUS = 1001, IDC_PROGRESS = 1002 };
   enum : int { kOwner = 13, kChunk = 50, kTag = 1 };
 
-  // mode 0 the command, 1 a job, 2 and 3 the frame's watch stocks asked by a
-  // module; stocks: the stock numbers (an empty list means every home security).
+  // mode 0 the command's quotes, 1 a job's quotes, 2 the premium brief
+  // records and 3 the premium statistics records of the list; stocks: the
+  // stock numbers (an empty list means every home security).
   CRefreshHqDlg(CWnd* parent, int mode, std::vector<int> stocks);
   ~CRefreshHqDlg() override;
 

@@ -4,7 +4,9 @@
 //             [--clock HH:MM | --fixed-clock HH:MM] [--refuse-login] [--refuse-service]
 //             [--fault F]... [--bytewise] [--trace-requests] [--files DIR] [--premium] [--hk-right] [--warrants N]
 //   --premium grants premium quotes at login (the server information's
-//   premium byte): the ten-level book, order queues and rankings.
+//   premium byte): the ten-level book, order queues and rankings; its
+//   quotes come in the stamped form (option bit 0x80), which carries the
+//   book's levels 6 to 10.
 //   --hk-right grants the Hong Kong right alone (the letter "H" of a premium
 //   account): the broker seats of Hong Kong stocks, with the extended markets.
 //   The quotes, trends, ticks and bars follow a simulated trading day whose
@@ -186,6 +188,9 @@ int main(int argc, char** argv) {
                          "                 | --tend-config FILE\n");
     return 2;
   }
+  // A premium server answers quotes in the stamped form, the one that
+  // carries the deeper book (levels 6 to 10 and the book's totals).
+  if (o.premium) o.optionBits |= 0x80;
   CQuoteSim sim(o);
   if (!recordDir.empty()) return Record(sim, recordDir);
   if (!prevCloseOf.empty()) {

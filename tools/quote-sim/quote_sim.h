@@ -192,6 +192,10 @@ void RegisterPremiumQueueHandlers(CQuoteSim& sim);
 // The single orders waiting at the best bid (side 0) or ask (1) of the
 // security's book, head first; they add up to the level's volume.
 std::vector<int> SimOrderQueue(const SimSecurity& s, int side);
+// The premium deeper book: the volume of level 6 + k of a side (0 bid, 1
+// ask), and the totals of all ten levels of each side (sim_incremental.cpp).
+double SimDeepVolume(const SimSecurity& s, int side, int k);
+void SimBookTotals(const SimSecurity& s, double* bid, double* ask);
 // One list of a ranking answer (code 1370, 1371 or 1372; upper 1 the sell
 // side): at most ten stocks of the market, largest first; volumes in shares.
 struct SimRankEntry {

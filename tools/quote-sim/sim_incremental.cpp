@@ -49,16 +49,14 @@ void AppendSinceItem(Body& out, const SimSecurity& s) {
   PutU16(out, 0);
   PutI32(out, s.tradeCount);
   PutF32(out, 0.0f);
-  double bidTotal = 0, askTotal = 0;
   for (int k = 0; k < 5; ++k) {   // levels 6-10 continue the book
-    const double bidVol = s.bidVol[k] + 5, askVol = s.askVol[k] + 7;
     diff(s.bid[4] - Tick(s) * (k + 1));
     diff(s.ask[4] + Tick(s) * (k + 1));
-    PutPacked(out, bidVol);
-    PutPacked(out, askVol);
-    bidTotal += s.bidVol[k] + bidVol;
-    askTotal += s.askVol[k] + askVol;
+    PutPacked(out, SimDeepVolume(s, 0, k));
+    PutPacked(out, SimDeepVolume(s, 1, k));
   }
+  double bidTotal = 0, askTotal = 0;
+  SimBookTotals(s, &bidTotal, &askTotal);
   diff(s.bid[2]);
   diff(s.ask[2]);
   PutPacked(out, bidTotal);
@@ -101,6 +99,18 @@ std::vector<Key11> Items(const SimRequest& req) {
 }
 
 }  // namespace
+
+double SimDeepVolume(const SimSecurity& s, int side, int k) { return side ? s.askVol[k] + 7 : s.bidVol[k] + 5; }
+
+void SimBookTotals(const SimSecurity& s, double* bid, double* ask) {
+  double b = 0, a = 0;
+  for (int k = 0; k < 5; ++k) {
+    b += s.bidVol[k] + SimDeepVolume(s, 0, k);
+    a += s.askVol[k] + SimDeepVolume(s, 1, k);
+  }
+  *bid = b;
+  *ask = a;
+}
 
 void RegisterIncrementalHandlers(CQuoteSim& sim) {
   const SimHandler since = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {

@@ -61,8 +61,49 @@ void SimMonitorEvent(const SimMarket& market, int kind, int position, unsigned c
   std::memcpy(out + 30, &mm, 2);
 }
 
+std::vector<unsigned char> SimBriefRecord(const SimSecurity& s, const SimTick* ticks, int n, std::uint32_t stamp) {
+  Body b(52, 0);
+  auto f32 = [&](std::size_t off, double v) {
+    const float x = (float)v;
+    std::memcpy(b.data() + off, &x, 4);
+  };
+  auto u32 = [&](std::size_t off, std::int64_t v) {
+    const std::uint32_t x = (std::uint32_t)std::max<std::int64_t>(0, v);
+    std::memcpy(b.data() + off, &x, 4);
+  };
+  std::int64_t trades[2] = {}, big[2] = {}, bigTrades[2] = {};
+  for (int i = 0; i < n; ++i) {
+    const int side = ticks[i].side ? 1 : 0;
+    ++trades[side];
+    if (SimOrderSize(ticks[i].volume) == 2) {
+      big[side] += ticks[i].volume;
+      ++bigTrades[side];
+    }
+  }
+  u32(0, stamp);
+  f32(4, (double)(big[0] + big[1]));   // the big trades' volume, bought, sold
+  f32(8, (double)big[0]);
+  f32(12, (double)big[1]);
+  u32(16, trades[0]);                  // trades bought and sold
+  u32(20, trades[1]);
+  u32(24, bigTrades[0] + bigTrades[1]);
+  u32(28, bigTrades[0]);
+  u32(32, bigTrades[1]);
+  // The day's orders of each side: what traded, what still waits in the
+  // book (its totals) and what was withdrawn.
+  double bidTotal = 0, askTotal = 0;
+  SimBookTotals(s, &bidTotal, &askTotal);
+  const double cancelled = std::floor(s.volume * 0.1);
+  f32(36, s.volume + bidTotal + cancelled);
+  f32(40, cancelled);
+  f32(44, s.volume + askTotal + cancelled);
+  f32(48, cancelled);
+  return b;
+}
+
 void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
-  // Premium brief records (52 bytes); the statistics records (1395) are sim_trajectory.cpp's.
+  // Premium brief records (52 bytes) of the trades so far; the statistics
+  // records (1395) are sim_trajectory.cpp's.
   const SimHandler extra = [model](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     Body b(2, 0);
     int n = 0;
@@ -70,10 +111,11 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
       const std::size_t off = 4 + 11 * (std::size_t)i;
       SimSecurity* sec = s.Market().Find(req.U8(off), CodeAt(req, off + 1));
       if (!sec) continue;
-      const int trades = model->VisibleTicks(*sec);
+      const SimTradingDay& day = model->Today(*sec);
+      const int visible = std::min<int>(model->VisibleTicks(*sec), (int)day.ticks.size());
       Key7(b, *sec);
-      PutI32(b, model->ClockMinute() * 60);
-      for (int k = 0; k < 12; ++k) PutI32(b, trades * (k + 1));
+      const std::vector<unsigned char> rec = SimBriefRecord(*sec, day.ticks.data(), visible, model->ClockMinute() * 60);
+      b.insert(b.end(), rec.begin(), rec.end());
       ++n;
     }
     b[0] = (unsigned char)n;
@@ -93,10 +135,15 @@ void RegisterPremiumHandlers(CQuoteSim& sim, const Model& model) {
     const double pivot = (q.high + q.low + 2 * q.last) / 4;
     const double range = q.high - q.low;
     Body b;
-    for (double v : {pivot + range, pivot + range / 2, pivot, pivot - range / 2, pivot - range})
+    // In the answer's order: CDP, NH, NL, AH, AL.
+    for (double v : {pivot, pivot + range / 2, pivot - range / 2, pivot + range, pivot - range})
       PutPacked(b, std::round(v * div));
-    PutU8(b, q.last >= q.prevClose ? 1 : 0);
-    for (double v : {q.last, q.low, q.high}) PutPacked(b, std::round(v * div));
+    // The direction, then the balance, the stop-loss and the target: a long
+    // side stops below (the low) and takes its profit above (the high), a
+    // short side stops above and covers below.
+    const bool rising = q.last >= q.prevClose;
+    PutU8(b, rising ? 1 : 0);
+    for (double v : {q.last, rising ? q.low : q.high, rising ? q.high : q.low}) PutPacked(b, std::round(v * div));
     r.Add(b);
     return true;
   });

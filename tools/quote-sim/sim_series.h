@@ -38,6 +38,10 @@ struct SimMainForce {
   std::int64_t total = 0, count = 0;
 };
 SimMainForce SimMainForceOf(const SimTick* ticks, int n);
+// The 52-byte premium brief record of the security's first n trades
+// (request 1390): the big trades, the trades of each side and the day's
+// orders of each side, which leave the book's totals waiting.
+std::vector<unsigned char> SimBriefRecord(const SimSecurity& s, const SimTick* ticks, int n, std::uint32_t stamp);
 // The 126-byte premium statistics record of the trades so far (request 1395).
 std::vector<unsigned char> SimStatRecord(const SimMainForce& m);
 // The 96-byte stored day statistics of one security's day: from the day's

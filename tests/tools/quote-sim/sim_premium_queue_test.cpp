@@ -2,9 +2,11 @@
 // day of the same security.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 #include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_series.h"
 
 namespace {
 
@@ -58,6 +60,52 @@ TEST(SimPremiumQueue, RankingsListTheMarketsStocksLargestFirst) {
       EXPECT_GT(list[0].second, 0.0);
     }
   }
+}
+
+TEST(SimPremiumQueue, TheBriefRecordLeavesTheBooksTotalsWaiting) {
+  SimMarket market(7, 100, 100);
+  market.Step();
+  const SimSecurity* s = nullptr;
+  for (const SimSecurity& x : market.List(1))
+    if (!x.isIndex && x.volume > 0) {
+      s = &x;
+      break;
+    }
+  ASSERT_NE(s, nullptr);
+  // Two small buys, a big buy (300 lots) and a big sell.
+  std::vector<SimTick> ticks(4);
+  ticks[0].volume = 10;
+  ticks[1].volume = 20;
+  ticks[2].volume = 300;
+  ticks[3].volume = 400;
+  ticks[3].side = 1;
+  const std::vector<unsigned char> b = SimBriefRecord(*s, ticks.data(), (int)ticks.size(), 36000);
+  ASSERT_EQ(b.size(), 52u);
+  auto f32 = [&](std::size_t off) {
+    float v;
+    std::memcpy(&v, b.data() + off, 4);
+    return (double)v;
+  };
+  auto u32 = [&](std::size_t off) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + off, 4);
+    return v;
+  };
+  EXPECT_EQ(u32(0), 36000u);
+  EXPECT_DOUBLE_EQ(f32(4), 700);   // big trades, bought, sold
+  EXPECT_DOUBLE_EQ(f32(8), 300);
+  EXPECT_DOUBLE_EQ(f32(12), 400);
+  EXPECT_EQ(u32(16), 3u);          // trades bought and sold
+  EXPECT_EQ(u32(20), 1u);
+  EXPECT_EQ(u32(24), 2u);
+  EXPECT_EQ(u32(28), 1u);
+  EXPECT_EQ(u32(32), 1u);
+  // Ordered minus withdrawn minus traded: what waits in the ten levels.
+  double bid = 0, ask = 0;
+  SimBookTotals(*s, &bid, &ask);
+  EXPECT_GT(bid, 0);
+  EXPECT_NEAR(f32(36) - f32(40) - s->volume, bid, 1);
+  EXPECT_NEAR(f32(44) - f32(48) - s->volume, ask, 1);
 }
 
 }  // namespace
