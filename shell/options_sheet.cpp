@@ -10,6 +10,7 @@
 #include "pages/page_services.h"
 #include "pages/unit_host_view.h"
 #include "platform/gui/std_controls.h"
+#include "shell/color_page.h"
 #include "shell/ini_document.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
@@ -87,12 +88,17 @@ void RestartAutoPaging(int seconds) {
 }
 
 int RunOptionsSheet(CMainFrame& frame, int startPage) {
-  COtherOptionsPage other;   // the pages outlive the sheet
+  CColorPage colors;          // the pages outlive the sheet
+  COtherOptionsPage other;
   other.m_values = ReadOtherOptions();
   CPropertySheet sheet("系统设置", &frame);
+  sheet.AddPage(&colors);
   sheet.AddPage(&other);
   if (startPage >= 0 && startPage < sheet.GetPageCount()) sheet.SetActivePage(startPage);
   if (sheet.DoModal() != IDOK) return IDCANCEL;
+  // Another scheme or a changed colour: every window draws in it at once,
+  // and scheme.dat keeps it for the next start.
+  if (ApplyColorChoice(colors.m_choice) || colors.m_choice.edited) TakeNewColors(&frame);
   const int bigBefore = g_UserSettings.BigStatusBar;
   if (ApplyOtherOptions(other.m_values)) RestartAutoPaging(g_UserSettings.AutoPageTime);
   if (g_UserSettings.BigStatusBar != bigBefore) {

@@ -1,0 +1,103 @@
+// The road through the options sheet's colours: 工具/系统设置 opens on 配色,
+// a scheme clicked in the list and OK recolour the quote grid at once, and
+// the next start draws in the scheme chosen; a colour changed on a swatch
+// becomes the user's own scheme 自定义 and is kept the same way.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "common/state/look_settings.h"
+#include "grid/hqgrid_view.h"
+#include "platform/gui/common_dialogs.h"
+#include "platform/gui/property_sheet.h"
+#include "shell/color_page.h"
+#include "shell/color_schemes.h"
+#include "shell/ini_document.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+class RoadOptionsTest : public road::RoadTest {
+protected:
+  void PrepareInstallation() override {
+    if (!carriedSchemes.empty()) WriteFile("Z0002/scheme.dat", carriedSchemes);
+  }
+  // Opens 系统设置, lets fn act on the colour page, then presses OK.
+  void OnColourPage(std::function<void(CColorPage&)> fn) {
+    const int seen = DialogsSeen();
+    OnNextDialog([this, fn](CDialog& d) {
+      auto* sheet = dynamic_cast<CPropertySheet*>(&d);
+      auto* page = sheet ? dynamic_cast<CColorPage*>(sheet->GetPage(0)) : nullptr;
+      if (!page) return;
+      fn(*page);
+      Then([this, sheet] { ClickMiddle(sheet->GetDlgItem(IDOK)); });
+    });
+    PickFromMenu("工具", "系统设置");
+    ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == seen + 1 && !OpenWindow<CPropertySheet>(); }))
+        << "系统设置 did not open and close";
+  }
+  // Pixels of the grid's picture in the colour.
+  int GridPixels(COLORREF c) {
+    CHqgridView* grid = ActiveGrid();
+    return grid ? CountColour(Grab(grid), c) : -1;
+  }
+  std::string carriedSchemes;
+};
+
+TEST_F(RoadOptionsTest, AChosenSchemeRecoloursAtOnceAndIsKept) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  scheme_record white;
+  GetDefaultColorScheme(0, &white);
+  ASSERT_NE(white.colors[0], g_Colors[0]) << "the start is not on a dark scheme";
+  const int whiteBefore = GridPixels(white.colors[0]);
+
+  OnColourPage([this](CColorPage& page) {
+    auto* list = qobject_cast<QListWidget*>(page.Schemes().GetWidget());
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ("绿白", list->item(1)->text().toStdString());
+    Click(list->viewport(), list->visualItemRect(list->item(1)).center());
+  });
+  EXPECT_EQ(1, g_SchemeTable.current);
+  EXPECT_EQ(white.colors[0], g_Colors[0]);
+  // The grid's background is white now, over most of its picture.
+  CHqgridView* grid = ActiveGrid();
+  ASSERT_NE(nullptr, grid);
+  const int area = grid->width() * grid->height();
+  EXPECT_TRUE(WaitFor([&] { return GridPixels(white.colors[0]) > area / 3; }))
+      << "white pixels " << GridPixels(white.colors[0]) << " of " << area << ", before " << whiteBefore;
+  carriedSchemes = ReadFile("Z0002/scheme.dat");
+  EXPECT_NE(std::string::npos, carriedSchemes.find("CurrentScheme=1")) << carriedSchemes;
+
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  EXPECT_EQ(1, g_SchemeTable.current);
+  EXPECT_EQ(white.colors[0], g_Colors[0]);
+  EXPECT_TRUE(WaitFor([&] { return GridPixels(white.colors[0]) > area / 3; })) << "the next start is not white";
+}
+
+TEST_F(RoadOptionsTest, AChangedColourIsTheUsersOwnScheme) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  constexpr COLORREF rise = 0x0000AAFF;   // orange
+  CCommonDialogHook hook([](common_dialog_request& r) {
+    if (r.kind != common_dialog_request::COLOR) return IDCANCEL;
+    r.color = rise;
+    return IDOK;
+  });
+  OnColourPage([this](CColorPage& page) { ClickMiddle(&page.Swatch(3)); });   // 上涨
+  ASSERT_EQ(1u, hook.Requests().size()) << "the swatch asked for no colour";
+  EXPECT_EQ(0, g_SchemeTable.current);
+  EXPECT_EQ(rise, g_Colors[3]);
+  EXPECT_EQ(rise, g_ColorsExt[5]);   // the quote lists' rise with the charts
+  EXPECT_TRUE(WaitFor([&] { return GridPixels(rise) > 0; })) << "no rise figure drawn in the new colour";
+  CIniDocument ini;
+  ASSERT_TRUE(ini.Load(root + "Z0002/scheme.dat"));
+  EXPECT_EQ(0, ini.GetInt("Color", "CurrentScheme", -1));
+  scheme_record own{};
+  ASSERT_TRUE(DecodeProfileStruct(ini.GetString("Color", "Scheme0", ""), &own, sizeof own));
+  EXPECT_EQ(rise, own.colors[3]);
+  EXPECT_EQ(rise, own.colors[26]);
+  EXPECT_EQ(g_SchemeTable.schemes[2].colors[0], own.colors[0]) << "the rest is not 红黑's";
+}
+
+}  // namespace
