@@ -6,13 +6,21 @@
 
 #include <QListWidget>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "common/state/look_settings.h"
+#include "controls/data_export_dlg.h"
+#include "platform/core/file_util.h"
+#include "platform/core/gbk.h"
 #include "grid/hqgrid_view.h"
 #include "platform/gui/common_dialogs.h"
 #include "platform/gui/property_sheet.h"
 #include "shell/color_page.h"
 #include "shell/color_schemes.h"
 #include "shell/ini_document.h"
+#include "shell/user_settings.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -21,6 +29,24 @@ class RoadOptionsTest : public road::RoadTest {
 protected:
   void PrepareInstallation() override {
     if (!carriedSchemes.empty()) WriteFile("Z0002/scheme.dat", carriedSchemes);
+    if (!carriedUserIni.empty()) WriteFile("Z0002/user.ini", carriedUserIni);
+  }
+  // 34 on the page in front: the export dialog; fn acts on it, then OK. The
+  // folder it proposed is in *proposed.
+  void ExportWith(std::function<void(CDataExportDlg&)> fn, std::string* proposed) {
+    const std::size_t before = boxes.size();
+    OnNextDialog([this, fn, proposed](CDialog& d) {
+      auto* e = dynamic_cast<CDataExportDlg*>(&d);
+      if (!e) return;
+      *proposed = e->FolderEdit().GetText();
+      fn(*e);
+      Then([this, e] { ClickMiddle(e->GetDlgItem(IDOK)); });
+    });
+    Type("34");
+    AwaitSpirit();
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return boxes.size() > before; })) << "the export said nothing";
+    EXPECT_EQ("导出成功,是否打开此文件?", boxes[before]);
   }
   // Opens 系统设置, lets fn act on the colour page, then presses OK.
   void OnColourPage(std::function<void(CColorPage&)> fn) {
@@ -41,7 +67,13 @@ protected:
     CHqgridView* grid = ActiveGrid();
     return grid ? CountColour(Grab(grid), c) : -1;
   }
-  std::string carriedSchemes;
+  std::string UserIniLines() const override { return "HasPopTip=0\r\nNotifyDownLoad=0\r\n"; }
+  static std::string ReadFileBytes(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, &bytes);
+    return bytes;
+  }
+  std::string carriedSchemes, carriedUserIni;
 };
 
 TEST_F(RoadOptionsTest, AChosenSchemeRecoloursAtOnceAndIsKept) {
@@ -98,6 +130,48 @@ TEST_F(RoadOptionsTest, AChangedColourIsTheUsersOwnScheme) {
   EXPECT_EQ(rise, own.colors[3]);
   EXPECT_EQ(rise, own.colors[26]);
   EXPECT_EQ(g_SchemeTable.schemes[2].colors[0], own.colors[0]) << "the rest is not 红黑's";
+}
+
+// The chart's 数据导出 proposed the installation folder at every start and
+// forgot the folder the user chose. The first export proposes the export
+// folder of the user's folder; the folder chosen is proposed again after a
+// restart.
+TEST_F(RoadOptionsTest, TheExportFolderChosenIsProposedAfterARestart) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  CDataExportDlg::LastFolder().clear();
+  OpenPageOf("000002");
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000002" && AnalysisChartDrawn(); })) << "no chart of 000002";
+  // A folder of the user's beside the installation, which goes with the test.
+  const std::string mine = (std::filesystem::temp_directory_path() / ("kv_road_export_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(mine);
+  std::string proposed;
+  ExportWith(
+      [&mine](CDataExportDlg& e) {
+        for (int k = 0; k < 3; ++k) e.KindButton(k).SetCheck(k == 0 ? BST_CHECKED : BST_UNCHECKED);
+        e.FolderEdit().SetText(mine);
+        e.NameEdit().SetText("wanke");
+      },
+      &proposed);
+  EXPECT_EQ(root + "Z0002/export/", proposed);
+  const std::string text = GbkToUtf8(ReadFileBytes(mine + "/wanke.TXT"));
+  EXPECT_NE(std::string::npos, text.find("万科A (000002)")) << text.substr(0, 80);
+
+  // The exit's write of the settings keeps the folder; the next start proposes it.
+  Then([] { WriteUserSettings(); });
+  ASSERT_TRUE(WaitFor([&] { return ReadFile("Z0002/user.ini").find("PersonalPath=" + mine) != std::string::npos; }))
+      << ReadFile("Z0002/user.ini");
+  carriedUserIni = ReadFile("Z0002/user.ini");
+  boxes.clear();   // the export's question, answered
+  TearDown();
+  CDataExportDlg::LastFolder().clear();
+  SetUp();
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  OpenPageOf("000002");
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000002" && AnalysisChartDrawn(); }));
+  ExportWith([](CDataExportDlg& e) { e.NameEdit().SetText("again"); }, &proposed);
+  EXPECT_EQ(mine + "/", proposed);
+  EXPECT_FALSE(ReadFileBytes(mine + "/again.TXT").empty());
+  std::filesystem::remove_all(mine);
 }
 
 }  // namespace
