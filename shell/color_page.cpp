@@ -134,6 +134,18 @@ BOOL CColorPage::OnInitDialog() {
   return CPropertyPage::OnInitDialog();
 }
 
+int CColorPage::TakeChoice(CMainFrame* frame) {
+  if (!ApplyColorChoice(m_choice) && !m_choice.edited) return 0;
+  m_choice.edited = 0;
+  TakeNewColors(frame);
+  return 1;
+}
+
+BOOL CColorPage::OnApply() {
+  TakeChoice(g_MainFrame);
+  return TRUE;
+}
+
 COLORREF CColorPage::ShownColor(int entry) const {
   if (entry < 0 || entry >= kSchemeColors) return 0;
   const scheme_table& t = g_SchemeTable;

@@ -49,6 +49,11 @@ public:
 
   CColorPage();
   BOOL OnInitDialog() override;
+  // 应用: the choice is taken at once (as OK takes it), the sheet stays open.
+  BOOL OnApply() override;
+  // Takes the page's choice as the sheet's OK or Apply does; 1 when the
+  // colours changed.
+  int TakeChoice(CMainFrame* frame);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The colour of entry (0..35) of the scheme the page shows.

@@ -98,7 +98,7 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
   if (sheet.DoModal() != IDOK) return IDCANCEL;
   // Another scheme or a changed colour: every window draws in it at once,
   // and scheme.dat keeps it for the next start.
-  if (ApplyColorChoice(colors.m_choice) || colors.m_choice.edited) TakeNewColors(&frame);
+  colors.TakeChoice(&frame);
   const int bigBefore = g_UserSettings.BigStatusBar;
   if (ApplyOtherOptions(other.m_values)) RestartAutoPaging(g_UserSettings.AutoPageTime);
   if (g_UserSettings.BigStatusBar != bigBefore) {

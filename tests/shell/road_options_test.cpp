@@ -108,6 +108,29 @@ TEST_F(RoadOptionsTest, AChosenSchemeRecoloursAtOnceAndIsKept) {
   EXPECT_TRUE(WaitFor([&] { return GridPixels(white.colors[0]) > area / 3; })) << "the next start is not white";
 }
 
+// 应用, lit by a scheme chosen, recolours at once with the sheet still open.
+TEST_F(RoadOptionsTest, ApplyRecoloursWithTheSheetOpen) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  scheme_record sea;
+  GetDefaultColorScheme(4, &sea);   // 海蓝
+  COLORREF whileOpen = 0;
+  bool applyLit = false;
+  OnColourPage([&](CColorPage& page) {
+    auto* list = qobject_cast<QListWidget*>(page.Schemes().GetWidget());
+    ASSERT_NE(nullptr, list);
+    Click(list->viewport(), list->visualItemRect(list->item(5)).center());
+    CWnd* apply = page.GetSheet()->GetDlgItem(CPropertySheet::ID_APPLY_NOW);
+    ASSERT_NE(nullptr, apply);
+    Then([&applyLit, apply] { applyLit = apply->IsWindowEnabled(); });
+    ClickMiddle(apply);
+    Then([&whileOpen] { whileOpen = g_Colors[0]; });
+  });
+  EXPECT_TRUE(applyLit) << "应用 stayed grey after a scheme was chosen";
+  EXPECT_EQ(sea.colors[0], whileOpen) << "应用 did not recolour";
+  EXPECT_EQ(5, g_SchemeTable.current);
+  EXPECT_NE(std::string::npos, ReadFile("Z0002/scheme.dat").find("CurrentScheme=5"));
+}
+
 TEST_F(RoadOptionsTest, AChangedColourIsTheUsersOwnScheme) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   constexpr COLORREF rise = 0x0000AAFF;   // orange
