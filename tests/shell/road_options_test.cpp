@@ -197,4 +197,34 @@ TEST_F(RoadOptionsTest, TheExportFolderChosenIsProposedAfterARestart) {
   std::filesystem::remove_all(mine);
 }
 
+// A scheme.dat that could not be read at the start: the start says so, a
+// scheme chosen in 配色 colours this run, and the file is left as it was (the
+// user is told the choice is not kept) instead of being replaced by the
+// built-in schemes.
+class RoadOptionsUnreadableTest : public RoadOptionsTest {
+protected:
+  void PrepareInstallation() override { std::filesystem::create_directories(root + "Z0002/scheme.dat"); }
+  bool StartMessageExpected(const std::string& text) const override {
+    return text.find("scheme.dat") != std::string::npos;
+  }
+};
+
+TEST_F(RoadOptionsUnreadableTest, AnUnreadableSchemeFileIsNeverReplaced) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  ASSERT_EQ(1u, startMessages.size()) << "the start did not say it could not read scheme.dat";
+  EXPECT_NE(std::string::npos, startMessages[0].find("无法读取")) << startMessages[0];
+  const std::size_t before = boxes.size();
+  OnColourPage([this](CColorPage& page) {
+    auto* list = qobject_cast<QListWidget*>(page.Schemes().GetWidget());
+    ASSERT_NE(nullptr, list);
+    Click(list->viewport(), list->visualItemRect(list->item(1)).center());
+  });
+  scheme_record white;
+  GetDefaultColorScheme(0, &white);
+  EXPECT_EQ(white.colors[0], g_Colors[0]) << "the choice does not hold for the run";
+  ASSERT_EQ(before + 1, boxes.size()) << "OK said nothing of the file it did not write";
+  EXPECT_NE(std::string::npos, boxes[before].find("scheme.dat")) << boxes[before];
+  EXPECT_TRUE(std::filesystem::is_directory(root + "Z0002/scheme.dat"));
+}
+
 }  // namespace

@@ -228,7 +228,11 @@ void RoadTest::StartProgram() {
   ASSERT_EQ(1, g_Online) << "not online after the login";
   // A start as the user sees it shows no message (a missing module of the
   // build, a settings file that cannot be read ...).
-  for (const std::string& b : boxes) ADD_FAILURE() << "the start showed the message \"" << b << "\"";
+  startMessages.clear();
+  for (const std::string& b : boxes) {
+    if (StartMessageExpected(b)) startMessages.push_back(b);
+    else ADD_FAILURE() << "the start showed the message \"" << b << "\"";
+  }
   boxes.clear();
   // The input queue: one action per turn of whatever event loop runs.
   m_input = std::make_shared<Input>();

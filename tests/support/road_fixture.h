@@ -67,6 +67,11 @@ protected:
   // More files of the installation, written before the start (root and the
   // per-user folder root + "Z0002/" exist then).
   virtual void PrepareInstallation() {}
+  // A message the start may show in this test (a settings file the test made
+  // unreadable); any other message of the start fails the test.
+  virtual bool StartMessageExpected(const std::string&) const { return false; }
+  // The messages of the start this test expected.
+  std::vector<std::string> startMessages;
   // A file of the installation folder (path relative to root, "/" separated).
   std::string ReadFile(const std::string& rel) const;
   void WriteFile(const std::string& rel, const std::string& bytes) const;
