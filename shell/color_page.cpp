@@ -1,19 +1,18 @@
 // The options sheet's colour page and what its OK does to the schemes.
 #include "shell/color_page.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QWidget>
 #include <cstring>
 #include <vector>
 
+#include "common/app_msgbox.h"
 #include "common/draw_kit.h"
 #include "common/settings_file.h"
 #include "common/state/view_registry.h"
 #include "grid/hqgrid_view.h"
 #include "pages/unit.h"
 #include "platform/gui/common_dialogs.h"
-#include "common/app_msgbox.h"
 #include "platform/gui/dc.h"
 #include "shell/main_frame.h"
 
