@@ -61,8 +61,7 @@ int ApplyColorChoice(const color_choice& c) {
   return (indexBefore != chosen || !SameColors(before, t.schemes[chosen])) ? 1 : 0;
 }
 
-int TakeNewColors(CMainFrame* frame) {
-  DistributeCurrentScheme();
+void RedrawWithNewLook(CMainFrame* frame) {
   g_DrawKit.RebuildSchemeObjects();
   // Every open view draws again in the new colours: the quote grids every
   // cell (they keep their picture between paints), the pages their units.
@@ -82,6 +81,11 @@ int TakeNewColors(CMainFrame* frame) {
     frame->update();
     for (QWidget* w : frame->findChildren<QWidget*>()) w->update();
   }
+}
+
+int TakeNewColors(CMainFrame* frame) {
+  DistributeCurrentScheme();
+  RedrawWithNewLook(frame);
   const std::string path = g_PrivatePath + "scheme.dat";
   if (IsSettingsFileGuarded(path)) {
     // The schemes the user had are in that file still: it is not replaced.

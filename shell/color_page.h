@@ -41,6 +41,9 @@ int ApplyColorChoice(const color_choice& c);
 // or was not readable at the start (then it is kept as it is); the user is
 // told, and the new colours stay for this run.
 int TakeNewColors(CMainFrame* frame);
+// The drawing kit rebuilds its pens, brushes and fonts from the look settings
+// as they are now, and every open view and the frame's bars draw again.
+void RedrawWithNewLook(CMainFrame* frame);
 
 class CColorPage : public CPropertyPage {
 public:

@@ -14,6 +14,7 @@ struct other_options {
   int Min2Tray = 0;         // minimise to the notification area
   int BigStatusBar = 0;
   int AutoPageTime = 8;     // seconds, 4..600
+  int BigFontGrid = 0;      // the quote grids in the large font (font setting 7)
 };
 // The current values of the user settings.
 other_options ReadOtherOptions();

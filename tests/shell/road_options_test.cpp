@@ -197,6 +197,47 @@ TEST_F(RoadOptionsTest, TheExportFolderChosenIsProposedAfterARestart) {
   std::filesystem::remove_all(mine);
 }
 
+// 行情表使用大字体 on 其他选项: the grid draws its rows in the large font as
+// soon as the sheet closes, and the next start keeps it.
+TEST_F(RoadOptionsTest, TheGridsLargeFontTakesEffectAtOnceAndIsKept) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  CHqgridView* grid = ActiveGrid();
+  ASSERT_TRUE(grid && grid->Grid());
+  ASSERT_EQ(0, g_BigFontGrid);
+  grid->Grid()->SetPaintState(2);
+  ASSERT_TRUE(WaitFor([&] { return !Grab(grid).isNull(); }));
+  const int rowsBefore = grid->Grid()->rowHeight;
+  const int seen = DialogsSeen();
+  OnNextDialog([this](CDialog& d) {
+    CPropertyPage* other = ShowSheetPage(dynamic_cast<CPropertySheet*>(&d), "其他选项");
+    if (!other) return;
+    Click(other->GetDlgItem(1007), QPoint(8, 10));   // the box of 行情表使用大字体
+    Then([this, &d] { ClickMiddle(d.GetDlgItem(IDOK)); });
+  });
+  PickFromMenu("工具", "系统设置");
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == seen + 1 && !OpenWindow<CPropertySheet>(); }));
+  EXPECT_EQ(1, g_BigFontGrid);
+  EXPECT_TRUE(WaitFor([&] {
+    Grab(grid);
+    return grid->Grid()->rowHeight > rowsBefore;
+  })) << "rows of " << grid->Grid()->rowHeight << " pixels, " << rowsBefore << " before";
+  const int bigRows = grid->Grid()->rowHeight;
+
+  Then([] { WriteUserSettings(); });   // as the exit writes the settings
+  ASSERT_TRUE(WaitFor([&] { return ReadFile("Z0002/user.ini").find("BigFontGrid=1") != std::string::npos; }));
+  carriedUserIni = ReadFile("Z0002/user.ini");
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  EXPECT_EQ(1, g_BigFontGrid);
+  CHqgridView* again = ActiveGrid();
+  ASSERT_TRUE(again && again->Grid());
+  EXPECT_TRUE(WaitFor([&] {
+    Grab(again);
+    return again->Grid()->rowHeight == bigRows;
+  })) << "rows of " << again->Grid()->rowHeight << " pixels after the restart";
+}
+
 // A scheme.dat that could not be read at the start: the start says so, a
 // scheme chosen in 配色 colours this run, and the file is left as it was (the
 // user is told the choice is not kept) instead of being replaced by the
