@@ -5,8 +5,10 @@
 #include <strings.h>
 
 #include "common/app_msgbox.h"
+#include "common/global_objects.h"
 #include "common/globals.h"
 #include "common/text_util.h"
+#include "platform/core/path.h"
 #include "platform/gui/common_dialogs.h"
 
 CDataExportDlg::CDataExportDlg(CWnd* parent) : CDialog(IDD, parent) { SetInitialSize(420, 190); }
@@ -54,7 +56,11 @@ BOOL CDataExportDlg::OnInitDialog() {
   int k = LastKind();
   if (k < 0 || k > 2 || (k == 2 && !pictureAllowed)) k = 0;
   KindButton(k).SetCheck(BST_CHECKED);
-  m_folder.SetText(LastFolder().empty() ? g_HomePath : LastFolder());
+  // The folder of the last export, kept from one start to the next (user.ini
+  // PersonalPath, the export folder of the user's folder at first).
+  std::string folder = LastFolder();
+  if (folder.empty()) folder = ResolvePath(g_PersonalPath.empty() ? g_HomePath : g_PersonalPath);
+  m_folder.SetText(folder);
   m_name.SetText(suggestedName);
   BOOL r = CDialog::OnInitDialog();
   GotoDlgCtrl(&m_name);
@@ -75,6 +81,7 @@ void CDataExportDlg::OnOK() {
   path = p;
   LastKind() = k;
   LastFolder() = TrimmedCopy(m_folder.GetText());
+  if (!LastFolder().empty()) g_PersonalPath = WithTrailingBackslash(LastFolder());
   EndDialog(IDOK);
 }
 

@@ -1,7 +1,8 @@
 // CDataExportDlg: the modal dialog 464 "数据导出" that asks where and in which
 // form a page, a list or a report is exported: text (.TXT), spreadsheet text
 // (.XLS) or a picture (.BMP), in a folder under a name the caller suggests.
-// The kind and the folder of the last export are proposed again. UI thread only.
+// The kind and the folder of the last export are proposed again; the folder
+// also at the next start (g_PersonalPath, user.ini PersonalPath). UI thread only.
 #pragma once
 #include <string>
 

@@ -110,7 +110,9 @@ public:
   CHqSocket& Socket() { return m_socket; }
   // The status text of a connect that failed ("不能连接到主站!", or
   // "不能连接到绿色通道!" when the fast channel is on).
-  void SetStatusForResult() { SetStatus(m_proxy.fastChannelOn ? "不能连接到绿色通道!" : "不能连接到主站!"); }
+  // The text of a connect that failed: through the proxy the socket went to
+  // the proxy, so a proxy that is down is named as such.
+  void SetStatusForResult() { SetStatus(ConnectFailureText(m_proxy)); }
 
 private:
   friend class CHqSocket;

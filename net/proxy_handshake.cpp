@@ -290,7 +290,7 @@ SOCKET DirectConnect(const proxy_settings& ps, const char* host, int port, int t
   }
   const SOCKET s = ConnectSocket(first.c_str(), firstPort, timeoutMs);
   if (s == INVALID_SOCKET) {
-    if (status) *status = ps.fastChannelOn && !ps.hasProxy ? "不能连接到绿色通道!" : "不能连接到主站!";
+    if (status) *status = ConnectFailureText(ps);
     return INVALID_SOCKET;
   }
   const int saved = ProxyReplyTimeoutMs();

@@ -12,6 +12,11 @@
 #include "platform/core/secret_store.h"
 
 proxy_settings g_ProxySettings;
+
+const char* ConnectFailureText(const proxy_settings& s) {
+  if (s.hasProxy) return "不能连接到代理服务器!";
+  return s.fastChannelOn ? "不能连接到绿色通道!" : "不能连接到主站!";
+}
 int g_KivProxyOffered = 0;
 
 namespace {

@@ -23,6 +23,11 @@ struct proxy_settings {
 };
 
 extern proxy_settings g_ProxySettings;
+// The status text of a connect that failed before any handshake: the socket
+// goes to the proxy when it is on ("不能连接到代理服务器!"), else to the relay
+// with the fast channel on ("不能连接到绿色通道!"), else to the master server
+// ("不能连接到主站!"). Never null.
+const char* ConnectFailureText(const proxy_settings& s);
 // connect.cfg [KIVPROXY] HasKivProxy: the edition offers the fast channel.
 extern int g_KivProxyOffered;
 

@@ -7,6 +7,7 @@
 #include "platform/core/gbk.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "shell/ini_document.h"
 
 scheme_table g_SchemeTable;
@@ -149,7 +150,9 @@ void ReadColorSchemes() {
   SyncSchemeNames();
 }
 
-bool WriteColorSchemes() {
+bool WriteColorSchemes() { return WriteSettingsFile(g_PrivatePath + "scheme.dat", FormatColorSchemes()); }
+
+std::string FormatColorSchemes() {
   const scheme_table& t = g_SchemeTable;
   CIniDocument ini;
   ini.SetInt("Color", "SchemeNum", t.count);
@@ -161,7 +164,7 @@ bool WriteColorSchemes() {
     ini.SetString("Color", ("SchemeName" + i).c_str(), name);
     ini.SetString("Color", ("Scheme" + i).c_str(), EncodeProfileStruct(&t.schemes[n], sizeof(scheme_record)));
   }
-  return ini.Save(g_PrivatePath + "scheme.dat");
+  return ini.Serialize();
 }
 
 void DistributeCurrentScheme() {

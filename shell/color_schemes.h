@@ -31,8 +31,11 @@ void GetDefaultColorScheme(int type, scheme_record* out);
 // schemes) gives the seven built-in schemes; a damaged entry gets the type-0
 // colours alone; a current index out of range gives scheme 2.
 void ReadColorSchemes();
-// Stores g_SchemeTable into scheme.dat (one atomic write). False on failure.
+// Stores g_SchemeTable into scheme.dat (one atomic write). False on failure
+// and for a scheme.dat that could not be read at the start (it is kept).
 bool WriteColorSchemes();
+// The text WriteColorSchemes stores.
+std::string FormatColorSchemes();
 // Copies the current scheme into g_CurrentScheme, the look settings
 // (ApplyColorScheme) and the list colours.
 void DistributeCurrentScheme();

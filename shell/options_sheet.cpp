@@ -5,17 +5,22 @@
 
 #include "common/state/view_registry.h"
 #include "common/globals.h"
+#include "common/state/look_settings.h"
 #include "controls/frame_bars.h"
 #include "grid/hqgrid_view.h"
 #include "pages/page_services.h"
 #include "pages/unit_host_view.h"
 #include "platform/gui/std_controls.h"
+#include "shell/color_page.h"
 #include "shell/ini_document.h"
 #include "shell/main_frame.h"
 #include "shell/user_settings.h"
 
 namespace {
-enum : UINT { IDC_POP_TIP = 1001, IDC_NOTIFY_DOWNLOAD, IDC_MIN_TO_TRAY, IDC_BIG_STATUS, IDC_PAGE_TIME, IDC_PAGE_LABEL };
+enum : UINT {
+  IDC_POP_TIP = 1001, IDC_NOTIFY_DOWNLOAD, IDC_MIN_TO_TRAY, IDC_BIG_STATUS, IDC_PAGE_TIME, IDC_PAGE_LABEL,
+  IDC_BIG_FONT_GRID
+};
 }
 
 other_options ReadOtherOptions() {
@@ -25,6 +30,7 @@ other_options ReadOtherOptions() {
   o.Min2Tray = g_UserSettings.Min2Tray;
   o.BigStatusBar = g_UserSettings.BigStatusBar;
   o.AutoPageTime = g_UserSettings.AutoPageTime;
+  o.BigFontGrid = g_UserSettings.BigFontGrid;
   return o;
 }
 
@@ -35,6 +41,7 @@ int ApplyOtherOptions(const other_options& o) {
   g_UserSettings.Min2Tray = o.Min2Tray ? 1 : 0;
   g_UserSettings.BigStatusBar = o.BigStatusBar ? 1 : 0;
   g_UserSettings.AutoPageTime = std::clamp(o.AutoPageTime, 4, 600);
+  g_UserSettings.BigFontGrid = o.BigFontGrid ? 1 : 0;
   return changed;
 }
 
@@ -48,7 +55,8 @@ BOOL COtherOptionsPage::OnInitDialog() {
   const box boxes[] = {{IDC_POP_TIP, "退出系统时提示"},
                        {IDC_NOTIFY_DOWNLOAD, "退出时提示下载日线数据"},
                        {IDC_MIN_TO_TRAY, "最小化到系统托盘"},
-                       {IDC_BIG_STATUS, "大字状态栏"}};
+                       {IDC_BIG_STATUS, "大字状态栏"},
+                       {IDC_BIG_FONT_GRID, "行情表使用大字体"}};
   int y = 12;
   for (const box& b : boxes) {
     auto* c = new CButton;
@@ -67,6 +75,7 @@ void COtherOptionsPage::DoDataExchange(CDataExchange* dx) {
   DDX_Check(dx, IDC_NOTIFY_DOWNLOAD, m_values.NotifyDownLoad);
   DDX_Check(dx, IDC_MIN_TO_TRAY, m_values.Min2Tray);
   DDX_Check(dx, IDC_BIG_STATUS, m_values.BigStatusBar);
+  DDX_Check(dx, IDC_BIG_FONT_GRID, m_values.BigFontGrid);
   DDX_Text(dx, IDC_PAGE_TIME, m_values.AutoPageTime);
   // The range the setting is read back in at the next start.
   DDV_MinMaxInt(dx, m_values.AutoPageTime, 4, 600);
@@ -87,14 +96,25 @@ void RestartAutoPaging(int seconds) {
 }
 
 int RunOptionsSheet(CMainFrame& frame, int startPage) {
-  COtherOptionsPage other;   // the pages outlive the sheet
+  CColorPage colors;          // the pages outlive the sheet
+  COtherOptionsPage other;
   other.m_values = ReadOtherOptions();
   CPropertySheet sheet("系统设置", &frame);
+  sheet.AddPage(&colors);
   sheet.AddPage(&other);
   if (startPage >= 0 && startPage < sheet.GetPageCount()) sheet.SetActivePage(startPage);
   if (sheet.DoModal() != IDOK) return IDCANCEL;
+  // Another scheme or a changed colour: every window draws in it at once,
+  // and scheme.dat keeps it for the next start.
+  colors.TakeChoice(&frame);
   const int bigBefore = g_UserSettings.BigStatusBar;
+  const int bigGridBefore = g_UserSettings.BigFontGrid;
   if (ApplyOtherOptions(other.m_values)) RestartAutoPaging(g_UserSettings.AutoPageTime);
+  if (g_UserSettings.BigFontGrid != bigGridBefore) {
+    // The grids measure their font at every paint: they take the new rows at once.
+    g_BigFontGrid = g_UserSettings.BigFontGrid;
+    RedrawWithNewLook(&frame);
+  }
   if (g_UserSettings.BigStatusBar != bigBefore) {
     // The exit does not write this key back: the choice goes into user.ini
     // now, or the next start would show the small status line again.

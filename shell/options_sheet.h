@@ -1,6 +1,7 @@
 // The options sheet "系统设置" (command 32958) with the settings pages this
-// build has: the other options (exit question, download offer, the
-// notification area, the automatic paging interval, the status bar). What
+// build has: the colours (shell/color_page.h) and the other options (exit
+// question, download offer, the notification area, the automatic paging
+// interval, the status bar). What
 // OK writes is in plain functions the tests call. UI thread only.
 #pragma once
 #include "platform/gui/property_sheet.h"
@@ -13,6 +14,7 @@ struct other_options {
   int Min2Tray = 0;         // minimise to the notification area
   int BigStatusBar = 0;
   int AutoPageTime = 8;     // seconds, 4..600
+  int BigFontGrid = 0;      // the quote grids in the large font (font setting 7)
 };
 // The current values of the user settings.
 other_options ReadOtherOptions();

@@ -236,7 +236,14 @@ user_settings::user_settings() {
   for (int i = 0; i < 7; ++i) FontName[i] = kFontNames[i];
 }
 
+namespace {
+// The export folder as the read gave it to g_PersonalPath: a folder the user
+// picks for an export later in the run (g_PersonalPath) is what gets saved.
+std::string t_personalPathRead;
+}  // namespace
+
 void MirrorUserSettings(const user_settings& s) {
+  t_personalPathRead = s.PersonalPath;
   g_NetCondition = s.NetCondition;
   g_HqRefreshTime = s.HQRefreshTime;
   g_HighlightVolume = s.HLIGHTNOWVOL;
@@ -438,7 +445,8 @@ int WriteUserSettings(std::vector<std::string>* failed) {
 
   ini.SetInt("Other", "PartTQ", 0);
   ini.SetInt("Other", "UseCount", s.UseCount);
-  PutText(ini, "Other", "PersonalPath", s.PersonalPath);
+  PutText(ini, "Other", "PersonalPath",
+          !g_PersonalPath.empty() && g_PersonalPath != t_personalPathRead ? g_PersonalPath : s.PersonalPath);
   ini.SetInt("Other", "IndexSortNum", s.IndexSortNum);
   for (int i = 0; i < s.IndexSortNum && i < (int)s.ZBSort.size(); ++i)
     PutText(ini, "Other", Numbered("ZBSort", i).c_str(), s.ZBSort[(std::size_t)i]);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/global_objects.h"
 #include "platform/core/msgbox.h"
 
 TEST(DataExportDlg, ThePathOfAFolderANameAndAKind) {
@@ -90,4 +91,30 @@ TEST(DataExportDlg, AnEmptyNameIsRefusedAndTheDialogStays) {
   EXPECT_EQ(told[0], "请输入文件名称!");
   EXPECT_NE(dlg.path.find("list."), std::string::npos);
   SetMessageBoxBackend(nullptr);
+}
+
+// The first export of a run was proposed into the installation folder, and
+// the folder chosen was forgotten at the next start. It starts in the export
+// folder of the settings (g_PersonalPath, shown as a real path), and OK makes
+// the chosen folder that folder.
+TEST(DataExportDlg, TheFirstExportOfARunIsProposedInTheExportFolder) {
+  const std::string keptPersonal = g_PersonalPath;
+  CDataExportDlg::LastFolder().clear();
+  CDataExportDlg::LastKind() = 0;
+  g_PersonalPath = "/tmp/kv_user\\export\\";
+  std::string folder;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto& e = static_cast<CDataExportDlg&>(d);
+    folder = e.FolderEdit().GetWindowText();
+    e.FolderEdit().SetWindowText("/tmp/kv_chosen");
+    e.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  CDataExportDlg dlg;
+  dlg.suggestedName = "600000";
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(folder, "/tmp/kv_user/export/");
+  EXPECT_EQ(dlg.path, "/tmp/kv_chosen/600000.TXT");
+  EXPECT_EQ(g_PersonalPath, "/tmp/kv_chosen\\");
+  g_PersonalPath = keptPersonal;
+  CDataExportDlg::LastFolder().clear();
 }

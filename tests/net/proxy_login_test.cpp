@@ -321,6 +321,18 @@ TEST_F(ProxyLoginTest, ThroughTinyproxyAndTheRelay) {
   ASSERT_EQ(1u, m_relay.Requests().size());
 }
 
+// A proxy that is down was told as "不能连接到主站!", which sent the user to
+// the host list; the connect goes to the proxy, and the text names it, with
+// the fast channel behind it too.
+TEST_F(ProxyLoginTest, ProxyThatIsNotThere) {
+  for (int relay = 0; relay < 2; ++relay) {
+    SCOPED_TRACE(relay ? "with the relay" : "alone");
+    UseProxy(1, FreePort());
+    g_ProxySettings.fastChannelOn = relay;
+    ExpectFailure("不能连接到代理服务器!", false);
+  }
+}
+
 TEST_F(ProxyLoginTest, RelayThatIsNotThere) {
   g_ProxySettings.fastChannelOn = 1;
   std::strcpy(g_ProxySettings.relayIp[0], "127.0.0.1");

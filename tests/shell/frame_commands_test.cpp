@@ -563,8 +563,12 @@ TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   CModalDialogHook hook([](CDialog& d) {
     auto* sheet = dynamic_cast<CPropertySheet*>(&d);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ("其他选项", sheet->GetPage(0)->GetCaption());
-    sheet->GetPage(0)->CheckDlgButton(1003, BST_CHECKED);   // minimise to the notification area
+    // The colours come first, then the other options.
+    ASSERT_EQ(2, sheet->GetPageCount());
+    EXPECT_EQ("配色", sheet->GetPage(0)->GetCaption());
+    EXPECT_EQ("其他选项", sheet->GetPage(1)->GetCaption());
+    sheet->SetActivePage(1);
+    sheet->GetPage(1)->CheckDlgButton(1003, BST_CHECKED);   // minimise to the notification area
     sheet->PressButton(IDOK);
   });
   frame->SendMessage(WM_COMMAND, 32958, 0);

@@ -702,14 +702,29 @@ TEST_F(LoginDlgTest, LinkDroppedDuringTheLogin) {
   EXPECT_EQ(ReadPrivate("hq_cache/szex.tnf"), "cached");
 }
 
+// Nothing listening at the server's address, or at the proxy's: the login
+// says which of the two it could not reach and stays open for another try.
 TEST_F(LoginDlgTest, NoServerAtTheAddress) {
-  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n[Other]\r\nLogoTimeOut=2\r\n");
-  CLoginDlg dlg(1);
-  ASSERT_TRUE(dlg.Start());
-  Login(dlg);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetStatusText() == "不能连接到主站!"; }, 10000)) << dlg.GetStatusText();
-  EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
-  EXPECT_FALSE(dlg.Ended());
+  struct unreachable_case {
+    const char* usercomm;
+    const char* text;
+  };
+  const unreachable_case cases[] = {
+      {"", "不能连接到主站!"},
+      {"[PROXY]\r\nHasProxy=1\r\nSockType=1\r\nProxyIP=127.0.0.1\r\nProxyPort=1\r\n", "不能连接到代理服务器!"},
+  };
+  for (const unreachable_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nIPAddress01=127.0.0.1\r\nPort01=1\r\n[Other]\r\nLogoTimeOut=2\r\n");
+    WritePrivate("usercomm.ini", c.usercomm);
+    CLoginDlg dlg(1);
+    ASSERT_TRUE(dlg.Start());
+    Login(dlg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetStatusText() == c.text; }, 10000)) << dlg.GetStatusText();
+    EXPECT_TRUE(dlg.Button(IDOK).IsWindowEnabled());
+    EXPECT_FALSE(dlg.Ended());
+    dlg.EndDialog(IDCANCEL);
+  }
 }
 
 // Find the fastest host: the speed test probes both hosts and the one that

@@ -121,7 +121,7 @@ TEST_F(RoadInfotoolsTest, TheBigStatusLineIsKeptAfterARestart) {
   const int seen = DialogsSeen();
   OnNextDialog([&](CDialog& d) {
     auto* options = dynamic_cast<CPropertySheet*>(&d);
-    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    CPropertyPage* other = ShowSheetPage(options, "其他选项");
     if (!other) return;
     Click(other->GetDlgItem(1004), QPoint(8, 10));
     Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });

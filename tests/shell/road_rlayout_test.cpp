@@ -181,7 +181,7 @@ TEST_F(RoadRlayoutTest, TheAutoPagingIntervalTakesEffectOnOk) {
   log.periods.clear();
   OnNextDialog([&](CDialog& d) {
     auto* options = dynamic_cast<CPropertySheet*>(&d);
-    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    CPropertyPage* other = ShowSheetPage(options, "其他选项");
     if (!other) return;
     ClickMiddle(other->GetDlgItem(1005));   // the interval's edit
     Key(Qt::Key_A, Qt::ControlModifier);

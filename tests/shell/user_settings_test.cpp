@@ -2,6 +2,8 @@
 // write-read round trip of every saved key.
 #include <gtest/gtest.h>
 
+#include "common/global_objects.h"
+
 #include <string>
 #include <vector>
 
@@ -205,6 +207,19 @@ TEST_F(UserSettingsTest, OtherSectionsOfTheFileAreKept) {
   CIniDocument d = Written();
   EXPECT_EQ(d.GetInt("CMainFrame", "Left", 0), 10);
   EXPECT_EQ(d.GetInt("Other", "HQX", 0), 640);
+}
+
+// The export folder the user picked during the run (g_PersonalPath) is the
+// one written back; without a pick, the one read.
+TEST_F(UserSettingsTest, TheExportFolderPickedInTheRunIsSaved) {
+  for (const char* picked : {"", "/home/u/exports\\"}) {
+    SCOPED_TRACE(picked);
+    ReadWith("[Other]\r\nPersonalPath=/data/old\\\r\n");
+    ASSERT_EQ("/data/old\\", g_PersonalPath);
+    if (*picked) g_PersonalPath = picked;
+    WriteUserSettings();
+    EXPECT_EQ(*picked ? picked : "/data/old\\", Written().GetString("Other", "PersonalPath", ""));
+  }
 }
 
 // Every key the exit writes back, and the ones it must leave alone.

@@ -228,7 +228,11 @@ void RoadTest::StartProgram() {
   ASSERT_EQ(1, g_Online) << "not online after the login";
   // A start as the user sees it shows no message (a missing module of the
   // build, a settings file that cannot be read ...).
-  for (const std::string& b : boxes) ADD_FAILURE() << "the start showed the message \"" << b << "\"";
+  startMessages.clear();
+  for (const std::string& b : boxes) {
+    if (StartMessageExpected(b)) startMessages.push_back(b);
+    else ADD_FAILURE() << "the start showed the message \"" << b << "\"";
+  }
   boxes.clear();
   // The input queue: one action per turn of whatever event loop runs.
   m_input = std::make_shared<Input>();
@@ -561,13 +565,23 @@ void RoadTest::PickFromTool(unsigned command, const std::string& path) {
 bool RoadTest::TickBigStatusLineInOptions() {
   OnNextDialog([this](CDialog& d) {
     auto* options = dynamic_cast<CPropertySheet*>(&d);
-    CPropertyPage* other = options ? options->GetPage(0) : nullptr;
+    CPropertyPage* other = ShowSheetPage(options, "其他选项");
     if (!other) return;
     Click(other->GetDlgItem(1004), QPoint(8, 10));   // the box of 大字状态栏
     Then([this, options] { ClickMiddle(options->GetDlgItem(IDOK)); });
   });
   PickFromMenu("工具", "系统设置");
   return WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); });
+}
+
+CPropertyPage* RoadTest::ShowSheetPage(CPropertySheet* sheet, const std::string& caption) {
+  for (int i = 0; sheet && i < sheet->GetPageCount(); ++i) {
+    CPropertyPage* page = sheet->GetPage(i);
+    if (!page || page->GetCaption() != caption) continue;
+    sheet->SetActivePage(i);
+    return sheet->GetActiveIndex() == i ? page : nullptr;
+  }
+  return nullptr;
 }
 
 void RoadTest::PickFromMenu(const std::string& title, const std::string& path) {

@@ -29,6 +29,8 @@
 
 class CMainFrame;
 class CDialog;
+class CPropertySheet;
+class CPropertyPage;
 class CComView;
 class CUnit;
 class CHqgridView;
@@ -65,6 +67,11 @@ protected:
   // More files of the installation, written before the start (root and the
   // per-user folder root + "Z0002/" exist then).
   virtual void PrepareInstallation() {}
+  // A message the start may show in this test (a settings file the test made
+  // unreadable); any other message of the start fails the test.
+  virtual bool StartMessageExpected(const std::string&) const { return false; }
+  // The messages of the start this test expected.
+  std::vector<std::string> startMessages;
   // A file of the installation folder (path relative to root, "/" separated).
   std::string ReadFile(const std::string& rel) const;
   void WriteFile(const std::string& rel, const std::string& bytes) const;
@@ -142,9 +149,12 @@ protected:
   void ClickTool(unsigned command);
   // The button drops down its menu and the item of path is picked there.
   void PickFromTool(unsigned command, const std::string& path);
-  // Opens 工具/系统设置, ticks 大字状态栏 on its first page and presses OK;
+  // Opens 工具/系统设置, ticks 大字状态栏 on its other options and presses OK;
   // true once the sheet has closed (the first dialog of the test).
   bool TickBigStatusLineInOptions();
+  // The page of the open sheet with that caption, brought to the front as a
+  // click on its tab does; null when the sheet has none.
+  static CPropertyPage* ShowSheetPage(CPropertySheet* sheet, const std::string& caption);
 
   // What the user sees.
   CMainFrame* Frame() const;

@@ -107,6 +107,7 @@ QImage OnlineCountPage(int width, int height);
 QImage AboutPage(int width, int height);
 QImage TipPage(int width, int height);
 QImage OrderPromptPage(int width, int height);
+QImage ColorOptionsPage(int width, int height);
 QImage RefreshHqPage(int width, int height);
 QImage ResearchLookupPage(int width, int height);
 QImage InvestPathPage(int width, int height);
@@ -1222,6 +1223,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return MonitorWindowPage(320, 300); }},
       {"online-count", "online popularity window (在线人气): the server's counts and four lists",
        [](int, int) { return OnlineCountPage(640, 420); }},
+      {"options-colours", "系统设置: the colour page (配色) with the built-in schemes, 红黑 chosen",
+       [](int, int) { return ColorOptionsPage(504, 362); }},
       {"sector-page", "sector settings: the user sector page (用户板块管理) with the members of 银行",
        [](int w, int h) { return SectorPage(w, h, 0); }},
       {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",

@@ -9,6 +9,7 @@
 #include "controls/menu_tree_page.h"
 #include "platform/core/menu.h"
 #include "res/menus.h"
+#include "shell/color_page.h"
 #include "shell/order_prompts.h"
 #include "shell/refresh_hq_dlg.h"
 #include "shell/research_reports.h"
@@ -26,6 +27,17 @@ QImage DialogOnCanvas(QWidget& w, int width, int height) {
 }
 
 }  // namespace
+
+// The options sheet's colour page with the built-in schemes, 红黑 chosen.
+QImage ColorOptionsPage(int width, int height) {
+  if (g_SchemeTable.count <= 0) ReadColorSchemes();
+  CColorPage page;
+  if (!page.Create(CColorPage::IDD, nullptr)) return QImage();
+  page.UpdateWindow();
+  QImage img = DialogOnCanvas(page, width, height);
+  page.DestroyWindow();
+  return img;
+}
 
 QImage OrderPromptPage(int width, int height) {
   CPromptDlg dlg;
