@@ -539,7 +539,12 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETFOCUS:
-      if (IViewRegistry* reg = GetViewRegistry()) reg->SetActive(1, this);
+      // Like the quote grid, the reports are where Esc comes back to from
+      // the security opened from one of their rows.
+      if (IViewRegistry* reg = GetViewRegistry()) {
+        reg->SetActive(1, this);
+        reg->SetReturnView(this);
+      }
       break;
     case WM_UPDATE_COMMAND_UI:
       if (lParam && OnUpdateCommand(reinterpret_cast<CCmdUI*>(lParam))) return 1;

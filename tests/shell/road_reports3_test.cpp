@@ -1,7 +1,8 @@
-// From a report into the trader's lists: in the interval report Alt+Z puts
-// the current row's security into the favourites and Ctrl+Z offers the
-// sector chooser for it; the history report's pop-up offers 批量操作, whose
-// dialog takes the rows on the screen into a list.
+// From a report into the trader's lists and back: in the interval report
+// Alt+Z puts the current row's security into the favourites and Ctrl+Z
+// offers the sector chooser for it; the history report's pop-up offers
+// 批量操作, whose dialog takes the rows on the screen into a list; Esc on the
+// chart of a row opened with Enter comes back to the report.
 #include <gtest/gtest.h>
 
 #include "controls/select_block_dlg.h"
@@ -117,6 +118,32 @@ TEST_F(RoadReports3Test, TheBatchDialogOfTheHistoryReportTakesTheRowsOnTheScreen
   EXPECT_EQ("批量操作本屏股票[" + std::to_string(screen.size()) + "只]", caption);
   EXPECT_EQ((int)screen.size(), listed);
   EXPECT_EQ(screen, Favourites());
+}
+
+// Esc on the chart of a security opened from a report went to the quote
+// grid: the trader had to find the report again from the menu. It goes back
+// to the report now, on the row and in the order it was left.
+TEST_F(RoadReports3Test, EscOnTheChartOfAReportsRowGoesBackToTheReport) {
+  CGridBase* report = OpenReport("区间涨跌幅度", 3);
+  ASSERT_NE(report, nullptr) << "分析/区间涨跌幅度 opened no filled report; messages: "
+                             << (boxes.empty() ? "none" : boxes.back());
+  CHisView* view = ActiveReports();
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  ASSERT_TRUE(WaitFor([&] { return report->curRow == 2; })) << "Down left the report on row " << report->curRow;
+  const std::string code = CodeOf(report->rows[2]);
+  const std::vector<std::int16_t> order(report->rows, report->rows + report->rowCount);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
+      << "Enter opened " << ActiveKind() << " " << ActiveCode() << ", not " << code;
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([&] { return ActiveReports() == view; })) << "Esc went to " << ActiveKind();
+  EXPECT_EQ(3, view->Mode());
+  EXPECT_EQ(2, report->curRow);
+  EXPECT_EQ(order, std::vector<std::int16_t>(report->rows, report->rows + report->rowCount));
+  // The keys are the report's again.
+  Key(Qt::Key_Down);
+  EXPECT_TRUE(WaitFor([&] { return report->curRow == 3; })) << "Down after Esc left the row on " << report->curRow;
 }
 
 }  // namespace
