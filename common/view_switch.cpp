@@ -154,6 +154,8 @@ void ShowSecurityInChart(int kind, const char* code, std::int16_t market, int co
       SendToView(page, UM_VIEW_COMMAND, (WPARAM)command, 0);
       if (ClearsList(command)) page->SetStockList(nullptr, -1, 0, nullptr);
     } else if (kind == 2) {
+      // The multi-stock page fills its cells from the list: the list first.
+      if (command == 900 && list) ApplyList(page, code, market, list, count, current, state);
       SendToView(page, UM_COM_SHOW_IN_LAYOUT, (WPARAM)command, 0);
       if (command != 900) ApplyList(page, code, market, list, count, current, state);
     }
@@ -165,7 +167,15 @@ void ShowSecurityInChart(int kind, const char* code, std::int16_t market, int co
   if (IsPeriodCommand(command)) return;
   if (kind == 1 || kind == 2) g_PendingChartCommand = command;
   IOpenView* page = OpenViewByName("Com");
-  if (!page || command == 900) return;
+  if (!page) return;
+  if (command == 900) {
+    // The new page made its cells from the whole table; from the list now.
+    if (list) {
+      ApplyList(page, code, market, list, count, current, state);
+      SendToView(page, UM_COM_SHOW_IN_LAYOUT, (WPARAM)command, 0);
+    }
+    return;
+  }
   if (command >= 30000) SendToView(page, UM_VIEW_COMMAND, (WPARAM)command, 0);
   if (kind == 1) {
     if (ClearsList(command)) page->SetStockList(nullptr, -1, 0, nullptr);

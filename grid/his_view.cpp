@@ -12,8 +12,10 @@
 #include "common/trading_time.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
+#include "data/block.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
+#include "grid/batch_operate_dlg.h"
 #include "grid/mark_text_dlg.h"
 #include "grid/report_param_dlg.h"
 #include "grid/select_period_dlg.h"
@@ -237,16 +239,18 @@ void CHisView::ShowContextMenu(int x, int y) {
       {33074, "今日热门板块"}, {33073, "区间热门板块"}};
   static const std::pair<UINT, const char*> kIntervalItems[] = {
       {32792, "打开"},     {33072, "选择区间"}, {33085, "涨跌幅度"},     {33086, "换手率排名"},
-      {33087, "量变幅度"}, {33088, "振荡幅度"}, {33066, "股票类型切换"}};
+      {33087, "量变幅度"}, {33088, "振荡幅度"}, {33066, "股票类型切换"}, {7010, "批量操作"}};
   static const std::pair<UINT, const char*> kStrengthItems[] = {{32792, "打开"},
                                                                {33076, "设为基准"},
                                                                {33077, "选择基准股票"},
                                                                {33075, "设定强度参数"},
-                                                               {33066, "股票类型切换"}};
+                                                               {33066, "股票类型切换"},
+                                                               {7010, "批量操作"}};
   static const std::pair<UINT, const char*> kItems[] = {
       {32792, "打开"},         {33071, "前交易日"},     {33070, "后交易日"},     {33069, "选择交易日"},
       {33080, "重新计算"},
-      {33078, "更改排序指标"}, {33081, "加入排序指标"}, {33750, "删除排序指标"}, {33066, "股票类型切换"}};
+      {33078, "更改排序指标"}, {33081, "加入排序指标"}, {33750, "删除排序指标"}, {33066, "股票类型切换"},
+      {7010, "批量操作"}};
   CMenu menu;
   if (!menu.CreatePopupMenu()) return;
   std::vector<std::pair<UINT, const char*>> items;
@@ -258,6 +262,7 @@ void CHisView::ShowContextMenu(int x, int y) {
     menu.AppendMenu(MF_STRING, id, text);
     bool on = true;
     if (id == 32792 || id == 33076) on = GetCurrentStock() >= 0;
+    else if (id == 7010) on = Active()->rowCount > 0;
     else if (id == 33078 || id == 33081 || id == 33750)
       on = g_CalcInterface && (id == 33078 || (id == 33081 ? g_SortIndicatorCount < 4 : g_SortIndicatorCount > 1));
     if (!on) menu.EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
@@ -289,6 +294,40 @@ void CHisView::OnMarkCommand(UINT id) {
   } else {
     SetStockMark(s, (std::uint8_t)(id - 33751));
   }
+  Invalidate(FALSE);
+}
+
+int CHisView::OnSectorCommand(UINT id) {
+  if (id < 32795 || id > 32797) return 0;
+  const int no = m_mode != 0 ? GetCurrentStock() : -1;
+  if (no < 0) return 1;
+  const page_services& ps = PageServices();
+  if (id == 32795 && ps.showSelectBlockDlg) ps.showSelectBlockDlg(no, 1);
+  else if (id == 32796 && ps.addToFavourites) ps.addToFavourites(no, 1);
+  else if (id == 32797 && ps.showStockBlocksDlg) ps.showStockBlocksDlg(no, 1);
+  Invalidate(FALSE);   // the names take the colours of their sectors
+  return 1;
+}
+
+void CHisView::BatchOperations() {
+  if (m_mode == 0 || !IsReportModeBuilt(m_mode)) return;
+  CGridBase* g = Active();
+  if (g->rowCount <= 0) return;
+  const int answer = AppMessageBox(GetSafeHwnd(),
+                                   "选择批量操作方式：\r\n\r\n选择[是]操作本报表中的所有股票，选择[否]仅操作本屏股票",
+                                   MB_YESNO | MB_ICONQUESTION);
+  if (answer != IDYES && answer != IDNO) return;
+  const int from = answer == IDYES ? 0 : std::max(0, g->topRow);
+  const int to = answer == IDYES ? g->rowCount - 1 : std::min(g->rowCount - 1, g->topRow + std::max(1, g->visibleRows) - 1);
+  CBatchOperateDlg dlg(this);
+  for (int i = from; i <= to && (int)dlg.stocks.size() < kMaxListStocks; ++i)
+    if (g->rows[i] >= 0 && g->rows[i] < 10000) dlg.stocks.push_back(g->rows[i]);
+  if (dlg.stocks.empty()) return;
+  dlg.noRemove = 1;   // a report is no list to take securities out of
+  dlg.allOfReport = answer == IDYES ? 1 : 0;
+  dlg.listType = m_listType;
+  dlg.sectorId = m_sectorId;
+  dlg.DoModal();
   Invalidate(FALSE);
 }
 
@@ -372,6 +411,14 @@ int CHisView::OnUpdateCommand(CCmdUI* ui) {
                    : FALSE);
     return 1;
   }
+  if (id >= 32795 && id <= 32797) {   // the sector commands of the current row, not on the hot sectors
+    ui->Enable(m_mode != 0 && IsReportModeBuilt(m_mode) && GetCurrentStock() >= 0 ? TRUE : FALSE);
+    return 1;
+  }
+  if (id == 7010) {
+    ui->Enable(m_mode != 0 && IsReportModeBuilt(m_mode) && Active()->rowCount > 0 ? TRUE : FALSE);
+    return 1;
+  }
   if (id == 33233 || id == 32792 || id == 33066) {
     ui->Enable(IsReportModeBuilt(m_mode) && (id != 32792 || GetCurrentStock() >= 0) && (id != 33066 || m_mode != 0)
                    ? TRUE
@@ -427,6 +474,10 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_RETURN) {
         if (m_mode == 0) OpenSelectedSector();
         else OpenCurrent();
+        return 0;
+      }
+      if (wParam == 'Z' && GetKeyState(VK_CONTROL) < 0) {   // Ctrl+Z into a sector, Ctrl+Shift+Z out of one
+        PostMessage(WM_COMMAND, GetKeyState(VK_SHIFT) < 0 ? 32797 : 32795, 0);
         return 0;
       }
       Active()->OnKeyDown((UINT)wParam, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
@@ -488,7 +539,12 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETFOCUS:
-      if (IViewRegistry* reg = GetViewRegistry()) reg->SetActive(1, this);
+      // Like the quote grid, the reports are where Esc comes back to from
+      // the security opened from one of their rows.
+      if (IViewRegistry* reg = GetViewRegistry()) {
+        reg->SetActive(1, this);
+        reg->SetReturnView(this);
+      }
       break;
     case WM_UPDATE_COMMAND_UI:
       if (lParam && OnUpdateCommand(reinterpret_cast<CCmdUI*>(lParam))) return 1;
@@ -532,6 +588,8 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (RemoveLastSortIndicator()) m_history->Recalculate();
       }
       else if (id >= 33751 && id <= 33758) OnMarkCommand(id);
+      else if (OnSectorCommand(id)) return 0;
+      else if (id == 7010) BatchOperations();
       else if (id >= 32845 && id <= 32865) ApplyDomain(-1, (int)id - 32845);
       else if (id >= 34879 && id <= 35278) ApplyDomain((int)id - 34879, -1);
       else if (id == 33233) {

@@ -68,6 +68,11 @@ public:
   // 33751 clears the current row's mark, 33752..33757 set mark id - 33751,
   // 33758 edits its text mark; other ids do nothing.
   void OnMarkCommand(UINT id);
+  // 加入到板块股 (32795), 加入到自选股 (32796), 从板块中删除 (32797) on the
+  // current row's security; 1 when the id is one of them.
+  int OnSectorCommand(UINT id);
+  // 批量操作 (7010): all rows or the rows on the screen into the batch dialog.
+  void BatchOperations();
   // 更改排序指标 / 加入排序指标: the indicator chooser for the last indicator or
   // a new one (up to four); on OK the report is recalculated.
   void ChooseSortIndicator(bool add);

@@ -808,8 +808,27 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_UNIT_GET_STOCK: return GetCurStock();
     case UM_UNIT_GET_LIST: return (LRESULT)(((std::uint32_t)(std::uint16_t)sectorId << 16) | (std::uint16_t)listType);
     case UM_REFRESH_BLOCK_LISTS:
-      // A sector's or the favourites' members changed: such a list, unsorted, is read again.
-      if (IsBlockListType(listType, sectorId) && m_SortIndex == 0) SwitchList(sectorId, listType, 0, 0, 0);
+      // A sector's or the favourites' members changed: such a list is read
+      // again. A sorted one keeps its sort column, its order and the
+      // security of its current row, so that a security just added shows
+      // in its place and one just taken out goes.
+      if (!IsBlockListType(listType, sectorId)) return 1;
+      if (m_SortIndex == 0) {
+        SwitchList(sectorId, listType, 0, 0, 0);
+        return 1;
+      }
+      {
+        const int current = GetCurStock(), column = SortColumnId(), desc = m_SortDesc, top = topRow;
+        SwitchList(sectorId, listType, 1, column, desc);
+        SortLocalRows();
+        curRow = rowCount > 0 ? std::clamp(curRow, 0, rowCount - 1) : 0;
+        for (int i = 0; i < rowCount; ++i)
+          if (rows[i] == current) curRow = i;
+        topRow = visibleRows > 0 && (curRow < top || curRow >= top + visibleRows)
+                     ? std::max(0, std::min(curRow, rowCount - visibleRows))
+                     : std::clamp(top, 0, std::max(0, rowCount - 1));
+        SetPaintState(2);
+      }
       return 1;
     case UM_QUOTE_LISTS_CHANGED:
       // The market tabs changed (sectors, extended markets): a grid with the

@@ -242,6 +242,8 @@ void CComView::FillMultiStocks() {
   for (int i = 0; i < cells && block + i < count; ++i) multiStocks[multiCount++] = (std::int16_t)StockAtPosition(block + i);
   multiSel = (std::int16_t)(pos % cells);
   if (multiCount > 0) mainStock = multiStocks[0];
+  // A walked list stands at the first cell too, so that paging goes on from the block.
+  if (multiCount > 0 && stockListCount >= 0) SetListPosition(block);
 }
 
 void CComView::MarkCells() {

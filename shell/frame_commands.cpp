@@ -1368,7 +1368,16 @@ int CMainFrame::SendViewCommand(int kind, int code) {
         if (code != 8 && !(code >= 801 && code <= 812))
           if (const security_record* s = g_StockTable->GetStockByIndex(stock)) {
             const std::string c(s->code, strnlen(s->code, sizeof s->code));
-            ShowSecurityInChart(2, c.c_str(), s->market, code, 0, nullptr, 0, 0, nullptr);
+            // 多股同列 walks the list the trader was looking at (the grid's
+            // rows, a report's), from the cells around its current security.
+            std::vector<std::int16_t> list;
+            if (code == 900) {
+              list.assign(kMaxListStocks, 0);
+              list.resize((std::size_t)std::clamp(GetActiveStockList(list.data()), 0, kMaxListStocks));
+              if (std::find(list.begin(), list.end(), (std::int16_t)stock) == list.end()) list.clear();
+            }
+            ShowSecurityInChart(2, c.c_str(), s->market, code, 0, list.empty() ? nullptr : list.data(), (int)list.size(),
+                                stock, nullptr);
             return 1;
           }
       }

@@ -72,9 +72,9 @@ protected:
   std::vector<std::unique_ptr<CHqgridView>> views;
 };
 
-// 4054: with the flag up an unsorted list of members is read again and the
-// flag lowered; with the flag down, or a list sorted by a column, the rows
-// stay as they are.
+// 4054: with the flag up a list of members is read again and the flag
+// lowered; with the flag down the rows stay as they are. A list sorted by a
+// column is read again too and keeps its sort column.
 TEST_F(GridViewActivation, ChangedListsAreReadAgainOnlyWhileTheFlagIsUp) {
   CHqgridUnit& grid = *view->Grid();
   ASSERT_EQ(grid.rowCount, 3);
@@ -85,13 +85,14 @@ TEST_F(GridViewActivation, ChangedListsAreReadAgainOnlyWhileTheFlagIsUp) {
   view->SendMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
   EXPECT_EQ(g_BlockListsChanged, 0);
   EXPECT_EQ(grid.rowCount, 4) << "the new favourite is not shown";
-  // Sorted by a column the list keeps its rows; the flag still comes down.
+  // Sorted by a column the list shows the new member and stays sorted.
   grid.m_SortIndex = 2;
   AddFavourite("600839", 1);
   g_BlockListsChanged = 1;
   view->SendMessage(UM_REFRESH_BLOCK_LISTS, 0, 0);
   EXPECT_EQ(g_BlockListsChanged, 0);
-  EXPECT_EQ(grid.rowCount, 4);
+  EXPECT_EQ(grid.rowCount, 5) << "the new favourite is not shown in the sorted list";
+  EXPECT_EQ(grid.m_SortIndex, 2) << "the list lost its sort column";
 }
 
 // Every activation posts 4054 to the view: a list changed while another

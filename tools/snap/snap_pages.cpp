@@ -74,6 +74,7 @@ QImage SectorPage(int width, int height, int colours);
 QImage AhGridPage(int width, int height);
 QImage LocalInstrumentPage(int width, int height);
 QImage StockBlocksPage(int width, int height);
+QImage BatchOperatePage(int width, int height);
 // snap_marks.cpp
 QImage MarkManagePage(int width, int height);
 QImage GannSquarePage(int width, int height, int layout);
@@ -1233,6 +1234,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return LocalInstrumentPage(w, h); }},
       {"stock-blocks", "所属板块: the sectors of 600000 by kind (region, industry, concepts, favourites, a user sector), then the server pages listing it",
        StockBlocksPage},
+      {"batch-operate", "批量操作 from a report: the rows on the screen (批量操作本屏股票), three ticked",
+       BatchOperatePage},
       {"mark-manage", "标记管理: the marked securities by code (numbered marks and a text mark with its note)",
        MarkManagePage},
       {"shell-about", "about dialog (关于本系统): title, versions, risk notice, memory and disk", AboutPage},
