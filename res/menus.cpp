@@ -291,38 +291,8 @@ POPUP "<XMLPAGE>"
 END
 )MENU";
 
-// The report views.
+// The sector report module's menu (the report views build their own).
 const char* kReportMenu = R"MENU(
-POPUP "<HIS_REPORT>"
-  ITEM 32792 "打开" DEFAULT
-  ITEM 33075 "前交易日"
-  ITEM 33076 "后交易日"
-  ITEM 33077 "选择交易日"
-  ITEM 33078 "重新计算"
-  ITEM 33080 "更改排序指标"
-  ITEM 33081 "加入排序指标"
-  ITEM 33091 "删除排序指标"
-  ITEM 33095 "股票类型切换"
-  ITEM 33096 "批量操作"
-END
-POPUP "<STRENGTH_REPORT>"
-  ITEM 32792 "打开" DEFAULT
-  ITEM 33097 "设为基准"
-  ITEM 33098 "选择基准股票"
-  ITEM 33099 "设定强度参数"
-  ITEM 33095 "股票类型切换"
-  ITEM 33096 "批量操作"
-END
-POPUP "<INTERVAL_REPORT>"
-  ITEM 32792 "打开" DEFAULT
-  ITEM 33100 "选择区间"
-  ITEM 33085 "涨跌幅度"
-  ITEM 33086 "换手率排名"
-  ITEM 33087 "量变幅度"
-  ITEM 33088 "振荡幅度"
-  ITEM 33095 "股票类型切换"
-  ITEM 33096 "批量操作"
-END
 POPUP "<RM_REPORT>"
   ITEM 33079 "打开板块" DEFAULT
   SEPARATOR

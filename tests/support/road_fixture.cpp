@@ -158,6 +158,8 @@ void CloseLoopWindow(QWidget* w) {
 
 void RoadTest::SetUp() {
   EnsureApplication();
+  // A fresh process's state: the whole market's quotes never fetched.
+  g_LastFullQuoteRefresh = 0;
   m_cwd = fs::current_path().string();
   // The installation folder.
   std::string tmpl = (fs::temp_directory_path() / "kivw-road-XXXXXX").string();
