@@ -1,0 +1,169 @@
+// The figures of a trading-system test checked by hand: 功能/交易系统测试
+// runs the moving-average system (5 and 20 days, fees deducted) over a year
+// of day bars of a few securities, and every row's rise, total return, wins
+// and losses, and every trade of 个股明细, are worked out again from the day
+// bars the server sent (the local history, adjusted as the test adjusts it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/trading_time.h"
+#include "controls/select_stock_dlg.h"
+#include "data/bar_record.h"
+#include "data/stock_table.h"
+#include "formula/systest_dlg.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadSysTestByHandTest : public RoadTest {};
+
+struct hand_trade {
+  int buyDate = 0, sellDate = 0;   // sellDate 0: still held at the end
+  double ret = 0;
+};
+struct hand_result {
+  bool unsure = false;   // a crossing too close to call in single precision
+  double rise = 0, total = 0;
+  int wins = 0, losses = 0;
+  std::vector<int> buys, sells;   // dates of the buy and sale records
+  int heldAtEnd = 0;              // 1: an end record
+};
+
+// The moving average of w closes ending at bar i (undefined before w - 1).
+double MaAt(const std::vector<bar_record>& b, int i, int w) {
+  double s = 0;
+  for (int k = i - w + 1; k <= i; ++k) s += b[(std::size_t)k].close;
+  return s / w;
+}
+
+// The system's buys (short average crossing over the long one) and sales
+// (the long one crossing over the short one), each trade worth 100,000 at the
+// close with the fee on both sides; the figures of the return test.
+hand_result TradeByHand(const std::vector<bar_record>& b, int shortN, int longN, double fee) {
+  hand_result r;
+  const int n = (int)b.size();
+  if (n == 0) return r;
+  r.rise = (b[(std::size_t)n - 1].close - b[0].close) / b[0].close;
+  double cost = 0, shares = 0;
+  auto close = [&](int i) {
+    const double c = b[(std::size_t)i].close;
+    const double ret = (shares * c * (1 - fee) - cost) / cost;
+    r.total += ret;
+    (ret >= 0.0001 ? r.wins : r.losses)++;
+    cost = shares = 0;
+  };
+  for (int i = 1; i < n; ++i) {
+    if (i < longN) continue;   // the long average needs longN bars, and the bar before as well
+    const double d = MaAt(b, i, shortN) - MaAt(b, i, longN);
+    const double dPrev = MaAt(b, i - 1, shortN) - MaAt(b, i - 1, longN);
+    const double scale = std::max(1e-3, (double)b[(std::size_t)i].close);
+    if (std::fabs(d) < 2e-5 * scale || std::fabs(dPrev) < 2e-5 * scale) r.unsure = true;
+    const bool buy = d > 0 && dPrev <= 0, sell = d < 0 && dPrev >= 0;
+    const double c = b[(std::size_t)i].close;
+    if (buy && c > 0.0001) {
+      cost += (1 + fee) * 100000;
+      shares += 100000 / c;
+      r.buys.push_back(b[(std::size_t)i].date);
+    } else if (sell && cost > 1 && c > 0.0001) {
+      close(i);
+      r.sells.push_back(b[(std::size_t)i].date);
+    }
+  }
+  if (cost > 1) {
+    close(n - 1);
+    r.heldAtEnd = 1;
+  }
+  return r;
+}
+
+std::string Cell(const char* f, double v) {
+  char s[32];
+  std::snprintf(s, sizeof s, f, v);
+  return s;
+}
+
+TEST_F(RoadSysTestByHandTest, TheFiguresAndTradesAreThoseOfTheDayBars) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  PickFromMenu("功能", "交易系统测试");
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CSysTestDlg>() != nullptr; })) << "功能/交易系统测试 opened no dialog";
+  CSysTestDlg* dlg = OpenWindow<CSysTestDlg>();
+  ASSERT_GT(dlg->FormulaList().GetCount(), 0);
+  EXPECT_EQ(0u, dlg->FormulaList().GetLBText(dlg->FormulaList().GetCurSel()).rfind("MA ", 0))
+      << dlg->FormulaList().GetLBText(dlg->FormulaList().GetCurSel());
+  // 加入股票: four securities of the chooser's filtered list.
+  OnNextDialog([&](CDialog& d) {
+    auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
+    ASSERT_NE(nullptr, chooser);
+    Type("0000");
+    Then([chooser] {
+      for (int i = 0; i < chooser->List().GetCount() && i < 4; ++i) chooser->List().SetSel(i, TRUE);
+    });
+    Key(Qt::Key_Return);
+  });
+  ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
+  ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 4; })) << "加入股票 added " << dlg->Stocks().size();
+  // The default days: a year back from today; the parameters as shown (5, 20).
+  const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
+  EXPECT_EQ("5.00", dlg->Param(0).GetWindowText());
+  EXPECT_EQ("20.00", dlg->Param(1).GetWindowText());
+  OnNextDialog([](CDialog&) {});   // the day data's download
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  ClickMiddle(&dlg->Button(IDOK));
+  ASSERT_TRUE(WaitFor([&] { return !dlg->IsRunning() && dlg->Result().rows.size() == 4; }, 3 * road::StepLimitMs()))
+      << "the test gave no result; messages: " << (boxes.empty() ? "none" : boxes.back());
+  openWindowLimitMs = 0;
+  ASSERT_EQ(5, dlg->List().GetItemCount());
+
+  int traded = 0, checked = 0;
+  for (int row = 0; row < 4; ++row) {
+    const int no = dlg->Stocks()[(std::size_t)row];
+    const security_record* s = g_StockTable->GetStockByIndex(no);
+    ASSERT_NE(nullptr, s);
+    std::vector<bar_record> all(4000);
+    const int got = g_StockTable->ReadBars(s, all.data(), (int)all.size(), PeriodFromCommandIndex(5), nullptr, nullptr, 1);
+    all.resize((std::size_t)std::max(got, 0));
+    if (!all.empty()) g_StockTable->AdjustBars(s, all.data(), 0, (int)all.size() - 1, (int)all.size(), 1, PeriodFromCommandIndex(5));
+    std::vector<bar_record> bars;
+    for (const bar_record& b : all)
+      if (b.date >= from && b.date <= to) bars.push_back(b);
+    ASSERT_GT(bars.size(), 100u) << CodeOf(no) << ": the local history has " << all.size() << " day bars, "
+                                 << bars.size() << " between " << from << " and " << to;
+    const double fee = SysTestFeeRate(s->code, s->market);
+    const hand_result h = TradeByHand(bars, 5, 20, fee);
+    if (h.unsure) continue;
+    ++checked;
+    const std::string what = CodeOf(no) + " row " + std::to_string(row);
+    EXPECT_EQ(Cell("%5.1f", h.rise * 100), dlg->List().GetItemText(row, 1)) << what << " 同期涨幅";
+    const int trades = h.wins + h.losses;
+    if (trades == 0) {
+      EXPECT_EQ("--- ", dlg->List().GetItemText(row, 1)) << what;
+      continue;
+    }
+    ++traded;
+    EXPECT_EQ(Cell("%5.1f", h.total * 100), dlg->List().GetItemText(row, 2)) << what << " 总收益";
+    EXPECT_EQ(Cell("  %.0f", h.wins), dlg->List().GetItemText(row, 3)) << what << " 盈利次数";
+    EXPECT_EQ(Cell("  %.0f", h.losses), dlg->List().GetItemText(row, 4)) << what << " 亏损次数";
+    // The trade list: the buys and the sales on the days of the crossings.
+    std::vector<int> buys, sells;
+    int ends = 0;
+    for (const test_trade_record& t : dlg->Result().rows[(std::size_t)row].records) {
+      const int date = t.year * 10000 + t.month * 100 + t.day;
+      if (t.kind == 1) buys.push_back(date);
+      else if (t.kind == 0) sells.push_back(date);
+      else if (t.kind == -1) ++ends;
+    }
+    EXPECT_EQ(h.buys, buys) << what << ": the buy days";
+    EXPECT_EQ(h.sells, sells) << what << ": the sale days";
+    EXPECT_EQ(h.heldAtEnd, ends) << what << ": the position at the end";
+  }
+  EXPECT_GT(checked, 1) << "too few securities could be called by hand";
+  EXPECT_GT(traded, 0) << "no security traded in a year";
+}
+
+}  // namespace
