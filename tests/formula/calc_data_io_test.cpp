@@ -132,6 +132,25 @@ TEST_F(CalcDataIOMarket, DayBarsOfTheFixture) {
   const int part = CalcDataIO(Code("600000"), 1, 4, out.data(), 200, T(2001, 1, 8), T(2001, 1, 12), 0, 0);
   EXPECT_EQ(part, 5);
   EXPECT_EQ(+out[0].day, 8);
+  // A range whose last day is no trading day ends with the trading day
+  // before it, never with the Monday after (2001-01-13 is a Saturday).
+  const struct {
+    tag_NTime from, to;
+    int room, bars, firstDay, lastDay;
+  } ranges[] = {
+      {T(2001, 1, 8), T(2001, 1, 13), 200, 5, 8, 12},
+      {T(2001, 1, 8), T(2001, 1, 14), 5, 5, 8, 12},   // just room for the range's bars
+      {T(2001, 1, 8), T(2001, 1, 14), 3, 3, 10, 12},   // the newest kept
+      {T(2001, 1, 13), T(2001, 1, 14), 200, 0, 0, 0},  // a weekend holds no bar
+      {T(2001, 1, 13), T(2001, 1, 15), 200, 1, 15, 15},
+  };
+  for (const auto& r : ranges) {
+    const int got = CalcDataIO(Code("600000"), 1, 4, out.data(), (std::int16_t)r.room, r.from, r.to, 0, 0);
+    ASSERT_EQ(got, r.bars) << "from " << +r.from.day << " to " << +r.to.day << " room " << r.room;
+    if (got <= 0) continue;
+    EXPECT_EQ(+out[0].day, r.firstDay);
+    EXPECT_EQ(+out[(std::size_t)got - 1].day, r.lastDay);
+  }
   // Week bars of the same days.
   const int weeks = CalcDataIO(Code("600000"), 1, 5, out.data(), 200, {}, {}, 0, 0);
   EXPECT_EQ(weeks, 24);

@@ -16,12 +16,18 @@
 #include "data/stock_table.h"
 #include "formula/systest_dlg.h"
 #include "tests/support/road_fixture.h"
+#include "tools/quote-sim/sim_day.h"
 
 namespace {
 
 using road::RoadTest;
 
-class RoadSysTestByHandTest : public RoadTest {};
+class RoadSysTestByHandTest : public RoadTest {
+public:
+  // The test over four securities, to the dialog's last day (today) or to
+  // the Saturday six weeks or more before it.
+  void RunAndCheck(bool endOnSaturday);
+};
 
 struct hand_trade {
   int buyDate = 0, sellDate = 0;   // sellDate 0: still held at the end
@@ -88,7 +94,16 @@ std::string Cell(const char* f, double v) {
   return s;
 }
 
-TEST_F(RoadSysTestByHandTest, TheFiguresAndTradesAreThoseOfTheDayBars) {
+TEST_F(RoadSysTestByHandTest, TheFiguresAndTradesAreThoseOfTheDayBars) { RunAndCheck(false); }
+
+// A test period that ends on a Saturday ends with the Friday before it: the
+// rise, the trades and the position at the end are those of the bars up to
+// that Friday (the Monday after used to come along as the last bar).
+TEST_F(RoadSysTestByHandTest, APeriodEndingOnASaturdayStopsAtItsFriday) {
+  RunAndCheck(true);
+}
+
+void RoadSysTestByHandTest::RunAndCheck(bool endOnSaturday) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   PickFromMenu("功能", "交易系统测试");
   ASSERT_TRUE(WaitFor([&] { return OpenWindow<CSysTestDlg>() != nullptr; })) << "功能/交易系统测试 opened no dialog";
@@ -109,6 +124,11 @@ TEST_F(RoadSysTestByHandTest, TheFiguresAndTradesAreThoseOfTheDayBars) {
   ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
   ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 4; })) << "加入股票 added " << dlg->Stocks().size();
   // The default days: a year back from today; the parameters as shown (5, 20).
+  if (endOnSaturday) {
+    int saturday = SimAddDays((int)dlg->EndDate().GetDate(), -45);
+    while (SimWeekday(saturday) != 6) saturday = SimAddDays(saturday, -1);
+    ASSERT_TRUE(dlg->EndDate().SetDate(saturday));
+  }
   const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
   EXPECT_EQ("5.00", dlg->Param(0).GetWindowText());
   EXPECT_EQ("20.00", dlg->Param(1).GetWindowText());
@@ -154,6 +174,7 @@ TEST_F(RoadSysTestByHandTest, TheFiguresAndTradesAreThoseOfTheDayBars) {
     int ends = 0;
     for (const test_trade_record& t : dlg->Result().rows[(std::size_t)row].records) {
       const int date = t.year * 10000 + t.month * 100 + t.day;
+      EXPECT_LE(date, to) << what << ": a trade after the last day";
       if (t.kind == 1) buys.push_back(date);
       else if (t.kind == 0) sells.push_back(date);
       else if (t.kind == -1) ++ends;
