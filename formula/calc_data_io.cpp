@@ -523,9 +523,13 @@ int CalcBarSizeQuery(int n, int period, tag_NTime from, tag_NTime to, std::int64
   if (d <= 0) return n;
   const bool hasFrom = !IsUnset(from), hasTo = !IsUnset(to);
   std::int64_t r = n;
-  if (hasFrom && !hasTo) r = std::min<std::int64_t>(n, DivUp(DaysUp(now - SecondsOf(from)), d));
+  // A range holds both its first and its last day: Monday to Friday are
+  // five days, a range of one day is one.
+  if (hasFrom && !hasTo) r = std::min<std::int64_t>(n, DivUp(DaysUp(now - SecondsOf(from)) + 1, d));
   else if (!hasFrom && hasTo) r = std::max<std::int64_t>(0, DivUp(n - DaysUp(now - SecondsOf(to)), d));
-  else if (hasFrom && hasTo) r = std::min<std::int64_t>(n, DivUp(DaysUp(SecondsOf(to) - SecondsOf(from)), d));
+  else if (hasFrom && hasTo && SecondsOf(to) >= SecondsOf(from))
+    r = std::min<std::int64_t>(n, DivUp(DaysUp(SecondsOf(to) - SecondsOf(from)) + 1, d));
+  else if (hasFrom && hasTo) r = 0;   // the wrong way round: no day
   return (int)r;
 }
 

@@ -24,9 +24,11 @@ using road::RoadTest;
 
 class RoadSysTestByHandTest : public RoadTest {
 public:
-  // The test over four securities, to the dialog's last day (today) or to
-  // the Saturday six weeks or more before it.
-  void RunAndCheck(bool endOnSaturday);
+  // The test over four securities: the dialog's year to today with the
+  // averages of 5 and 20 days, or that year to the Saturday six weeks or more
+  // before today, or one week (Monday to Friday) with the averages of 1 and 2 days.
+  enum period_kind { kYear, kToSaturday, kOneWeek };
+  void RunAndCheck(period_kind kind);
 };
 
 struct hand_trade {
@@ -94,16 +96,20 @@ std::string Cell(const char* f, double v) {
   return s;
 }
 
-TEST_F(RoadSysTestByHandTest, TheFiguresAndTradesAreThoseOfTheDayBars) { RunAndCheck(false); }
+TEST_F(RoadSysTestByHandTest, TheFiguresAndTradesAreThoseOfTheDayBars) { RunAndCheck(kYear); }
 
 // A test period that ends on a Saturday ends with the Friday before it: the
 // rise, the trades and the position at the end are those of the bars up to
 // that Friday (the Monday after used to come along as the last bar).
 TEST_F(RoadSysTestByHandTest, APeriodEndingOnASaturdayStopsAtItsFriday) {
-  RunAndCheck(true);
+  RunAndCheck(kToSaturday);
 }
 
-void RoadSysTestByHandTest::RunAndCheck(bool endOnSaturday) {
+// A test over one week takes all its five days: the Monday's bar used to be
+// left out (the size of the range was counted without its first day).
+TEST_F(RoadSysTestByHandTest, AWeeksTestTakesAllItsFiveDays) { RunAndCheck(kOneWeek); }
+
+void RoadSysTestByHandTest::RunAndCheck(period_kind kind) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   PickFromMenu("功能", "交易系统测试");
   ASSERT_TRUE(WaitFor([&] { return OpenWindow<CSysTestDlg>() != nullptr; })) << "功能/交易系统测试 opened no dialog";
@@ -124,14 +130,25 @@ void RoadSysTestByHandTest::RunAndCheck(bool endOnSaturday) {
   ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
   ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 4; })) << "加入股票 added " << dlg->Stocks().size();
   // The default days: a year back from today; the parameters as shown (5, 20).
-  if (endOnSaturday) {
-    int saturday = SimAddDays((int)dlg->EndDate().GetDate(), -45);
-    while (SimWeekday(saturday) != 6) saturday = SimAddDays(saturday, -1);
-    ASSERT_TRUE(dlg->EndDate().SetDate(saturday));
-  }
-  const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
   EXPECT_EQ("5.00", dlg->Param(0).GetWindowText());
   EXPECT_EQ("20.00", dlg->Param(1).GetWindowText());
+  int shortN = 5, longN = 20;
+  int saturday = SimAddDays((int)dlg->EndDate().GetDate(), -45);
+  while (SimWeekday(saturday) != 6) saturday = SimAddDays(saturday, -1);
+  if (kind == kToSaturday) ASSERT_TRUE(dlg->EndDate().SetDate(saturday));
+  if (kind == kOneWeek) {
+    ASSERT_TRUE(dlg->StartDate().SetDate(SimAddDays(saturday, -5)));
+    ASSERT_TRUE(dlg->EndDate().SetDate(SimAddDays(saturday, -1)));
+    // The parameters typed over the shown ones.
+    shortN = 1;
+    longN = 2;
+    for (int k : {0, 1}) {
+      ClickMiddle(&dlg->Param(k));
+      Key(Qt::Key_A, Qt::ControlModifier);
+      Type(k ? "2" : "1");
+    }
+  }
+  const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
   OnNextDialog([](CDialog&) {});   // the day data's download
   openWindowLimitMs = 3 * road::StepLimitMs();
   ClickMiddle(&dlg->Button(IDOK));
@@ -152,19 +169,19 @@ void RoadSysTestByHandTest::RunAndCheck(bool endOnSaturday) {
     std::vector<bar_record> bars;
     for (const bar_record& b : all)
       if (b.date >= from && b.date <= to) bars.push_back(b);
-    ASSERT_GT(bars.size(), 100u) << CodeOf(no) << ": the local history has " << all.size() << " day bars, "
+    ASSERT_GE(bars.size(), kind == kOneWeek ? 5u : 100u) << CodeOf(no) << ": the local history has " << all.size() << " day bars, "
                                  << bars.size() << " between " << from << " and " << to;
     const double fee = SysTestFeeRate(s->code, s->market);
-    const hand_result h = TradeByHand(bars, 5, 20, fee);
+    const hand_result h = TradeByHand(bars, shortN, longN, fee);
     if (h.unsure) continue;
     ++checked;
     const std::string what = CodeOf(no) + " row " + std::to_string(row);
-    EXPECT_EQ(Cell("%5.1f", h.rise * 100), dlg->List().GetItemText(row, 1)) << what << " 同期涨幅";
     const int trades = h.wins + h.losses;
     if (trades == 0) {
       EXPECT_EQ("--- ", dlg->List().GetItemText(row, 1)) << what;
       continue;
     }
+    EXPECT_EQ(Cell("%5.1f", h.rise * 100), dlg->List().GetItemText(row, 1)) << what << " 同期涨幅";
     ++traded;
     EXPECT_EQ(Cell("%5.1f", h.total * 100), dlg->List().GetItemText(row, 2)) << what << " 总收益";
     EXPECT_EQ(Cell("  %.0f", h.wins), dlg->List().GetItemText(row, 3)) << what << " 盈利次数";
