@@ -5,6 +5,8 @@
 // bars the server sent (the local history, adjusted as the test adjusts it).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -202,6 +204,93 @@ void RoadSysTestByHandTest::RunAndCheck(period_kind kind) {
   }
   EXPECT_GT(checked, 1) << "too few securities could be called by hand";
   EXPECT_GT(traded, 0) << "no security traded in a year";
+}
+
+// 功能/条件选股测试 with 创新高 (the close above the highest high of the 20
+// days before): the signal days and what followed them over the statistics
+// period of 20 days, worked out again from the day bars of a year.
+TEST_F(RoadSysTestByHandTest, TheNewHighSignalDaysAndWhatFollowedAreThoseOfTheDayBars) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  PickFromMenu("功能", "条件选股测试");
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CFormulaTestDlg>() != nullptr; })) << "功能/条件选股测试 opened no dialog";
+  CFormulaTestDlg* dlg = OpenWindow<CFormulaTestDlg>();
+  // The formula list: its last formula, 创新高, chosen with the keyboard.
+  ClickMiddle(dlg->FormulaList().GetWidget());
+  Await([] { return QApplication::activePopupWidget() != nullptr; }, "the formula list drops down");
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_End);
+  ASSERT_TRUE(WaitFor([&] { return dlg->FormulaList().GetCurSel() == dlg->FormulaList().GetCount() - 1; }));
+  ASSERT_EQ(0u, dlg->FormulaList().GetLBText(dlg->FormulaList().GetCurSel()).find("创新高"));
+  EXPECT_EQ("20.00", dlg->Param(0).GetWindowText());
+  OnNextDialog([&](CDialog& d) {
+    auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
+    ASSERT_NE(nullptr, chooser);
+    Type("0000");
+    Then([chooser] {
+      for (int i = 0; i < chooser->List().GetCount() && i < 4; ++i) chooser->List().SetSel(i, TRUE);
+    });
+    Key(Qt::Key_Return);
+  });
+  ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
+  ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 4; })) << "加入股票 added " << dlg->Stocks().size();
+  const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
+  OnNextDialog([](CDialog&) {});   // the day data's download
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  ClickMiddle(&dlg->Button(IDOK));
+  ASSERT_TRUE(WaitFor([&] { return !dlg->IsRunning() && dlg->Result().rows.size() == 4; }, 3 * road::StepLimitMs()))
+      << "the test gave no result; messages: " << (boxes.empty() ? "none" : boxes.back());
+  openWindowLimitMs = 0;
+  int signalled = 0;
+  for (int row = 0; row < 4; ++row) {
+    const int no = dlg->Stocks()[(std::size_t)row];
+    const security_record* s = g_StockTable->GetStockByIndex(no);
+    ASSERT_NE(nullptr, s);
+    std::vector<bar_record> all(4000);
+    const int got = g_StockTable->ReadBars(s, all.data(), (int)all.size(), PeriodFromCommandIndex(5), nullptr, nullptr, 1);
+    all.resize((std::size_t)std::max(got, 0));
+    if (!all.empty()) g_StockTable->AdjustBars(s, all.data(), 0, (int)all.size() - 1, (int)all.size(), 1, PeriodFromCommandIndex(5));
+    std::vector<bar_record> b;
+    for (const bar_record& x : all)
+      if (x.date >= from && x.date <= to) b.push_back(x);
+    ASSERT_GT(b.size(), 100u);
+    // The signal days: the close above the highest high of the 20 bars before
+    // (of the bars there are at the start); what followed over 20 bars.
+    std::vector<int> days;
+    double highSum = 0, endSum = 0;
+    const int n = (int)b.size();
+    bool lastDay = false;
+    for (int i = 1; i < n; ++i) {
+      float h = b[(std::size_t)std::max(0, i - 20)].high;
+      for (int k = std::max(0, i - 20); k < i; ++k) h = std::max(h, b[(std::size_t)k].high);
+      if (!(b[(std::size_t)i].close > h)) continue;
+      days.push_back(b[(std::size_t)i].date);
+      const int m = std::min(20, n - 1 - i);
+      if (m == 0) {
+        lastDay = true;
+        continue;
+      }
+      const double c = b[(std::size_t)i].close;
+      float hi = b[(std::size_t)i + 1].high;
+      for (int k = i + 1; k <= i + m; ++k) hi = std::max(hi, b[(std::size_t)k].high);
+      highSum += (hi - c) / c;
+      endSum += (b[(std::size_t)i + m].close - c) / c;
+    }
+    const std::string what = CodeOf(no) + " row " + std::to_string(row);
+    std::vector<int> listed;
+    for (const test_trade_record& t : dlg->Result().rows[(std::size_t)row].records)
+      if (t.kind == 3) listed.push_back(t.year * 10000 + t.month * 100 + t.day);
+    EXPECT_EQ(days, listed) << what << ": the signal days";
+    if (days.empty()) {
+      EXPECT_EQ("--- ", dlg->List().GetItemText(row, 1)) << what;
+      continue;
+    }
+    ++signalled;
+    EXPECT_EQ(Cell("  %.0f", (double)days.size()), dlg->List().GetItemText(row, 2)) << what << " 交易次数";
+    if (lastDay) continue;   // a signal on the last day has no days after it
+    EXPECT_EQ(Cell("%5.1f", highSum * 100 / days.size()), dlg->List().GetItemText(row, 3)) << what << " 平均最大涨幅";
+    EXPECT_EQ(Cell("%5.1f", endSum * 100 / days.size()), dlg->List().GetItemText(row, 6)) << what << " 统计周期平均盈亏";
+  }
+  EXPECT_GT(signalled, 0) << "no new high in a year";
 }
 
 }  // namespace
