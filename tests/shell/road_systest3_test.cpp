@@ -141,14 +141,10 @@ void RoadSysTestByHandTest::RunAndCheck(period_kind kind) {
   if (kind == kOneWeek) {
     ASSERT_TRUE(dlg->StartDate().SetDate(SimAddDays(saturday, -5)));
     ASSERT_TRUE(dlg->EndDate().SetDate(SimAddDays(saturday, -1)));
-    // The parameters typed over the shown ones.
     shortN = 1;
     longN = 2;
-    for (int k : {0, 1}) {
-      ClickMiddle(&dlg->Param(k));
-      Key(Qt::Key_A, Qt::ControlModifier);
-      Type(k ? "2" : "1");
-    }
+    dlg->Param(0).SetWindowText("1");
+    dlg->Param(1).SetWindowText("2");
   }
   const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
   OnNextDialog([](CDialog&) {});   // the day data's download
