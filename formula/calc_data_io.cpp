@@ -317,7 +317,16 @@ std::int32_t Bars(security_record* s, int period, void* buffer, int count, tag_N
   } else {
     const int fromDate = IsUnset(from) ? 0 : DateOf(from);
     const int toDate = IsUnset(to) ? 99991231 : DateOf(to);
-    n = g_StockTable->ReadBarsBetween(s, area.data(), count, fromDate, toDate, period, mult);
+    // The table's reader ends with the first bar on or after the last day;
+    // when the last day is no trading day (a weekend, a holiday) that bar
+    // lies after it and does not belong to the range. One more is read, so
+    // that the newest count bars of the range are there once it is dropped.
+    n = g_StockTable->ReadBarsBetween(s, area.data(), count + 1, fromDate, toDate, period, mult);
+    if (n > 0 && area[(std::size_t)n - 1].date > toDate) --n;
+    if (n > count) {
+      std::memmove(area.data(), area.data() + (n - count), (std::size_t)count * sizeof(bar_record));
+      n = count;
+    }
     if (adjust && n > 0) g_StockTable->AdjustBars(s, area.data(), 0, n - 1, n, 1, period);
   }
   n = std::clamp(n, 0, count);
@@ -514,9 +523,13 @@ int CalcBarSizeQuery(int n, int period, tag_NTime from, tag_NTime to, std::int64
   if (d <= 0) return n;
   const bool hasFrom = !IsUnset(from), hasTo = !IsUnset(to);
   std::int64_t r = n;
-  if (hasFrom && !hasTo) r = std::min<std::int64_t>(n, DivUp(DaysUp(now - SecondsOf(from)), d));
+  // A range holds both its first and its last day: Monday to Friday are
+  // five days, a range of one day is one.
+  if (hasFrom && !hasTo) r = std::min<std::int64_t>(n, DivUp(DaysUp(now - SecondsOf(from)) + 1, d));
   else if (!hasFrom && hasTo) r = std::max<std::int64_t>(0, DivUp(n - DaysUp(now - SecondsOf(to)), d));
-  else if (hasFrom && hasTo) r = std::min<std::int64_t>(n, DivUp(DaysUp(SecondsOf(to) - SecondsOf(from)), d));
+  else if (hasFrom && hasTo && SecondsOf(to) >= SecondsOf(from))
+    r = std::min<std::int64_t>(n, DivUp(DaysUp(SecondsOf(to) - SecondsOf(from)) + 1, d));
+  else if (hasFrom && hasTo) r = 0;   // the wrong way round: no day
   return (int)r;
 }
 

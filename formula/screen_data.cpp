@@ -380,16 +380,16 @@ std::int32_t CScreenSnapshot::Bars(const screen_security& s, int period, void* b
 
 int CScreenSnapshot::ConvertDayRange(const screen_security& s, int period, bar_record* all, int t, void* buffer,
                                      int count, tag_NTime from, tag_NTime to, std::uintptr_t extra) const {
-  // The bars of the range, the newest count of them; the last bar stands in
-  // for a range that ends after it.
+  // The bars dated in the range, the newest count of them. A last day that
+  // is no trading day (a weekend, a holiday) ends the range with the bar
+  // before it, not with the one after.
   const int fromDate = IsUnset(from) ? 0 : DateOf(from);
   const int toDate = IsUnset(to) ? 99991231 : DateOf(to);
   int i = 0;
   while (i < t && all[i].date < fromDate) ++i;
-  if (i >= t) return 0;
+  if (i >= t || all[i].date > toDate) return 0;
   int j = i;
-  while (j < t && all[j].date < toDate) ++j;
-  if (j >= t) j = t - 1;
+  while (j + 1 < t && all[j + 1].date <= toDate) ++j;
   const int start = std::max(i, j - count + 1);
   int n = std::clamp(j - start + 1, 0, count);
   if (extra == 100) n = MergeSameDirectionBars(n, all + start);

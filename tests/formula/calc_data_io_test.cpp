@@ -62,13 +62,16 @@ TEST(CalcDataIO, MinuteBarTimeAndDayBarCounts) {
 TEST(CalcDataIO, SizeQueryLimitsByRangeAndRoundsUp) {
   const std::int64_t now = Epoch(2009, 1, 31);
   const tag_NTime none{};
-  EXPECT_EQ(CalcBarSizeQuery(1000, 4, T(2009, 1, 1), none, now), 30);
-  EXPECT_EQ(CalcBarSizeQuery(1000, 5, T(2009, 1, 1), none, now), 6);
-  // 30 days / 24 per month: rounded up to 2 months, never too few.
+  // January 1 to 31, both days counted.
+  EXPECT_EQ(CalcBarSizeQuery(1000, 4, T(2009, 1, 1), none, now), 31);
+  EXPECT_EQ(CalcBarSizeQuery(1000, 5, T(2009, 1, 1), none, now), 7);
+  // 31 days / 24 per month: rounded up to 2 months, never too few.
   EXPECT_EQ(CalcBarSizeQuery(1000, 6, T(2009, 1, 1), none, now), 2);
   EXPECT_EQ(CalcBarSizeQuery(20, 4, T(2009, 1, 1), none, now), 20);
   EXPECT_EQ(CalcBarSizeQuery(100, 4, none, none, now), 100);
-  EXPECT_EQ(CalcBarSizeQuery(100, 4, T(2009, 1, 1), T(2009, 1, 11), now), 10);
+  EXPECT_EQ(CalcBarSizeQuery(100, 4, T(2009, 1, 1), T(2009, 1, 11), now), 11);
+  EXPECT_EQ(CalcBarSizeQuery(100, 4, T(2009, 1, 5), T(2009, 1, 5), now), 1);   // one day
+  EXPECT_EQ(CalcBarSizeQuery(100, 4, T(2009, 1, 11), T(2009, 1, 1), now), 0);  // the wrong way round
   EXPECT_EQ(CalcBarSizeQuery(100, 0, T(2009, 1, 1), none, now), 100);   // minute periods: the estimate
 }
 
@@ -132,6 +135,25 @@ TEST_F(CalcDataIOMarket, DayBarsOfTheFixture) {
   const int part = CalcDataIO(Code("600000"), 1, 4, out.data(), 200, T(2001, 1, 8), T(2001, 1, 12), 0, 0);
   EXPECT_EQ(part, 5);
   EXPECT_EQ(+out[0].day, 8);
+  // A range whose last day is no trading day ends with the trading day
+  // before it, never with the Monday after (2001-01-13 is a Saturday).
+  const struct {
+    tag_NTime from, to;
+    int room, bars, firstDay, lastDay;
+  } ranges[] = {
+      {T(2001, 1, 8), T(2001, 1, 13), 200, 5, 8, 12},
+      {T(2001, 1, 8), T(2001, 1, 14), 5, 5, 8, 12},   // just room for the range's bars
+      {T(2001, 1, 8), T(2001, 1, 14), 3, 3, 10, 12},   // the newest kept
+      {T(2001, 1, 13), T(2001, 1, 14), 200, 0, 0, 0},  // a weekend holds no bar
+      {T(2001, 1, 13), T(2001, 1, 15), 200, 1, 15, 15},
+  };
+  for (const auto& r : ranges) {
+    const int got = CalcDataIO(Code("600000"), 1, 4, out.data(), (std::int16_t)r.room, r.from, r.to, 0, 0);
+    ASSERT_EQ(got, r.bars) << "from " << +r.from.day << " to " << +r.to.day << " room " << r.room;
+    if (got <= 0) continue;
+    EXPECT_EQ(+out[0].day, r.firstDay);
+    EXPECT_EQ(+out[(std::size_t)got - 1].day, r.lastDay);
+  }
   // Week bars of the same days.
   const int weeks = CalcDataIO(Code("600000"), 1, 5, out.data(), 200, {}, {}, 0, 0);
   EXPECT_EQ(weeks, 24);
@@ -216,6 +238,18 @@ TEST_F(CalcDataIOMarket, EnginePullsBarsThroughTheCallback) {
   EXPECT_EQ(n, 120);
   ASSERT_TRUE(g_CalcInterface->GetData());
   EXPECT_EQ(g_CalcInterface->GetDataCount(), 120);
+  // A range of days, both ends included: a week of five trading days, a
+  // single day, a week and its weekend (the engine asks for the size first).
+  const struct {
+    tag_NTime from, to;
+    int bars, firstDay;
+  } ranges[] = {{T(2001, 1, 8), T(2001, 1, 12), 5, 8},
+                {T(2001, 1, 10), T(2001, 1, 10), 1, 10},
+                {T(2001, 1, 6), T(2001, 1, 14), 5, 8}};
+  for (const auto& r : ranges) {
+    ASSERT_EQ(g_CalcInterface->InputDataInfo("600000", 1, 4, r.from, r.to, 0, 0), r.bars) << +r.from.day << " .. " << +r.to.day;
+    EXPECT_EQ(+g_CalcInterface->GetData()[0].day, r.firstDay);
+  }
   SetCalcDataIO(nullptr);
 }
 

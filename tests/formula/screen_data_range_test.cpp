@@ -142,4 +142,38 @@ TEST(ScreenSnapshotRange, RangesAndAdjustmentReadInOneGoAsTheTableReadsThem) {
   g_ListNotCurrent = oldNotCurrent;
 }
 
+// A range whose last day is no trading day ends with the trading day before
+// it; a range without a trading day holds no bar.
+TEST(ScreenSnapshotRange, ARangeEndingOnANonTradingDayEndsWithTheDayBefore) {
+  ScreenMarket market(120);
+  const std::vector<int>& dates = market.Dates();
+  // A gap of calendar days between two trading days within one month.
+  std::size_t k = 10;
+  while (k + 1 < dates.size() && !(dates[k + 1] - dates[k] > 1 && dates[k + 1] / 100 == dates[k] / 100)) ++k;
+  ASSERT_LT(k + 1, dates.size()) << "the fixture's days have no gap";
+  const int gap = dates[k] + 1;   // no trading day
+  std::vector<std::int16_t> scope(market.Scope().begin(), market.Scope().begin() + 2);
+  CScreenSnapshot snap;
+  ASSERT_GE(snap.Take(scope.data(), (int)scope.size()), (int)scope.size());   // the main index comes along
+  const security_record& s = *g_StockTable->GetStockByIndex(scope[0]);
+  const struct {
+    int from, to, count, bars;
+    int last;   // date of the last bar
+  } cases[] = {
+      {dates[k - 4], gap, 0, 5, dates[k]},
+      {dates[k - 4], gap, 5, 5, dates[k]},
+      {dates[k - 4], gap, 2, 2, dates[k]},
+      {gap, gap, 0, 0, 0},
+      {gap, dates[k + 1], 0, 1, dates[k + 1]},
+  };
+  for (const auto& c : cases) {
+    int sized = 0;
+    const std::vector<calc_bar_record> bars = Read(snap, s, c.count, Day(c.from), Day(c.to), 0, 0, &sized);
+    ASSERT_EQ((int)bars.size(), c.bars) << c.from << " .. " << c.to << " count " << c.count;
+    if (bars.empty()) continue;
+    const calc_bar_record last = bars.back();
+    EXPECT_EQ(last.year * 10000 + last.month * 100 + last.day, c.last) << c.from << " .. " << c.to;
+  }
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
 #include "controls/caption_bar.h"
 #include "controls/kbd_wizard_wnd.h"
 #include "data/stock_table.h"
+#include "formula/plugin_xg_dlg.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
 #include "units/fxt/fxt_unit.h"
@@ -202,6 +203,7 @@ void RoadTest::WriteFile(const std::string& rel, const std::string& bytes) const
 void RoadTest::StartProgram() {
   fs::current_path(root);   // the start takes the current folder holding connect.cfg as home
   SetModuleDir(BinDir());
+  SetPluginProgramFolder(BinDir());   // the screening plug-ins beside the program
   SetMessageBoxBackend([this](const std::string& text, const std::string&, UINT type) {
     boxes.push_back(text);
     if (boxAnswers.empty()) return DefaultMessageBoxResult(type);
@@ -335,6 +337,7 @@ void RoadTest::TearDown() {
   sim.reset();
   SetMessageBoxBackend(nullptr);
   SetModuleDir("");
+  SetPluginProgramFolder("");
   std::error_code ec;
   fs::current_path(m_cwd, ec);
   // Late work of the program (queued events) may still touch the folder:
