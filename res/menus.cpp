@@ -1,6 +1,7 @@
 // The program's menu definitions (menu kit format, see platform/core/menu.h).
 #include "res/menus.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -10,7 +11,7 @@ namespace {
 
 // The rankings of 股票排名 (the grid sorts by them) and of 综合排名, in the
 // menus and in the tool bar's drop-downs alike.
-#define RANKS_SORT R"MENU(
+const char* kRanksSort = R"MENU(
     ITEM 31977 "不排序"
     ITEM 31978 "振幅"
     ITEM 31979 "涨幅"
@@ -37,8 +38,8 @@ namespace {
     ITEM 32000 "每笔换手"
     ITEM 32001 "每股净资"
     ITEM 32002 "市净率"
-)MENU"
-#define RANKS_COMP R"MENU(
+)MENU";
+const char* kRanksComp = R"MENU(
     ITEM 33103 "上证Ａ股\t81 "
     ITEM 33104 "上证Ｂ股\t82 "
     ITEM 33105 "深证Ａ股\t83 "
@@ -51,7 +52,7 @@ namespace {
     ITEM 33112 "中小企业\t89 "
     ITEM 33113 "深沪权证\t811"
     ITEM 33114 "创业板\t812"
-)MENU"
+)MENU";
 
 // The main menu: system, functions, quotes, analysis, information, tools, help.
 const char* kMainMenu = R"MENU(
@@ -133,7 +134,8 @@ POPUP "报价(&Q)"
   ITEM 32858 "深沪权证\t11"
   ITEM 32859 "创业板\t12"
   POPUP "综合排名"
-)MENU" RANKS_COMP R"MENU(  END
+@RANKS_COMP@
+  END
   SEPARATOR
   ITEM 570 "自选股"
   ITEM 33089 "大字报价"
@@ -213,7 +215,8 @@ POPUP "<GRID>"
   ITEM 32792 "打开" DEFAULT
   SEPARATOR
   POPUP "股票排名"
-)MENU" RANKS_SORT R"MENU(  END
+@RANKS_SORT@
+  END
   POPUP "分类股票"
     ITEM 32845 "上证Ａ股"
     ITEM 32846 "上证Ｂ股"
@@ -399,9 +402,11 @@ POPUP "<DROP3>"
   ITEM 32863 "板块指数"
 END
 POPUP "<DROP4>"
-)MENU" RANKS_SORT R"MENU(END
+@RANKS_SORT@
+END
 POPUP "<DROP5>"
-)MENU" RANKS_COMP R"MENU(END
+@RANKS_COMP@
+END
 POPUP "<P6>"
 END
 POPUP "<P7>"
@@ -588,7 +593,8 @@ POPUP "<RIGHT31>"
   SEPARATOR
 END
 POPUP "<MARKET>"
-)MENU" RANKS_COMP R"MENU(END
+@RANKS_COMP@
+END
 POPUP "<MARKET_LAYOUT>"
   ITEM 33133 "上证Ａ股\t81 "
   ITEM 33134 "上证Ｂ股\t82 "
@@ -608,11 +614,19 @@ POPUP "<RIGHT12>"
   ITEM 922 "分时区间统计\tCtrl+W"
 )MENU";
 
+// A menu with its ranking lines (@RANKS_SORT@, @RANKS_COMP@) put in.
+std::string WithRankings(std::string def) {
+  for (auto [mark, items] : {std::pair<const char*, const char*>{"@RANKS_SORT@\n", kRanksSort}, {"@RANKS_COMP@\n", kRanksComp}})
+    for (std::size_t at = def.find(mark); at != std::string::npos; at = def.find(mark, at))
+      def.replace(at, std::strlen(mark), items + 1);   // without the literal's first line break
+  return def;
+}
+
 // The shared menu put together: the two intraday menus share their overlay,
 // multi-day and closing items.
 const char* SharedMenu() {
-  static const std::string s = std::string(kSharedMenuHead) + kZstOverlayAndDays + kSharedMenuReplay + kZstMenuTail +
-                               kSharedMenuRest + kZstOverlayAndDays + kZstMenuTail + "END\n";
+  static const std::string s = WithRankings(std::string(kSharedMenuHead) + kZstOverlayAndDays + kSharedMenuReplay +
+                                            kZstMenuTail + kSharedMenuRest + kZstOverlayAndDays + kZstMenuTail + "END\n");
   return s.c_str();
 }
 
@@ -732,8 +746,9 @@ const UINT kToolBar128[] = {33039, 33040, 33041, 33068, 0, 570, 33042, 0, 33030,
 BOOL RegisterProgramMenus() {
   static BOOL s_done = FALSE;
   if (s_done) return TRUE;
+  static const std::string mainMenu = WithRankings(kMainMenu), contextMenu = WithRankings(kContextMenu);
   const std::pair<UINT, const char*> menus[] = {
-      {IDR_MAINFRAME, kMainMenu}, {IDR_MENU_CONTEXT, kContextMenu}, {IDR_MENU_REPORT, kReportMenu},
+      {IDR_MAINFRAME, mainMenu.c_str()}, {IDR_MENU_CONTEXT, contextMenu.c_str()}, {IDR_MENU_REPORT, kReportMenu},
       {IDR_MENU_SHARED, SharedMenu()}, {IDR_MENU_CHART, kChartMenu}, {IDR_MENU_ORDER, kOrderMenu},
       {IDR_MENU_FUND, kFundMenu}};
   BOOL ok = TRUE;
