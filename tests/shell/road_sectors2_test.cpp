@@ -38,37 +38,15 @@ protected:
     WriteFile("Z0002/gridtab.dat", std::string((const char*)tabs.data(), tabs.size() * sizeof(grid_tab)));
   }
   CHqgridView* GridView() const { return dynamic_cast<CHqgridView*>(ActiveView()); }
-  CSwitchEx* Bar() const {
-    CHqgridView* v = GridView();
-    return v && v->Grid() ? v->Grid()->TabBar() : nullptr;
-  }
-  int TabIndex(const std::string& caption) const {
-    CSwitchEx* bar = Bar();
-    for (int i = 0; bar && i < bar->GetItemCount(); ++i)
-      if (Caption(bar->GetItemText(i)) == caption) return i;
-    return -1;
-  }
-  // A tab's caption without the mark of a drop-down tab.
-  static std::string Caption(std::string t) {
-    const std::string mark = "▲";
-    if (t.size() >= mark.size() && t.compare(t.size() - mark.size(), mark.size(), mark) == 0) t.resize(t.size() - mark.size());
-    return t;
-  }
   std::string TabTexts() const {
     std::string all;
-    CSwitchEx* bar = Bar();
+    CSwitchEx* bar = GridTabBar();
     for (int i = 0; bar && i < bar->GetItemCount(); ++i) all += bar->GetItemText(i) + "|";
     return all;
   }
   std::string SelectedTab() const {
-    CSwitchEx* bar = Bar();
+    CSwitchEx* bar = GridTabBar();
     return bar ? bar->GetItemText(bar->GetCurSel()) : "";
-  }
-  void ClickTab(const std::string& caption) {
-    CSwitchEx* bar = Bar();
-    RECT tab{}, label{};
-    ASSERT_TRUE(bar && bar->GetItemRects(TabIndex(caption), &tab, &label)) << "no tab " << caption;
-    Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
   }
 
   // 工具/用户板块设置; in its page 新建板块 with the name typed, then fill(page)
@@ -103,14 +81,14 @@ protected:
   }
   // The sector chosen from the menu of the grid's 自定 tab, as the grid shows it.
   void ShowFromTheTab(const std::string& name, const std::vector<std::string>& codes) {
-    ASSERT_GE(TabIndex("自定"), 0) << "the grid has no 自定 tab: " << TabTexts();
+    ASSERT_GE(GridTabIndex("自定"), 0) << "the grid has no 自定 tab: " << TabTexts();
     Menus().ChoosePath(name);
-    ClickTab("自定");
+    ClickGridTab("自定");
     ASSERT_TRUE(WaitFor([&] { return ActiveList() == codes; }))
         << "the grid shows " << ActiveList().size() << " rows, first " << (ActiveList().empty() ? "" : ActiveList().front());
     // The tab's menu listed it; the bar keeps the 自定 tab while it shows a sector.
     EXPECT_TRUE(LastMenuEnabled(name)) << "the 自定 tab's menu has no " << name;
-    EXPECT_GE(TabIndex("自定"), 0) << TabTexts();
+    EXPECT_GE(GridTabIndex("自定"), 0) << TabTexts();
   }
 
   CPropertySheet* sheet = nullptr;

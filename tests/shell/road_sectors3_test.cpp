@@ -51,31 +51,10 @@ protected:
     WriteFile("Z0002/blocknew/BB.blk", "\r\n0000002\r\n0000003");
   }
   CHqgridView* GridView() const { return dynamic_cast<CHqgridView*>(ActiveView()); }
-  CSwitchEx* Bar() const {
-    CHqgridView* v = GridView();
-    return v && v->Grid() ? v->Grid()->TabBar() : nullptr;
-  }
-  static std::string Caption(std::string t) {
-    const std::string mark = "▲";
-    if (t.size() >= mark.size() && t.compare(t.size() - mark.size(), mark.size(), mark) == 0) t.resize(t.size() - mark.size());
-    return t;
-  }
-  int TabIndex(const std::string& caption) const {
-    CSwitchEx* bar = Bar();
-    for (int i = 0; bar && i < bar->GetItemCount(); ++i)
-      if (Caption(bar->GetItemText(i)) == caption) return i;
-    return -1;
-  }
-  void ClickTab(const std::string& caption) {
-    CSwitchEx* bar = Bar();
-    RECT tab{}, label{};
-    ASSERT_TRUE(bar && bar->GetItemRects(TabIndex(caption), &tab, &label)) << "no tab " << caption;
-    Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
-  }
   // The sector chosen from the menu of the grid's 自定 tab.
   void ShowFromTheTab(const std::string& name, const std::vector<std::string>& codes) {
     Menus().ChoosePath(name);
-    ClickTab("自定");
+    ClickGridTab("自定");
     ASSERT_TRUE(WaitFor([&] { return ActiveList() == codes; })) << "the grid shows " << ActiveList().size() << " rows";
   }
   std::string carriedCfg;

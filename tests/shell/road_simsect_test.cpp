@@ -65,24 +65,6 @@ protected:
   }
   CHqgridView* GridView() const { return dynamic_cast<CHqgridView*>(ActiveView()); }
   CHqgridUnit* Grid() const { return GridView() ? GridView()->Grid() : nullptr; }
-  CSwitchEx* Bar() const { return Grid() ? Grid()->TabBar() : nullptr; }
-  static std::string Caption(std::string t) {
-    const std::string mark = "▲";
-    if (t.size() >= mark.size() && t.compare(t.size() - mark.size(), mark.size(), mark) == 0) t.resize(t.size() - mark.size());
-    return t;
-  }
-  int TabIndex(const std::string& caption) const {
-    CSwitchEx* bar = Bar();
-    for (int i = 0; bar && i < bar->GetItemCount(); ++i)
-      if (Caption(bar->GetItemText(i)) == caption) return i;
-    return -1;
-  }
-  void ClickTab(const std::string& caption) {
-    CSwitchEx* bar = Bar();
-    RECT tab{}, label{};
-    ASSERT_TRUE(bar && bar->GetItemRects(TabIndex(caption), &tab, &label)) << "no tab " << caption;
-    Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
-  }
   // The grid written to a text file as its export writes it: one line of
   // captions, then one line of cells for every row, split at tabs.
   std::vector<std::vector<std::string>> Exported() {
@@ -127,8 +109,8 @@ TEST_F(RoadSimSectTest, TheAhTabListsThePairsWithTheirHongKongSharesAndPremiums)
   EXPECT_FALSE(ReadFile("Z0002/hq_cache/block.dat").empty());
   EXPECT_FALSE(ReadFile("Z0002/hq_cache/relation.dat").empty());
   ASSERT_FLOAT_EQ(0.9f, g_HongKongRate);
-  ASSERT_GE(TabIndex("AH对照"), 0) << "the grid has no AH对照 tab";
-  ClickTab("AH对照");
+  ASSERT_GE(GridTabIndex("AH对照"), 0) << "the grid has no AH对照 tab";
+  ClickGridTab("AH对照");
   std::vector<std::string> pairs;
   for (const SimAhPair& p : SimAhPairs()) pairs.push_back(p.aCode);
   ASSERT_TRUE(WaitFor([&] { return Grid() && Grid()->m_AhMode == 1 && ActiveList() == pairs; }))
@@ -186,14 +168,14 @@ TEST_F(RoadSimSectTest, TheAhTabListsThePairsWithTheirHongKongSharesAndPremiums)
 
 TEST_F(RoadSimSectTest, TheConceptMenuOfTheSectorTabOpensAConceptSector) {
   ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && !ActiveList().empty(); }));
-  ASSERT_GE(TabIndex("板块"), 0) << "the grid has no 板块 tab";
+  ASSERT_GE(GridTabIndex("板块"), 0) << "the grid has no 板块 tab";
   std::vector<std::string> want;
   for (const SimSector& s : SimSystemSectors(sim->Market()))
     if (s.name == "大金融")
       for (const SimSecurity* m : s.members) want.push_back(m->code);
   ASSERT_FALSE(want.empty());
   Menus().ChoosePath("概念板块/大金融");
-  ClickTab("板块");
+  ClickGridTab("板块");
   ASSERT_TRUE(WaitFor([&] { return ActiveList() == want; }))
       << "the grid shows " << ActiveList().size() << " rows, first " << (ActiveList().empty() ? "" : ActiveList().front());
   EXPECT_TRUE(LastMenuEnabled("概念板块/大金融"));

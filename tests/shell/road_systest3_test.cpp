@@ -31,6 +31,20 @@ public:
   // before today, or one week (Monday to Friday) with the averages of 1 and 2 days.
   enum period_kind { kYear, kToSaturday, kOneWeek };
   void RunAndCheck(period_kind kind);
+  // 加入股票: four securities of the chooser's list filtered by "0000".
+  void AddFourStocks(CSysTestDlg* dlg) {
+    OnNextDialog([&](CDialog& d) {
+      auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
+      ASSERT_NE(nullptr, chooser);
+      Type("0000");
+      Then([chooser] {
+        for (int i = 0; i < chooser->List().GetCount() && i < 4; ++i) chooser->List().SetSel(i, TRUE);
+      });
+      Key(Qt::Key_Return);
+    });
+    ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
+    ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 4; })) << "加入股票 added " << dlg->Stocks().size();
+  }
 };
 
 struct hand_trade {
@@ -119,18 +133,7 @@ void RoadSysTestByHandTest::RunAndCheck(period_kind kind) {
   ASSERT_GT(dlg->FormulaList().GetCount(), 0);
   EXPECT_EQ(0u, dlg->FormulaList().GetLBText(dlg->FormulaList().GetCurSel()).rfind("MA ", 0))
       << dlg->FormulaList().GetLBText(dlg->FormulaList().GetCurSel());
-  // 加入股票: four securities of the chooser's filtered list.
-  OnNextDialog([&](CDialog& d) {
-    auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
-    ASSERT_NE(nullptr, chooser);
-    Type("0000");
-    Then([chooser] {
-      for (int i = 0; i < chooser->List().GetCount() && i < 4; ++i) chooser->List().SetSel(i, TRUE);
-    });
-    Key(Qt::Key_Return);
-  });
-  ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
-  ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 4; })) << "加入股票 added " << dlg->Stocks().size();
+  ASSERT_NO_FATAL_FAILURE(AddFourStocks(dlg));
   // The default days: a year back from today; the parameters as shown (5, 20).
   EXPECT_EQ("5.00", dlg->Param(0).GetWindowText());
   EXPECT_EQ("20.00", dlg->Param(1).GetWindowText());
@@ -218,17 +221,7 @@ TEST_F(RoadSysTestByHandTest, TheNewHighSignalDaysAndWhatFollowedAreThoseOfTheDa
   ASSERT_TRUE(WaitFor([&] { return dlg->FormulaList().GetCurSel() == dlg->FormulaList().GetCount() - 1; }));
   ASSERT_EQ(0u, dlg->FormulaList().GetLBText(dlg->FormulaList().GetCurSel()).find("创新高"));
   EXPECT_EQ("20.00", dlg->Param(0).GetWindowText());
-  OnNextDialog([&](CDialog& d) {
-    auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
-    ASSERT_NE(nullptr, chooser);
-    Type("0000");
-    Then([chooser] {
-      for (int i = 0; i < chooser->List().GetCount() && i < 4; ++i) chooser->List().SetSel(i, TRUE);
-    });
-    Key(Qt::Key_Return);
-  });
-  ClickMiddle(&dlg->Button(CSysTestDlg::IDC_ADD));
-  ASSERT_TRUE(WaitFor([&] { return dlg->Stocks().size() == 4; })) << "加入股票 added " << dlg->Stocks().size();
+  ASSERT_NO_FATAL_FAILURE(AddFourStocks(dlg));
   const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
   OnNextDialog([](CDialog&) {});   // the day data's download
   openWindowLimitMs = 3 * road::StepLimitMs();

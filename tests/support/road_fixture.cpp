@@ -26,6 +26,7 @@
 #include "common/globals.h"
 #include "controls/caption_bar.h"
 #include "controls/kbd_wizard_wnd.h"
+#include "controls/switch_ex.h"
 #include "data/stock_table.h"
 #include "formula/plugin_xg_dlg.h"
 #include "grid/hqgrid_view.h"
@@ -513,6 +514,31 @@ std::vector<std::string> RoadTest::ActiveList() const {
 QWidget* RoadTest::ActiveWidget() const { return dynamic_cast<QWidget*>(ActiveView()); }
 
 CHqgridView* RoadTest::ActiveGrid() const { return dynamic_cast<CHqgridView*>(ActiveView()); }
+
+CSwitchEx* RoadTest::GridTabBar() const {
+  CHqgridView* v = ActiveGrid();
+  return v && v->Grid() ? v->Grid()->TabBar() : nullptr;
+}
+
+std::string RoadTest::TabCaption(std::string t) {
+  const std::string mark = "▲";
+  if (t.size() >= mark.size() && t.compare(t.size() - mark.size(), mark.size(), mark) == 0) t.resize(t.size() - mark.size());
+  return t;
+}
+
+int RoadTest::GridTabIndex(const std::string& caption) const {
+  CSwitchEx* bar = GridTabBar();
+  for (int i = 0; bar && i < bar->GetItemCount(); ++i)
+    if (TabCaption(bar->GetItemText(i)) == caption) return i;
+  return -1;
+}
+
+void RoadTest::ClickGridTab(const std::string& caption) {
+  CSwitchEx* bar = GridTabBar();
+  RECT tab{}, label{};
+  ASSERT_TRUE(bar && bar->GetItemRects(GridTabIndex(caption), &tab, &label)) << "no tab " << caption;
+  Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+}
 
 CFxtUnit* RoadTest::ActiveAnalysisChart() const {
   CComView* page = ActiveChartPage();

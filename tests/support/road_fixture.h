@@ -34,6 +34,7 @@ class CPropertyPage;
 class CComView;
 class CUnit;
 class CHqgridView;
+class CSwitchEx;
 class CKbdWizardWnd;
 class CFxtUnit;
 class CZstUnit;
@@ -181,6 +182,13 @@ protected:
   std::vector<std::string> ActiveList() const;
   // The active view as the quote grid (null when it is none).
   CHqgridView* ActiveGrid() const;
+  // The active grid's bottom tab bar (null when none), a tab's index by its
+  // caption (without a drop-down tab's ▲; -1 when none), and a click in the
+  // middle of that tab's label (a fatal failure without the tab).
+  CSwitchEx* GridTabBar() const;
+  static std::string TabCaption(std::string t);
+  int GridTabIndex(const std::string& caption) const;
+  void ClickGridTab(const std::string& caption);
   // The chart units of the active page (null when it shows none).
   CFxtUnit* ActiveAnalysisChart() const;
   CZstUnit* ActiveIntradayChart() const;
