@@ -59,6 +59,20 @@ struct hand_result {
   int heldAtEnd = 0;              // 1: an end record
 };
 
+// The security's local day bars adjusted forward, as the test adjusts them,
+// those dated from..to; all of them counted into *allDays.
+std::vector<bar_record> AdjustedDaysBetween(const security_record* s, long from, long to, std::size_t* allDays) {
+  std::vector<bar_record> all(4000);
+  const int got = g_StockTable->ReadBars(s, all.data(), (int)all.size(), PeriodFromCommandIndex(5), nullptr, nullptr, 1);
+  all.resize((std::size_t)std::max(got, 0));
+  if (!all.empty()) g_StockTable->AdjustBars(s, all.data(), 0, (int)all.size() - 1, (int)all.size(), 1, PeriodFromCommandIndex(5));
+  if (allDays) *allDays = all.size();
+  std::vector<bar_record> in;
+  for (const bar_record& x : all)
+    if (x.date >= from && x.date <= to) in.push_back(x);
+  return in;
+}
+
 // The moving average of w closes ending at bar i (undefined before w - 1).
 double MaAt(const std::vector<bar_record>& b, int i, int w) {
   double s = 0;
@@ -163,14 +177,9 @@ void RoadSysTestByHandTest::RunAndCheck(period_kind kind) {
     const int no = dlg->Stocks()[(std::size_t)row];
     const security_record* s = g_StockTable->GetStockByIndex(no);
     ASSERT_NE(nullptr, s);
-    std::vector<bar_record> all(4000);
-    const int got = g_StockTable->ReadBars(s, all.data(), (int)all.size(), PeriodFromCommandIndex(5), nullptr, nullptr, 1);
-    all.resize((std::size_t)std::max(got, 0));
-    if (!all.empty()) g_StockTable->AdjustBars(s, all.data(), 0, (int)all.size() - 1, (int)all.size(), 1, PeriodFromCommandIndex(5));
-    std::vector<bar_record> bars;
-    for (const bar_record& b : all)
-      if (b.date >= from && b.date <= to) bars.push_back(b);
-    ASSERT_GE(bars.size(), kind == kOneWeek ? 5u : 100u) << CodeOf(no) << ": the local history has " << all.size() << " day bars, "
+    std::size_t allDays = 0;
+    const std::vector<bar_record> bars = AdjustedDaysBetween(s, from, to, &allDays);
+    ASSERT_GE(bars.size(), kind == kOneWeek ? 5u : 100u) << CodeOf(no) << ": the local history has " << allDays << " day bars, "
                                  << bars.size() << " between " << from << " and " << to;
     const double fee = SysTestFeeRate(s->code, s->market);
     const hand_result h = TradeByHand(bars, shortN, longN, fee);
@@ -234,13 +243,7 @@ TEST_F(RoadSysTestByHandTest, TheNewHighSignalDaysAndWhatFollowedAreThoseOfTheDa
     const int no = dlg->Stocks()[(std::size_t)row];
     const security_record* s = g_StockTable->GetStockByIndex(no);
     ASSERT_NE(nullptr, s);
-    std::vector<bar_record> all(4000);
-    const int got = g_StockTable->ReadBars(s, all.data(), (int)all.size(), PeriodFromCommandIndex(5), nullptr, nullptr, 1);
-    all.resize((std::size_t)std::max(got, 0));
-    if (!all.empty()) g_StockTable->AdjustBars(s, all.data(), 0, (int)all.size() - 1, (int)all.size(), 1, PeriodFromCommandIndex(5));
-    std::vector<bar_record> b;
-    for (const bar_record& x : all)
-      if (x.date >= from && x.date <= to) b.push_back(x);
+    const std::vector<bar_record> b = AdjustedDaysBetween(s, from, to, nullptr);
     ASSERT_GT(b.size(), 100u);
     // The signal days: the close above the highest high of the 20 bars before
     // (of the bars there are at the start); what followed over 20 bars.
