@@ -221,6 +221,18 @@ int SimDayModel::ClockMinute() const {
   return t.tm_hour * 60 + t.tm_min;
 }
 
+int SimDayModel::ClockSecond() const {
+  if (m_clock >= 0 && !m_runs) return 0;
+  if (m_clock >= 0) {
+    const auto passed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start);
+    return m_clock + passed.count() / 60 >= 24 * 60 - 1 ? 0 : (int)(passed.count() % 60);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t.tm_sec;
+}
+
 std::uint32_t SimDayModel::Key(const SimSecurity& s, int date) const {
   std::uint32_t h = Mix(m_seed, (std::uint32_t)s.market);
   for (char c : s.code) h = Mix(h, (unsigned char)c);
@@ -359,12 +371,29 @@ bool SimDayModel::InOpeningCall(const SimSecurity& s) const {
   return clock >= ses.AuctionStart() && clock < ses.AuctionMatch();
 }
 
+int SimDayModel::TicksOfMinuteInProgress(const SimSecurity& s, const SimTradingDay& d) const {
+  // A standing clock stands between two minutes: the one before is complete, the next has not begun.
+  if (m_dayOver || (m_clock >= 0 && !m_runs)) return 0;
+  const SimSessions& ses = SessionsOf(s);
+  const int clock = ClockMinute(), e = ses.Elapsed(clock);
+  // A minute is in progress only while the clock stands inside a session.
+  if (e >= (int)d.minutes.size() || ses.Label(e) != clock) return 0;
+  // Its trades spread over its seconds: trade j of n at second j x 60 / n.
+  const int n = d.minutes[(size_t)e].tickCount;
+  return std::min(n, ((ClockSecond() + 1) * n + 59) / 60);
+}
+
 int SimDayModel::VisibleTicks(const SimSecurity& s) {
   const SimTradingDay& d = Today(s);
   const int e = Elapsed(s);
-  if (e <= 0) return !m_dayOver && ClockMinute() >= SessionsOf(s).AuctionMatch() && !d.ticks.empty() ? 1 : 0;
+  const int running = TicksOfMinuteInProgress(s, d);
+  if (e <= 0) {
+    const bool matched = !m_dayOver && ClockMinute() >= SessionsOf(s).AuctionMatch() && !d.ticks.empty();
+    // The auction's trade is the first of the first minute.
+    return matched ? std::max(1, running) : 0;
+  }
   const SimMinute& m = d.minutes[(size_t)e - 1];
-  return m.firstTick + m.tickCount;
+  return m.firstTick + m.tickCount + running;
 }
 
 SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
@@ -381,7 +410,7 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
     // The new day has not begun: yesterday's close, nothing opened yet.
     q.last = s.prevClose;
     q.open = q.high = q.low = 0;
-  } else if (Elapsed(s) == 0) {
+  } else if (n == 1) {
     // 09:25-09:29: the auction's trade alone.
     const SimTick& t = d.ticks.front();
     q.open = q.high = q.low = q.last = t.price / div;
@@ -389,7 +418,21 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
     (t.side ? q.inner : q.outer) = t.volume;
     q.amount = t.amount;
   } else {
-    const SimBar b = Aggregate(s, d.minutes.data(), Elapsed(s), m_date);
+    // The complete minutes among the n ticks, then the trades of the minute in progress so far.
+    int e = 0, done = 0;
+    while (e < (int)d.minutes.size() && d.minutes[(size_t)e].firstTick + d.minutes[(size_t)e].tickCount <= n) {
+      done = d.minutes[(size_t)e].firstTick + d.minutes[(size_t)e].tickCount;
+      ++e;
+    }
+    SimBar b = Aggregate(s, d.minutes.data(), e, m_date);
+    for (int i = done; i < n; ++i) {
+      const SimTick& t = d.ticks[(size_t)i];
+      if (b.open == 0) b.open = b.high = b.low = t.price;
+      b.high = std::max(b.high, t.price);
+      b.low = std::min(b.low, t.price);
+      b.close = t.price;
+      b.amount += t.amount;
+    }
     q.open = b.open / div;
     q.high = b.high / div;
     q.low = b.low / div;

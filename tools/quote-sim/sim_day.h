@@ -140,6 +140,11 @@ public:
   }
   int Date() const { return m_date; }
   int ClockMinute() const;
+  // Seconds into the clock's minute: 0 on a standing clock.
+  int ClockSecond() const;
+  // Moves a running set clock on by that many seconds at once, as if they
+  // had passed (a test that follows the day across a minute).
+  void Pass(int seconds) { m_start -= std::chrono::seconds(seconds); }
   // Minutes of the exchanges' sessions complete at the clock.
   int Elapsed() const { return m_dayOver ? kSimDayMinutes : SimElapsedMinutes(ClockMinute()); }
   // Minutes of the security's sessions complete at the clock.
@@ -152,7 +157,9 @@ public:
   // dates), null for other dates.
   const SimTradingDay* PastDay(const SimSecurity& s, int date);
   // Visible ticks of today, oldest first: from 09:25 the opening
-  // auction's trade, then the ticks of the complete minutes.
+  // auction's trade, then the ticks of the complete minutes, and on a
+  // moving clock those of the minute in progress that its seconds have
+  // reached (a minute's trades come in while it runs, not all at its end).
   int VisibleTicks(const SimSecurity& s);
   // Whether the clock stands in the call auction before its match
   // (09:15-09:24) of a security that has one.
@@ -192,6 +199,8 @@ private:
   SimTradingDay MakeMembersDay(const SimSecurity& index, const std::vector<SimSecurity>& members,
                                std::int32_t prevClose);
   History& HistoryOf(const SimSecurity& s);
+  // Ticks of the minute in progress already traded at the clock's second.
+  int TicksOfMinuteInProgress(const SimSecurity& s, const SimTradingDay& d) const;
   std::vector<SimBar> MinuteBars(const SimSecurity& s, int minutes);
 
   std::uint32_t m_seed;

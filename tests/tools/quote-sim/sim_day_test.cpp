@@ -61,6 +61,61 @@ TEST(SimDay, TheClockDecidesWhatIsVisible) {
   EXPECT_LT(q.bid[0], q.ask[0]);
 }
 
+// On a running clock a minute's trades come in while it runs, spread over
+// its seconds, the last before its end; in the midday break nothing trades; the auction's trade stands
+// from 09:25 and is the first of the first minute.
+TEST(SimDay, AMinutesTradesComeInWhileItRuns) {
+  const SimMarket market(3, 100, 100);
+  struct Case {
+    int clock, second;
+    int completeMinutes;   // minutes whose ticks are all visible
+    bool inProgress;       // the minute after them is running
+  };
+  for (const Case c : {Case{600, 0, 30, true}, Case{600, 30, 30, true}, Case{600, 59, 30, true},
+                       Case{570, 40, 0, true}, Case{569, 40, 0, false}, Case{11 * 60 + 45, 30, 120, false},
+                       Case{13 * 60, 45, 120, true}, Case{15 * 60, 30, 240, false}}) {
+    SimDayModel day(3, kDate, c.clock, true);
+    day.Pass(c.second);
+    ASSERT_EQ(c.clock, day.ClockMinute());
+    ASSERT_EQ(c.second, day.ClockSecond());
+    // Pick a security whose running minute has several trades.
+    const SimSecurity* sec = nullptr;
+    for (const SimSecurity& x : market.List(0)) {
+      const SimTradingDay& d = day.Today(x);
+      if (!x.isIndex && (c.completeMinutes >= 240 || d.minutes[(size_t)c.completeMinutes].tickCount >= 3)) {
+        sec = &x;
+        break;
+      }
+    }
+    ASSERT_NE(nullptr, sec) << c.clock;
+    const SimTradingDay& d = day.Today(*sec);
+    const int done = c.completeMinutes ? d.minutes[(size_t)c.completeMinutes - 1].firstTick +
+                                             d.minutes[(size_t)c.completeMinutes - 1].tickCount
+                                       : (c.clock >= 565 ? 1 : 0);
+    // Trade j of a minute of n trades comes at its second j x 60 / n.
+    int running = 0;
+    for (int j = 0; c.inProgress && j < d.minutes[(size_t)c.completeMinutes].tickCount; ++j)
+      running += j * 60 / d.minutes[(size_t)c.completeMinutes].tickCount <= c.second;
+    const int visible = c.completeMinutes ? done + running : std::max(done, running);
+    EXPECT_EQ(visible, day.VisibleTicks(*sec)) << c.clock << ":" << c.second;
+    const SimSecurity q = day.QuoteAtClock(*sec);
+    std::int64_t vol = 0;
+    double amount = 0;
+    for (int i = 0; i < visible; ++i) {
+      vol += d.ticks[(size_t)i].volume;
+      amount += d.ticks[(size_t)i].amount;
+    }
+    EXPECT_EQ((double)vol, q.volume) << c.clock << ":" << c.second;
+    EXPECT_NEAR(amount, q.amount, 0.01 + amount * 1e-9) << c.clock << ":" << c.second;
+    if (visible > 0) EXPECT_NEAR(d.ticks[(size_t)visible - 1].price / 100.0, q.last, 1e-9) << c.clock;
+  }
+  // A standing clock stands between two minutes: none of the next one's trades.
+  SimDayModel standing(3, kDate, 600);
+  EXPECT_EQ(0, standing.ClockSecond());
+  const SimTradingDay& d = standing.Today(Stock(market));
+  EXPECT_EQ(d.minutes[29].firstTick + d.minutes[29].tickCount, standing.VisibleTicks(Stock(market)));
+}
+
 TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
   const SimMarket market(3, 100, 100);
   SimDayModel model(3, kDate, 15 * 60);
@@ -217,6 +272,19 @@ TEST(SimDay, AWeekendTradesTheFridayBefore) {
   std::int32_t listDate = 0;
   std::memcpy(&listDate, &b[42], 4);
   EXPECT_EQ(20261225, listDate);
+
+  // A running clock tells its own second with its minute, so that the
+  // terminal's minute turns when the simulator's does.
+  o.clockRuns = true;
+  CQuoteSim running(o);
+  running.Day().Pass(60 + 37);
+  SimReply later;
+  ASSERT_TRUE(running.Answer(req, &later));
+  ASSERT_EQ(1u, later.bodies.size());
+  ASSERT_GE(later.bodies[0].size(), 58u);
+  EXPECT_EQ(6, later.bodies[0][5]);
+  EXPECT_EQ(10, later.bodies[0][6]);
+  EXPECT_EQ(37, later.bodies[0][8]);
 }
 
 }  // namespace
