@@ -210,10 +210,10 @@ SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute, bool run
 }
 
 int SimDayModel::ClockMinute() const {
-  if (m_clock >= 0 && !m_runs) return m_clock;
+  if (m_clock >= 0 && !m_runs) return (int)std::min<long long>(m_clock + m_passed / 60, 24 * 60 - 1);
   if (m_clock >= 0) {
-    const auto passed = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - m_start);
-    return (int)std::min<long long>(m_clock + passed.count(), 24 * 60 - 1);
+    const auto passed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start);
+    return (int)std::min<long long>(m_clock + (passed.count() + m_passed) / 60, 24 * 60 - 1);
   }
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -222,10 +222,11 @@ int SimDayModel::ClockMinute() const {
 }
 
 int SimDayModel::ClockSecond() const {
-  if (m_clock >= 0 && !m_runs) return 0;
+  if (m_clock >= 0 && !m_runs) return m_clock + m_passed / 60 >= 24 * 60 - 1 ? 0 : (int)(m_passed % 60);
   if (m_clock >= 0) {
-    const auto passed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start);
-    return m_clock + passed.count() / 60 >= 24 * 60 - 1 ? 0 : (int)(passed.count() % 60);
+    const long long passed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count() + m_passed;
+    return m_clock + passed / 60 >= 24 * 60 - 1 ? 0 : (int)(passed % 60);
   }
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -372,15 +373,16 @@ bool SimDayModel::InOpeningCall(const SimSecurity& s) const {
 }
 
 int SimDayModel::TicksOfMinuteInProgress(const SimSecurity& s, const SimTradingDay& d) const {
-  // A standing clock stands between two minutes: the one before is complete, the next has not begun.
-  if (m_dayOver || (m_clock >= 0 && !m_runs)) return 0;
+  if (m_dayOver) return 0;
   const SimSessions& ses = SessionsOf(s);
   const int clock = ClockMinute(), e = ses.Elapsed(clock);
   // A minute is in progress only while the clock stands inside a session.
   if (e >= (int)d.minutes.size() || ses.Label(e) != clock) return 0;
-  // Its trades spread over its seconds: trade j of n at second j x 60 / n.
+  // Its trades spread over its seconds: trade j of n is made during second
+  // j x 60 / n and shows once that second is over, so none at second 0 and
+  // the last before the minute ends.
   const int n = d.minutes[(size_t)e].tickCount;
-  return std::min(n, ((ClockSecond() + 1) * n + 59) / 60);
+  return std::min(n, (ClockSecond() * n + 59) / 60);
 }
 
 int SimDayModel::VisibleTicks(const SimSecurity& s) {

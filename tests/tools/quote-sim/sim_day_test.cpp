@@ -74,7 +74,7 @@ TEST(SimDay, AMinutesTradesComeInWhileItRuns) {
   for (const Case c : {Case{600, 0, 30, true}, Case{600, 30, 30, true}, Case{600, 59, 30, true},
                        Case{570, 40, 0, true}, Case{569, 40, 0, false}, Case{11 * 60 + 45, 30, 120, false},
                        Case{13 * 60, 45, 120, true}, Case{15 * 60, 30, 240, false}}) {
-    SimDayModel day(3, kDate, c.clock, true);
+    SimDayModel day(3, kDate, c.clock, c.second % 2 == 0);   // running or standing, the same
     day.Pass(c.second);
     ASSERT_EQ(c.clock, day.ClockMinute());
     ASSERT_EQ(c.second, day.ClockSecond());
@@ -92,10 +92,10 @@ TEST(SimDay, AMinutesTradesComeInWhileItRuns) {
     const int done = c.completeMinutes ? d.minutes[(size_t)c.completeMinutes - 1].firstTick +
                                              d.minutes[(size_t)c.completeMinutes - 1].tickCount
                                        : (c.clock >= 565 ? 1 : 0);
-    // Trade j of a minute of n trades comes at its second j x 60 / n.
+    // Trade j of a minute of n trades is made during its second j x 60 / n.
     int running = 0;
     for (int j = 0; c.inProgress && j < d.minutes[(size_t)c.completeMinutes].tickCount; ++j)
-      running += j * 60 / d.minutes[(size_t)c.completeMinutes].tickCount <= c.second;
+      running += j * 60 / d.minutes[(size_t)c.completeMinutes].tickCount < c.second;
     const int visible = c.completeMinutes ? done + running : std::max(done, running);
     EXPECT_EQ(visible, day.VisibleTicks(*sec)) << c.clock << ":" << c.second;
     const SimSecurity q = day.QuoteAtClock(*sec);
@@ -109,11 +109,17 @@ TEST(SimDay, AMinutesTradesComeInWhileItRuns) {
     EXPECT_NEAR(amount, q.amount, 0.01 + amount * 1e-9) << c.clock << ":" << c.second;
     if (visible > 0) EXPECT_NEAR(d.ticks[(size_t)visible - 1].price / 100.0, q.last, 1e-9) << c.clock;
   }
-  // A standing clock stands between two minutes: none of the next one's trades.
+  // A standing clock stands at the start of its minute, none of whose trades
+  // are made yet; moved on, it stands where it was moved to.
   SimDayModel standing(3, kDate, 600);
   EXPECT_EQ(0, standing.ClockSecond());
   const SimTradingDay& d = standing.Today(Stock(market));
   EXPECT_EQ(d.minutes[29].firstTick + d.minutes[29].tickCount, standing.VisibleTicks(Stock(market)));
+  standing.Pass(60 + 59);
+  EXPECT_EQ(601, standing.ClockMinute());
+  EXPECT_EQ(59, standing.ClockSecond());
+  EXPECT_EQ(d.minutes[30].firstTick + d.minutes[30].tickCount + (d.minutes[31].tickCount * 59 + 59) / 60,
+            standing.VisibleTicks(Stock(market)));
 }
 
 TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
