@@ -475,6 +475,12 @@ double SimDayModel::PriceMinutesBefore(const SimSecurity& s, int minutes) {
   const int upTo = std::min(Elapsed(s) - std::max(0, minutes), (int)d.minutes.size());
   for (int k = 0; k < upTo; ++k)
     if (d.minutes[(size_t)k].tickCount) price = d.minutes[(size_t)k].close;
+  // Before the first minute ended the day had its auction's trade, from the
+  // match on (five minutes before the open).
+  const SimSessions& ses = SessionsOf(s);
+  const int e = Elapsed(s);
+  const int then = e > 0 ? ses.open[0] + e - std::max(0, minutes) : ClockMinute() - std::max(0, minutes);
+  if (upTo <= 0 && !d.ticks.empty() && VisibleTicks(s) > 0 && then >= ses.AuctionMatch()) price = d.ticks.front().price;
   return price / PriceDivisor(s);
 }
 

@@ -173,8 +173,8 @@ public:
   // the last price is the previous close, with no open, high or low.
   SimSecurity QuoteAtClock(const SimSecurity& s);
   // The last price (in yuan) `minutes` minutes before the clock: the close
-  // of the minute that ended then, the previous close before the day's
-  // first trade.
+  // of the minute that ended then, the auction's trade from its match until
+  // the first minute ended, the previous close before the day's first trade.
   double PriceMinutesBefore(const SimSecurity& s, int minutes);
   // Ten levels of the book at the clock: prices (units) and volumes.
   void Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
@@ -120,6 +121,32 @@ TEST(SimDay, AMinutesTradesComeInWhileItRuns) {
   EXPECT_EQ(59, standing.ClockSecond());
   EXPECT_EQ(d.minutes[30].firstTick + d.minutes[30].tickCount + (d.minutes[31].tickCount * 59 + 59) / 60,
             standing.VisibleTicks(Stock(market)));
+}
+
+// The price some minutes before the clock, of which the rise speed is
+// taken: the auction's trade stands from 09:25 until the first minute ends.
+TEST(SimDay, ThePriceMinutesBeforeIsTheAuctionsTradeAfterTheMatch) {
+  const SimMarket market(3, 100, 100);
+  const SimSecurity& x = Stock(market);
+  struct Case {
+    int clock;
+    const char* then;   // "close", "auction" or a minute's index
+    int minute;
+  };
+  for (const Case c : {Case{9 * 60 + 20, "close", 0}, Case{9 * 60 + 27, "close", 0}, Case{9 * 60 + 29, "close", 0},
+                       Case{9 * 60 + 32, "auction", 0}, Case{9 * 60 + 34, "auction", 0},
+                       Case{9 * 60 + 36, "minute", 0}, Case{10 * 60, "minute", 24}}) {
+    SimDayModel day(3, kDate, c.clock);
+    const SimTradingDay& d = day.Today(x);
+    double want = x.prevClose;
+    if (std::string(c.then) == "auction") want = d.ticks.front().price / 100.0;
+    if (std::string(c.then) == "minute") {
+      want = x.prevClose;
+      for (int k = 0; k <= c.minute; ++k)
+        if (d.minutes[(size_t)k].tickCount) want = d.minutes[(size_t)k].close / 100.0;
+    }
+    EXPECT_NEAR(want, day.PriceMinutesBefore(x, 5), 1e-9) << c.clock;
+  }
 }
 
 TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
