@@ -72,14 +72,14 @@ protected:
   void PassToSecond(int s) { Pass((s - sim->Day().ClockSecond() + 60) % 60); }
   // A Shanghai share that trades several times in each of the next minutes
   // (at most once a second: all of a minute's trades are made by its 59th).
-  const SimSecurity* BusyStock(int minutes) {
+  const SimSecurity* BusyStock(int minutes, int least = 4) {
     const int e = sim->Day().Elapsed();
     for (const SimSecurity& x : sim->Market().List(1)) {
       if (x.isIndex || x.code.rfind("60", 0) != 0) continue;
       const SimTradingDay& d = sim->Day().Today(x);
       bool busy = true;
       for (int k = e; k < e + minutes && busy; ++k)
-        busy = d.minutes[(size_t)k].tickCount >= 4 && d.minutes[(size_t)k].tickCount <= 59;
+        busy = d.minutes[(size_t)k].tickCount >= least && d.minutes[(size_t)k].tickCount <= 59;
       if (busy) return &x;
     }
     return nullptr;
@@ -230,6 +230,47 @@ TEST_F(RoadLiveDayTest, TheOneMinuteBarsFollowTheMinutesAsTheyTurn) {
     EXPECT_LE(+b.open, s.high / div + 0.0005) << "bar " << back;
     EXPECT_GE(+b.open, s.low / div - 0.0005) << "bar " << back;
   }
+}
+
+}  // namespace
+namespace {
+
+// The link to the server drops in the middle of the morning and comes back
+// minutes later: meanwhile the chart keeps what it had; after the reconnect
+// it has the minutes it missed as the day traded them, and its bars add up
+// to the quote again.
+TEST_F(RoadLiveDayTest, AfterALostLinkTheChartHasTheMinutesItMissed) {
+  const SimSecurity* x = BusyStock(5, 1);
+  ASSERT_NE(nullptr, x);
+  CZstUnit* z = OpenIntraday(x->code);
+  ASSERT_NE(nullptr, z);
+  PassToSecond(30);
+  ASSERT_TRUE(QuoteCaughtUp(*x));
+  const int logins = sim->RequestCount(12);
+  sim->AddFault(SimFault{SimFault::cut, 1, 0});
+  ASSERT_TRUE(WaitFor([&] { return g_Online == 0 || sim->RequestCount(12) > logins; })) << "the link never dropped";
+  Pass(3 * 60);
+  ASSERT_TRUE(WaitFor([&] { return sim->RequestCount(12) > logins && g_Online == 1; }, 60000))
+      << "no reconnect after the link dropped";
+  ASSERT_TRUE(QuoteCaughtUp(*x)) << "the quotes did not come back";
+  const SimTradingDay& d = sim->Day().Today(*x);
+  const int n = sim->Day().Elapsed() + 1;
+  const auto caughtUp = [&] {
+    z = ActiveIntradayChart();
+    if (!z || !z->m_todayLoaded || z->m_minuteCount != n) return false;
+    for (int k = 0; k + 1 < n; ++k)
+      if ((std::int64_t)(std::uint32_t)z->m_today[(size_t)k].volume != d.minutes[(size_t)k].volume) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(caughtUp, 30000)) << [&] {
+    std::string s = "the chart's minutes after the reconnect:";
+    for (int k = std::max(0, n - 6); z && k < n; ++k)
+      s += " " + std::to_string(z->m_today[(size_t)k].volume) + "/" + std::to_string(d.minutes[(size_t)k].volume);
+    return s;
+  }();
+  std::uint32_t sum = 0;
+  for (int k = 0; z && k < z->m_minuteCount; ++k) sum += (std::uint32_t)z->m_today[(size_t)k].volume;
+  EXPECT_EQ(TableVolume(*x), sum) << "the chart's minutes do not add up to the day's volume";
 }
 
 }  // namespace
