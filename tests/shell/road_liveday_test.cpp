@@ -274,3 +274,70 @@ TEST_F(RoadLiveDayTest, AfterALostLinkTheChartHasTheMinutesItMissed) {
 }
 
 }  // namespace
+namespace {
+
+// The day chart and the 5-minute chart while the minutes turn: the day's
+// candle is the quote's (open, high, low, close and volume), and the
+// 5-minute bar in progress holds the minutes of its five so far.
+TEST_F(RoadLiveDayTest, TheDayCandleAndTheFiveMinuteBarFollowTheQuote) {
+  const SimSecurity* x = BusyStock(5);
+  ASSERT_NE(nullptr, x);
+  OpenPageOf(x->code);
+  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
+  CFxtUnit* f = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    f = ActiveAnalysisChart();
+    return ActivePageMode() == PAGE_ANALYSIS && f && AnalysisChartDrawn() && f->m_period == kPeriodDay;
+  })) << "no day chart of " << x->code;
+  const auto candleIsTheQuote = [&] {
+    f = ActiveAnalysisChart();
+    const security_record* s = f ? f->security : nullptr;
+    if (!s || f->BarCount() < 1) return false;
+    quote_record q{};
+    g_StockTable->GetQuote(s, &q);
+    const bar_record& b = f->Bars()[f->BarCount() - 1];
+    return b.date == g_ListDate && b.open == q.open && b.high == q.high && b.low == q.low && b.close == q.last &&
+           b.volume == (std::int32_t)(q.volume * (double)s->volume_unit);
+  };
+  for (int step = 0; step < 2; ++step) {
+    for (int second : {30, 59, 5}) {
+      PassToSecond(second);
+      ASSERT_TRUE(QuoteCaughtUp(*x));
+      EXPECT_TRUE(WaitFor(candleIsTheQuote)) << "the day's candle left the quote at second " << second;
+    }
+  }
+  // The 5-minute chart: the bar in progress is the sum of its minutes so far.
+  ASSERT_TRUE(WaitFor([&] {
+    f = ActiveAnalysisChart();
+    return f && !f->m_requestPending && f->SetPeriod(kPeriodMin5, 1, 1, 1);
+  }));
+  for (int step = 0; step < 3; ++step) {
+    PassToSecond(59);
+    ASSERT_TRUE(QuoteCaughtUp(*x));
+    PassToSecond(20);
+    ASSERT_TRUE(QuoteCaughtUp(*x));
+    const int e = sim->Day().Elapsed();   // complete minutes; the 5-minute bar in progress began at e / 5 x 5
+    const SimTradingDay& d = sim->Day().Today(*x);
+    std::int64_t lots = 0;
+    for (int k = e / 5 * 5; k < e; ++k) lots += d.minutes[(size_t)k].volume;
+    const std::int64_t before = lots;
+    ASSERT_TRUE(WaitFor([&] {
+      f = ActiveAnalysisChart();
+      if (!f || f->m_requestPending || f->BarCount() < 1) return false;
+      const bar_record& b = f->Bars()[f->BarCount() - 1];
+      const std::int64_t live = (std::int64_t)TableVolume(*x) - [&] {
+        std::int64_t all = 0;
+        for (int k = 0; k < e; ++k) all += d.minutes[(size_t)k].volume;
+        return all;
+      }();
+      return (b.date >> 16) == BarEndMinute(e / 5, 5, f->sessions) && b.volume == (before + live) * x->volumeUnit;
+    })) << "the 5-minute bar in progress does not hold its minutes (step " << step << "): it ends at "
+        << (f && f->BarCount() ? f->Bars()[f->BarCount() - 1].date >> 16 : -1) << " with "
+        << (f && f->BarCount() ? f->Bars()[f->BarCount() - 1].volume : -1) << ", the bar before ends at "
+        << (f && f->BarCount() > 1 ? f->Bars()[f->BarCount() - 2].date >> 16 : -1) << " with "
+        << (f && f->BarCount() > 1 ? f->Bars()[f->BarCount() - 2].volume : -1) << "; the day's " << e
+        << " minutes, " << before << " lots of the bar's complete minutes, quote " << TableVolume(*x);
+  }
+}
+
+}  // namespace

@@ -590,7 +590,8 @@ std::vector<SimBar> SimDayModel::MinuteBars(const SimSecurity& s, int minutes) {
     const int monthDay = d.date % 10000;
     for (int k = 0; k < elapsed; k += minutes) {
       const int n = std::min(minutes, elapsed - k);
-      const int end = d.minutes[(size_t)(k + n - 1)].label + 1;
+      // A bar ends with its period, also while it is in progress.
+      const int end = d.minutes[(size_t)std::min(k + minutes, (int)d.minutes.size()) - 1].label + 1;
       const std::int32_t date = (std::int32_t)(((std::uint32_t)(std::uint16_t)end << 16) | (std::uint16_t)monthDay);
       SimBar b = Aggregate(s, d.minutes.data() + k, n, date);
       if (b.open == 0) b.open = b.high = b.low = b.close = d.minutes[(size_t)k].close;

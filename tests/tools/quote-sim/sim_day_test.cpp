@@ -173,6 +173,24 @@ TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
   const std::vector<SimBar> min5 = model.Bars(s, 0, 1);
   EXPECT_EQ((size_t)(kSimMinuteHistoryDays + 1) * 48, min5.size());
   EXPECT_EQ(575, (int)((std::uint32_t)min5.front().date >> 16));   // ends 09:35
+  // A bar in progress ends with its period: at 10:03 the 5-minute bar of
+  // 10:00-10:05 ends at 10:05, holding the three minutes so far; the 60-minute
+  // bar of the afternoon's first hour at 14:00.
+  struct Case {
+    int clock, period, end, minutes;
+  };
+  for (const Case c : {Case{10 * 60 + 3, 0, 10 * 60 + 5, 3}, Case{10 * 60 + 5, 0, 10 * 60 + 5, 5},
+                       Case{13 * 60 + 20, 3, 14 * 60, 20}, Case{11 * 60 + 45, 2, 11 * 60 + 30, 30}}) {
+    SimDayModel at(3, kDate, c.clock);
+    const std::vector<SimBar> bars = at.Bars(s, c.period, 1);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(c.end, (int)((std::uint32_t)bars.back().date >> 16)) << c.clock;
+    const SimTradingDay& d = at.Today(s);
+    const int e = at.Elapsed();
+    std::int64_t lots = 0;
+    for (int k = e - c.minutes; k < e; ++k) lots += d.minutes[(size_t)k].volume;
+    EXPECT_EQ(lots * s.volumeUnit, bars.back().volume) << c.clock;
+  }
   const std::vector<SimBar> years = model.Bars(s, 11, 1);
   std::int64_t vol = 0;
   for (const SimBar& b : days)
