@@ -68,6 +68,10 @@ protected:
     sim->Day().Pass(seconds);
     g_liveDayShift += seconds;
   }
+  // Both clocks on to a clock minute and second of the day.
+  void PassTo(int minute, int second) {
+    Pass((minute - sim->Day().ClockMinute()) * 60 + second - sim->Day().ClockSecond());
+  }
   // Both clocks on to second s of the minute (the next minute's when it is past).
   void PassToSecond(int s) { Pass((s - sim->Day().ClockSecond() + 60) % 60); }
   // A Shanghai share that trades several times in each of the next minutes
@@ -338,6 +342,67 @@ TEST_F(RoadLiveDayTest, TheDayCandleAndTheFiveMinuteBarFollowTheQuote) {
         << (f && f->BarCount() > 1 ? f->Bars()[f->BarCount() - 2].volume : -1) << "; the day's " << e
         << " minutes, " << before << " lots of the bar's complete minutes, quote " << TableVolume(*x);
   }
+}
+
+}  // namespace
+namespace {
+
+// The same road from the end of the morning, through the midday break,
+// into the afternoon: no minute is added in the break, the afternoon's
+// first minute ends at 13:01 (the morning's last one is stamped with the
+// afternoon's open), and the minutes keep their volumes.
+class RoadLiveDayNoonTest : public RoadLiveDayTest {
+protected:
+  void TuneSimulator(SimOptions& o) override { o.clockMinute = 11 * 60 + 29; }
+};
+
+TEST_F(RoadLiveDayNoonTest, TheBreakAddsNoMinuteAndTheAfternoonStartsAt1301) {
+  // A share that trades in the morning's last minute and the afternoon's first two.
+  const SimSecurity* x = nullptr;
+  for (const SimSecurity& s : sim->Market().List(1)) {
+    if (s.isIndex || s.code.rfind("60", 0) != 0) continue;
+    const SimTradingDay& d = sim->Day().Today(s);
+    bool ok = true;
+    for (int k : {119, 120, 121}) ok = ok && d.minutes[(size_t)k].tickCount >= 1 && d.minutes[(size_t)k].tickCount <= 59;
+    if (ok) {
+      x = &s;
+      break;
+    }
+  }
+  ASSERT_NE(nullptr, x);
+  CZstUnit* z = OpenIntraday(x->code);
+  ASSERT_NE(nullptr, z);
+  const SimTradingDay& d = sim->Day().Today(*x);
+  const auto chartHolds = [&](int n) {
+    return WaitFor([&] {
+      z = ActiveIntradayChart();
+      return z && z->m_todayLoaded && z->m_minuteCount == n && (std::uint32_t)z->m_quote.volume == TableVolume(*x);
+    });
+  };
+  // 11:29:59: the morning's last minute complete; 11:45: the break.
+  PassToSecond(59);
+  ASSERT_TRUE(QuoteCaughtUp(*x));
+  ASSERT_TRUE(chartHolds(120));
+  PassTo(11 * 60 + 45, 0);
+  ASSERT_TRUE(QuoteCaughtUp(*x));
+  ASSERT_TRUE(chartHolds(120)) << "the break added a minute";
+  // 12:59:59, then 13:00:30 and 13:01:30.
+  PassTo(12 * 60 + 59, 59);
+  ASSERT_TRUE(chartHolds(120));
+  for (int n : {121, 122}) {
+    PassToSecond(30);
+    ASSERT_TRUE(QuoteCaughtUp(*x));
+    ASSERT_TRUE(chartHolds(n)) << "no minute " << n << " at " << sim->Day().ClockMinute();
+    PassToSecond(59);
+    ASSERT_TRUE(QuoteCaughtUp(*x));
+  }
+  EXPECT_EQ(13 * 60, +z->m_today[119].minute);   // a minute that ends at a close takes the next open
+  EXPECT_EQ(13 * 60 + 1, +z->m_today[120].minute);
+  EXPECT_EQ(13 * 60 + 2, +z->m_today[121].minute);
+  for (int k : {119, 120}) EXPECT_EQ(d.minutes[(size_t)k].volume, +z->m_today[(size_t)k].volume) << "minute " << k;
+  std::uint32_t sum = 0;
+  for (int k = 0; k < z->m_minuteCount; ++k) sum += (std::uint32_t)z->m_today[(size_t)k].volume;
+  EXPECT_EQ(TableVolume(*x), sum);
 }
 
 }  // namespace
