@@ -310,7 +310,10 @@ TEST_F(RoadLiveDayTest, TheDayCandleAndTheFiveMinuteBarFollowTheQuote) {
       EXPECT_TRUE(WaitFor(candleIsTheQuote)) << "the day's candle left the quote at second " << second;
     }
   }
-  // The 5-minute chart: the bar in progress is the sum of its minutes so far.
+  // The 5-minute chart, opened in a bar's first minute (the server has no
+  // bar of it yet): the bar in progress is the sum of its minutes so far.
+  PassTo(10 * 60 + 5, 30);
+  ASSERT_TRUE(QuoteCaughtUp(*x));
   ASSERT_TRUE(WaitFor([&] {
     f = ActiveAnalysisChart();
     return f && !f->m_requestPending && f->SetPeriod(kPeriodMin5, 1, 1, 1);
