@@ -210,15 +210,28 @@ SimDayModel::SimDayModel(std::uint32_t seed, int date, int clockMinute, bool run
 }
 
 int SimDayModel::ClockMinute() const {
-  if (m_clock >= 0 && !m_runs) return m_clock;
+  if (m_clock >= 0 && !m_runs) return (int)std::min<long long>(m_clock + m_passed / 60, 24 * 60 - 1);
   if (m_clock >= 0) {
-    const auto passed = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - m_start);
-    return (int)std::min<long long>(m_clock + passed.count(), 24 * 60 - 1);
+    const auto passed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start);
+    return (int)std::min<long long>(m_clock + (passed.count() + m_passed) / 60, 24 * 60 - 1);
   }
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
   return t.tm_hour * 60 + t.tm_min;
+}
+
+int SimDayModel::ClockSecond() const {
+  if (m_clock >= 0 && !m_runs) return m_clock + m_passed / 60 >= 24 * 60 - 1 ? 0 : (int)(m_passed % 60);
+  if (m_clock >= 0) {
+    const long long passed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count() + m_passed;
+    return m_clock + passed / 60 >= 24 * 60 - 1 ? 0 : (int)(passed % 60);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t.tm_sec;
 }
 
 std::uint32_t SimDayModel::Key(const SimSecurity& s, int date) const {
@@ -359,12 +372,30 @@ bool SimDayModel::InOpeningCall(const SimSecurity& s) const {
   return clock >= ses.AuctionStart() && clock < ses.AuctionMatch();
 }
 
+int SimDayModel::TicksOfMinuteInProgress(const SimSecurity& s, const SimTradingDay& d) const {
+  if (m_dayOver) return 0;
+  const SimSessions& ses = SessionsOf(s);
+  const int clock = ClockMinute(), e = ses.Elapsed(clock);
+  // A minute is in progress only while the clock stands inside a session.
+  if (e >= (int)d.minutes.size() || ses.Label(e) != clock) return 0;
+  // Its trades spread over its seconds: trade j of n is made during second
+  // j x 60 / n and shows once that second is over, so none at second 0 and
+  // the last before the minute ends.
+  const int n = d.minutes[(size_t)e].tickCount;
+  return std::min(n, (ClockSecond() * n + 59) / 60);
+}
+
 int SimDayModel::VisibleTicks(const SimSecurity& s) {
   const SimTradingDay& d = Today(s);
   const int e = Elapsed(s);
-  if (e <= 0) return !m_dayOver && ClockMinute() >= SessionsOf(s).AuctionMatch() && !d.ticks.empty() ? 1 : 0;
+  const int running = TicksOfMinuteInProgress(s, d);
+  if (e <= 0) {
+    const bool matched = !m_dayOver && ClockMinute() >= SessionsOf(s).AuctionMatch() && !d.ticks.empty();
+    // The auction's trade is the first of the first minute.
+    return matched ? std::max(1, running) : 0;
+  }
   const SimMinute& m = d.minutes[(size_t)e - 1];
-  return m.firstTick + m.tickCount;
+  return m.firstTick + m.tickCount + running;
 }
 
 SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
@@ -381,7 +412,7 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
     // The new day has not begun: yesterday's close, nothing opened yet.
     q.last = s.prevClose;
     q.open = q.high = q.low = 0;
-  } else if (Elapsed(s) == 0) {
+  } else if (n == 1) {
     // 09:25-09:29: the auction's trade alone.
     const SimTick& t = d.ticks.front();
     q.open = q.high = q.low = q.last = t.price / div;
@@ -389,7 +420,21 @@ SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {
     (t.side ? q.inner : q.outer) = t.volume;
     q.amount = t.amount;
   } else {
-    const SimBar b = Aggregate(s, d.minutes.data(), Elapsed(s), m_date);
+    // The complete minutes among the n ticks, then the trades of the minute in progress so far.
+    int e = 0, done = 0;
+    while (e < (int)d.minutes.size() && d.minutes[(size_t)e].firstTick + d.minutes[(size_t)e].tickCount <= n) {
+      done = d.minutes[(size_t)e].firstTick + d.minutes[(size_t)e].tickCount;
+      ++e;
+    }
+    SimBar b = Aggregate(s, d.minutes.data(), e, m_date);
+    for (int i = done; i < n; ++i) {
+      const SimTick& t = d.ticks[(size_t)i];
+      if (b.open == 0) b.open = b.high = b.low = t.price;
+      b.high = std::max(b.high, t.price);
+      b.low = std::min(b.low, t.price);
+      b.close = t.price;
+      b.amount += t.amount;
+    }
     q.open = b.open / div;
     q.high = b.high / div;
     q.low = b.low / div;
@@ -430,6 +475,12 @@ double SimDayModel::PriceMinutesBefore(const SimSecurity& s, int minutes) {
   const int upTo = std::min(Elapsed(s) - std::max(0, minutes), (int)d.minutes.size());
   for (int k = 0; k < upTo; ++k)
     if (d.minutes[(size_t)k].tickCount) price = d.minutes[(size_t)k].close;
+  // Before the first minute ended the day had its auction's trade, from the
+  // match on (five minutes before the open).
+  const SimSessions& ses = SessionsOf(s);
+  const int e = Elapsed(s);
+  const int then = e > 0 ? ses.open[0] + e - std::max(0, minutes) : ClockMinute() - std::max(0, minutes);
+  if (upTo <= 0 && !d.ticks.empty() && VisibleTicks(s) > 0 && then >= ses.AuctionMatch()) price = d.ticks.front().price;
   return price / PriceDivisor(s);
 }
 
@@ -539,7 +590,8 @@ std::vector<SimBar> SimDayModel::MinuteBars(const SimSecurity& s, int minutes) {
     const int monthDay = d.date % 10000;
     for (int k = 0; k < elapsed; k += minutes) {
       const int n = std::min(minutes, elapsed - k);
-      const int end = d.minutes[(size_t)(k + n - 1)].label + 1;
+      // A bar ends with its period, also while it is in progress.
+      const int end = d.minutes[(size_t)std::min(k + minutes, (int)d.minutes.size()) - 1].label + 1;
       const std::int32_t date = (std::int32_t)(((std::uint32_t)(std::uint16_t)end << 16) | (std::uint16_t)monthDay);
       SimBar b = Aggregate(s, d.minutes.data() + k, n, date);
       if (b.open == 0) b.open = b.high = b.low = b.close = d.minutes[(size_t)k].close;

@@ -7,6 +7,7 @@
 // previous close the one of the securities list). A composite and an index of
 // the A or B shares trade today what their securities trade.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -140,6 +141,12 @@ public:
   }
   int Date() const { return m_date; }
   int ClockMinute() const;
+  // Seconds into the clock's minute (a standing clock's: 0 until Pass moves it).
+  int ClockSecond() const;
+  // Moves a set clock on by that many seconds at once, as if they had passed;
+  // a standing clock then stands there (a test that follows the day across
+  // its minutes, second by second).
+  void Pass(int seconds) { m_passed += seconds; }
   // Minutes of the exchanges' sessions complete at the clock.
   int Elapsed() const { return m_dayOver ? kSimDayMinutes : SimElapsedMinutes(ClockMinute()); }
   // Minutes of the security's sessions complete at the clock.
@@ -152,7 +159,9 @@ public:
   // dates), null for other dates.
   const SimTradingDay* PastDay(const SimSecurity& s, int date);
   // Visible ticks of today, oldest first: from 09:25 the opening
-  // auction's trade, then the ticks of the complete minutes.
+  // auction's trade, then the ticks of the complete minutes and those of
+  // the minute in progress that its seconds have passed (a minute's trades
+  // come in while it runs, not all at its end).
   int VisibleTicks(const SimSecurity& s);
   // Whether the clock stands in the call auction before its match
   // (09:15-09:24) of a security that has one.
@@ -164,8 +173,8 @@ public:
   // the last price is the previous close, with no open, high or low.
   SimSecurity QuoteAtClock(const SimSecurity& s);
   // The last price (in yuan) `minutes` minutes before the clock: the close
-  // of the minute that ended then, the previous close before the day's
-  // first trade.
+  // of the minute that ended then, the auction's trade from its match until
+  // the first minute ended, the previous close before the day's first trade.
   double PriceMinutesBefore(const SimSecurity& s, int minutes);
   // Ten levels of the book at the clock: prices (units) and volumes.
   void Book(const SimSecurity& s, std::int32_t bid[10], std::int32_t ask[10], std::int32_t bidVol[10],
@@ -192,6 +201,8 @@ private:
   SimTradingDay MakeMembersDay(const SimSecurity& index, const std::vector<SimSecurity>& members,
                                std::int32_t prevClose);
   History& HistoryOf(const SimSecurity& s);
+  // Ticks of the minute in progress already traded at the clock's second.
+  int TicksOfMinuteInProgress(const SimSecurity& s, const SimTradingDay& d) const;
   std::vector<SimBar> MinuteBars(const SimSecurity& s, int minutes);
 
   std::uint32_t m_seed;
@@ -200,6 +211,7 @@ private:
   int m_clock;
   bool m_runs;
   std::chrono::steady_clock::time_point m_start;
+  std::atomic<long long> m_passed{0};   // seconds Pass moved a running clock on
   std::map<std::string, std::shared_ptr<SimTradingDay>> m_today;
   std::map<std::string, History> m_history;
   std::map<int, SimSessions> m_sessions;

@@ -292,12 +292,9 @@ void RegisterDsHandlers(CQuoteSim& sim, const std::shared_ptr<SimDayModel>& mode
     b.assign(183, 0);
     b[0] = 1;
     const int minute = model->ClockMinute();
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
     b[57] = (unsigned char)(minute % 60);
     b[58] = (unsigned char)(minute / 60);
-    b[60] = (unsigned char)t.tm_sec;
+    b[60] = (unsigned char)model->ClockSecond();
     const std::string key = "SIMDS" + std::to_string(s.Options().seed) + "KEY";
     std::memcpy(b.data() + 143, key.data(), std::min<std::size_t>(key.size(), 39));
     r.Add(b);

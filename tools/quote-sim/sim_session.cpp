@@ -69,8 +69,10 @@ void RegisterSessionHandlers(CQuoteSim& sim) {
     // second 0), whatever the hour of the machine.
     int minute = now.tm_hour * 60 + now.tm_min, second = now.tm_sec;
     if (s.Options().clockMinute >= 0) {
+      // Minute and second of the simulated clock together: the terminal's
+      // minute turns when the simulator's does.
       minute = s.Day().ClockMinute();
-      if (!s.Options().clockRuns) second = 0;
+      second = s.Day().ClockSecond();
     }
     Body b;
     Fill(b, 159 + 10 * 2);

@@ -329,6 +329,7 @@ int CFxtUnit::MinuteBarLength() const {
 }
 
 void CFxtUnit::AfterLoad() {
+  m_liveBarUntraded = false;   // bars as served: the last one's prices are its trades'
   if (m_lastShown > m_barCount - 1) m_lastShown = std::max(0, m_barCount - 1);
   if (m_barCount > 0) {
     bar_record* k = m_head->barBuffer.data();
@@ -433,6 +434,17 @@ void CFxtUnit::UpdateLiveBar(int force) {
   MergeBars(0);
   bool changed = false;
   bool appended = false;
+  // The volume of today's bars before bar `last`, and the day's volume in the bars' unit.
+  const auto volumeBefore = [&](int last) {
+    double S = 0;
+    for (int i = std::max(0, m_barCount - m_todayBars); i < last; ++i) S += (std::uint32_t)m_head->barBuffer[i].volume;
+    return S;
+  };
+  const auto dayVolume = [&] {
+    if (IsIndexSecurity(security)) return q.amount * 0.01;
+    if (IsIndexOrStockType(security->market, security->code)) return (double)(std::int64_t)(q.volume * (double)security->volume_unit);
+    return (double)q.volume;
+  };
   if (IsMinute(m_period)) {
     if (c > B || c < m_todayBars) {
       MergeBars(1);
@@ -453,25 +465,26 @@ void CFxtUnit::UpdateLiveBar(int force) {
       m_rawBars[m_barCount] = nb;
       ++m_barCount;
       ++m_todayBars;
+      // Appended before the minute's first trade, the bar stands at the last
+      // price of the bar before; its first trade opens it.
+      m_liveBarUntraded = dayVolume() - volumeBefore(m_barCount - 1) <= 0;
       appended = changed = true;
     } else {
       bar_record& b = m_head->barBuffer[m_barCount - 1];
+      double A = 0;
+      for (int i = std::max(0, m_barCount - m_todayBars); i < m_barCount - 1; ++i) A += m_head->barBuffer[i].amount;
+      double v = dayVolume() - volumeBefore(m_barCount - 1);
+      if (v < 0) v = 0;
+      const std::int32_t nv = (std::int32_t)v;
+      if (m_liveBarUntraded && nv > 0 && q.last > 0.001f) {
+        b.open = b.high = b.low = q.last;
+        m_liveBarUntraded = false;
+      }
       if (q.last > 0.001f) {
         b.high = std::max(b.high, q.last);
         b.low = std::min(b.low, q.last);
         b.close = q.last;
       }
-      double S = 0, A = 0;
-      for (int i = std::max(0, m_barCount - m_todayBars); i < m_barCount - 1; ++i) {
-        S += (std::uint32_t)m_head->barBuffer[i].volume;
-        A += m_head->barBuffer[i].amount;
-      }
-      double v;
-      if (IsIndexSecurity(security)) v = q.amount * 0.01 - S;
-      else if (IsIndexOrStockType(security->market, security->code)) v = (double)(std::int64_t)(q.volume * (double)security->volume_unit) - S;
-      else v = q.volume - S;
-      if (v < 0) v = 0;
-      const std::int32_t nv = (std::int32_t)v;
       changed = nv != b.volume;
       b.volume = nv;
       b.amount = (float)std::max(0.0, q.amount - A);

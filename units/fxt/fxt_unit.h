@@ -415,6 +415,7 @@ public:
   unsigned m_liveVolume = 0;
   float m_liveAmount = 0;
   int m_liveStock = -1;
+  bool m_liveBarUntraded = false;   // the minute bar appended last has had no trade yet (it stands at the last price)
   int m_overlayCount = 0;
   int m_overlayPen = 29, m_overlayBrush = 18;   // palette pen and brush of the next overlay
   fxt_selection m_selection;

@@ -587,8 +587,10 @@ void CZstUnit::OnNewMinuteCheck() {
   const int m = CurrentTradeMinute(sessions);
   if (m_lastTradeMinute != -1 && m > m_lastTradeMinute) {
     m_lastTradeMinute = m;
-    quote_record q{};
-    if (g_StockTable) g_StockTable->GetQuote(security, &q);
+    // The new minute starts from the volume the chart had taken in: a push
+    // that arrives with the turn carries the new minute's first trades,
+    // which the quote table holds already.
+    const quote_record& q = m_quote;
     m_volumeBeforeLast = isIndex ? (std::uint32_t)std::max(0.0, std::trunc(q.amount * 0.0001)) : q.volume;
     if (style >= 4 && style <= 11) RequestThirdPane(style);
   }

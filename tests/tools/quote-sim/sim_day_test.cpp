@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
@@ -61,6 +62,93 @@ TEST(SimDay, TheClockDecidesWhatIsVisible) {
   EXPECT_LT(q.bid[0], q.ask[0]);
 }
 
+// On a running clock a minute's trades come in while it runs, spread over
+// its seconds, the last before its end; in the midday break nothing trades; the auction's trade stands
+// from 09:25 and is the first of the first minute.
+TEST(SimDay, AMinutesTradesComeInWhileItRuns) {
+  const SimMarket market(3, 100, 100);
+  struct Case {
+    int clock, second;
+    int completeMinutes;   // minutes whose ticks are all visible
+    bool inProgress;       // the minute after them is running
+  };
+  for (const Case c : {Case{600, 0, 30, true}, Case{600, 30, 30, true}, Case{600, 59, 30, true},
+                       Case{570, 40, 0, true}, Case{569, 40, 0, false}, Case{11 * 60 + 45, 30, 120, false},
+                       Case{13 * 60, 45, 120, true}, Case{15 * 60, 30, 240, false}}) {
+    SimDayModel day(3, kDate, c.clock, c.second % 2 == 0);   // running or standing, the same
+    day.Pass(c.second);
+    ASSERT_EQ(c.clock, day.ClockMinute());
+    ASSERT_EQ(c.second, day.ClockSecond());
+    // Pick a security whose running minute has several trades.
+    const SimSecurity* sec = nullptr;
+    for (const SimSecurity& x : market.List(0)) {
+      const SimTradingDay& d = day.Today(x);
+      if (!x.isIndex && (c.completeMinutes >= 240 || d.minutes[(size_t)c.completeMinutes].tickCount >= 3)) {
+        sec = &x;
+        break;
+      }
+    }
+    ASSERT_NE(nullptr, sec) << c.clock;
+    const SimTradingDay& d = day.Today(*sec);
+    const int done = c.completeMinutes ? d.minutes[(size_t)c.completeMinutes - 1].firstTick +
+                                             d.minutes[(size_t)c.completeMinutes - 1].tickCount
+                                       : (c.clock >= 565 ? 1 : 0);
+    // Trade j of a minute of n trades is made during its second j x 60 / n.
+    int running = 0;
+    for (int j = 0; c.inProgress && j < d.minutes[(size_t)c.completeMinutes].tickCount; ++j)
+      running += j * 60 / d.minutes[(size_t)c.completeMinutes].tickCount < c.second;
+    const int visible = c.completeMinutes ? done + running : std::max(done, running);
+    EXPECT_EQ(visible, day.VisibleTicks(*sec)) << c.clock << ":" << c.second;
+    const SimSecurity q = day.QuoteAtClock(*sec);
+    std::int64_t vol = 0;
+    double amount = 0;
+    for (int i = 0; i < visible; ++i) {
+      vol += d.ticks[(size_t)i].volume;
+      amount += d.ticks[(size_t)i].amount;
+    }
+    EXPECT_EQ((double)vol, q.volume) << c.clock << ":" << c.second;
+    EXPECT_NEAR(amount, q.amount, 0.01 + amount * 1e-9) << c.clock << ":" << c.second;
+    if (visible > 0) EXPECT_NEAR(d.ticks[(size_t)visible - 1].price / 100.0, q.last, 1e-9) << c.clock;
+  }
+  // A standing clock stands at the start of its minute, none of whose trades
+  // are made yet; moved on, it stands where it was moved to.
+  SimDayModel standing(3, kDate, 600);
+  EXPECT_EQ(0, standing.ClockSecond());
+  const SimTradingDay& d = standing.Today(Stock(market));
+  EXPECT_EQ(d.minutes[29].firstTick + d.minutes[29].tickCount, standing.VisibleTicks(Stock(market)));
+  standing.Pass(60 + 59);
+  EXPECT_EQ(601, standing.ClockMinute());
+  EXPECT_EQ(59, standing.ClockSecond());
+  EXPECT_EQ(d.minutes[30].firstTick + d.minutes[30].tickCount + (d.minutes[31].tickCount * 59 + 59) / 60,
+            standing.VisibleTicks(Stock(market)));
+}
+
+// The price some minutes before the clock, of which the rise speed is
+// taken: the auction's trade stands from 09:25 until the first minute ends.
+TEST(SimDay, ThePriceMinutesBeforeIsTheAuctionsTradeAfterTheMatch) {
+  const SimMarket market(3, 100, 100);
+  const SimSecurity& x = Stock(market);
+  struct Case {
+    int clock;
+    const char* then;   // "close", "auction" or a minute's index
+    int minute;
+  };
+  for (const Case c : {Case{9 * 60 + 20, "close", 0}, Case{9 * 60 + 27, "close", 0}, Case{9 * 60 + 29, "close", 0},
+                       Case{9 * 60 + 32, "auction", 0}, Case{9 * 60 + 34, "auction", 0},
+                       Case{9 * 60 + 36, "minute", 0}, Case{10 * 60, "minute", 24}}) {
+    SimDayModel day(3, kDate, c.clock);
+    const SimTradingDay& d = day.Today(x);
+    double want = x.prevClose;
+    if (std::string(c.then) == "auction") want = d.ticks.front().price / 100.0;
+    if (std::string(c.then) == "minute") {
+      want = x.prevClose;
+      for (int k = 0; k <= c.minute; ++k)
+        if (d.minutes[(size_t)k].tickCount) want = d.minutes[(size_t)k].close / 100.0;
+    }
+    EXPECT_NEAR(want, day.PriceMinutesBefore(x, 5), 1e-9) << c.clock;
+  }
+}
+
 TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
   const SimMarket market(3, 100, 100);
   SimDayModel model(3, kDate, 15 * 60);
@@ -85,6 +173,24 @@ TEST(SimDay, PastDaysChainByTheirClosesAndPeriodsAggregate) {
   const std::vector<SimBar> min5 = model.Bars(s, 0, 1);
   EXPECT_EQ((size_t)(kSimMinuteHistoryDays + 1) * 48, min5.size());
   EXPECT_EQ(575, (int)((std::uint32_t)min5.front().date >> 16));   // ends 09:35
+  // A bar in progress ends with its period: at 10:03 the 5-minute bar of
+  // 10:00-10:05 ends at 10:05, holding the three minutes so far; the 60-minute
+  // bar of the afternoon's first hour at 14:00.
+  struct Case {
+    int clock, period, end, minutes;
+  };
+  for (const Case c : {Case{10 * 60 + 3, 0, 10 * 60 + 5, 3}, Case{10 * 60 + 5, 0, 10 * 60 + 5, 5},
+                       Case{13 * 60 + 20, 3, 14 * 60, 20}, Case{11 * 60 + 45, 2, 11 * 60 + 30, 30}}) {
+    SimDayModel at(3, kDate, c.clock);
+    const std::vector<SimBar> bars = at.Bars(s, c.period, 1);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(c.end, (int)((std::uint32_t)bars.back().date >> 16)) << c.clock;
+    const SimTradingDay& d = at.Today(s);
+    const int e = at.Elapsed();
+    std::int64_t lots = 0;
+    for (int k = e - c.minutes; k < e; ++k) lots += d.minutes[(size_t)k].volume;
+    EXPECT_EQ(lots * s.volumeUnit, bars.back().volume) << c.clock;
+  }
   const std::vector<SimBar> years = model.Bars(s, 11, 1);
   std::int64_t vol = 0;
   for (const SimBar& b : days)
@@ -217,6 +323,19 @@ TEST(SimDay, AWeekendTradesTheFridayBefore) {
   std::int32_t listDate = 0;
   std::memcpy(&listDate, &b[42], 4);
   EXPECT_EQ(20261225, listDate);
+
+  // A running clock tells its own second with its minute, so that the
+  // terminal's minute turns when the simulator's does.
+  o.clockRuns = true;
+  CQuoteSim running(o);
+  running.Day().Pass(60 + 37);
+  SimReply later;
+  ASSERT_TRUE(running.Answer(req, &later));
+  ASSERT_EQ(1u, later.bodies.size());
+  ASSERT_GE(later.bodies[0].size(), 58u);
+  EXPECT_EQ(6, later.bodies[0][5]);
+  EXPECT_EQ(10, later.bodies[0][6]);
+  EXPECT_EQ(37, later.bodies[0][8]);
 }
 
 }  // namespace

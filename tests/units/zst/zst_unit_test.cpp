@@ -124,6 +124,34 @@ TEST_F(ZstUnitTest, NewMinuteAppendsAndPushesUpdateTheCurrentMinute) {
   EXPECT_EQ(62, u->m_shownCount);
 }
 
+// The first trades of a new minute may come with the push that shows the
+// minute turned (before the chart's timer sees it): they are that minute's,
+// and the minute before keeps what it had, so the bars add up to the day.
+TEST_F(ZstUnitTest, TheTradesOfThePushThatTurnsTheMinuteAreTheNewMinutes) {
+  WriteDay("600000", 1, 60, 10.0f);
+  auto u = Make("600000", 1, 0);
+  u->m_todayLoaded = 1;
+  security_record* s = m_table->FindStock("600000", 1);
+  quote_record q{};
+  m_table->GetQuote(s, &q);
+  g_clock = 10 * 60 + 31;
+  q.last = 10.75f;
+  q.volume += 25;
+  m_table->SetQuote(1, s->position, &q);
+  u->ProcessMsg(UM_STOCK_PUSHED, (WPARAM)u->stockNo, 0);
+  ASSERT_EQ(62, u->m_minuteCount);
+  EXPECT_EQ(500, +u->m_today[60].volume);
+  EXPECT_EQ(25, +u->m_today[61].volume);
+  std::uint32_t sum = 0;
+  for (int i = 0; i < u->m_minuteCount; ++i) sum += (std::uint32_t)u->m_today[(size_t)i].volume;
+  EXPECT_EQ(q.volume, sum);
+  // The next push of the minute adds to it.
+  q.volume += 10;
+  m_table->SetQuote(1, s->position, &q);
+  u->ProcessMsg(UM_STOCK_PUSHED, (WPARAM)u->stockNo, 0);
+  EXPECT_EQ(35, +u->m_today[61].volume);
+}
+
 TEST_F(ZstUnitTest, TheLiveMinuteIsSkippedWithoutMinutes) {
   WriteDay("600000", 1, 60, 10.0f);
   auto u = Make("600000", 1, 0);
