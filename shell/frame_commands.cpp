@@ -1135,9 +1135,9 @@ const std::vector<frame_command>& BuildTable() {
     RelayoutStatusRolls(f);
   }, When([] { return g_UserSettings.RollBarDisabled == 0; }));
   t.Add(3000, 3200, "", [](CMainFrame& f, UINT id) { ShowCompRank(f, id); });
-  // Broker-seat tracking without a seat: the refusals of ShowBrokerTrack, or no seat tracked.
-  t.Add(34392, "", [](CMainFrame& f, UINT) { f.PostMessage(UM_SHOW_BROKER_TRACK, (WPARAM)-1, 0); },
-        When([] { return g_DsEnabled != 0; }));
+  // Broker-seat tracking from the menu opens the tracking window, which is
+  // not built: greyed (a seat unit's double click still follows its seat).
+  t.Later(34392, "", "the broker-seat tracking window");
   // The main-force monitor: made once, restored when minimised.
   t.Add(1948, "主力监控精灵", [](CMainFrame& f, UINT) {
     if (!g_ServerOptions.stamp_quotes) return;
