@@ -59,15 +59,7 @@ long DayNumber(int date) { return DaysFromCivil(date / 10000, (date / 100) % 100
 void SystemClock(SYSTEMTIME* out) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  out->wYear = (std::uint16_t)(tm.tm_year + 1900);
-  out->wMonth = (std::uint16_t)(tm.tm_mon + 1);
-  out->wDayOfWeek = (std::uint16_t)tm.tm_wday;
-  out->wDay = (std::uint16_t)tm.tm_mday;
-  out->wHour = (std::uint16_t)tm.tm_hour;
-  out->wMinute = (std::uint16_t)tm.tm_min;
-  out->wSecond = (std::uint16_t)tm.tm_sec;
+  *out = LocalSystemTime(ts.tv_sec);
   out->wMilliseconds = (std::uint16_t)(ts.tv_nsec / 1000000);
 }
 
@@ -82,6 +74,20 @@ void SplitSeconds(int t, SYSTEMTIME* out) {
 }
 
 }  // namespace
+
+SYSTEMTIME LocalSystemTime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  SYSTEMTIME out{};
+  out.wYear = (std::uint16_t)(tm.tm_year + 1900);
+  out.wMonth = (std::uint16_t)(tm.tm_mon + 1);
+  out.wDayOfWeek = (std::uint16_t)tm.tm_wday;
+  out.wDay = (std::uint16_t)tm.tm_mday;
+  out.wHour = (std::uint16_t)tm.tm_hour;
+  out.wMinute = (std::uint16_t)tm.tm_min;
+  out.wSecond = (std::uint16_t)tm.tm_sec;
+  return out;
+}
 
 int TradeMinuteIndex(int m, const trading_sessions& s) {
   const int l1 = s.close1 - s.open1, l2 = s.close2 - s.open2, l3 = s.close3 - s.open3;

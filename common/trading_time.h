@@ -68,6 +68,8 @@ std::string PeriodName(int code, const char* fallback);
 struct SYSTEMTIME {
   std::uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
+// The local time of a time_t (its milliseconds 0): what the clock gives for that moment.
+SYSTEMTIME LocalSystemTime(std::time_t t);
 // The local wall clock; tests install their own (null restores the system clock).
 using LocalClockFn = void (*)(SYSTEMTIME* out);
 void SetLocalClock(LocalClockFn fn);

@@ -33,19 +33,7 @@ using road::RoadTest;
 std::atomic<int> g_liveDayShift{0};
 std::time_t g_liveDayStart = 0;
 
-void LiveDayClock(SYSTEMTIME* out) {
-  const std::time_t t = g_liveDayStart + g_liveDayShift.load();
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  out->wYear = (std::uint16_t)(tm.tm_year + 1900);
-  out->wMonth = (std::uint16_t)(tm.tm_mon + 1);
-  out->wDayOfWeek = (std::uint16_t)tm.tm_wday;
-  out->wDay = (std::uint16_t)tm.tm_mday;
-  out->wHour = (std::uint16_t)tm.tm_hour;
-  out->wMinute = (std::uint16_t)tm.tm_min;
-  out->wSecond = (std::uint16_t)tm.tm_sec;
-  out->wMilliseconds = 0;
-}
+void LiveDayClock(SYSTEMTIME* out) { *out = LocalSystemTime(g_liveDayStart + g_liveDayShift.load()); }
 
 class RoadLiveDayTest : public RoadTest {
 protected:
@@ -99,18 +87,6 @@ protected:
   // Waits until the terminal holds the simulator's quote of the moment.
   bool QuoteCaughtUp(const SimSecurity& x) {
     return WaitFor([&] { return TableVolume(x) == (std::uint32_t)sim->Day().QuoteAtClock(x).volume; });
-  }
-  CZstUnit* OpenIntraday(const std::string& code) {
-    OpenPageOf(code);
-    if (::testing::Test::HasFatalFailure()) return nullptr;
-    if (ActivePageMode() != PAGE_INTRADAY) Key(Qt::Key_F5);
-    CZstUnit* z = nullptr;
-    const bool shown = WaitFor([&] {
-      z = ActiveIntradayChart();
-      return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded;
-    });
-    EXPECT_TRUE(shown) << "no intraday chart of " << code;
-    return shown ? z : nullptr;
   }
 };
 

@@ -41,19 +41,6 @@ protected:
     g_TickChartDays = 1;
     RoadTest::TearDown();
   }
-  // The intraday chart of a security (its page by the spirit, then F5), today's minutes loaded.
-  CZstUnit* OpenIntraday(const std::string& code) {
-    OpenPageOf(code);
-    if (::testing::Test::HasFatalFailure()) return nullptr;
-    if (ActivePageMode() != PAGE_INTRADAY) Key(Qt::Key_F5);
-    CZstUnit* z = nullptr;
-    const bool shown = WaitFor([&] {
-      z = ActiveIntradayChart();
-      return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded;
-    });
-    EXPECT_TRUE(shown) << "no intraday chart of " << code;
-    return shown ? z : nullptr;
-  }
   CTickzstUnit* Lightning() const {
     CComView* page = ActiveChartPage();
     if (!page || page->table.unitCount < 1 || page->table.unitTypes[0] != TICKZST_UNIT) return nullptr;

@@ -488,6 +488,19 @@ void RoadTest::OpenPageOf(const std::string& code) {
       << "the spirit opened no page of " << code;
 }
 
+CZstUnit* RoadTest::OpenIntraday(const std::string& code) {
+  OpenPageOf(code);
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  if (ActivePageMode() != PAGE_INTRADAY) Key(Qt::Key_F5);
+  CZstUnit* z = nullptr;
+  const bool shown = WaitFor([&] {
+    z = ActiveIntradayChart();
+    return ActivePageMode() == PAGE_INTRADAY && z && z->m_todayLoaded;
+  });
+  EXPECT_TRUE(shown) << "no intraday chart of " << code;
+  return shown ? z : nullptr;
+}
+
 CUnit* RoadTest::ActivePageUnit(int type) const {
   CComView* page = ActiveChartPage();
   if (!page) return nullptr;

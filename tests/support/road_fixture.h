@@ -170,6 +170,9 @@ protected:
   // The code typed in the spirit over the grid's list and Enter: its chart
   // page is active (a fatal failure when it does not open).
   void OpenPageOf(const std::string& code);
+  // Its page and then F5 when needed: the intraday chart with today's
+  // minutes loaded (null, with a failure, when it does not come).
+  CZstUnit* OpenIntraday(const std::string& code);
   // The first unit of a kind (HQ10_UNIT ...) on the active chart page (null when none).
   CUnit* ActivePageUnit(int type) const;
   template <class Unit>
