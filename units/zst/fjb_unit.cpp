@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/code_rules.h"
@@ -194,6 +195,19 @@ void CFjbUnit::Paint() {
   PaintInMemory([this](CDC* mem) { DrawAll(mem); });
 }
 
+namespace {
+
+// The width of a price as CDrawKit::DrawNumber writes it (nine places, the
+// security's decimals).
+int FjbPriceTextWidth(CDC* dc, float price, int decimalsKind) {
+  const int d = decimalsKind == 0 || decimalsKind == 1 || (decimalsKind >= 3 && decimalsKind <= 5) ? decimalsKind : 2;
+  char text[64];
+  std::snprintf(text, sizeof text, "%9.*f", d, (double)price);
+  return dc->GetTextExtent(text, (int)std::strlen(text)).cx;
+}
+
+}  // namespace
+
 void CFjbUnit::DrawRow(CDC* dc, security_record* s, int i, int x0, int y, int W, int big) {
   const fjb_level& l = levels[(size_t)i];
   const int a = W / 3;
@@ -202,7 +216,10 @@ void CFjbUnit::DrawRow(CDC* dc, security_record* s, int i, int x0, int y, int W,
   const float price = (float)PriceOfKey(l.key);
   const float prev = quote.prev_close;
   drawnRows.push_back({i, x0, y});
-  g_DrawKit.DrawPrice(nullptr, dc, x0 + 2, y, price, prev, decimals, pw, 0);
+  // A price wider than its column (an index's 10513.09 in a narrow panel)
+  // starts at the column's left edge and runs on towards the volume instead
+  // of losing its leading digits.
+  g_DrawKit.DrawPrice(nullptr, dc, x0 + 2, y, price, prev, decimals, std::max(pw, FjbPriceTextWidth(dc, price, decimals)), 0);
   const std::string v = isIndex ? FormatAmountShort((float)volume * 100.f) : FormatVolumeText(volume);
   g_DrawKit.TextOutRightF(nullptr, dc, x0 + a - 4, y, C(18), a, "%s", v.c_str());
   const int slot = price > prev + 0.00001f ? 0 : price < prev - 0.00001f ? 1 : 3;
