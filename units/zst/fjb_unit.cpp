@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/code_rules.h"
@@ -194,6 +195,19 @@ void CFjbUnit::Paint() {
   PaintInMemory([this](CDC* mem) { DrawAll(mem); });
 }
 
+namespace {
+
+// The width of a price as CDrawKit::DrawNumber writes it (nine places, the
+// security's decimals).
+int FjbPriceTextWidth(CDC* dc, float price, int decimalsKind) {
+  const int d = decimalsKind == 0 || decimalsKind == 1 || (decimalsKind >= 3 && decimalsKind <= 5) ? decimalsKind : 2;
+  char text[64];
+  std::snprintf(text, sizeof text, "%9.*f", d, (double)price);
+  return dc->GetTextExtent(text, (int)std::strlen(text)).cx;
+}
+
+}  // namespace
+
 void CFjbUnit::DrawRow(CDC* dc, security_record* s, int i, int x0, int y, int W, int big) {
   const fjb_level& l = levels[(size_t)i];
   const int a = W / 3;
@@ -202,12 +216,22 @@ void CFjbUnit::DrawRow(CDC* dc, security_record* s, int i, int x0, int y, int W,
   const float price = (float)PriceOfKey(l.key);
   const float prev = quote.prev_close;
   drawnRows.push_back({i, x0, y});
-  g_DrawKit.DrawPrice(nullptr, dc, x0 + 2, y, price, prev, decimals, pw, 0);
+  // A price wider than its column (an index's 10513.09 in a narrow panel)
+  // starts at the column's left edge instead of losing its leading digits;
+  // the volume then moves right to keep clear of it, and the bar behind it.
+  const int priceWidth = std::max(pw, FjbPriceTextWidth(dc, price, decimals));
+  g_DrawKit.DrawPrice(nullptr, dc, x0 + 2, y, price, prev, decimals, priceWidth, 0);
   const std::string v = isIndex ? FormatAmountShort((float)volume * 100.f) : FormatVolumeText(volume);
-  g_DrawKit.TextOutRightF(nullptr, dc, x0 + a - 4, y, C(18), a, "%s", v.c_str());
+  int volumeRight = x0 + 2 * a - 4;
+  if (priceWidth > pw) {
+    const int vw = dc->GetTextExtent(v.data(), (int)v.size()).cx;
+    volumeRight = std::max(volumeRight, x0 + 2 + priceWidth + 4 + vw);
+  }
+  g_DrawKit.TextOutRightF(nullptr, dc, volumeRight - a, y, C(18), a, "%s", v.c_str());
   const int slot = price > prev + 0.00001f ? 0 : price < prev - 0.00001f ? 1 : 3;
-  const int bx = big ? x0 + 2 * W / 3 + 8 : x0 + 2 * W / 3 - 2;
-  const int len = maxVolume > 0 ? (int)((std::int64_t)volume * a / maxVolume) : 0;
+  const int bx = std::max(big ? x0 + 2 * W / 3 + 8 : x0 + 2 * W / 3 - 2, volumeRight + 3);
+  const int barEnd = x0 + W + (big ? 55 : -2);
+  const int len = std::min(maxVolume > 0 ? (int)((std::int64_t)volume * a / maxVolume) : 0, barEnd - bx);
   if (len > 0) g_DrawKit.FillBar(dc, bx, y + (big ? 4 : 3), bx + len, y + (big ? 14 : 13), slot);
   if (big && !isIndex) g_DrawKit.TextOutRightF(nullptr, dc, x0 + W - 12, y, C(9), a, "%5.2f", (double)l.ratio);
 }

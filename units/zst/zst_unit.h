@@ -125,6 +125,13 @@ int ZstSavedOverlayCount();
 void ZstSaveOverlay(const security_record* s);
 void ZstClearOverlayMemory();
 
+// Which time labels the bottom strip draws, given their left edges in order
+// along the axis and the width of one label: a label that would run into the
+// one drawn before it is left out, and the last one (the close at the right
+// end) stays, putting out those it would cover, unless it would cover the
+// first.
+std::vector<bool> FitAxisLabels(const std::vector<int>& lefts, int width);
+
 // The one creator of the intraday chart, registered with the unit factory.
 void RegisterZstUnits();
 

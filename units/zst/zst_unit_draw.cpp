@@ -512,6 +512,24 @@ void CZstUnit::DrawTitle(CDC* dc) {
 
 // ---- axis labels ----
 
+std::vector<bool> FitAxisLabels(const std::vector<int>& lefts, int width) {
+  constexpr int kGap = 4;  // the least space between two labels
+  const std::size_t n = lefts.size();
+  std::vector<bool> shown(n, false);
+  if (n == 0) return shown;
+  shown[0] = true;
+  const bool closeFits = n > 1 && lefts[n - 1] >= lefts[0] + width + kGap;
+  int right = lefts[0] + width;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (lefts[i] < right + kGap) continue;
+    if (closeFits && lefts[i] + width + kGap > lefts[n - 1]) continue;
+    shown[i] = true;
+    right = lefts[i] + width;
+  }
+  if (closeFits) shown[n - 1] = true;
+  return shown;
+}
+
 void CZstUnit::DrawAxisLabels(CDC* dc, int axis, int x, int y) {
   if (!CanMap() && axis != 0) return;
   const int n = m_priceDivs;
@@ -524,34 +542,40 @@ void CZstUnit::DrawAxisLabels(CDC* dc, int axis, int x, int y) {
   if (axis == 0) {
     const SIZE cx = dc->GetTextExtent("00:00");
     const int w = m_plotRight - m_plotLeft;
+    std::vector<int> lefts;
+    std::vector<std::string> texts;
     if (m_multiDay) {
       for (int d = 0; d < m_dayCount; ++d) {
         const int off = d * m_dayMinutes;
-        const int lx = m_plotLeft + w * off / m_slotCount;
         char b[16];
         std::snprintf(b, sizeof b, "%02d/%02d", m_earlierDate[d] / 100 % 100, m_earlierDate[d] % 100);
-        g_DrawKit.TextOutF(nullptr, dc, x + lx + 2, y + 1, g_Colors[2], "%s", b);
+        lefts.push_back(m_plotLeft + w * off / m_slotCount + 2);
+        texts.emplace_back(b);
       }
-      const int lx = m_plotLeft + w * (m_dayCount * m_dayMinutes) / m_slotCount;
-      g_DrawKit.TextOutF(nullptr, dc, x + lx + 2, y + 1, g_Colors[2], "%s", ClockText(sessions.open1).c_str());
-      return;
-    }
-    int stepM = m_paintStyle < 50 ? 30 : 60;
-    if (m_paintStyle > 49) stepM *= 3;
-    int cum = 0;
-    for (int seg = 0; seg < m_axisSegmentCount; ++seg) {
-      const int first = m_axisSegments[seg][0], len = m_axisSegments[seg][1] - first;
-      int counter = 0;
-      for (int k = 0; k < len; k += stepM, ++counter) {
-        if (counter % 2) continue;
-        const int lx = m_plotLeft + w * (cum + k) / m_slotCount - (seg == 0 && k == 0 ? 0 : cx.cx);
-        g_DrawKit.TextOutF(nullptr, dc, x + lx, y + 1, g_Colors[2], "%s", ClockText(first + k).c_str());
+      lefts.push_back(m_plotLeft + w * (m_dayCount * m_dayMinutes) / m_slotCount + 2);
+      texts.push_back(ClockText(sessions.open1));
+    } else {
+      int stepM = m_paintStyle < 50 ? 30 : 60;
+      if (m_paintStyle > 49) stepM *= 3;
+      int cum = 0;
+      for (int seg = 0; seg < m_axisSegmentCount; ++seg) {
+        const int first = m_axisSegments[seg][0], len = m_axisSegments[seg][1] - first;
+        int counter = 0;
+        for (int k = 0; k < len; k += stepM, ++counter) {
+          if (counter % 2) continue;
+          lefts.push_back(m_plotLeft + w * (cum + k) / m_slotCount - (seg == 0 && k == 0 ? 0 : cx.cx));
+          texts.push_back(ClockText(first + k));
+        }
+        cum += len;
       }
-      cum += len;
+      // The close at the right end.
+      const int last = m_axisSegments[std::max(0, m_axisSegmentCount - 1)][1];
+      lefts.push_back(m_plotRight - cx.cx);
+      texts.push_back(ClockText(last));
     }
-    // The close at the right end.
-    const int last = m_axisSegments[std::max(0, m_axisSegmentCount - 1)][1];
-    g_DrawKit.TextOutF(nullptr, dc, x + m_plotRight - cx.cx, y + 1, g_Colors[2], "%s", ClockText(last).c_str());
+    const std::vector<bool> shown = FitAxisLabels(lefts, cx.cx);
+    for (std::size_t i = 0; i < lefts.size(); ++i)
+      if (shown[i]) g_DrawKit.TextOutF(nullptr, dc, x + lefts[i], y + 1, g_Colors[2], "%s", texts[i].c_str());
     return;
   }
   // Prices.

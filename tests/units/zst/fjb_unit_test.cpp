@@ -156,6 +156,58 @@ TEST_F(FjbUnitTest, AnIndexCountsTheAmountAndAPriceChangeAloneTouchesALevel) {
   EXPECT_EQ(0, u->levels[0].volume);
 }
 
+// An index's five-digit prices are wider than the price column of the
+// default panel: each is drawn whole, from the column's left edge, with the
+// amount clear of it, in the narrow table and in every block of the big one.
+TEST_F(FjbUnitTest, AnIndexsLongPricesAreDrawnWhole) {
+  for (int i = 0; i < 20; ++i) g_Colors[i] = RGB(10 + i, 10, 10);
+  g_Colors[3] = RGB(255, 0, 0);
+  g_DrawKit.CreateSchemeObjects();
+  g_FixedWidth = 188;
+  for (const int style : {FJB_SMALL, FJB_BIG}) {
+    Quote("399001", 0, 10513.09f, 0, 0, 1e9f);
+    auto u = Table("399001", 0, style, 4 * 18 + 52);
+    for (int i = 1; i <= 12; ++i) {
+      Quote("399001", 0, 10513.09f - 0.01f * (float)i, 0, 0, 1e9f + 18e6f * (float)i);   // 1800万 a level
+      Push(*u, "399001", 0);
+    }
+    u->ProcessMsg(WM_SIZE, 0, MAKELPARAM(style == FJB_BIG ? 2 * (188 + 58) : 188, 4 * 18 + 52));
+    kvtest::MemDC mem(style == FJB_BIG ? 2 * (188 + 58) : 188, 4 * 18 + 52, 0);
+    int textWidth = 0;
+    {
+      CUnitPaintScope scope(&mem.dc);
+      CFont* old = g_DrawKit.SelectFont(&mem.dc, 3);
+      textWidth = mem.dc.GetTextExtent("10513.09").cx;
+      g_DrawKit.RestoreFont(&mem.dc, old);
+      u->ProcessMsg(WM_PAINT, 0, 0);
+    }
+    ASSERT_GT(textWidth, 188 / 3) << "the case needs a price wider than its column";
+    ASSERT_FALSE(u->drawnRows.empty());
+    for (const auto& row : u->drawnRows) {
+      // The price's red pixels: from the column's left edge, as wide as the
+      // text less the glyphs' side bearings.
+      int left = -1, right = -1;
+      for (int x = row.x; x < row.x + 188 / 3 + textWidth / 2; ++x)
+        for (int y = row.y; y < row.y + 16; ++y)
+          if (mem.at(x, y) == g_Colors[3]) {
+            if (left < 0) left = x;
+            right = x;
+          }
+      EXPECT_GE(left, row.x + 2) << style << " row " << row.index;
+      EXPECT_GE(right - left + 1, textWidth - 5) << style << " row " << row.index;
+      // The amount keeps clear of it.
+      int amountLeft = -1;
+      for (int x = row.x; x < row.x + 188 && amountLeft < 0; ++x)
+        for (int y = row.y; y < row.y + 16; ++y)
+          if (mem.at(x, y) == g_Colors[18]) {
+            amountLeft = x;
+            break;
+          }
+      EXPECT_GT(amountLeft, right + 1) << style << " row " << row.index;
+    }
+  }
+}
+
 TEST_F(FjbUnitTest, NarrowRowsAndBarsLandInTheirColumnsAndPageByUp) {
   for (int i = 0; i < 20; ++i) g_Colors[i] = RGB(10 + i, 10, 10);
   g_Colors[3] = RGB(255, 0, 0);

@@ -389,6 +389,63 @@ TEST_F(ZstUnitTest, PaintPutsTheLinesAndBarsOnTheirRows) {
   EXPECT_EQ(g_Colors[3], mem2.at(bx, top + 2));
 }
 
+// Time labels are 35 pixels wide here; two must keep 4 pixels apart.
+TEST(ZstTimeStrip, LabelsThatWouldRunIntoAnotherAreLeftOut) {
+  struct Case {
+    const char* what;
+    std::vector<int> lefts;
+    std::vector<bool> shown;
+  };
+  const Case cases[] = {
+      {"a wide chart keeps every label", {55, 300, 545, 790, 1200}, {true, true, true, true, true}},
+      {"a narrow chart drops the second", {55, 77, 154, 231, 323}, {true, false, true, true, true}},
+      {"a label just clear of the one before stays", {0, 39, 78}, {true, true, true}},
+      {"one pixel closer and it goes", {0, 38, 78}, {true, false, true}},
+      {"the close puts out a label it would cover", {0, 100, 130}, {true, false, true}},
+      {"the close gives way to the first label", {0, 20}, {true, false}},
+      {"a single label", {10}, {true}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shown, FitAxisLabels(c.lefts, 35)) << c.what;
+}
+
+TEST_F(ZstUnitTest, TheTimeStripOfANarrowChartHasNoLabelsRunTogether) {
+  WriteDay("600000", 1, 60, 10.0f);
+  g_Colors[2] = RGB(0, 200, 255);   // the time labels
+  for (const int w : {1280, 420, 330, 240}) {
+    auto u = Make("600000", 1, 0, w, 500);
+    u->m_fullDayAxis = 1;
+    kvtest::MemDC mem(w, 500, 0);
+    int cx = 0;
+    {
+      CUnitPaintScope scope(&mem.dc);
+      g_DrawKit.SelectFont(&mem.dc, 1);
+      cx = mem.dc.GetTextExtent("00:00").cx;
+      u->ProcessMsg(WM_PAINT, 0, 0);
+    }
+    ASSERT_GT(cx, 10);
+    // The columns holding label pixels, in runs split by blank gaps of 3
+    // pixels or more: every run is one label, no wider than one label.
+    std::vector<bool> inked((std::size_t)w, false);
+    for (int x = 0; x < w; ++x)
+      for (int y = u->m_chartBottom + 2; y < 500; ++y)
+        if (mem.at(x, y) != g_Colors[0]) inked[(std::size_t)x] = true;
+    int runs = 0;
+    for (int x = 0; x < w;) {
+      if (!inked[(std::size_t)x]) { ++x; continue; }
+      int end = x, blank = 0;
+      for (int k = x; k < w && blank < 3; ++k) {
+        if (inked[(std::size_t)k]) end = k, blank = 0;
+        else ++blank;
+      }
+      EXPECT_LE(end - x + 1, cx + 1) << "width " << w << " at x " << x;
+      ++runs;
+      x = end + 1;
+    }
+    EXPECT_GE(runs, 2) << w;   // at least the open and the close
+  }
+}
+
 TEST(ZstMineCache, KeyedByKindAndDateWithItsAgeAndTheAnswerKind) {
   CMineTitleCache c;
   ext_info_title t[2]{};
