@@ -47,8 +47,10 @@ bool InCategory(const SimSecurity& s, int category) {
 
 // The value a sorted page orders by, for the grid's quote columns (the
 // column numbers of the terminal's catalogue); the change from the previous
-// close for the others (the rise speed, 46, is the market's).
-double SortValue(const SimSecurity& s, int column) {
+// close for the others (the rise speed, 46, is the market's). tradeMinutes:
+// the day's trade minutes so far, for the volume ratio (35: the volume per
+// minute against the security's average per minute).
+double SortValue(const SimSecurity& s, int column, int tradeMinutes) {
   switch (column) {
     case 2: return s.prevClose;
     case 3: return s.open;
@@ -65,6 +67,8 @@ double SortValue(const SimSecurity& s, int column) {
     case 16: return s.volume > 0 ? s.amount / s.volume : 0;
     case 19: return s.inner;
     case 20: return s.outer;
+    case 35:
+      return tradeMinutes > 0 && s.avgMinuteVolume > 0 ? (double)s.volume / tradeMinutes / s.avgMinuteVolume : 0;
     default: return Change(s);
   }
 }
@@ -138,7 +142,10 @@ void RegisterGridHandlers(CQuoteSim& sim) {
         if (InCategory(sec, category)) all.push_back(&sec);
     const int minutes = SpeedMinutes(req);
     const SimMarket& m = s.Market();
-    const auto value = [&](const SimSecurity* x) { return column == 46 ? m.RiseSpeed(*x, minutes) : SortValue(*x, column); };
+    const int tradeMinutes = s.Day().TradeMinutes();
+    const auto value = [&](const SimSecurity* x) {
+      return column == 46 ? m.RiseSpeed(*x, minutes) : SortValue(*x, column, tradeMinutes);
+    };
     std::stable_sort(all.begin(), all.end(), [&](const SimSecurity* a, const SimSecurity* b) {
       return column == 0 ? a->code < b->code : value(a) < value(b);
     });

@@ -138,6 +138,67 @@ TEST(SimOneMarket, TheVolumeRatioComesOutNearOne) {
   EXPECT_GT(near, stocks * 9 / 10);
 }
 
+// The codes of a grid answer's items, in answer order (the walk of
+// RiseSpeeds over each item's packed fields).
+std::vector<std::string> GridItemCodes(const Bytes& body) {
+  std::vector<std::string> out;
+  if (body.size() < 4) return out;
+  const int n = body[2] | body[3] << 8;
+  std::size_t at = 4;
+  auto packed = [&](int count) {
+    for (int i = 0; i < count && at < body.size(); ++i) {
+      double v = 0;
+      const int used = BufToDouble(&v, body.data() + at, (int)(body.size() - at));
+      if (used <= 0) return false;
+      at += (std::size_t)used;
+    }
+    return true;
+  };
+  for (int i = 0; i < n && at + 7 <= body.size(); ++i) {
+    out.emplace_back(reinterpret_cast<const char*>(body.data()) + at + 1, 6);
+    at += 7 + 2;
+    if (!packed(9)) break;
+    at += 4;
+    if (!packed(4 + 20)) break;
+    at += 2 + 1;
+    if (!packed(3) || at + 4 > body.size()) break;
+    at += 4;
+  }
+  return out;
+}
+
+// A sorted page by 量比 (35) ranks the A shares by their volume per trade
+// minute against their average per minute, the figure the grid shows beside
+// them (it ranked them by the day's change).
+TEST(SimOneMarket, ASortedPageByTheVolumeRatioRanksByTheVolumeRatio) {
+  CQuoteSim sim(DayOptions());
+  SimRequest req;
+  req.code = 1341;
+  for (int v : {1341, 6, 35, 0, 40, 1, 5, 0, 0, 0}) PutU16(req.body, v);   // category 6, column 35, rows 0..39, descending
+  SimReply reply;
+  ASSERT_TRUE(sim.Answer(req, &reply));
+  const std::vector<std::string> codes = GridItemCodes(reply.bodies.at(0));
+  ASSERT_EQ(40u, codes.size());
+  const int minutes = sim.Day().TradeMinutes();
+  std::vector<double> ratios, changes;
+  for (const std::string& c : codes) {
+    const SimSecurity* s = sim.Market().Find(c[0] == '6' ? 1 : 0, c);
+    ASSERT_NE(nullptr, s) << c;
+    ASSERT_GT(s->avgMinuteVolume, 0) << c;
+    ratios.push_back(s->volume / minutes / s->avgMinuteVolume);
+    changes.push_back((s->last - s->prevClose) / s->prevClose);
+  }
+  EXPECT_TRUE(std::is_sorted(ratios.rbegin(), ratios.rend())) << "the page is not in the order of the volume ratio";
+  EXPECT_FALSE(std::is_sorted(changes.rbegin(), changes.rend())) << "the volume ratio gives the order of the change";
+  // No A share outside the page has a higher ratio than its last row.
+  int higher = 0;
+  for (int m = 0; m < 2; ++m)
+    for (const SimSecurity& s : sim.Market().List(m))
+      if (SimInCategory(s, 6) && std::find(codes.begin(), codes.end(), s.code) == codes.end())
+        higher += s.volume / minutes / s.avgMinuteVolume > ratios.back() + 1e-9;
+  EXPECT_EQ(0, higher);
+}
+
 // Rows of one section of a page file: code, change, volume.
 struct PageRow {
   std::string code;
