@@ -139,6 +139,27 @@ protected:
     ASSERT_GT(w, 0) << "column " << id << " is off the screen";
     Click(ActiveGrid(), QPoint(x + w / 2, g->GetRect().top + 5));
   }
+  // The current row on the third row of the page, then `minutes` minutes
+  // on: after each the grid's fresh page keeps the order of the column, the
+  // page and the current row stay where they were.
+  void WatchServerSortedPage(int id, int minutes) {
+    CHqgridUnit* g = Grid();
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return g->curRow == 2; }));
+    for (int step = 0; step < minutes; ++step) {
+      Pass(60);
+      const int sent = sim->RequestCount(1341) + sim->RequestCount(1316);
+      ASSERT_TRUE(WaitFor([&] { return sim->RequestCount(1341) + sim->RequestCount(1316) > sent + 1; }, 30000))
+          << "the grid asked for no fresh page";
+      ASSERT_TRUE(Idle());
+      EXPECT_TRUE(Descending(PageValues())) << "minute " << step + 1 << ": the page left the order of column " << id
+                                            << ": " << Describe();
+      EXPECT_EQ(0, g->topRow) << "the page moved";
+      EXPECT_EQ(2, g->curRow) << "the current row moved";
+      EXPECT_TRUE(SortedBy(id)) << "the grid lost its sort";
+    }
+  }
   std::string StatusText() const { return Frame()->StatusBar().StatusWnd().GetStateText(); }
 };
 
@@ -151,22 +172,18 @@ TEST_F(RoadLiveGridTest, TheMarketByItsVolumeRatioKeepsItsOrderAsTheMinutesPass)
   Type(".207");
   Key(Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return SortedBy(35); })) << ".207 did not sort by 量比";
-  CHqgridUnit* g = Grid();
   ASSERT_TRUE(WaitFor([&] { return Descending(PageValues()); })) << "the page is not in the order of 量比: " << Describe();
-  Key(Qt::Key_Down);
-  Key(Qt::Key_Down);
-  ASSERT_TRUE(WaitFor([&] { return g->curRow == 2; }));
-  for (int step = 0; step < 2; ++step) {
-    Pass(60);
-    const int sent = sim->RequestCount(1341) + sim->RequestCount(1316);
-    ASSERT_TRUE(WaitFor([&] { return sim->RequestCount(1341) + sim->RequestCount(1316) > sent + 1; }, 30000))
-        << "the grid asked for no fresh page";
-    ASSERT_TRUE(Idle());
-    EXPECT_TRUE(Descending(PageValues())) << "minute " << step + 1 << ": the page left the order of 量比: " << Describe();
-    EXPECT_EQ(0, g->topRow) << "the page moved";
-    EXPECT_EQ(2, g->curRow) << "the current row moved";
-    EXPECT_TRUE(SortedBy(35)) << "the grid lost its sort";
-  }
+  ASSERT_NO_FATAL_FAILURE(WatchServerSortedPage(35, 2));
+}
+
+// The whole market sorted by 涨速 with a click on its title: the server
+// sorts it by the rise speed it sends, and the page keeps that order.
+TEST_F(RoadLiveGridTest, TheMarketByItsRiseSpeedKeepsItsOrderAsTheMinutesPass) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  ASSERT_NO_FATAL_FAILURE(ClickTitle(46));
+  ASSERT_TRUE(WaitFor([&] { return SortedBy(46); })) << "a click on 涨速 did not sort by it";
+  ASSERT_TRUE(WaitFor([&] { return Descending(PageValues()); })) << "the page is not in the order of 涨速: " << Describe();
+  ASSERT_NO_FATAL_FAILURE(WatchServerSortedPage(46, 2));
 }
 
 // The favourites sorted by 涨速 with a click on its title: sorted by the
