@@ -67,8 +67,17 @@ double SortValue(const SimSecurity& s, int column, int tradeMinutes) {
     case 16: return s.volume > 0 ? s.amount / s.volume : 0;
     case 19: return s.inner;
     case 20: return s.outer;
+    case 18: case 22: {   // 委比%, 委量差: the five levels' bids against their asks
+      double d = 0, sum = 0;
+      for (int k = 0; k < 5; ++k) {
+        d += s.bidVol[k] - s.askVol[k];
+        sum += s.bidVol[k] + s.askVol[k];
+      }
+      return column == 22 ? d : sum > 0 ? d * 100 / sum : 0;
+    }
     case 35:
       return tradeMinutes > 0 && s.avgMinuteVolume > 0 ? (double)s.volume / tradeMinutes / s.avgMinuteVolume : 0;
+    case 48: return s.tradeCount > 0 ? s.volume / s.tradeCount : 0;   // 每笔均量
     default: return Change(s);
   }
 }
