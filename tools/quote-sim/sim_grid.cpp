@@ -47,8 +47,10 @@ bool InCategory(const SimSecurity& s, int category) {
 
 // The value a sorted page orders by, for the grid's quote columns (the
 // column numbers of the terminal's catalogue); the change from the previous
-// close for the others (the rise speed, 46, is the market's).
-double SortValue(const SimSecurity& s, int column) {
+// close for the others (the rise speed, 46, is the market's). tradeMinutes:
+// the day's trade minutes so far, for the volume ratio (35: the volume per
+// minute against the security's average per minute).
+double SortValue(const SimSecurity& s, int column, int tradeMinutes) {
   switch (column) {
     case 2: return s.prevClose;
     case 3: return s.open;
@@ -65,6 +67,17 @@ double SortValue(const SimSecurity& s, int column) {
     case 16: return s.volume > 0 ? s.amount / s.volume : 0;
     case 19: return s.inner;
     case 20: return s.outer;
+    case 18: case 22: {   // 委比%, 委量差: the five levels' bids against their asks
+      double d = 0, sum = 0;
+      for (int k = 0; k < 5; ++k) {
+        d += s.bidVol[k] - s.askVol[k];
+        sum += s.bidVol[k] + s.askVol[k];
+      }
+      return column == 22 ? d : sum > 0 ? d * 100 / sum : 0;
+    }
+    case 35:
+      return tradeMinutes > 0 && s.avgMinuteVolume > 0 ? (double)s.volume / tradeMinutes / s.avgMinuteVolume : 0;
+    case 48: return s.tradeCount > 0 ? s.volume / s.tradeCount : 0;   // 每笔均量
     default: return Change(s);
   }
 }
@@ -138,7 +151,10 @@ void RegisterGridHandlers(CQuoteSim& sim) {
         if (InCategory(sec, category)) all.push_back(&sec);
     const int minutes = SpeedMinutes(req);
     const SimMarket& m = s.Market();
-    const auto value = [&](const SimSecurity* x) { return column == 46 ? m.RiseSpeed(*x, minutes) : SortValue(*x, column); };
+    const int tradeMinutes = s.Day().TradeMinutes();
+    const auto value = [&](const SimSecurity* x) {
+      return column == 46 ? m.RiseSpeed(*x, minutes) : SortValue(*x, column, tradeMinutes);
+    };
     std::stable_sort(all.begin(), all.end(), [&](const SimSecurity* a, const SimSecurity* b) {
       return column == 0 ? a->code < b->code : value(a) < value(b);
     });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,87 @@ TEST(SimOneMarket, TheVolumeRatioComesOutNearOne) {
     }
   ASSERT_GT(stocks, 100);
   EXPECT_GT(near, stocks * 9 / 10);
+}
+
+// The codes of a grid answer's items, in answer order (the walk of
+// RiseSpeeds over each item's packed fields).
+std::vector<std::string> GridItemCodes(const Bytes& body) {
+  std::vector<std::string> out;
+  if (body.size() < 4) return out;
+  const int n = body[2] | body[3] << 8;
+  std::size_t at = 4;
+  auto packed = [&](int count) {
+    for (int i = 0; i < count && at < body.size(); ++i) {
+      double v = 0;
+      const int used = BufToDouble(&v, body.data() + at, (int)(body.size() - at));
+      if (used <= 0) return false;
+      at += (std::size_t)used;
+    }
+    return true;
+  };
+  for (int i = 0; i < n && at + 7 <= body.size(); ++i) {
+    out.emplace_back(reinterpret_cast<const char*>(body.data()) + at + 1, 6);
+    at += 7 + 2;
+    if (!packed(9)) break;
+    at += 4;
+    if (!packed(4 + 20)) break;
+    at += 2 + 1;
+    if (!packed(3) || at + 4 > body.size()) break;
+    at += 4;
+  }
+  return out;
+}
+
+// A sorted page ranks the A shares by the figure of its column as the grid
+// computes it beside them (量比, 委比, 委量差 and 每笔均量 ranked them by the
+// day's change).
+TEST(SimOneMarket, ASortedPageRanksByTheFigureOfItsColumn) {
+  CQuoteSim sim(DayOptions());
+  const int minutes = sim.Day().TradeMinutes();
+  const auto levels = [](const SimSecurity& s, bool ratio) {
+    double d = 0, sum = 0;
+    for (int k = 0; k < 5; ++k) {
+      d += s.bidVol[k] - s.askVol[k];
+      sum += s.bidVol[k] + s.askVol[k];
+    }
+    return ratio ? (sum > 0 ? d * 100 / sum : 0) : d;
+  };
+  struct Case {
+    int column;
+    std::function<double(const SimSecurity&)> value;
+  };
+  const Case cases[] = {
+      {35, [&](const SimSecurity& s) { return s.volume / minutes / s.avgMinuteVolume; }},
+      {18, [&](const SimSecurity& s) { return levels(s, true); }},
+      {22, [&](const SimSecurity& s) { return levels(s, false); }},
+      {48, [&](const SimSecurity& s) { return s.tradeCount > 0 ? s.volume / s.tradeCount : 0; }},
+  };
+  for (const Case& c : cases) {
+    SimRequest req;
+    req.code = 1341;
+    for (int v : {1341, 6, c.column, 0, 40, 1, 5, 0, 0, 0}) PutU16(req.body, v);   // category 6, rows 0..39, descending
+    SimReply reply;
+    ASSERT_TRUE(sim.Answer(req, &reply)) << c.column;
+    const std::vector<std::string> codes = GridItemCodes(reply.bodies.at(0));
+    ASSERT_EQ(40u, codes.size()) << c.column;
+    std::vector<double> values, changes;
+    for (const std::string& code : codes) {
+      const SimSecurity* s = sim.Market().Find(code[0] == '6' ? 1 : 0, code);
+      ASSERT_NE(nullptr, s) << code;
+      ASSERT_GT(s->avgMinuteVolume, 0) << code;
+      values.push_back(c.value(*s));
+      changes.push_back((s->last - s->prevClose) / s->prevClose);
+    }
+    EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend())) << "column " << c.column << ": the page is out of order";
+    EXPECT_FALSE(std::is_sorted(changes.rbegin(), changes.rend())) << "column " << c.column << " gives the order of the change";
+    // No A share outside the page ranks above its last row.
+    int higher = 0;
+    for (int m = 0; m < 2; ++m)
+      for (const SimSecurity& s : sim.Market().List(m))
+        if (SimInCategory(s, 6) && std::find(codes.begin(), codes.end(), s.code) == codes.end())
+          higher += c.value(s) > values.back() + 1e-9;
+    EXPECT_EQ(0, higher) << "column " << c.column;
+  }
 }
 
 // Rows of one section of a page file: code, change, volume.
