@@ -40,10 +40,14 @@ void PutU16(Bytes& b, int v) {
   b.push_back((unsigned char)(v >> 8));
 }
 
-// The rise speeds (in percent) of a grid answer's items, read past the
-// packed fields of each item.
-std::vector<double> RiseSpeeds(const Bytes& body) {
-  std::vector<double> out;
+// A grid answer's items, in answer order: the code and the rise speed (in
+// percent) of each, read past the packed fields of the item.
+struct grid_item {
+  std::string code;
+  double riseSpeed = 0;
+};
+std::vector<grid_item> GridItems(const Bytes& body) {
+  std::vector<grid_item> out;
   if (body.size() < 4) return out;
   const int n = body[2] | body[3] << 8;
   std::size_t at = 4;
@@ -56,17 +60,25 @@ std::vector<double> RiseSpeeds(const Bytes& body) {
     }
     return true;
   };
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && at + 7 <= body.size(); ++i) {
+    grid_item item;
+    item.code.assign(reinterpret_cast<const char*>(body.data()) + at + 1, 6);
     at += 7 + 2;                          // market, code, trade count
     if (!packed(9)) break;                // last .. last volume
     at += 4;                              // amount
     if (!packed(4 + 20)) break;           // inner, outer, two more, five levels
     at += 2 + 1;                          // flags, the grid's flag
     if (!packed(3) || at + 4 > body.size()) break;
-    const std::int16_t rate = (std::int16_t)(body[at] | body[at + 1] << 8);
-    out.push_back(rate * 0.01);
+    item.riseSpeed = (std::int16_t)(body[at] | body[at + 1] << 8) * 0.01;
+    out.push_back(std::move(item));
     at += 4;
   }
+  return out;
+}
+
+std::vector<double> RiseSpeeds(const Bytes& body) {
+  std::vector<double> out;
+  for (const grid_item& i : GridItems(body)) out.push_back(i.riseSpeed);
   return out;
 }
 
@@ -139,32 +151,9 @@ TEST(SimOneMarket, TheVolumeRatioComesOutNearOne) {
   EXPECT_GT(near, stocks * 9 / 10);
 }
 
-// The codes of a grid answer's items, in answer order (the walk of
-// RiseSpeeds over each item's packed fields).
 std::vector<std::string> GridItemCodes(const Bytes& body) {
   std::vector<std::string> out;
-  if (body.size() < 4) return out;
-  const int n = body[2] | body[3] << 8;
-  std::size_t at = 4;
-  auto packed = [&](int count) {
-    for (int i = 0; i < count && at < body.size(); ++i) {
-      double v = 0;
-      const int used = BufToDouble(&v, body.data() + at, (int)(body.size() - at));
-      if (used <= 0) return false;
-      at += (std::size_t)used;
-    }
-    return true;
-  };
-  for (int i = 0; i < n && at + 7 <= body.size(); ++i) {
-    out.emplace_back(reinterpret_cast<const char*>(body.data()) + at + 1, 6);
-    at += 7 + 2;
-    if (!packed(9)) break;
-    at += 4;
-    if (!packed(4 + 20)) break;
-    at += 2 + 1;
-    if (!packed(3) || at + 4 > body.size()) break;
-    at += 4;
-  }
+  for (const grid_item& i : GridItems(body)) out.push_back(i.code);
   return out;
 }
 
