@@ -54,6 +54,21 @@ const char* kRanksComp = R"MENU(
     ITEM 33114 "创业板\t812"
 )MENU";
 
+// Today's intraday chart and the last 2 .. 10 days: the intraday menus' 多日分时图
+// and the tool bar's drop-down alike.
+const char* kMultiDays = R"MENU(
+    ITEM 5070 "当日分时图\tAlt+1"
+    ITEM 5071 "最近2日\tAlt+2"
+    ITEM 5072 "最近3日\tAlt+3"
+    ITEM 5073 "最近4日\tAlt+4"
+    ITEM 5074 "最近5日\tAlt+5"
+    ITEM 5075 "最近6日\tAlt+6"
+    ITEM 5076 "最近7日\tAlt+7"
+    ITEM 5077 "最近8日\tAlt+8"
+    ITEM 5078 "最近9日\tAlt+9"
+    ITEM 5079 "最近10日\tAlt+0"
+)MENU";
+
 // The main menu: system, functions, quotes, analysis, information, tools, help.
 const char* kMainMenu = R"MENU(
 POPUP "系统(&S)"
@@ -323,16 +338,7 @@ const char* kZstOverlayAndDays = R"MENU(
     ITEM 34050 "双品种组合\tIns"
   END
   POPUP "多日分时图"
-    ITEM 5070 "当日分时图\tAlt+1"
-    ITEM 5071 "最近2日\tAlt+2"
-    ITEM 5072 "最近3日\tAlt+3"
-    ITEM 5073 "最近4日\tAlt+4"
-    ITEM 5074 "最近5日\tAlt+5"
-    ITEM 5075 "最近6日\tAlt+6"
-    ITEM 5076 "最近7日\tAlt+7"
-    ITEM 5077 "最近8日\tAlt+8"
-    ITEM 5078 "最近9日\tAlt+9"
-    ITEM 5079 "最近10日\tAlt+0"
+@MULTI_DAYS@
   END
 )MENU";
 const char* kZstMenuTail = R"MENU(
@@ -511,16 +517,7 @@ END
 POPUP "行业板块"
 END
 POPUP "<DROP18>"
-  ITEM 5070 "当日分时图\tAlt+1"
-  ITEM 5071 "最近2日\tAlt+2"
-  ITEM 5072 "最近3日\tAlt+3"
-  ITEM 5073 "最近4日\tAlt+4"
-  ITEM 5074 "最近5日\tAlt+5"
-  ITEM 5075 "最近6日\tAlt+6"
-  ITEM 5076 "最近7日\tAlt+7"
-  ITEM 5077 "最近8日\tAlt+8"
-  ITEM 5078 "最近9日\tAlt+9"
-  ITEM 5079 "最近10日\tAlt+0"
+@MULTI_DAYS@
 END
 POPUP "<LAYOUT_EDIT>"
   POPUP "设置单元类型"
@@ -614,9 +611,11 @@ POPUP "<RIGHT12>"
   ITEM 922 "分时区间统计\tCtrl+W"
 )MENU";
 
-// A menu with its ranking lines (@RANKS_SORT@, @RANKS_COMP@) put in.
-std::string WithRankings(std::string def) {
-  for (auto [mark, items] : {std::pair<const char*, const char*>{"@RANKS_SORT@\n", kRanksSort}, {"@RANKS_COMP@\n", kRanksComp}})
+// A menu with its shared item lines (@RANKS_SORT@, @RANKS_COMP@, @MULTI_DAYS@) put in.
+std::string WithItemLists(std::string def) {
+  for (auto [mark, items] : {std::pair<const char*, const char*>{"@RANKS_SORT@\n", kRanksSort},
+                             {"@RANKS_COMP@\n", kRanksComp},
+                             {"@MULTI_DAYS@\n", kMultiDays}})
     for (std::size_t at = def.find(mark); at != std::string::npos; at = def.find(mark, at))
       def.replace(at, std::strlen(mark), items + 1);   // without the literal's first line break
   return def;
@@ -625,7 +624,7 @@ std::string WithRankings(std::string def) {
 // The shared menu put together: the two intraday menus share their overlay,
 // multi-day and closing items.
 const char* SharedMenu() {
-  static const std::string s = WithRankings(std::string(kSharedMenuHead) + kZstOverlayAndDays + kSharedMenuReplay +
+  static const std::string s = WithItemLists(std::string(kSharedMenuHead) + kZstOverlayAndDays + kSharedMenuReplay +
                                             kZstMenuTail + kSharedMenuRest + kZstOverlayAndDays + kZstMenuTail + "END\n");
   return s.c_str();
 }
@@ -746,7 +745,7 @@ const UINT kToolBar128[] = {33039, 33040, 33041, 33068, 0, 570, 33042, 0, 33030,
 BOOL RegisterProgramMenus() {
   static BOOL s_done = FALSE;
   if (s_done) return TRUE;
-  static const std::string mainMenu = WithRankings(kMainMenu), contextMenu = WithRankings(kContextMenu);
+  static const std::string mainMenu = WithItemLists(kMainMenu), contextMenu = WithItemLists(kContextMenu);
   const std::pair<UINT, const char*> menus[] = {
       {IDR_MAINFRAME, mainMenu.c_str()}, {IDR_MENU_CONTEXT, contextMenu.c_str()}, {IDR_MENU_REPORT, kReportMenu},
       {IDR_MENU_SHARED, SharedMenu()}, {IDR_MENU_CHART, kChartMenu}, {IDR_MENU_ORDER, kOrderMenu},
