@@ -9,9 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "controls/local_stock_edit_dlgs.h"
-#include "controls/local_stock_pages.h"
-#include "controls/select_stock_dlg.h"
 #include "data/bar_record.h"
 #include "data/local_stock_store.h"
 #include "data/block.h"
@@ -174,43 +171,9 @@ TEST_F(RoadFiguresTest, ACombinedIndexFollowsItsMembersDayBars) {
     if (members.size() == 3) break;
   }
   ASSERT_EQ(3u, members.size());
-  CPropertySheet* local = nullptr;
-  CLocalIndexMngDlg* indexes = nullptr;
-  CLocalIndexEditDlg* edit = nullptr;
-  OnNextDialog([&](CDialog& d) {
-    local = dynamic_cast<CPropertySheet*>(&d);
-    indexes = local ? dynamic_cast<CLocalIndexMngDlg*>(local->GetActivePage()) : nullptr;
-    if (indexes) ClickMiddle(indexes->GetDlgItem(CLocalIndexMngDlg::IDC_NEW));
-  });
-  OnNextDialog([&](CDialog& d) {
-    edit = dynamic_cast<CLocalIndexEditDlg*>(&d);
-    if (!edit) return;
-    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_CODE));
-    Type("001");
-    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_NAME));
-    Type("HANDIDX");
-    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_ADD));
-  });
-  for (int k = 0; k < 3; ++k)
-    OnNextDialog([&, k](CDialog& d) {   // the security chooser
-      auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
-      if (!chooser) return;
-      ClickMiddle(&chooser->Filter());
-      Type(QString::fromStdString(members[(std::size_t)k]->code));
-      Then([chooser] { chooser->List().SetCurSel(0); });
-      ClickMiddle(chooser->GetDlgItem(IDOK));
-      AwaitActive(edit);
-      if (k < 2) {
-        ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_ADD));
-        return;
-      }
-      ClickMiddle(edit->GetDlgItem(IDOK));
-      Await([&] { return !OpenWindow<CLocalIndexEditDlg>() && indexes->List().GetItemCount() == 1; },
-            "the new index listed");
-      AwaitActive(local);
-      ClickMiddle(local->GetDlgItem(IDOK));
-    });
-  PickFromMenu("工具", "组合品种管理");
+  std::vector<std::string> codes;
+  for (const SimSecurity* m : members) codes.push_back(m->code);
+  MakeCombinedIndex("HANDIDX", codes);
   ASSERT_TRUE(WaitFor([&] { return DialogsSeen() >= 5 && !OpenWindow<CPropertySheet>(); }))
       << "dialogs seen " << DialogsSeen() << ", messages: " << (boxes.empty() ? "none" : boxes.back());
   ASSERT_EQ(1, g_LocalStockStore->GetIndexCount());

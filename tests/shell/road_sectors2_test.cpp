@@ -10,9 +10,6 @@
 #include "controls/block_color_page.h"
 #include "controls/block_page.h"
 #include "controls/import_text_dlg.h"
-#include "controls/local_stock_edit_dlgs.h"
-#include "controls/local_stock_pages.h"
-#include "controls/select_stock_dlg.h"
 #include "data/local_stock_store.h"
 #include "controls/switch_ex.h"
 #include "data/block.h"
@@ -167,45 +164,13 @@ TEST_F(RoadSectors2Test, TypingACodeInThePageAddsTheSecurity) {
 TEST_F(RoadSectors2Test, ACombinedIndexMadeOnItsPageBecomesASecurity) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
   ASSERT_NE(g_LocalStockStore, nullptr);
-  CPropertySheet* local = nullptr;
-  CLocalIndexMngDlg* indexes = nullptr;
-  CLocalIndexEditDlg* edit = nullptr;
   std::string title;
-  OnNextDialog([&](CDialog& d) {
-    title = d.windowTitle().toStdString();
-    local = dynamic_cast<CPropertySheet*>(&d);
-    indexes = local ? dynamic_cast<CLocalIndexMngDlg*>(local->GetActivePage()) : nullptr;
-    if (indexes) ClickMiddle(indexes->GetDlgItem(CLocalIndexMngDlg::IDC_NEW));
-  });
-  OnNextDialog([&](CDialog& d) {
-    edit = dynamic_cast<CLocalIndexEditDlg*>(&d);
-    if (!edit) return;
-    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_CODE));
-    Type("001");
-    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_NAME));
-    Type("ROADIDX");
-    ClickMiddle(edit->GetDlgItem(CLocalIndexEditDlg::IDC_ADD));
-  });
-  OnNextDialog([&](CDialog& d) {   // the security chooser
-    auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
-    if (!chooser) return;
-    ClickMiddle(&chooser->Filter());
-    Type("600000");
-    Then([chooser] { chooser->List().SetCurSel(0); });
-    ClickMiddle(chooser->GetDlgItem(IDOK));
-    AwaitActive(edit);
-    ClickMiddle(edit->GetDlgItem(IDOK));
-    // The index is computed (its samples have no day files here: a message says so) and listed.
-    Await([&] { return !OpenWindow<CLocalIndexEditDlg>() && indexes->List().GetItemCount() == 1; }, "the new index listed");
-    AwaitActive(local);
-    ClickMiddle(local->GetDlgItem(IDOK));
-  });
-  PickFromMenu("工具", "组合品种管理");
+  // (Its sample has no day file here: a message says so.)
+  MakeCombinedIndex("ROADIDX", {"600000"}, &title);
   ASSERT_TRUE(WaitFor([&] { return DialogsSeen() >= 3 && !OpenWindow<CPropertySheet>(); }))
       << "dialogs seen " << DialogsSeen() << " (last \"" << (dialogTitles.empty() ? "" : dialogTitles.back())
       << "\"), messages: " << (boxes.empty() ? "none" : boxes.back())
-      << ", active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-      << ", settings status: " << (edit ? edit->Status() : "");
+      << ", active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
   EXPECT_EQ("定制品种管理", title);
   ASSERT_EQ(1, g_LocalStockStore->GetIndexCount()) << (boxes.empty() ? "" : boxes.back());
   const local_index_record* r = nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <memory>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -26,6 +27,9 @@
 #include "common/globals.h"
 #include "controls/caption_bar.h"
 #include "controls/kbd_wizard_wnd.h"
+#include "controls/select_stock_dlg.h"
+#include "controls/local_stock_edit_dlgs.h"
+#include "controls/local_stock_pages.h"
 #include "controls/switch_ex.h"
 #include "data/stock_table.h"
 #include "formula/plugin_xg_dlg.h"
@@ -626,6 +630,51 @@ CPropertyPage* RoadTest::ShowSheetPage(CPropertySheet* sheet, const std::string&
     return sheet->GetActiveIndex() == i ? page : nullptr;
   }
   return nullptr;
+}
+
+void RoadTest::MakeCombinedIndex(const std::string& name, const std::vector<std::string>& codes, std::string* title) {
+  struct windows {
+    CPropertySheet* sheet = nullptr;
+    CLocalIndexMngDlg* indexes = nullptr;
+    CLocalIndexEditDlg* edit = nullptr;
+  };
+  auto w = std::make_shared<windows>();
+  OnNextDialog([this, w, title](CDialog& d) {
+    if (title) *title = d.windowTitle().toStdString();
+    w->sheet = dynamic_cast<CPropertySheet*>(&d);
+    w->indexes = w->sheet ? dynamic_cast<CLocalIndexMngDlg*>(w->sheet->GetActivePage()) : nullptr;
+    if (w->indexes) ClickMiddle(w->indexes->GetDlgItem(CLocalIndexMngDlg::IDC_NEW));
+  });
+  OnNextDialog([this, w, name](CDialog& d) {
+    w->edit = dynamic_cast<CLocalIndexEditDlg*>(&d);
+    if (!w->edit) return;
+    ClickMiddle(w->edit->GetDlgItem(CLocalIndexEditDlg::IDC_CODE));
+    Type("001");
+    ClickMiddle(w->edit->GetDlgItem(CLocalIndexEditDlg::IDC_NAME));
+    Type(QString::fromStdString(name));
+    ClickMiddle(w->edit->GetDlgItem(CLocalIndexEditDlg::IDC_ADD));
+  });
+  for (std::size_t k = 0; k < codes.size(); ++k)
+    OnNextDialog([this, w, code = codes[k], last = k + 1 == codes.size()](CDialog& d) {   // the security chooser
+      auto* chooser = dynamic_cast<CSelectStockDlg*>(&d);
+      if (!chooser) return;
+      ClickMiddle(&chooser->Filter());
+      Type(QString::fromStdString(code));
+      Then([chooser] { chooser->List().SetCurSel(0); });
+      ClickMiddle(chooser->GetDlgItem(IDOK));
+      AwaitActive(w->edit);
+      if (!last) {
+        ClickMiddle(w->edit->GetDlgItem(CLocalIndexEditDlg::IDC_ADD));
+        return;
+      }
+      ClickMiddle(w->edit->GetDlgItem(IDOK));
+      // The index is computed and listed.
+      Await([w] { return !OpenWindow<CLocalIndexEditDlg>() && w->indexes && w->indexes->List().GetItemCount() == 1; },
+            "the new index listed");
+      AwaitActive(w->sheet);
+      ClickMiddle(w->sheet->GetDlgItem(IDOK));
+    });
+  PickFromMenu("工具", "组合品种管理");
 }
 
 void RoadTest::PickFromMenu(const std::string& title, const std::string& path) {

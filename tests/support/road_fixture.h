@@ -153,6 +153,11 @@ protected:
   // Opens 工具/系统设置, ticks 大字状态栏 on its other options and presses OK;
   // true once the sheet has closed (the first dialog of the test).
   bool TickBigStatusLineInOptions();
+  // Queued: 工具/组合品种管理, 新建 on its page, the code 001 and the name
+  // typed, each code picked in the security chooser, then OK in the edit
+  // dialog and in the sheet (the sheet's title into *title). Four dialogs
+  // and one per code go by.
+  void MakeCombinedIndex(const std::string& name, const std::vector<std::string>& codes, std::string* title = nullptr);
   // The page of the open sheet with that caption, brought to the front as a
   // click on its tab does; null when the sheet has none.
   static CPropertyPage* ShowSheetPage(CPropertySheet* sheet, const std::string& caption);
