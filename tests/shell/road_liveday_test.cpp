@@ -144,13 +144,8 @@ TEST_F(RoadLiveDayTest, TheLiveChartsMinutesAreTheMinutesTheDayTraded) {
 TEST_F(RoadLiveDayTest, TheOneMinuteBarsFollowTheMinutesAsTheyTurn) {
   const SimSecurity* x = BusyStock(5);
   ASSERT_NE(nullptr, x);
-  OpenPageOf(x->code);
-  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
-  CFxtUnit* f = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    f = ActiveAnalysisChart();
-    return ActivePageMode() == PAGE_ANALYSIS && f && AnalysisChartDrawn();
-  })) << "no analysis chart of " << x->code;
+  CFxtUnit* f = OpenAnalysis(x->code);
+  ASSERT_NE(nullptr, f);
   ASSERT_TRUE(WaitFor([&] {
     f = ActiveAnalysisChart();
     return f && !f->m_requestPending && f->SetPeriod(kPeriodMin1, 1, 1, 1);
@@ -262,13 +257,9 @@ namespace {
 TEST_F(RoadLiveDayTest, TheDayCandleAndTheFiveMinuteBarFollowTheQuote) {
   const SimSecurity* x = BusyStock(5);
   ASSERT_NE(nullptr, x);
-  OpenPageOf(x->code);
-  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
-  CFxtUnit* f = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    f = ActiveAnalysisChart();
-    return ActivePageMode() == PAGE_ANALYSIS && f && AnalysisChartDrawn() && f->m_period == kPeriodDay;
-  })) << "no day chart of " << x->code;
+  CFxtUnit* f = OpenAnalysis(x->code);
+  ASSERT_NE(nullptr, f);
+  ASSERT_TRUE(WaitFor([&] { return AnalysisChartDrawn() && f->m_period == kPeriodDay; })) << "no day chart of " << x->code;
   const auto candleIsTheQuote = [&] {
     f = ActiveAnalysisChart();
     const security_record* s = f ? f->security : nullptr;

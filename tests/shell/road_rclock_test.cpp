@@ -250,13 +250,8 @@ TEST_F(RoadClockMatched, TheDayChartHasTodaysCandleOfTheOpen) {
   double x = 0;
   const std::string code = AuctionStock(&x);
   ASSERT_FALSE(code.empty());
-  OpenPageOf(code);
-  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
-  CFxtUnit* f = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    f = ActiveAnalysisChart();
-    return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn();
-  })) << "no day chart of " << code;
+  CFxtUnit* f = OpenAnalysis(code);
+  ASSERT_NE(nullptr, f) << "no day chart of " << code;
   ASSERT_GT(f->BarCount(), 1);
   const bar_record today = f->Bars()[f->BarCount() - 1];
   EXPECT_EQ(g_ListDate, +today.date) << "the last candle is not today's";

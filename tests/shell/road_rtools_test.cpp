@@ -284,11 +284,8 @@ TEST_F(RoadRtoolsTest, TheScreeningsDownloadKeepsTheDaysTheChartShows) {
   }
   // The chart of 000001 from the spirit, its day bars.
   FrameWidget()->activateWindow();
-  ASSERT_NO_FATAL_FAILURE(OpenPageOf("000001"));
-  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
-  ASSERT_TRUE(WaitFor([&] { return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn(); }))
-      << "000001's analysis chart is not drawn";
-  CFxtUnit* f = ActiveAnalysisChart();
+  CFxtUnit* f = OpenAnalysis("000001");
+  ASSERT_NE(nullptr, f) << "000001's analysis chart is not drawn";
   ASSERT_GT(f->BarCount(), 30);
   int compared = 0, missing = 0;
   for (int i = 0; i + 1 < f->BarCount(); ++i) {   // the last bar is today's

@@ -34,12 +34,8 @@ class RoadToolBarTest : public RoadTest {
 protected:
   // The analysis page of 600000, its day chart drawn.
   void OpenAnalysisPage(CFxtUnit** chart) {
-    ASSERT_NO_FATAL_FAILURE(OpenPageOf("600000"));
-    if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
-    ASSERT_TRUE(WaitFor([&] {
-      *chart = ActiveAnalysisChart();
-      return ActivePageMode() == PAGE_ANALYSIS && AnalysisChartDrawn();
-    })) << "600000 shows no analysis chart";
+    *chart = OpenAnalysis("600000");
+    ASSERT_NE(nullptr, *chart) << "600000 shows no analysis chart";
   }
 };
 

@@ -492,6 +492,19 @@ void RoadTest::OpenPageOf(const std::string& code) {
       << "the spirit opened no page of " << code;
 }
 
+CFxtUnit* RoadTest::OpenAnalysis(const std::string& code) {
+  OpenPageOf(code);
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  if (ActivePageMode() != PAGE_ANALYSIS) Key(Qt::Key_F5);
+  CFxtUnit* f = nullptr;
+  const bool shown = WaitFor([&] {
+    f = ActiveAnalysisChart();
+    return ActivePageMode() == PAGE_ANALYSIS && f && AnalysisChartDrawn();
+  });
+  EXPECT_TRUE(shown) << "no analysis chart of " << code;
+  return shown ? f : nullptr;
+}
+
 CZstUnit* RoadTest::OpenIntraday(const std::string& code) {
   OpenPageOf(code);
   if (::testing::Test::HasFatalFailure()) return nullptr;

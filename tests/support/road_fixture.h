@@ -178,6 +178,8 @@ protected:
   // Its page and then F5 when needed: the intraday chart with today's
   // minutes loaded (null, with a failure, when it does not come).
   CZstUnit* OpenIntraday(const std::string& code);
+  // The same with the analysis chart drawn.
+  CFxtUnit* OpenAnalysis(const std::string& code);
   // The first unit of a kind (HQ10_UNIT ...) on the active chart page (null when none).
   CUnit* ActivePageUnit(int type) const;
   template <class Unit>
