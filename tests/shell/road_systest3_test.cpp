@@ -31,6 +31,15 @@ public:
   // before today, or one week (Monday to Friday) with the averages of 1 and 2 days.
   enum period_kind { kYear, kToSaturday, kOneWeek };
   void RunAndCheck(period_kind kind);
+  // OK: the test runs (the day data brought down first) and gives its four rows.
+  void RunOverTheFour(CSysTestDlg* dlg) {
+    OnNextDialog([](CDialog&) {});   // the day data's download
+    openWindowLimitMs = 3 * road::StepLimitMs();
+    ClickMiddle(&dlg->Button(IDOK));
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsRunning() && dlg->Result().rows.size() == 4; }, 3 * road::StepLimitMs()))
+        << "the test gave no result; messages: " << (boxes.empty() ? "none" : boxes.back());
+    openWindowLimitMs = 0;
+  }
   // 加入股票: four securities of the chooser's list filtered by "0000".
   void AddFourStocks(CSysTestDlg* dlg) {
     OnNextDialog([&](CDialog& d) {
@@ -164,12 +173,7 @@ void RoadSysTestByHandTest::RunAndCheck(period_kind kind) {
     dlg->Param(1).SetWindowText("2");
   }
   const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
-  OnNextDialog([](CDialog&) {});   // the day data's download
-  openWindowLimitMs = 3 * road::StepLimitMs();
-  ClickMiddle(&dlg->Button(IDOK));
-  ASSERT_TRUE(WaitFor([&] { return !dlg->IsRunning() && dlg->Result().rows.size() == 4; }, 3 * road::StepLimitMs()))
-      << "the test gave no result; messages: " << (boxes.empty() ? "none" : boxes.back());
-  openWindowLimitMs = 0;
+  ASSERT_NO_FATAL_FAILURE(RunOverTheFour(dlg));
   ASSERT_EQ(5, dlg->List().GetItemCount());
 
   int traded = 0, checked = 0;
@@ -232,12 +236,7 @@ TEST_F(RoadSysTestByHandTest, TheNewHighSignalDaysAndWhatFollowedAreThoseOfTheDa
   EXPECT_EQ("20.00", dlg->Param(0).GetWindowText());
   ASSERT_NO_FATAL_FAILURE(AddFourStocks(dlg));
   const long from = dlg->StartDate().GetDate(), to = dlg->EndDate().GetDate();
-  OnNextDialog([](CDialog&) {});   // the day data's download
-  openWindowLimitMs = 3 * road::StepLimitMs();
-  ClickMiddle(&dlg->Button(IDOK));
-  ASSERT_TRUE(WaitFor([&] { return !dlg->IsRunning() && dlg->Result().rows.size() == 4; }, 3 * road::StepLimitMs()))
-      << "the test gave no result; messages: " << (boxes.empty() ? "none" : boxes.back());
-  openWindowLimitMs = 0;
+  ASSERT_NO_FATAL_FAILURE(RunOverTheFour(dlg));
   int signalled = 0;
   for (int row = 0; row < 4; ++row) {
     const int no = dlg->Stocks()[(std::size_t)row];
