@@ -54,6 +54,19 @@ protected:
     for (int i = 0; i < g_ConditionEventCount; ++i) c += g_ConditionEventLog[i].stock == stock && g_ConditionEventLog[i].kind == kind;
     return c;
   }
+  // Ctrl+Y on the page: the break price above typed into the alert dialog
+  // (its title into *title), OK, and 是 to turn the condition alerts on.
+  void BreakAboveByCtrlY(const std::string& upper, std::string* title) {
+    OnNextDialog([this, upper, title](CDialog& d) {
+      if (title) *title = d.windowTitle().toStdString();
+      ClickMiddle(d.GetDlgItem(CPriceVolWarnDlg::IDC_UPPER));
+      Key(Qt::Key_A, Qt::ControlModifier);
+      Type(QString::fromStdString(upper));
+      Then([this, &d] { ClickMiddle(d.GetDlgItem(IDOK)); });
+    });
+    boxAnswers.push_back(IDYES);   // 条件预警还没有打开,您是否想打开?
+    Key(Qt::Key_Y, Qt::ControlModifier);
+  }
 };
 
 TEST_F(RoadCondAlertTest, ABreakPriceSetOnTheChartFiresOnceAndIsListedAndKept) {
@@ -68,15 +81,7 @@ TEST_F(RoadCondAlertTest, ABreakPriceSetOnTheChartFiresOnceAndIsListedAndKept) {
   char upper[32];
   std::snprintf(upper, sizeof upper, "%.2f", prevClose * 1.03);
   std::string title;
-  OnNextDialog([&](CDialog& d) {
-    title = d.windowTitle().toStdString();
-    ClickMiddle(d.GetDlgItem(CPriceVolWarnDlg::IDC_UPPER));
-    Key(Qt::Key_A, Qt::ControlModifier);
-    Type(upper);
-    Then([this, &d] { ClickMiddle(d.GetDlgItem(IDOK)); });
-  });
-  boxAnswers.push_back(IDYES);   // 条件预警还没有打开,您是否想打开?
-  Key(Qt::Key_Y, Qt::ControlModifier);
+  BreakAboveByCtrlY(upper, &title);
   ASSERT_TRUE(WaitFor([&] { return g_ConditionWarnOn == 1; })) << "the dialog " << title << "; messages "
                                                              << (boxes.empty() ? "none" : boxes.back());
   EXPECT_EQ("修改价量条件预警", title);
@@ -180,14 +185,7 @@ TEST_F(RoadCondAlertTest, AConditionFormulaFiresOnceWhenTheDayBarMeetsIt) {
   const double prevClose = s->prev_close;
   char upper[32];
   std::snprintf(upper, sizeof upper, "%.2f", prevClose * 1.5);
-  OnNextDialog([&](CDialog& d) {
-    ClickMiddle(d.GetDlgItem(CPriceVolWarnDlg::IDC_UPPER));
-    Key(Qt::Key_A, Qt::ControlModifier);
-    Type(upper);
-    Then([this, &d] { ClickMiddle(d.GetDlgItem(IDOK)); });
-  });
-  boxAnswers.push_back(IDYES);   // 条件预警还没有打开,您是否想打开?
-  Key(Qt::Key_Y, Qt::ControlModifier);
+  BreakAboveByCtrlY(upper, nullptr);
   ASSERT_TRUE(WaitFor([&] { return g_ConditionWarnOn == 1 && g_ConditionStockCount == 1; }));
   // 条件预警设置, its page 公式设置, 加入: the formula chosen, 确定, then the sheet's 确定.
   bool added = false;
