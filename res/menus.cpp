@@ -616,7 +616,7 @@ std::string WithItemLists(std::string def) {
   for (auto [mark, items] : {std::pair<const char*, const char*>{"@RANKS_SORT@\n", kRanksSort},
                              {"@RANKS_COMP@\n", kRanksComp},
                              {"@MULTI_DAYS@\n", kMultiDays}})
-    for (std::size_t at = def.find(mark); at != std::string::npos; at = def.find(mark, at))
+    for (std::size_t at = def.find(mark); at != std::string::npos; at = def.find(mark, at + std::strlen(items + 1)))
       def.replace(at, std::strlen(mark), items + 1);   // without the literal's first line break
   return def;
 }
