@@ -293,8 +293,22 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
       const int code = PeriodFromCommandIndex(period);
       std::uint32_t read = 0;
       for (int i = g; i < end; ++i) read |= fields[(std::size_t)i];
+      // On the newest bar alone, plain day bars: only the newest bars that
+      // decide the conditions there are read (a moving average's window and
+      // the bar before it for a cross), which give the same values as the
+      // whole file. Otherwise the whole history.
+      int want = -1;
+      if (!st.history && !st.exactAdjust && !st.riseFallPeriod && code == 4) {
+        for (int i = g; i < end && want != -2; ++i) {
+          const xg_cos_record& r = list.records[(std::size_t)i];
+          WriteParams(eng->GetIndexInfo(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]), r, ZeltarPeriodSlot(code));
+          const int bars = eng->BarsForLastValue(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i], code);
+          want = bars < 0 ? -2 : std::max(want, bars);
+        }
+        if (want < 1 || want > 32000) want = -1;
+      }
       SetThreadScreenFields(read);
-      const int N = (int)eng->InputDataInfo(s.code, s.market, (short)code, (short)-1, st.exactAdjust ? 1 : 0,
+      const int N = (int)eng->InputDataInfo(s.code, s.market, (short)code, (short)want, st.exactAdjust ? 1 : 0,
                                             st.riseFallPeriod ? 100 : 0);
       SetThreadScreenFields(ZELTAR_FIELD_ALL);
       // The dates of history mode are those of the bars the engine holds

@@ -49,12 +49,13 @@ struct day_file_cache {
 thread_local day_file_cache t_dayFile;
 thread_local std::uint32_t t_fields = ZELTAR_FIELD_ALL;
 
-// Reads up to records whole records from the start of the file; the number read.
-int ReadRecords(int fd, bar_record* out, long long records) {
+// Reads up to records whole records from record first on; the number read.
+int ReadRecords(int fd, bar_record* out, long long records, long long first = 0) {
   const long long want = records * (long long)sizeof(bar_record);
+  const long long at = first * (long long)sizeof(bar_record);
   long long got = 0;
   while (got < want) {
-    const ssize_t r = ::pread(fd, reinterpret_cast<char*>(out) + got, (std::size_t)(want - got), (off_t)got);
+    const ssize_t r = ::pread(fd, reinterpret_cast<char*>(out) + got, (std::size_t)(want - got), (off_t)(at + got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += r;
@@ -291,8 +292,12 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
     return ConvertDayBarsInPlace(s.sec.code, s.sec.market, 4, buffer, n) ? n : 0;
   }
   // Fewer bars asked for than the file holds: the newest of the whole file.
-  c.bars.resize((std::size_t)c.records + 1);
-  n = ReadRecords(c.fd, c.bars.data(), c.records);
+  // Today's bar is decided on the file's last bar alone and each record is
+  // converted on its own, so the newest count records are all that is read
+  // (a run of merged rises and falls takes the whole file).
+  const long long skip = extra == 100 ? 0 : std::max(0LL, c.records - (long long)count);
+  c.bars.resize((std::size_t)(c.records - skip) + 1);
+  n = ReadRecords(c.fd, c.bars.data(), c.records - skip, skip);
   c.Close();
   DayFileToMemory(&s.sec, c.bars.data(), n);
   n = g_StockTable->AddQuoteBar(&s.sec, c.bars.data(), n, (int)c.bars.size(), 4, s.quote, m_today, m_listNotCurrent);

@@ -590,6 +590,20 @@ namespace {
 inline float Out(float v) { return std::isfinite(v) ? v : ZeltarMissing(); }
 }  // namespace
 
+namespace {
+// A formula's parameter values in the slot of a period (its default where
+// the slot holds none) into params (16 values); returns how many.
+int PeriodParams(const tag_INDEXINFO& rec, int period, float* params) {
+  const int ps = ZeltarPeriodSlot(period);
+  const int pc = std::clamp<int>(rec.paramCount, 0, 16);
+  for (int k = 0; k < pc; ++k) {
+    const float v = rec.params[k].value[ps];
+    params[k] = std::isfinite(v) ? v : (float)rec.params[k].defValue;
+  }
+  return pc;
+}
+}  // namespace
+
 short CalcInterface::Calc(int group, long number, float** outputs) {
   Impl& d = *m_impl;
   GroupData* g = d.Group(group);
@@ -602,13 +616,8 @@ short CalcInterface::Calc(int group, long number, float** outputs) {
   const Program& prog = *slot.prog;
   const int n = m_dataCount;
   if (n <= 0) return 0;
-  const int ps = ZeltarPeriodSlot(d.period);
   float params[16];
-  const int pc = std::min<int>(rec.paramCount, 16);
-  for (int k = 0; k < pc; ++k) {
-    float v = rec.params[k].value[ps];
-    params[k] = std::isfinite(v) ? v : (float)rec.params[k].defValue;
-  }
+  const int pc = PeriodParams(rec, d.period, params);
   d.ctx.ResetScratch();
   Evaluate(prog, params, pc, d.ctx, &d.values);
   const std::size_t need = (std::size_t)n * 6 + 1;
@@ -676,6 +685,19 @@ std::uint32_t CalcInterface::BarFieldsRead(int group, long number) const {
     }
   }
   return fields;
+}
+
+int CalcInterface::BarsForLastValue(int group, long number, int period) const {
+  const Impl& d = *m_impl;
+  const GroupData* g = d.Group(group);
+  if (!g || number < 0 || number >= (long)g->rec.size()) return -1;
+  const tag_INDEXINFO& rec = g->rec[(std::size_t)number];
+  const FormulaSlot& slot = *g->slots[(std::size_t)number];
+  if (!slot.prog || (slot.f.flags & ZELTAR_FLAG_SPECIAL) || slot.prog->outputs.empty()) return -1;
+  float params[16];
+  const int pc = PeriodParams(rec, period, params);
+  const int back = LastBarLookBack(*slot.prog, slot.prog->outputs[0].node, params, pc);
+  return back < 0 || back >= (1 << 24) ? -1 : back + 1;
 }
 
 long CalcInterface::PopupDlg(int group, long number, int period) {

@@ -354,6 +354,11 @@ public:
   // (ZELTAR_FIELD_* bits): a host that fills the bars itself may leave the
   // others unset. All of them for an unknown or uncompiled formula.
   std::uint32_t BarFieldsRead(int group, long number) const;
+  // The newest bars that decide the value of a formula's first line on the
+  // last bar, with its parameters of the period as Calc takes them: an input
+  // of that many newest bars gives that value exactly as the whole history
+  // does. -1 when the whole history may count.
+  int BarsForLastValue(int group, long number, int period) const;
 
   // Opens the formula editor (needs a hook); group 5 or number -1 opens the
   // formula manager. Non-zero when something changed; 0 without a hook.

@@ -190,60 +190,121 @@ bool HasMissing(const float* x, int n) {
   return bad != 0;
 }
 
+// Whether double sums of x (no missing value) are exact in any order: with
+// every magnitude below 2^e, n times it stays below 2^(53 + g) for
+// g = e + log2(n) - 53, so sums of whole multiples of 2^g never round. Then a
+// window's sum does not depend on how far back the series starts, nor on how
+// the prefix sums were formed. A float of magnitude 2^k or more is a whole
+// multiple of 2^(k - 23): the smallest magnitude mostly settles it in the
+// pass that finds the largest; else a second pass looks at every value.
+// Plain loops on the bits that run on whole vectors.
+bool SumsAreExact(const float* x, int n) {
+  std::int32_t topBits = 0;
+  std::uint32_t lowBits = 0xFFFFFFFFu;   // the smallest non-zero magnitude's bits, less one
+  for (int i = 0; i < n; ++i) {
+    std::int32_t b;
+    std::memcpy(&b, x + i, 4);
+    const std::int32_t mag = b & 0x7FFFFFFF;
+    topBits = std::max(topBits, mag);
+    lowBits = std::min(lowBits, (std::uint32_t)mag - 1u);   // a zero wraps to the top
+  }
+  if (topBits >= 0x7F800000) return false;   // an infinity
+  if (topBits == 0) return true;
+  int logN = 0;
+  while ((1LL << logN) < (long long)n) ++logN;
+  const int e = (topBits >> 23) - 126;   // every magnitude below 2^e
+  const int g = e + logN - 53;
+  const int k = (int)((lowBits + 1u) >> 23) - 127;   // the smallest magnitude is 2^k or more
+  if (k > -127 && g <= k - 23) return true;
+  if (g <= -149) return true;   // every float is a whole multiple of 2^-149
+  if (g < -126) return false;   // beyond the scale below: added up one window at a time
+  // x / 2^g exactly (a power of two), below 2^53: a whole number, when below
+  // 2^23, only if adding 2^23 and taking it off again leaves it as it was.
+  const float unit = std::ldexp(1.0f, -g);
+  const float big = 8388608.0f;
+  int off = 0;
+  for (int i = 0; i < n; ++i) {
+    const float y = std::fabs(x[i] * unit);
+    off |= ((y < big) & (((y + big) - big) != y)) | ((y == 0.0f) & (x[i] != 0.0f));   // or lost below the floats
+  }
+  return off == 0;
+}
+
 // Sums over windows of w bars times scale (the sum rounded to float first,
 // then multiplied in float; scale 1 leaves the sum as it is); a missing value
 // inside the window makes the result missing; without partial the first
-// w - 1 bars are missing. prefix: the prefix sums of x when x has no missing
-// value, else null.
-void WindowSums(const float* x, int n, int w, bool partial, const double* prefix, float scale, float* o) {
-  if (w >= 1 && n > 0 && prefix) {
-    const double* p = prefix;
-    const int first = partial ? 0 : std::min(n, w - 1);
-    const int head = std::min(n, w);   // bars whose window starts at the first bar
-    int i = 0;
-    for (; i < first; ++i) o[i] = Nan();
-    for (; i < head; ++i) o[i] = (float)(p[i + 1] - p[0]) * scale;
-    for (; i < n; ++i) o[i] = (float)(p[i + 1] - p[i + 1 - w]) * scale;
+// w - 1 bars are missing. A window's value depends on its own bars alone:
+// from the prefix sums when they are exact (prefix: those of x from bar lead
+// on, lead the run of missing values it starts with), else each window is
+// added up in order from its first bar.
+void WindowSums(const float* x, int n, int w, bool partial, const double* prefix, int lead, float scale, float* o) {
+  if (w < 1) {
+    for (int i = 0; i < n; ++i) o[i] = Nan();
     return;
   }
-  double sum = 0;
-  int bad = 0;
+  const int start = partial ? 0 : std::min(n, w - 1);   // the first bar with a value
+  if (prefix) {
+    // Windows reaching into the leading run are missing.
+    const int clear = std::min(n, std::max(start, lead > 0 ? lead + w - 1 : 0));
+    int i = 0;
+    for (; i < clear; ++i) o[i] = Nan();
+    const double* p = prefix;   // p[k - lead]: the sum of x[lead .. k - 1]
+    const int head = std::min(n, lead + w);   // windows that start at bar lead
+    for (; i < head; ++i) o[i] = (float)(p[i + 1 - lead] - p[0]) * scale;
+    for (; i < n; ++i) o[i] = (float)(p[i + 1 - lead] - p[i + 1 - w - lead]) * scale;
+    return;
+  }
+  int bad = 0;   // missing values in the window of bar i
   for (int i = 0; i < n; ++i) {
-    if (Valid(x[i])) sum += x[i]; else ++bad;
-    if (i >= w) {
-      if (Valid(x[i - w])) sum -= x[i - w]; else --bad;
+    bad += Valid(x[i]) ? 0 : 1;
+    if (i >= w) bad -= Valid(x[i - w]) ? 0 : 1;
+    if (i < start || bad) {
+      o[i] = Nan();
+      continue;
     }
-    bool full = i >= w - 1;
-    o[i] = (bad == 0 && (full || partial)) ? (float)sum * scale : Nan();
+    double sum = 0;
+    for (int k = std::max(0, i - w + 1); k <= i; ++k) sum += x[k];
+    o[i] = (float)sum * scale;
   }
 }
 
-// The prefix sums of x for the window functions, null when x has a missing
-// value; the last ones made are kept for the next window over the same series
-// in the same evaluation (MA(C,5) and MA(C,10) add up the closes once).
-const double* PrefixFor(const float* x, int n, EvalContext* ctx) {
+// The prefix sums of x from its first present value on, for the window
+// functions: null when a value after that is missing or the sums would
+// round (the windows are then added up one by one); *lead gets the length of
+// the leading run of missing values (the warm-up of an average). The last
+// ones made are kept for the next window over the same series in the same
+// evaluation (MA(C,5) and MA(C,10) add up the closes once).
+const double* PrefixFor(const float* x, int n, EvalContext* ctx, int* lead) {
+  *lead = 0;
   if (n <= 0) return nullptr;
   if (ctx) {
     bool missing = false;
-    if (const double* p = ctx->KnownPrefix(x, n, &missing)) return p;
+    if (const double* p = ctx->KnownPrefix(x, n, &missing, lead)) return p;
     if (missing) return nullptr;
   }
+  int first = 0;
+  while (first < n && std::isnan(x[first])) ++first;
+  *lead = first;
+  const float* y = x + first;
+  const int m = n - first;
   static thread_local std::vector<double> own;
-  double* p = ctx ? ctx->PrefixRoom(n) : (own.resize((std::size_t)n + 1), own.data());
-  // A missing value at either end (the warm-up of an average) is seen at
-  // once; one inside carries into the total, and only then is the series
-  // scanned (a +inf and a -inf give a missing total without one).
-  bool missing = std::isnan(x[0]) || std::isnan(x[n - 1]);
-  if (!missing) {
-    PrefixSums(x, n, p);
-    missing = std::isnan(p[n]) && HasMissing(x, n);
+  double* p = ctx ? ctx->PrefixRoom(m) : (own.resize((std::size_t)m + 1), own.data());
+  // A missing value at the end is seen at once; one inside carries into the
+  // total, and only then is the series scanned (a +inf and a -inf give a
+  // missing total without one).
+  bool unusable = m == 0 || std::isnan(y[m - 1]);
+  if (!unusable) {
+    PrefixSums(y, m, p);
+    unusable = (std::isnan(p[m]) && HasMissing(y, m)) || !SumsAreExact(y, m);
   }
-  if (ctx) ctx->KeepPrefix(x, n, missing);
-  return missing ? nullptr : p;
+  if (ctx) ctx->KeepPrefix(x, n, unusable, first);
+  return unusable ? nullptr : p;
 }
 
 void MovingSum(const float* x, int n, int w, bool partial, float* o, EvalContext* ctx = nullptr) {
-  WindowSums(x, n, w, partial, w >= 1 ? PrefixFor(x, n, ctx) : nullptr, 1.0f, o);
+  int lead = 0;
+  const double* p = w >= 1 ? PrefixFor(x, n, ctx, &lead) : nullptr;
+  WindowSums(x, n, w, partial, p, lead, 1.0f, o);
 }
 
 void MovingAverage(const float* x, int n, int w, float* o, EvalContext* ctx) {
@@ -251,7 +312,9 @@ void MovingAverage(const float* x, int n, int w, float* o, EvalContext* ctx) {
     for (int i = 0; i < n; ++i) o[i] = Nan();
     return;
   }
-  WindowSums(x, n, w, false, PrefixFor(x, n, ctx), 1.0f / (float)w, o);
+  int lead = 0;
+  const double* p = PrefixFor(x, n, ctx, &lead);
+  WindowSums(x, n, w, false, p, lead, 1.0f / (float)w, o);
 }
 
 void CumSum(const float* x, int n, float* o) {
@@ -706,6 +769,137 @@ Value LeafValue(const Node& nd, const float* params, int paramCount, int n, Eval
   }
 }
 }  // namespace
+
+int LastBarLookBack(const Program& prog, int node, const float* params, int paramCount) {
+  constexpr int kAll = -1;
+  constexpr long kMost = 1 << 24;
+  const std::size_t count = prog.nodes.size();
+  if (prog.usesFuture || node < 0 || (std::size_t)node >= count) return kAll;
+  std::vector<int> back(count, 0);
+  // The scalar value of a node made of numbers and parameters alone (a window).
+  std::vector<float> value(count, 0.0f);
+  std::vector<std::uint8_t> known(count, 0);
+  auto plus = [](int a, long k) { return (a < 0 || k < 0 || (long)a + k > kMost) ? kAll : (int)(a + k); };
+  for (std::size_t idx = 0; idx < count; ++idx) {
+    const Node& nd = prog.nodes[idx];
+    int widest = 0;
+    bool args = true, allKnown = true;
+    for (int k = 0; k < nd.argCount && k < 6; ++k) {
+      const int a = nd.args[k];
+      if (a < 0 || (std::size_t)a >= idx) {
+        args = false;
+        break;
+      }
+      widest = back[(std::size_t)a] < 0 || widest < 0 ? kAll : std::max(widest, back[(std::size_t)a]);
+      allKnown = allKnown && known[(std::size_t)a];
+    }
+    if (!args) return kAll;
+    // The window of argument k as IntArg takes a scalar; -2 when not a plain number.
+    auto window = [&](int k) -> long {
+      if (k >= nd.argCount || !known[(std::size_t)nd.args[k]]) return -2;
+      const float f = value[(std::size_t)nd.args[k]];
+      if (!Valid(f)) return 0;
+      if (f > 1e9f) return 1000000000;
+      if (f < -1e9f) return -1000000000;
+      return (long)f;
+    };
+    int b = kAll;
+    switch (nd.op) {
+      case Op::Const:
+        b = 0;
+        known[idx] = 1;
+        value[idx] = nd.value;
+        break;
+      case Op::Param:
+        b = 0;
+        known[idx] = 1;
+        value[idx] = nd.index < paramCount ? params[nd.index] : Nan();
+        break;
+      case Op::Data:
+        b = (nd.index == DW_BARPOS || nd.index == DW_CURRBARSCOUNT || nd.index == DW_TOTALBARSCOUNT) ? kAll : 0;
+        break;
+      case Op::Neg:
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul:
+      case Op::Div:
+        b = widest;
+        if (allKnown) {
+          const float x = value[(std::size_t)nd.args[0]];
+          const float y = nd.argCount > 1 ? value[(std::size_t)nd.args[1]] : 0.0f;
+          known[idx] = 1;
+          value[idx] = nd.op == Op::Neg ? -x
+                       : nd.op == Op::Add ? x + y
+                       : nd.op == Op::Sub ? x - y
+                       : nd.op == Op::Mul ? x * y
+                       : (y == 0.0f ? Nan() : x / y);
+        }
+        break;
+      case Op::Not:
+      case Op::Gt:
+      case Op::Ge:
+      case Op::Lt:
+      case Op::Le:
+      case Op::Eq:
+      case Op::Ne:
+      case Op::And:
+      case Op::Or: b = widest; break;
+      case Op::Func:
+        switch ((FuncId)nd.index) {
+          case F_REF: {
+            const long w = window(1);
+            b = w < -1 ? kAll : plus(back[(std::size_t)nd.args[0]], std::max(0L, w));
+            break;
+          }
+          case F_MA: {
+            const long w = window(1);
+            b = w < -1 ? kAll : (w < 1 ? 0 : plus(back[(std::size_t)nd.args[0]], w - 1));
+            break;
+          }
+          case F_SUM:
+          case F_HHV:
+          case F_LLV:
+          case F_HHVBARS:
+          case F_LLVBARS:
+          case F_COUNT:
+          case F_EVERY:
+          case F_EXIST: {
+            const long w = window(1);
+            b = w < 1 ? kAll : plus(back[(std::size_t)nd.args[0]], w - 1);
+            break;
+          }
+          case F_CROSS: b = plus(widest, 1); break;
+          case F_LONGCROSS: {
+            const long w = window(2);
+            b = w < -1 ? kAll : plus(widest, std::max(1L, w));
+            break;
+          }
+          case F_IF:
+          case F_ABS:
+          case F_MAX:
+          case F_MIN:
+          case F_NOT:
+          case F_SQRT:
+          case F_POW:
+          case F_LN:
+          case F_LOG:
+          case F_EXP:
+          case F_INTPART:
+          case F_SIGN:
+          case F_MOD:
+          case F_BETWEEN:
+          case F_RANGE:
+          case F_CONST: b = widest; break;
+          case F_DYNAINFO:
+          case F_FINANCE: b = 0; break;
+          default: b = kAll; break;
+        }
+        break;
+    }
+    back[idx] = b;
+  }
+  return back[(std::size_t)node];
+}
 
 void Evaluate(const Program& prog, const float* params, int paramCount, EvalContext& ctx, std::vector<Value>* values) {
   const int n = ctx.Count();

@@ -131,11 +131,12 @@ public:
   }
   // The prefix sums of the last series the window functions added up in
   // this evaluation (its values never change while the evaluation lasts):
-  // those of x over n bars, or null (*missing: x has a missing value, so
-  // it has none).
-  const double* KnownPrefix(const float* x, int n, bool* missing) const {
+  // those of x over n bars from bar *lead on, or null (*missing: they
+  // cannot be used, so there are none).
+  const double* KnownPrefix(const float* x, int n, bool* missing, int* lead) const {
     if (x != m_prefixOf || n != m_prefixN) return nullptr;
     *missing = m_prefixMissing;
+    *lead = m_prefixLead;
     return m_prefixMissing ? nullptr : m_prefix.data();
   }
   double* PrefixRoom(int n) {
@@ -143,10 +144,11 @@ public:
     if (m_prefix.size() < (std::size_t)n + 1) m_prefix.resize((std::size_t)n + 1);
     return m_prefix.data();
   }
-  void KeepPrefix(const float* x, int n, bool missing) {
+  void KeepPrefix(const float* x, int n, bool missing, int lead) {
     m_prefixOf = x;
     m_prefixN = n;
     m_prefixMissing = missing;
+    m_prefixLead = lead;
   }
   void ForgetPrefix() { m_prefixOf = nullptr; }
   // Per node of the program being evaluated, all clear; kept between evaluations.
@@ -176,6 +178,7 @@ private:
   const float* m_prefixOf = nullptr;
   int m_prefixN = 0;
   bool m_prefixMissing = false;
+  int m_prefixLead = 0;
 };
 
 // The closes of n bars as Column gives them (a value that is not finite is missing).
@@ -193,6 +196,14 @@ inline void TakeCloses(const calc_bar_record* bars, int n, float* out) {
     std::memcpy(out + i, &x, 4);
   }
 }
+
+// How many bars before the last one node's value on the last bar depends on,
+// with the parameter values: 0 when it depends on the last bar alone, -1 when
+// it may depend on any bar (a recursive average, a running total, the bar's
+// position, a future function, a window that is not a plain number). On the
+// newest count bars of a longer input, count above this, the node's value on
+// the last bar is the one the whole input gives, to the bit.
+int LastBarLookBack(const Program& prog, int node, const float* params, int paramCount);
 
 // Evaluates the program with the parameter values; values[i] is node i's value.
 void Evaluate(const Program& prog, const float* params, int paramCount, EvalContext& ctx, std::vector<Value>* values);

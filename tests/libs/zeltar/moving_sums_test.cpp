@@ -105,28 +105,26 @@ TEST(ZeltarMovingSums, FormulasAddingUpOneSeriesTwice) {
 
 namespace {
 
-// A series with infinities but no missing value is added up as numbers: each
-// window is the difference of the running totals (an infinity stays in the
-// totals after it, a +inf and a -inf make them NaN from the second on).
-TEST(ZeltarMovingSums, InfinitiesAreAddedUpAsNumbers) {
+// A series with infinities but no missing value: an infinity counts in the
+// windows that hold it and in no other (a +inf and a -inf in one window make
+// it NaN); the windows after it are plain sums again.
+TEST(ZeltarMovingSums, InfinitiesCountOnlyInTheWindowsThatHoldThem) {
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<std::vector<std::pair<int, float>>> cases = {
-      {{100, inf}}, {{100, -inf}}, {{100, inf}, {300, -inf}}, {{2, -inf}, {997, inf}}, {{500, inf}, {501, inf}}};
+      {{100, inf}}, {{100, -inf}}, {{100, inf}, {300, -inf}}, {{2, -inf}, {997, inf}}, {{500, inf}, {501, inf}},
+      {{500, inf}, {503, -inf}}};
   for (const auto& at : cases) {
     std::vector<float> x = Series(1000, 3u, {});
     for (const auto& [i, v] : at) x[(std::size_t)i] = v;
-    std::vector<double> p(x.size() + 1, 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i) p[i + 1] = p[i] + x[i];
     for (int w : {1, 5, 10, 250}) {
       std::vector<float> ma(x.size()), sum(x.size());
       zeltar::SeriesMA(x.data(), (int)x.size(), w, ma.data());
       zeltar::SeriesSum(x.data(), (int)x.size(), w, sum.data());
       for (int i = 0; i < (int)x.size(); ++i) {
-        const int from = std::max(0, i + 1 - w);
-        const float window = (float)(p[(std::size_t)i + 1] - p[(std::size_t)from]);
-        const float wantMa = i < w - 1 ? M() : window * (1.0f / (float)w);
-        ASSERT_TRUE(SameValue(ma[(std::size_t)i], wantMa)) << at.size() << " w=" << w << " bar " << i;
-        ASSERT_TRUE(SameValue(sum[(std::size_t)i], window)) << at.size() << " w=" << w << " bar " << i;
+        ASSERT_TRUE(SameValue(ma[(std::size_t)i], PlainWindow(x, i, w, false, 1.0f / (float)w)))
+            << at.size() << " w=" << w << " bar " << i;
+        ASSERT_TRUE(SameValue(sum[(std::size_t)i], PlainWindow(x, i, w, true, 1.0f)))
+            << at.size() << " w=" << w << " bar " << i;
       }
     }
   }
