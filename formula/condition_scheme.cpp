@@ -293,12 +293,12 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
       const int code = PeriodFromCommandIndex(period);
       std::uint32_t read = 0;
       for (int i = g; i < end; ++i) read |= fields[(std::size_t)i];
-      // On the newest bar alone, plain day bars: only the newest bars that
-      // decide the conditions there are read (a moving average's window and
-      // the bar before it for a cross), which give the same values as the
-      // whole file. Otherwise the whole history.
+      // On the newest bar alone, day bars (plain or adjusted forward): only
+      // the newest bars that decide the conditions there are read (a moving
+      // average's window and the bar before it for a cross), which give the
+      // same values as the whole file. Otherwise the whole history.
       int want = -1;
-      if (!st.history && !st.exactAdjust && !st.riseFallPeriod && code == 4) {
+      if (!st.history && !st.riseFallPeriod && code == 4) {
         for (int i = g; i < end && want != -2; ++i) {
           const xg_cos_record& r = list.records[(std::size_t)i];
           WriteParams(eng->GetIndexInfo(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]), r, ZeltarPeriodSlot(code));

@@ -407,10 +407,14 @@ int CScreenSnapshot::ConvertDayRange(const screen_security& s, int period, bar_r
 int CScreenSnapshot::ReadOpenDayFileRange(const screen_security& s, void* buffer, int count, tag_NTime from,
                                           tag_NTime to, bool adjusted, std::uintptr_t extra) const {
   // The whole file and today's bar, as the table's reader gives them,
-  // adjusted forward for capital changes when asked; then the range.
+  // adjusted forward for capital changes when asked; then the range. With no
+  // range only the newest count records: a forward adjustment moves each day
+  // bar by the changes after it alone.
   day_file_cache& c = t_dayFile;
-  c.bars.resize((std::size_t)c.records + 1);
-  int n = ReadRecords(c.fd, c.bars.data(), c.records);
+  const bool newest = IsUnset(from) && IsUnset(to) && extra != 100;
+  const long long skip = newest ? std::max(0LL, c.records - (long long)count) : 0;
+  c.bars.resize((std::size_t)(c.records - skip) + 1);
+  int n = ReadRecords(c.fd, c.bars.data(), c.records - skip, skip);
   c.Close();
   DayFileToMemory(&s.sec, c.bars.data(), n);
   n = g_StockTable->AddQuoteBar(&s.sec, c.bars.data(), n, (int)c.bars.size(), 4, s.quote, m_today, m_listNotCurrent);

@@ -92,7 +92,9 @@ TEST(ScreenSnapshotRange, RangesAndAdjustmentReadInOneGoAsTheTableReadsThem) {
       for (const Range& r : ranges)
         for (int adjust : {0, 1})
           for (std::uintptr_t extra : {std::uintptr_t{0}, std::uintptr_t{100}})
-            for (int count : {0, 1, 7, 500}) {
+            // The newest 20, 21 and 22 bars start after, on and before
+            // 600003's capital change; 31 on 000002's second.
+            for (int count : {0, 1, 7, 20, 21, 22, 31, 500}) {
               Answer a;
               a.bars = Read(snap, s, count, r.from, r.to, adjust, extra, &a.sized);
               all.push_back(std::move(a));
