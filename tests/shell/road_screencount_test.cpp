@@ -3,7 +3,8 @@
 // the default scope, and every security's verdict is computed again from the
 // day bars the analysis chart shows (the same local history, adjusted as the
 // run adjusts it); on 5-minute bars in trading hours the same against the
-// local 5-minute history.
+// local 5-minute history. MA金叉 (5 over 10), which reads only the newest
+// bars it looks at, against the averages of the whole history by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "data/bar_record.h"
 #include "data/stock_table.h"
 #include "formula/condition_xg_dlg.h"
+#include "platform/core/gbk.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -24,7 +26,8 @@ using road::RoadTest;
 
 class RoadScreenCountTest : public RoadTest {
 public:
-  void Check(int periodIndex);
+  // formulaGbk: the condition to pick in the formula list (empty: the first).
+  void Check(int periodIndex, const std::string& formulaGbk = std::string());
 };
 
 // DIF above DEA on the last bar and not on the one before; 0 no, 1 yes, -1
@@ -51,6 +54,21 @@ int MacdCrossByHand(const std::vector<bar_record>& bars) {
   return now > 0 && before <= 0 ? 1 : 0;
 }
 
+// MA(C,5) crossing above MA(C,10) on the last bar, by the same rule.
+int MaCrossByHand(const std::vector<bar_record>& bars) {
+  const int n = (int)bars.size();
+  if (n < 11) return 0;
+  auto ma = [&](int end, int w) {
+    double sum = 0;
+    for (int i = end - w + 1; i <= end; ++i) sum += bars[(std::size_t)i].close;
+    return sum / w;
+  };
+  const double now = ma(n - 1, 5) - ma(n - 1, 10), before = ma(n - 2, 5) - ma(n - 2, 10);
+  const double scale = std::max(1e-3, (double)std::fabs(bars[(std::size_t)n - 1].close));
+  if (std::fabs(now) < 1e-4 * scale || std::fabs(before) < 1e-4 * scale) return -1;
+  return now > 0 && before <= 0 ? 1 : 0;
+}
+
 void CheckCount(RoadScreenCountTest* t, int periodIndex);
 
 TEST_F(RoadScreenCountTest, TheSelectedCountMatchesTheDayBars) { CheckCount(this, 5); }
@@ -64,7 +82,11 @@ TEST_F(RoadScreenCountMinTest, TheSelectedCountMatchesTheFiveMinuteBars) { Check
 
 void CheckCount(RoadScreenCountTest* t, int periodIndex) { t->Check(periodIndex); }
 
-void RoadScreenCountTest::Check(int periodIndex) {
+TEST_F(RoadScreenCountTest, TheMovingAverageCrossCountMatchesTheWholeHistory) {
+  Check(5, "MA\xBD\xF0\xB2\xE6");   // MA金叉, GBK
+}
+
+void RoadScreenCountTest::Check(int periodIndex, const std::string& formulaGbk) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   PickFromMenu("功能", "条件选股");
   ASSERT_TRUE(WaitFor([&] { return OpenWindow<CConditionXgDlg>() != nullptr; })) << "功能/条件选股 opened no dialog";
@@ -75,9 +97,22 @@ void RoadScreenCountTest::Check(int periodIndex) {
   for (int k = 5; k > periodIndex; --k) Key(Qt::Key_Up);
   ASSERT_TRUE(WaitFor([&] { return dlg->PeriodList().GetCurSel() == periodIndex; }))
       << "the period list shows " << dlg->PeriodList().GetCurSel();
+  if (!formulaGbk.empty()) {
+    // The condition picked in the formula list with the keys.
+    CComboBox& list = dlg->FormulaList();
+    int at = -1;   // the lines read "name - description"
+    for (int k = 0; k < list.GetCount() && at < 0; ++k)
+      if (list.GetLBText(k).rfind(GbkToUtf8(formulaGbk) + " ", 0) == 0) at = k;
+    ASSERT_GE(at, 0) << "the formula list has no " << GbkToUtf8(formulaGbk);
+    ClickMiddle(list.GetWidget());
+    Key(Qt::Key_Escape);
+    for (int k = list.GetCurSel(); k < at; ++k) Key(Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return list.GetCurSel() == at; })) << "the formula list shows " << list.GetCurSel();
+  }
   ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_ADD));
   ASSERT_TRUE(WaitFor([&] { return dlg->Conditions().records.size() == 1; })) << "加入条件 added no condition";
-  ASSERT_EQ(std::string("MACD\xC2\xF2\xC8\xEB"), std::string(dlg->Conditions().records[0].name));   // MACD买入, GBK
+  const std::string picked = formulaGbk.empty() ? std::string("MACD\xC2\xF2\xC8\xEB") : formulaGbk;   // MACD买入, GBK
+  ASSERT_EQ(picked, std::string(dlg->Conditions().records[0].name));
   if (periodIndex >= 5) OnNextDialog([](CDialog&) {});   // the day data's download runs and closes
   openWindowLimitMs = 3 * road::StepLimitMs();
   ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_RUN));
@@ -103,7 +138,7 @@ void RoadScreenCountTest::Check(int periodIndex) {
     const int got = g_StockTable->ReadBars(s, bars.data(), (int)bars.size(), day, nullptr, nullptr, 1);
     bars.resize((std::size_t)std::max(got, 0));
     if (!bars.empty() && periodIndex >= 5) g_StockTable->AdjustBars(s, bars.data(), 0, (int)bars.size() - 1, (int)bars.size(), 1, day);
-    const int v = MacdCrossByHand(bars);
+    const int v = formulaGbk.empty() ? MacdCrossByHand(bars) : MaCrossByHand(bars);
     if (v < 0) {
       ++unsure;
       continue;
