@@ -4,6 +4,9 @@
 // grid's own fields.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "net/wire/hq_frame.h"
 #include "tools/quote-sim/quote_sim.h"
@@ -50,8 +53,14 @@ bool InCategory(const SimSecurity& s, int category) {
 // close for the others (the rise speed, 46, is the market's). tradeMinutes:
 // the day's trade minutes so far, for the volume ratio (35: the volume per
 // minute against the security's average per minute).
-double SortValue(const SimSecurity& s, int column, int tradeMinutes) {
+// tradable: the stock's tradable shares (10,000 shares; 0 for an index),
+// for 换手% (36), 流通股本 (37) and 流通市值 (38): without them a security
+// sorts below every stock.
+double SortValue(const SimSecurity& s, int column, int tradeMinutes, double tradable) {
   switch (column) {
+    case 36: return tradable > 0 ? (double)s.volume / tradable : -1;
+    case 37: return tradable > 0 ? tradable : -1;
+    case 38: return tradable > 0 ? SimQuotePrice(s) * tradable : -1;
     case 2: return s.prevClose;
     case 3: return s.open;
     case 4: return s.high;
@@ -141,7 +150,8 @@ void RegisterGridHandlers(CQuoteSim& sim) {
   // The securities of the category (InCategory); column 0 sorts by code,
   // any other by its value (SortValue); order 1 descending, 0 (unsorted) and
   // 2 ascending.
-  const SimHandler sorted = [](CQuoteSim& s, const SimRequest& req, SimReply& r) {
+  auto finance = std::make_shared<std::map<std::string, SimFinance>>(MakeFinanceTable(sim.Market(), sim.Options().seed));
+  const SimHandler sorted = [finance](CQuoteSim& s, const SimRequest& req, SimReply& r) {
     s.Market().Step();
     const int category = req.U16(2), column = req.U16(4), start = req.U16(6), order = req.U16(10);
     const int count = std::min(req.U16(8), kMaxGridItems);
@@ -153,7 +163,13 @@ void RegisterGridHandlers(CQuoteSim& sim) {
     const SimMarket& m = s.Market();
     const int tradeMinutes = s.Day().TradeMinutes();
     const auto value = [&](const SimSecurity* x) {
-      return column == 46 ? m.RiseSpeed(*x, minutes) : SortValue(*x, column, tradeMinutes);
+      if (column == 46) return m.RiseSpeed(*x, minutes);
+      double tradable = 0;
+      if (column >= 36 && column <= 38) {
+        const auto it = finance->find(std::to_string(x->market) + x->code);
+        if (it != finance->end()) tradable = it->second.tradable;
+      }
+      return SortValue(*x, column, tradeMinutes, tradable);
     };
     std::stable_sort(all.begin(), all.end(), [&](const SimSecurity* a, const SimSecurity* b) {
       return column == 0 ? a->code < b->code : value(a) < value(b);

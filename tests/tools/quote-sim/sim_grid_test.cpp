@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,10 +159,13 @@ std::vector<std::string> GridItemCodes(const Bytes& body) {
 }
 
 // A sorted page ranks the A shares by the figure of its column as the grid
-// computes it beside them (量比, 委比, 委量差 and 每笔均量 ranked them by the
-// day's change).
+// computes it beside them (量比, 委比, 委量差, 每笔均量, 换手%, 流通股本 and
+// 流通市值 ranked them by the day's change).
 TEST(SimOneMarket, ASortedPageRanksByTheFigureOfItsColumn) {
   CQuoteSim sim(DayOptions());
+  // 换手%, 流通股本 and 流通市值 from the tradable shares of the base table.
+  const std::map<std::string, SimFinance> finance = MakeFinanceTable(sim.Market(), sim.Options().seed);
+  const auto Tradable = [&](const SimSecurity& s) { return finance.at(std::to_string(s.market) + s.code).tradable; };
   const int minutes = sim.Day().TradeMinutes();
   const auto levels = [](const SimSecurity& s, bool ratio) {
     double d = 0, sum = 0;
@@ -180,6 +184,9 @@ TEST(SimOneMarket, ASortedPageRanksByTheFigureOfItsColumn) {
       {18, [&](const SimSecurity& s) { return levels(s, true); }},
       {22, [&](const SimSecurity& s) { return levels(s, false); }},
       {48, [&](const SimSecurity& s) { return s.tradeCount > 0 ? s.volume / s.tradeCount : 0; }},
+      {36, [&](const SimSecurity& s) { return s.volume / Tradable(s); }},
+      {37, [&](const SimSecurity& s) { return Tradable(s); }},
+      {38, [&](const SimSecurity& s) { return SimQuotePrice(s) * Tradable(s); }},
   };
   for (const Case& c : cases) {
     SimRequest req;
