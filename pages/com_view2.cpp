@@ -572,6 +572,19 @@ void CComView2::SwitchLayout(int n, int force) {
     if (!FinishEditing(-1)) return;
   }
   if (n == layoutNo && !force) return;
+  // A listed layout whose file is there but cannot be read is not opened: the
+  // user is told which file it is, the page keeps what it shows, and the file
+  // stays as it is (a blank layout in its place could later be saved over it).
+  if (n >= 0 && n < (int)g_PadPages.size() && n != kUnnamedLayout) {
+    const pad_page& p = g_PadPages[(std::size_t)n];
+    if (IsSafeLayoutBaseName(p.title) && LayoutFileUnreadable(LayoutFilePath(p.title))) {
+      const std::string text = "版面文件pad\\" + std::string(p.title) + ".sp无法读取,版面[" + p.name +
+                               "]没有打开,该文件保持原样.";
+      AppMessageBox(GetSafeHwnd(), text.c_str(), MB_ICONWARNING);
+      RebuildLayoutBar();   // the tab of the layout that is still shown
+      return;
+    }
+  }
   LookUpIndexStocks();
   // The layout the page leaves is kept, edited or not (the unnamed one was named above).
   if (layoutNo != -1 && fileName != "tmp") SaveLayout(-1);

@@ -1,0 +1,106 @@
+// The road of custom layouts whose files go bad while the terminal runs: a
+// layout whose file can no longer be read is not opened, neither from its
+// tab in the layout bar nor by its shortcut; the user is told which file
+// it is, the page keeps the layout it shows and the file stays untouched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "controls/switch_ex.h"
+#include "pages/com_view2.h"
+#include "platform/gui/dialog.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+const char kRoad5Good[] =
+    "[DEAFULTGP]\r\nName=Good\r\nCmdNum=1\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
+    "[STEP1]\r\nSplitWhich=0\r\nUnitType=HQ_UNIT\r\n";
+const char kRoad5Bad[] = "[DEAFULTGP]\r\nName=Bad\r\nCmdNum=2\r\nUnitNum=1\r\n[STEP0]\r\nUnitType=HQ_UNIT\r\n";
+
+class RoadLayout5UnreadableTest : public RoadTest {
+protected:
+  void PrepareInstallation() override {
+    WriteFile("Z0002/pad/good.sp", kRoad5Good);
+    WriteFile("Z0002/pad/bad.sp", kRoad5Bad);
+  }
+  CComView2* Page() const { return dynamic_cast<CComView2*>(ActiveView()); }
+  CSwitchEx* Bar() const { return Page() ? Page()->findChild<CSwitchEx*>() : nullptr; }
+  // The file of "Bad" can no longer be read: something else took its place
+  // (a folder: a file without read rights would do the same, but the tests
+  // may run with rights to read anything).
+  void SpoilBadFile() {
+    namespace fs = std::filesystem;
+    fs::remove(root + "Z0002/pad/bad.sp");
+    fs::create_directories(root + "Z0002/pad/bad.sp");
+    WriteFile("Z0002/pad/bad.sp/kept.txt", "the user's own");
+  }
+  int BoxesNaming(const std::string& what) const {
+    int n = 0;
+    for (const std::string& b : boxes)
+      if (b.find(what) != std::string::npos) ++n;
+    return n;
+  }
+  // What must hold after every refused open: Good still shown as it was,
+  // nothing new in the layout folder, the folder in bad.sp's place untouched.
+  void ExpectGoodKept(CComView2* page) {
+    EXPECT_EQ(Page(), page) << "the page was left";
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(Page()->layoutName, "Good");
+    EXPECT_EQ(Page()->fileName, "good");
+    EXPECT_EQ(Page()->editing, 0);
+    EXPECT_EQ(Page()->table.unitCount, 2);
+    EXPECT_EQ(Page()->table.unitTypes[0], ZST_UNIT);
+    EXPECT_EQ(Page()->Caption(), "定制版面-Good");
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->GetCurSel(), 1) << "the bar marks a layout that is not shown";
+    EXPECT_FALSE(std::filesystem::exists(root + "Z0002/pad/tmp.spo")) << "a blank layout was started";
+    EXPECT_TRUE(std::filesystem::is_directory(root + "Z0002/pad/bad.sp"));
+    EXPECT_EQ(ReadFile("Z0002/pad/bad.sp/kept.txt"), "the user's own");
+  }
+};
+
+TEST_F(RoadLayout5UnreadableTest, ALayoutWhoseFileCannotBeReadIsNotOpenedAndTheUserIsTold) {
+  PickFromMenu("功能", "定制版面/Good");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Good" && Page()->table.unitCount == 2; }))
+      << "Good did not open; kind " << ActiveKind();
+  CComView2* page = Page();
+  ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->GetItemCount() == 3; }));   // 定制版面, Good, Bad
+  EXPECT_EQ(Bar()->GetItemText(2), "Bad");
+  SpoilBadFile();
+  const std::size_t before = boxes.size();
+
+  // A click on Bad's tab.
+  RECT tab{}, label{};
+  ASSERT_TRUE(Bar()->GetItemRects(2, &tab, &label));
+  Click(Bar(), QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return boxes.size() > before; })) << "the click on Bad's tab said nothing";
+  ASSERT_TRUE(Idle());
+  ASSERT_EQ(boxes.size(), before + 1) << boxes.back();
+  const std::string told = boxes.back();
+  EXPECT_NE(told.find("pad\\bad.sp"), std::string::npos) << told;
+  EXPECT_NE(told.find("无法读取"), std::string::npos) << told;
+  EXPECT_NE(told.find("[Bad]"), std::string::npos) << told;
+  ExpectGoodKept(page);
+
+  // The layout's shortcut typed in the keyboard spirit: the same.
+  Type(".002");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return BoxesNaming("pad\\bad.sp") == 2; })) << "the shortcut .002 said nothing";
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(boxes.size(), before + 2) << boxes.back();
+  ExpectGoodKept(page);
+
+  // Good itself still works: leaving it (a new layout) saves it as it was.
+  PickFromMenu("功能", "定制版面/新建空白版面");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->fileName == "tmp" && Page()->table.unitCount == 1; }))
+      << "no new layout";
+  EXPECT_NE(ReadFile("Z0002/pad/good.sp").find("UnitType=HQ_UNIT"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(root + "Z0002/pad/bad.sp"));
+}
+
+}  // namespace
