@@ -8,9 +8,19 @@
 #include <QPrinter>
 
 namespace {
-std::function<int(const std::string&)>& Hook() {
-  static auto* h = new std::function<int(const std::string&)>;
+struct print_hook {
+  std::function<int(const std::string&)> fn;
+  std::string pdf;
+  std::vector<QImage> pages;
+};
+print_hook& HookState() {
+  static auto* h = new print_hook;
   return *h;
+}
+std::function<int(const std::string&)>& Hook() { return HookState().fn; }
+// A page as it goes into a document while a hook answers the dialogs.
+void NotePage(const QImage& page) {
+  if (Hook()) HookState().pages.push_back(page.copy());
 }
 bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
@@ -77,6 +87,10 @@ BOOL CPrintJob::StartWithDialog(CWnd* parent, const std::string& docName, int dp
     m_printer.reset();
     return FALSE;
   }
+  if (Hook() && !HookState().pdf.empty()) {
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(QString::fromStdString(HookState().pdf));
+  }
   return Begin(dpi);
 }
 
@@ -100,6 +114,7 @@ BOOL CPrintJob::EndPage() {
   if (m_pages > 0 && !m_printer->newPage()) return FALSE;
   QRect target = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
   m_painter->drawImage(QRect(0, 0, target.width(), target.height()), m_bitmap.GetImage());
+  NotePage(m_bitmap.GetImage());
   ++m_pages;
   m_inPage = false;
   return TRUE;
@@ -138,8 +153,10 @@ int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::f
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
         dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, s.cx, s.cy, RGB(255, 255, 255));
         draw(&dc, i, s);
         dc.DeleteDC();
+        NotePage(bmp.GetImage());
       }
     }
     return answer == IDOK ? IDOK : IDCANCEL;
@@ -157,5 +174,14 @@ int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::f
   return dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-CPrintDialogHook::CPrintDialogHook(std::function<int(const std::string&)> fn) { Hook() = std::move(fn); }
-CPrintDialogHook::~CPrintDialogHook() { Hook() = nullptr; }
+CPrintDialogHook::CPrintDialogHook(std::function<int(const std::string&)> fn, std::string pdfPath) {
+  HookState().fn = std::move(fn);
+  HookState().pdf = std::move(pdfPath);
+  HookState().pages.clear();
+}
+CPrintDialogHook::~CPrintDialogHook() {
+  HookState().fn = nullptr;
+  HookState().pdf.clear();
+  HookState().pages.clear();
+}
+const std::vector<QImage>& CPrintDialogHook::Pages() { return HookState().pages; }

@@ -17,6 +17,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QImage>
 
 #include "platform/core/msgbox.h"
 #include "platform/gui/dc.h"
@@ -68,10 +71,15 @@ int PrintPreview(CWnd* parent, const std::string& docName, int pageCount,
 // Answers the print dialog and the preview while the object lives: the
 // function gets "print" or "preview" and returns IDOK or IDCANCEL; for a
 // preview answered IDOK every page is drawn once (into bitmaps) first.
+// pdfPath: a print dialog answered IDOK sends the job into that PDF file, as
+// the dialog's printing into a file does (empty: the default printer).
+// Pages() holds every page printed or drawn for the preview meanwhile, as
+// put into the document.
 class CPrintDialogHook {
 public:
-  explicit CPrintDialogHook(std::function<int(const std::string& kind)> fn);
+  explicit CPrintDialogHook(std::function<int(const std::string& kind)> fn, std::string pdfPath = "");
   ~CPrintDialogHook();
   CPrintDialogHook(const CPrintDialogHook&) = delete;
   CPrintDialogHook& operator=(const CPrintDialogHook&) = delete;
+  static const std::vector<QImage>& Pages();
 };
