@@ -532,6 +532,11 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
         st.BlockFlag = (std::int16_t)HIWORD((std::uintptr_t)list);
       }
     }
+    // An analysis chart keeps the period the user switched it to.
+    if (n.type == FXT_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot]) {
+      const int period = table.units[slot]->ChartPeriod();
+      if (period >= 0 && period <= 11) st.FXPeriod = period + 1;
+    }
     // A web unit keeps the address the user gave it.
     if (n.type == WEB_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] && PageServices().getWebUnitUrl)
       st.Url = PageServices().getWebUnitUrl(table.units[slot]);

@@ -9,6 +9,7 @@
 
 #include "controls/switch_ex.h"
 #include "pages/com_view2.h"
+#include "units/fxt/fxt_unit.h"
 #include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
 
@@ -101,6 +102,81 @@ TEST_F(RoadLayout5UnreadableTest, ALayoutWhoseFileCannotBeReadIsNotOpenedAndTheU
       << "no new layout";
   EXPECT_NE(ReadFile("Z0002/pad/good.sp").find("UnitType=HQ_UNIT"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(root + "Z0002/pad/bad.sp"));
+}
+
+// A layout walked through as a user keeps it: the analysis chart's period
+// changed with F8 is in the file once the page leaves the layout, and the
+// chart comes back with it (the file kept the period it had when opened); 修改版面名称 gives the layout a new name and file (the old
+// file goes); 删除当前版面 removes it, and the page shows the other layout.
+class RoadLayout5WalkTest : public RoadLayout5UnreadableTest {
+protected:
+  void PrepareInstallation() override {
+    WriteFile("Z0002/pad/walk.sp",
+              "[DEAFULTGP]\r\nName=Walk\r\nCmdNum=1\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
+              "[STEP0]\r\nUnitType=FXT_UNIT\r\nFXPeriod=5\r\n"
+              "[STEP1]\r\nSplitWhich=0\r\nUnitType=HQ_UNIT\r\n");
+    WriteFile("Z0002/pad/other.sp", "[DEAFULTGP]\r\nName=Other\r\nCmdNum=2\r\nUnitNum=1\r\n[STEP0]\r\nUnitType=HQ_UNIT\r\n");
+  }
+  CFxtUnit* Chart() const { return Page() ? dynamic_cast<CFxtUnit*>(Page()->table.units[0]) : nullptr; }
+  void ClickTab(int index) {
+    RECT tab{}, label{};
+    ASSERT_TRUE(Bar() && Bar()->GetItemRects(index, &tab, &label));
+    Click(Bar(), QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+  }
+};
+
+TEST_F(RoadLayout5WalkTest, PeriodRenameAndDeleteOfALayout) {
+  PickFromMenu("功能", "定制版面/Walk");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Walk" && Chart(); })) << "kind " << ActiveKind();
+  ASSERT_TRUE(WaitFor([&] { return Chart() && Chart()->BarCount() > 0; })) << "the chart shows no bars";
+  const int period = Chart()->ChartPeriod();
+  // The chart made active with a click, then F8: the next period.
+  Click(Page(), QPoint((Page()->table.unitRects[0].left + Page()->table.unitRects[0].right) / 2,
+                       (Page()->table.unitRects[0].top + Page()->table.unitRects[0].bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return Page()->activeUnit == 0; }));
+  Key(Qt::Key_F8);
+  ASSERT_TRUE(WaitFor([&] { return Chart() && Chart()->ChartPeriod() != period; })) << "F8 left the period " << period;
+  const int changed = Chart()->ChartPeriod();
+  // Away to Other and back: the file has the period, the chart shows it again.
+  ClickTab(2);
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Other"; }));
+  EXPECT_NE(ReadFile("Z0002/pad/walk.sp").find("FXPeriod=" + std::to_string(changed + 1) + "\r\n"), std::string::npos)
+      << ReadFile("Z0002/pad/walk.sp");
+  ClickTab(1);
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Walk" && Chart(); }));
+  EXPECT_EQ(Chart()->ChartPeriod(), changed);
+
+  // 修改版面名称: a new name and file name typed over the old ones.
+  OnNextDialog([this](CDialog& d) {
+    AwaitActive(&d);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type("Walk2");
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type("walk2");
+    Key(Qt::Key_Return);
+  });
+  PickFromMenu("功能", "定制版面/修改版面名称");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Walk2"; }))
+      << "the rename did not take; dialogs " << DialogsSeen() << ", boxes " << boxes.size();
+  EXPECT_EQ(Page()->fileName, "walk2");
+  EXPECT_FALSE(std::filesystem::exists(root + "Z0002/pad/walk.sp"));
+  const std::string renamed = ReadFile("Z0002/pad/walk2.sp");
+  EXPECT_NE(renamed.find("Name=Walk2\r\n"), std::string::npos) << renamed;
+  EXPECT_NE(renamed.find("FXPeriod=" + std::to_string(changed + 1) + "\r\n"), std::string::npos) << renamed;
+  EXPECT_EQ(Page()->Caption(), "定制版面-Walk2");
+  ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->GetItemCount() == 3; }));
+
+  // 删除当前版面, confirmed: the file goes, the page shows Other.
+  const std::size_t before = boxes.size();
+  boxAnswers.push_back(IDOK);
+  PickFromMenu("功能", "定制版面/删除当前版面");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Other"; })) << "the layout was not deleted";
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_NE(boxes[before].find("[Walk2]"), std::string::npos) << boxes[before];
+  EXPECT_FALSE(std::filesystem::exists(root + "Z0002/pad/walk2.sp"));
+  EXPECT_TRUE(std::filesystem::exists(root + "Z0002/pad/other.sp"));
+  ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->GetItemCount() == 2; }));
 }
 
 }  // namespace
