@@ -467,6 +467,9 @@ int CComView2::LoadLayout(const char* name) {
     if (u && st.type == WEB_UNIT && !st.Url.empty() && PageServices().setWebUnitUrl)
       PageServices().setWebUnitUrl(u, st.Url.c_str(), 0);
     if (u && st.type == FXT_UNIT && st.FXPeriod >= 1) u->ProcessMsg(UM_FXT_SET_PERIOD, (WPARAM)(st.FXPeriod - 1), 0);
+    // The chart's windows with the file's indicators.
+    if (u && st.type == FXT_UNIT && st.WndNum >= 1 && PageServices().applyChartTemplate)
+      PageServices().applyChartTemplate(u, std::min(st.WndNum, 10), st.FXPeriod - 1, st.formulas);
     // A ranking unit takes its list (an extended one only while that server is connected) and reads it.
     if (u && st.type == ZHSORT_UNIT) {
       int listType = st.GPType < 0 ? 6 : st.GPType;
@@ -532,10 +535,17 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
         st.BlockFlag = (std::int16_t)HIWORD((std::uintptr_t)list);
       }
     }
-    // An analysis chart keeps the period the user switched it to.
+    // An analysis chart keeps the period the user switched it to and the indicators of its windows.
     if (n.type == FXT_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot]) {
       const int period = table.units[slot]->ChartPeriod();
       if (period >= 0 && period <= 11) st.FXPeriod = period + 1;
+      int windows = 0;
+      std::vector<std::string> names;
+      if (PageServices().getChartTemplate && PageServices().getChartTemplate(table.units[slot], &windows, &names) &&
+          windows >= 1) {
+        st.WndNum = windows;
+        st.formulas = names;
+      }
     }
     // A web unit keeps the address the user gave it.
     if (n.type == WEB_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] && PageServices().getWebUnitUrl)

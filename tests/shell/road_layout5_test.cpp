@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "controls/switch_ex.h"
 #include "pages/com_view2.h"
+#include "pages/page_services.h"
 #include "units/fxt/fxt_unit.h"
 #include "platform/gui/dialog.h"
 #include "tests/support/road_fixture.h"
@@ -16,6 +18,7 @@
 namespace {
 
 using road::RoadTest;
+using road::SteadyMs;
 
 const char kRoad5Good[] =
     "[DEAFULTGP]\r\nName=Good\r\nCmdNum=1\r\nUnitNum=2\r\n[STEP0]\r\nUnitType=ZST_UNIT\r\n"
@@ -106,18 +109,28 @@ TEST_F(RoadLayout5UnreadableTest, ALayoutWhoseFileCannotBeReadIsNotOpenedAndTheU
 
 // A layout walked through as a user keeps it: the analysis chart's period
 // changed with F8 is in the file once the page leaves the layout, and the
-// chart comes back with it (the file kept the period it had when opened); 修改版面名称 gives the layout a new name and file (the old
+// chart comes back with it (the file kept the period it had when opened), as
+// does the security typed on the page; its windows show the file's indicators; 修改版面名称 gives the layout a new name and file (the old
 // file goes); 删除当前版面 removes it, and the page shows the other layout.
 class RoadLayout5WalkTest : public RoadLayout5UnreadableTest {
 protected:
   void PrepareInstallation() override {
     WriteFile("Z0002/pad/walk.sp",
               "[DEAFULTGP]\r\nName=Walk\r\nCmdNum=1\r\nUnitNum=2\r\nGPSetCode_Code1=1_600000\r\n"
-              "[STEP0]\r\nUnitType=FXT_UNIT\r\nFXPeriod=5\r\n"
+              "[STEP0]\r\nUnitType=FXT_UNIT\r\nUnitStyle=FXT_BIG\r\nFXPeriod=5\r\nWndNum=3\r\nFormula01=BOLL\r\nFormula02=RSI\r\n"
+              "Formula03=WR\r\n"
               "[STEP1]\r\nSplitWhich=0\r\nUnitType=HQ_UNIT\r\n");
     WriteFile("Z0002/pad/other.sp", "[DEAFULTGP]\r\nName=Other\r\nCmdNum=2\r\nUnitNum=1\r\n[STEP0]\r\nUnitType=HQ_UNIT\r\n");
   }
   CFxtUnit* Chart() const { return Page() ? dynamic_cast<CFxtUnit*>(Page()->table.units[0]) : nullptr; }
+  // The indicators of the chart's windows (the first the main chart's).
+  std::vector<std::string> ChartIndicators() const {
+    int windows = 0;
+    std::vector<std::string> names;
+    if (!Chart() || !PageServices().getChartTemplate || !PageServices().getChartTemplate(Chart(), &windows, &names))
+      return {};
+    return names;
+  }
   void ClickTab(int index) {
     RECT tab{}, label{};
     ASSERT_TRUE(Bar() && Bar()->GetItemRects(index, &tab, &label));
@@ -129,6 +142,8 @@ TEST_F(RoadLayout5WalkTest, PeriodRenameAndDeleteOfALayout) {
   PickFromMenu("功能", "定制版面/Walk");
   ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Walk" && Chart(); })) << "kind " << ActiveKind();
   ASSERT_TRUE(WaitFor([&] { return Chart() && Chart()->BarCount() > 0; })) << "the chart shows no bars";
+  // The chart shows the file's indicators in its three windows.
+  EXPECT_EQ(ChartIndicators(), (std::vector<std::string>{"BOLL", "RSI", "WR"}));
   const int period = Chart()->ChartPeriod();
   // The chart made active with a click, then F8: the next period.
   Click(Page(), QPoint((Page()->table.unitRects[0].left + Page()->table.unitRects[0].right) / 2,
@@ -137,14 +152,26 @@ TEST_F(RoadLayout5WalkTest, PeriodRenameAndDeleteOfALayout) {
   Key(Qt::Key_F8);
   ASSERT_TRUE(WaitFor([&] { return Chart() && Chart()->ChartPeriod() != period; })) << "F8 left the period " << period;
   const int changed = Chart()->ChartPeriod();
-  // Away to Other and back: the file has the period, the chart shows it again.
+  // A security typed on the page: the group's units show it.
+  ASSERT_TRUE(WaitFor([&] { return SteadyMs() >= Page()->loadStampMs + 1100; }));
+  Type("600036");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return Chart() && CodeOf(Chart()->stockNo) == "600036"; }))
+      << "the chart shows " << (Chart() ? CodeOf(Chart()->stockNo) : "nothing");
+  EXPECT_EQ(CodeOf(Page()->table.units[1]->stockNo), "600036");
+  // Away to Other and back: the file has the period and the security, the chart shows them again.
   ClickTab(2);
   ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Other"; }));
+  EXPECT_NE(ReadFile("Z0002/pad/walk.sp").find("GPSetCode_Code1=1_600036\r\n"), std::string::npos)
+      << ReadFile("Z0002/pad/walk.sp");
   EXPECT_NE(ReadFile("Z0002/pad/walk.sp").find("FXPeriod=" + std::to_string(changed + 1) + "\r\n"), std::string::npos)
       << ReadFile("Z0002/pad/walk.sp");
   ClickTab(1);
   ASSERT_TRUE(WaitFor([&] { return Page() && Page()->layoutName == "Walk" && Chart(); }));
   EXPECT_EQ(Chart()->ChartPeriod(), changed);
+  EXPECT_EQ(CodeOf(Chart()->stockNo), "600036");
+  EXPECT_EQ(ChartIndicators(), (std::vector<std::string>{"BOLL", "RSI", "WR"}));
 
   // 修改版面名称: a new name and file name typed over the old ones.
   OnNextDialog([this](CDialog& d) {
