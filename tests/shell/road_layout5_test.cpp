@@ -206,4 +206,48 @@ TEST_F(RoadLayout5WalkTest, PeriodRenameAndDeleteOfALayout) {
   ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->GetItemCount() == 2; }));
 }
 
+// Every kind the editing menu offers makes its unit: a new blank layout's
+// unit retyped to each enabled item of 设置单元类型 in turn holds a unit of
+// a kind (an enabled item that left a blank or empty slot would do nothing).
+class RoadLayout5KindsTest : public RoadLayout5UnreadableTest {
+protected:
+  void PrepareInstallation() override {}
+  void EditMenu(const std::string& path) {
+    Menus().ChoosePath(path);
+    Click([this] { return static_cast<QWidget*>(Page()); },
+          [this] {
+            const RECT r = Page() ? Page()->table.unitRects[0] : RECT{};
+            return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+          },
+          Qt::RightButton);
+  }
+};
+
+TEST_F(RoadLayout5KindsTest, EveryKindOfTheEditingMenuMakesItsUnit) {
+  PickFromMenu("功能", "定制版面/新建空白版面");
+  ASSERT_TRUE(WaitFor([&] { return Page() && Page()->table.unitCount == 1 && Page()->editing == 1; }))
+      << "no new layout; kind " << ActiveKind();
+  // The menu as it opens on the blank unit: its enabled retype items.
+  EditMenu("左插入");
+  ASSERT_TRUE(WaitFor([&] { return Page()->table.unitCount == 2; })) << "左插入 made no unit";
+  std::vector<std::string> kinds;
+  for (const menu_item_info& m : LastMenu())
+    if (m.path.rfind("设置单元类型/", 0) == 0 && m.id != 0 && m.id != (UINT)-1 && !(m.flags & (MF_GRAYED | MF_DISABLED)))
+      kinds.push_back(m.path);
+  ASSERT_GT(kinds.size(), 20u) << "the menu offers " << kinds.size() << " kinds";
+  std::string blank;
+  for (const std::string& path : kinds) {
+    const int before = Page()->table.unitTypes[0] * 1000 + Page()->table.unitStyles[0];
+    EditMenu(path);
+    ASSERT_TRUE(Idle());
+    ASSERT_NE(Page(), nullptr) << path << " left the page";
+    const int type = Page()->table.unitTypes[0];
+    if (type < 0 || !Page()->table.units[0]) blank += path + " (type " + std::to_string(type) + "); ";
+    else if (type * 1000 + Page()->table.unitStyles[0] == before && path != kinds.front())
+      blank += path + " (unchanged); ";
+  }
+  EXPECT_TRUE(blank.empty()) << "enabled items that made no unit: " << blank;
+  EXPECT_EQ(Page()->table.unitCount, 2);
+}
+
 }  // namespace
