@@ -156,4 +156,26 @@ TEST_F(RoadPrintReportTest, TheReportPrintsAndPreviewsItsPicture) {
   EXPECT_EQ(boxes.size(), boxesBefore) << boxes.back();
 }
 
+// A page that has nothing to print (the top-function page, opened by its
+// module's command) greys both items, and Ctrl+P asks nothing.
+TEST_F(RoadPrintTest, APageThatCannotPrintGreysTheItems) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Then([this] { Frame()->RunFrameCommand(5324); });   // as the module asks for its page
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "TopFunc"; })) << "the page in front is " << ActiveKind();
+  PickFromMenu("系统", "打印");
+  ASSERT_TRUE(Idle());
+  EXPECT_FALSE(LastMenuEnabled("打印"));
+  EXPECT_FALSE(LastMenuEnabled("打印预览"));
+  KeyAsKeyboard(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(Idle());
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  EXPECT_TRUE(Pdf().empty());
+  // Back on the grid, both are there again.
+  PickFromMenu("报价", "上证Ａ股");
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid"; })) << "the page in front is " << ActiveKind();
+  asked.clear();
+  KeyAsKeyboard(Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 1; })) << "Ctrl+P on the grid asked nothing";
+}
+
 }  // namespace
