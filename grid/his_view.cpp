@@ -374,8 +374,6 @@ int CHisView::ExportPicture(const std::string& path) {
   return 1;
 }
 
-namespace {
-// The report's picture as large as the page allows, its proportions kept.
 void DrawReportOnPage(CDC* dc, SIZE page, const QImage& picture) {
   if (!dc || picture.isNull() || page.cx <= 0 || page.cy <= 0) return;
   CBitmap bmp;
@@ -388,7 +386,6 @@ void DrawReportOnPage(CDC* dc, SIZE page, const QImage& picture) {
                  0, 0, picture.width(), picture.height(), SRCCOPY);
   src.SelectObject(old);
 }
-}  // namespace
 
 int CHisView::Print(int preview) {
   if (preview) UpdateWindow();

@@ -28,6 +28,10 @@ extern int g_ReportSectorId;
 // 1 for the report modes this build has (all four).
 bool IsReportModeBuilt(int mode);
 
+// The printed page of a report: its picture as large as the page allows
+// (page pixels), its proportions kept, from the page's top left corner.
+void DrawReportOnPage(CDC* dc, SIZE page, const QImage& picture);
+
 class CHisView : public CWnd, public IOpenView {
 public:
   CHisView();
