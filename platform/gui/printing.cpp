@@ -73,10 +73,11 @@ BOOL CPrintJob::StartPdf(const std::string& path, const std::string& docName, bo
   return Begin(dpi);
 }
 
-BOOL CPrintJob::StartWithDialog(CWnd* parent, const std::string& docName, int dpi) {
+BOOL CPrintJob::StartWithDialog(CWnd* parent, const std::string& docName, int dpi, bool landscape) {
   if (m_painter) return FALSE;
   m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   m_printer->setDocName(QString::fromStdString(docName));
+  if (landscape) m_printer->setPageOrientation(QPageLayout::Landscape);
   int answer = IDCANCEL;
   if (Hook()) answer = Hook()("print");
   else if (!Offscreen()) {
@@ -139,13 +140,16 @@ void CPrintJob::AbortDoc() {
   m_printer.reset();
 }
 
-int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::function<void(CDC*, int, SIZE)> draw) {
+int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::function<void(CDC*, int, SIZE)> draw,
+                 bool landscape) {
+  const QPageLayout::Orientation orientation = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
   if (!draw || pageCount <= 0) return IDCANCEL;
   const int dpi = 150;
   if (Hook() || Offscreen()) {
     int answer = Hook() ? Hook()("preview") : IDCANCEL;
     if (answer == IDOK) {   // the pages as the preview would draw them
       QPrinter p(QPrinter::HighResolution);
+      p.setPageOrientation(orientation);
       SIZE s = PageAt(p, dpi);
       for (int i = 0; i < pageCount; ++i) {
         CBitmap bmp;
@@ -163,6 +167,7 @@ int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::f
   }
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromStdString(docName));
+  printer.setPageOrientation(orientation);
   QPrintPreviewDialog dlg(&printer, parent ? parent->window() : nullptr);
   QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* pr) {
     QPainter painter(pr);

@@ -97,6 +97,8 @@ TEST_F(RoadPrintTest, TheGridAndTheChartPagesPrintWhatTheyShowIntoAPdfFile) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("背景太暗"), std::string::npos) << boxes[0];
   ASSERT_NO_FATAL_FAILURE(ExpectPrinted(before, 0.5, "the intraday chart"));
+  // Across a landscape sheet, as the screen is wide (a portrait one stretched the page to twice its height).
+  EXPECT_GT(CPrintDialogHook::Pages().back().width(), CPrintDialogHook::Pages().back().height());
 
   // The analysis chart: Ctrl+P; Cancel on the question prints nothing.
   Key(Qt::Key_F5);
@@ -113,6 +115,15 @@ TEST_F(RoadPrintTest, TheGridAndTheChartPagesPrintWhatTheyShowIntoAPdfFile) {
   KeyAsKeyboard(Qt::Key_P, Qt::ControlModifier);
   ASSERT_TRUE(WaitFor([&] { return asked.size() == 3 && !Pdf().empty(); })) << "Ctrl+P printed nothing";
   ASSERT_NO_FATAL_FAILURE(ExpectPrinted(before, 0.5, "the analysis chart"));
+  EXPECT_GT(CPrintDialogHook::Pages().back().width(), CPrintDialogHook::Pages().back().height());
+  // The preview shows the same landscape page.
+  before = CPrintDialogHook::Pages().size();
+  boxAnswers.push_back(IDOK);
+  PickFromMenu("系统", "打印预览");
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 4; })) << "打印预览 showed no preview of the chart";
+  EXPECT_EQ(asked[3], "preview");
+  ASSERT_EQ(CPrintDialogHook::Pages().size(), before + 1);
+  EXPECT_GT(CPrintDialogHook::Pages().back().width(), CPrintDialogHook::Pages().back().height());
 }
 
 // 报表分析 had 打印 and 打印预览 enabled, and neither did anything.
