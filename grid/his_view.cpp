@@ -26,6 +26,7 @@
 #include "platform/core/menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
+#include "platform/gui/printing.h"
 
 int g_ReportStartMode = 1;
 int g_ReportStartKind = 0;
@@ -331,7 +332,7 @@ void CHisView::BatchOperations() {
   Invalidate(FALSE);
 }
 
-int CHisView::ExportPicture(const std::string& path) {
+QImage CHisView::Picture() {
   RECT r{};
   GetClientRect(&r);
   const int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
@@ -356,6 +357,11 @@ int CHisView::ExportPicture(const std::string& path) {
   }
   const QImage picture = bmp.GetImage().convertToFormat(QImage::Format_RGB888);
   dc.SelectObject(old);
+  return picture;
+}
+
+int CHisView::ExportPicture(const std::string& path) {
+  const QImage picture = Picture();
   // Written next to the file and renamed over it, so a failed write leaves an older picture whole.
   const std::string temp = path + ".tmp";
   const bool ok = !path.empty() && picture.save(QString::fromStdString(temp), "BMP") &&
@@ -366,6 +372,31 @@ int CHisView::ExportPicture(const std::string& path) {
     return 0;
   }
   return 1;
+}
+
+void DrawReportOnPage(CDC* dc, SIZE page, const QImage& picture) {
+  if (!dc || picture.isNull() || page.cx <= 0 || page.cy <= 0) return;
+  CBitmap bmp;
+  if (!bmp.CreateFromImage(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied))) return;
+  CDC src;
+  src.CreateCompatibleDC(nullptr);
+  CBitmap* old = src.SelectObject(&bmp);
+  const double scale = std::min((double)page.cx / picture.width(), (double)page.cy / picture.height());
+  dc->StretchBlt(0, 0, std::max(1, (int)(picture.width() * scale)), std::max(1, (int)(picture.height() * scale)), &src,
+                 0, 0, picture.width(), picture.height(), SRCCOPY);
+  src.SelectObject(old);
+}
+
+int CHisView::Print(int preview) {
+  if (preview) UpdateWindow();
+  const QImage picture = Picture();
+  const auto draw = [picture](CDC* dc, int, SIZE page) { DrawReportOnPage(dc, page, picture); };
+  if (preview) return PrintPreview(this, "报表分析", 1, draw) == IDOK ? 1 : 0;
+  CPrintJob job;
+  if (!job.StartWithDialog(this, "报表分析")) return 0;
+  draw(job.StartPage(), 0, job.GetPageSize());
+  job.EndPage();
+  return job.EndDoc() ? 1 : 0;
 }
 
 int CHisView::OnUpdateCommand(CCmdUI* ui) {
@@ -551,7 +582,8 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_COMMAND: {
       const UINT id = LOWORD(wParam);
-      if (id >= 33082 && id <= 33088) OnReportCommand(id);
+      if (id == 57607 || id == 57608 || id == 57609) Print(id == 57609);
+      else if (id >= 33082 && id <= 33088) OnReportCommand(id);
       else if (OnHotOrIntervalCommand(id)) return 0;
       else if ((id == 33069 || id == 33070 || id == 33071 || id == 33080 || id == 33078 || id == 33081 ||
                 id == 33750) && m_mode != 1)

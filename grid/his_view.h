@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <QImage>
+
 #include "common/state/view_registry.h"
 #include "grid/history_report.h"
 #include "grid/report_hot_sector.h"
@@ -25,6 +27,10 @@ extern int g_ReportListType;
 extern int g_ReportSectorId;
 // 1 for the report modes this build has (all four).
 bool IsReportModeBuilt(int mode);
+
+// The printed page of a report: its picture as large as the page allows
+// (page pixels), its proportions kept, from the page's top left corner.
+void DrawReportOnPage(CDC* dc, SIZE page, const QImage& picture);
 
 class CHisView : public CWnd, public IOpenView {
 public:
@@ -64,6 +70,11 @@ public:
   // The view as a picture (BMP) with a frame; 1 when written, else the user
   // is told "文件创建错误!" and 0 (an older file stays).
   int ExportPicture(const std::string& path);
+  // The view as the screen shows it, with its frame (the exported picture and the printed page).
+  QImage Picture();
+  // 打印 (57607, 57608): the print dialog, then the picture fitted on one
+  // page; 打印预览 (57609): the same page in the preview. 1 when printed.
+  int Print(int preview);
   int OnUpdateCommand(CCmdUI* ui);
   // 33751 clears the current row's mark, 33752..33757 set mark id - 33751,
   // 33758 edits its text mark; other ids do nothing.

@@ -467,6 +467,9 @@ int CComView2::LoadLayout(const char* name) {
     if (u && st.type == WEB_UNIT && !st.Url.empty() && PageServices().setWebUnitUrl)
       PageServices().setWebUnitUrl(u, st.Url.c_str(), 0);
     if (u && st.type == FXT_UNIT && st.FXPeriod >= 1) u->ProcessMsg(UM_FXT_SET_PERIOD, (WPARAM)(st.FXPeriod - 1), 0);
+    // The chart's windows with the file's indicators.
+    if (u && st.type == FXT_UNIT && st.WndNum >= 1 && PageServices().applyChartTemplate)
+      PageServices().applyChartTemplate(u, std::min(st.WndNum, 10), st.FXPeriod - 1, st.formulas);
     // A ranking unit takes its list (an extended one only while that server is connected) and reads it.
     if (u && st.type == ZHSORT_UNIT) {
       int listType = st.GPType < 0 ? 6 : st.GPType;
@@ -532,6 +535,18 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
         st.BlockFlag = (std::int16_t)HIWORD((std::uintptr_t)list);
       }
     }
+    // An analysis chart keeps the period the user switched it to and the indicators of its windows.
+    if (n.type == FXT_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot]) {
+      const int period = table.units[slot]->ChartPeriod();
+      if (period >= 0 && period <= 11) st.FXPeriod = period + 1;
+      int windows = 0;
+      std::vector<std::string> names;
+      if (PageServices().getChartTemplate && PageServices().getChartTemplate(table.units[slot], &windows, &names) &&
+          windows >= 1) {
+        st.WndNum = windows;
+        st.formulas = names;
+      }
+    }
     // A web unit keeps the address the user gave it.
     if (n.type == WEB_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] && PageServices().getWebUnitUrl)
       st.Url = PageServices().getWebUnitUrl(table.units[slot]);
@@ -572,6 +587,19 @@ void CComView2::SwitchLayout(int n, int force) {
     if (!FinishEditing(-1)) return;
   }
   if (n == layoutNo && !force) return;
+  // A listed layout whose file is there but cannot be read is not opened: the
+  // user is told which file it is, the page keeps what it shows, and the file
+  // stays as it is (a blank layout in its place could later be saved over it).
+  if (n >= 0 && n < (int)g_PadPages.size() && n != kUnnamedLayout) {
+    const pad_page& p = g_PadPages[(std::size_t)n];
+    if (IsSafeLayoutBaseName(p.title) && LayoutFileUnreadable(LayoutFilePath(p.title))) {
+      const std::string text = "版面文件pad\\" + std::string(p.title) + ".sp无法读取,版面[" + p.name +
+                               "]没有打开,该文件保持原样.";
+      AppMessageBox(GetSafeHwnd(), text.c_str(), MB_ICONWARNING);
+      RebuildLayoutBar();   // the tab of the layout that is still shown
+      return;
+    }
+  }
   LookUpIndexStocks();
   // The layout the page leaves is kept, edited or not (the unnamed one was named above).
   if (layoutNo != -1 && fileName != "tmp") SaveLayout(-1);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "common/globals.h"
@@ -192,6 +193,15 @@ std::string LayoutStyleKeyword(int style) {
   const std::vector<std::string>& g = DsGroups();
   if (style >= 832 && style - 832 < (int)g.size()) return "HQGRID_" + g[(std::size_t)(style - 832)];
   return "";
+}
+
+bool LayoutFileUnreadable(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(ResolvePath(path), ec);
+  if (ec || !std::filesystem::exists(st)) return false;
+  std::string text;
+  return !ReadWholeFile(path, &text);
 }
 
 bool ReadLayoutFile(const std::string& path, layout_doc* out, const std::vector<std::string>& urlFolders) {

@@ -69,6 +69,10 @@ std::string LayoutStyleKeyword(int style);
 // The names of the extended-market groups, in their order (empty: none).
 void SetLayoutExtendedGroups(std::vector<std::string> names);
 
+// True when something is at path (a file without read rights, a folder ...)
+// that cannot be read whole. Such a layout is not opened and its file is
+// never written; a missing file gives false (a new layout may take its place).
+bool LayoutFileUnreadable(const std::string& path);
 // Reads the file; false when it cannot be opened (nothing is filled then).
 // Applies every default and correction of the steps; a Url that is not
 // allowed is dropped.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/message.h"
 #include "platform/core/win_types.h"
@@ -82,6 +83,15 @@ struct page_services {
   std::function<void(class CUnit* web, const char* url, int perStock)> setWebUnitUrl;
   // CWebUnit::GetUrl of a web unit, for the layout file (default: none; the file's address stays).
   std::function<std::string(class CUnit* web)> getWebUnitUrl;
+  // CFxtUnit::ApplyTemplate on an analysis chart of a layout: its window
+  // count, period code and the indicator names of its windows, GBK (the
+  // first one the main chart's) (default: nothing; the chart keeps its own).
+  std::function<void(class CUnit* chart, int windows, int period, const std::vector<std::string>& names)>
+      applyChartTemplate;
+  // CFxtUnit::GetTemplate: the chart's window count and the indicator names
+  // of its windows; false for a unit that is no analysis chart (default:
+  // none; the file's names stay).
+  std::function<bool(class CUnit* chart, int* windows, std::vector<std::string>* names)> getChartTemplate;
   // The text export of a page's first unit (analysis chart, full trade list):
   // 1 when written, 0 when the unit has no text export, -1 when the writing
   // failed and the user was told (default: none can).

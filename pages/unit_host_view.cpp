@@ -682,9 +682,11 @@ int CUnitHostView::PrintPage(int preview) {
   if (!OnPreparePrinting()) return 0;
   OnBeginPrinting();
   if (!printBitmap || printBitmap->IsNull()) return 0;
-  if (preview) return PrintPreview(this, "组合图", 1, [this](CDC* dc, int, SIZE page) { OnPrint(dc, page); }) == IDOK;
+  // The page is printed across a landscape sheet unless the user turns it in the dialog.
+  if (preview)
+    return PrintPreview(this, "组合图", 1, [this](CDC* dc, int, SIZE page) { OnPrint(dc, page); }, true) == IDOK;
   CPrintJob job;
-  if (!job.StartWithDialog(this, "组合图")) return 0;
+  if (!job.StartWithDialog(this, "组合图", 150, true)) return 0;
   OnPrint(job.StartPage(), job.GetPageSize());
   job.EndPage();
   return job.EndDoc() ? 1 : 0;

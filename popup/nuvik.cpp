@@ -19,6 +19,9 @@ namespace {
 
 struct nuvik_state {
   std::unique_ptr<CRatingStore> store;
+  // The store an open dialog was made with, kept while the dialog lives
+  // after a new I_Init_Environment replaced it (the dialog reads its tables).
+  std::unique_ptr<CRatingStore> dialogStore;
   int today = 0;
   std::string dataFolder;
   nuvik_host host;
@@ -44,11 +47,15 @@ bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instan
 void DestroyDialog() {
   delete g_nuvik.dialog;
   g_nuvik.dialog = nullptr;
+  g_nuvik.dialogStore.reset();
 }
 
 }  // namespace
 
 NUVIK_EXPORT int I_Init_Environment(const char* /*homeFolder*/, const char* dataFolder, const char* configFile) {
+  // A dialog that is open keeps the store it was made with (the first one it
+  // was made with, when the environment changes more than once).
+  if (g_nuvik.dialog && !g_nuvik.dialogStore) g_nuvik.dialogStore = std::move(g_nuvik.store);
   g_nuvik.store.reset();
   g_nuvik.today = LocalToday();
   g_nuvik.dataFolder = dataFolder ? dataFolder : "";
@@ -78,6 +85,8 @@ NUVIK_EXPORT void I_ShowJGDialog(int stockNo) {
   CRatingDialog* d = g_nuvik.dialog;
   d->showNormal();
   d->raise();
+  // Shown again after it was closed, it takes the keyboard as it did when it was made.
+  d->activateWindow();
   QMetaObject::invokeMethod(
       d, [stockNo] { if (g_nuvik.dialog) g_nuvik.dialog->OnJgShow(stockNo, 1); }, Qt::QueuedConnection);
 }

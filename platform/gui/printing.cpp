@@ -8,9 +8,19 @@
 #include <QPrinter>
 
 namespace {
-std::function<int(const std::string&)>& Hook() {
-  static auto* h = new std::function<int(const std::string&)>;
+struct print_hook {
+  std::function<int(const std::string&)> fn;
+  std::string pdf;
+  std::vector<QImage> pages;
+};
+print_hook& HookState() {
+  static auto* h = new print_hook;
   return *h;
+}
+std::function<int(const std::string&)>& Hook() { return HookState().fn; }
+// A page as it goes into a document while a hook answers the dialogs.
+void NotePage(const QImage& page) {
+  if (Hook()) HookState().pages.push_back(page.copy());
 }
 bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
@@ -63,10 +73,11 @@ BOOL CPrintJob::StartPdf(const std::string& path, const std::string& docName, bo
   return Begin(dpi);
 }
 
-BOOL CPrintJob::StartWithDialog(CWnd* parent, const std::string& docName, int dpi) {
+BOOL CPrintJob::StartWithDialog(CWnd* parent, const std::string& docName, int dpi, bool landscape) {
   if (m_painter) return FALSE;
   m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   m_printer->setDocName(QString::fromStdString(docName));
+  if (landscape) m_printer->setPageOrientation(QPageLayout::Landscape);
   int answer = IDCANCEL;
   if (Hook()) answer = Hook()("print");
   else if (!Offscreen()) {
@@ -76,6 +87,10 @@ BOOL CPrintJob::StartWithDialog(CWnd* parent, const std::string& docName, int dp
   if (answer != IDOK) {
     m_printer.reset();
     return FALSE;
+  }
+  if (Hook() && !HookState().pdf.empty()) {
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(QString::fromStdString(HookState().pdf));
   }
   return Begin(dpi);
 }
@@ -100,6 +115,7 @@ BOOL CPrintJob::EndPage() {
   if (m_pages > 0 && !m_printer->newPage()) return FALSE;
   QRect target = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
   m_painter->drawImage(QRect(0, 0, target.width(), target.height()), m_bitmap.GetImage());
+  NotePage(m_bitmap.GetImage());
   ++m_pages;
   m_inPage = false;
   return TRUE;
@@ -124,13 +140,16 @@ void CPrintJob::AbortDoc() {
   m_printer.reset();
 }
 
-int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::function<void(CDC*, int, SIZE)> draw) {
+int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::function<void(CDC*, int, SIZE)> draw,
+                 bool landscape) {
+  const QPageLayout::Orientation orientation = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
   if (!draw || pageCount <= 0) return IDCANCEL;
   const int dpi = 150;
   if (Hook() || Offscreen()) {
     int answer = Hook() ? Hook()("preview") : IDCANCEL;
     if (answer == IDOK) {   // the pages as the preview would draw them
       QPrinter p(QPrinter::HighResolution);
+      p.setPageOrientation(orientation);
       SIZE s = PageAt(p, dpi);
       for (int i = 0; i < pageCount; ++i) {
         CBitmap bmp;
@@ -138,14 +157,17 @@ int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::f
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
         dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, s.cx, s.cy, RGB(255, 255, 255));
         draw(&dc, i, s);
         dc.DeleteDC();
+        NotePage(bmp.GetImage());
       }
     }
     return answer == IDOK ? IDOK : IDCANCEL;
   }
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromStdString(docName));
+  printer.setPageOrientation(orientation);
   QPrintPreviewDialog dlg(&printer, parent ? parent->window() : nullptr);
   QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* pr) {
     QPainter painter(pr);
@@ -157,5 +179,14 @@ int PrintPreview(CWnd* parent, const std::string& docName, int pageCount, std::f
   return dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-CPrintDialogHook::CPrintDialogHook(std::function<int(const std::string&)> fn) { Hook() = std::move(fn); }
-CPrintDialogHook::~CPrintDialogHook() { Hook() = nullptr; }
+CPrintDialogHook::CPrintDialogHook(std::function<int(const std::string&)> fn, std::string pdfPath) {
+  HookState().fn = std::move(fn);
+  HookState().pdf = std::move(pdfPath);
+  HookState().pages.clear();
+}
+CPrintDialogHook::~CPrintDialogHook() {
+  HookState().fn = nullptr;
+  HookState().pdf.clear();
+  HookState().pages.clear();
+}
+const std::vector<QImage>& CPrintDialogHook::Pages() { return HookState().pages; }

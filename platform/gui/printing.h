@@ -17,6 +17,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QImage>
 
 #include "platform/core/msgbox.h"
 #include "platform/gui/dc.h"
@@ -34,8 +37,9 @@ public:
 
   // A document written to a PDF file (replaced); dpi of the page bitmaps.
   BOOL StartPdf(const std::string& pathUtf8, const std::string& docName, bool landscape = false, int dpi = 150);
-  // A document for the printer chosen in the print dialog; FALSE when cancelled.
-  BOOL StartWithDialog(CWnd* parent, const std::string& docName, int dpi = 150);
+  // A document for the printer chosen in the print dialog; FALSE when
+  // cancelled. landscape: the dialog proposes landscape pages.
+  BOOL StartWithDialog(CWnd* parent, const std::string& docName, int dpi = 150, bool landscape = false);
   // The printable page in bitmap pixels and the bitmap resolution.
   SIZE GetPageSize() const { return m_page; }
   int GetDpi() const { return m_dpi; }
@@ -61,17 +65,23 @@ private:
 };
 
 // Draws pages 0..pageCount-1 with draw(dc, page, pageSize) into Qt's print
-// preview; IDOK when the user printed from it, IDCANCEL otherwise.
+// preview (landscape pages when asked); IDOK when the user printed from it,
+// IDCANCEL otherwise.
 int PrintPreview(CWnd* parent, const std::string& docName, int pageCount,
-                 std::function<void(CDC* dc, int page, SIZE pageSize)> draw);
+                 std::function<void(CDC* dc, int page, SIZE pageSize)> draw, bool landscape = false);
 
 // Answers the print dialog and the preview while the object lives: the
 // function gets "print" or "preview" and returns IDOK or IDCANCEL; for a
 // preview answered IDOK every page is drawn once (into bitmaps) first.
+// pdfPath: a print dialog answered IDOK sends the job into that PDF file, as
+// the dialog's printing into a file does (empty: the default printer).
+// Pages() holds every page printed or drawn for the preview meanwhile, as
+// put into the document.
 class CPrintDialogHook {
 public:
-  explicit CPrintDialogHook(std::function<int(const std::string& kind)> fn);
+  explicit CPrintDialogHook(std::function<int(const std::string& kind)> fn, std::string pdfPath = "");
   ~CPrintDialogHook();
   CPrintDialogHook(const CPrintDialogHook&) = delete;
   CPrintDialogHook& operator=(const CPrintDialogHook&) = delete;
+  static const std::vector<QImage>& Pages();
 };

@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include "common/globals.h"
 #include "pages/unit.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -176,6 +180,33 @@ TEST_F(LayoutFile, StyleKeywords) {
   SetLayoutExtendedGroups({});
   EXPECT_EQ(LayoutFilePath("tmp"), dir + "pad\\tmp.spo");
   EXPECT_EQ(LayoutFilePath("ab"), dir + "pad\\ab.sp");
+}
+
+// What is at a layout's path decides whether the page may open it (and
+// later write it): a file it cannot read is not a missing one.
+TEST_F(LayoutFile, AFileThatCannotBeReadIsToldApartFromAMissingOne) {
+  Write("good.sp", "[DEAFULTGP]\r\nUnitNum=1\r\n");
+  Write("locked.sp", "[DEAFULTGP]\r\nName=Locked\r\nUnitNum=1\r\n");
+  ::chmod((dir + "pad/locked.sp").c_str(), 0);
+  fs::create_directories(dir + "pad/folder.sp");
+  ::chmod(dir.c_str(), 0755);
+  ::chmod((dir + "pad").c_str(), 0755);
+  const struct {
+    const char* name;
+    bool unreadable;
+  } cases[] = {{"good.sp", false}, {"missing.sp", false}, {"folder.sp", true}, {"locked.sp", true}};
+  // As a user without rights to files of mode 000.
+  const std::string seen = RunUnprivileged([&] {
+    std::string r;
+    for (const auto& c : cases) r += LayoutFileUnreadable(dir + "pad/" + c.name) ? '1' : '0';
+    return r;
+  });
+  ASSERT_EQ(seen.size(), std::size(cases)) << "the unprivileged run gave " << seen;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(seen[i] == '1', cases[i].unreadable) << cases[i].name;
+  EXPECT_FALSE(LayoutFileUnreadable(""));
+  ::chmod((dir + "pad/locked.sp").c_str(), 0644);
+  EXPECT_EQ(Read(dir + "pad/locked.sp"), "[DEAFULTGP]\r\nName=Locked\r\nUnitNum=1\r\n");
 }
 
 }  // namespace

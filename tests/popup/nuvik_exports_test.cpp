@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +112,41 @@ TEST_F(NuvikExportsTest, TheDialogIsMadeOnceShownForEachSecurityAndDestroyedByEx
   n.process(nullptr, 16);
   EXPECT_EQ(n.dialog(), nullptr);
   EXPECT_EQ(n.exit(), 1) << "nothing left to destroy";
+}
+
+// A host that sets the environment again (a new session) while the dialog
+// is open: the dialog goes on with the tables it was made with (their store
+// was freed under it), the question answers from the new files.
+TEST_F(NuvikExportsTest, AnOpenDialogKeepsItsTablesWhenTheEnvironmentIsSetAgain) {
+  n.init("home/", Folder().c_str(), "connect.cfg");
+  n.reg(FakeData, FakeCommand);
+  n.show(0);
+  Pump();
+  CRatingDialog* d = n.dialog();
+  ASSERT_TRUE(d);
+  const auto shownRows = [d] {
+    int rows = -1;
+    for (QTreeWidget* t : d->findChildren<QTreeWidget*>())
+      if (t->isVisible()) rows = t->topLevelItemCount();
+    return rows;
+  };
+  EXPECT_EQ(shownRows(), 1);
+  WriteRatings(m_dir, {MakeRating("000001", 101, 5, Today())});
+  n.init("home/", Folder().c_str(), "connect.cfg");
+  n.init("home/", Folder().c_str(), "connect.cfg");
+  EXPECT_EQ(n.has("600000"), 0);
+  EXPECT_EQ(n.has("000001"), 1);
+  n.show(0);
+  Pump();
+  EXPECT_EQ(n.dialog(), d);
+  EXPECT_EQ(d->TabText(4), "[浦发银行]评测和诊断");
+  EXPECT_EQ(shownRows(), 1) << "the dialog's own tables";
+  n.exit();
+  EXPECT_EQ(n.dialog(), nullptr);
+  n.show(0);   // a new dialog, on the new tables
+  Pump();
+  ASSERT_TRUE(n.dialog());
+  EXPECT_EQ(n.dialog()->TabText(4), "[浦发银行]评测和诊断");
 }
 
 TEST_F(NuvikExportsTest, APopUpSitsAtItsParentsCornerOnceAtATimeWithItsLinkBand) {

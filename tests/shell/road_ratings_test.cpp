@@ -5,6 +5,7 @@
 // that security's chart in the terminal.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -123,6 +124,55 @@ TEST_F(RoadRatingsTest, ThePanelsIconAndTheSpiritOpenTheRatingsAndAnalyseOpensAS
   ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000002"; })) << "分析 opened no chart of 000002; active "
                                                                << ActiveCode();
   EXPECT_EQ(SecurityTab(), "[万科A]评测和诊断");
+}
+
+// The dialog closes as a window does: its 关闭 button, Esc and its close
+// box each hide it, and the keys typed afterwards reach the terminal, not
+// the hidden dialog. Shown again, the dialog has the keyboard (it stayed
+// behind the main window, so Esc went to the terminal instead).
+TEST_F(RoadRatingsTest, TheRatingsDialogClosesByKeyAndMouseAndGivesTheKeysBack) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "000001"; }));
+  const auto openBySpirit = [&] {
+    Type("1");
+    AwaitSpirit();
+    Type("8");
+    Key(Qt::Key_Return);
+  };
+  QPointer<QWidget> first;
+  for (const char* how : {"关闭", "Esc", "close box"}) {
+    openBySpirit();
+    ASSERT_TRUE(WaitFor([&] { return SecurityTab() == "[平安银行]评测和诊断"; }))
+        << "18 opened no rating dialog before " << how;
+    QWidget* d = RatingDialog();
+    if (!first) first = d;
+    EXPECT_EQ(d, first.data()) << "a second dialog was made";
+    AwaitActive(d);
+    if (std::string(how) == "Esc") {
+      Key(Qt::Key_Escape);
+    } else if (std::string(how) == "关闭") {
+      QPushButton* close = nullptr;
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8("关闭")) close = b;
+      ASSERT_NE(close, nullptr);
+      Click(close, close->rect().center());
+    } else {
+      Then([d] { d->close(); });   // as the caption's close box asks
+    }
+    ASSERT_TRUE(WaitFor([&] { return RatingDialog() == nullptr; })) << how << " left the dialog open; the focus is on "
+        << (FocusWidget() ? FocusWidget()->metaObject()->className() : "nothing") << " of window "
+        << (FocusWidget() ? FocusWidget()->window()->windowTitle().toStdString() : "");
+    EXPECT_FALSE(first.isNull()) << how << " destroyed the dialog";
+    Then([this] { FrameWidget()->activateWindow(); });   // the window system gives the keyboard back
+  }
+  // Keys typed now open the terminal's spirit and go to a security.
+  Type("600000");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "600000"; })) << "the keys did not reach the terminal";
+  EXPECT_EQ(RatingDialog(), nullptr);
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ QImage TopFuncPage(int width, int height);
 QImage ScrollBarPage(int width, int height);
 QImage HistoryReportPage(int width, int height, int sortColumn);
 QImage StrengthReportPage(int width, int height);
+QImage PrintedReportPage(int width, int height);
 QImage FundGridPage(int width, int height, int kind);
 QImage FundHoldingsPage(int width, int height);
 QImage HotSectorReportPage(int width, int height, int kind, int interval, int byRising);
@@ -1262,6 +1263,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int w, int h) { return HistoryReportPage(w, h, 2); }},
       {"report-history-close", "报表分析: the history quotes report sorted by the close, ascending",
        [](int w, int h) { return HistoryReportPage(w, h, 3); }},
+      {"report-history-printed", "报表分析 printed (打印): the history quotes report fitted on an A4 page",
+       [](int w, int h) { return PrintedReportPage(w, h); }},
       {"report-strength", "报表分析: the strength report of the A shares against 上证指数, by 今日强",
        [](int w, int h) { return StrengthReportPage(w, h); }},
       {"fund-open", "基金分析: the open-end funds of the fund base package with their chief stocks",

@@ -15,6 +15,7 @@
 #include "common/state/look_settings.h"
 #include "data/bar_record.h"
 #include "data/stock_table.h"
+#include "grid/his_view.h"
 #include "grid/history_report.h"
 #include "grid/report_hot_sector.h"
 #include "grid/report_interval.h"
@@ -99,6 +100,23 @@ QImage HistoryReportPage(int width, int height, int sortColumn) {
   }
   DeleteCalcEngine();
   g_Online = online;
+  return img;
+}
+
+// The history quotes report as 打印 puts it on a page: an A4 page at 100
+// dots per inch, the report's picture fitted on it.
+QImage PrintedReportPage(int width, int height) {
+  const QImage report = HistoryReportPage(width, height, 2);
+  const SIZE page{827, 1169};
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, page.cx, page.cy);
+  CBitmap* old = dc.SelectObject(&bmp);
+  dc.FillSolidRect(0, 0, page.cx, page.cy, RGB(255, 255, 255));
+  DrawReportOnPage(&dc, page, report);
+  QImage img = bmp.GetImage().copy();
+  dc.SelectObject(old);
   return img;
 }
 

@@ -3,6 +3,7 @@
 #include "units/fxt/fxt_unit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "common/app_msgbox.h"
@@ -14,6 +15,7 @@
 #include "data/history_options.h"
 #include "data/stock_table.h"
 #include "net/hq_protocol.h"
+#include "formula/pri_pack.h"
 #include "pages/page_services.h"
 #include "pages/unit_factory.h"
 #include "common/state/main_window.h"
@@ -923,4 +925,27 @@ namespace {
 CUnit* CreateFxtUnit(const unit_create_info* info) { return new CFxtUnit(info); }
 }  // namespace
 
-void RegisterFxtUnit() { RegisterUnitCreator(FXT_UNIT, &CreateFxtUnit); }
+void RegisterFxtUnit() {
+  RegisterUnitCreator(FXT_UNIT, &CreateFxtUnit);
+  // The custom layouts read and write a chart's windows as a template.
+  PageServices().applyChartTemplate = [](CUnit* u, int windows, int period, const std::vector<std::string>& names) {
+    auto* chart = dynamic_cast<CFxtUnit*>(u);
+    if (!chart || windows < 1 || windows > 10) return;
+    index_template t{};
+    t.windowCount = (std::int16_t)windows;
+    t.period = (std::int16_t)period;
+    for (std::size_t w = 0; w < names.size() && w < 10; ++w)
+      std::snprintf(t.formula[w], sizeof t.formula[w], "%.*s", 31, names[w].c_str());
+    chart->ApplyTemplate(&t, 1);
+  };
+  PageServices().getChartTemplate = [](CUnit* u, int* windows, std::vector<std::string>* names) {
+    auto* chart = dynamic_cast<CFxtUnit*>(u);
+    if (!chart || !windows || !names) return false;
+    index_template t{};
+    chart->GetTemplate(&t);
+    *windows = std::clamp<int>(t.windowCount, 0, 10);
+    names->clear();
+    for (int w = 0; w < *windows; ++w) names->push_back(std::string(t.formula[w], strnlen(t.formula[w], sizeof t.formula[w])));
+    return true;
+  };
+}

@@ -55,4 +55,26 @@ TEST(Printing, PreviewAndPrintDialogThroughTheHook) {
   }
 }
 
+TEST(Printing, TheHookSendsAnAcceptedPrintIntoItsPdfFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = QDir(dir.path()).filePath("page.pdf").toStdString();
+  {
+    CPrintDialogHook hook([](const std::string&) { return IDOK; }, path);
+    CPrintJob job;
+    ASSERT_TRUE(job.StartWithDialog(nullptr, "doc", 72));
+    CDC* dc = job.StartPage();
+    ASSERT_NE(dc, nullptr);
+    dc->FillSolidRect(0, 0, 50, 50, RGB(0, 0, 255));
+    ASSERT_TRUE(job.EndDoc());
+    ASSERT_EQ(CPrintDialogHook::Pages().size(), 1u);
+    EXPECT_EQ(CPrintDialogHook::Pages()[0].pixel(10, 10) & 0xFFFFFF, 0x0000FFu);   // as drawn
+    EXPECT_EQ(CPrintDialogHook::Pages()[0].pixel(60, 60) & 0xFFFFFF, 0xFFFFFFu);   // the white page
+  }
+  EXPECT_TRUE(CPrintDialogHook::Pages().empty());
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.read(5), QByteArray("%PDF-"));
+}
+
 }  // namespace
