@@ -178,6 +178,8 @@ int CFxtUnit::HitTestObject(int x, int y) {
       if (w.slot[s] && (w.slot[s]->kind == FXT_KIND_SYSTEM || w.slot[s]->kind == FXT_KIND_COLORK) &&
           HitTestSignal(wi, s, bar, x, y))
         return 1;
+  // A drawn line lies over what the window's formulas draw.
+  if (HitTestDrawLines(wi, x, y) >= 0) return 1;
   for (int s = 0; s < w.slotCount; ++s) {
     formula_instance* f = w.slot[s];
     if (!f) continue;
@@ -864,6 +866,8 @@ int CFxtUnit::OnContextMenu(POINT p) {
     }
   } else {
     sub = ClassifyPoint(x, y);
+    // The line under the right button is selected for its menu, not held.
+    if (m_pick.active && m_pick.kind == 30) m_pick.dragging = 0;
   }
   if (m_ms.boxXor) XorBox(this, m_ms.boxOrigin, m_ms.boxCorner);
   m_ms.boxXor = 0;
