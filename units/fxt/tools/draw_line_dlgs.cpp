@@ -358,11 +358,11 @@ BOOL CDrawLineBrowseDlg::OnInitDialog() {
   m_ok.Create("确定", t | BS_DEFPUSHBUTTON, RECT{470, 326, 570, 352}, this, IDOK);
   m_cancel.Create("取消", t, RECT{580, 326, 674, 352}, this, IDCANCEL);
   const BOOL r = CDialog::OnInitDialog();
-  m_list.InsertColumn(0, "证券", LVCFMT_LEFT, 60);
+  m_list.InsertColumn(0, "证券", LVCFMT_LEFT, 80);
   m_list.InsertColumn(1, "指标", LVCFMT_LEFT, 120);
   m_list.InsertColumn(2, "周期", LVCFMT_LEFT, 60);
   m_list.InsertColumn(3, "类型", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(4, "定位值", LVCFMT_LEFT, 320);
+  m_list.InsertColumn(4, "定位值", LVCFMT_LEFT, 300);
   Fill();
   return r;
 }
