@@ -1,7 +1,8 @@
 // The charts with the mouse: lines drawn with the drawing tools on the day
 // chart and on today's intraday chart of 600000, then the right button on a
 // drawn line: its menu offers 编辑画线 (the line's property window) and
-// 删除画线 (that line goes, the others stay).
+// 删除画线 (that line goes, the others stay); the pointer over a drawn line
+// of the day chart shows that the line or its anchor can be taken.
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "data/draw_line_store.h"
+#include "platform/gui/cursor.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/menu_track.h"
 #include "shell/main_frame.h"
+#include "res/cursors.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
@@ -144,6 +147,52 @@ TEST_F(RoadChartMouseTest, TheRightButtonOnALineOfTheIntradayChartEditsAndDelete
   ASSERT_TRUE(DrawTwoSegments(a1, b1, a2, b2, [z] { return z->GetDrawTool() == 4106; })) << "no two segments drawn";
   WalkTheLineMenu((a1 * 3 + b1) / 4, (a2 * 3 + b2) / 4);
   EXPECT_EQ(1, LinesOf("600000"));
+}
+
+TEST_F(RoadChartMouseTest, ThePointerOverADrawnLineShowsItCanBeTaken) {
+  CFxtUnit* f = OpenAnalysis("600000");
+  ASSERT_NE(nullptr, f);
+  const window_record& w = f->Window(0);
+  const int x0 = f->rect.left + f->m_barX[(std::size_t)(f->m_firstShown + 10)];
+  const int x1 = f->rect.left + f->m_barX[(std::size_t)(f->m_lastShown - 10)];
+  const int top = f->rect.top + w.plot.top + 40, bottom = f->rect.top + w.plot.bottom - 40;
+  const QPoint a1(x0, top), b1((x0 + x1) / 2, bottom), a2((x0 + x1) / 2, top), b2(x1, bottom);
+  ASSERT_TRUE(DrawTwoSegments(a1, b1, a2, b2, [f] { return f->m_drawingTool == 4106; })) << "no two segments drawn";
+  Idle();
+  f->m_pick = fxt_pick{};
+  struct Place {
+    const char* what;
+    QPoint at;
+    UINT cursor;
+  };
+  // Left of the first line's start, at its height: nothing there but the chart.
+  const Place places[] = {{"the middle of a line", (a1 + b1) / 2, IDCUR_LINE},
+                          {"an end of a line", b2, IDCUR_MOVE_ANCHOR},
+                          {"away from the lines", QPoint(x0 - 30, top), IDC_ARROW}};
+  QPointer<QWidget> view(ActiveWidget());
+  auto shows = [](UINT id) { return GetCursor() != nullptr && GetCursor() == LoadCursor(id); };
+  // With a tool chosen the pointer is the drawing pencil (it went out of sight).
+  ChooseDrawingTool(4106);
+  ASSERT_TRUE(WaitFor([f] { return f->m_drawingTool == 4106; }));
+  const QPoint free(x0 - 30, top);
+  Then([view, free] {
+    if (view) QTest::mouseMove(view.data(), free + QPoint(2, 0));
+    if (view) QTest::mouseMove(view.data(), free);
+  });
+  Idle();
+  EXPECT_TRUE(shows(IDCUR_DRAW)) << "the pointer while a line is placed is " << GetCursorId(GetCursor());
+  ChooseDrawingTool(4105);
+  ASSERT_TRUE(WaitFor([f] { return f->m_drawingTool == 0; }));
+  for (const Place& p : places) {
+    const QPoint at = p.at;
+    Then([view, at] {
+      if (view) QTest::mouseMove(view.data(), at + QPoint(1, 0));
+      if (view) QTest::mouseMove(view.data(), at);
+    });
+    Idle();
+    EXPECT_TRUE(shows(p.cursor)) << p.what << ": the pointer is " << GetCursorId(GetCursor());
+    EXPECT_FALSE(f->m_pick.active) << "the pointer over " << p.what << " selected something";
+  }
 }
 
 }  // namespace

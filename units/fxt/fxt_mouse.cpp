@@ -138,6 +138,18 @@ void CFxtUnit::SetPanMode(int on) {
 
 // ---- picking --------------------------------------------------------------------
 
+int CFxtUnit::DrawnLinePartAt(int x, int y) {
+  // The hit test selects what it finds: the selection stays as it was.
+  const fxt_pick pick = m_pick;
+  const fxt_draw_state draw = m_draw;
+  int part = 0;
+  for (int w = 0; w < m_windowCount && !part; ++w)
+    if (HitTestDrawLines(w, x, y) >= 0) part = m_draw.dragPart ? 2 : 1;
+  m_pick = pick;
+  m_draw = draw;
+  return part;
+}
+
 int CFxtUnit::HitTestSignal(int window, int slot, int bar, int x, int y) {
   window_record& w = m_windows[window];
   formula_instance* f = slot >= 0 && slot < w.slotCount ? w.slot[slot] : nullptr;
@@ -588,6 +600,9 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
     }
   } else {
     Cursor(IDC_ARROW);
+    // Over a drawn line the pointer tells that it can be taken: by an anchor
+    // or as a whole.
+    if (const int part = DrawnLinePartAt(x, y)) Cursor(part == 2 ? IDCUR_MOVE_ANCHOR : IDCUR_LINE);
     UpdateHoverTip(x, y);
   }
   (void)prevSet;
