@@ -41,6 +41,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/gbk.h"
 #include "platform/core/process.h"
+#include "res/cursors.h"
 #include "shell/color_schemes.h"
 #include "shell/column_files.h"
 #include "shell/edition_resources.h"
@@ -255,8 +256,10 @@ BOOL CTerminalApp::InitInstance() {
   if (m_instanceLock.IsHeld() && QCoreApplication::instance())
     m_instanceLock.Listen([this] { OnCloseClientRequest(); });
 
-  // 5. The framework needs no set-up here. 6. "connect": the desktop
-  // shortcuts named in connect.cfg.
+  // 5. The program's own mouse cursors (drawing, moving a drawn line ...):
+  // unregistered, their windows would hide the pointer. 6. "connect": the
+  // desktop shortcuts named in connect.cfg.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) RegisterProgramCursors();
   if (m_commandLine == "connect") MaintainDesktopShortcuts(g_HomePath + "connect.cfg");
   m_lastStep = 7;
   if (!InitGlobalDefaults()) return FALSE;

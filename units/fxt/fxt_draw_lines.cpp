@@ -231,6 +231,18 @@ static void MovePoints(POINT* pts, int tool, POINT origin) {
   }
 }
 
+// The part of a window a figure is drawn in: below its title lines, which
+// the chart paints over the windows (numbers a figure puts at its pane's top
+// stay in sight).
+RECT CFxtUnit::BelowTitles(int window) const {
+  RECT r = m_windows[window].frame;
+  if (IsMultiChart()) return r;
+  const window_record& w = m_windows[window];
+  const bool second = window == 0 && !g_FxtPointInfo && w.plot.top - w.frame.top >= 30;   // the point-info line
+  r.top = std::min(r.top + (second ? 29 : 15), r.bottom);
+  return r;
+}
+
 void CFxtUnit::PaintDrawLine(CDC* dc, int index, int normal, POINT origin) {
   if (!dc || m_hasOverlay || m_overlayCount > 0) return;
   draw_line_record* r = DrawLineAt(this, index);
@@ -247,7 +259,8 @@ void CFxtUnit::PaintDrawLine(CDC* dc, int index, int normal, POINT origin) {
   MovePoints(prep.pts, tool, origin);
   const int selected = normal && m_pick.active && m_pick.kind == 30 && m_pick.line == index;
   int oldMode = dc->SetBkMode(TRANSPARENT);
-  g_DrawLineStore.PaintLine(dc, r, prep.pts, prep.n, pane, origin.x, origin.y, normal ? 0 : 1, selected, prep.extra);
+  g_DrawLineStore.PaintLine(dc, r, prep.pts, prep.n, BelowTitles(m_draw.pane), origin.x, origin.y, normal ? 0 : 1,
+                            selected, prep.extra);
   dc->SetBkMode(oldMode);
 }
 

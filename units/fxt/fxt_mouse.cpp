@@ -138,6 +138,18 @@ void CFxtUnit::SetPanMode(int on) {
 
 // ---- picking --------------------------------------------------------------------
 
+int CFxtUnit::DrawnLinePartAt(int x, int y) {
+  // The hit test selects what it finds: the selection stays as it was.
+  const fxt_pick pick = m_pick;
+  const fxt_draw_state draw = m_draw;
+  int part = 0;
+  for (int w = 0; w < m_windowCount && !part; ++w)
+    if (HitTestDrawLines(w, x, y) >= 0) part = m_draw.dragPart ? 2 : 1;
+  m_pick = pick;
+  m_draw = draw;
+  return part;
+}
+
 int CFxtUnit::HitTestSignal(int window, int slot, int bar, int x, int y) {
   window_record& w = m_windows[window];
   formula_instance* f = slot >= 0 && slot < w.slotCount ? w.slot[slot] : nullptr;
@@ -178,6 +190,8 @@ int CFxtUnit::HitTestObject(int x, int y) {
       if (w.slot[s] && (w.slot[s]->kind == FXT_KIND_SYSTEM || w.slot[s]->kind == FXT_KIND_COLORK) &&
           HitTestSignal(wi, s, bar, x, y))
         return 1;
+  // A drawn line lies over what the window's formulas draw.
+  if (HitTestDrawLines(wi, x, y) >= 0) return 1;
   for (int s = 0; s < w.slotCount; ++s) {
     formula_instance* f = w.slot[s];
     if (!f) continue;
@@ -586,6 +600,9 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
     }
   } else {
     Cursor(IDC_ARROW);
+    // Over a drawn line the pointer tells that it can be taken: by an anchor
+    // or as a whole.
+    if (const int part = DrawnLinePartAt(x, y)) Cursor(part == 2 ? IDCUR_MOVE_ANCHOR : IDCUR_LINE);
     UpdateHoverTip(x, y);
   }
   (void)prevSet;
@@ -864,6 +881,8 @@ int CFxtUnit::OnContextMenu(POINT p) {
     }
   } else {
     sub = ClassifyPoint(x, y);
+    // The line under the right button is selected for its menu, not held.
+    if (m_pick.active && m_pick.kind == 30) m_pick.dragging = 0;
   }
   if (m_ms.boxXor) XorBox(this, m_ms.boxOrigin, m_ms.boxCorner);
   m_ms.boxXor = 0;

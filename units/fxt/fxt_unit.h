@@ -365,6 +365,9 @@ public:
   void MoveDrawAnchor(int x, int y);
   void DragDrawLine(int x, int y);
   int HitTestDrawLines(int window, int x, int y);
+  RECT BelowTitles(int window) const;
+  // 1 when a drawn line lies under the point, 2 when one of its anchors does, else 0.
+  int DrawnLinePartAt(int x, int y);
   int CalcRegressionBand(int x1, int x2);
   // The mouse while a tool is armed or a drawn line is held; 1 when taken.
   int DrawLineButtonDown(int x, int y);

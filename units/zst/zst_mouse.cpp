@@ -481,6 +481,18 @@ LRESULT CZstUnit::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 1;
       }
+      // A drawn line under the point: selected, and its own menu.
+      if (style < 50 && HitTestDrawLines(x, y) >= 0) {
+        m_dl.lineMovable = 0;   // the right button holds nothing
+        Paint();
+        CMenu menu;
+        CMenu* sub = menu.LoadMenu(IDR_MENU_CHART) ? menu.FindPopupByText("<画线工具>") : nullptr;
+        if (sub && view) {
+          const UINT cmd = (UINT)sub->TrackPopupMenu(kMenuFlags, sp.x, sp.y, view);
+          if (cmd) OnDrawLineCommand((int)cmd);
+        }
+        return 1;
+      }
       if (IsLevel2Enabled() && m_paintStyle == 1 && y > m_volumeBottom) {
         CMenu menu;
         if (!menu.LoadMenu(IDR_MENU_SHARED)) return 1;

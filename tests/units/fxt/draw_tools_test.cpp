@@ -294,6 +294,33 @@ TEST_F(DrawToolPaint, FibonacciNearTheLastBars) {
   EXPECT_EQ(xs, (std::vector<int>{380, 390, 400}));
 }
 
+// Beside each line its number at the pane's top: the lines at bars 10, 11,
+// 12, 14, 17, 22, 30 are numbered 1, 2, 3, 5, 8, 13, 21.
+TEST_F(DrawToolPaint, FibonacciLinesCarryTheirNumbersAtTheTop) {
+  kvtest::MemDC m(420, 330, RGB(0, 0, 0));
+  draw_line_record r = Line(4115, 4);
+  std::vector<int> bars = BarOffsets();
+  draw_tool_extra e;
+  e.barX = bars.data();
+  e.barCount = 40;
+  Paint(m, r, {{100, 0}, {100, 0}, {10, 0}}, 2, 0, e);
+  auto inkRightOf = [&](int x) {
+    int n = 0;
+    for (int y = kDy; y < kDy + 14; ++y)
+      for (int dx = 2; dx < 9; ++dx) n += m.at(x + dx, y) != RGB(0, 0, 0);
+    return n;
+  };
+  for (int bar : {10, 14, 17, 22, 30}) EXPECT_GT(inkRightOf(kDx + 10 * bar), 0) << "no number beside the line at bar " << bar;
+  // Dragged, the lines come without their numbers.
+  kvtest::MemDC band(420, 330, RGB(0, 0, 0));
+  g_DrawLineStore.PaintLine(&band.dc, &r, std::vector<POINT>{{100, 0}, {100, 0}, {10, 0}, {}, {}, {}, {}, {}}.data(), 2, kPane,
+                            kDx, kDy, 1, 0, e);
+  int ink = 0;
+  for (int y = kDy; y < kDy + 14; ++y)
+    for (int x = kDx + 132; x < kDx + 139; ++x) ink += band.at(x, y) != RGB(0, 0, 0);
+  EXPECT_EQ(0, ink);
+}
+
 TEST_F(DrawToolPaint, TextNoteStoresItsExtentAndDefaultColour) {
   kvtest::MemDC m(420, 330, RGB(0, 0, 0));
   draw_line_record r = Line(4118, 4);

@@ -123,6 +123,35 @@ TEST_F(FxtDrawLines, PaintedHitDraggedAndOnlyInItsPeriod) {
   c->OnDrawLineCommand(4150);
 }
 
+// A Fibonacci series on the chart: beside its lines, at the top of the
+// window, their numbers, in the picture the chart paints.
+TEST_F(FxtDrawLines, FibonacciNumbersShowOnTheChart) {
+  auto c = MakeChart();
+  const int y = MidY(*c, 0);
+  DrawSegment(*c, 0, 10, y, 12, y, 4115);
+  ASSERT_EQ(g_DrawLineStore.GetItemCount(), 1);
+  const RECT frame = c->Window(0).frame;
+  // The lines at bars 12, 13, 14, 16, 19, 24, 32: numbers 1, 2, 3, 5, 8, 13,
+  // 21 under the title lines; further down only the lines pass there.
+  auto inkBeside = [&](const Pic& pic, int k) {
+    auto ink = [&](int from) {
+      int n = 0;
+      for (int yy = from; yy < from + 14; ++yy)
+        for (int dx = 1; dx < 8; ++dx) n += pic.at(BarX(*c, k) + dx, yy) != kvtest::kPaintBg;
+      return n;
+    };
+    return ink(c->BelowTitles(0).top) - ink(frame.top + 100);
+  };
+  Pic lines(kvtest::kPaintBg);
+  c->PaintDrawLines(lines.dc());
+  Pic chart(kvtest::kPaintBg);
+  c->Paint(chart.dc());
+  for (int k : {19, 24, 32}) {
+    EXPECT_GT(inkBeside(lines, k), 0) << "no number beside the line at bar " << k;
+    EXPECT_GT(inkBeside(chart, k), 0) << "the chart shows no number beside the line at bar " << k;
+  }
+}
+
 TEST_F(FxtDrawLines, DeleteSelectedOrAllOfTheSecurity) {
   auto c = MakeChart();
   const int y = MidY(*c, 0);

@@ -154,7 +154,7 @@ bool KnownTool(int tool) { return tool >= 4106 && tool <= 4130 && tool != kToolD
 }  // namespace
 
 CDrawLinePropDlg::CDrawLinePropDlg(CWnd* parent) : CDialog(IDD, parent) {
-  SetInitialSize(420, 330);
+  SetInitialSize(460, 330);
   SetTitle("画线属性");
   std::memset(&m_line, 0, sizeof m_line);
   m_colour = SchemeColor(11);
@@ -198,11 +198,11 @@ BOOL CDrawLinePropDlg::OnInitDialog() {
   label("画线类型", RECT{8, 8, 70, 26});
   m_tool.Create("", c, RECT{72, 8, 200, 26}, this, IDC_TOOL);
   label("绑定个股", RECT{210, 8, 272, 26});
-  m_security.Create("", c, RECT{274, 8, 412, 26}, this, IDC_SECURITY);
+  m_security.Create("", c, RECT{274, 8, 452, 26}, this, IDC_SECURITY);
   label("绑定指标", RECT{8, 30, 70, 48});
   m_pane.Create("", c, RECT{72, 30, 200, 48}, this, IDC_PANE);
   label("绑定周期", RECT{210, 30, 272, 48});
-  m_period.Create("", c, RECT{274, 30, 412, 48}, this, IDC_PERIOD);
+  m_period.Create("", c, RECT{274, 30, 452, 48}, this, IDC_PERIOD);
   label("纵坐标数值", RECT{72, 56, 200, 74});
   label("横坐标时间", RECT{210, 56, 340, 74});
   static const char* kRows[3] = {"定位点1", "定位点2", "定位点3"};
@@ -213,21 +213,22 @@ BOOL CDrawLinePropDlg::OnInitDialog() {
     m_times[k].Create("", c, RECT{210, y + 3, 340, y + 21}, this, IDC_TIME1 + (UINT)k);
   }
   m_check.Create("使用系统默认的颜色,线型和线宽", t | BS_AUTOCHECKBOX, RECT{8, 160, 300, 182}, this, IDC_DEFAULT);
+  // One row for the colour, the style and the width; one for the note's text and size.
   label("自定颜色", RECT{8, 190, 70, 208});
-  m_colourBtn.Create("", t, RECT{72, 186, 132, 210}, this, IDC_COLOUR_BTN);
-  label("自定线型", RECT{140, 190, 202, 208});
-  m_styleCombo.Create(t | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, RECT{204, 186, 300, 300}, this,
+  m_colourBtn.Create("", t, RECT{72, 186, 120, 210}, this, IDC_COLOUR_BTN);
+  label("自定线型", RECT{126, 190, 186, 208});
+  m_styleCombo.Create(t | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, RECT{188, 186, 286, 300}, this,
                       IDC_STYLE);
-  label("自定线宽", RECT{304, 190, 366, 208});
-  m_widthCombo.Create(t | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, RECT{330, 210, 412, 320}, this,
+  label("自定线宽", RECT{292, 190, 352, 208});
+  m_widthCombo.Create(t | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, RECT{354, 186, 452, 300}, this,
                       IDC_WIDTH);
   label("文字文本", RECT{8, 226, 70, 244});
-  m_text.Create(t | ES_AUTOHSCROLL, RECT{72, 222, 300, 246}, this, IDC_NOTE_TEXT);
-  label("大小", RECT{304, 226, 336, 244});
-  m_size.Create(t, RECT{338, 250, 392, 274}, this, IDC_SIZE);
-  m_spin.Create(c | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, RECT{392, 250, 410, 274}, this, IDC_SPIN);
-  m_ok.Create("确定", t | BS_DEFPUSHBUTTON, RECT{250, 296, 326, 322}, this, IDOK);
-  m_cancel.Create("取消", t, RECT{334, 296, 410, 322}, this, IDCANCEL);
+  m_text.Create(t | ES_AUTOHSCROLL, RECT{72, 222, 330, 246}, this, IDC_NOTE_TEXT);
+  label("大小", RECT{340, 226, 372, 244});
+  m_size.Create(t, RECT{374, 222, 432, 246}, this, IDC_SIZE);
+  m_spin.Create(c | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, RECT{432, 222, 450, 246}, this, IDC_SPIN);
+  m_ok.Create("确定", t | BS_DEFPUSHBUTTON, RECT{290, 296, 366, 322}, this, IDOK);
+  m_cancel.Create("取消", t, RECT{374, 296, 450, 322}, this, IDCANCEL);
   const BOOL r = CDialog::OnInitDialog();
 
   const int tool = m_line.tool;
@@ -357,11 +358,11 @@ BOOL CDrawLineBrowseDlg::OnInitDialog() {
   m_ok.Create("确定", t | BS_DEFPUSHBUTTON, RECT{470, 326, 570, 352}, this, IDOK);
   m_cancel.Create("取消", t, RECT{580, 326, 674, 352}, this, IDCANCEL);
   const BOOL r = CDialog::OnInitDialog();
-  m_list.InsertColumn(0, "证券", LVCFMT_LEFT, 60);
+  m_list.InsertColumn(0, "证券", LVCFMT_LEFT, 80);
   m_list.InsertColumn(1, "指标", LVCFMT_LEFT, 120);
   m_list.InsertColumn(2, "周期", LVCFMT_LEFT, 60);
   m_list.InsertColumn(3, "类型", LVCFMT_LEFT, 80);
-  m_list.InsertColumn(4, "定位值", LVCFMT_LEFT, 320);
+  m_list.InsertColumn(4, "定位值", LVCFMT_LEFT, 300);
   Fill();
   return r;
 }
