@@ -12,6 +12,7 @@
 #include "grid/his_view.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/printing.h"
+#include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
