@@ -414,6 +414,44 @@ void CFxtUnit::DrawExtremeMarks(CDC* dc) {
   }
 }
 
+std::vector<fxt_time_label> FxtTimeLabels(const bar_record* bars, int first, int last, const int* x, bool minute,
+                                          int (*textWidth)(const std::string&, void*), void* measure) {
+  std::vector<fxt_time_label> out;
+  if (!bars || !x || first < 0 || last < first) return out;
+  auto add = [&](int at, std::string text, int since) {
+    fxt_time_label l;
+    l.x = at;
+    l.text = std::move(text);
+    l.tick = since >= 0;
+    if (since >= 0)
+      for (int q = 0; q < 3; ++q) l.quarters[q] = since + (at - since) * (q + 1) / 4;
+    out.push_back(std::move(l));
+  };
+  if (minute) {
+    const int md = BarMonthDay(bars[first].date);
+    add(x[first], Fmt("%02d月%02d日", md / 100, md % 100), -1);
+    int lastLabel = x[first];
+    for (int i = first + 1; i <= last; ++i) {
+      if (bars[i].date == bars[i - 1].date || x[i] <= 60 || x[i] <= lastLabel + 40) continue;
+      const int mi = BarMinute(bars[i].date);
+      add(x[i], Fmt("%02d:%02d", mi / 60, mi % 60), lastLabel);
+      lastLabel = x[i];
+    }
+    return out;
+  }
+  add(x[first], Fmt("%04d年", bars[first].date / 10000), -1);
+  int lastTick = x[first], lastEnd = x[first] + 40;
+  for (int i = first + 1; i <= last; ++i) {
+    const int m = (bars[i].date / 100) % 100, pm = (bars[i - 1].date / 100) % 100;
+    if (m == pm || x[i] <= 40 || x[i] <= lastEnd + 15) continue;
+    const std::string t = Fmt("%d", m);
+    add(x[i], t, lastTick);
+    lastTick = x[i];
+    lastEnd = x[i] + (textWidth ? textWidth(t, measure) : 0);
+  }
+  return out;
+}
+
 void CFxtUnit::DrawTimeAxis(CDC* dc, int cx, int cy) {
   const int top = RectHeight(localRect) - kFxtTimeAxisHeight;
   const int width = RectWidth(localRect) - kFxtPriceAxisWidth;
@@ -423,36 +461,15 @@ void CFxtUnit::DrawTimeAxis(CDC* dc, int cx, int cy) {
   Line(dc, 0, top, width, top);
   Line(dc, 0, top, 0, top + kFxtTimeAxisHeight);
   if (m_barCount > 0 && !m_barX.empty()) {
-    const bar_record* b = Bars();
-    int lastLabel = -1000;
     const int last = std::min(m_lastShown, m_barCount - 1);
-    for (int i = m_firstShown; i <= last; ++i) {
-      const int x = m_barX[i];
-      if (IsMinute(m_period)) {
-        const int md = BarMonthDay(b[i].date), mi = BarMinute(b[i].date);
-        if (i == m_firstShown) {
-          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%02d月%02d日", md / 100, md % 100));
-          lastLabel = x + 60;
-          continue;
-        }
-        if (BarMonthDay(b[i - 1].date) != md && x > lastLabel + 40) {
-          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%02d:%02d", mi / 60, mi % 60));
-          Line(dc, x, top, x, top + 16);
-          lastLabel = x;
-        }
-      } else {
-        if (i == m_firstShown) {
-          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%04d年", b[i].date / 10000));
-          lastLabel = x + 40;
-          continue;
-        }
-        const int m = (b[i].date / 100) % 100, pm = (b[i - 1].date / 100) % 100;
-        if (m != pm && x > lastLabel + 15) {
-          Text(dc, x + 1, top + 1, g_Colors[9], Fmt("%d", m));
-          Line(dc, x, top, x, top + 16);
-          lastLabel = x + dc->GetTextExtent(Fmt("%d", m)).cx;
-        }
-      }
+    const std::vector<fxt_time_label> labels = FxtTimeLabels(
+        Bars(), m_firstShown, last, m_barX.data(), IsMinute(m_period),
+        [](const std::string& t, void* d) { return static_cast<CDC*>(d)->GetTextExtent(t).cx; }, dc);
+    for (const fxt_time_label& l : labels) {
+      Text(dc, l.x + 1, top + 1, g_Colors[9], l.text);
+      if (l.tick) Line(dc, l.x, top, l.x, top + 16);
+      for (int q : l.quarters)
+        if (q >= 0) Line(dc, q, top, q, top + 4);
     }
   }
   // The cursor's bar under the cross-hair.

@@ -532,5 +532,23 @@ extern int g_FxtFavouritePos;
 const char* FxtMenuGreyReason(UINT id);
 void FxtMarkMenuCommandBuilt(UINT id);
 
+// One label of the time axis: its text at x + 1 and a 16-pixel tick at x
+// (none for the first bar's date or year), with three 4-pixel ticks at the
+// quarter points since the label before it.
+struct fxt_time_label {
+  int x = 0;
+  std::string text;
+  bool tick = false;
+  int quarters[3] = {-1, -1, -1};   // -1: none
+};
+// The time axis labels of the shown bars first..last (x: each bar's x).
+// Minute periods: the first bar's date, then every bar's own time when it
+// lies more than 40 pixels right of the last label and beyond 60 pixels;
+// day and longer: the first bar's year, then the month at each change of
+// month more than 15 pixels right of the last label's end and beyond 40
+// pixels. textWidth measures a label.
+std::vector<fxt_time_label> FxtTimeLabels(const bar_record* bars, int first, int last, const int* x, bool minute,
+                                          int (*textWidth)(const std::string&, void*), void* measure);
+
 // Registers the chart as the creator of unit type FXT_UNIT.
 void RegisterFxtUnit();
