@@ -415,9 +415,10 @@ void CFxtUnit::DrawExtremeMarks(CDC* dc) {
 }
 
 std::vector<fxt_time_label> FxtTimeLabels(const bar_record* bars, int first, int last, const int* x, bool minute,
-                                          int (*textWidth)(const std::string&, void*), void* measure) {
+                                          int right, int (*textWidth)(const std::string&, void*), void* measure) {
   std::vector<fxt_time_label> out;
   if (!bars || !x || first < 0 || last < first) return out;
+  auto width = [&](const std::string& t) { return textWidth ? textWidth(t, measure) : 0; };
   auto add = [&](int at, std::string text, int since) {
     fxt_time_label l;
     l.x = at;
@@ -434,7 +435,9 @@ std::vector<fxt_time_label> FxtTimeLabels(const bar_record* bars, int first, int
     for (int i = first + 1; i <= last; ++i) {
       if (bars[i].date == bars[i - 1].date || x[i] <= 60 || x[i] <= lastLabel + 40) continue;
       const int mi = BarMinute(bars[i].date);
-      add(x[i], Fmt("%02d:%02d", mi / 60, mi % 60), lastLabel);
+      std::string t = Fmt("%02d:%02d", mi / 60, mi % 60);
+      if (x[i] + 1 + width(t) > right) break;
+      add(x[i], std::move(t), lastLabel);
       lastLabel = x[i];
     }
     return out;
@@ -445,9 +448,10 @@ std::vector<fxt_time_label> FxtTimeLabels(const bar_record* bars, int first, int
     const int m = (bars[i].date / 100) % 100, pm = (bars[i - 1].date / 100) % 100;
     if (m == pm || x[i] <= 40 || x[i] <= lastEnd + 15) continue;
     const std::string t = Fmt("%d", m);
+    if (x[i] + 1 + width(t) > right) break;
     add(x[i], t, lastTick);
     lastTick = x[i];
-    lastEnd = x[i] + (textWidth ? textWidth(t, measure) : 0);
+    lastEnd = x[i] + width(t);
   }
   return out;
 }
@@ -463,7 +467,7 @@ void CFxtUnit::DrawTimeAxis(CDC* dc, int cx, int cy) {
   if (m_barCount > 0 && !m_barX.empty()) {
     const int last = std::min(m_lastShown, m_barCount - 1);
     const std::vector<fxt_time_label> labels = FxtTimeLabels(
-        Bars(), m_firstShown, last, m_barX.data(), IsMinute(m_period),
+        Bars(), m_firstShown, last, m_barX.data(), IsMinute(m_period), width,
         [](const std::string& t, void* d) { return static_cast<CDC*>(d)->GetTextExtent(t).cx; }, dc);
     for (const fxt_time_label& l : labels) {
       Text(dc, l.x + 1, top + 1, g_Colors[9], l.text);

@@ -546,9 +546,10 @@ struct fxt_time_label {
 // lies more than 40 pixels right of the last label and beyond 60 pixels;
 // day and longer: the first bar's year, then the month at each change of
 // month more than 15 pixels right of the last label's end and beyond 40
-// pixels. textWidth measures a label.
+// pixels; a label whose text would pass right (the strip's end) is left out.
+// textWidth measures a label.
 std::vector<fxt_time_label> FxtTimeLabels(const bar_record* bars, int first, int last, const int* x, bool minute,
-                                          int (*textWidth)(const std::string&, void*), void* measure);
+                                          int right, int (*textWidth)(const std::string&, void*), void* measure);
 
 // Registers the chart as the creator of unit type FXT_UNIT.
 void RegisterFxtUnit();

@@ -28,7 +28,7 @@ TEST(FxtTimeAxis, MinuteBarsAreLabelledWithTheirOwnTimes) {
       x.push_back(7 * (int)x.size());
     }
   const int last = (int)bars.size() - 1;
-  const std::vector<fxt_time_label> labels = FxtTimeLabels(bars.data(), 0, last, x.data(), true, EightPixelsAChar, nullptr);
+  const std::vector<fxt_time_label> labels = FxtTimeLabels(bars.data(), 0, last, x.data(), true, 10000, EightPixelsAChar, nullptr);
   ASSERT_GE(labels.size(), 6u);
   EXPECT_EQ(labels[0].text, "12月23日");
   EXPECT_FALSE(labels[0].tick);
@@ -67,13 +67,18 @@ TEST(FxtTimeAxis, DayBarsAreLabelledWithTheYearThenTheMonths) {
       x.push_back(3 * (int)x.size());
     }
   const std::vector<fxt_time_label> labels =
-      FxtTimeLabels(bars.data(), 0, (int)bars.size() - 1, x.data(), false, EightPixelsAChar, nullptr);
+      FxtTimeLabels(bars.data(), 0, (int)bars.size() - 1, x.data(), false, 10000, EightPixelsAChar, nullptr);
   std::vector<std::string> texts;
   for (const fxt_time_label& l : labels) texts.push_back(l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"2026年", "2", "3", "4", "5", "6"}));
   EXPECT_EQ(labels[1].x, 60);
   EXPECT_TRUE(labels[1].tick);
   EXPECT_EQ(labels[2].quarters[1], 90);   // halfway between the ticks at 60 and 120
+  // A label that would pass the strip's end is left out.
+  const std::vector<fxt_time_label> narrow =
+      FxtTimeLabels(bars.data(), 0, (int)bars.size() - 1, x.data(), false, 250, EightPixelsAChar, nullptr);
+  ASSERT_EQ(narrow.size(), 5u);
+  EXPECT_EQ(narrow.back().text, "5");
 }
 
 }  // namespace
