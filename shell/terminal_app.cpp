@@ -49,6 +49,7 @@
 #include "shell/interface_options.h"
 #include "shell/login_config.h"
 #include "shell/main_frame.h"
+#include "platform/gui/termination_signals.h"
 #include "shell/module_callbacks.h"
 #include "shell/outside_modules.h"
 #include "shell/overlap_config.h"
@@ -449,6 +450,10 @@ BOOL CTerminalApp::InitInstance() {
   m_lastStep = 31;
   if (!m_hooks.createMainFrame || !m_hooks.createMainFrame()) return FALSE;
   SetMainWindowHandle(m_mainFrame);
+  // The session's end or a kill closes the program without questions, as a
+  // later copy's close request does: the settings, drawn lines and sectors
+  // are written as on 退出系统.
+  if (m_mainFrame) WatchTerminationSignals([this] { OnCloseClientRequest(); });
   // Other programs of this user reach the terminal through its local channel.
   StartLocalChannel(g_HomePath);
   m_lastStep = 33;

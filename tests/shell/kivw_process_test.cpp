@@ -1,8 +1,10 @@
 // The program kivw itself on a fixture installation folder: a cancelled
 // login exits cleanly (the leak checker of this build fails the exit code on
-// any leak), and a second copy in terminal mode makes the running one close.
+// any leak), a second copy in terminal mode makes the running one close, and
+// so does a termination signal (the session's end, a kill).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/local_link.h"
 #include "shell/single_instance.h"
 #include "shell_fixture.h"
 
@@ -83,6 +86,30 @@ TEST_F(KivwProcessTest, TerminalModeClosesTheRunningCopy) {
   EXPECT_EQ(WaitExit(second), 0);   // its own login is cancelled
   EXPECT_EQ(WaitExit(first), 0);    // closed on request, settings written
   EXPECT_TRUE(fs::exists(m_private + "col_other.dat"));
+}
+
+// SIGTERM once the program runs: it closes as 退出系统 does, writing what it
+// keeps on exit, and ends with 0.
+TEST_F(KivwProcessTest, ATerminationSignalClosesTheProgramAsItsExitDoes) {
+  WriteHome("connect.cfg", "[Other]\r\n");
+  WriteSecurityLists(m_private);
+  pid_t pid = StartKivw(m_root, {"KIVW_OFFLINE_START=1"});
+  ASSERT_GT(pid, 0);
+  // The local channel opens after the main window: the signal is watched by then.
+  const std::string channel = LocalLinkSocketPath(m_root);
+  ASSERT_FALSE(channel.empty());
+  bool running = false;
+  for (int i = 0; i < 1200 && !running; ++i) {
+    running = fs::exists(channel);
+    if (!running) ::usleep(50 * 1000);
+    int status;
+    if (::waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the program ended early";
+  }
+  ASSERT_TRUE(running);
+  EXPECT_FALSE(fs::exists(m_private + "col_other.dat"));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_TRUE(fs::exists(m_private + "col_other.dat")) << "the close wrote no settings";
 }
 
 }  // namespace
