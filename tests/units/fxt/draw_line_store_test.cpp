@@ -342,6 +342,41 @@ TEST_F(DrawLineStoreTest, AnUnreadableFileIsNeverReplaced) {
   for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "line.dat");
 }
 
+// A damaged line.dat (shorter than a record, records the load drops, a torn
+// tail) is not written over by a save of a run that changed no line: the
+// exit leaves it for the user and says nothing. A line drawn in the run is
+// saved as before.
+TEST_F(DrawLineStoreTest, AnUnchangedRunLeavesADamagedFileAlone) {
+  draw_line_record bad = MakeLine(4106, 4, "000001", "STANDK", 1);
+  bad.period = 40;   // no such period: dropped at load
+  draw_line_record good = MakeLine(4106, 4, "000001", "STANDK", 2);
+  const std::string badRec(reinterpret_cast<const char*>(&bad), sizeof bad);
+  const std::string goodRec(reinterpret_cast<const char*>(&good), sizeof good);
+  struct line_damage {
+    const char* what;
+    std::string bytes;
+    int kept;
+  };
+  const line_damage cases[] = {
+      {"shorter than a record", std::string(151, 'x'), 0},
+      {"a record of a bad period", badRec, 0},
+      {"a good record and a torn tail", goodRec + goodRec.substr(0, 100), 1},
+      {"a good record after a bad one", badRec + goodRec, 1},
+  };
+  for (const line_damage& c : cases) {
+    WriteFile(c.bytes);
+    CDrawLineStore s;
+    s.Load(folder_);
+    EXPECT_EQ(c.kept, s.GetItemCount()) << c.what;
+    EXPECT_EQ(1, s.Save()) << c.what;
+    EXPECT_EQ(c.bytes, ReadFile()) << c.what << ": a run without changes rewrote the file";
+    draw_line_record mine = MakeLine(4106, 4, "600000", "STANDK", 3);
+    s.AddLine(&mine);
+    ASSERT_EQ(1, s.Save()) << c.what;
+    EXPECT_EQ((std::size_t)(c.kept + 1) * sizeof mine, ReadFile().size()) << c.what;
+  }
+}
+
 TEST_F(DrawLineStoreTest, UnterminatedFieldsFromTheFile) {
   draw_line_record r = MakeLine(4118, 4, "000001", "STANDK", 0);
   std::memset(r.code, 'A', sizeof r.code);
