@@ -96,7 +96,12 @@ void CDrawLineStore::Load(const std::string& folder) {
   std::string data;
   // A line.dat that is there but cannot be read is noted (the start tells the
   // user) and never replaced during the run: its lines stay on disk.
-  if (!ReadSettingsFile(m_path, &data, (std::size_t)kDrawLineRecordSize * (kDrawLineMax + 1000))) return;
+  if (!ReadSettingsFile(m_path, &data, (std::size_t)kDrawLineRecordSize * (kDrawLineMax + 1000))) {
+    // An unreadable one: a run that draws nothing has nothing to report.
+    m_fileDigestValid = IsSettingsFileGuarded(m_path) ? 1 : 0;
+    m_fileDigest = ImageDigest();
+    return;
+  }
   // From here the file was read: a save with no line changed leaves it be.
   m_fileDigest = ImageDigest();
   m_fileDigestValid = 1;

@@ -88,4 +88,21 @@ TEST_F(SettingsFileTest, TheUserIsToldOnceWithEveryFile) {
   EXPECT_EQ(UnreadableSettingsFiles().size(), 2u);
 }
 
+// A file found unreadable after the start's message (one read on demand, the
+// formula files the engine reads later) is told in a message of its own,
+// which names only the files not told before.
+TEST_F(SettingsFileTest, AFileFoundLaterIsToldOnItsOwn) {
+  fs::create_directories(P("user.ini"));
+  std::string bytes;
+  ReadSettingsFile(P("user.ini"), &bytes);
+  EXPECT_EQ(TellUnreadableSettings(), 1);
+  fs::create_directories(P("mark.dat"));
+  EXPECT_TRUE(IsSettingsFileGuarded(P("mark.dat")));
+  EXPECT_EQ(TellUnreadableSettings(), 1);
+  EXPECT_EQ(TellUnreadableSettings(), 0);
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_NE(m_boxes[1].find("mark.dat"), std::string::npos) << m_boxes[1];
+  EXPECT_EQ(m_boxes[1].find("user.ini"), std::string::npos) << m_boxes[1];
+}
+
 }  // namespace
