@@ -62,12 +62,12 @@ bool IsSettingsFileGuarded(const std::string& winPath) {
 }
 
 bool WriteSettingsFile(const std::string& winPath, std::string_view data) {
-  if (IsSettingsFileGuarded(winPath)) return false;
+  if (IsSettingsFileGuarded(winPath) || IsReadOnlyFile(winPath)) return false;
   return WriteFileAtomic(winPath, data);
 }
 
 bool WriteSettingsFileLater(const std::string& winPath, std::string_view data) {
-  if (IsSettingsFileGuarded(winPath)) return false;
+  if (IsSettingsFileGuarded(winPath) || IsReadOnlyFile(winPath)) return false;
   const bool ok = WriteFileAtomicLater(winPath, data);
   ProfileForget(winPath);   // its kept lines are read again (from the new content)
   return ok;
@@ -75,7 +75,7 @@ bool WriteSettingsFileLater(const std::string& winPath, std::string_view data) {
 
 bool SaveSettingsFile(const std::string& winPath, std::string_view data, std::vector<std::string>* failed) {
   if (IsSettingsFileGuarded(winPath)) return true;
-  if (WriteFileAtomic(winPath, data)) return true;
+  if (!IsReadOnlyFile(winPath) && WriteFileAtomic(winPath, data)) return true;
   if (failed) failed->push_back(FileName(winPath));
   return false;
 }

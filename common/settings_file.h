@@ -20,8 +20,8 @@ void NoteDamagedSettingsFile(const std::string& winPath);
 // True when the file was found unreadable during this run, or is there now
 // and cannot be read: such a file must not be written.
 bool IsSettingsFileGuarded(const std::string& winPath);
-// Writes the file atomically unless it is guarded; false when nothing was
-// written.
+// Writes the file atomically unless it is guarded or read-only; false when
+// nothing was written.
 bool WriteSettingsFile(const std::string& winPath, std::string_view data);
 // The same with the sync to disk left to the writer thread
 // (WriteFileAtomicLater): the reads of this process see the new content at

@@ -135,7 +135,7 @@ int CDrawLineStore::Save() {
   if (!m_loaded) return 0;
   Compact();
   if (m_fileDigestValid && ImageDigest() == m_fileDigest) return 1;   // nothing changed since the file was read or written
-  if (IsSettingsFileGuarded(m_path)) return 0;
+  if (IsSettingsFileGuarded(m_path) || IsReadOnlyFile(m_path)) return 0;
   CAtomicFile f;
   if (!f.Open(m_path)) return 0;
   if (m_count > 0 && !f.Write(m_records, (std::size_t)m_count * kDrawLineRecordSize)) return 0;

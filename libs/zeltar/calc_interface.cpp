@@ -859,7 +859,7 @@ int CalcInterface::SaveFormulas() {
   Impl& d = *m_impl;
   if (!d.inited || d.userPath.empty() || d.keepFile) return 0;
   std::string data = ToGbk(WriteLibrary(d.Snapshot(), &d.folders));
-  d.saveFailed = !WriteFileAtomic(d.LibraryPath(), data);
+  d.saveFailed = IsReadOnlyFile(d.LibraryPath()) || !WriteFileAtomic(d.LibraryPath(), data);
   if (d.saveFailed) return 0;
   d.lastSaved = std::move(data);
   return 1;
@@ -870,7 +870,7 @@ int CalcInterface::SaveIfChanged() {
   if (!d.inited || d.userPath.empty() || d.keepFile || d.readOnly) return 1;
   std::string data = ToGbk(WriteLibrary(d.Snapshot(), &d.folders));
   if (data == d.lastSaved) return 1;
-  d.saveFailed = !WriteFileAtomic(d.LibraryPath(), data);
+  d.saveFailed = IsReadOnlyFile(d.LibraryPath()) || !WriteFileAtomic(d.LibraryPath(), data);
   if (d.saveFailed) return 0;
   d.lastSaved = std::move(data);
   return 1;

@@ -1,16 +1,18 @@
 // The user's files through a start and an exit of the whole program, each one
 // damaged before the start: a folder in its place (a file that cannot be
-// read), bytes of garbage, a file cut short. A file that could not be read is
-// named at the start and never written over; a damaged one is checked before
-// use and left as it was unless the user changed what it holds; the formula
-// library that cannot be parsed is kept under another name and the user told
-// where. A full disk at the exit: the exit names what it could not save and
-// the old files stay whole.
+// read), bytes of garbage, a file cut short, a file made read-only. A file
+// that could not be read is named at the start and never written over; a
+// damaged one is checked before use and left as it was unless the user
+// changed what it holds; a read-only one the close would write is named as
+// not saved and keeps its bytes; the formula library that cannot be parsed
+// is kept under another name and the user told where. A full disk at the
+// exit: the exit names what it could not save and the old files stay whole.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -24,7 +26,7 @@ namespace {
 
 using road::RoadTest;
 
-enum ufx_damage { kUfxFolder, kUfxGarbage, kUfxTruncated };
+enum ufx_damage { kUfxFolder, kUfxGarbage, kUfxTruncated, kUfxReadOnly };
 
 struct ufx_case {
   const char* file;      // relative to the installation folder
@@ -33,6 +35,9 @@ struct ufx_case {
   // reader cannot take). Else: read only when a feature needs it, or bytes the
   // reader checks and takes what it can of.
   bool toldAtStart;
+  // The close names the file as one it could not save (a read-only file the
+  // close writes).
+  bool toldAtExit = false;
 };
 
 void PrintTo(const ufx_case& c, std::ostream* os) { *os << c.file << " damage " << (int)c.damage; }
@@ -85,10 +90,11 @@ protected:
     if (c.damage == kUfxGarbage) {
       std::mt19937 r(7);
       for (char& ch : bytes) ch = (char)(r() & 0xFF);
-    } else {
+    } else if (c.damage == kUfxTruncated) {
       bytes.resize(bytes.size() / 2 + 1);
     }
     WriteFile(c.file, bytes);
+    if (c.damage == kUfxReadOnly) std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     seeded = bytes;
   }
   bool StartMessageExpected(const std::string& text) const override {
@@ -104,6 +110,7 @@ protected:
   }
   void TearDownTheFolder() {
     std::error_code ec;
+    std::filesystem::permissions(kept + GetParam().file, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(kept, ec);
   }
   std::string seeded;
@@ -121,7 +128,12 @@ TEST_P(RoadUserFilesTest, TheStartAndTheExitKeepTheFile) {
     EXPECT_TRUE(startMessages.empty()) << startMessages[0];
   }
   ExitKeepingTheFolder();
-  for (const std::string& b : boxes) ADD_FAILURE() << "the exit showed \"" << b << "\"";
+  int named = 0;
+  for (const std::string& b : boxes) {
+    if (c.toldAtExit && UfxNames(b, name) && b.find("无法保存") != std::string::npos) ++named;
+    else ADD_FAILURE() << "the exit showed \"" << b << "\"";
+  }
+  if (c.toldAtExit) EXPECT_EQ(1, named) << "the close did not name " << name << " as not saved";
   const std::string path = kept + c.file;
   if (c.damage == kUfxFolder)
     EXPECT_TRUE(std::filesystem::is_directory(path + "/inside")) << name << " was replaced";
@@ -151,7 +163,9 @@ const ufx_case kUfxCases[] = {
     {"Z0002/PriBand.dat", kUfxGarbage, false},     {"Z0002/usercomm.ini", kUfxFolder, true},
     {"Z0002/syscomm.ini", kUfxFolder, true},       {"Z0002/zeltar.fml", kUfxFolder, true},
     {"Z0002/cbset.dat", kUfxGarbage, false},       {"Z0002/lcext.lei", kUfxGarbage, false},
-    {"Z0002/lcidx.lii", kUfxGarbage, false},
+    {"Z0002/lcidx.lii", kUfxGarbage, false},       {"Z0002/user_fx.dat", kUfxReadOnly, false, true},
+    {"Z0002/col_warn2.dat", kUfxReadOnly, false, true}, {"Z0002/user.ini", kUfxReadOnly, false, true},
+    {"Z0002/scheme.dat", kUfxReadOnly, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damaged, RoadUserFilesTest, ::testing::ValuesIn(kUfxCases));

@@ -510,6 +510,37 @@ TEST(ZeltarLibrary, EveryDamagedLibraryKeepsItsOwnCopy) {
   EXPECT_EQ(clean.DamagedLibraryMovedTo(), "");
 }
 
+// A library the user made read-only: a formula added in the run is kept in
+// memory, the write says it failed, and the file keeps its bytes.
+TEST(ZeltarLibrary, AReadOnlyLibraryIsNotReplaced) {
+  TempDir dir;
+  const std::string file = dir.path() + "/zeltar.fml";
+  {
+    CalcInterface e;
+    ASSERT_EQ(e.Init("/", dir.withSlash().c_str(), "", ""), 1);
+    ASSERT_EQ(e.SaveFormulas(), 1);
+  }
+  auto bytes = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string before = bytes();
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  CalcInterface e;
+  ASSERT_EQ(e.Init("/", dir.withSlash().c_str(), "", ""), 1);
+  ZeltarFormula f;
+  f.name = "MYMA";
+  f.text = "M1:MA(C,5);";
+  std::string err;
+  EXPECT_GE(e.SetFormula(0, -1, f, &err), 0);
+  EXPECT_EQ(e.SaveFailed(), 1);
+  EXPECT_EQ(e.SaveIfChanged(), 0);
+  EXPECT_TRUE(bytes() == before) << bytes().size() << " bytes";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // A library that is there but cannot be read (mode 000 for a user without
 // rights to it) is left as it is: the run has the built-ins and writes
 // nothing over the user's formulas, neither at exit nor on a save.

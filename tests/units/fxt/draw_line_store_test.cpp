@@ -377,6 +377,25 @@ TEST_F(DrawLineStoreTest, AnUnchangedRunLeavesADamagedFileAlone) {
   }
 }
 
+// A line.dat the user made read-only is not replaced by a line drawn in the
+// run: the save fails (the exit says so) and the file keeps its bytes.
+TEST_F(DrawLineStoreTest, AReadOnlyFileIsNotReplaced) {
+  draw_line_record first = MakeLine(4106, 4, "000001", "STANDK", 1);
+  const std::string bytes(reinterpret_cast<const char*>(&first), sizeof first);
+  WriteFile(bytes);
+  fs::permissions(folder_ + "line.dat", fs::perms::owner_read);
+  CDrawLineStore s;
+  s.Load(folder_);
+  ASSERT_EQ(1, s.GetItemCount());
+  draw_line_record mine = MakeLine(4106, 4, "600000", "STANDK", 3);
+  s.AddLine(&mine);
+  EXPECT_EQ(0, s.Save());
+  EXPECT_EQ(bytes, ReadFile());
+  fs::permissions(folder_ + "line.dat", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(1, s.Save());
+  EXPECT_EQ(2 * sizeof mine, ReadFile().size());
+}
+
 TEST_F(DrawLineStoreTest, UnterminatedFieldsFromTheFile) {
   draw_line_record r = MakeLine(4118, 4, "000001", "STANDK", 0);
   std::memset(r.code, 'A', sizeof r.code);
