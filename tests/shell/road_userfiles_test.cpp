@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -225,5 +226,45 @@ TEST_F(RoadUserFilesFullDiskTest, TheExitNamesWhatItCouldNotSaveAndKeepsTheOldFi
   std::filesystem::remove_all(keep, ec);
   StartAgain();
 }
+
+}  // namespace
+
+namespace {
+
+// The day file of a share in the download folder, damaged: its chart opens
+// and draws, and the file is not cut.
+class RoadUserFilesDayTest : public RoadUserFilesBase, public ::testing::WithParamInterface<int> {
+protected:
+  void PrepareInstallation() override {
+    const std::string rel = "vipdoc/sh/lday/sh600000.day";
+    std::filesystem::create_directories(root + "vipdoc/sh/lday");
+    if (GetParam() == kUfxFolder) {
+      std::filesystem::create_directories(root + rel + "/inside");
+      return;
+    }
+    std::string bytes(32 * 40 + (GetParam() == kUfxTruncated ? 13 : 0), '\0');
+    std::mt19937 r(11);
+    if (GetParam() == kUfxGarbage)
+      for (char& ch : bytes) ch = (char)(r() & 0xFF);
+    WriteFile(rel, bytes);
+    seeded = bytes;
+  }
+  std::string seeded;
+};
+
+TEST_P(RoadUserFilesDayTest, TheChartOfADamagedDayFileOpens) {
+  OpenAnalysis("600000");
+  EXPECT_TRUE(WaitFor([&] { return AnalysisChartDrawn(); })) << "the day chart of 600000 shows no bars";
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  const std::string path = root + "vipdoc/sh/lday/sh600000.day";
+  if (GetParam() == kUfxFolder) {
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+  } else {
+    const std::string now = ReadFile("vipdoc/sh/lday/sh600000.day");
+    EXPECT_EQ(0, now.compare(0, seeded.size(), seeded)) << "the day file lost its bars";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, RoadUserFilesDayTest, ::testing::Values(kUfxFolder, kUfxGarbage, kUfxTruncated));
 
 }  // namespace
