@@ -13,7 +13,7 @@ namespace {
 struct guard_state {
   std::vector<std::string> given;      // as the callers named them
   std::vector<std::string> resolved;   // the real paths, compared
-  bool told = false;
+  std::size_t told = 0;   // how many of them the user was told of
 };
 
 guard_state& Guard() {
@@ -46,6 +46,10 @@ bool ReadSettingsFile(const std::string& winPath, std::string* out, std::size_t 
   return false;
 }
 
+void NoteDamagedSettingsFile(const std::string& winPath) {
+  if (!winPath.empty()) Note(winPath);
+}
+
 bool IsSettingsFileGuarded(const std::string& winPath) {
   if (winPath.empty()) return false;
   const guard_state& g = Guard();
@@ -58,12 +62,12 @@ bool IsSettingsFileGuarded(const std::string& winPath) {
 }
 
 bool WriteSettingsFile(const std::string& winPath, std::string_view data) {
-  if (IsSettingsFileGuarded(winPath)) return false;
+  if (IsSettingsFileGuarded(winPath) || IsReadOnlyFile(winPath)) return false;
   return WriteFileAtomic(winPath, data);
 }
 
 bool WriteSettingsFileLater(const std::string& winPath, std::string_view data) {
-  if (IsSettingsFileGuarded(winPath)) return false;
+  if (IsSettingsFileGuarded(winPath) || IsReadOnlyFile(winPath)) return false;
   const bool ok = WriteFileAtomicLater(winPath, data);
   ProfileForget(winPath);   // its kept lines are read again (from the new content)
   return ok;
@@ -71,7 +75,7 @@ bool WriteSettingsFileLater(const std::string& winPath, std::string_view data) {
 
 bool SaveSettingsFile(const std::string& winPath, std::string_view data, std::vector<std::string>* failed) {
   if (IsSettingsFileGuarded(winPath)) return true;
-  if (WriteFileAtomic(winPath, data)) return true;
+  if (!IsReadOnlyFile(winPath) && WriteFileAtomic(winPath, data)) return true;
   if (failed) failed->push_back(FileName(winPath));
   return false;
 }
@@ -92,13 +96,13 @@ std::vector<std::string> UnreadableSettingsFiles() { return Guard().given; }
 
 int TellUnreadableSettings() {
   guard_state& g = Guard();
-  if (g.told || g.given.empty()) return 0;
-  g.told = true;
+  if (g.told >= g.given.size()) return 0;
   std::string names;
-  for (const std::string& p : g.given) {
+  for (std::size_t i = g.told; i < g.given.size(); ++i) {
     names.push_back('\n');
-    names.append(FileName(p));
+    names.append(FileName(g.given[i]));
   }
+  g.told = g.given.size();
   const std::string text = "以下设置文件无法读取,本次使用默认设置运行,退出时不会改写这些文件:" + names;
   AppMessageBox(nullptr, text.c_str(), MB_OK | MB_ICONWARNING);
   return 1;
@@ -108,5 +112,5 @@ void ResetSettingsGuard() {
   guard_state& g = Guard();
   g.given.clear();
   g.resolved.clear();
-  g.told = false;
+  g.told = 0;
 }

@@ -13,11 +13,15 @@
 // Reads the file whole (at most maxBytes). False when it is missing or cannot
 // be read; a file that is there but cannot be read is noted and guarded.
 bool ReadSettingsFile(const std::string& winPath, std::string* out, std::size_t maxBytes = (std::size_t)16 << 20);
+// For a reader that read the file but could not take what it holds (a count
+// or a length its format does not allow): the file is guarded and told as an
+// unreadable one, so the defaults of the run never replace it.
+void NoteDamagedSettingsFile(const std::string& winPath);
 // True when the file was found unreadable during this run, or is there now
 // and cannot be read: such a file must not be written.
 bool IsSettingsFileGuarded(const std::string& winPath);
-// Writes the file atomically unless it is guarded; false when nothing was
-// written.
+// Writes the file atomically unless it is guarded or read-only; false when
+// nothing was written.
 bool WriteSettingsFile(const std::string& winPath, std::string_view data);
 // The same with the sync to disk left to the writer thread
 // (WriteFileAtomicLater): the reads of this process see the new content at
@@ -33,8 +37,9 @@ bool SaveSettingsFile(const std::string& winPath, std::string_view data, std::ve
 int TellUnsavedSettings(const std::vector<std::string>& failed);
 // The files noted unreadable so far, as given to the reader.
 std::vector<std::string> UnreadableSettingsFiles();
-// Tells the user which settings files could not be read (one message for the
-// run, the first time it is called with any noted); 1 when it told, else 0.
+// Tells the user which settings files could not be read: one message naming
+// those noted since the last call (each file is told once in a run); 1 when
+// it told, 0 when there was none to tell.
 int TellUnreadableSettings();
 // Forgets every note and the told flag (a new run, tests).
 void ResetSettingsGuard();

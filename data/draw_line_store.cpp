@@ -91,10 +91,20 @@ void CDrawLineStore::Load(const std::string& folder) {
   m_loaded = 1;
   m_count = 0;
   if (m_records) std::memset(m_records, 0, (std::size_t)m_capacity * kDrawLineRecordSize);
+  m_fileDigest = 0;
+  m_fileDigestValid = 0;
   std::string data;
   // A line.dat that is there but cannot be read is noted (the start tells the
   // user) and never replaced during the run: its lines stay on disk.
-  if (!ReadSettingsFile(m_path, &data, (std::size_t)kDrawLineRecordSize * (kDrawLineMax + 1000))) return;
+  if (!ReadSettingsFile(m_path, &data, (std::size_t)kDrawLineRecordSize * (kDrawLineMax + 1000))) {
+    // An unreadable one: a run that draws nothing has nothing to report.
+    m_fileDigestValid = IsSettingsFileGuarded(m_path) ? 1 : 0;
+    m_fileDigest = ImageDigest();
+    return;
+  }
+  // From here the file was read: a save with no line changed leaves it be.
+  m_fileDigest = ImageDigest();
+  m_fileDigestValid = 1;
   int n = (int)(data.size() / kDrawLineRecordSize);
   if (n <= 0) return;
   if (!Reserve(n)) return;
@@ -106,15 +116,32 @@ void CDrawLineStore::Load(const std::string& folder) {
   }
   Compact();
   DropBadPeriods();
+  m_fileDigest = ImageDigest();
+}
+
+std::uint64_t CDrawLineStore::ImageDigest() const {
+  // FNV-1a over the count and the records.
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  const std::uint64_t n = (std::uint64_t)(m_count > 0 ? m_count : 0);
+  mix(reinterpret_cast<const unsigned char*>(&n), sizeof n);
+  if (m_records && n) mix(reinterpret_cast<const unsigned char*>(m_records), (std::size_t)n * kDrawLineRecordSize);
+  return h;
 }
 
 int CDrawLineStore::Save() {
-  if (!m_loaded || IsSettingsFileGuarded(m_path)) return 0;
+  if (!m_loaded) return 0;
   Compact();
+  if (m_fileDigestValid && ImageDigest() == m_fileDigest) return 1;   // nothing changed since the file was read or written
+  if (IsSettingsFileGuarded(m_path) || IsReadOnlyFile(m_path)) return 0;
   CAtomicFile f;
   if (!f.Open(m_path)) return 0;
   if (m_count > 0 && !f.Write(m_records, (std::size_t)m_count * kDrawLineRecordSize)) return 0;
   if (!f.Commit()) return 0;
+  m_fileDigest = ImageDigest();
+  m_fileDigestValid = 1;
   return m_loaded;
 }
 

@@ -94,7 +94,9 @@ public:
   // and periods outside 0..11 are dropped.
   void Load(const std::string& folder);
   // Compacts and replaces line.dat through a temporary file renamed over it:
-  // 1 when written, 0 before Load or on any failure (the old file stays).
+  // 1 when written or when the lines are as Load left them (the file is then
+  // not touched: records Load dropped as damaged stay on disk), 0 before Load
+  // or on any failure (the old file stays).
   int Save();
   const std::string& GetPath() const { return m_path; }
   int IsLoaded() const { return m_loaded; }
@@ -129,6 +131,11 @@ public:
 private:
   template <class Keep> void Squeeze(Keep keep);
 
+  // A digest of the lines as the file holds them (after Load or the last
+  // Save): a Save with nothing changed leaves the file alone.
+  std::uint64_t ImageDigest() const;
+  std::uint64_t m_fileDigest = 0;
+  int m_fileDigestValid = 0;   // 0: the file was not read (missing): a save writes
   std::string m_path;
   int m_loaded = 0;
   draw_line_record* m_records = nullptr;

@@ -2,6 +2,8 @@
 // lookups and the record copies (see stock_table.h).
 #include "data/stock_table.h"
 
+#include "common/settings_file.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -514,7 +516,9 @@ void CStockTable::LoadMarks() {
   const int home = Ex(0).count + Ex(1).count;
   if (home <= 0) return;
   const std::string path = g_PrivatePath + "mark.dat";
-  if (!FileExists(path)) return;
+  // One that is there but cannot be read is noted (the start names it) and
+  // never written during the run.
+  if (IsSettingsFileGuarded(path) || !FileExists(path)) return;
   CIniCache ini(1);
   if (!ini.Load(path.c_str())) return;
   char key[32];

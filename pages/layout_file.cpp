@@ -360,6 +360,7 @@ std::string FormatLayoutFile(const layout_doc& doc, const std::string& keep) {
 }
 
 bool WriteLayoutFile(const std::string& path, const layout_doc& doc, bool keepOthers) {
+  if (IsReadOnlyFile(path)) return false;   // the user keeps this layout as it is
   std::string keep;
   if (keepOthers && FileExists(path) && !ReadWholeFile(path, &keep)) return false;
   std::string dir = path.substr(0, path.find_last_of("\\/") + 1);

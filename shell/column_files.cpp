@@ -89,6 +89,7 @@ class CReader {
 public:
   explicit CReader(const std::string& winPath) { m_ok = ReadSettingsFile(winPath, &m_bytes, 16u << 20); }
   bool ok() const { return m_ok; }
+  bool holdsBytes() const { return m_ok && !m_bytes.empty(); }   // an empty file holds nothing to lose
   std::size_t left() const { return m_bytes.size() - m_pos; }
   bool Read(void* out, std::size_t n) {
     if (left() < n) return false;
@@ -173,30 +174,41 @@ void ReadColumnFiles() {
   column_settings& c = g_ColumnSettings;
   SetDefaultColumnSettings(&c);
 
+  // A file that is there but holds a count or a length its format does not
+  // allow is kept as it is for the run (the start names it): the defaults
+  // that stand in for it are not written over it at the exit.
   {
     CReader r(g_PrivatePath + "col_other.dat");
-    for (int t = 0; r.ok() && t < kStoredTables; ++t) {
+    int t = 0;
+    for (; r.ok() && t < kStoredTables; ++t) {
       std::int32_t n;
       if (!r.ReadInt(&n) || n != (std::int32_t)kTables[t].count) break;
       std::vector<std::int32_t> v(kTables[t].count);
       if (!r.Read(v.data(), v.size() * 4)) break;
       c.tables[t] = std::move(v);
     }
+    if (r.holdsBytes() && t < kStoredTables) NoteDamagedSettingsFile(g_PrivatePath + "col_other.dat");
   }
   {
     CReader r(g_PrivatePath + "colwidth.dat");
     std::int32_t n;
     std::vector<float> w(kColumnWidthCount);
-    if (r.ok() && r.ReadInt(&n) && n == kColumnWidthCount && r.Read(w.data(), w.size() * 4)) c.widths = std::move(w);
+    if (r.ok() && r.ReadInt(&n) && n == kColumnWidthCount && r.Read(w.data(), w.size() * 4))
+      c.widths = std::move(w);
+    else if (r.holdsBytes())
+      NoteDamagedSettingsFile(g_PrivatePath + "colwidth.dat");
   }
   {
     CReader r(g_PrivatePath + "Col_warn3.dat");
     std::int32_t layout[50];
-    if (r.ok() && r.Read(layout, sizeof layout) && layout[1] != 0) {
+    const bool whole = r.ok() && r.Read(layout, sizeof layout);
+    if (r.holdsBytes() && !whole) NoteDamagedSettingsFile(g_PrivatePath + "Col_warn3.dat");
+    if (whole && layout[1] != 0) {
       std::memcpy(c.warnLayout, layout, sizeof layout);
       std::int32_t params[45];
       std::int32_t count;
-      if (r.Read(params, sizeof params)) {
+      if (!r.Read(params, sizeof params)) NoteDamagedSettingsFile(g_PrivatePath + "Col_warn3.dat");
+      else {
         std::memcpy(c.priceWarnParams, params, sizeof params);
         if (r.ReadInt(&count)) {
           if (count < 0) count = 0;
@@ -213,7 +225,10 @@ void ReadColumnFiles() {
   {
     CReader r(g_PrivatePath + "col_tjwarn.dat");
     condition_warn_entry table[20];
-    if (r.ok() && r.Read(table, sizeof table)) std::memcpy(c.conditionWarn, table, sizeof table);
+    if (r.ok() && r.Read(table, sizeof table))
+      std::memcpy(c.conditionWarn, table, sizeof table);
+    else if (r.holdsBytes())
+      NoteDamagedSettingsFile(g_PrivatePath + "col_tjwarn.dat");
   }
   {
     c.warnLayout2.assign(kWarnLayout2, kWarnLayout2 + 37);

@@ -7,6 +7,7 @@
 #include "common/app_msgbox.h"
 #include "common/calc_engine.h"
 #include "common/draw_kit.h"
+#include "common/settings_file.h"
 #include "controls/resource.h"
 #include "data/block.h"
 #include "data/block_edit.h"
@@ -95,12 +96,29 @@ bool IsKnownSecurity(const char* code, int market) {
   return g_StockTable && code && g_StockTable->FindStock(code, market);
 }
 
+void TellFormulaFileTroubles() {
+  if (!g_CalcInterface) return;
+  const std::string library = g_CalcInterface->GetLibraryPath();
+  auto name = [](const std::string& p) { return p.substr(p.find_last_of("\\/") + 1); };
+  std::string damaged;
+  if (!g_CalcInterface->DamagedLibraryMovedTo().empty())
+    damaged = "公式文件" + name(library) + "已损坏,无法读取.原文件已改名为" +
+              name(g_CalcInterface->DamagedLibraryMovedTo()) + "保留,本次使用系统公式运行.";
+  // A library there but unreadable is kept as it is and told with the other
+  // settings files; a damaged one that could not be moved aside stays too.
+  else if (g_CalcInterface->LibraryKeptUnwritten() && !IsSettingsFileGuarded(library))
+    damaged = "公式文件" + name(library) + "已损坏,无法读取.本次使用系统公式运行,不会改写该文件.";
+  TellUnreadableSettings();
+  if (!damaged.empty()) AppMessageBox(nullptr, damaged.c_str(), MB_OK | MB_ICONWARNING);
+}
+
 void StartFormulaEngine() {
   InstallCalcDataIO();
   CreateCalcEngine();
   // The indicator templates check their formulas against the engine.
   ReadPriPack();
   ReadPriBand();
+  TellFormulaFileTroubles();
   g_FxtTemplateNames = [] { return TemplateMenuTexts(); };
   RegisterFxtUnit();
   InstallFormulaEditor();

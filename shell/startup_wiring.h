@@ -42,6 +42,9 @@ bool IsKnownSecurity(const char* code, int market);
 // The formula engine (CreateCalcEngine; its result is not checked) and the
 // formula editor dialog behind it.
 void StartFormulaEngine();
+// Tells the user of a formula library or an indicator template file found
+// unreadable or damaged by the engine's start (each once); UI thread.
+void TellFormulaFileTroubles();
 
 // Exit: the draw kit's scheme objects, the securities table (which saves its
 // quotes), the local instruments, the industry table, the day-statistics

@@ -151,6 +151,8 @@ struct CalcInterface::Impl {
   bool saveFailed = false;
   // A worker's copy (CloneForWorker): formulas are not added, changed or removed.
   bool readOnly = false;
+  // The name the damaged library of this start was moved to (empty: none).
+  std::string movedAside;
 
   GroupData* Group(int g) { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
   const GroupData* Group(int g) const { return (g >= 0 && g < ZELTAR_GROUP_COUNT) ? &groups[g] : nullptr; }
@@ -343,6 +345,7 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
   if (!homePath || !userPath) return 0;
   Impl& d = *m_impl;
   d.keepFile = false;
+  d.movedAside.clear();
   d.homePath = homePath;
   d.userPath = userPath;
   d.inited = true;
@@ -362,8 +365,14 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
       }
       d.lastSaved = raw;
     } else {
-      // Keep the unreadable file for the user and start from the built-ins.
-      RenameFile(path, path + ".bad");
+      // Keep the damaged file for the user under a free name and start from
+      // the built-ins; one that cannot be moved aside is never written over.
+      std::string aside = path + ".bad";
+      for (int n = 1; n < 100 && (FileExists(aside) || DirExists(aside)); ++n) aside = path + ".bad" + std::to_string(n);
+      if (!FileExists(aside) && !DirExists(aside) && RenameFile(path, aside))
+        d.movedAside = aside;
+      else
+        d.keepFile = true;
       entries = d.builtins;
       folders = d.builtinFolders;
     }
@@ -872,7 +881,7 @@ int CalcInterface::SaveFormulas() {
   Impl& d = *m_impl;
   if (!d.inited || d.userPath.empty() || d.keepFile) return 0;
   std::string data = ToGbk(WriteLibrary(d.Snapshot(), &d.folders));
-  d.saveFailed = !WriteFileAtomic(d.LibraryPath(), data);
+  d.saveFailed = IsReadOnlyFile(d.LibraryPath()) || !WriteFileAtomic(d.LibraryPath(), data);
   if (d.saveFailed) return 0;
   d.lastSaved = std::move(data);
   return 1;
@@ -883,12 +892,16 @@ int CalcInterface::SaveIfChanged() {
   if (!d.inited || d.userPath.empty() || d.keepFile || d.readOnly) return 1;
   std::string data = ToGbk(WriteLibrary(d.Snapshot(), &d.folders));
   if (data == d.lastSaved) return 1;
-  d.saveFailed = !WriteFileAtomic(d.LibraryPath(), data);
+  d.saveFailed = IsReadOnlyFile(d.LibraryPath()) || !WriteFileAtomic(d.LibraryPath(), data);
   if (d.saveFailed) return 0;
   d.lastSaved = std::move(data);
   return 1;
 }
 
 int CalcInterface::SaveFailed() const { return m_impl->saveFailed ? 1 : 0; }
+
+int CalcInterface::LibraryKeptUnwritten() const { return m_impl->keepFile ? 1 : 0; }
+
+std::string CalcInterface::DamagedLibraryMovedTo() const { return m_impl->movedAside; }
 
 std::string CalcInterface::GetLibraryPath() const { return m_impl->LibraryPath(); }

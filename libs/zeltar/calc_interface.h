@@ -393,6 +393,12 @@ public:
   // 1 when the last write of the library failed; the changes live on in
   // memory and go into the file with the next write that succeeds.
   int SaveFailed() const;
+  // 1 when the user's library was there at Init but could not be read, or
+  // was damaged and could not be moved aside: it is never written this run.
+  int LibraryKeptUnwritten() const;
+  // Where Init moved a library it could not parse (the path, empty when it
+  // did not): the file is kept whole for the user under that name.
+  std::string DamagedLibraryMovedTo() const;
   std::string GetLibraryPath() const;
 
   struct Impl;

@@ -248,6 +248,14 @@ bool ReadWholeFile(const std::string& winPath, std::string* out, std::size_t max
   return ok;
 }
 
+bool IsReadOnlyFile(const std::string& winPath) {
+  if (winPath.empty()) return false;
+  const std::string target = ResolvePath(winPath);
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0;
+}
+
 bool WriteFileAtomic(const std::string& winPath, std::string_view data) {
   CAtomicFile f;
   if (!f.Open(winPath)) return false;

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+// True for a file the user made read-only (a regular file without any write
+// permission, or one this process may not write): the settings writers leave
+// it as it is and report a failed write, as a read-only file refuses a write.
+bool IsReadOnlyFile(const std::string& winPath);
 // Reads at most maxBytes of the file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& winPath, std::string* out, std::size_t maxBytes = (std::size_t)1 << 30);
 // Writes data to path atomically, creating missing folders. False (and the

@@ -392,8 +392,9 @@ bool Write(const char* section, const char* key, const char* value, const std::s
   const std::string_view sec = Trim(section);
 
   IniFile ini = *ReadIni(file);
-  // Never replace a file we could not read in full: its lines would be lost.
-  if (!ini.whole) {
+  // Never replace a file we could not read in full: its lines would be lost;
+  // nor one the user made read-only (a write to it fails, as Win32's does).
+  if (!ini.whole || IsReadOnlyFile(file)) {
     ++g_writeFailures;
     return false;
   }

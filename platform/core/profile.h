@@ -24,7 +24,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int nDefault, co
 // Writes key=value, creating file and section as needed and keeping every other
 // line (comments and unknown lines too). A null value deletes the key; a null
 // key deletes the whole section. Written atomically. Returns FALSE on failure,
-// for a file that exists but cannot be read in full, and for text that would
+// for a file that exists but cannot be read in full or is read-only
+// (IsReadOnlyFile), and for text that would
 // break the file's lines (CR/LF anywhere, '=' in a key, ']' in a section name).
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 // How many profile writes so far left their file as it was because it could

@@ -3,6 +3,8 @@
 #include "common/settings_file.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -86,6 +88,42 @@ TEST_F(SettingsFileTest, TheUserIsToldOnceWithEveryFile) {
   EXPECT_NE(m_boxes[0].find("user.ini"), std::string::npos);
   EXPECT_NE(m_boxes[0].find("block.cfg"), std::string::npos);
   EXPECT_EQ(UnreadableSettingsFiles().size(), 2u);
+}
+
+// A file found unreadable after the start's message (one read on demand, the
+// formula files the engine reads later) is told in a message of its own,
+// which names only the files not told before.
+TEST_F(SettingsFileTest, AFileFoundLaterIsToldOnItsOwn) {
+  fs::create_directories(P("user.ini"));
+  std::string bytes;
+  ReadSettingsFile(P("user.ini"), &bytes);
+  EXPECT_EQ(TellUnreadableSettings(), 1);
+  fs::create_directories(P("mark.dat"));
+  EXPECT_TRUE(IsSettingsFileGuarded(P("mark.dat")));
+  EXPECT_EQ(TellUnreadableSettings(), 1);
+  EXPECT_EQ(TellUnreadableSettings(), 0);
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_NE(m_boxes[1].find("mark.dat"), std::string::npos) << m_boxes[1];
+  EXPECT_EQ(m_boxes[1].find("user.ini"), std::string::npos) << m_boxes[1];
+}
+
+// A settings file the user made read-only is left as it is: the write says it
+// failed and the exit's save names it.
+TEST_F(SettingsFileTest, AReadOnlyFileIsNotReplaced) {
+  {
+    std::ofstream f(P("colwidth.dat"), std::ios::binary);
+    f << "mine";
+  }
+  fs::permissions(P("colwidth.dat"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(WriteSettingsFile(P("colwidth.dat"), "defaults"));
+  EXPECT_FALSE(WriteSettingsFileLater(P("colwidth.dat"), "defaults"));
+  std::vector<std::string> failed;
+  EXPECT_FALSE(SaveSettingsFile(P("colwidth.dat"), "defaults", &failed));
+  EXPECT_EQ(failed, std::vector<std::string>{"colwidth.dat"});
+  std::ifstream in(P("colwidth.dat"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "mine");
+  fs::permissions(P("colwidth.dat"), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(WriteSettingsFile(P("colwidth.dat"), "defaults"));
 }
 
 }  // namespace

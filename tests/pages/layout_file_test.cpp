@@ -170,6 +170,20 @@ TEST_F(LayoutFile, TheTextWrittenKeepsTheHeadKeysAndDropsOldSteps) {
   EXPECT_EQ(back.CmdNum, 12);
 }
 
+// A layout the user made read-only is kept as it is: the save fails (the
+// page then says it could not save) and the file keeps its bytes.
+TEST_F(LayoutFile, AReadOnlyLayoutIsNotReplaced) {
+  const std::string path = Write("mine.sp", "[DEAFULTGP]\r\nName=x\r\nUnitNum=1\r\n");
+  fs::permissions(path, fs::perms::owner_read);
+  layout_doc d;
+  d.steps.push_back(layout_step{});
+  EXPECT_FALSE(WriteLayoutFile(path, d, true));
+  EXPECT_FALSE(WriteLayoutFile(path, d, false));
+  EXPECT_EQ(Read(path), "[DEAFULTGP]\r\nName=x\r\nUnitNum=1\r\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(WriteLayoutFile(path, d, true));
+}
+
 TEST_F(LayoutFile, StyleKeywords) {
   EXPECT_EQ(LayoutStyleFromKeyword("HQGRID_HKRELATE"), 822);
   EXPECT_EQ(LayoutStyleFromKeyword("hqgrid_ag"), -1);   // exact case

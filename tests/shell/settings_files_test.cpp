@@ -2,6 +2,7 @@
 // edition choice and premium options, the overlay file.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -459,6 +460,40 @@ TEST_F(SettingsFilesTest, UnsavedSettingsAreToldInOneMessage) {
   SetMessageBoxBackend(nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "以下设置文件无法保存,原来的文件保持不变:\nuser.ini\ncol_tjwarn.dat");
+}
+
+// Column files whose count or length their format does not allow (cut short,
+// a wrong count): the run takes the defaults and names them as unreadable,
+// and the exit's write leaves each one as it was. An empty file holds
+// nothing and is no damage.
+TEST_F(SettingsFilesTest, DamagedColumnFilesAreKeptThroughTheExit) {
+  ResetSettingsGuard();
+  struct column_damage {
+    const char* file;
+    std::string bytes;
+  };
+  const column_damage cases[] = {
+      {"col_tjwarn.dat", Zeros(2520 / 2 + 7)},             // the alert table cut short
+      {"colwidth.dat", Ints({141}) + Zeros(141 * 4)},      // a wrong count
+      {"col_other.dat", Ints({28}) + Zeros(28 * 4) + Ints({21})},
+      {"col_warn3.dat", Ints({0, 1}) + Zeros(48 * 4) + Zeros(90)},   // the parameters cut
+  };
+  for (const column_damage& c : cases) WritePrivate(c.file, c.bytes);
+  WritePrivate("col_warn_self.dat", "");
+  ReadColumnFiles();
+  std::vector<std::string> failed;
+  EXPECT_EQ(1, WriteColumnFiles(&failed));
+  EXPECT_TRUE(failed.empty());
+  const std::vector<std::string> noted = UnreadableSettingsFiles();
+  for (const column_damage& c : cases) {
+    EXPECT_EQ(c.bytes, ReadPrivate(c.file)) << c.file << " was written over";
+    bool named = false;
+    for (const std::string& n : noted) named = named || strcasecmp(fs::path(n).filename().c_str(), c.file) == 0;
+    EXPECT_TRUE(named) << c.file << " is not among the files the start names";
+  }
+  EXPECT_EQ(noted.size(), 4u);
+  FreeColumnFiles();
+  ResetSettingsGuard();
 }
 
 }  // namespace

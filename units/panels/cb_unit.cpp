@@ -124,7 +124,10 @@ void CCostDistribDlg::OnOK() {
     AppMessageBox(GetSafeHwnd(), m.c_str(), MB_ICONWARNING);
     return;
   }
-  WriteCbSettings(CbSettingsPath(), block);
+  // A failed write keeps the old file; the settings still hold for the run.
+  if (!WriteCbSettings(CbSettingsPath(), block))
+    AppMessageBox(GetSafeHwnd(), "成本分布设置文件cbset.dat无法保存,原来的文件保持不变,这次的设置下次启动时将不再使用.",
+                  MB_OK | MB_ICONWARNING);
   EndDialog(IDOK);
 }
 
@@ -133,13 +136,15 @@ void CCostDistribDlg::OnOK() {
 CCbUnit::CCbUnit(const unit_create_info* info) : CUnit(info) {
   if (g_CbSwitch < 0 || g_CbSwitch > 2) g_CbSwitch = 1;
   displayMode = g_CbSwitch;
-  chips.SetSettings(ReadCbSettings(CbSettingsPath()));
+  m_fileSettings = ReadCbSettings(CbSettingsPath());
+  chips.SetSettings(m_fileSettings);
 }
 
 CCbUnit::~CCbUnit() {
   g_CbSwitch = displayMode;
   if (g_CbSwitchChanged) g_CbSwitchChanged(displayMode);
-  WriteCbSettings(CbSettingsPath(), chips.settings);
+  if (std::memcmp(&m_fileSettings, &chips.settings, sizeof m_fileSettings) != 0)
+    WriteCbSettings(CbSettingsPath(), chips.settings);
 }
 
 CUnit* CreateCbUnit(const unit_create_info* info) { return new CCbUnit(info); }

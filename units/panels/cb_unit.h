@@ -63,6 +63,7 @@ public:
 private:
   void Paint();
   void Recompute();
+  cb_settings m_fileSettings;   // as cbset.dat gave them: the close writes only a change
 };
 
 CUnit* CreateCbUnit(const unit_create_info* info);

@@ -6,21 +6,38 @@
 #include <cstring>
 #include <numeric>
 
+#include "common/settings_file.h"
 #include "platform/core/file_util.h"
 
 cb_settings ReadCbSettings(const std::string& path) {
   std::string data;
-  if (!ReadWholeFile(path, &data, 4096) || data.empty()) return cb_settings{};
+  // One that is there but cannot be read is noted and never written this run.
+  if (!ReadSettingsFile(path, &data, 4096) || data.empty()) return cb_settings{};
   // A file that is there fills the block from its start; the rest is zero.
   cb_settings s;
   std::memset(static_cast<void*>(&s), 0, sizeof s);
   s.decay = 1.0f;
   std::memcpy(&s, data.data(), std::min(data.size(), sizeof s));
+  // Values the dialog could never have written go back to the defaults.
+  const cb_settings def;
+  if (!(s.decay >= 0.1f - 1e-6f && s.decay <= 10.f + 1e-6f)) s.decay = def.decay;
+  if (s.shape != 0 && s.shape != 1) s.shape = def.shape;
+  auto periods = [](std::int16_t* p, std::int16_t* count) {
+    std::vector<int> seen;
+    for (int i = 0; i < 6; ++i) {
+      if (p[i] == 0) continue;
+      if (p[i] < 5 || p[i] > 500 || std::find(seen.begin(), seen.end(), (int)p[i]) != seen.end()) p[i] = 0;
+      else seen.push_back(p[i]);
+    }
+    if (*count < 0 || *count > 6) *count = (std::int16_t)seen.size();
+  };
+  periods(s.farPeriods, &s.farCount);
+  periods(s.nearPeriods, &s.nearCount);
   return s;
 }
 
 bool WriteCbSettings(const std::string& path, const cb_settings& s) {
-  return WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(&s), sizeof s));
+  return WriteSettingsFile(path, std::string_view(reinterpret_cast<const char*>(&s), sizeof s));
 }
 
 std::string CheckCbPeriods(const std::vector<int>& periods) {

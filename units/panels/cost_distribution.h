@@ -30,10 +30,14 @@ struct cb_settings {
 #pragma pack(pop)
 static_assert(sizeof(cb_settings) == 62);
 
-// Reads cbset.dat: the defaults when it is missing; a shorter file fills the
-// block from its start, the rest keeps zero and decay 1.0.
+// Reads cbset.dat: the defaults when it is missing or cannot be read (such a
+// file is then never written this run); a shorter file fills the block from
+// its start, the rest keeps zero and decay 1.0. A decay outside 0.1..10, a
+// shape other than 0 or 1, a period outside 5..500 or repeated, a count
+// outside 0..6 are taken as the defaults (periods: as none).
 cb_settings ReadCbSettings(const std::string& path);
-// Writes the block atomically; false when it could not be written.
+// Writes the block atomically; false when it could not be written (a file
+// that could not be read is left alone).
 bool WriteCbSettings(const std::string& path, const cb_settings& s);
 // The dialog's checks of a period list (5..500, at most 6, no repeats): the
 // message to show, empty when the list is good.

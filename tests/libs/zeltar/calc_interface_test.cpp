@@ -481,6 +481,66 @@ TEST(ZeltarLibrary, AnUnreadableFileIsSetAside) {
   EXPECT_EQ(e.Init(nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+// Each damaged library is kept under a name of its own: a second damaged
+// start does not replace the copy of the first, and the engine names the
+// copy so the terminal can tell the user where it is.
+TEST(ZeltarLibrary, EveryDamagedLibraryKeepsItsOwnCopy) {
+  TempDir dir;
+  const std::string file = dir.path() + "/zeltar.fml";
+  const char* const damaged[] = {"first damaged library\n#FORMULA x\n", "second damaged library\n#FORMULA y\n"};
+  const char* const copies[] = {"zeltar.fml.bad", "zeltar.fml.bad1"};
+  for (int i = 0; i < 2; ++i) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << damaged[i];
+    }
+    CalcInterface e;
+    ASSERT_EQ(e.Init("/", dir.withSlash().c_str(), "", ""), 1);
+    EXPECT_EQ(e.DamagedLibraryMovedTo(), dir.withSlash() + copies[i]);
+    EXPECT_EQ(e.LibraryKeptUnwritten(), 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::ifstream in(dir.path() + "/" + copies[i], std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), damaged[i]) << copies[i];
+  }
+  CalcInterface clean;
+  ASSERT_EQ(clean.Init("/", dir.withSlash().c_str(), "", ""), 1);
+  EXPECT_EQ(clean.DamagedLibraryMovedTo(), "");
+}
+
+// A library the user made read-only: a formula added in the run is kept in
+// memory, the write says it failed, and the file keeps its bytes.
+TEST(ZeltarLibrary, AReadOnlyLibraryIsNotReplaced) {
+  TempDir dir;
+  const std::string file = dir.path() + "/zeltar.fml";
+  {
+    CalcInterface e;
+    ASSERT_EQ(e.Init("/", dir.withSlash().c_str(), "", ""), 1);
+    ASSERT_EQ(e.SaveFormulas(), 1);
+  }
+  auto bytes = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string before = bytes();
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  CalcInterface e;
+  ASSERT_EQ(e.Init("/", dir.withSlash().c_str(), "", ""), 1);
+  ZeltarFormula f;
+  f.name = "MYMA";
+  f.text = "M1:MA(C,5);";
+  std::string err;
+  EXPECT_GE(e.SetFormula(0, -1, f, &err), 0);
+  EXPECT_EQ(e.SaveFailed(), 1);
+  EXPECT_EQ(e.SaveIfChanged(), 0);
+  EXPECT_TRUE(bytes() == before) << bytes().size() << " bytes";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // A library that is there but cannot be read (mode 000 for a user without
 // rights to it) is left as it is: the run has the built-ins and writes
 // nothing over the user's formulas, neither at exit nor on a save.
@@ -502,11 +562,12 @@ TEST(ZeltarLibrary, AnUnreadableLibraryIsNeverWritten) {
     r += e.Init("/", userPath.c_str(), "", "") == 1 ? "init;" : "no-init;";
     r += e.GetIndexNo(0, "MACD") >= 0 ? "builtins;" : "";
     r += "save=" + std::to_string(e.SaveFormulas()) + ";";
+    r += "kept=" + std::to_string(e.LibraryKeptUnwritten()) + ";";
     return r;
   };
   const std::string result = RunUnprivileged(run);
   ::chmod(file.c_str(), 0644);
-  EXPECT_EQ(result, "unreadable;init;builtins;save=0;");
+  EXPECT_EQ(result, "unreadable;init;builtins;save=0;kept=1;");
   std::ifstream in(file, std::ios::binary);
   std::stringstream kept;
   kept << in.rdbuf();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -239,6 +241,24 @@ TEST_F(Profile, UnreadableTargetIsNotReplaced) {
   tmp.Put("folder.ini/inner", "x");
   EXPECT_FALSE(ProfileWriteString("A", "k", "1", dir));
   EXPECT_EQ(tmp.Get("folder.ini/inner"), "x");
+}
+
+// A file the user made read-only (to keep its settings) refuses every write,
+// the delayed one too, and counts as a failed write; its bytes stay.
+TEST_F(Profile, AReadOnlyFileIsNotReplaced) {
+  const std::string before = tmp.Get("connect.cfg");
+  ::chmod(file.c_str(), 0444);
+  const unsigned failures = ProfileWriteFailures();
+  EXPECT_FALSE(ProfileWriteString("HQHOST", "HostNum", "9", file));
+  EXPECT_FALSE(ProfileWriteStringLater("HQHOST", "HostNum", "9", file));
+  EXPECT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(ProfileWriteFailures(), failures + 2);
+  EXPECT_EQ(tmp.Get("connect.cfg"), before);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  ::chmod(file.c_str(), 0644);
+  EXPECT_TRUE(ProfileWriteString("HQHOST", "HostNum", "9", file));
 }
 
 }  // namespace

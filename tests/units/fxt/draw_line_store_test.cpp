@@ -342,6 +342,60 @@ TEST_F(DrawLineStoreTest, AnUnreadableFileIsNeverReplaced) {
   for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "line.dat");
 }
 
+// A damaged line.dat (shorter than a record, records the load drops, a torn
+// tail) is not written over by a save of a run that changed no line: the
+// exit leaves it for the user and says nothing. A line drawn in the run is
+// saved as before.
+TEST_F(DrawLineStoreTest, AnUnchangedRunLeavesADamagedFileAlone) {
+  draw_line_record bad = MakeLine(4106, 4, "000001", "STANDK", 1);
+  bad.period = 40;   // no such period: dropped at load
+  draw_line_record good = MakeLine(4106, 4, "000001", "STANDK", 2);
+  const std::string badRec(reinterpret_cast<const char*>(&bad), sizeof bad);
+  const std::string goodRec(reinterpret_cast<const char*>(&good), sizeof good);
+  struct line_damage {
+    const char* what;
+    std::string bytes;
+    int kept;
+  };
+  const line_damage cases[] = {
+      {"shorter than a record", std::string(151, 'x'), 0},
+      {"a record of a bad period", badRec, 0},
+      {"a good record and a torn tail", goodRec + goodRec.substr(0, 100), 1},
+      {"a good record after a bad one", badRec + goodRec, 1},
+  };
+  for (const line_damage& c : cases) {
+    WriteFile(c.bytes);
+    CDrawLineStore s;
+    s.Load(folder_);
+    EXPECT_EQ(c.kept, s.GetItemCount()) << c.what;
+    EXPECT_EQ(1, s.Save()) << c.what;
+    EXPECT_EQ(c.bytes, ReadFile()) << c.what << ": a run without changes rewrote the file";
+    draw_line_record mine = MakeLine(4106, 4, "600000", "STANDK", 3);
+    s.AddLine(&mine);
+    ASSERT_EQ(1, s.Save()) << c.what;
+    EXPECT_EQ((std::size_t)(c.kept + 1) * sizeof mine, ReadFile().size()) << c.what;
+  }
+}
+
+// A line.dat the user made read-only is not replaced by a line drawn in the
+// run: the save fails (the exit says so) and the file keeps its bytes.
+TEST_F(DrawLineStoreTest, AReadOnlyFileIsNotReplaced) {
+  draw_line_record first = MakeLine(4106, 4, "000001", "STANDK", 1);
+  const std::string bytes(reinterpret_cast<const char*>(&first), sizeof first);
+  WriteFile(bytes);
+  fs::permissions(folder_ + "line.dat", fs::perms::owner_read);
+  CDrawLineStore s;
+  s.Load(folder_);
+  ASSERT_EQ(1, s.GetItemCount());
+  draw_line_record mine = MakeLine(4106, 4, "600000", "STANDK", 3);
+  s.AddLine(&mine);
+  EXPECT_EQ(0, s.Save());
+  EXPECT_EQ(bytes, ReadFile());
+  fs::permissions(folder_ + "line.dat", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(1, s.Save());
+  EXPECT_EQ(2 * sizeof mine, ReadFile().size());
+}
+
 TEST_F(DrawLineStoreTest, UnterminatedFieldsFromTheFile) {
   draw_line_record r = MakeLine(4118, 4, "000001", "STANDK", 0);
   std::memset(r.code, 'A', sizeof r.code);

@@ -19,6 +19,15 @@
 #include "tests/support/sample_market.h"
 #include "units/fxt/fxt_cursor_info.h"
 #include "tests/support/temp_path.h"
+#include "tests/support/unprivileged.h"
+#include "common/settings_file.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/dialog.h"
+
+#include <sys/stat.h>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -48,6 +57,8 @@ protected:
     Publish(250, 300);
   }
   void TearDown() override {
+    SetMessageBoxBackend(nullptr);
+    ResetSettingsGuard();
     ClearFxtCursorInfo(this);
     g_CbSettingsPathForTests.clear();
     std::filesystem::remove_all(dir);
@@ -143,6 +154,113 @@ TEST_F(CbUnitTest, TheSettingsChecksAndWhatOkStores) {
   EXPECT_EQ(0, s.farPeriods[2]);
   EXPECT_EQ(30, s.nearPeriods[0]);
   EXPECT_FLOAT_EQ(0.9f, s.f16);
+}
+
+std::string CbFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void CbWriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+// cbset.dat of the right size holding what no dialog wrote (a NaN decay,
+// a shape of -1, counts and periods of -1 or 30000): the panel computes and
+// draws with the defaults in their place, and closing it leaves the file
+// as it was.
+TEST_F(CbUnitTest, ADamagedSettingsFileIsCheckedBeforeUseAndKept) {
+  const std::string path = g_CbSettingsPathForTests;
+  struct cbset_damage {
+    const char* what;
+    std::string bytes;
+  };
+  std::string allOnes(sizeof(cb_settings), '\xFF');
+  std::string bigPeriods(sizeof(cb_settings), '\0');
+  {
+    cb_settings b;
+    b.decay = 1e30f;
+    b.shape = 7;
+    b.farCount = 30000;
+    for (int i = 0; i < 6; ++i) b.farPeriods[i] = b.nearPeriods[i] = (std::int16_t)(30000 - i);
+    bigPeriods.assign(reinterpret_cast<const char*>(&b), sizeof b);
+  }
+  const cbset_damage cases[] = {{"all bytes 0xFF", allOnes}, {"huge values", bigPeriods}, {"truncated", allOnes.substr(0, 9)}};
+  for (const cbset_damage& c : cases) {
+    CbWriteBytes(path, c.bytes);
+    const cb_settings s = ReadCbSettings(path);
+    EXPECT_TRUE(s.decay >= 0.1f && s.decay <= 10.f) << c.what << ": decay " << s.decay;
+    EXPECT_TRUE(s.shape == 0 || s.shape == 1) << c.what;
+    EXPECT_TRUE(s.farCount >= 0 && s.farCount <= 6 && s.nearCount >= 0 && s.nearCount <= 6) << c.what;
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_TRUE(s.farPeriods[i] == 0 || (s.farPeriods[i] >= 5 && s.farPeriods[i] <= 500)) << c.what;
+      EXPECT_TRUE(s.nearPeriods[i] == 0 || (s.nearPeriods[i] >= 5 && s.nearPeriods[i] <= 500)) << c.what;
+    }
+    {
+      auto u = Unit();
+      u->ProcessMsg(UM_CB_TAKE_BARS, 0, 0);
+      ASSERT_EQ(1, u->chips.hasData) << c.what;
+      kvtest::MemDC mem(188, 560, RGB(1, 2, 3));
+      CUnitPaintScope scope(&mem.dc);
+      u->ProcessMsg(WM_PAINT, 0, 0);
+      EXPECT_GT(u->chips.maxRow, 0.0) << c.what;
+    }
+    EXPECT_EQ(c.bytes, CbFileBytes(path)) << c.what << ": closing the panel rewrote the file";
+  }
+}
+
+// A cbset.dat that cannot be read (mode 000, the user not root): the panel
+// opens with the defaults and its close leaves the file as it was; OK in
+// the settings dialog says the file is not saved.
+TEST_F(CbUnitTest, AnUnreadableSettingsFileIsNeverReplaced) {
+  const std::string path = g_CbSettingsPathForTests;
+  cb_settings mine;
+  mine.decay = 4.f;
+  const std::string bytes(reinterpret_cast<const char*>(&mine), sizeof mine);
+  CbWriteBytes(path, bytes);
+  ::chmod(dir.c_str(), 0777);
+  ::chmod(path.c_str(), 0);
+  const std::string out = RunUnprivileged([&]() -> std::string {
+    std::string told;
+    SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
+      told += t;
+      return IDOK;
+    });
+    {
+      auto u = Unit();
+      if (u->chips.settings.decay != 1.f) return "the panel did not start from the defaults";
+      u->chips.settings.decay = 2.f;   // as a dialog of this run changed them
+    }
+    CCostDistribDlg dlg(nullptr);
+    CModalDialogHook hook([](CDialog& d) { d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    dlg.DoModal();
+    if (told.find("cbset.dat") == std::string::npos) return "OK said nothing of the file: \"" + told + "\"";
+    return "done";
+  });
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ("done", out);
+  EXPECT_EQ(bytes, CbFileBytes(path)) << "the unreadable file was written over";
+}
+
+// A write that fails (the folder cannot be made): OK tells the user, and the
+// settings hold for the run.
+TEST_F(CbUnitTest, AFailedSaveOfTheSettingsIsTold) {
+  CbWriteBytes((dir / "blocker").string(), "x");
+  g_CbSettingsPathForTests = (dir / "blocker" / "cbset.dat").string();
+  std::string told;
+  SetMessageBoxBackend([&](const std::string& t, const std::string&, UINT) {
+    told += t;
+    return IDOK;
+  });
+  CCostDistribDlg dlg(nullptr);
+  CModalDialogHook hook([](CDialog& d) {
+    d.SetDlgItemText(CCostDistribDlg::IDC_DECAY, "3");
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(IDOK, dlg.DoModal());
+  EXPECT_FLOAT_EQ(3.f, dlg.block.decay);
+  EXPECT_NE(std::string::npos, told.find("cbset.dat")) << "the failed write said nothing: \"" << told << "\"";
 }
 
 }  // namespace
