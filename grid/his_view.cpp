@@ -26,6 +26,7 @@
 #include "platform/core/menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/process.h"
+#include "platform/gui/printing.h"
 
 int g_ReportStartMode = 1;
 int g_ReportStartKind = 0;
@@ -331,6 +332,55 @@ void CHisView::BatchOperations() {
   Invalidate(FALSE);
 }
 
+void CHisView::PaintPicture(CDC* dc, int w, int h) {
+  RECT r{0, 0, w, h};
+  CUnitPaintScope scope(dc);
+  if (IsReportModeBuilt(m_mode) && m_filled[m_mode]) Active()->ProcessMsg(WM_PAINT, 1, 0);
+  else dc->FillSolidRect(&r, g_ColorsExt[0]);
+  // The frame around the picture.
+  CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
+  CPen* oldPen = dc->SelectObject(&pen);
+  dc->MoveTo(0, 0);
+  dc->LineTo(w - 1, 0);
+  dc->LineTo(w - 1, h - 1);
+  dc->LineTo(0, h - 1);
+  dc->LineTo(0, 0);
+  dc->SelectObject(oldPen);
+}
+
+int CHisView::Print(bool preview) {
+  if (preview) UpdateWindow();
+  RECT r{};
+  GetClientRect(&r);
+  const int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
+  CDC mem;
+  mem.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, w, h);
+  CBitmap* old = mem.SelectObject(&bmp);
+  PaintPicture(&mem, w, h);
+  // The report as the view shows it, over the page with its proportions kept.
+  auto draw = [&mem, w, h](CDC* dc, int, SIZE page) {
+    const double scale = std::min((double)page.cx / w, (double)page.cy / h);
+    dc->StretchBlt(0, 0, (int)(w * scale), (int)(h * scale), &mem, 0, 0, w, h, SRCCOPY);
+  };
+  int done = 0;
+  if (preview) {
+    done = PrintPreview(this, "报表分析", 1, draw) == IDOK ? 1 : 0;
+  } else {
+    CPrintJob job;
+    if (job.StartWithDialog(this, "报表分析")) {
+      if (CDC* dc = job.StartPage()) {
+        draw(dc, 0, job.GetPageSize());
+        job.EndPage();
+      }
+      done = job.EndDoc() ? 1 : 0;
+    }
+  }
+  mem.SelectObject(old);
+  return done;
+}
+
 int CHisView::ExportPicture(const std::string& path) {
   RECT r{};
   GetClientRect(&r);
@@ -340,20 +390,7 @@ int CHisView::ExportPicture(const std::string& path) {
   CBitmap bmp;
   bmp.CreateCompatibleBitmap(nullptr, w, h);
   CBitmap* old = dc.SelectObject(&bmp);
-  {
-    CUnitPaintScope scope(&dc);
-    if (IsReportModeBuilt(m_mode) && m_filled[m_mode]) Active()->ProcessMsg(WM_PAINT, 1, 0);
-    else dc.FillSolidRect(&r, g_ColorsExt[0]);
-    // The frame around the picture.
-    CPen pen(PS_SOLID, 1, g_ColorsExt[1]);
-    CPen* oldPen = dc.SelectObject(&pen);
-    dc.MoveTo(0, 0);
-    dc.LineTo(w - 1, 0);
-    dc.LineTo(w - 1, h - 1);
-    dc.LineTo(0, h - 1);
-    dc.LineTo(0, 0);
-    dc.SelectObject(oldPen);
-  }
+  PaintPicture(&dc, w, h);
   const QImage picture = bmp.GetImage().convertToFormat(QImage::Format_RGB888);
   dc.SelectObject(old);
   // Written next to the file and renamed over it, so a failed write leaves an older picture whole.
@@ -577,6 +614,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (dlg.DoModal() == IDOK && !std::equal(std::begin(before), std::end(before), std::begin(g_StrengthParams)))
           m_strength->Recalculate();
       }
+      else if (id == 57607 || id == 57608 || id == 57609) Print(id == 57609);
       else if (id == 32792) OpenCurrent();
       else if (id == 559) {
         const int stock = GetCurrentStock();

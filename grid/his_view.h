@@ -64,7 +64,13 @@ public:
   // The view as a picture (BMP) with a frame; 1 when written, else the user
   // is told "文件创建错误!" and 0 (an older file stays).
   int ExportPicture(const std::string& path);
+  // Prints the report as the view shows it (57607, 57608), or shows the
+  // print preview (57609, after the window is brought up to date); 1 when
+  // printed or accepted, 0 when the user cancelled.
+  int Print(bool preview);
   int OnUpdateCommand(CCmdUI* ui);
+  // The report and its frame drawn into dc (w by h pixels).
+  void PaintPicture(CDC* dc, int w, int h);
   // 33751 clears the current row's mark, 33752..33757 set mark id - 33751,
   // 33758 edits its text mark; other ids do nothing.
   void OnMarkCommand(UINT id);

@@ -860,9 +860,14 @@ const std::vector<frame_command>& BuildTable() {
     ui->SetCheck(0);
   });
   t.Add(4001, "最前端显示", [](CMainFrame& f, UINT) {
+    // Changing a window's flags hides it: a frame that was shown comes back.
+    const bool shown = f.isVisible();
     f.m_topMost = !f.m_topMost;
     f.setWindowFlag(Qt::WindowStaysOnTopHint, f.m_topMost != 0);
-    if (f.isVisible()) f.show();
+    if (shown) {
+      f.show();
+      f.activateWindow();
+    }
   }, [](CMainFrame& f, CCmdUI* ui) { ui->SetCheck(f.m_topMost ? 1 : 0); });
   t.Add(32976, "系统备忘录", [](CMainFrame&, UINT) {
     if (IsFeatureRestricted()) return;
@@ -1235,6 +1240,7 @@ const std::vector<frame_command>& BuildTable() {
                   (LPARAM)-GetActiveSecurityNo());
   }, When(TradeBound));
   t.Add(5322, "", [](CMainFrame& f, UINT) {
+    if (!CheckTradeLogin(f.GetSafeHwnd())) return;
     f.ShowAuxPane(9);
     ::PostMessage(f.AuxPane().GetSafeHwnd(), 6473, 0, (LPARAM)GetActiveSecurityNo());
   }, When(TradeBound));
