@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,6 +36,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/printing.h"
 #include "shell/main_frame.h"
+#include "shell/view_list.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
@@ -67,7 +70,7 @@ struct sweep_look {
   int launches = 0, prints = 0;
   std::set<QWidget*> windows;
   std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
-  QImage picture;
+  std::vector<QImage> picture;
 };
 
 // Items whose doing nothing is right where the sweep picks them, with the reason.
@@ -79,6 +82,10 @@ struct sweep_allowed {
 const sweep_allowed kSweepAllowed[] = {
     {"", 57665, "退出系统 is picked last, on its own: it closes the program"},
     {"报价", 33039, "报价分析 shows the quote grid, which is in front already"},
+    {"分时图", 4331, "分时走势图 shows the intraday chart, which is in front already"},
+    {"分析图", 34106, "取消当前证券绑定: 600000 is bound to no indicator template, there is no binding to cancel"},
+    {"分析图", 33038, "删除指示: the chart shows no trading-system or colour-candle indication to remove"},
+    {"版面", 2100, "the layout Sweep is the page in front already"},
     {"报表", 33068, "报表分析 shows the report page, which is in front already"},
     {"报价", 31977, "不排序 on a list in its own order already"},
 };
@@ -120,11 +127,11 @@ protected:
     if (ActiveKind() == "Grid" && !ActiveList().empty()) return;
     if (ActiveKind() != "Grid") {
       PickFromMenu("功能", "报价分析");
-      ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid"; })) << "no quote grid";
-      if (!ActiveList().empty()) return;
+      if (WaitFor([&] { return ActiveKind() == "Grid"; }, 3000) && !ActiveList().empty()) return;
     }
     PickFromMenu("报价", "上证Ａ股");
-    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && !ActiveList().empty(); })) << "no list in the quote grid";
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && !ActiveList().empty(); }))
+        << "no list in the quote grid; active " << ActiveKind() << ", views " << g_Views.GetViewCount();
   }
   QPoint GridRow() const {
     CHqgridView* v = ActiveGrid();
@@ -165,6 +172,7 @@ protected:
     };
     if (filled()) return;
     // The first time the day data comes down with the download window.
+    boxAnswers.clear();
     if (!m_dayData) OnNextDialog([](CDialog&) {});
     m_dayData = true;
     openWindowLimitMs = 3 * road::StepLimitMs();
@@ -206,9 +214,11 @@ protected:
     CFxtUnit* f = ActiveAnalysisChart();
     return f ? f->m_period : -1;
   }
-  QImage Picture() const {
+  // The main window's picture and every other window's on the screen.
+  std::vector<QImage> Picture() const {
+    std::vector<QImage> out;
     QWidget* frame = FrameWidget();
-    if (!frame) return QImage();
+    if (!frame) return out;
     QImage img = Grab(frame);
     // The status line's clock moves by itself.
     QWidget* status = &Frame()->StatusBar();
@@ -216,7 +226,10 @@ protected:
       QPainter p(&img);
       p.fillRect(QRect(status->mapTo(frame, QPoint(0, 0)), status->size()), Qt::black);
     }
-    return img;
+    out.push_back(img);
+    for (QWidget* w : Windows())
+      if (w != frame) out.push_back(Grab(w));
+    return out;
   }
   static std::set<QWidget*> Windows() {
     std::set<QWidget*> out;
@@ -316,7 +329,7 @@ protected:
     };
     for (sweep_item& it : ItemsOf("右键", openRight)) items.push_back(it);
     ASSERT_FALSE(items.empty());
-    if (getenv("SWEEP_TRACE")) fprintf(stderr, "SWEEP %s: %zu items\n", page.c_str(), items.size());
+    if (std::getenv("KIVW_SWEEP_TRACE")) fprintf(stderr, "SWEEP %s: %zu items\n", page.c_str(), items.size());
     for (const sweep_item& it : items) {
       if (it.id == 57665) continue;
       const auto allowed = std::find_if(std::begin(kSweepAllowed), std::end(kSweepAllowed), [&](const sweep_allowed& a) {
@@ -328,7 +341,9 @@ protected:
       ASSERT_TRUE(Idle());
       const sweep_look before = Look();
       m_checkMenus = 0;
-      if (getenv("SWEEP_TRACE")) fprintf(stderr, "SWEEP set up and looked [%lld ms]\n", (long long)(road::SteadyMs() - t0));
+      // Questions are answered with No or Cancel: nothing is deleted or closed for good.
+      boxAnswers.assign(8, IDCANCEL);
+      if (std::getenv("KIVW_SWEEP_TRACE")) fprintf(stderr, "SWEEP set up and looked [%lld ms]\n", (long long)(road::SteadyMs() - t0));
       bool offered = false;
       std::string checks;
       Menus().Do([&](const tracked_menu_info& m) -> UINT {
@@ -346,7 +361,7 @@ protected:
       openMenu();
       ASSERT_TRUE(WaitFor([&] { return Menus().Pending() == 0; })) << it.menu << "/" << it.path;
       if (!offered) {
-        if (getenv("SWEEP_TRACE")) fprintf(stderr, "SWEEP %s %s/%s %u not offered\n", page.c_str(), it.menu.c_str(), it.path.c_str(), it.id);
+        if (std::getenv("KIVW_SWEEP_TRACE")) fprintf(stderr, "SWEEP %s %s/%s %u not offered\n", page.c_str(), it.menu.c_str(), it.path.c_str(), it.id);
         continue;
       }   // greyed by what came before: nothing to pick
       std::string what;
@@ -365,8 +380,9 @@ protected:
         if (after != checks) what = "a check mark";
       }
       if (what.empty()) WaitFor([&] { return !(what = Difference(before, true)).empty(); }, 700);
-      if (getenv("SWEEP_TRACE")) fprintf(stderr, "SWEEP %s %s/%s %u -> %s  [%lld ms]\n", page.c_str(), it.menu.c_str(), it.path.c_str(), it.id, what.c_str(), (long long)(road::SteadyMs() - t0));
+      if (std::getenv("KIVW_SWEEP_TRACE")) fprintf(stderr, "SWEEP %s %s/%s %u -> %s  [%lld ms]\n", page.c_str(), it.menu.c_str(), it.path.c_str(), it.id, what.c_str(), (long long)(road::SteadyMs() - t0));
       if (what.empty()) dead.push_back(page + ": " + it.menu + "/" + it.path + " (" + std::to_string(it.id) + ")");
+      boxAnswers.clear();
       // Close what opened.
       for (QWidget* w : Windows())
         if (!before.windows.count(w) && w != FrameWidget()) w->close();
@@ -399,11 +415,13 @@ TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheQuoteGridDoesSomething) {
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
-TEST_F(RoadMenusweepTest, DISABLED_EveryEnabledItemOnTheAnalysisChartDoesSomething) {
+TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheAnalysisChartDoesSomething) {
   Sweep("分析图", [&] { AnalysisPage(); }, [&] { return ChartMiddle(); });
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
+// Off until 关闭所有窗口 from a chart page leaves a page to come back to: the
+// quote grid stays listed but nothing brings it to the front again.
 TEST_F(RoadMenusweepTest, DISABLED_EveryEnabledItemOnTheIntradayChartDoesSomething) {
   Sweep("分时图", [&] { IntradayPage(); }, [&] { return ChartMiddle(); });
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
@@ -414,6 +432,8 @@ TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheHistoryReportDoesSomething) {
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
+// Off until the layout's intraday chart does something with 切换走势模式,
+// 删除叠加品种, 双品种组合, AB股半场走势 and 投资日记, and 自选股 with it.
 TEST_F(RoadMenusweepTest, DISABLED_EveryEnabledItemOnALayoutDoesSomething) {
   Sweep("版面", [&] { LayoutPage(); }, [&] { return LayoutMiddle(); });
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
