@@ -876,7 +876,8 @@ const std::vector<frame_command>& BuildTable() {
     if (!std::filesystem::exists(ResolvePath(file), ec)) WriteFileAtomic(file, std::string());
     ShellOpen(ResolvePath(file));
   });
-  t.Add(4439, "后退", [](CMainFrame& f, UINT) { f.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
+  // 后退: what Esc does in the frame (the page before, the grid page left ...).
+  t.Add(4439, "后退", [](CMainFrame& f, UINT) { f.PreTranslateKey(VK_ESCAPE, 0); });
   t.Add(9272, "通讯设置", [](CMainFrame& f, UINT) {
     if (IsFeatureRestricted()) return;
     CCommSettingsDlg dlg(&f);

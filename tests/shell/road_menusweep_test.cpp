@@ -73,21 +73,27 @@ struct sweep_look {
   std::vector<QImage> picture;
 };
 
-// Items whose doing nothing is right where the sweep picks them, with the reason.
+// Items the sweep leaves alone, and items whose doing nothing is right where
+// the sweep picks them, each with the reason.
 struct sweep_allowed {
   const char* page;   // "" for every page
   UINT id;
+  const char* menu;   // "" for every menu
   const char* why;
 };
 const sweep_allowed kSweepAllowed[] = {
-    {"", 57665, "退出系统 is picked last, on its own: it closes the program"},
-    {"报价", 33039, "报价分析 shows the quote grid, which is in front already"},
-    {"分时图", 4331, "分时走势图 shows the intraday chart, which is in front already"},
-    {"分析图", 34106, "取消当前证券绑定: 600000 is bound to no indicator template, there is no binding to cancel"},
-    {"分析图", 33038, "删除指示: the chart shows no trading-system or colour-candle indication to remove"},
-    {"版面", 2100, "the layout Sweep is the page in front already"},
-    {"报表", 33068, "报表分析 shows the report page, which is in front already"},
-    {"报价", 31977, "不排序 on a list in its own order already"},
+    {"", 57665, "", "退出系统 closes the program (without a question by default): not picked here"},
+    {"报价", 33039, "", "报价分析 shows the quote grid, which is in front already"},
+    {"分时图", 4331, "", "分时走势图 shows the intraday chart, which is in front already"},
+    {"分析图", 34106, "", "取消当前证券绑定: 600000 is bound to no indicator template, there is no binding to cancel"},
+    {"分析图", 33038, "", "删除指示: the chart shows no trading-system or colour-candle indication to remove"},
+    {"", 571, "", "删除叠加品种: no security is overlaid on the chart, there is none to take off"},
+    {"分时图", 5070, "", "当日分时图: the chart shows today only already (its item is checked)"},
+    {"版面", 2100, "", "the layout Sweep is the page in front already"},
+    {"报表", 33068, "", "报表分析 shows the report page, which is in front already"},
+    {"报价", 31977, "", "不排序 on a list in its own order already"},
+    {"分时图", 32977, "右键", "投资日记 of the chart: the diary pane the menu bar's 投资日记 brought up is in front already"},
+    {"版面", 32977, "右键", "投资日记 of the chart: the diary pane the menu bar's 投资日记 brought up is in front already"},
 };
 
 class RoadMenusweepTest : public RoadTest {
@@ -131,7 +137,8 @@ protected:
     }
     PickFromMenu("报价", "上证Ａ股");
     ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && !ActiveList().empty(); }))
-        << "no list in the quote grid; active " << ActiveKind() << ", views " << g_Views.GetViewCount();
+        << "no list in the quote grid; active " << ActiveKind() << ", views " << g_Views.GetViewCount() << " "
+        << (g_Views.GetViewCount() ? g_Views.GetNameAt(0) : "") << " grid " << (ActiveGrid() ? 1 : 0);
   }
   QPoint GridRow() const {
     CHqgridView* v = ActiveGrid();
@@ -152,8 +159,21 @@ protected:
       if (WaitFor(there, 3000)) return;
     }
     ASSERT_NO_FATAL_FAILURE(GridPage());
-    if (mode == PAGE_ANALYSIS) OpenAnalysis("600000");
-    else OpenIntraday("600000");
+    // The keys go where the keyboard is: the main window active again, its menus closed.
+    Idle();
+    WaitFor([&] { return QApplication::activeWindow() == FrameWidget() && QApplication::focusWidget(); }, 3000);
+    // The code typed, and Enter once the spirit offers it.
+    Type("600000");
+    AwaitSpirit();
+    Await([this] {
+      const std::vector<std::string> lines = SpiritLines();
+      return !lines.empty() && lines[0].find("600000") != std::string::npos;
+    }, "the spirit offering 600000");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
+        << "the spirit opened no page of 600000; it showed " << SpiritText();
+    if (ActivePageMode() != mode) Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitFor(there)) << "no chart of 600000 in mode " << mode;
   }
   void AnalysisPage() { ChartPage(PAGE_ANALYSIS, "技术分析"); }
   void IntradayPage() { ChartPage(PAGE_INTRADAY, "即时分析"); }
@@ -318,6 +338,7 @@ protected:
   // setUp() makes, and notes what did nothing.
   void Sweep(const std::string& page, const std::function<void()>& setUp, const std::function<QPoint()>& rightAt) {
     ASSERT_NO_FATAL_FAILURE(setUp());
+    const BOOL tree = Frame()->TreePane().IsWindowVisible(), aux = Frame()->AuxPane().IsWindowVisible();
     std::vector<sweep_item> items;
     CCaptionBar& bar = Frame()->CaptionBar();
     for (int i = 0; i < bar.GetMenuButtonCount(); ++i) {
@@ -329,14 +350,19 @@ protected:
     };
     for (sweep_item& it : ItemsOf("右键", openRight)) items.push_back(it);
     ASSERT_FALSE(items.empty());
+    // 关闭所有窗口 takes the pages down: it comes last.
+    std::stable_partition(items.begin(), items.end(), [](const sweep_item& it) { return it.id != 33046; });
     if (std::getenv("KIVW_SWEEP_TRACE")) fprintf(stderr, "SWEEP %s: %zu items\n", page.c_str(), items.size());
     for (const sweep_item& it : items) {
       if (it.id == 57665) continue;
       const auto allowed = std::find_if(std::begin(kSweepAllowed), std::end(kSweepAllowed), [&](const sweep_allowed& a) {
-        return a.id == it.id && (!*a.page || page == a.page);
+        return a.id == it.id && (!*a.page || page == a.page) && (!*a.menu || it.menu == a.menu);
       });
       if (allowed != std::end(kSweepAllowed)) continue;
       const std::uint64_t t0 = road::SteadyMs();
+      // The frame's panes as they were at the start (an item before may have switched them).
+      if (Frame()->TreePane().IsWindowVisible() != tree) Frame()->ShowPane(0, tree);
+      if (Frame()->AuxPane().IsWindowVisible() != aux) Frame()->ShowPane(1, aux);
       ASSERT_NO_FATAL_FAILURE(setUp());
       ASSERT_TRUE(Idle());
       const sweep_look before = Look();
@@ -420,9 +446,7 @@ TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheAnalysisChartDoesSomething) {
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
-// Off until 关闭所有窗口 from a chart page leaves a page to come back to: the
-// quote grid stays listed but nothing brings it to the front again.
-TEST_F(RoadMenusweepTest, DISABLED_EveryEnabledItemOnTheIntradayChartDoesSomething) {
+TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheIntradayChartDoesSomething) {
   Sweep("分时图", [&] { IntradayPage(); }, [&] { return ChartMiddle(); });
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
