@@ -1354,7 +1354,9 @@ int CMainFrame::SendViewCommand(int kind, int code) {
       return 1;
     }
     case 1: {
-      IOpenView* v = active && active->IsKindOf("Com2") && active->HasStockUnit() ? active : GridQuietly();
+      // A layout in front takes the grid's commands when one of its grids is free for them.
+      auto* layout = dynamic_cast<CComView2*>(active);
+      IOpenView* v = layout && layout->HasFreeGridUnit() ? active : GridQuietly();
       if (!v) return 0;
       SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
       return 1;

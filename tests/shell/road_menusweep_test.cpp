@@ -63,6 +63,7 @@ struct sweep_item {
 struct sweep_look {
   IOpenView* view = nullptr;
   std::string kind, code;
+  std::vector<std::string> list;
   int mode = 0;
   int period = -1;
   int dialogs = 0;
@@ -85,10 +86,12 @@ const sweep_allowed kSweepAllowed[] = {
     {"", 57665, "", "退出系统 closes the program (without a question by default): not picked here"},
     {"报价", 33039, "", "报价分析 shows the quote grid, which is in front already"},
     {"分时图", 4331, "", "分时走势图 shows the intraday chart, which is in front already"},
+    {"分时图", 33040, "", "即时分析 shows the intraday chart, which is in front already"},
+    {"分析图", 33041, "", "技术分析 shows the analysis chart, which is in front already"},
     {"分析图", 34106, "", "取消当前证券绑定: 600000 is bound to no indicator template, there is no binding to cancel"},
     {"分析图", 33038, "", "删除指示: the chart shows no trading-system or colour-candle indication to remove"},
     {"", 571, "", "删除叠加品种: no security is overlaid on the chart, there is none to take off"},
-    {"分时图", 5070, "", "当日分时图: the chart shows today only already (its item is checked)"},
+    {"", 5070, "", "当日分时图: the chart shows today only already (its item is checked)"},
     {"版面", 2100, "", "the layout Sweep is the page in front already"},
     {"报表", 33068, "", "报表分析 shows the report page, which is in front already"},
     {"报价", 31977, "", "不排序 on a list in its own order already"},
@@ -121,6 +124,8 @@ protected:
     SetProcessLauncher(nullptr);
   }
   void PrepareInstallation() override {
+    // A trader's favourites: 600000 and 000001.
+    WriteFile("Z0002/blocknew/ZXG.blk", "\r\n1600000\r\n0000001");
     WriteFile("Z0002/pad/sweep.sp",
               "[DEAFULTGP]\r\nName=Sweep\r\nCmdNum=1\r\nUnitNum=3\r\nGPSetCode_Code1=1_600000\r\n"
               "[STEP0]\r\nUnitType=HQGRID_UNIT\r\nUnitStyle=HQGRID_AG\r\nIsContrallUnit=1\r\n"
@@ -159,19 +164,31 @@ protected:
       if (WaitFor(there, 3000)) return;
     }
     ASSERT_NO_FATAL_FAILURE(GridPage());
+    // 上证Ａ股 starts with 600000: its chart from the menu when it is the grid's current row.
+    if (ActiveCode() == "600000") {
+      PickFromMenu("功能", item);
+      if (WaitFor(there, 5000)) return;
+    }
     // The keys go where the keyboard is: the main window active again, its menus closed.
     Idle();
     WaitFor([&] { return QApplication::activeWindow() == FrameWidget() && QApplication::focusWidget(); }, 3000);
     // The code typed, and Enter once the spirit offers it.
-    Type("600000");
-    AwaitSpirit();
-    Await([this] {
-      const std::vector<std::string> lines = SpiritLines();
-      return !lines.empty() && lines[0].find("600000") != std::string::npos;
-    }, "the spirit offering 600000");
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
-        << "the spirit opened no page of 600000; it showed " << SpiritText();
+    auto typeCode = [&](int limitMs) {
+      Type("600000");
+      AwaitSpirit();
+      Await([this] {
+        const std::vector<std::string> lines = SpiritLines();
+        return !lines.empty() && lines[0].find("600000") != std::string::npos;
+      }, "the spirit offering 600000");
+      Key(Qt::Key_Return);
+      return WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }, limitMs);
+    };
+    // A grid still taking in its new list may let the first Enter go by: the user types again.
+    if (!typeCode(5000)) {
+      ++spiritRetries;
+      Idle();
+      ASSERT_TRUE(typeCode(0)) << "the spirit opened no page of 600000; active " << ActiveKind();
+    }
     if (ActivePageMode() != mode) Key(Qt::Key_F5);
     ASSERT_TRUE(WaitFor(there)) << "no chart of 600000 in mode " << mode;
   }
@@ -267,6 +284,7 @@ protected:
     l.view = ActiveView();
     l.kind = ActiveKind();
     l.code = ActiveCode();
+    l.list = ActiveList();
     l.mode = ActivePageMode();
     l.period = Period();
     l.dialogs = DialogsSeen();
@@ -290,6 +308,7 @@ protected:
     if (ActiveView() != b.view || ActiveKind() != b.kind) return "the page " + ActiveKind();
     if (ActiveCode() != b.code) return "the security " + ActiveCode();
     if (ActivePageMode() != b.mode) return "the page mode";
+    if (ActiveList() != b.list) return "the list";
     if (Period() != b.period) return "the period";
     if (const_cast<RoadMenusweepTest*>(this)->Menus().Tracked().size() > b.menus + 1 + m_checkMenus)
       return "a menu";
@@ -426,6 +445,7 @@ protected:
   std::vector<std::string> closed;
   bool m_dayData = false;
   int m_junk = 0;
+  int spiritRetries = 0;   // the times the spirit's Enter opened nothing at first
   QTimer m_closer;
   int prints = 0;
   std::size_t m_checkMenus = 0;   // menus the sweep opened itself to read the check marks
@@ -456,9 +476,7 @@ TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheHistoryReportDoesSomething) {
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
-// Off until the layout's intraday chart does something with 切换走势模式,
-// 删除叠加品种, 双品种组合, AB股半场走势 and 投资日记, and 自选股 with it.
-TEST_F(RoadMenusweepTest, DISABLED_EveryEnabledItemOnALayoutDoesSomething) {
+TEST_F(RoadMenusweepTest, EveryEnabledItemOnALayoutDoesSomething) {
   Sweep("版面", [&] { LayoutPage(); }, [&] { return LayoutMiddle(); });
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
