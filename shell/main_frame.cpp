@@ -6,8 +6,6 @@
 #include "shell/function_trees.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/main_frame.h"
-
-#include <QTimer>
 #include "shell/nuvik_binding.h"
 #include "units/panels/panel_settings.h"
 
@@ -22,6 +20,7 @@
 #include "shell/frame_commands.h"
 #include "shell/link_opener.h"
 
+#include <QTimer>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -827,8 +826,8 @@ void CMainFrame::CloseAllPages(int keepFirst) {
 void CMainFrame::OnCloseAllWindows() {
   CloseAllPages(1);
   // The page in front was closed: the first page that stays comes to the
-  // front, so the frame never stays without a page. The
-  // closed pages leave the list when their windows go, which may be later.
+  // front, so the frame never stays without a page. The closed pages leave
+  // the list when their windows go, which may be later.
   auto bringFirst = [] {
     if (g_Views.GetActiveView() || g_Views.GetViewCount() == 0 || g_Views.IsFrozen()) return;
     IOpenView* v = g_Views.GetViewAt(0);

@@ -426,6 +426,7 @@ protected:
       }
       if (what.empty()) WaitFor([&] { return !(what = Difference(before, true)).empty(); }, 700);
       if (std::getenv("KIVW_SWEEP_TRACE")) fprintf(stderr, "SWEEP %s %s/%s %u -> %s  [%lld ms]\n", page.c_str(), it.menu.c_str(), it.path.c_str(), it.id, what.c_str(), (long long)(road::SteadyMs() - t0));
+      ++picked;
       if (what.empty()) dead.push_back(page + ": " + it.menu + "/" + it.path + " (" + std::to_string(it.id) + ")");
       boxAnswers.clear();
       // Close what opened.
@@ -442,6 +443,7 @@ protected:
   }
 
   std::vector<std::string> dead;
+  int picked = 0;   // the items picked
   std::vector<std::string> closed;
   bool m_dayData = false;
   int m_junk = 0;
@@ -458,26 +460,31 @@ protected:
 
 TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheQuoteGridDoesSomething) {
   Sweep("报价", [&] { GridPage(); }, [&] { return GridRow(); });
+  EXPECT_GT(picked, 80) << "the menus offered too few items to pick";
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
 TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheAnalysisChartDoesSomething) {
   Sweep("分析图", [&] { AnalysisPage(); }, [&] { return ChartMiddle(); });
+  EXPECT_GT(picked, 80) << "the menus offered too few items to pick";
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
 TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheIntradayChartDoesSomething) {
   Sweep("分时图", [&] { IntradayPage(); }, [&] { return ChartMiddle(); });
+  EXPECT_GT(picked, 80) << "the menus offered too few items to pick";
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
 TEST_F(RoadMenusweepTest, EveryEnabledItemOnTheHistoryReportDoesSomething) {
   Sweep("报表", [&] { ReportPage(); }, [&] { return ReportRow(); });
+  EXPECT_GT(picked, 80) << "the menus offered too few items to pick";
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
 TEST_F(RoadMenusweepTest, EveryEnabledItemOnALayoutDoesSomething) {
   Sweep("版面", [&] { LayoutPage(); }, [&] { return LayoutMiddle(); });
+  EXPECT_GT(picked, 80) << "the menus offered too few items to pick";
   EXPECT_TRUE(dead.empty()) << "items that did nothing:" << DeadList();
 }
 
