@@ -1056,6 +1056,10 @@ BOOL CComView2::OnUpdatePageCommand(UINT id, int* enabled, int* checked) {
       return TRUE;
     case 33625: *enabled = !isFixed && layoutNo != -1; return TRUE;
     case 9490: *checked = g_LayoutLinkage == 2; return TRUE;
+    // 切换走势模式 of the intraday chart picked on the page (its menu asks the page first).
+    case 33186: *enabled = activeUnit >= 0 && activeUnit < table.unitCount && table.unitTypes[activeUnit] == ZST_UNIT; return TRUE;
+    // 双品种组合 is the chart page's: a layout shows no second security.
+    case 34050: *enabled = 0; return TRUE;
     default: break;
   }
   if (OnUpdateRelay(id, enabled, checked)) return TRUE;

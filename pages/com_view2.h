@@ -55,6 +55,9 @@ public:
   int CollectStaleStocks(int which, std::int16_t* out, int max) override;
   // 1 when the page holds a unit that shows one security (types 0, 1, 2, 3, 19, 24, 50, 51).
   int HasStockUnit() override;
+  // 1 when a grid unit of the page takes the market and sector lists (one
+  // not bound to a fixed list), else 0.
+  int HasFreeGridUnit() const { return RelayGrid(true) >= 0 ? 1 : 0; }
   // A security typed or chosen elsewhere: to the active unit's group (ShowStock).
   void ShowSecurity(const char* code, int market) override;
   int GetActiveStock() override;

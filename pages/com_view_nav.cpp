@@ -1160,6 +1160,12 @@ LRESULT CComView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_COMMAND:
       if (OnPageCommand(LOWORD(wParam))) return 0;
+      // The chart pages' kinds (进入分析图, 分时走势图 ...): the page only marks
+      // its own; the main frame switches the page.
+      if (LOWORD(wParam) >= 4330 && LOWORD(wParam) <= 4338) {
+        if (HWND main = GetMainWindowHandle()) ::PostMessage(main, WM_COMMAND, LOWORD(wParam), 0);
+        return 0;
+      }
       break;
     case WM_UPDATE_COMMAND_UI: {
       auto* ui = reinterpret_cast<CCmdUI*>(lParam);

@@ -626,6 +626,8 @@ BOOL CUnitHostView::OnUpdateHostCommand(UINT id, int* enabled, int* checked) {
     en = analysis;   // the history-day window of the cursor's day bar
   } else if (id >= 35301 && id <= 35322) {
     en = intraday && IsLevel2Enabled();
+  } else if (id == 921 && intraday) {
+    en = !g_MultiDayOn;   // the half-day axis is one day's: off while the chart shows several days
   }
   if (enabled) *enabled = en ? 1 : 0;
   if (checked) *checked = ck ? 1 : 0;

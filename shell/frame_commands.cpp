@@ -860,9 +860,14 @@ const std::vector<frame_command>& BuildTable() {
     ui->SetCheck(0);
   });
   t.Add(4001, "最前端显示", [](CMainFrame& f, UINT) {
+    // Changing a window's flags hides it: a frame that was shown comes back.
+    const bool shown = f.isVisible();
     f.m_topMost = !f.m_topMost;
     f.setWindowFlag(Qt::WindowStaysOnTopHint, f.m_topMost != 0);
-    if (f.isVisible()) f.show();
+    if (shown) {
+      f.show();
+      f.activateWindow();
+    }
   }, [](CMainFrame& f, CCmdUI* ui) { ui->SetCheck(f.m_topMost ? 1 : 0); });
   t.Add(32976, "系统备忘录", [](CMainFrame&, UINT) {
     if (IsFeatureRestricted()) return;
@@ -871,7 +876,8 @@ const std::vector<frame_command>& BuildTable() {
     if (!std::filesystem::exists(ResolvePath(file), ec)) WriteFileAtomic(file, std::string());
     ShellOpen(ResolvePath(file));
   });
-  t.Add(4439, "后退", [](CMainFrame& f, UINT) { f.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
+  // 后退: what Esc does in the frame (the page before, the grid page left ...).
+  t.Add(4439, "后退", [](CMainFrame& f, UINT) { f.PreTranslateKey(VK_ESCAPE, 0); });
   t.Add(9272, "通讯设置", [](CMainFrame& f, UINT) {
     if (IsFeatureRestricted()) return;
     CCommSettingsDlg dlg(&f);
@@ -1235,6 +1241,7 @@ const std::vector<frame_command>& BuildTable() {
                   (LPARAM)-GetActiveSecurityNo());
   }, When(TradeBound));
   t.Add(5322, "", [](CMainFrame& f, UINT) {
+    if (!CheckTradeLogin(f.GetSafeHwnd())) return;
     f.ShowAuxPane(9);
     ::PostMessage(f.AuxPane().GetSafeHwnd(), 6473, 0, (LPARAM)GetActiveSecurityNo());
   }, When(TradeBound));
@@ -1347,7 +1354,9 @@ int CMainFrame::SendViewCommand(int kind, int code) {
       return 1;
     }
     case 1: {
-      IOpenView* v = active && active->IsKindOf("Com2") && active->HasStockUnit() ? active : GridQuietly();
+      // A layout in front takes the grid's commands when one of its grids is free for them.
+      auto* layout = dynamic_cast<CComView2*>(active);
+      IOpenView* v = layout && layout->HasFreeGridUnit() ? active : GridQuietly();
       if (!v) return 0;
       SendToView(v, UM_VIEW_COMMAND, (WPARAM)code);
       return 1;

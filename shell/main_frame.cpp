@@ -20,6 +20,7 @@
 #include "shell/frame_commands.h"
 #include "shell/link_opener.h"
 
+#include <QTimer>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -824,6 +825,18 @@ void CMainFrame::CloseAllPages(int keepFirst) {
 
 void CMainFrame::OnCloseAllWindows() {
   CloseAllPages(1);
+  // The page in front was closed: the first page that stays comes to the
+  // front, so the frame never stays without a page. The closed pages leave
+  // the list when their windows go, which may be later.
+  auto bringFirst = [] {
+    if (g_Views.GetActiveView() || g_Views.GetViewCount() == 0 || g_Views.IsFrozen()) return;
+    IOpenView* v = g_Views.GetViewAt(0);
+    v->ActivateFrame();
+    // A page that had the keyboard already is not told again by the focus.
+    if (!g_Views.GetActiveView()) g_Views.SetActive(1, v);
+  };
+  bringFirst();
+  QTimer::singleShot(0, this, bringFirst);
   if (g_MainFrameReady)
     SendMessage(UM_TOOLBAR_SET, (g_UserSettings.UserDef_CudPad.empty() && !g_UserSettings.SimpleMode) ? 0 : 13, 0);
 }

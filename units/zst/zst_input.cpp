@@ -468,7 +468,8 @@ int CZstUnit::GetDayDate(int day) const {
 LRESULT CZstUnit::OnSwitchMode(WPARAM wParam) {
   if (date || style >= 50 || !DataReady()) return 1;
   const int tabs = (int)m_tabTexts.size();
-  int kind = style;
+  // A chart placed without a style (-1, a layout's unit) shows the first kind.
+  int kind = std::max(0, style);
   if (!m_switchBarShown || tabs == 0) {
     kind = wParam == 1 ? (kind - 1 < 0 ? 3 : kind - 1) : (kind + 1) % 4;
   } else {
