@@ -95,6 +95,7 @@ const sweep_allowed kSweepAllowed[] = {
     {"版面", 2100, "", "the layout Sweep is the page in front already"},
     {"报表", 33068, "", "报表分析 shows the report page, which is in front already"},
     {"报价", 31977, "", "不排序 on a list in its own order already"},
+    {"报价", 33046, "", "关闭所有窗口 with the kept quote grid the only page: there is nothing to close"},
     {"分时图", 32977, "右键", "投资日记 of the chart: the diary pane the menu bar's 投资日记 brought up is in front already"},
     {"版面", 32977, "右键", "投资日记 of the chart: the diary pane the menu bar's 投资日记 brought up is in front already"},
 };
