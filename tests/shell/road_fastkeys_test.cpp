@@ -17,6 +17,7 @@
 #include "pages/com_view.h"
 #include "controls/select_block_dlg.h"
 #include "platform/gui/dialog.h"
+#include "shell/view_list.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
