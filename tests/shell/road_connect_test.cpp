@@ -348,3 +348,66 @@ TEST_F(RoadConnectProxyTest, ThroughAnHttpProxyWithAPassword) {
 }
 
 }  // namespace
+namespace {
+
+// The server spoils one answer (a broken zlib stream, or a frame longer
+// than any buffer in front of it) while the user opens security after
+// security: whichever request it answered, the chart that opens shows its
+// bars, as the next ones do. An answer that could not be read used to leave
+// the chart that waited for it empty, with no message, for good.
+TEST_F(RoadConnectTest, AChartWhoseAnswerCouldNotBeReadIsAskedAgain) {
+  ASSERT_NE(nullptr, OpenAnalysis("000002"));
+  const int logins = sim->RequestCount(13);
+  int k = 3;
+  for (SimFault::Kind kind : {SimFault::flipZlib, SimFault::oversize}) {
+    for (int n = 1; n <= 5; ++n, ++k) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%06d", k);
+      SCOPED_TRACE(std::string(code) + (kind == SimFault::flipZlib ? " broken zlib" : " oversized frame") +
+                   " on answer " + std::to_string(n));
+      sim->AddFault(SimFault{kind, 1, 0}, n);
+      Type(code);
+      Key(Qt::Key_Return);
+      EXPECT_TRUE(WaitFor([&] { return ActiveCode() == code && AnalysisChartDrawn(); }))
+          << "the chart of " << code << " shows " << (ActiveAnalysisChart() ? ActiveAnalysisChart()->BarCount() : -1)
+          << " bars";
+      CFxtUnit* f = ActiveAnalysisChart();
+      if (f && f->BarCount() > 0) EXPECT_EQ(g_ListDate, (long)f->Bars()[f->BarCount() - 1].date);
+    }
+  }
+  EXPECT_EQ(1, g_Online);
+  EXPECT_EQ(logins, sim->RequestCount(13)) << "the link went";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+}  // namespace
+
+namespace {
+
+// An answer of the download that could not be read: the download ends with
+// 下载失败. and the window is ready for a new start (it waited for good,
+// 取消下载 the only way out); the new download then runs to its end.
+TEST_F(RoadConnectTest, ADownloadWhoseAnswerCouldNotBeReadFails) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  std::string first, second;
+  StartDayDownload([&](CDownloadDlg& dl) {
+    sim->AddFault(SimFault{SimFault::flipZlib, 1, 0}, 5);
+    Await([&dl] { return !dl.Running(); }, "the download ends");
+    Then([&] { first = dl.StatusText(); });
+    ClickMiddle(dl.GetDlgItem(IDOK));
+    Await([&dl] { return dl.Running(); }, "the download starts again");
+    Await([&dl] { return !dl.Running(); }, "the second download ends");
+    Then([&] {
+      second = dl.StatusText();
+      ClickMiddle(dl.GetDlgItem(IDCANCEL));
+    });
+  });
+  ASSERT_TRUE(WaitFor([&] { return !second.empty() && !OpenWindow<CDownloadDlg>(); }, 3 * road::StepLimitMs()))
+      << "the download did not end; status " << DownloadStatus();
+  EXPECT_EQ("下载失败.", first);
+  EXPECT_EQ("下载完毕.", second);
+  EXPECT_EQ(1, g_Online);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+}  // namespace
