@@ -347,6 +347,46 @@ TEST_F(RoadConnectProxyTest, ThroughAnHttpProxyWithAPassword) {
   }
 }
 
+
+// SOCKS5 through danted: the link comes back through it. Then a danted that
+// refuses every request: the login window says so, and 取消 leaves the
+// terminal offline and running.
+TEST_F(RoadConnectProxyTest, ThroughASocksProxyAndOneThatRefuses) {
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refusing" : "passing");
+    proxy.Stop();
+    ASSERT_TRUE(proxy.StartDante(ProxyDir(), refuse));
+    ASSERT_TRUE(WaitFor([&] { return g_Online == 1 && !ActiveList().empty(); }));
+    const int logins = sim->RequestCount(13);
+    std::string status;
+    ASSERT_NO_FATAL_FAILURE(SetProxyAndReconnect(1, proxy.Port(), "", ""));
+    if (refuse) {
+      // The login window of 连接行情主站, in its own loop.
+      Await([&status] {
+        if (auto* l = dynamic_cast<CLoginDlg*>(QApplication::activeModalWidget())) status = l->GetStatusText();
+        return status == "通过代理连接行情主站不成功!";
+      }, "the login window names the refusal");
+      Then([this] {
+        if (auto* l = dynamic_cast<CLoginDlg*>(QApplication::activeModalWidget())) ClickMiddle(l->GetDlgItem(IDCANCEL));
+      });
+    }
+    if (!refuse) {
+      AwaitLoginEnd(&status);
+      ASSERT_TRUE(WaitFor([&] { return g_Online == 1 && sim->RequestCount(13) > logins; }))
+          << "not online through danted; the login window said " << status;
+      EXPECT_NE(std::string::npos, proxy.Log().find("pass(1): tcp/connect")) << proxy.Log();
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return status == "通过代理连接行情主站不成功!" && !OpenWindow<CLoginDlg>(); }))
+          << "the login window said " << status;
+      EXPECT_EQ(0, g_Online);
+      EXPECT_EQ(logins, sim->RequestCount(13));
+      EXPECT_TRUE(FrameWidget()->isVisible());
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    boxes.clear();
+  }
+}
+
 }  // namespace
 namespace {
 
