@@ -33,6 +33,19 @@ void CopyText(char* dst, std::size_t size, const std::string& src) {
   std::memcpy(dst, src.data(), n);
   dst[n] = 0;
 }
+
+// The password of this run, for a desktop without a keyring (nothing is
+// remembered across runs then, but a re-read of the settings, as every login
+// window makes, must not lose what the user typed): kept in memory only,
+// for the installation it was set for. UI thread.
+char g_sessionPassword[100] = {};
+std::string g_sessionKey;
+
+void KeepSessionPassword(const char* password) {
+  SecureWipe(g_sessionPassword, sizeof g_sessionPassword);
+  CopyText(g_sessionPassword, sizeof g_sessionPassword, std::string(password, strnlen(password, 99)));
+  g_sessionKey = ProxyPasswordKey();
+}
 }  // namespace
 
 std::string ProxyPasswordKey() { return "ProxyPass:" + g_HomePath; }
@@ -66,6 +79,7 @@ void ReadProxySettings(const char* connectCfg, const char* usercommIni) {
   GetPrivateProfileString("PROXY", "ProxyPass", "", legacy, sizeof legacy, usercommIni);
   if (legacy[0]) {
     CopyText(s.password, sizeof s.password, legacy);
+    KeepSessionPassword(s.password);
     if (WriteSecret(ProxyPasswordKey(), legacy))
       WritePrivateProfileString("PROXY", "ProxyPass", nullptr, usercommIni);
     SecureWipe(legacy, sizeof legacy);
@@ -73,6 +87,8 @@ void ReadProxySettings(const char* connectCfg, const char* usercommIni) {
   }
   std::string secret;
   if (ReadSecret(ProxyPasswordKey(), &secret)) CopyText(s.password, sizeof s.password, secret);
+  else if (g_sessionPassword[0] && g_sessionKey == ProxyPasswordKey())
+    std::memcpy(s.password, g_sessionPassword, sizeof s.password);
   SecureWipe(&secret);
 }
 
@@ -83,6 +99,7 @@ void WriteProxySettings(const proxy_settings& s, const char* usercommIni) {
   WritePrivateProfileString("PROXY", "ProxyIP", s.ip, usercommIni);
   WritePrivateProfileString("PROXY", "ProxyUser", s.user, usercommIni);
   WritePrivateProfileString("PROXY", "ProxyPass", nullptr, usercommIni);
+  KeepSessionPassword(s.password);
   if (s.password[0])
     WriteSecret(ProxyPasswordKey(), std::string(s.password, strnlen(s.password, sizeof s.password)));
   else

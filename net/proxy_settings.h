@@ -36,7 +36,9 @@ extern int g_KivProxyOffered;
 // [KIVPROXY], then usercomm.ini [PROXY]. The password comes from the secret
 // store (service "kivw", key "ProxyPass:" + the home folder); an old clear
 // ProxyPass key found in usercomm.ini is moved into the store and removed
-// from the file when the store takes it.
+// from the file when the store takes it. Without a store (or with none
+// saved there) the password written or read earlier in this run for the
+// same installation is kept: it lives in memory only. UI thread.
 void ReadProxySettings(const char* connectCfg, const char* usercommIni);
 // Writes the user's part back: usercomm.ini [PROXY] (without the password,
 // which goes to the secret store; an empty one is removed from it) and

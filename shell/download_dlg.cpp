@@ -378,6 +378,12 @@ LRESULT CDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnHqAnswer();
     return 0;
   }
+  if (message == UM_HQ_BAD_ANSWER) {
+    // The answer the step waits for could not be read: it is not coming, and
+    // the download would wait for it for good.
+    if (m_running && wParam == 0) Fail();
+    return 0;
+  }
   if (message == WM_NOTIFY) {
     const auto* h = reinterpret_cast<const NMHDR*>(lParam);
     if (h && h->idFrom == IDC_DL_TAB && h->code == TCN_SELCHANGE) {

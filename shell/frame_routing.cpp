@@ -11,6 +11,7 @@
 #include "net/hq_connection.h"
 #include "net/services/server_state.h"
 #include "platform/core/gbk.h"
+#include "shell/download_dlg.h"
 #include "shell/frame_shell_events.h"
 #include "shell/frame_alerts.h"
 #include "shell/link_loss.h"
@@ -123,6 +124,24 @@ LRESULT CMainFrame::OnHqAnswer(WPARAM index, LPARAM) {
   }
   const hq_answer_header h = g_HqAnswerHeader;
   RouteAnswer(0, h.req_id, h.tag, index);
+  return 0;
+}
+
+// An answer that could not be read (a broken stream, a length that does not
+// fit) never reaches the window that asked for it. An open download fails
+// (while it runs the views ask for nothing, so the answer was its own);
+// otherwise the active page sends its requests again, so a chart or panel is
+// not left empty, waiting for what will not come. A link whose answers keep
+// failing is closed by its receive thread, and the lost link is handled as
+// any other.
+LRESULT CMainFrame::OnHqBadAnswer(WPARAM index, LPARAM inRow) {
+  if (g_FrameClosing || !g_MainFrameReady) return 0;
+  if (g_DownloadDlg) {
+    g_DownloadDlg->SendMessage(UM_HQ_BAD_ANSWER, index, inRow);
+    return 0;
+  }
+  IOpenView* v = g_Views.GetActiveView();
+  if (IsPage(v)) ::PostMessage(v->GetViewHwnd(), UM_PAGE_REQUERY, 0, 0);
   return 0;
 }
 

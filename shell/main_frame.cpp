@@ -880,6 +880,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case UM_HQ_ANSWER: return OnHqAnswer(wParam, lParam);
+    case UM_HQ_BAD_ANSWER: return OnHqBadAnswer(wParam, lParam);
     case UM_HQ_DISCONNECTED: return OnHqClosed(wParam, lParam);
     case UM_HQ_CONNECT_RESULT: return OnConnectResult(wParam, lParam);
     case UM_RECONNECT: return OnReconnect(wParam, lParam);

@@ -169,6 +169,8 @@ public:
 
   // ---- answers and connection events ----
   LRESULT OnHqAnswer(WPARAM index, LPARAM);
+  // UM_HQ_BAD_ANSWER: an answer of that connection could not be read.
+  LRESULT OnHqBadAnswer(WPARAM index, LPARAM);
   LRESULT OnHqClosed(WPARAM, LPARAM);
   LRESULT OnConnectResult(WPARAM code, LPARAM index);
   LRESULT OnReconnect(WPARAM, LPARAM which);

@@ -312,6 +312,31 @@ TEST_F(HostListTest, ProxyPasswordLivesInTheSecretStore) {
   EXPECT_EQ(g_ProxySettings.password[0], 0);
 }
 
+// Without a keyring the password typed in this run survives a re-read of the
+// settings (every login window reads them again), in no file; a cleared one
+// stays cleared, and another installation does not get it.
+TEST_F(HostListTest, WithoutAStoreThePasswordOfThisRunIsKept) {
+  SetSecretStore(nullptr);
+  Put("user/usercomm.ini", "[PROXY]\nHasProxy=1\nSockType=2\nProxyUser=u\n");
+  ReadProxySettings(cfg.c_str(), usercomm.c_str());
+  std::strcpy(g_ProxySettings.password, "typed-pw");
+  WriteProxySettings(g_ProxySettings, usercomm.c_str());
+  WipeProxyPassword(&g_ProxySettings);
+  ReadProxySettings(cfg.c_str(), usercomm.c_str());
+  EXPECT_STREQ(g_ProxySettings.password, "typed-pw");
+  EXPECT_EQ(Get("user/usercomm.ini").find("typed-pw"), std::string::npos);
+  const std::string home = g_HomePath;
+  g_HomePath = home + "other/";
+  ReadProxySettings(cfg.c_str(), usercomm.c_str());
+  EXPECT_STREQ(g_ProxySettings.password, "");
+  g_HomePath = home;
+  g_ProxySettings.password[0] = 0;
+  WriteProxySettings(g_ProxySettings, usercomm.c_str());
+  ReadProxySettings(cfg.c_str(), usercomm.c_str());
+  EXPECT_STREQ(g_ProxySettings.password, "");
+  SetSecretStore(&store);
+}
+
 TEST_F(HostListTest, MigrationCopiesOnlyWhenThereIsSomethingToCopy) {
   Put("connect.cfg", "[PROXY]\nHasProxy=0\n");
   MigrateProxySettings(cfg.c_str(), usercomm.c_str());
