@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ struct sweep_allowed {
 };
 const sweep_allowed kSweepAllowed[] = {
     {"", 57665, "", "退出系统 closes the program (without a question by default): not picked here"},
+    {"", 33298, "", "断开行情主站 takes the link down for the rest of the sweep: the connection's road test picks it"},
     {"报价", 33039, "", "报价分析 shows the quote grid, which is in front already"},
     {"分时图", 4331, "", "分时走势图 shows the intraday chart, which is in front already"},
     {"分时图", 33040, "", "即时分析 shows the intraday chart, which is in front already"},
@@ -414,16 +416,17 @@ protected:
       WaitFor([&] { return !(what = Difference(before, false)).empty(); }, 300);
       if (what.empty()) {
         // A setting whose only sign is its check mark in the same menu.
-        std::string after;
-        Menus().Do([&](const tracked_menu_info& m) -> UINT {
-          after = Checks(m);
+        // Held by the script itself: a menu that does not open in time runs it later.
+        auto after = std::make_shared<std::string>();
+        Menus().Do([after](const tracked_menu_info& m) -> UINT {
+          *after = Checks(m);
           return 0;
         });
         openMenu();
         WaitFor([&] { return Menus().Pending() == 0; });
         Idle();
         m_checkMenus = 1;
-        if (after != checks) what = "a check mark";
+        if (*after != checks) what = "a check mark";
       }
       if (what.empty()) WaitFor([&] { return !(what = Difference(before, true)).empty(); }, 700);
       if (std::getenv("KIVW_SWEEP_TRACE")) fprintf(stderr, "SWEEP %s %s/%s %u -> %s  [%lld ms]\n", page.c_str(), it.menu.c_str(), it.path.c_str(), it.id, what.c_str(), (long long)(road::SteadyMs() - t0));
