@@ -147,6 +147,7 @@ void CCaptionBar::CreateFixedButtons() {
     b->LoadBitmapsByName(names);
     b->SetBackgroundColor(kBack);
     if (!b->Create(text.c_str(), WS_CHILD | WS_VISIBLE, RECT{}, this, kFnIds[k])) continue;
+    b->SetTakesFocus(false);
     b->SetText(text);
     m_fn[k] = std::move(b);
   }
@@ -315,6 +316,7 @@ void CCaptionBar::RebuildButtons(UINT menuId) {
     if (!b->Create(WithoutAmpersands(m_menuTexts[i]).c_str(), WS_CHILD | WS_VISIBLE, RECT{}, this,
                    kMenuButtonBase + (UINT)i))
       continue;
+    b->SetTakesFocus(false);
     m_menuButtons.push_back(std::move(b));
   }
   RECT c;
@@ -636,6 +638,9 @@ LRESULT CCaptionBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
     case WM_CREATE:
+      // The bar never keeps the keyboard: a click on it or its buttons
+      // leaves the keys with the page.
+      setFocusPolicy(Qt::NoFocus);
       CreateFixedButtons();
       return 0;
     case WM_SIZE:

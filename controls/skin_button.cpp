@@ -55,6 +55,11 @@ void CSkinButton::Init(UINT id, const std::string& text, int type, int align, in
   setMouseTracking(true);
 }
 
+void CSkinButton::SetTakesFocus(bool takes) {
+  m_takesFocus = takes;
+  setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
+}
+
 void CSkinButton::LoadBitmapsByName(const char* const names[9]) {
   for (int i = 0; i < 9; ++i) {
     m_bitmaps[i].DeleteObject();
@@ -282,7 +287,7 @@ LRESULT CSkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Refresh();
       }
       SetCapture();
-      SetFocus();
+      if (m_takesFocus) SetFocus();
       m_buttonDown = true;
       return 0;
     case WM_LBUTTONUP: {

@@ -31,6 +31,9 @@ public:
   CSkinButton(UINT id, const std::string& textUtf8, int type, int align = 0, int region = 1,
               COLORREF transparent = RGB(0, 255, 0));
   void Init(UINT id, const std::string& textUtf8, int type, int align, int region, COLORREF transparent);
+  // A button of a bar (the caption bar's menus and functions) leaves the
+  // keyboard with the page: a click does not take the focus.
+  void SetTakesFocus(bool takes);
 
   // Nine names (each may be null): normal left, right, middle; pressed left,
   // right, middle; hover left, right, middle. A name that does not load leaves its slot empty.
@@ -63,6 +66,7 @@ private:
   UINT m_notifyId = 0;
   bool m_trackingNeeded = true;
   bool m_buttonDown = false;
+  bool m_takesFocus = true;
   CBitmap m_bitmaps[9];
   COLORREF m_textColor[3] = {0, 0, 0};
   int m_fontStyle[3] = {0, 0, 0};

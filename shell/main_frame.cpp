@@ -846,6 +846,12 @@ void CMainFrame::OnCloseAllWindows() {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: return OnCreate();
+    case WM_SETFOCUS:
+      // The frame passes the keyboard on to the page in front (a click on
+      // the caption bar or a menu that closed left it with the frame).
+      if (IOpenView* v = g_Views.GetActiveView())
+        if (CWnd* w = CWnd::FromHandle(v->GetViewHwnd()); w && w != this && w->isVisible()) w->SetFocus();
+      return 0;
     case WM_SIZE:
       RecalcLayout();
       return 0;

@@ -1,6 +1,7 @@
 // The road through the menus: a click on a caption-bar menu button opens its
 // menu and the item picked there does what it says, from the grid and from a
-// chart page; the market classes of the 报价 menu fill the grid.
+// chart page; the market classes of the 报价 menu fill the grid; the keys go
+// back to the page once the menu is done.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,17 @@ using road::RoadTest;
 
 class RoadMenuTest : public RoadTest {
 protected:
+  std::string FocusName() const {
+    QWidget* w = FocusWidget();
+    if (!w) return "nobody";
+    const QWidget& self = *w;
+    std::string s = typeid(self).name();
+    if (QWidget* p = w->parentWidget()) {
+      const QWidget& parent = *p;
+      s += std::string(" in ") + typeid(parent).name();
+    }
+    return s;
+  }
   void SetUp() override {
     RoadTest::SetUp();
     if (HasFatalFailure()) return;
@@ -75,6 +87,21 @@ TEST_F(RoadMenuTest, TheMarketClassesOfTheQuoteMenuFillTheGrid) {
     EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && AllStartWith(ActiveList(), c.prefixes); }))
         << "the grid does not show the class; first row " << (ActiveList().empty() ? "none" : ActiveList()[0]);
   }
+}
+
+// After an item of a caption-bar menu the keys are the page's again: Down
+// and Enter on the grid open the row's chart without a click first (the
+// menu button kept the keyboard).
+TEST_F(RoadMenuTest, AfterAMenuPickTheKeysGoBackToThePage) {
+  PickFromMenu("报价", "深证Ａ股");
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && AllStartWith(ActiveList(), {"00"}); }));
+  ASSERT_TRUE(Idle());
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; }))
+      << "Enter after the menu opened no page; the keyboard is with "
+      << FocusName();
+  EXPECT_EQ(ActiveCode().rfind("00", 0), 0u) << ActiveCode();
 }
 
 }  // namespace
