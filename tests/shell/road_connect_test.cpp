@@ -33,6 +33,7 @@
 #include "platform/core/secret_store.h"
 #include "net/hq_socket.h"
 #include "shell/main_frame.h"
+#include "tests/support/proxy_process.h"
 #include "tests/support/road_fixture.h"
 #include "units/fxt/fxt_unit.h"
 
@@ -148,17 +149,7 @@ extern "C" char** environ;
 class CRoadProxy {
 public:
   ~CRoadProxy() { Stop(); }
-  static int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-  }
+  static int FreePort() { return kvtest::FreePort(); }
   // tinyproxy with Basic authorisation when user is set; danted with the
   // user and password method or none, refusing every request when asked.
   bool StartTinyproxy(const std::string& dir, const char* user = nullptr, const char* pass = nullptr) {
@@ -169,7 +160,7 @@ public:
     if (user) conf += "BasicAuth " + std::string(user) + " " + pass + "\n";
     std::ofstream(dir + "/tinyproxy.conf") << conf;
     m_log = dir + "/tinyproxy.log";
-    return Spawn({"/usr/bin/tinyproxy", "-d", "-c", dir + "/tinyproxy.conf"}, dir + "/tinyproxy.out");
+    return m_process.Start({"/usr/bin/tinyproxy", "-d", "-c", dir + "/tinyproxy.conf"}, m_port, dir + "/tinyproxy.out");
   }
   bool StartDante(const std::string& dir, bool refuse) {
     m_port = FreePort();
@@ -182,61 +173,18 @@ public:
                    : "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n";
     std::ofstream(dir + "/danted.conf") << conf;
     m_log = dir + "/danted.log";
-    return Spawn({"/usr/sbin/danted", "-f", dir + "/danted.conf", "-p", dir + "/danted.pid", "-N", "1"}, dir + "/danted.out");
+    return m_process.Start({"/usr/sbin/danted", "-f", dir + "/danted.conf", "-p", dir + "/danted.pid", "-N", "1"}, m_port,
+                           dir + "/danted.out");
   }
   int Port() const { return m_port; }
   std::string Log() const {
     std::ifstream f(m_log);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(-m_pid, SIGTERM);
-    int st = 0;
-    for (int i = 0; i < 150 && waitpid(m_pid, &st, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (kill(-m_pid, 0) == 0) {
-      kill(-m_pid, SIGKILL);
-      waitpid(m_pid, &st, 0);
-    }
-    m_pid = -1;
-  }
+  void Stop() { m_process.Stop(); }
 
 private:
-  bool Spawn(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&at, 0);
-    const int rc = posix_spawn(&m_pid, argv[0], &fa, &at, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&at);
-    if (rc != 0) {
-      m_pid = -1;
-      return false;
-    }
-    for (int i = 0; i < 200; ++i) {
-      const SOCKET s = ConnectSocket("127.0.0.1", m_port, 200);
-      if (s != INVALID_SOCKET) {
-        CloseSocket(s);
-        return true;
-      }
-      int st = 0;
-      if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  pid_t m_pid = -1;
+  kvtest::CProxyProcess m_process;
   int m_port = 0;
   std::string m_log;
 };
