@@ -279,6 +279,21 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
   for (int i = 0; i < nConditions; ++i)
     fields[(std::size_t)i] = library.BarFieldsRead(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]) |
                              (st.history ? ZELTAR_FIELD_TIME : 0u);
+  // On the newest bar alone, day bars (plain or adjusted forward): the newest
+  // bars that decide each condition's value there (a moving average's window
+  // and the bar before it for a cross), which give the same value as the
+  // whole file; -1 where the whole history counts. The same for every security.
+  std::vector<int> newest((std::size_t)nConditions, -1);
+  for (int i = 0; i < nConditions && !st.history && !st.riseFallPeriod; ++i) {
+    const xg_cos_record& r = list.records[(std::size_t)i];
+    const int code = PeriodFromCommandIndex(r.period);
+    if (code != 4) continue;
+    float params[16];
+    const int own = r.paramCount;   // packed record: read by value
+    const int k = std::clamp(own, 0, 16);
+    for (int j = 0; j < k; ++j) params[j] = (float)r.params[j];
+    newest[(std::size_t)i] = library.BarsForLastValue(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i], code, params, k);
+  }
   auto work = [&](CScreenContext& ctx, int pos) {
     const screen_security* ss = snap.Find(scope[pos]);
     if (!ss || !(ss->sec.prev_close > 0.0001f)) return;
@@ -293,20 +308,11 @@ int RunConditionScreen(CalcInterface& library, const cos_scheme& list, const cos
       const int code = PeriodFromCommandIndex(period);
       std::uint32_t read = 0;
       for (int i = g; i < end; ++i) read |= fields[(std::size_t)i];
-      // On the newest bar alone, day bars (plain or adjusted forward): only
-      // the newest bars that decide the conditions there are read (a moving
-      // average's window and the bar before it for a cross), which give the
-      // same values as the whole file. Otherwise the whole history.
-      int want = -1;
-      if (!st.history && !st.riseFallPeriod && code == 4) {
-        for (int i = g; i < end && want != -2; ++i) {
-          const xg_cos_record& r = list.records[(std::size_t)i];
-          WriteParams(eng->GetIndexInfo(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i]), r, ZeltarPeriodSlot(code));
-          const int bars = eng->BarsForLastValue(ZELTAR_GROUP_CONDITION, formula[(std::size_t)i], code);
-          want = bars < 0 ? -2 : std::max(want, bars);
-        }
-        if (want < 1 || want > 32000) want = -1;
-      }
+      // Only the newest bars all the period's conditions look at, when each has a bound.
+      int want = 0;
+      for (int i = g; i < end && want >= 0; ++i)
+        want = newest[(std::size_t)i] < 1 ? -1 : std::max(want, newest[(std::size_t)i]);
+      if (want < 1 || want > 32000) want = -1;
       SetThreadScreenFields(read);
       const int N = (int)eng->InputDataInfo(s.code, s.market, (short)code, (short)want, st.exactAdjust ? 1 : 0,
                                             st.riseFallPeriod ? 100 : 0);

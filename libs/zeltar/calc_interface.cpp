@@ -696,7 +696,8 @@ std::uint32_t CalcInterface::BarFieldsRead(int group, long number) const {
   return fields;
 }
 
-int CalcInterface::BarsForLastValue(int group, long number, int period) const {
+int CalcInterface::BarsForLastValue(int group, long number, int period, const float* firstParams,
+                                    int firstCount) const {
   const Impl& d = *m_impl;
   const GroupData* g = d.Group(group);
   if (!g || number < 0 || number >= (long)g->rec.size()) return -1;
@@ -705,6 +706,7 @@ int CalcInterface::BarsForLastValue(int group, long number, int period) const {
   if (!slot.prog || (slot.f.flags & ZELTAR_FLAG_SPECIAL) || slot.prog->outputs.empty()) return -1;
   float params[16];
   const int pc = PeriodParams(rec, period, params);
+  for (int k = 0; firstParams && k < std::min(firstCount, pc); ++k) params[k] = firstParams[k];
   const int back = LastBarLookBack(*slot.prog, slot.prog->outputs[0].node, params, pc);
   return back < 0 || back >= (1 << 24) ? -1 : back + 1;
 }

@@ -357,8 +357,10 @@ public:
   // The newest bars that decide the value of a formula's first line on the
   // last bar, with its parameters of the period as Calc takes them: an input
   // of that many newest bars gives that value exactly as the whole history
-  // does. -1 when the whole history may count.
-  int BarsForLastValue(int group, long number, int period) const;
+  // does. -1 when the whole history may count. firstParams (firstCount
+  // values) stand in for the first parameters, as a screen's condition sets them.
+  int BarsForLastValue(int group, long number, int period, const float* firstParams = nullptr,
+                       int firstCount = 0) const;
 
   // Opens the formula editor (needs a hook); group 5 or number -1 opens the
   // formula manager. Non-zero when something changed; 0 without a hook.
