@@ -291,22 +291,9 @@ int CScreenSnapshot::ReadOpenDayFile(const screen_security& s, void* buffer, int
     if (n <= 0) return 0;
     return ConvertDayBarsInPlace(s.sec.code, s.sec.market, 4, buffer, n) ? n : 0;
   }
-  // Fewer bars asked for than the file holds: the newest of the whole file.
-  // Today's bar is decided on the file's last bar alone and each record is
-  // converted on its own, so the newest count records are all that is read
-  // (a run of merged rises and falls takes the whole file).
-  const long long skip = extra == 100 ? 0 : std::max(0LL, c.records - (long long)count);
-  c.bars.resize((std::size_t)(c.records - skip) + 1);
-  n = ReadRecords(c.fd, c.bars.data(), c.records - skip, skip);
-  c.Close();
-  DayFileToMemory(&s.sec, c.bars.data(), n);
-  n = g_StockTable->AddQuoteBar(&s.sec, c.bars.data(), n, (int)c.bars.size(), 4, s.quote, m_today, m_listNotCurrent);
-  const int k = std::min(count, n);
-  bar_record* src = c.bars.data() + (n - k);
-  n = k;
-  if (extra == 100) n = MergeSameDirectionBars(n, src);
-  if (n <= 0) return 0;
-  return ConvertToCalcRecords(s.sec.code, s.sec.market, 4, src, buffer, (std::int16_t)n) ? n : 0;
+  // Fewer bars asked for than the file holds: the newest of the whole file,
+  // as a read without a range gives them.
+  return ReadOpenDayFileRange(s, buffer, count, tag_NTime{}, tag_NTime{}, false, extra);
 }
 
 int CScreenSnapshot::DayBars(const screen_security& s, bar_record* out, int max, int adjust) const {
