@@ -154,12 +154,8 @@ TEST_F(RoadCondAlertTest, AConditionFormulaFiresOnceWhenTheDayBarMeetsIt) {
   // day lines ticked, 开始下载, and 关闭 once it is done.
   bool downloaded = false;
   OnNextDialog([&](CDialog& d) {
-    auto* dl = dynamic_cast<CDownloadDlg*>(&d);
+    CDownloadDlg* dl = StartDayLinesDownload(d);
     ASSERT_NE(nullptr, dl);
-    auto* day = dynamic_cast<CButton*>(d.GetDlgItem(IDC_DL_DAYLINES));
-    ASSERT_NE(nullptr, day);
-    if (day->GetCheck() != BST_CHECKED) ClickMiddle(day);
-    ClickMiddle(d.GetDlgItem(IDOK));
     // Done once the status line says so.
     Await([dl] { return !dl->Running() && dl->GetDlgItemText(IDC_DL_STATUS).find("下载") != std::string::npos; },
           "the download ends");

@@ -47,12 +47,8 @@ protected:
   // open dialog once the download is under way.
   void StartDayDownload(std::function<void(CDownloadDlg&)> fn) {
     OnNextDialog([this, fn](CDialog& d) {
-      auto* dl = dynamic_cast<CDownloadDlg*>(&d);
+      CDownloadDlg* dl = StartDayLinesDownload(d);
       ASSERT_NE(nullptr, dl);
-      auto* day = dynamic_cast<CButton*>(d.GetDlgItem(IDC_DL_DAYLINES));
-      ASSERT_NE(nullptr, day);
-      if (day->GetCheck() != BST_CHECKED) ClickMiddle(day);
-      ClickMiddle(d.GetDlgItem(IDOK));
       Await([dl] { return dl->Running(); }, "the download starts");
       Then([dl, fn] { fn(*dl); });
     });

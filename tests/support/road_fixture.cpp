@@ -32,6 +32,7 @@
 #include "controls/local_stock_pages.h"
 #include "controls/switch_ex.h"
 #include "data/stock_table.h"
+#include "shell/download_dlg.h"
 #include "formula/plugin_xg_dlg.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
@@ -437,6 +438,16 @@ void RoadTest::Click(std::function<QWidget*()> w, std::function<QPoint()> p, Qt:
 void RoadTest::Click(QWidget* w, QPoint p, Qt::MouseButton button) {
   QPointer<QWidget> target(w);
   Click([target] { return target.data(); }, [p] { return p; }, button);
+}
+
+CDownloadDlg* RoadTest::StartDayLinesDownload(CDialog& d) {
+  auto* dl = dynamic_cast<CDownloadDlg*>(&d);
+  auto* day = dl ? dynamic_cast<CButton*>(d.GetDlgItem(IDC_DL_DAYLINES)) : nullptr;
+  EXPECT_NE(nullptr, day) << "the dialog is no day-data download";
+  if (!day) return nullptr;
+  if (day->GetCheck() != BST_CHECKED) ClickMiddle(day);
+  ClickMiddle(d.GetDlgItem(IDOK));
+  return dl;
 }
 
 void RoadTest::ClickMiddle(QWidget* w) {

@@ -40,6 +40,8 @@ class CFxtUnit;
 class CZstUnit;
 class IOpenView;
 
+class CDownloadDlg;
+
 namespace road {
 
 // How long a road step may take before it counts as failed (milliseconds);
@@ -227,6 +229,9 @@ protected:
   }
   // Clicks the middle of a control (a dialog's button: the Qt widget it hosts).
   void ClickMiddle(QWidget* w);
+  // In the open 盘后数据下载 dialog d: the day lines ticked and 开始下载
+  // clicked; the dialog, or null (with a failure) when d is another.
+  CDownloadDlg* StartDayLinesDownload(CDialog& d);
   // The active view's widget.
   QWidget* ActiveWidget() const;
   // What the screen shows of the widget now: the window's picture as last
