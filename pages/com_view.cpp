@@ -27,7 +27,7 @@ const char* const kResearchReportUrl = "http://www.kivw.com.cn/report/xxxxxx.htm
 
 namespace {
 
-constexpr UINT kSideBarId = 194, kL2BarId = 195, kExtBarId = 196;
+constexpr UINT kSideBarId = 194;
 
 struct tab_def {
   const char* text;

@@ -8,6 +8,7 @@
 
 #include "common/app_msgbox.h"
 #include "common/draw_kit.h"
+#include "common/globals.h"
 #include "common/settings_file.h"
 #include "common/state/view_registry.h"
 #include "grid/hqgrid_view.h"

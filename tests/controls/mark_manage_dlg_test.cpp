@@ -12,6 +12,7 @@
 #include "data/records.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
+#include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
 #include "platform/gui/ui_dispatcher.h"

@@ -66,7 +66,7 @@ protected:
   }
 };
 
-constexpr COLORREF kRise = 0x105, kFall = 0x106, kLevel = 0x107, kCode = 0x108, kVolume = 0x109,
+constexpr COLORREF kRise = 0x105, kFall = 0x106, kCode = 0x108, kVolume = 0x109,
                    kAmount = 0x10A, kCaller = 0x123456;
 
 TEST_F(GridColumns, CatalogueIsComplete) {

@@ -28,6 +28,7 @@
 #include "platform/core/file_util.h"
 #include "tools/quote-sim/sim_market.h"
 #include "tools/quote-sim/sim_pages.h"
+#include "tools/snap/snap_market.h"
 #include "pages/com_view.h"
 #include "pages/com_view2.h"
 #include "data/grid_tabs.h"

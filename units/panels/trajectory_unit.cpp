@@ -29,7 +29,6 @@ int g_HideServiceOffers = 0;
 
 namespace {
 
-constexpr int kItemFields = kPkDayItemSize / 4;   // 30 four-byte fields, the date first
 
 float Field(const unsigned char* item, int k) {
   float v;
