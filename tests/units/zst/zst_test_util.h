@@ -9,6 +9,7 @@
 #include "common/trading_time.h"
 #include "data/stock_table.h"
 #include "data/trend_cache.h"
+#include "net/series_records.h"
 
 namespace zsttest {
 
