@@ -34,7 +34,11 @@ void RunStartupChecks(CMainFrame* frame) {
   if (g_UserSettings.StartTips) frame->PostMessage(WM_COMMAND, 182, 0);
   // The server's notice stored by the login, shown as asked for (not as a
   // fresh answer).
-  if (!g_Offline && !g_FrameConfig.noUrgent) frame->PostMessage(UM_NOTICE_READY, 0, 1);
+  // Then the upgrade notice (no edition here suppresses it).
+  if (!g_Offline) {
+    if (!g_FrameConfig.noUrgent) frame->PostMessage(UM_NOTICE_READY, 0, 1);
+    frame->PostMessage(UM_SAVE_LAST_TIME, 0, 0);
+  }
 
   if (g_Online && g_UserSettings.LocalData) {
     const int trading = g_ServerDate > 0 ? g_ServerDate : g_ListDate;

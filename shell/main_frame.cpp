@@ -54,6 +54,7 @@
 #include "shell/link_loss.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
+#include "shell/upgrade_notice_dlg.h"
 #include "shell/outside_modules.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/terminal_app.h"
@@ -904,7 +905,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_NOTICE_READY:
       if (m_hooks.showUrgentNotice) m_hooks.showUrgentNotice(lParam == 0, (int)wParam);
       return 0;
-    case UM_SAVE_LAST_TIME: return 0;
+    case UM_SAVE_LAST_TIME:
+      OnSaveLastTime(this);
+      return 0;
     case UM_MODELESS_CLOSED:
       for (HWND& w : m_ownerWnds)
         if (w == (HWND)wParam) w = nullptr;

@@ -91,28 +91,36 @@ int ShowUrgentNotice(int, int kind) {
   // The notice does not take the keyboard: it comes on its own, at the
   // start or with an answer, while the user may be typing a code. It opens
   // beside the work; 关闭 (or Esc once it is clicked) closes it.
-  // (At the start nothing may be active yet: the main window is then.)
-  QWidget* was = QApplication::activeWindow();
-  if (!was && owner) was = owner->window();
-  const QPointer<QWidget> active = was, focus = QApplication::focusWidget();
   const bool made = !g_shownNotice;
   if (made) g_shownNotice = new CUrgentNoticeDlg(owner);
   g_shownNotice->title = title;
   g_shownNotice->text = text;
-  if (made) {
-    if (!g_shownNotice->CreateModeless(owner)) {
-      delete g_shownNotice.data();
-      return 0;
+  bool shown = true;
+  ShowKeepingKeyboard([&] {
+    if (made) {
+      if (!g_shownNotice->CreateModeless(owner)) {
+        delete g_shownNotice.data();
+        shown = false;
+        return;
+      }
+    } else {
+      g_shownNotice->SetWindowText(title.empty() ? std::string("服务器通告") : title);
+      g_shownNotice->Text().SetWindowText(text);
+      ShowTopLevelPainted(g_shownNotice);
     }
-  } else {
-    g_shownNotice->SetWindowText(title.empty() ? std::string("服务器通告") : title);
-    g_shownNotice->Text().SetWindowText(text);
-    ShowTopLevelPainted(g_shownNotice);
-  }
-  g_shownNotice->raise();
+    g_shownNotice->raise();
+  });
+  return shown ? 1 : 0;
+}
+
+void ShowKeepingKeyboard(const std::function<void()>& show) {
+  // (At the start nothing may be active yet: the main window is then.)
+  QWidget* was = QApplication::activeWindow();
+  if (!was && g_MainFrame) was = g_MainFrame->window();
+  const QPointer<QWidget> active = was, focus = QApplication::focusWidget();
+  show();
   KeepKeyboard(active, focus);
   QTimer::singleShot(0, [active, focus] { KeepKeyboard(active, focus); });
-  return 1;
 }
 
 void ActivateUrgentNotice() {

@@ -2,6 +2,7 @@
 // frame (tmp\urgent.dat) or by the notice thread (tmp\bg_urgent.dat), shown
 // in a small window with its title and text.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/gui/dialog.h"
@@ -37,5 +38,9 @@ std::string UrgentNoticeFile(int kind);
 int ShowUrgentNotice(int automatic, int kind);
 // The urgent-notice window while it is open, else null.
 CUrgentNoticeDlg* ShownUrgentNotice();
+// Runs show, which opens or raises a window that comes on its own, and
+// leaves the keyboard where it was: the window that was active (else the
+// main window) is active again, and the focus widget has the focus again.
+void ShowKeepingKeyboard(const std::function<void()>& show);
 // The open urgent-notice window takes the keyboard (the user asked for it).
 void ActivateUrgentNotice();

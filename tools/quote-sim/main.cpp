@@ -2,11 +2,13 @@
 //   quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD]
 //             [--count N] [--list-chunk N] [--compress-above N] [--options BITS]
 //             [--clock HH:MM | --fixed-clock HH:MM] [--refuse-login] [--refuse-service]
-//             [--fault F]... [--bytewise] [--trace-requests] [--files DIR] [--premium] [--hk-right] [--warrants N]
+//             [--fault F]... [--bytewise] [--trace-requests] [--files DIR] [--premium] [--hk-right] [--upgrade-mode M] [--warrants N]
 //   --premium grants premium quotes at login (the server information's
 //   premium byte): the ten-level book, order queues and rankings; its
 //   quotes come in the stamped form (option bit 0x80), which carries the
 //   book's levels 6 to 10.
+//   --upgrade-mode M offers version 5.67 in the client-version answer with
+//   upgrade mode M (1 a reminder a week, 2 at every start; 0, the default, none).
 //   --hk-right grants the Hong Kong right alone (the letter "H" of a premium
 //   account): the broker seats of Hong Kong stocks, with the extended markets.
 //   The quotes, trends, ticks and bars follow a simulated trading day whose
@@ -158,6 +160,7 @@ int main(int argc, char** argv) {
     if (a == "--premium") { o.premium = 1; continue; }
     if (a == "--warrants" && num(&n)) { o.warrants = n < 0 ? 0 : n > 100 ? 100 : n; continue; }
     if (a == "--hk-right") { o.hkRight = 1; continue; }
+    if (a == "--upgrade-mode" && num(&n)) { o.upgradeMode = n < 0 ? 0 : n > 255 ? 255 : n; continue; }
     if (a == "--bytewise") { o.bytewise = true; continue; }
     if (a == "--trace-requests") { o.traceRequests = true; continue; }
     if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quote-sim [--port N] [--port-file F] [--seed S] [--date YYYYMMDD] [--count N]\n"
                          "                 [--list-chunk N] [--compress-above N] [--options BITS]\n"
                          "                 [--clock HH:MM | --fixed-clock HH:MM]\n"
-                         "                 [--refuse-login] [--refuse-service] [--premium] [--hk-right] [--warrants N] [--fault cut:N | stall:N:S |\n"
+                         "                 [--refuse-login] [--refuse-service] [--premium] [--hk-right] [--upgrade-mode M] [--warrants N] [--fault cut:N | stall:N:S |\n"
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise] [--trace-requests]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "                 [--user-port N] [--user-port-file F] [--user-accounts FILE]\n"

@@ -153,16 +153,17 @@ void RegisterSessionHandlers(CQuoteSim& sim) {
   };
   sim.SetHandler(5, notice);
   sim.SetHandler(10, notice);
-  sim.SetHandler(4059, [](CQuoteSim&, const SimRequest&, SimReply& r) {
+  sim.SetHandler(4059, [](CQuoteSim& server, const SimRequest&, SimReply& r) {
     Body b;
     Fill(b, 178 + 2046);
     b[0] = 1;
     b[1] = 0;
-    b[53] = 0;   // no upgrade
-    const float v = 5.66f;
+    const int mode = server.Options().upgradeMode;
+    b[53] = (unsigned char)mode;   // 0: no upgrade
+    const float v = mode ? 5.67f : 5.66f;
     std::memcpy(&b[54], &v, 4);
-    PutAt(b, 58, Utf8ToGbk("当前版本"), 120);
-    PutAt(b, 178, Utf8ToGbk("无更新内容。"), 2046);
+    PutAt(b, 58, Utf8ToGbk(mode ? "模拟主站新版本" : "当前版本"), 120);
+    PutAt(b, 178, Utf8ToGbk(mode ? "1.行情报价的列可以自由排列\r\n2.分析图增加筹码分布" : "无更新内容。"), 2046);
     r.Add(b);
     return true;
   });

@@ -113,6 +113,8 @@ QImage ColorOptionsPage(int width, int height);
 QImage RefreshHqPage(int width, int height);
 QImage ResearchLookupPage(int width, int height);
 QImage InvestPathPage(int width, int height);
+QImage UpgradeNoticePage(int width, int height);
+QImage NewVersionPage(int width, int height);
 QImage InfoTreePage(int width, int height);
 QImage ChartToolBarPage(int width, int height, int set);
 QImage SystemStatusPage(int width, int height);
@@ -1252,6 +1254,10 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return ResearchLookupPage(380, 160); }},
       {"shell-invest-path", "个人理财: the program-path dialog asking for the investment program",
        [](int, int) { return InvestPathPage(420, 160); }},
+      {"shell-upgrade-notice", "the upgrade dialog (升级提示) of an installation whose client-version check is off",
+       [](int, int) { return UpgradeNoticePage(380, 190); }},
+      {"shell-new-version", "the new-version window (新版本提示) with the server's version 5.67 and its changes",
+       [](int, int) { return NewVersionPage(490, 360); }},
       {"shell-info-tree", "the information tree of the function-tree pane: 外挂资讯 and 财经视频 grey as in their menu",
        [](int, int) { return InfoTreePage(180, 260); }},
       {"shell-toolbar-analysis", "the analysis page's left tool bar: its buttons by name, what 分析周期, 窗口个数 and 复权处理 drop down",

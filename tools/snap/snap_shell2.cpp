@@ -14,6 +14,11 @@
 #include "shell/refresh_hq_dlg.h"
 #include "shell/research_reports.h"
 #include "shell/trading_launch.h"
+#include "shell/upgrade_notice_dlg.h"
+#include "platform/core/gbk.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -67,6 +72,25 @@ QImage InvestPathPage(int width, int height) {
   CProgramPathDlg dlg(nullptr, "个人理财", "请输入理财程序的路径:", "");
   if (!dlg.CreateModeless(nullptr)) return QImage();
   dlg.PathEdit().SetText("/opt/invest/Licai");
+  return DialogOnCanvas(dlg, width, height);
+}
+
+QImage UpgradeNoticePage(int width, int height) {
+  CUpgradeNoticeDlg dlg(nullptr);
+  if (!dlg.CreateModeless(nullptr)) return QImage();
+  return DialogOnCanvas(dlg, width, height);
+}
+
+QImage NewVersionPage(int width, int height) {
+  new_version_record r{};
+  r.mode = 2;
+  r.version = 5.67f;
+  const std::string text = Utf8ToGbk("模拟主站新版本");
+  const std::string changes = Utf8ToGbk("1.行情报价的列可以自由排列\r\n2.分析图增加筹码分布");
+  std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+  std::memcpy(r.changes, changes.data(), std::min(changes.size(), sizeof r.changes - 1));
+  CNewVersionDlg dlg(nullptr, r);
+  if (!dlg.CreateModeless(nullptr)) return QImage();
   return DialogOnCanvas(dlg, width, height);
 }
 
