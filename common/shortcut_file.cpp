@@ -7,6 +7,7 @@
 
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 
@@ -18,7 +19,7 @@ std::string ShortcutPath() { return g_PrivatePath + "shortcut.dat"; }
 
 void LoadShortcuts() {
   std::string text;
-  if (!ReadWholeFile(ShortcutPath(), &text, (std::size_t)16 << 20)) return;
+  if (!ReadSettingsFile(ShortcutPath(), &text, (std::size_t)16 << 20)) return;   // an unreadable file is guarded
   g_Shortcuts.clear();
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -57,5 +58,5 @@ bool SaveShortcuts() {
     out.append(v.code, strnlen(v.code, sizeof v.code));
     out += "\r\n";
   }
-  return WriteFileAtomic(ShortcutPath(), out);
+  return WriteSettingsFile(ShortcutPath(), out);   // never over a file the start could not read
 }

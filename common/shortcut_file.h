@@ -10,5 +10,7 @@
 // the table empty. Keys are UTF-8 in memory, GBK in the file.
 void LoadShortcuts();
 // Writes the whole table in key order, "%s,%d,%s\r\n" per entry (an empty
-// table writes an empty file), atomically. False when the file cannot be written.
+// table writes an empty file), atomically. False when the file cannot be
+// written, and for a file the start found there but could not read (it is
+// left as it is).
 bool SaveShortcuts();

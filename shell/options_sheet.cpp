@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "common/state/view_registry.h"
+#include "common/app_msgbox.h"
+#include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/shortcut_file.h"
 #include "common/state/look_settings.h"
 #include "controls/frame_bars.h"
 #include "grid/hqgrid_view.h"
@@ -14,6 +17,7 @@
 #include "shell/color_page.h"
 #include "shell/ini_document.h"
 #include "shell/main_frame.h"
+#include "shell/shortcut_page.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -99,9 +103,12 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
   CColorPage colors;          // the pages outlive the sheet
   COtherOptionsPage other;
   other.m_values = ReadOtherOptions();
+  CShortCutPage shortcuts;
+  shortcuts.m_table = g_Shortcuts;
   CPropertySheet sheet("系统设置", &frame);
   sheet.AddPage(&colors);
   sheet.AddPage(&other);
+  sheet.AddPage(&shortcuts);
   if (startPage >= 0 && startPage < sheet.GetPageCount()) sheet.SetActivePage(startPage);
   if (sheet.DoModal() != IDOK) return IDCANCEL;
   // Another scheme or a changed colour: every window draws in it at once,
@@ -128,6 +135,12 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
     const int rows = g_FrameConfig.supportStatusRoll ? GetStatusBarsHeight() : 0;
     bar.SetMinHeight((g_UserSettings.BigStatusBar ? 20 : 17) + rows);
     bar.StatusWnd().Invalidate();
+  }
+  if (shortcuts.m_changed) {
+    // The spirit takes the new shortcuts at once; shortcut.dat keeps them.
+    g_Shortcuts = shortcuts.m_table;
+    if (!SaveShortcuts())
+      AppMessageBox(frame.GetSafeHwnd(), "快捷键文件shortcut.dat保存失败,新的快捷键只在本次运行中有效!", MB_ICONWARNING);
   }
   frame.RecalcLayout();
   return IDOK;

@@ -1,7 +1,8 @@
 // The options sheet "系统设置" (command 32958) with the settings pages this
 // build has: the colours (shell/color_page.h) and the other options (exit
 // question, download offer, the notification area, the automatic paging
-// interval, the status bar). What
+// interval, the status bar) and the user's security shortcuts
+// (shell/shortcut_page.h). What
 // OK writes is in plain functions the tests call. UI thread only.
 #pragma once
 #include "platform/gui/property_sheet.h"
