@@ -5,9 +5,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,13 +32,7 @@ std::string g_LastRecord;   // the last standard record sent
 // reader never makes the terminal wait.
 constexpr qint64 kMaxPending = 256 * 1024;
 
-bool SameUser(QLocalSocket* s) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  const qintptr fd = s->socketDescriptor();
-  if (fd < 0 || ::getsockopt((int)fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
-  return cred.uid == ::geteuid();
-}
+bool SameUser(QLocalSocket* s) { return LocalPeerIsThisUser((int)s->socketDescriptor()); }
 
 }  // namespace
 
