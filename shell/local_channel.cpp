@@ -40,11 +40,11 @@ bool SameUser(QLocalSocket* s) { return LocalPeerIsThisUser((int)s->socketDescri
 // peer's connection.
 class CLinkPeerWnd : public CWnd {
 public:
-  explicit CLinkPeerWnd(QLocalSocket* s) : socket(s), connected(std::chrono::steady_clock::now()), lastHeard(connected) {}
+  explicit CLinkPeerWnd(QLocalSocket* s) : socket(s), connected(std::chrono::steady_clock::now()), lastActive(connected) {}
   QLocalSocket* socket;
   std::string input;
   std::chrono::steady_clock::time_point connected;
-  std::chrono::steady_clock::time_point lastHeard;   // the last whole request
+  std::chrono::steady_clock::time_point lastActive;   // the last whole request, or the last message sent
   bool spoke = false;                                  // a whole request came
   // Writes without waiting; false (and the connection ended) when the peer lags too far.
   bool Send(const link_message& m) {
@@ -55,6 +55,7 @@ public:
     }
     const std::string bytes = EncodeLinkMessage(m);
     socket->write(bytes.data(), (qint64)bytes.size());
+    lastActive = std::chrono::steady_clock::now();   // a window that follows quotes is not idle
     return true;
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -137,8 +138,8 @@ void CLocalChannel::OnNewConnection() {
       const auto now = std::chrono::steady_clock::now();
       CLinkPeerWnd* quietest = nullptr;
       for (CLinkPeerWnd* p : m_peers)
-        if (!quietest || p->lastHeard < quietest->lastHeard) quietest = p;
-      if (quietest && now - quietest->lastHeard >= idleLimit) {
+        if (!quietest || p->lastActive < quietest->lastActive) quietest = p;
+      if (quietest && now - quietest->lastActive >= idleLimit) {
         ++droppedIdle;
         Drop(quietest);
       }
@@ -179,7 +180,7 @@ void CLocalChannel::OnReadyRead(CLinkPeerWnd* peer) {
   const bool ok = DecodeLinkMessages(&peer->input, &msgs);
   if (!msgs.empty()) {
     peer->spoke = true;
-    peer->lastHeard = std::chrono::steady_clock::now();
+    peer->lastActive = std::chrono::steady_clock::now();
   }
   for (const link_message& m : msgs) {
     Handle(peer, m);

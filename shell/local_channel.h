@@ -8,8 +8,8 @@
 // comes back to it alone: "Return_Account", and the quotes of its security
 // as 120-byte records ("Quote"). At most kMaxLinkPeers peers are served at
 // once: a connection beyond them is closed at once, one that sends nothing
-// is closed after a while, and when the channel is full the peer silent the
-// longest makes room for a newcomer. A peer's window lives until the request
+// is closed after a while, and when the channel is full the peer idle the
+// longest (nothing either way) makes room for a newcomer. A peer's window lives until the request
 // being handled (which may run the event loop) has returned. UI thread only.
 #pragma once
 #include <QObject>
@@ -53,8 +53,8 @@ public:
   int droppedIdle = 0;
   // A connection that has not sent a whole request after this is closed.
   std::chrono::milliseconds silentLimit{30000};
-  // With the channel full, a peer that has sent nothing for this long gives
-  // its place to a new connection.
+  // With the channel full, a peer with no traffic either way for this long
+  // (no request from it, no quote to it) gives its place to a new connection.
   std::chrono::milliseconds idleLimit{300000};
 
 private:
