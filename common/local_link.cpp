@@ -1,6 +1,7 @@
 // The local channel's paths, frames and records.
 #include "common/local_link.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,13 @@ std::string LocalLinkRuntimeDir() {
   const std::string dir = "/tmp/kivw-" + std::to_string(::geteuid());
   ::mkdir(dir.c_str(), 0700);
   return SafeDir(dir) ? dir : std::string();
+}
+
+bool LocalPeerIsThisUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+  return cred.uid == ::geteuid();
 }
 
 std::string LocalLinkSocketPath(const std::string& homePath) {

@@ -19,6 +19,11 @@ std::string LocalLinkRuntimeDir();
 // installation. "" without a safe runtime folder.
 std::string LocalLinkSocketPath(const std::string& homePath);
 
+// Whether the peer of a connected local socket runs as this user (the
+// kernel's credentials of the connecting process). False when they cannot
+// be had.
+bool LocalPeerIsThisUser(int fd);
+
 // One message: a name ("Stock", "Query_Account" ...), a number and data.
 struct link_message {
   std::string name;

@@ -1,5 +1,6 @@
 // The main frame's answer routing, its own answers and the connection events:
 // closed links, connect results, the reconnect steps and the full reconnect.
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "shell/frame_shell_events.h"
 #include "shell/frame_alerts.h"
 #include "shell/link_loss.h"
+#include "shell/link_opener.h"
 #include "shell/login_config.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
@@ -550,6 +552,8 @@ void CMainFrame::Reconnect(int mode) {
   if (m_hooks.infoIsConnected && !m_hooks.infoIsConnected()) PostMessage(WM_COMMAND, ID_CONNECT_INFO, 0);
   if (g_DsEnabled && m_dsInFrame) PostMessage(UM_CONNECT_DS, 0, 0);
   if (ended && g_PremiumLoginMode) StartSessionThread(g_SessionAccount);
+  // A new link of the server, asked for at this login, offered once the frame is back.
+  if (!g_ServerLinkOffer.empty()) QTimer::singleShot(0, this, [this] { AskServerLink(GetSafeHwnd()); });
 }
 
 void CMainFrame::OnReconnectHq() {

@@ -9,6 +9,7 @@
 #include "data/history.h"
 #include "net/services/server_state.h"
 #include "net/session_thread.h"
+#include "shell/link_opener.h"
 #include "shell/local_data_questions.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
@@ -47,6 +48,9 @@ void RunStartupChecks(CMainFrame* frame) {
     if (LocalDayDataIncomplete(GetLastDayFileDate(), trading, t.wHour * 60 + t.wMinute, g_ListNotCurrent))
       AskDownloadData(frame, "您选择了本地数据模式,经检测,本地日线数据可能不全,\r\n\r\n现在是否要下载补全?\n\n");
   }
+
+  // The link the server asked to show at login, offered now.
+  AskServerLink(frame->GetSafeHwnd());
 
   if (g_Dorrick.handle && g_Dorrick.QS_MainFrameCreated) {
     using MainFrameCreatedFn = int (*)(HWND frame, int value);

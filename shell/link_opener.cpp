@@ -2,9 +2,12 @@
 #include "shell/link_opener.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/app_msgbox.h"
 #include "common/draw_kit.h"
@@ -263,15 +266,57 @@ int OpenLink(HWND owner, const std::string& link, int inProgramView, link_source
   return 1;
 }
 
-int OpenServerLink(int openLink, const char* linkGbk, std::size_t size) {
-  if (!openLink || !linkGbk) return 0;
+namespace {
+
+// The web address of the server's link, "" when it is none to open.
+std::string ServerWebAddress(int openLink, const char* linkGbk, std::size_t size) {
+  if (!openLink || !linkGbk) return std::string();
   const std::string link = GbkToUtf8(std::string(linkGbk, strnlen(linkGbk, size)));
   // The program's own pseudo hosts (link commands, the note system) are not
   // the server's to name.
   std::string command;
-  if (LinkCommandText(link, &command) || StartsNoCase(link, ("http://" + g_LinkSettings.noteHost).c_str())) return 0;
+  if (LinkCommandText(link, &command) || StartsNoCase(link, ("http://" + g_LinkSettings.noteHost).c_str()))
+    return std::string();
   const std::string address = NormaliseWebAddress(link);
-  if (address.empty() || IsFeatureRestricted()) return 0;
+  if (address.empty() || IsFeatureRestricted()) return std::string();
+  return address;
+}
+
+// The server links offered in this run (each once).
+std::vector<std::string>& OfferedServerLinks() {
+  static std::vector<std::string> offered;
+  return offered;
+}
+
+}  // namespace
+
+std::string g_ServerLinkOffer;
+
+int OpenServerLink(int openLink, const char* linkGbk, std::size_t size) {
+  const std::string address = ServerWebAddress(openLink, linkGbk, size);
+  if (address.empty()) return 0;
+  const auto& open = g_OpenWebAddress ? g_OpenWebAddress : DefaultOpenWeb;
+  open(address);
+  return 1;
+}
+
+int KeepServerLink(int openLink, const char* linkGbk, std::size_t size) {
+  const std::string address = ServerWebAddress(openLink, linkGbk, size);
+  if (address.empty()) return 0;
+  const std::vector<std::string>& offered = OfferedServerLinks();
+  if (std::find(offered.begin(), offered.end(), address) != offered.end()) return 0;
+  g_ServerLinkOffer = address;
+  return 1;
+}
+
+int AskServerLink(HWND owner) {
+  if (g_ServerLinkOffer.empty()) return 0;
+  const std::string address = g_ServerLinkOffer;
+  g_ServerLinkOffer.clear();
+  OfferedServerLinks().push_back(address);
+  const std::string question = "主站推荐访问以下网址,是否打开?\r\n" + address;
+  if (AppMessageBox(owner, question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return 0;
+  if (IsFeatureRestricted()) return 0;
   const auto& open = g_OpenWebAddress ? g_OpenWebAddress : DefaultOpenWeb;
   open(address);
   return 1;

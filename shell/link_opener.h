@@ -100,6 +100,17 @@ int OpenHelp(HWND owner, const std::string& helpUrl);
 // characters, no credentials); never a link command, a template or a file.
 // 1 when it was opened.
 int OpenServerLink(int openLink, const char* linkGbk, std::size_t size);
+// The login's handling of that link: a link OpenServerLink would open is not
+// opened but kept in g_ServerLinkOffer for AskServerLink, unless the same
+// address was offered already in this run. 1 when kept.
+int KeepServerLink(int openLink, const char* linkGbk, std::size_t size);
+// Offers the kept server link over owner ("主站推荐访问以下网址,是否打开?"
+// and the address, 否 the default) and opens it with the desktop opener only
+// on 是. The offer is used up either way. 1 when opened; 0 with nothing
+// kept or when declined. UI thread only.
+int AskServerLink(HWND owner);
+// The server link the last login kept for the user ("" none).
+extern std::string g_ServerLinkOffer;
 // The last address for the program's web view.
 extern std::string g_LinkUrl;
 

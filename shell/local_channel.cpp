@@ -3,9 +3,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <sys/socket.h>
+#include <QPointer>
+#include <QTimer>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,13 +32,7 @@ std::string g_LastRecord;   // the last standard record sent
 // reader never makes the terminal wait.
 constexpr qint64 kMaxPending = 256 * 1024;
 
-bool SameUser(QLocalSocket* s) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  const qintptr fd = s->socketDescriptor();
-  if (fd < 0 || ::getsockopt((int)fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
-  return cred.uid == ::geteuid();
-}
+bool SameUser(QLocalSocket* s) { return LocalPeerIsThisUser((int)s->socketDescriptor()); }
 
 }  // namespace
 
@@ -46,9 +40,12 @@ bool SameUser(QLocalSocket* s) {
 // peer's connection.
 class CLinkPeerWnd : public CWnd {
 public:
-  explicit CLinkPeerWnd(QLocalSocket* s) : socket(s) {}
+  explicit CLinkPeerWnd(QLocalSocket* s) : socket(s), connected(std::chrono::steady_clock::now()), lastActive(connected) {}
   QLocalSocket* socket;
   std::string input;
+  std::chrono::steady_clock::time_point connected;
+  std::chrono::steady_clock::time_point lastActive;   // the last whole request, or the last message sent
+  bool spoke = false;                                  // a whole request came
   // Writes without waiting; false (and the connection ended) when the peer lags too far.
   bool Send(const link_message& m) {
     if (!socket || socket->state() != QLocalSocket::ConnectedState) return false;
@@ -58,6 +55,7 @@ public:
     }
     const std::string bytes = EncodeLinkMessage(m);
     socket->write(bytes.data(), (qint64)bytes.size());
+    lastActive = std::chrono::steady_clock::now();   // a window that follows quotes is not idle
     return true;
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -78,6 +76,7 @@ CLocalChannel::CLocalChannel() { Channels().push_back(this); }
 
 CLocalChannel::~CLocalChannel() {
   Stop();
+  FreeDropped();
   Channels().erase(std::remove(Channels().begin(), Channels().end(), this), Channels().end());
 }
 
@@ -105,6 +104,7 @@ bool CLocalChannel::Start(const std::string& path) {
 
 void CLocalChannel::Stop() {
   for (CLinkPeerWnd* p : std::vector<CLinkPeerWnd*>(m_peers)) Drop(p);
+  if (m_silenceTimer) m_silenceTimer->stop();
   if (m_server) {
     m_server->close();
     m_server.reset();
@@ -120,6 +120,10 @@ CLinkPeerWnd* CLocalChannel::PeerOf(HWND target) {
   return nullptr;
 }
 
+bool CLocalChannel::Alive(const CLinkPeerWnd* peer) const {
+  return std::find(m_peers.begin(), m_peers.end(), peer) != m_peers.end();
+}
+
 void CLocalChannel::OnNewConnection() {
   while (QLocalSocket* s = m_server ? m_server->nextPendingConnection() : nullptr) {
     if (!SameUser(s)) {
@@ -128,20 +132,78 @@ void CLocalChannel::OnNewConnection() {
       s->deleteLater();
       continue;
     }
+    if ((int)m_peers.size() >= kMaxLinkPeers) {
+      // Full: the peer silent the longest gives way when it has been silent
+      // long enough; otherwise the newcomer is turned away at once.
+      const auto now = std::chrono::steady_clock::now();
+      CLinkPeerWnd* quietest = nullptr;
+      for (CLinkPeerWnd* p : m_peers)
+        if (!quietest || p->lastActive < quietest->lastActive) quietest = p;
+      if (quietest && now - quietest->lastActive >= idleLimit) {
+        ++droppedIdle;
+        Drop(quietest);
+      }
+    }
+    if ((int)m_peers.size() >= kMaxLinkPeers) {
+      ++refusedFull;
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
     auto* peer = new CLinkPeerWnd(s);
     peer->Create("", 0, RECT{0, 0, 0, 0}, nullptr);
     m_peers.push_back(peer);
-    QObject::connect(s, &QLocalSocket::readyRead, this, [this, peer] {
-      if (std::find(m_peers.begin(), m_peers.end(), peer) == m_peers.end()) return;
-      const QByteArray in = peer->socket->readAll();
-      peer->input.append(in.constData(), (std::size_t)in.size());
-      std::vector<link_message> msgs;
-      const bool ok = DecodeLinkMessages(&peer->input, &msgs);
-      for (const link_message& m : msgs) Handle(peer, m);
-      if (!ok || peer->input.size() > kLinkMaxFrame * 2) Drop(peer);
-    });
+    QObject::connect(s, &QLocalSocket::readyRead, this, [this, peer] { OnReadyRead(peer); });
     QObject::connect(s, &QLocalSocket::disconnected, this, [this, peer] { Drop(peer); });
+    if (!m_silenceTimer) {
+      m_silenceTimer = std::make_unique<QTimer>();
+      QObject::connect(m_silenceTimer.get(), &QTimer::timeout, this, [this] { CheckSilence(); });
+    }
+    if (!m_silenceTimer->isActive()) m_silenceTimer->start(1000);
+    // Bytes that came with the connection are read now.
+    if (s->bytesAvailable() > 0) OnReadyRead(peer);
   }
+}
+
+void CLocalChannel::OnReadyRead(CLinkPeerWnd* peer) {
+  if (!Alive(peer) || !peer->socket) return;
+  // A request may run the event loop (a refresh dialog) or send to the main
+  // frame; meanwhile this peer may hang up, another may be dropped, or the
+  // channel itself may be stopped. Nothing is freed under this frame: a peer
+  // dropped now is freed when the last request on the stack has returned,
+  // and after each request the peer and the channel are looked up again.
+  QPointer<CLocalChannel> self(this);
+  ++m_handling;
+  const QByteArray in = peer->socket->readAll();
+  peer->input.append(in.constData(), (std::size_t)in.size());
+  std::vector<link_message> msgs;
+  const bool ok = DecodeLinkMessages(&peer->input, &msgs);
+  if (!msgs.empty()) {
+    peer->spoke = true;
+    peer->lastActive = std::chrono::steady_clock::now();
+  }
+  for (const link_message& m : msgs) {
+    Handle(peer, m);
+    if (!self) return;   // the channel went away with all its peers
+    if (!Alive(peer)) break;
+  }
+  if (Alive(peer) && (!ok || peer->input.size() > kLinkMaxFrame * 2)) Drop(peer);
+  if (--m_handling == 0) FreeDropped();
+}
+
+void CLocalChannel::CheckSilence() {
+  const auto now = std::chrono::steady_clock::now();
+  for (CLinkPeerWnd* p : std::vector<CLinkPeerWnd*>(m_peers))
+    if (!p->spoke && now - p->connected >= silentLimit) {
+      ++droppedIdle;
+      Drop(p);
+    }
+  if (m_peers.empty()) {
+    m_silenceTimer->stop();
+    return;
+  }
+  const auto step = std::clamp<std::chrono::milliseconds::rep>(silentLimit.count() / 4, 20, 1000);
+  if (m_silenceTimer->interval() != (int)step) m_silenceTimer->setInterval((int)step);
 }
 
 void CLocalChannel::Drop(CLinkPeerWnd* peer) {
@@ -152,11 +214,21 @@ void CLocalChannel::Drop(CLinkPeerWnd* peer) {
   if (peer->socket) {
     peer->socket->disconnect(this);
     peer->socket->abort();
-    peer->socket->deleteLater();
-    peer->socket = nullptr;
   }
   peer->DestroyWindow();
-  peer->deleteLater();
+  m_dropped.push_back(peer);
+  if (m_handling == 0) FreeDropped();
+  else ++droppedDuringRequest;
+}
+
+void CLocalChannel::FreeDropped() {
+  // Deferred: a socket may be inside its own signal right now.
+  for (CLinkPeerWnd* p : m_dropped) {
+    if (p->socket) p->socket->deleteLater();
+    p->socket = nullptr;
+    p->deleteLater();
+  }
+  m_dropped.clear();
 }
 
 void CLocalChannel::Handle(CLinkPeerWnd* peer, const link_message& m) {

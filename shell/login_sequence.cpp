@@ -574,8 +574,10 @@ void CLoginDlg::OnAnswer(WPARAM index, LPARAM) {
       }
       // Outside the premium login the server's grant brings the premium rights.
       if (!g_PremiumLoginMode) TakeServerPremiumRights(g_ServerOptions.premium_granted, g_ServerOptions.hk_right_granted);
-      // The server's link, only as a web address of the link opener's rules.
-      OpenServerLink(g_ServerOptions.open_link, g_ServerOptions.link, sizeof g_ServerOptions.link);
+      // The server's link, only as a web address of the link opener's rules,
+      // is kept for the main frame to offer once the login is over: nothing
+      // opens in the browser without the user's word.
+      KeepServerLink(g_ServerOptions.open_link, g_ServerOptions.link, sizeof g_ServerOptions.link);
       if (g_LoginConfig.NoPassPort) {
         m_versionChecked = true;
         g_VersionChecked = 1;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/local_link.h"
 #include "platform/core/path.h"
 
 namespace {
@@ -39,18 +40,25 @@ const char kCloseRequest[] = "_CLOSECLIENT\n";
 CInstanceLock::CInstanceLock() = default;
 CInstanceLock::~CInstanceLock() { Release(); }
 
-std::string CInstanceLock::BaseName(const std::string& homePath) {
+namespace {
+
+std::string BaseIn(std::string dir, const std::string& homePath) {
+  if (dir.empty()) return std::string();
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)Fnv1a(CanonicalFolder(homePath)));
-  std::string dir = RuntimeDir();
-  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (dir.back() != '/') dir += '/';
   return dir + "kivw-" + hex;
 }
 
+}  // namespace
+
+std::string CInstanceLock::BaseName(const std::string& homePath) { return BaseIn(RuntimeDir(), homePath); }
+
 bool CInstanceLock::Acquire(const std::string& homePath) {
   if (m_fd >= 0) return true;
-  std::string base = BaseName(homePath);
-  int fd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const std::string base = folder.empty() ? BaseName(homePath) : BaseIn(folder, homePath);
+  if (base.empty()) return false;
+  int fd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -92,6 +100,13 @@ bool CInstanceLock::Listen(std::function<void()> onClose) {
   }
   QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this]() {
     while (QLocalSocket* s = m_server->nextPendingConnection()) {
+      // Only a copy of this user may ask us to close.
+      if (!LocalPeerIsThisUser((int)s->socketDescriptor())) {
+        ++refusedPeers;
+        s->abort();
+        s->deleteLater();
+        continue;
+      }
       QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
       QObject::connect(s, &QLocalSocket::readyRead, s, [this, s]() {
         if (!s->canReadLine()) {
@@ -112,8 +127,10 @@ bool CInstanceLock::Listen(std::function<void()> onClose) {
 }
 
 bool CInstanceLock::TellRunningCopyToClose(const std::string& homePath) {
+  const std::string base = BaseName(homePath);
+  if (base.empty()) return false;
   QLocalSocket s;
-  s.connectToServer(QString::fromStdString(BaseName(homePath) + ".sock"));
+  s.connectToServer(QString::fromStdString(base + ".sock"));
   if (!s.waitForConnected(2000)) return false;
   s.write(kCloseRequest);
   if (!s.waitForBytesWritten(2000)) return false;

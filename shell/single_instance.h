@@ -2,8 +2,10 @@
 // an exclusive lock (flock) on a file in the per-user runtime folder whose
 // name is made from the canonical path of the home folder, so copies in two
 // folders run side by side and the lock dies with its process. The holder
-// also listens on a local socket of the same name; a later copy can ask it to
-// close by sending the line "_CLOSECLIENT".
+// also listens on a local socket of the same name; a later copy of the same
+// user can ask it to close by sending the line "_CLOSECLIENT" (connections of
+// other user ids are closed unread). The runtime folder is the checked
+// private one of RuntimeDir.
 #pragma once
 #include <functional>
 #include <memory>
@@ -29,8 +31,14 @@ public:
   // socket cannot be made.
   bool Listen(std::function<void()> onClose);
 
-  // The lock file and socket of a folder (full paths, without extension).
+  // The lock file and socket of a folder (full paths, without extension);
+  // "" without a private runtime folder.
   static std::string BaseName(const std::string& homePath);
+  // Where this lock keeps its file and socket ("": the runtime folder); set
+  // before Acquire.
+  std::string folder;
+  // Close requests refused because the peer was another user (for tests and the log).
+  int refusedPeers = 0;
   // Asks the copy running in the folder to close; true when it took the request.
   static bool TellRunningCopyToClose(const std::string& homePath);
 

@@ -197,29 +197,34 @@ bool IsPrivateDir(const std::string& p) {
 
 }  // namespace
 
-std::string RuntimeDir() {
-  static std::mutex mu;
-  static std::string cached;
-  std::lock_guard<std::mutex> lock(mu);
-  if (!cached.empty()) return cached;
-  const char* xdg = getenv("XDG_RUNTIME_DIR");
-  struct stat st;
-  if (xdg && *xdg == '/' && stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && access(xdg, W_OK) == 0) {
-    cached = xdg;
+std::string ChooseRuntimeDir(const char* xdg) {
+  std::string dir;
+  // The session's runtime folder only when nobody else may enter it: a
+  // folder others can write to would let them put a socket or lock of
+  // their own in our place.
+  if (xdg && *xdg == '/' && IsPrivateDir(xdg)) {
+    dir = xdg;
   } else {
     std::string p = "/tmp/kivw-" + std::to_string((unsigned long)getuid());
     mkdir(p.c_str(), 0700);
     if (IsPrivateDir(p)) {
-      cached = p;
+      dir = p;
     } else {
       // Someone else holds the usual name: take a fresh private folder.
       std::string templ = p + "-XXXXXX";
       std::vector<char> buf(templ.begin(), templ.end());
       buf.push_back('\0');
-      if (mkdtemp(buf.data())) cached = buf.data();
-      else cached = "/tmp";
+      if (mkdtemp(buf.data()) && IsPrivateDir(buf.data())) dir = buf.data();
     }
   }
-  if (cached.back() != '/') cached += '/';
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string RuntimeDir() {
+  static std::mutex mu;
+  static std::string cached;
+  std::lock_guard<std::mutex> lock(mu);
+  if (cached.empty()) cached = ChooseRuntimeDir(getenv("XDG_RUNTIME_DIR"));
   return cached;
 }

@@ -23,6 +23,12 @@ bool RemoveFile(const std::string& winPath);
 bool RenameFile(const std::string& from, const std::string& to);   // replaces `to`
 // The folder of the running program, ending in "/".
 std::string ProgramDir();
-// The per-user runtime folder (XDG_RUNTIME_DIR, else /tmp/kivw-<uid>), created if
-// missing, ending in "/". When /tmp/kivw-<uid> is not ours alone a fresh private one is used.
+// The per-user runtime folder, ending in "/": XDG_RUNTIME_DIR when it is a
+// folder of ours (not a link) that nobody else may enter, else /tmp/kivw-<uid>
+// (created with mode 0700 and checked the same way); when that name is not
+// ours alone, a fresh private folder. "" when none can be had. Cached after
+// the first call; any thread.
 std::string RuntimeDir();
+// The choice RuntimeDir makes for the given XDG_RUNTIME_DIR value (null: not
+// set), without the cache.
+std::string ChooseRuntimeDir(const char* xdg);

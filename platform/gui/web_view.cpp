@@ -93,7 +93,7 @@ void PrepareWebEngine() {
 CWebBrowser2::CWebBrowser2(QWidget* parent) : CWnd(parent) {
 #if KIVW_HAVE_WEBENGINE
   m_events = std::make_unique<web_engine_events>();
-  m_events->allowMainFrame = [this](const QUrl& url) {
+  m_events->allowNavigation = [this](const QUrl& url) {
     return !allowNavigation || allowNavigation(url.toString(QUrl::FullyEncoded).toStdString());
   };
   m_events->silent = [this] { return m_silent != 0; };

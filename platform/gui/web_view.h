@@ -25,8 +25,11 @@ bool WebEngineAvailable();
 void PrepareWebEngine();
 
 // The WebBrowser wrapper window: a child window holding the engine's view,
-// which fills it. Every navigation of the main frame, the program's and the
-// page's own (links, scripts, redirects), passes allowNavigation first.
+// which fills it. Every navigation of every frame (the main frame and the
+// page's inner frames), the program's and the page's own (links, scripts,
+// redirects), passes allowNavigation first. A page may not read other local
+// files, a local page may not reach remote addresses, and no page that is
+// not itself a local file may fetch one.
 class CWebBrowser2 : public CWnd {
 public:
   explicit CWebBrowser2(QWidget* parent = nullptr);

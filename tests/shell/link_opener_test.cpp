@@ -97,6 +97,51 @@ TEST_F(LinkTest, TheServersLinkFollowsTheAddressRules) {
   EXPECT_EQ(70u, opened[0].size());
 }
 
+// At login the server's link is not opened: it is kept and offered, and
+// opened only on 是; an address is offered once per run; a link the rules
+// refuse is not even offered.
+TEST_F(LinkTest, TheServersLinkAtLoginIsOfferedAndOpenedOnlyOnYes) {
+  struct row {
+    int flag;
+    const char* link;
+    int answer;           // the user's answer to the offer
+    const char* offered;  // "" not offered
+    bool opened;
+  };
+  const row rows[] = {
+      {1, "http://news.example.com/a", IDNO, "http://news.example.com/a", false},
+      {1, "http://news.example.com/a", IDYES, "", false},   // offered already in this run
+      {1, "HTTP://News.Example.com/b", IDYES, "http://news.example.com/b", true},
+      {1, "http://news.example.com/c", 0, "http://news.example.com/c", false},   // the box's default: 否
+      {0, "http://news.example.com/d", IDYES, "", false},
+      {1, "file:///etc/passwd", IDYES, "", false},
+      {1, "http://treeid/33308", IDYES, "", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.link);
+    opened.clear();
+    boxes.clear();
+    boxAnswer = r.answer;
+    g_ServerLinkOffer.clear();
+    char field[71] = {};
+    std::strncpy(field, r.link, sizeof field - 1);
+    EXPECT_EQ(*r.offered ? 1 : 0, KeepServerLink(r.flag, field, sizeof field));
+    EXPECT_TRUE(opened.empty()) << "opened without asking";
+    EXPECT_EQ(r.offered, g_ServerLinkOffer);
+    EXPECT_EQ(r.opened ? 1 : 0, AskServerLink(nullptr));
+    if (*r.offered) {
+      ASSERT_EQ(1u, boxes.size());
+      EXPECT_NE(std::string::npos, boxes[0].find(r.offered)) << boxes[0];
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(r.opened ? 1u : 0u, opened.size());
+    if (r.opened) EXPECT_EQ(r.offered, opened[0]);
+    EXPECT_TRUE(g_ServerLinkOffer.empty()) << "the offer was not used up";
+  }
+  boxAnswer = 0;
+}
+
 TEST_F(LinkTest, OnlyHttpAndHttpsAddressesAreOpened) {
   struct row {
     const char* link;

@@ -1,7 +1,8 @@
 // The terminal's end of the local channel: "Query_Account" is answered to
 // the peer that asked and to nobody else, and only while the trading login
 // holds; the quote hand-over goes only to a peer's window and sends an
-// unchanged quote once.
+// unchanged quote once; the channel serves a few peers only, turns away the
+// rest at once and closes connections that say nothing.
 #include "shell/local_channel.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include "data/records.h"
 #include "modules/wendal/wendal_api.h"
@@ -133,6 +138,62 @@ TEST_F(LocalChannelTest, QuotesGoOnlyToAPeersWindowAndAnUnchangedOneOnce) {
   std::int32_t last = 0;
   std::memcpy(&last, c.got[1].data.data(), 4);
   EXPECT_EQ(10600, last);
+}
+
+// Beyond kMaxLinkPeers a connection is closed at once and the served peers
+// go on; a connection that never sends a request is closed after the silent
+// limit; with the channel full, a peer quiet past the idle limit makes room.
+TEST_F(LocalChannelTest, OnlyAFewPeersAreServedAndSilentOnesAreClosed) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kMaxLinkPeers; ++i) {
+    clients.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(Connect(*clients.back())) << i;
+    clients.back()->Send({"Kiv_Refresh_AllHQ", 0, ""});   // a request: the peer has spoken
+  }
+  std::vector<std::unique_ptr<Client>> extra;
+  for (int i = 0; i < 20; ++i) {
+    extra.push_back(std::make_unique<Client>());
+    extra.back()->socket.connectToServer(QString::fromStdString(path));
+  }
+  ASSERT_TRUE(Until([&] { return channel.refusedFull == 20; })) << channel.refusedFull;
+  EXPECT_EQ(kMaxLinkPeers, channel.PeerCount());
+  ASSERT_TRUE(Until([&] {
+    for (auto& e : extra)
+      if (e->socket.state() != QLocalSocket::UnconnectedState) return false;
+    return true;
+  })) << "a refused connection stayed open";
+  for (auto& c : clients) EXPECT_EQ(QLocalSocket::ConnectedState, c->socket.state());
+
+  // Full, and every peer quiet past the idle limit: the quietest gives way.
+  channel.idleLimit = std::chrono::milliseconds(0);
+  clients[3]->Send({"Kiv_Refresh_AllHQ", 0, ""});
+  Until([] { return false; }, 100);   // the request of peer 3 is read
+  const int refused = channel.refusedFull;
+  Client newcomer;
+  newcomer.socket.connectToServer(QString::fromStdString(path));
+  ASSERT_TRUE(Until([&] { return channel.droppedIdle == 1; })) << "the full channel did not make room";
+  EXPECT_EQ(kMaxLinkPeers, channel.PeerCount());
+  EXPECT_EQ(refused, channel.refusedFull);
+  EXPECT_EQ(QLocalSocket::ConnectedState, newcomer.socket.state());
+  newcomer.Send({"Kiv_Refresh_AllHQ", 0, ""});
+  ASSERT_TRUE(Until([&] { return clients[0]->socket.state() == QLocalSocket::UnconnectedState; }))
+      << "the peer quiet the longest was not the one closed";
+  EXPECT_EQ(QLocalSocket::ConnectedState, clients[3]->socket.state());
+
+  // A connection that says nothing is closed after the silent limit; one
+  // that spoke stays.
+  clients.clear();
+  ASSERT_TRUE(Until([&] { return channel.PeerCount() == 1; }));
+  channel.silentLimit = std::chrono::milliseconds(200);
+  Client silent, speaker;
+  ASSERT_TRUE(Connect(silent));
+  ASSERT_TRUE(Connect(speaker));
+  speaker.Send({"Kiv_Refresh_AllHQ", 0, ""});
+  ASSERT_TRUE(Until([&] { return silent.socket.state() == QLocalSocket::UnconnectedState; }))
+      << "the silent connection stayed";
+  EXPECT_EQ(QLocalSocket::ConnectedState, speaker.socket.state());
+  EXPECT_EQ(2, channel.PeerCount());   // the newcomer and the speaker
+  EXPECT_EQ(2, channel.droppedIdle);
 }
 
 }  // namespace

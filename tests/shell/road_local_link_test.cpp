@@ -3,15 +3,20 @@
 // folder, sends "Stock" 7600000 and the terminal shows 600000 and hands the
 // program its quotes as 120-byte records; "Query_Account" without a trading
 // login is not answered; "CopyData" with a change-code text changes the shown
-// security; a malformed frame ends only that connection.
+// security; a malformed frame ends only that connection. A program that asks
+// for the whole market's quotes and hangs up at once, while the refresh runs,
+// leaves the terminal running and serving.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLocalSocket>
+#include <QProcess>
 #include <cstring>
 
 #include "common/local_link.h"
 #include "common/globals.h"
 #include "data/stock_table.h"
+#include "net/batch_requester.h"
 #include "shell/local_channel.h"
 #include "tests/support/road_fixture.h"
 
@@ -84,6 +89,40 @@ TEST_F(RoadLocalLinkTest, AnOrderProgramAsksForASecurityAndGetsItsQuotes) {
   other.socket.flush();
   ASSERT_TRUE(WaitFor([&] { return GetLocalChannel()->PeerCount() == peers - 1; })) << "the bad peer stayed";
   EXPECT_EQ(QLocalSocket::ConnectedState, c.socket.state());
+}
+
+// The other program is a real second process: it sends "Kiv_Refresh_AllHQ"
+// and closes its end before the terminal has read it. The terminal handles
+// the request in the refresh dialog's own loop and sees the hang-up there.
+TEST_F(RoadLocalLinkTest, AProgramThatAsksForTheRefreshAndHangsUpAtOnceLeavesTheTerminalRunning) {
+  ASSERT_NE(nullptr, GetLocalChannel()) << "the terminal has no local channel";
+  const QString sock = QString::fromStdString(LocalLinkSocketPath(g_HomePath));
+  const QString script =
+      "import socket,struct,sys\n"
+      "b=b'Kiv_Refresh_AllHQ\\0'+bytes(8)\n"
+      "s=socket.socket(socket.AF_UNIX)\n"
+      "s.connect(sys.argv[1])\n"
+      "s.sendall(struct.pack('<I',len(b))+b)\n"
+      "s.close()\n";
+  const int before = GetLocalChannel()->droppedDuringRequest;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    g_LastFullQuoteRefresh = 0;   // the whole market is due
+    QProcess program;
+    program.start("python3", {"-c", script, sock});
+    ASSERT_TRUE(program.waitForStarted(10000)) << "python3 does not start";
+    ASSERT_TRUE(WaitFor([&] { return program.state() == QProcess::NotRunning; })) << "the program did not end";
+    ASSERT_EQ(0, program.exitCode()) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitFor([&] {
+      return g_LastFullQuoteRefresh != 0 && GetLocalChannel()->PeerCount() == 0 && !QApplication::activeModalWidget();
+    })) << "the refresh did not run and end, or the program's connection stayed";
+  }
+  EXPECT_GT(GetLocalChannel()->droppedDuringRequest, before) << "the hang-up never came while the refresh ran: the case is not tested";
+  // Still serving: a new program asks for a security and sees it shown.
+  Client c;
+  ASSERT_TRUE(Connect(c));
+  c.Send({"Stock", 7600000, ""});
+  EXPECT_TRUE(WaitFor([&] { return ActiveCode() == "600000"; })) << "shows " << ActiveCode();
 }
 
 }  // namespace

@@ -50,6 +50,8 @@
 //             NAME01.dat ... (default tend_std) beside their group
 //             configuration tend_std.cfg; without --files the data update's
 //             trend-navigation package NAME.zip carries the same page files
+//   --server-link URL  the server information carries URL as the link the
+//             terminal is asked to show at login (open-link flag set)
 //   quote-sim --tend-config FILE   writes that group configuration to FILE
 //             (for an edition whose configuration has another name) and exits
 // --port 0 (the default) lets the system pick a port; the port is printed on
@@ -165,6 +167,7 @@ int main(int argc, char** argv) {
     if (a == "--trace-requests") { o.traceRequests = true; continue; }
     if (a == "--files" && v) { o.filesDir = v; ++i; continue; }
     if (a == "--tend-name" && v) { o.tendName = v; ++i; continue; }
+    if (a == "--server-link" && v) { o.serverLink = v; ++i; continue; }
     if (a == "--tend-config" && v) { tendConfig = v; ++i; continue; }
     SimMove move;
     if (a == "--move" && v && ParseSimMove(v, &move)) { o.moves.push_back(move); ++i; continue; }
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
                          "                  flip-zlib:N | oversize:N | junk:N]... [--bytewise] [--trace-requests]\n"
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "                 [--user-port N] [--user-port-file F] [--user-accounts FILE]\n"
-                         "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME]\n"
+                         "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME] [--server-link URL]\n"
                          "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE | --prev-close MARKET:CODE\n"
                          "                 | --tend-config FILE\n");
     return 2;

@@ -65,6 +65,8 @@ struct SimOptions {
   int premium = 0;                 // the server information grants premium quotes (byte 59 bit 0)
   int hkRight = 0;                 // and the Hong Kong right, also alone (byte 59 bit 1)
   int upgradeMode = 0;             // the client-version answer's upgrade mode: 0 none, else version 5.67 is offered
+  std::string serverLink;          // the server information's link (bytes 89-158, GBK); when not
+                                   // empty its open-link flag (byte 67) is set
   std::vector<SimFault> faults;
   bool bytewise = false;           // send every answer one byte at a time
   int clockMinute = -1;            // the trading day's clock (minutes after midnight); -1 the wall clock

@@ -100,8 +100,9 @@ void RegisterSessionHandlers(CQuoteSim& sim) {
     b[63] = 0;
     b[64] = 2;    // F10 providers
     b[65] = 1;    // urgent notice switch: code 10
-    b[67] = 0;
+    b[67] = s.Options().serverLink.empty() ? 0 : 1;
     PutAt(b, 68, Utf8ToGbk("模拟主站"), 21);
+    if (!s.Options().serverLink.empty()) PutAt(b, 89, Utf8ToGbk(s.Options().serverLink), 70);
     PutAt(b, 159, "#" + Utf8ToGbk("资讯一"), 10);
     PutAt(b, 169, "#" + Utf8ToGbk("资讯二"), 10);
     r.Add(b);

@@ -2,23 +2,69 @@
 // of its own (see platform/gui/web_engine_module.h).
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include "platform/gui/web_engine_module.h"
 
 namespace {
 
-// The page that asks the window's rule before each navigation and keeps
-// quiet about scripts in silent mode.
+bool Allowed(const web_engine_events* events, const QUrl& url) {
+  return !events->allowNavigation || events->allowNavigation(url);
+}
+
+// Every request of the page as the engine makes it: a frame's document
+// (the main frame's or an inner frame's, also after a redirect) passes the
+// window's rule; a local file is never fetched for a page that is not
+// itself a local file, and what a local page's scripts send stays local.
+class CWebRequestGuard : public QWebEngineUrlRequestInterceptor {
+public:
+  CWebRequestGuard(web_engine_events* events, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), m_events(events) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    switch (info.resourceType()) {
+      case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+      case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+      case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame:
+      case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+        if (!Allowed(m_events, info.requestUrl())) info.block(true);
+        return;
+      case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+      case QWebEngineUrlRequestInfo::ResourceTypeSubResource:
+      case QWebEngineUrlRequestInfo::ResourceTypePing:
+      case QWebEngineUrlRequestInfo::ResourceTypeWebSocket:
+      case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
+        // What a script sends: a local page's stays local.
+        if (info.firstPartyUrl().isLocalFile() && !info.requestUrl().isLocalFile()) {
+          info.block(true);
+          return;
+        }
+        break;
+      default: break;
+    }
+    if (info.requestUrl().isLocalFile() && !info.firstPartyUrl().isLocalFile()) info.block(true);
+  }
+
+private:
+  web_engine_events* m_events;
+};
+
+// The page that asks the window's rule before each navigation of any of its
+// frames and keeps quiet about scripts in silent mode. Its documents get no
+// access to other local files or, when local, to remote addresses.
 class CWebPolicyPage : public QWebEnginePage {
 public:
-  CWebPolicyPage(web_engine_events* events, QObject* parent) : QWebEnginePage(parent), m_events(events) {}
+  CWebPolicyPage(web_engine_events* events, QObject* parent)
+      : QWebEnginePage(parent), m_events(events), m_guard(events, this) {
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    setUrlRequestInterceptor(&m_guard);
+  }
+  ~CWebPolicyPage() override { setUrlRequestInterceptor(nullptr); }
 
 protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    if (!isMainFrame || !m_events->allowMainFrame) return true;
-    return m_events->allowMainFrame(url);
-  }
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override { return Allowed(m_events, url); }
   void javaScriptAlert(const QUrl& origin, const QString& msg) override {
     if (!Silent()) QWebEnginePage::javaScriptAlert(origin, msg);
   }
@@ -35,6 +81,7 @@ protected:
 private:
   bool Silent() const { return m_events->silent && m_events->silent(); }
   web_engine_events* m_events;
+  CWebRequestGuard m_guard;
 };
 
 class CWebEngineView : public IWebEngineView {

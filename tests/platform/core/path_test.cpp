@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/path.h"
 #include "temp_dir_fixture.h"
 
@@ -93,6 +96,62 @@ TEST(Path, ProgramAndRuntimeDirs) {
   EXPECT_EQ(r.back(), '/');
   EXPECT_TRUE(DirExists(r));
   EXPECT_EQ(RuntimeDir(), r);
+}
+
+// The session's runtime folder is taken only when it is ours alone; any
+// other value falls back to the checked private folder.
+TEST_F(PathTest, TheRuntimeFolderIsTakenOnlyWhenPrivate) {
+  const std::string fallback = ChooseRuntimeDir(nullptr);
+  ASSERT_FALSE(fallback.empty());
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat(fallback.substr(0, fallback.size() - 1).c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(::getuid(), st.st_uid);
+  EXPECT_EQ(0u, (unsigned)(st.st_mode & 077));
+
+  const std::string base = tmp.path();
+  auto folder = [&](const char* name, mode_t mode) {
+    const std::string d = base + name;
+    ::mkdir(d.c_str(), 0700);
+    ::chmod(d.c_str(), mode);
+    return d;
+  };
+  const std::string ours = folder("ours", 0700);
+  const std::string linked = base + "link";
+  ASSERT_EQ(0, ::symlink(ours.c_str(), linked.c_str()));
+  struct row {
+    std::string xdg;
+    bool taken;
+  };
+  std::vector<row> rows = {
+      {ours, true},
+      {ours + "/", true},
+      {folder("group", 0750), false},
+      {folder("world", 0777), false},
+      {folder("sticky", 01777), false},
+      {folder("readable", 0755), false},
+      {linked, false},
+      {base + "missing", false},
+      {base + "file", false},
+      {"relative/dir", false},
+      {"", false},
+  };
+  tmp.Put("file", "x");
+  if (::getuid() == 0) {
+    // Another user's private folder.
+    const std::string theirs = folder("theirs", 0700);
+    ASSERT_EQ(0, ::chown(theirs.c_str(), 65534, 65534));
+    rows.push_back({theirs, false});
+  }
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.xdg);
+    const std::string got = ChooseRuntimeDir(r.xdg.c_str());
+    if (r.taken) {
+      EXPECT_EQ(ours + "/", got);
+    } else {
+      EXPECT_EQ(fallback, got);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The embedded browser against a local HTTP server: what the engine loaded
-// (the title, the address after a link) and the navigation rule that every
-// main-frame navigation passes. Offscreen, with the engine's own process.
+// (the title, the address after a link), the navigation rule that every
+// navigation of every frame passes, and what pages may not reach: other local
+// files, and for a local page remote addresses. Offscreen, with the engine's
+// own process.
 #include "platform/gui/web_view.h"
 
 #include <QApplication>
@@ -10,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/web_server.h"
 
@@ -81,6 +88,102 @@ TEST_F(WebViewTest, TheRuleRefusesAddressesAndLinks) {
   EXPECT_EQ(browser.Title(), "Page A");
   EXPECT_EQ(browser.Url(), server.Base() + "/a");
   for (const std::string& r : server.Requests()) EXPECT_NE(r, "/b");
+}
+
+bool Asked(const std::vector<std::string>& paths, const std::string& path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+// A folder of local pages for a test, removed afterwards.
+struct LocalFolder {
+  LocalFolder() {
+    std::string t = (std::filesystem::temp_directory_path() / "kv_web_XXXXXX").string();
+    std::vector<char> b(t.begin(), t.end());
+    b.push_back('\0');
+    if (::mkdtemp(b.data())) dir = b.data();
+  }
+  ~LocalFolder() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  std::string Put(const std::string& name, const std::string& bytes) const {
+    const std::string path = dir + "/" + name;
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return path;
+  }
+  std::string dir;
+};
+
+// The inner frames of a page pass the rule as the main frame does: a frame
+// to a refused address is never asked of the server; a frame or a script of
+// a web page never gets a local file.
+TEST_F(WebViewTest, EveryFrameOfAPagePassesTheRuleAndNoneGetsALocalFile) {
+  LocalFolder local;
+  ASSERT_FALSE(local.dir.empty());
+  const std::string secret = local.Put("secret.html", "<html><head><title>secret</title></head><body>"
+                                                     "<img src=\"" + server.Base() + "/leak-frame\"></body></html>");
+  server.Page("/allowed", "Allowed", "<p>in</p>");
+  server.Page("/forbidden", "Forbidden", "<p>out</p>");
+  server.Page("/framed", "Framed",
+              "<iframe src=\"/allowed\"></iframe><iframe src=\"/forbidden\"></iframe>"
+              "<iframe src=\"file://" + secret + "\"></iframe>"
+              "<script>fetch('file://" + secret + "').then(function(){ fetch('/leak-fetch'); }, function(){});"
+              "var x = new XMLHttpRequest(); x.open('GET', 'file://" + secret + "');"
+              "x.onload = function(){ fetch('/leak-xhr'); }; try { x.send(); } catch (e) {}</script>");
+  std::vector<std::string> asked;
+  browser.allowNavigation = [&](const std::string& u) {
+    asked.push_back(u);
+    return u.find("/forbidden") == std::string::npos;
+  };
+  ASSERT_EQ(browser.Navigate(server.Base() + "/framed"), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Asked(server.Requests(), "/allowed") && browser.LoadsFinished() >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Asked(asked, server.Base() + "/forbidden"); }))
+      << "the inner frame's navigation never passed the rule";
+  Pump(500);
+  const std::vector<std::string> got = server.Requests();
+  EXPECT_FALSE(Asked(got, "/forbidden")) << "a refused inner frame was loaded";
+  for (const char* leak : {"/leak-frame", "/leak-fetch", "/leak-xhr"}) EXPECT_FALSE(Asked(got, leak)) << leak;
+  EXPECT_EQ(browser.Title(), "Framed");
+}
+
+// A local page reads no other local file and reaches no remote address with
+// its scripts; a frame of it to a refused address is not loaded either.
+TEST_F(WebViewTest, ALocalPageReadsNoOtherLocalFileAndSendsNothingAway) {
+  LocalFolder local;
+  ASSERT_FALSE(local.dir.empty());
+  local.Put("secret.txt", "the-secret");
+  server.Page("/forbidden", "Forbidden", "<p>out</p>");
+  const std::string page = local.Put(
+      "page.html",
+      "<!DOCTYPE html><html><head><title>wait</title></head><body>"
+      "<iframe src=\"" + server.Base() + "/forbidden\"></iframe><script>"
+      "var out = [];"
+      "function put(t) { out.push(t); if (out.length == 3) document.title = out.sort().join(','); }"
+      "var x = new XMLHttpRequest();"
+      "try { x.open('GET', 'secret.txt'); x.onload = function() { put('file:' + x.responseText); };"
+      "  x.onerror = function() { put('file:refused'); }; x.send(); } catch (e) { put('file:refused'); }"
+      "fetch('file://" + local.dir + "/secret.txt').then(function(r) { return r.text(); })"
+      "  .then(function(t) { put('fetch:' + t); }, function() { put('fetch:refused'); });"
+      "fetch('" + server.Base() + "/remote').then(function() { put('remote:answered'); }, function() { put('remote:refused'); });"
+      "</script></body></html>");
+  std::vector<std::string> asked;
+  browser.allowNavigation = [&](const std::string& u) {
+    asked.push_back(u);
+    return u.find("/forbidden") == std::string::npos;
+  };
+  ASSERT_EQ(browser.Navigate("file://" + page), 1);
+  ASSERT_TRUE(WaitUntil([&] { return browser.Title() != "wait" && browser.Title().find(',') != std::string::npos; }))
+      << browser.Title();
+  EXPECT_EQ(browser.Title(), "fetch:refused,file:refused,remote:refused");
+  ASSERT_TRUE(WaitUntil([&] { return Asked(asked, server.Base() + "/forbidden"); }))
+      << "the inner frame's navigation never passed the rule";
+  Pump(300);
+  const std::vector<std::string> got = server.Requests();
+  EXPECT_FALSE(Asked(got, "/remote")) << "a local page's script reached a remote address";
+  EXPECT_FALSE(Asked(got, "/forbidden")) << "a refused inner frame was loaded";
 }
 
 // The application of this binary, made after the engine's settings.
