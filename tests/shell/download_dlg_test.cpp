@@ -48,6 +48,7 @@ protected:
     o.seed = 11;
     o.szCount = 40;
     o.shCount = 40;
+    o.clockMinute = 15 * 60 + 30;   // the day traded whole, whatever the hour of the run
     served = m_root + "served";
     std::filesystem::create_directories(served + "/xml");
     o.filesDir = served;

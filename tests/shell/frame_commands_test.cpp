@@ -563,10 +563,11 @@ TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   CModalDialogHook hook([](CDialog& d) {
     auto* sheet = dynamic_cast<CPropertySheet*>(&d);
     ASSERT_NE(sheet, nullptr);
-    // The colours come first, then the other options.
-    ASSERT_EQ(2, sheet->GetPageCount());
+    // The colours come first, then the other options and the shortcuts.
+    EXPECT_EQ(3, sheet->GetPageCount());
     EXPECT_EQ("配色", sheet->GetPage(0)->GetCaption());
     EXPECT_EQ("其他选项", sheet->GetPage(1)->GetCaption());
+    if (sheet->GetPageCount() > 2) EXPECT_EQ("快捷键", sheet->GetPage(2)->GetCaption());
     sheet->SetActivePage(1);
     sheet->GetPage(1)->CheckDlgButton(1003, BST_CHECKED);   // minimise to the notification area
     sheet->PressButton(IDOK);

@@ -21,6 +21,7 @@ protected:
   void TuneSimulator(SimOptions& o) override {
     o.clockMinute = 10 * 60 + 30;   // the clock stands: every quote stays what it is
     o.warrants = 4;
+    o.date = 20261228;              // a day whose market trades every class on both exchanges
   }
   // The amount the simulator's market holds for a security (yuan).
   double SimAmount(int market, const char* code) const {
