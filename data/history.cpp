@@ -974,10 +974,21 @@ int MergeMin5Bars(const security_record* s, const bar_record* bars, int count, i
   return MergeInto(Min5FilePath(s), bars, count, true);
 }
 
+std::string LocalHistoryIndexStem(const char* folder, const char* extension) {
+  auto path = [&](const char* code) {
+    return g_HomePath + "vipdoc\\sh\\" + folder + "\\sh" + code + "." + extension;
+  };
+  if (g_StockTable && !g_StockTable->FindStock("000001", 1) && g_StockTable->FindStock("999999", 1) &&
+      BarFileRecordCount(path("000001")) < 0 && BarFileRecordCount(path("999999")) >= 0)
+    return "sh999999";
+  return "sh000001";
+}
+
 int GetLastDayFileDate() {
   bar_record b{};
   int date = 0;
-  if (ReadLastBarRecord(g_HomePath + "vipdoc\\sh\\lday\\sh000001.day", &b)) date = b.date;
+  if (ReadLastBarRecord(g_HomePath + "vipdoc\\sh\\lday\\" + LocalHistoryIndexStem("lday", "day") + ".day", &b))
+    date = b.date;
   return std::max(date, 20060110);
 }
 
@@ -987,7 +998,8 @@ int GetLastMin5FileDate(int* incomplete) {
   for (int i = 0; i < 25 && def > 0; ++i) def = PrevDate(def);
   def = std::max(def, 20070101);
   bar_record b{};
-  if (!ReadLastBarRecord(g_HomePath + "vipdoc\\sh\\fzline\\sh000001.lc5", &b)) return def;
+  if (!ReadLastBarRecord(g_HomePath + "vipdoc\\sh\\fzline\\" + LocalHistoryIndexStem("fzline", "lc5") + ".lc5", &b))
+    return def;
   int md = BarMonthDay(b.date);
   int year = g_ListDate / 10000;
   int date = year * 10000 + md;

@@ -37,6 +37,12 @@ int WritePeriodCache(const security_record* s, int market, const bar_record* bar
 int MergeDayBars(const security_record* s, const bar_record* bars, int count, int kind);
 // The same for the .lc5 file (whole days replaced); nothing when skip is set.
 int MergeMin5Bars(const security_record* s, const bar_record* bars, int count, int skip);
+// The Shanghai composite's files tell how far the local history reaches:
+// "sh000001" (day file, .lc5) of the composite under the exchange's code; a
+// server whose list names the composite "999999" only (no Shanghai 000001)
+// has its bars downloaded there, so "sh999999" when that file is present and
+// "sh000001"'s is not. The stem of the file name, e.g. "sh000001". UI thread.
+std::string LocalHistoryIndexStem(const char* folder, const char* extension);
 // The date of the last bar of the Shanghai composite's day file, at least 20060110.
 int GetLastDayFileDate();
 // How far the 5-minute history reaches: the later of 25 days before

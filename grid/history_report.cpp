@@ -16,6 +16,9 @@
 #include "data/block.h"
 #include "data/block_list.h"
 #include "data/stock_table.h"
+#include "grid/history_stats_refresh.h"
+#include "net/batch_requester.h"
+#include "pages/page_services.h"
 #include "libs/zeltar/calc_interface.h"
 #include "platform/core/gbk.h"
 #include "common/app_msgbox.h"
@@ -202,6 +205,13 @@ void CHistoryReport::Recalculate() {
 
 void CHistoryReport::Compute() {
   Calculation scope(this);
+  // Today's row of a security is its quote: the whole market's quotes are
+  // brought up to date first (else only those a page had asked for count).
+  if (PageServices().refreshAllQuotesIfStale) PageServices().refreshAllQuotesIfStale(600);
+  if (IsLevel2Enabled()) {
+    RefreshAllStatsIfStale(600);
+    RefreshHistoryStats();
+  }
   ReadCalendar();
   if (rowCount <= 0) return;
   int maxNo = 0;

@@ -513,10 +513,10 @@ void CHqgridModel::FormatCell(int id, const security_record* s, const quote_reco
       if (id == 81 && f67 > 1) { v = Fin(s, 78) / f67 * 100; has = true; }
       if (id == 82 && f52 > 1) { v = Fin(s, 79) / f52; has = true; }
       if (id == 83) {
+        // The last report's net profit over the total shares. F[58] is the
+        // base table's employee shares (the column 职工股), never the earnings.
         has = true;
-        if (std::fabs(Fin(s, 58)) > kEps) v = Fin(s, 58);
-        else if (f52 > 1) v = Fin(s, 78) / f52;
-        else v = 0;
+        v = f52 > 1 ? Fin(s, 78) / f52 : 0;
       }
       if (id == 84 && f52 > 1) { v = Fin(s, 66) / f52; has = true; }
       if (id == 85 && f52 > 1) { v = std::fabs(f67) > kEps ? f67 / f52 : Fin(s, 80); has = true; }

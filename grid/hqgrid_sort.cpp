@@ -252,9 +252,7 @@ float CHqgridModel::GetSortValue(int stock) const {
     }
     case 81: return Fin(s, 67) > 1 ? Fin(s, 78) / Fin(s, 67) * 100 : M;
     case 82: return Fin(s, 52) > 1 ? Fin(s, 79) / Fin(s, 52) : M;
-    case 83:
-      if (std::fabs(Fin(s, 58)) > kEps) return Fin(s, 58);
-      return Fin(s, 52) > 1 ? Fin(s, 78) / Fin(s, 52) : M;
+    case 83: return Fin(s, 52) > 1 ? Fin(s, 78) / Fin(s, 52) : M;   // net profit per share (F[58]: employee shares)
     case 84: return Fin(s, 52) > 1 ? Fin(s, 66) / Fin(s, 52) : M;
     case 85:
       if (Fin(s, 52) <= 1) return M;

@@ -16,6 +16,7 @@
 #include "data/block.h"
 #include "data/stock_table.h"
 #include "grid/history_report.h"
+#include "pages/page_services.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/window.h"
@@ -116,6 +117,8 @@ void CStrengthReport::Recalculate() {
 
 void CStrengthReport::Compute() {
   Calculation scope(this);
+  // The last bar of a security is today's quote: all quotes fresh first.
+  if (PageServices().refreshAllQuotesIfStale) PageServices().refreshAllQuotesIfStale(600);
   int maxNo = 0;
   for (int i = 0; i < rowCount; ++i) maxNo = std::max<int>(maxNo, rows[i] < 10000 ? rows[i] : 0);
   m_records.assign((std::size_t)maxNo + 1, strength_record{});

@@ -1134,7 +1134,8 @@ int ConfirmLocalDataComplete(CWnd* owner, int fiveMinute) {
 
 int GetLocalDayDataAge() {
   std::string bytes;
-  if (!ReadWholeFile(g_HomePath + "vipdoc\\sh\\lday\\sh000001.day", &bytes, (std::size_t)64 << 20))
+  if (!ReadWholeFile(g_HomePath + "vipdoc\\sh\\lday\\" + LocalHistoryIndexStem("lday", "day") + ".day", &bytes,
+                     (std::size_t)64 << 20))
     return 0;
   const std::size_t n = bytes.size() / sizeof(day_file_record);
   if (n < 1) return 0;

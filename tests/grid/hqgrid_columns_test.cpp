@@ -195,9 +195,14 @@ TEST_F(GridColumns, EdgeRowsOfTheCatalogue) {
   nobook.finance[15] = 0;    // F[67]
   nobook.finance[28] = 0;    // F[80]
   EXPECT_EQ(Format(70, &nobook, &q).text, "0.00");
-  security_record eps = s;
-  eps.finance[6] = 0;        // F[58] delivered as exactly 0
-  EXPECT_EQ(Format(83, &eps, &q).text, "0.150㈡");
+  // 每股收益 is net profit over total shares, whatever F[58] (the base
+  // table's employee shares, column 职工股) holds; in the sort as well.
+  for (float employees : {0.f, 236.66f, -1.f}) {
+    security_record eps = s;
+    eps.finance[6] = employees;   // F[58]
+    EXPECT_EQ(Format(83, &eps, &q).text, "0.150㈡") << employees;
+    EXPECT_NEAR(Format(83, &eps, &q).value, 0.15f, 1e-6) << employees;
+  }
   security_record five = s;
   five.report_months = 5;
   EXPECT_EQ(Format(81, &five, &q).text, "7.50");

@@ -186,6 +186,21 @@ std::string DsFile(const CQuoteSim& s, const std::string& name) {
   return all;
 }
 
+// The average volume per trading minute of the security's last five past
+// days (the base of the volume ratio 量比), in the quote's volume units; 0
+// without past days.
+std::uint32_t AvgMinuteVolume(SimDayModel& model, const SimSecurity& s) {
+  std::int64_t volume = 0;
+  std::int64_t minutes = 0;
+  for (int date : SimPastDates(model.Date(), 5)) {
+    const SimTradingDay* day = model.PastDay(s, date);
+    if (!day) continue;
+    for (const SimMinute& m : day->minutes) volume += m.volume;
+    minutes += (std::int64_t)day->minutes.size();
+  }
+  return minutes > 0 ? (std::uint32_t)std::max<std::int64_t>(1, volume / minutes) : 0;
+}
+
 // The quote record of a security at the clock (raw, 150 bytes) and its extended part.
 void QuoteRecords(SimDayModel& model, const SimDsSecurity& d, quote_record* q, ds_quote_record* ext) {
   const SimSecurity c = model.QuoteAtClock(d.sec);
@@ -214,8 +229,11 @@ void QuoteRecords(SimDayModel& model, const SimDsSecurity& d, quote_record* q, d
   ext->year_high = (float)(d.sec.prevClose * 1.4);
   ext->year_low = (float)(d.sec.prevClose * 0.7);
   ext->trade_unit = d.category == 3 ? 1 : 500;
-  ext->value105 = 0;
-  ext->value109 = (std::uint32_t)(c.volume / 240 + 1);
+  // The rise speed (涨速%, a float): the change of the last five minutes.
+  const double before = model.PriceMinutesBefore(d.sec, 5);
+  const float speed = before > 0 && c.last > 0 ? (float)((c.last - before) / before * 100.0) : 0.f;
+  std::memcpy(&ext->value105, &speed, sizeof speed);
+  ext->value109 = AvgMinuteVolume(model, d.sec);
 }
 
 void AppendEntry(Body& b, SimDayModel& model, const SimDsSecurity& d) {

@@ -8,5 +8,6 @@ void ClearFxtCursorInfo(const void* owner) {
   g_FxtCursorInfo.count = 0;
   g_FxtCursorInfo.cursorBar = -1;
   g_FxtCursorInfo.security = nullptr;
+  g_FxtCursorInfo.mousePrice = 0;
   g_FxtCursorInfo.owner = nullptr;
 }

@@ -18,7 +18,7 @@ struct fxt_cursor_info {
   std::int32_t closeY = 0;            // the cursor bar's close in the main window
   std::int32_t highY = 0, lowY = 0;
   double high = 0, low = 0;
-  float mousePrice = 0;               // the price at the cross-hair while over the main window
+  float mousePrice = 0;               // the price at the cross-hair: the pointer's over the main window, else the cursor bar's close
   const security_record* security = nullptr;
   const void* owner = nullptr;        // the chart that published
 };

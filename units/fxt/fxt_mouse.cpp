@@ -616,7 +616,7 @@ int CFxtUnit::OnMouseMove(CDC* dc, int x, int y, int flags) {
     if (m_mouseOn) {
       PlaceCursorAt(x, y);
     } else if (m_barCount > 0) {
-      PublishChartData(y, barUnder);
+      PublishChartData(y, barUnder, true);
       Notify(5);
       Notify(6);
     }

@@ -665,7 +665,8 @@ void CFxtUnit::DrawPriceAxis(CDC* dc, int x, int y) {
     else if (m_threeDecimals) t = Fmt("%6.3f", v);
     else if (security && security->prev_close >= 900) t = Fmt("%6.1f", v);
     else t = Fmt("%6.2f", v);
-    if (w == 0) g_FxtCursorInfo.mousePrice = (float)v;
+    // The pointer's price as the box shows it (the keys' cursor keeps its bar's close).
+    if (w == 0 && !m_keyCursor) g_FxtCursorInfo.mousePrice = (float)v;
     RECT box{ax + 1, std::max(0, y - 16), RectWidth(localRect), y};
     dc->FillSolidRect(&box, g_Colors[0]);
     CBrush frame(g_Colors[1]);

@@ -421,7 +421,7 @@ void CFxtUnit::Notify(int code) {
   if (owner) owner->SendMessage(UM_UNIT_NOTIFY, (WPARAM)code, (LPARAM)unitIndex);
 }
 
-void CFxtUnit::PublishChartData(int y, int bar) {
+void CFxtUnit::PublishChartData(int y, int bar, bool pointer) {
   ClearFxtCursorInfo(g_FxtCursorInfo.owner == this ? this : nullptr);
   g_FxtCursorInfo.owner = this;
   g_FxtCursorInfo.bars = m_barCount > 0 ? Bars() : nullptr;
@@ -434,6 +434,12 @@ void CFxtUnit::PublishChartData(int y, int bar) {
   g_FxtCursorInfo.high = w.shownMax;
   g_FxtCursorInfo.low = w.shownMin;
   if (bar >= 0 && bar < m_barCount) g_FxtCursorInfo.closeY = ValueToY(0, Bars()[bar].close, 0);
+  // The price the cross-hair stands on, for this security: the pointer's
+  // height over the main window when the mouse moved it, else the close of
+  // the cursor bar (the keys, the start, a new security, a new period).
+  const int cursor = g_FxtCursorInfo.cursorBar;
+  if (pointer && w.slotCount > 0 && y >= w.frame.top && y < w.frame.bottom) g_FxtCursorInfo.mousePrice = (float)YToValue(0, y);
+  else g_FxtCursorInfo.mousePrice = cursor >= 0 && cursor < m_barCount ? Bars()[cursor].close : 0.f;
   g_FxtCursorInfo.highY = ValueToY(0, w.shownMax, 0);
   g_FxtCursorInfo.lowY = ValueToY(0, w.shownMin, 0);
   m_published = 1;
@@ -603,7 +609,7 @@ void CFxtUnit::PlaceCursorAt(int x, int y) {
   if (m_barCount > 0) {
     m_cursorBar = bar;
     m_cursorDate = Bars()[bar].date;
-    PublishChartData(y, bar);
+    PublishChartData(y, bar, true);
     Notify(5);
     Notify(6);
   }

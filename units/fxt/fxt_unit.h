@@ -236,7 +236,9 @@ public:
   double SumVolumes(int count) const;
   void DrawCellColumn(CDC* dc, int column, float a, float b, std::int16_t direction, double scale);
   std::string WindowTitleText(int w, int barOffset);   // the window's title as one line (tests, exports)
-  void PublishChartData(int y, int bar);
+  // pointer: y is the mouse pointer's height (its price is the cross-hair's
+  // over the main window); otherwise the cursor bar's close is the price.
+  void PublishChartData(int y, int bar, bool pointer = false);
 
   // Overlays (fxt_overlay.cpp): other securities' bars in window 0.
   int OverlaysAllowed() const;                           // day, week, month, quarter, year
