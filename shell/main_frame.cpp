@@ -6,6 +6,8 @@
 #include "shell/function_trees.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/main_frame.h"
+
+#include "shell/assis_wnd.h"
 #include "shell/nuvik_binding.h"
 #include "units/panels/panel_settings.h"
 
@@ -170,6 +172,7 @@ void ReadFrameConfig() {
     frame_config::aux_page a;
     a.caption = p.caption;
     a.kind = p.kind;
+    a.url = p.url;
     c.auxPages.push_back(a);
   }
   c.dsAutoStopTicks = std::max(0, CfgInt("Other", "DSAutoStopMinute", 0)) * 3;
@@ -328,9 +331,17 @@ void CMainFrame::AddAuxPages() {
     const int kind = p.kind >= 0 && p.kind < CTabControlBar::kKinds ? p.kind : -1;
     const bool flagged = p.kind == 0 || p.kind == 1 || p.kind == 8;
     started = started || flagged;
-    auto* page = new CTextPage;
+    if (kind == 9) {   // the trading module's page
+      auto* page = new CTextPage;
+      page->Create("", WS_CHILD, RECT{}, nullptr, 0);
+      page->SetTexts(p.caption, "交易委托");
+      m_wndRestBar.AddPage(p.caption, page, kind, flagged);
+      continue;
+    }
+    // A web page, loaded when it is first shown.
+    auto* page = new CAssisWnd;
+    page->SetPage(p.caption, p.kind, p.url);
     page->Create("", WS_CHILD, RECT{}, nullptr, 0);
-    page->SetTexts(p.caption, kind == 9 ? "交易委托" : "辅助区页面");
     m_wndRestBar.AddPage(p.caption, page, kind, flagged);
   }
   m_wndRestBar.SetStartFlag(started);
