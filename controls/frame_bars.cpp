@@ -87,9 +87,9 @@ void CMyToolBar::DrawButton(CDC* dc, int index, const RECT& r, bool hot, bool pr
   RECT t = r;
   if (pressed) OffsetRect(&t, 1, 1);
   dc->SetTextColor(b.enabled ? RGB(0, 0, 0) : kShadow);
-  // Without an image the first two characters of the text are the label.
-  std::string label;
-  for (size_t i = 0, chars = 0; i < b.text.size() && chars < 2; ++chars) {
+  // Without an image: the button's label, else the first two characters of the text.
+  std::string label = b.label;
+  for (size_t i = 0, chars = 0; b.label.empty() && i < b.text.size() && chars < 2; ++chars) {
     size_t n = 1;
     const unsigned char c = (unsigned char)b.text[i];
     if (c >= 0xF0) n = 4;
