@@ -18,6 +18,9 @@ TEST_F(RoadGridRestartTest, TheGridOpensAtItsFirstColumnAfterARestart) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   ASSERT_NE(ActiveGrid(), nullptr);
   EXPECT_EQ(0, ActiveGrid()->Grid()->firstColumn) << "the first start opened scrolled sideways";
+  // The user scrolls the columns a page to the right before leaving.
+  KeyAsKeyboard(Qt::Key_Right, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid()->Grid()->firstColumn > 0; })) << "Ctrl+Right scrolled nothing";
   for (int restart = 1; restart <= 2; ++restart) {
     TearDown();
     boxes.clear();
