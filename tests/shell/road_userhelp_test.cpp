@@ -5,6 +5,7 @@
 // user reads are this system's (no drive letters, no backslashes).
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,11 @@ TEST_F(RoadUserHelpTest, TheHelpManualShowsTheHtmlHelpInTheProgramsWebWindow) {
   EXPECT_NE(std::string::npos, url.find("/help/index.html")) << url;
   EXPECT_TRUE(boxes.empty()) << boxes.back();
   EXPECT_TRUE(g_userhelpStarted.empty()) << "the help was handed to a desktop program";
+  // Centred on the main window, at its size (it kept the small window's corner and ran off the screen).
+  const QRect frame = FrameWidget()->frameGeometry(), help = d->geometry();
+  EXPECT_EQ(820, help.width());
+  EXPECT_NEAR(frame.center().x(), help.center().x(), 12) << "the help window is not centred on the main window";
+  EXPECT_NEAR(frame.center().y(), help.center().y(), 40) << "the help window is not centred on the main window";
 }
 
 TEST_F(RoadUserHelpTest, TheTipOfTheDayAndTheAboutBoxReadTheInstallationsFiles) {
