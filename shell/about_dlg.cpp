@@ -75,7 +75,7 @@ std::string AboutDiskText(char drive, long long freeBytes) {
   if (freeBytes < 0) return "硬盘空间不够";
   char buf[80];
   // Without drive letters: the disk that holds the installation folder.
-  if (drive == 0) std::snprintf(buf, sizeof buf, "安装目录所在磁盘上可用硬盘空间: %lu MB", (unsigned long)(freeBytes / 1048576));
+  if (drive == 0) std::snprintf(buf, sizeof buf, "磁盘上可用硬盘空间: %lu MB", (unsigned long)(freeBytes / 1048576));
   else std::snprintf(buf, sizeof buf, "%c盘上可用硬盘空间: %lu MB", drive, (unsigned long)(freeBytes / 1048576));
   return buf;
 }

@@ -5,7 +5,9 @@
 // user reads are this system's (no drive letters, no backslashes).
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QRect>
+#include <QString>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +114,7 @@ TEST_F(RoadUserHelpTest, TheHelpManualShowsTheHtmlHelpInTheProgramsWebWindow) {
 TEST_F(RoadUserHelpTest, TheTipOfTheDayAndTheAboutBoxReadTheInstallationsFiles) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
   std::string tip, risk, disk;
+  bool diskFits = false;
   OnNextDialog([&](CDialog& d) {
     if (auto* t = dynamic_cast<CTipDlg*>(&d)) tip = t->ShownText();
     d.EndDialog(IDOK);
@@ -125,6 +128,9 @@ TEST_F(RoadUserHelpTest, TheTipOfTheDayAndTheAboutBoxReadTheInstallationsFiles) 
     if (auto* a = dynamic_cast<CAboutDlg*>(&d)) {
       risk = a->RiskText();
       disk = a->DiskText();
+      // The line fits its label (its figure was cut off).
+      if (CWnd* label = a->GetDlgItem(CAboutDlg::IDC_DISK))
+        diskFits = label->fontMetrics().horizontalAdvance(QString::fromStdString(disk)) <= label->width();
     }
     d.EndDialog(IDOK);
   });
@@ -133,7 +139,8 @@ TEST_F(RoadUserHelpTest, TheTipOfTheDayAndTheAboutBoxReadTheInstallationsFiles) 
   EXPECT_NE(std::string::npos, risk.find("风险")) << "the about box's notice is empty";
   // No drive letters on this system: the free space of the installation's disk.
   EXPECT_EQ(std::string::npos, disk.find("C盘")) << disk;
-  EXPECT_NE(std::string::npos, disk.find("安装目录所在磁盘")) << disk;
+  EXPECT_EQ(0u, disk.find("磁盘上可用硬盘空间: ")) << disk;
+  EXPECT_TRUE(diskFits) << disk << " does not fit its line";
 }
 
 TEST_F(RoadUserHelpTest, PathsAndProtocolNamesAreThisSystems) {
