@@ -119,8 +119,8 @@ UINT FolderBoundMessage(const char* name) {
 }
 
 // The drawing tool bar's commands.
-// The drawing bar's buttons: room for four characters of the bar's font.
-constexpr int kDrawToolLabelWidth = 56;
+// The drawing bar's text buttons: two characters a line, two lines.
+constexpr int kDrawToolLabelWidth = 26, kDrawToolLabelHeight = 30;
 const std::vector<UINT> kDrawTools = {4105, 4106, 4107, 4129, 4130, 4124, 4125, 4120, 4127, 4128,
                                       4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4121, 4116,
                                       4117, 4119, 4122, 4123, 4118, 4126, 4150, 4149};
@@ -465,13 +465,13 @@ int CMainFrame::OnCreate() {
   m_wndDrawToolBar.SetCommandTarget(GetSafeHwnd());
   if (!m_wndDrawToolBar.Create("画线工具", WS_CHILD, none, this, 4104)) return -1;
   m_wndDrawToolBar.SetButtons(kDrawTools);
-  // Text buttons (the bar has no images): each names its tool in up to four
-  // characters, and is wide enough for them.
+  // Text buttons (the bar has no images): each names its tool in two or four
+  // characters, four on two lines.
   for (tool_button& b : m_wndDrawToolBar.Buttons()) {
     b.text = DrawToolTip((int)b.command);
     b.label = DrawToolLabel((int)b.command);
   }
-  m_wndDrawToolBar.SetButtonSize(kDrawToolLabelWidth, 16);
+  m_wndDrawToolBar.SetButtonSize(kDrawToolLabelWidth, kDrawToolLabelHeight);
   m_wndDrawToolBar.SetColumns(3);
 
   SendMessage(UM_TOOLBAR_SET, 13, 0);
