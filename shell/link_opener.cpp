@@ -338,9 +338,13 @@ int OpenHelp(HWND owner, const std::string& helpUrl) {
   }
   // The HTML help of the installation, shown in the program's own web page
   // window; else the compiled help file, handed to the desktop.
+  // (Before the main window exists, as from the login window, the desktop shows the page.)
   const std::string page = ResolvePath(g_HomePath + kHelpPage);
-  if (FileExists(page) && g_MainFrame && OpenHelpPage(*g_MainFrame, page)) return 1;
-  const std::string file = ResolvePath(g_HomePath + "kivw.chm");
+  std::string file = ResolvePath(g_HomePath + "kivw.chm");
+  if (FileExists(page)) {
+    if (g_MainFrame && OpenHelpPage(*g_MainFrame, page)) return 1;
+    file = page;
+  }
   if (FileExists(file)) {
     if (ShellOpen(file)) return 1;
     AppMessageBox(owner, ("无法打开帮助文件:\n" + file + "\n(没有能打开它的程序)").c_str(), MB_ICONWARNING);
