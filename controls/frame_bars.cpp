@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "controls/buffered_paint.h"
 #include "controls/resource.h"
@@ -87,9 +89,9 @@ void CMyToolBar::DrawButton(CDC* dc, int index, const RECT& r, bool hot, bool pr
   RECT t = r;
   if (pressed) OffsetRect(&t, 1, 1);
   dc->SetTextColor(b.enabled ? RGB(0, 0, 0) : kShadow);
-  // Without an image the first two characters of the text are the label.
-  std::string label;
-  for (size_t i = 0, chars = 0; i < b.text.size() && chars < 2; ++chars) {
+  // Without an image: the button's label, else the first two characters of the text.
+  std::string label = b.label;
+  for (size_t i = 0, chars = 0; b.label.empty() && i < b.text.size() && chars < 2; ++chars) {
     size_t n = 1;
     const unsigned char c = (unsigned char)b.text[i];
     if (c >= 0xF0) n = 4;
@@ -98,7 +100,22 @@ void CMyToolBar::DrawButton(CDC* dc, int index, const RECT& r, bool hot, bool pr
     label += b.text.substr(i, n);
     i += n;
   }
-  dc->DrawText(label, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  // A label too wide for one line takes two, broken after its middle character.
+  std::vector<std::size_t> starts;   // byte offsets of the characters
+  for (std::size_t i = 0; i < label.size();) {
+    starts.push_back(i);
+    const unsigned char c = (unsigned char)label[i];
+    i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  }
+  if (starts.size() < 2 || (int)dc->GetTextExtent(label).cx <= t.right - t.left - 2) {
+    dc->DrawText(label, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  const std::size_t cut = starts[(starts.size() + 1) / 2];
+  const int mid = (t.top + t.bottom) / 2;
+  RECT upper{t.left, t.top, t.right, mid}, lower{t.left, mid, t.right, t.bottom};
+  dc->DrawText(label.substr(0, cut), &upper, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+  dc->DrawText(label.substr(cut), &lower, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 LRESULT CMyToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

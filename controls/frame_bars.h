@@ -19,6 +19,7 @@ enum : WPARAM { SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, S
 struct tool_button {
   UINT command = 0;
   std::string text;      // UTF-8 tool tip and fall-back label
+  std::string label;     // the label drawn without an image (empty: the text's first two characters)
   bool wrapped = false;  // a new row starts after this button
   bool dropDown = false; // drawn with an arrow
   bool enabled = true;

@@ -703,7 +703,8 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (LOWORD(wParam) == 57607 || LOWORD(wParam) == 57608) {
         CPrintJob job;
-        if (job.StartWithDialog(this, "行情报价")) {
+        // The dialog proposes landscape sheets: the grid is wide.
+        if (job.StartWithDialog(this, "行情报价", 150, true)) {
           PrintPages(&job);
           job.EndDoc();
         }
@@ -713,7 +714,7 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const grid_print_layout l = m_grid->PreparePrint(LogicalPage(SIZE{1754, 1240}, 1080));
         CHqgridUnit* grid = m_grid.get();
         PrintPreview(this, "行情报价", l.pages,
-                     [grid](CDC* dc, int page, SIZE size) { DrawPrintedPage(grid, dc, size, page + 1); });
+                     [grid](CDC* dc, int page, SIZE size) { DrawPrintedPage(grid, dc, size, page + 1); }, true);
         return 0;
       }
       if (LOWORD(wParam) == 33233 && PageServices().runExportDialog) {

@@ -74,7 +74,9 @@ std::string AboutMemoryText(std::uint64_t totalBytes) {
 std::string AboutDiskText(char drive, long long freeBytes) {
   if (freeBytes < 0) return "硬盘空间不够";
   char buf[80];
-  std::snprintf(buf, sizeof buf, "%c盘上可用硬盘空间: %lu MB", drive, (unsigned long)(freeBytes / 1048576));
+  // Without drive letters: the disk that holds the installation folder.
+  if (drive == 0) std::snprintf(buf, sizeof buf, "磁盘上可用硬盘空间: %lu MB", (unsigned long)(freeBytes / 1048576));
+  else std::snprintf(buf, sizeof buf, "%c盘上可用硬盘空间: %lu MB", drive, (unsigned long)(freeBytes / 1048576));
   return buf;
 }
 
@@ -119,7 +121,7 @@ BOOL CAboutDlg::OnInitDialog() {
   }
   m_memory.Create(AboutMemoryText((std::uint64_t)sysconf(_SC_PHYS_PAGES) * (std::uint64_t)sysconf(_SC_PAGESIZE)).c_str(),
                   vis, Du(49, 154, 124, 8), this, IDC_MEMORY);
-  char drive = 'C';
+  char drive = 0;   // a home folder named with a drive letter keeps its letter
   if (g_HomePath.size() > 1 && g_HomePath[1] == ':') drive = (char)std::toupper((unsigned char)g_HomePath[0]);
   std::error_code ec;
   const std::filesystem::space_info sp = std::filesystem::space(std::filesystem::current_path(ec), ec);

@@ -35,7 +35,9 @@ std::string AboutVersionText(const about_inputs& in);
 std::string MakeBuildNo(const char* date, const char* time);
 // "最大可用内存:      %lu MB" of the physical memory in bytes.
 std::string AboutMemoryText(std::uint64_t totalBytes);
-// "%c盘上可用硬盘空间: %lu MB" of the free bytes, "硬盘空间不够" when unknown (freeBytes < 0).
+// "%c盘上可用硬盘空间: %lu MB" of the free bytes on a drive letter, and for
+// drive 0 (a file system without drive letters: the disk of the current
+// folder) "磁盘上可用硬盘空间: %lu MB"; "硬盘空间不够" when unknown (freeBytes < 0).
 std::string AboutDiskText(char drive, long long freeBytes);
 
 class CAboutDlg : public CDialog {

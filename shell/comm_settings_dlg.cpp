@@ -144,8 +144,8 @@ BOOL CCommSettingsDlg::OnInitDialog() {
   }
   m_proxyGroup.Create("代理", child | BS_GROUPBOX, RECT{6, 196, 554, 330}, this, 0xFFFF);
   m_useProxy.Create("使用代理", tab | BS_AUTOCHECKBOX, RECT{14, 214, 110, 234}, this, IDC_USE_PROXY);
-  m_kind[0].Create("SOCK4协议", tab | BS_AUTORADIOBUTTON | WS_GROUP, RECT{120, 214, 220, 234}, this, IDC_SOCKS4);
-  m_kind[1].Create("SOCK5协议", tab | BS_AUTORADIOBUTTON, RECT{226, 214, 326, 234}, this, IDC_SOCKS5);
+  m_kind[0].Create("SOCKS4协议", tab | BS_AUTORADIOBUTTON | WS_GROUP, RECT{120, 214, 220, 234}, this, IDC_SOCKS4);
+  m_kind[1].Create("SOCKS5协议", tab | BS_AUTORADIOBUTTON, RECT{226, 214, 326, 234}, this, IDC_SOCKS5);
   m_kind[2].Create("HTTP代理", tab | BS_AUTORADIOBUTTON, RECT{332, 214, 432, 234}, this, IDC_HTTP);
   m_addressLabel.Create("代理地址:", child | WS_GROUP, RECT{14, 246, 80, 264}, this, IDC_ADDRESS_LABEL);
   m_address.Create(tab | ES_AUTOHSCROLL, RECT{82, 242, 300, 264}, this, IDC_PROXY_ADDRESS);

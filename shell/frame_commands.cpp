@@ -869,12 +869,18 @@ const std::vector<frame_command>& BuildTable() {
       f.activateWindow();
     }
   }, [](CMainFrame& f, CCmdUI* ui) { ui->SetCheck(f.m_topMost ? 1 : 0); });
-  t.Add(32976, "系统备忘录", [](CMainFrame&, UINT) {
+  t.Add(32976, "系统备忘录", [](CMainFrame& f, UINT) {
     if (IsFeatureRestricted()) return;
-    const std::string file = g_PrivatePath + "Coolinfo.Txt";
+    const std::string file = ResolvePath(g_PrivatePath + "Coolinfo.Txt");
     std::error_code ec;
-    if (!std::filesystem::exists(ResolvePath(file), ec)) WriteFileAtomic(file, std::string());
-    ShellOpen(ResolvePath(file));
+    if (!std::filesystem::exists(file, ec) && !WriteFileAtomic(file, std::string())) {
+      AppMessageBox(f.GetSafeHwnd(), ("无法建立系统备忘录文件:\n" + file).c_str(), MB_ICONWARNING);
+      return;
+    }
+    // The memo is a text file of the user's folder, edited with the desktop's text editor.
+    if (!ShellOpen(file))
+      AppMessageBox(f.GetSafeHwnd(), ("无法打开系统备忘录文件:\n" + file + "\n(没有能打开文本文件的程序)").c_str(),
+                    MB_ICONWARNING);
   });
   // 后退: what Esc does in the frame (the page before, the grid page left ...).
   t.Add(4439, "后退", [](CMainFrame& f, UINT) { f.PreTranslateKey(VK_ESCAPE, 0); });

@@ -24,6 +24,7 @@
 #include "shell/frame_commands.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
+#include "shell/web_pages.h"
 #include "common/state/look_settings.h"
 
 link_settings g_LinkSettings;
@@ -380,8 +381,20 @@ int OpenHelp(HWND owner, const std::string& helpUrl) {
     OpenLink(owner, "http://" + helpUrl, 0);
     return 1;
   }
-  const std::string file = g_HomePath + "kivw.chm";
-  if (FileExists(file) && ShellOpen(ResolvePath(file))) return 1;
+  // The HTML help of the installation, shown in the program's own web page
+  // window; else the compiled help file, handed to the desktop.
+  // (Before the main window exists, as from the login window, the desktop shows the page.)
+  const std::string page = ResolvePath(g_HomePath + kHelpPage);
+  std::string file = ResolvePath(g_HomePath + "kivw.chm");
+  if (FileExists(page)) {
+    if (g_MainFrame && OpenHelpPage(*g_MainFrame, page)) return 1;
+    file = page;
+  }
+  if (FileExists(file)) {
+    if (ShellOpen(file)) return 1;
+    AppMessageBox(owner, ("无法打开帮助文件:\n" + file + "\n(没有能打开它的程序)").c_str(), MB_ICONWARNING);
+    return 0;
+  }
   AppMessageBox(owner, ("找不到帮助文件:\n" + file).c_str(), MB_ICONWARNING);
   return 0;
 }

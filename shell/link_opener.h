@@ -89,10 +89,13 @@ std::string WebAddressHost(const std::string& link);
 // associated" message.
 int OpenLink(HWND owner, const std::string& link, int inProgramView, link_source from = {});
 // The help: the configured help address (connect.cfg [Other] HelpURL, without
-// its scheme) as an http link when it is set, else the help file kivw.chm of
-// the home folder. A help file that is not there, or that no program opens,
-// is told in a box over `owner`. Returns 1 when the help was handed on, 0 when
-// it was told missing. UI thread only.
+// its scheme) as an http link when it is set; else the HTML help of the home
+// folder (kHelpPage) in the program's web page window; else the help file
+// kivw.chm of the home folder, handed to the desktop. A help file that is not
+// there, or that nothing opens, is told in a box over `owner` (its path as the
+// file system names it). Returns 1 when the help was shown or handed on, 0
+// when it was told missing. UI thread only.
+inline constexpr const char kHelpPage[] = "help\\index.html";
 int OpenHelp(HWND owner, const std::string& helpUrl);
 // The link of the server-information answer (GBK text), when its open-link
 // flag is set: opened with the desktop opener only as a web address of the

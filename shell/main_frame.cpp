@@ -6,6 +6,8 @@
 #include "shell/function_trees.h"
 #include "shell/scroll_info_bar.h"
 #include "shell/main_frame.h"
+
+#include "shell/assis_wnd.h"
 #include "shell/nuvik_binding.h"
 #include "units/panels/panel_settings.h"
 
@@ -118,6 +120,8 @@ UINT FolderBoundMessage(const char* name) {
 }
 
 // The drawing tool bar's commands.
+// The drawing bar's text buttons: two characters a line, two lines.
+constexpr int kDrawToolLabelWidth = 26, kDrawToolLabelHeight = 30;
 const std::vector<UINT> kDrawTools = {4105, 4106, 4107, 4129, 4130, 4124, 4125, 4120, 4127, 4128,
                                       4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4121, 4116,
                                       4117, 4119, 4122, 4123, 4118, 4126, 4150, 4149};
@@ -171,6 +175,7 @@ void ReadFrameConfig() {
     frame_config::aux_page a;
     a.caption = p.caption;
     a.kind = p.kind;
+    a.url = p.url;
     c.auxPages.push_back(a);
   }
   c.dsAutoStopTicks = std::max(0, CfgInt("Other", "DSAutoStopMinute", 0)) * 3;
@@ -329,9 +334,17 @@ void CMainFrame::AddAuxPages() {
     const int kind = p.kind >= 0 && p.kind < CTabControlBar::kKinds ? p.kind : -1;
     const bool flagged = p.kind == 0 || p.kind == 1 || p.kind == 8;
     started = started || flagged;
-    auto* page = new CTextPage;
+    if (kind == 9) {   // the trading module's page
+      auto* page = new CTextPage;
+      page->Create("", WS_CHILD, RECT{}, nullptr, 0);
+      page->SetTexts(p.caption, "交易委托");
+      m_wndRestBar.AddPage(p.caption, page, kind, flagged);
+      continue;
+    }
+    // A web page, loaded when it is first shown.
+    auto* page = new CAssisWnd;
+    page->SetPage(p.caption, p.kind, p.url);
     page->Create("", WS_CHILD, RECT{}, nullptr, 0);
-    page->SetTexts(p.caption, kind == 9 ? "交易委托" : "辅助区页面");
     m_wndRestBar.AddPage(p.caption, page, kind, flagged);
   }
   m_wndRestBar.SetStartFlag(started);
@@ -453,7 +466,13 @@ int CMainFrame::OnCreate() {
   m_wndDrawToolBar.SetCommandTarget(GetSafeHwnd());
   if (!m_wndDrawToolBar.Create("画线工具", WS_CHILD, none, this, 4104)) return -1;
   m_wndDrawToolBar.SetButtons(kDrawTools);
-  for (tool_button& b : m_wndDrawToolBar.Buttons()) b.text = DrawToolTip((int)b.command);
+  // Text buttons (the bar has no images): each names its tool in two or four
+  // characters, four on two lines.
+  for (tool_button& b : m_wndDrawToolBar.Buttons()) {
+    b.text = DrawToolTip((int)b.command);
+    b.label = DrawToolLabel((int)b.command);
+  }
+  m_wndDrawToolBar.SetButtonSize(kDrawToolLabelWidth, kDrawToolLabelHeight);
   m_wndDrawToolBar.SetColumns(3);
 
   SendMessage(UM_TOOLBAR_SET, 13, 0);

@@ -70,6 +70,7 @@ struct frame_config {
   struct aux_page {
     std::string caption;        // at most 50 characters
     int kind = 0;
+    std::string url;            // kinds 0 and 1: the page's address
   };
   std::vector<aux_page> auxPages;   // [Integrity]
 };

@@ -16,6 +16,7 @@
 #include "net/proxy_settings.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "shell/global_defaults.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
@@ -107,7 +108,7 @@ std::vector<status_row> CollectSystemStatus() {
   std::vector<status_row> r;
   r.push_back({0, "程序名", g_SystemTitle});
   r.push_back({0, "程序启动时间", Fmt("%08d %s", g_TodayDate, TimeText(g_TodayTime))});
-  r.push_back({0, "程序启动路径", g_HomePath});
+  r.push_back({0, "程序启动路径", ResolvePath(g_HomePath)});   // as the file system names it
   if (g_ProxySettings.fastChannelOn) r.push_back({0, "绿色通道", "代理服务已开启"});
   const bool hqOn = g_HqConnection && g_HqConnection->IsConnected();
   if (hqOn) r.push_back({1, "行情主站", HostName(g_HqConnection)});

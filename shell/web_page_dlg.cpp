@@ -23,10 +23,11 @@ CWebPageDlg::CWebPageDlg(CWnd* parent, int follow) : CDialog(IDD, parent), m_fol
 CWebPageDlg::~CWebPageDlg() = default;   // the browser is a child window
 
 BOOL CWebPageDlg::Open(CWnd* parent) {
+  // Made at its size, so that it is centred on the owner and inside the screen
+  // (resized after, it kept the small window's corner and ran off the screen).
+  if (!m_follow) SetInitialSize(cx > 0 ? cx : 400, cy > 0 ? cy : 258);
   if (!CreateModeless(parent)) return FALSE;
   if (!m_follow) {
-    const QRect g = geometry();
-    MoveWindow(g.x(), g.y(), cx > 0 ? cx : 400, cy > 0 ? cy : 258);
     raise();
     activateWindow();
   } else {

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QString>
+#include <QUrl>
+
 #include "common/globals.h"
 #include "common/view_switch.h"
 #include "common/state/view_registry.h"
@@ -131,6 +134,13 @@ void OpenF11WebPage(CMainFrame& f) {
   const std::string& name = g_LoginConfig.F11WebPageName;
   OpenWebPageWindow(f, MODELESS_F11_PAGE, name.empty() ? "F11资讯" : name.c_str(), g_LoginConfig.F11WebPageURL, 0, 760,
                     520, -1);
+}
+
+bool OpenHelpPage(CMainFrame& f, const std::string& file) {
+  if (file.empty() || !WebEngineAvailable()) return false;
+  const std::string url = QUrl::fromLocalFile(QString::fromStdString(file)).toString(QUrl::FullyEncoded).toStdString();
+  OpenWebPageWindow(f, MODELESS_HELP_PAGE, "帮助说明书", url, 0, 820, 600, -1);
+  return f.m_modeless[MODELESS_HELP_PAGE] != nullptr;
 }
 
 void OpenDeepQuery(CMainFrame& f) {

@@ -41,5 +41,9 @@ void OpenF11WebPage(CMainFrame& frame);
 // "深度查询": the web page window on the deep-query address, following the
 // active quote page's security; nothing without an address or the engine.
 void OpenDeepQuery(CMainFrame& frame);
+// "帮助说明书": the installation's HTML help (a local file, UTF-8 path) in
+// the web page window. False without the web engine or when the window
+// cannot be made.
+bool OpenHelpPage(CMainFrame& frame, const std::string& file);
 // Installs the web unit (creator, setWebUnitUrl, this expansion).
 void InstallWebPages();

@@ -194,6 +194,32 @@ TEST_F(LinkTest, TheDesktopOpenerGetsTheAddressAsOneArgument) {
   EXPECT_EQ(expected, argv);
 }
 
+// The help before the main window exists (the login window's 帮助): the
+// installation's HTML help goes to the desktop; it was told missing, the
+// compiled help named. A help page nothing can show is told so.
+TEST_F(LinkTest, TheHtmlHelpWithoutTheMainWindowGoesToTheDesktop) {
+  static std::vector<std::vector<std::string>> started;
+  static bool fail = false;
+  started.clear();
+  fail = false;
+  SetProcessLauncher([](const std::vector<std::string>& a, const std::string&) -> long {
+    started.push_back(a);
+    return fail ? -1 : 42;
+  });
+  WriteHome("help/index.html", "<html><title>帮助说明书</title></html>");
+  ASSERT_EQ(nullptr, g_MainFrame);
+  EXPECT_EQ(1, OpenHelp(nullptr, ""));
+  ASSERT_EQ(1u, started.size());
+  EXPECT_EQ(m_root + "help/index.html", started[0].back());
+  EXPECT_TRUE(boxes.empty()) << boxes.back();
+  fail = true;
+  EXPECT_EQ(0, OpenHelp(nullptr, ""));
+  SetProcessLauncher(nullptr);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("无法打开帮助文件")) << boxes[0];
+  EXPECT_NE(std::string::npos, boxes[0].find(m_root + "help/index.html")) << boxes[0];
+}
+
 TEST_F(LinkTest, TerminalModeRefusesOutsideLinks) {
   g_TerminalMode = 1;
   EXPECT_EQ(0, OpenLink(nullptr, "https://example.com/", 0));

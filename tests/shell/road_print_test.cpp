@@ -127,6 +127,26 @@ TEST_F(RoadPrintTest, TheGridAndTheChartPagesPrintWhatTheyShowIntoAPdfFile) {
   EXPECT_GT(CPrintDialogHook::Pages().back().width(), CPrintDialogHook::Pages().back().height());
 }
 
+// The grid's pages go across a landscape sheet, in the print and in its
+// preview (both were portrait, the columns squeezed into half the width).
+TEST_F(RoadPrintTest, TheGridPrintsAndPreviewsOnLandscapePages) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  PickFromMenu("系统", "打印预览");
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 1; })) << "打印预览 showed no preview of the grid";
+  EXPECT_EQ(asked[0], "preview");
+  ASSERT_FALSE(CPrintDialogHook::Pages().empty());
+  for (const QImage& page : CPrintDialogHook::Pages())
+    EXPECT_GT(page.width(), page.height()) << "a portrait page in the preview";
+  const std::size_t before = CPrintDialogHook::Pages().size();
+  PickFromMenu("系统", "打印");
+  ASSERT_TRUE(WaitFor([&] { return asked.size() == 2 && !Pdf().empty(); })) << "打印 printed nothing";
+  ASSERT_NO_FATAL_FAILURE(ExpectPrinted(before, 0.01, "the grid"));
+  for (std::size_t i = before; i < CPrintDialogHook::Pages().size(); ++i)
+    EXPECT_GT(CPrintDialogHook::Pages()[i].width(), CPrintDialogHook::Pages()[i].height()) << "a portrait page printed";
+  // The grid's print asks nothing about the background (the chart's does).
+  EXPECT_TRUE(boxes.empty()) << boxes.back();
+}
+
 // 报表分析 had 打印 and 打印预览 enabled, and neither did anything.
 class RoadPrintReportTest : public RoadPrintTest {
 protected:

@@ -180,7 +180,22 @@ void DrawMonitorList(int inWindow, monitor_list_state& st, CDC* dc, int left, in
     g_DrawKit.TextOutF(nullptr, dc, left + 36, y, nameColour, "%s", name.c_str());
     if (row.label.empty()) continue;
     g_DrawKit.TextOutF(nullptr, dc, left + 90, y, SchemeColor(row.colour), "%s", row.label.c_str());
-    g_DrawKit.TextOutF(nullptr, dc, left + 145, y, SchemeColor(row.colour), "%s", row.value.c_str());
+    // The value at its column; where the area is too narrow it moves left up
+    // to the label, and without room even there only its first figure is shown
+    // (it ran past the right edge, the volume cut off).
+    const int labelEnd = left + 90 + (int)dc->GetTextExtent(row.label).cx + 3;
+    std::string value = row.value;
+    int vx = left + 145;
+    const int room = right - 1;
+    if (vx + (int)dc->GetTextExtent(value).cx > room) {
+      vx = std::max(labelEnd, room - (int)dc->GetTextExtent(value).cx);
+      if (vx + (int)dc->GetTextExtent(value).cx > room) {
+        const std::size_t slash = value.find('/');
+        if (slash != std::string::npos) value = value.substr(0, slash);
+        vx = std::max(labelEnd, std::min(left + 145, room - (int)dc->GetTextExtent(value).cx));
+      }
+    }
+    g_DrawKit.TextOutF(nullptr, dc, vx, y, SchemeColor(row.colour), "%s", value.c_str());
   }
   g_DrawKit.RestoreFont(dc, oldFont);
 }

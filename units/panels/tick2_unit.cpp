@@ -388,7 +388,17 @@ void CTick2Unit::DrawAll(CDC* dc) {
   if (h >= 20) {
     if (g_Online && !IsLevel2Enabled()) {
       // Without premium quotes nothing is asked for: say why the list stays empty.
-      g_DrawKit.TextOutF(nullptr, dc, 6, big ? 30 : 4, C(9), "%s", kTick2Notice);
+      // On two lines where the panel is too narrow for one (it ended cut off).
+      const std::string notice = kTick2Notice;
+      const std::size_t cut = notice.find("Level2");
+      const int y = big ? 30 : 4;
+      if (6 + (int)dc->GetTextExtent(notice).cx <= w - 2 || cut == std::string::npos) {
+        g_DrawKit.TextOutF(nullptr, dc, 6, y, C(9), "%s", notice.c_str());
+      } else {
+        const int lineHeight = std::max(14, (int)dc->GetTextExtent(notice).cy + 2);
+        g_DrawKit.TextOutF(nullptr, dc, 6, y, C(9), "%s", notice.substr(0, cut).c_str());
+        g_DrawKit.TextOutF(nullptr, dc, 6, y + lineHeight, C(9), "%s", notice.substr(cut).c_str());
+      }
       noticeShown = 1;
     } else if (!big) {
       if (visibleCount >= 1) {

@@ -277,6 +277,28 @@ TEST_F(BigOrderListTest, DrawingPutsTheSelectionBarOnItsRow) {
   EXPECT_EQ(RGB(255, 255, 255), bare.at(250, 22 + 15 * 2 + 7));
 }
 
+// In the panel beside a chart (about 186 pixels) the value column ran past
+// the right edge ("56.10/29..."): now every row's text stays inside the
+// area, the value moved left or, without room, shortened to its price.
+TEST_F(BigOrderListTest, EveryRowsTextStaysInsideANarrowArea) {
+  log = {Event("600000", 1, 3, 0, 56.1f, 298300), Event("600000", 1, 3, 1, 5.61f, 2983),
+         Event("600000", 1, 11, 0, 12.345f, 0), Event("600000", 1, 4, 0, 0.0123f, 0)};
+  for (const int width : {186, 200, 220, 300}) {   // the side panel is 186 pixels or wider
+    monitor_list_state st;
+    BuildMonitorList(st);
+    const COLORREF bg = RGB(255, 255, 255);
+    kvtest::MemDC mem(width + 40, 120, bg);
+    DrawMonitorList(1, st, &mem.dc, 0, 0, width, 120);
+    int outside = 0, inside = 0;
+    for (int y = 22; y < 22 + 15 * 4; ++y) {
+      for (int x = width; x < width + 40; ++x) outside += mem.at(x, y) != bg;
+      for (int x = 145; x < width; ++x) inside += mem.at(x, y) != bg;
+    }
+    EXPECT_EQ(0, outside) << "text past the right edge of a " << width << "-pixel area";
+    EXPECT_GT(inside, 0) << "no value drawn in a " << width << "-pixel area";
+  }
+}
+
 class BigOrderUnitTest : public BigOrderListTest {
 protected:
   std::unique_ptr<CBigvolUnit> Unit() {

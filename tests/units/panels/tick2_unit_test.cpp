@@ -270,6 +270,27 @@ TEST_F(Tick2UnitTest, WithoutPremiumQuotesNothingIsAskedAndTheNoticeShows) {
   EXPECT_GT(CountIn(mem, 4, 230, 2, 22, RGB(192, 192, 192)), 10);
 }
 
+// In the panel beside a chart the notice was cut off ("...Level2行"): where
+// one line does not fit it takes two, every character inside the unit.
+TEST_F(Tick2UnitTest, TheNoticeFitsANarrowPanel) {
+  g_ServerL2Granted = 0;
+  const int n = market_.Number("600000", 1);
+  for (const int width : {150, 186, 240, 400}) {
+    unit_create_info info;
+    info.unitType = TICK2_UNIT;
+    info.style = TICK_SMALL;
+    CTick2Unit u(&info);
+    u.ProcessMsg(WM_SIZE, 0, MAKELPARAM(width, 182));
+    u.ProcessMsg(UM_UNIT_SET_STOCK, (WPARAM)n, 0);
+    kvtest::MemDC mem(width + 60, 182, RGB(0, 0, 0));
+    Draw(u, mem);
+    ASSERT_EQ(1, u.noticeShown);
+    const COLORREF text = RGB(192, 192, 192);
+    EXPECT_EQ(0, CountIn(mem, width - 3, width + 60, 0, 60, text)) << "the notice runs past a " << width << "-pixel unit";
+    EXPECT_GT(CountIn(mem, 4, width - 2, 2, 40, text), 20) << width;
+  }
+}
+
 TEST_F(Tick2UnitTest, TheExportIsWrittenBeforeTheQuestionAndALongPathIsRefused) {
   CTempDataFolder folder;
   auto u = List({{34200, 81000, 100, 0}, {34201, 79000, 200, 1}});

@@ -670,6 +670,32 @@ const char* DrawToolTip(int command) {
   }
 }
 
+const char* DrawToolLabel(int command) {
+  switch (command) {
+    case 4105: return "选定";
+    case 4110: return "波段";
+    case 4111: return "回归通道";
+    case 4112: return "延长回归";
+    case 4113: return "回归直线";
+    case 4114: return "周期";
+    case 4115: return "费波拉契";
+    case 4116: return "阻速";
+    case 4117: return "江恩角度";
+    case 4120: return "圆弧";
+    case 4121: return "江恩时间";
+    case 4122: return "上涨标记";
+    case 4123: return "下跌标记";
+    case 4124: return "价格通道";
+    case 4127: return "黄金价位";
+    case 4128: return "黄金目标";
+    case 4149: return "画线信息";
+    case 4150: return "隐藏画线";
+    case 4151: return "编辑画线";
+    case 4104: return "画线工具";
+    default: return DrawToolTip(command);   // two or four characters
+  }
+}
+
 bool ExtendLine(int& x1, int& y1, int& x2, int& y2, int mode, int left, int top, int right, int bottom) {
   if (mode == 0) return true;
   if (mode != 1 && mode != 2) return false;

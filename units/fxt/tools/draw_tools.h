@@ -26,6 +26,10 @@ const char* DrawToolName(int tool);
 int DrawToolAnchorRows(int tool);
 // The status and tool-tip text of a drawing command (empty for others).
 const char* DrawToolTip(int command);
+// The label of a drawing-bar button: the tool tip shortened to two or four
+// characters (a bar button shows four on two lines), distinct for every
+// button of the bar ("" for an unknown command).
+const char* DrawToolLabel(int command);
 
 // Kinds of tools: three anchors (channel, parallel, golden target), one
 // anchor (text, up and down marks), the regression tools, the series tools.
