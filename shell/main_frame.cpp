@@ -787,6 +787,7 @@ void CMainFrame::OnClose() {
     g_UserSettings.FirstGPType = g_GridLastListType;
     g_UserSettings.FirstBlockFlag = g_GridLastSector;
     g_UserSettings.CurBlockFlag = g_HotSectorKind;   // the kind the hot-sector report showed last
+    CollectUserSettings(g_UserSettings);   // the reports' periods, adjustment and sort indicators
     {
       // A settings file that cannot be written keeps its old bytes; the user
       // hears which ones before the program goes.
