@@ -92,6 +92,13 @@ struct page_services {
   // of its windows; false for a unit that is no analysis chart (default:
   // none; the file's names stay).
   std::function<bool(class CUnit* chart, int* windows, std::vector<std::string>* names)> getChartTemplate;
+  // A ranking unit of a layout takes its rows (SortNum 3: the nine-item
+  // mode, else the four-item one), its item order (nine digits) and its list
+  // type, and reloads (default: nothing; the unit keeps its own).
+  std::function<void(class CUnit* rank, int sortNum, const std::string& order, int listType)> applyRankLayout;
+  // CZhsortUnit::GetLayoutText of a ranking unit: false for a unit that is
+  // no ranking unit (default: none; the file's values stay).
+  std::function<bool(class CUnit* rank, int* sortNum, std::string* order, int* listType)> getRankLayout;
   // The text export of a page's first unit (analysis chart, full trade list):
   // 1 when written, 0 when the unit has no text export, -1 when the writing
   // failed and the user was told (default: none can).
