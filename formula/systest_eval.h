@@ -119,9 +119,15 @@ struct systest_security_result {
   std::int64_t bestCombination = -1;
   float bestParams[6] = {};
 };
+// The combination sums are fixed-point numbers: kSysTestSumScale units a 1.
+constexpr double kSysTestSumScale = 16777216.0;
+inline double SysTestSumValue(std::int64_t units) { return (double)units / kSysTestSumScale; }
 struct systest_run_result {
+  // search: one per combination, the fixed-point sum of every security's
+  // value of it (exact, so any number of workers gives the same); after a
+  // stop also what the workers had added for the securities not yet done
+  std::vector<std::int64_t> sums;
   std::vector<systest_security_result> rows;   // list order
-  std::vector<double> sums;                    // search: one per combination, summed in list order
   std::int64_t best = -1;                      // search: combination with the largest sum (first on ties)
   float bestParams[6] = {};
   int paramCount = 0;
