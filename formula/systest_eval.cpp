@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -363,6 +364,66 @@ int CheckSystemTest(CalcInterface& library, const systest_settings& st, int coun
     if (combinations) *combinations = c;
   }
   return SYSTEST_DONE;
+}
+
+bool ParseSysTestParams(const std::string& text, float values[6], int* count) {
+  int k = 0;
+  std::size_t at = 0;
+  while (at <= text.size() && k < 6) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string part = text.substr(at, comma - at);
+    if (part.find_first_not_of(" \t") == std::string::npos) {
+      if (comma >= text.size()) break;
+    } else {
+      values[k++] = (float)std::atoi(part.c_str());
+    }
+    at = comma + 1;
+  }
+  if (count) *count = k;
+  return k > 0;
+}
+
+int ComputeSysTestDetail(CalcInterface& library, const systest_settings& st, int stock, const float* params,
+                         int paramCount, std::vector<test_trade_record>* out) {
+  if (!out) return 0;
+  out->clear();
+  const int group = st.mode == 1 ? ZELTAR_GROUP_CONDITION : ZELTAR_GROUP_SYSTEM;
+  if (!library.GetIndexInfo(group, st.formula) || stock < 0 || stock > 0x7FFF) return 0;
+  // The security's data as the run reads it, on an engine of its own: the
+  // library's parameter values stay as they are.
+  const std::int16_t one = (std::int16_t)stock;
+  CScreenSnapshot snap;
+  snap.Take(&one, 1);
+  const screen_security* ss = snap.Find(one);
+  if (!ss) return 0;
+  CScreenContext ctx(library, false);
+  SetThreadScreenSnapshot(&snap);
+  int done = 0;
+  CalcInterface* eng = ctx.Engine();
+  tag_INDEXINFO* own = eng ? eng->GetIndexInfo(group, st.formula) : nullptr;
+  const int code = PeriodFromCommandIndex(st.periodIndex);
+  const int n = own ? (int)eng->InputDataInfo(ss->sec.code, ss->sec.market, (short)code, DayTime(st.fromDate),
+                                              DayTime(st.toDate), 1, 0)
+                    : 0;
+  const calc_bar_record* bars = own ? eng->GetData() : nullptr;
+  if (n > 0 && bars) {
+    WriteParamValues(own, params, std::clamp(paramCount, 0, std::min<int>(own->paramCount, 6)), st.periodIndex,
+                     ZeltarPeriodSlot(code));
+    float** lines = ctx.Lines(st.mode == 1 ? 1 : 4, n);
+    if (eng->Calc(group, st.formula, lines) == 0) {
+      if (st.mode == 1) {
+        BuildSysTestSignalRecords(bars, n, lines[0], out);
+      } else {
+        const double fee = st.fees ? SysTestFeeRate(ss->sec.code, ss->sec.market) : 0.0;
+        const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
+        BuildSysTestTradeRecordsOf(bars, n, KindsOf(l4, n), fee, stock, out);
+      }
+      done = 1;
+    }
+  }
+  SetThreadScreenSnapshot(nullptr);
+  return done;
 }
 
 int RunSystemTest(CalcInterface& library, const systest_settings& st, const std::int16_t* stocks, int count,
