@@ -1648,28 +1648,6 @@ void ToGridView(UINT id, bool quiet) {
   g_GridRequeryOnActivate = 1;
 }
 
-// 1 when a list of the extended-market server may be asked for now. With
-// the connection opened on demand (DSAutoStopMinute) it is opened here;
-// otherwise a connection that is down is opened, and without the quote
-// connection the user is told. *reset: 1 when the connection was opened
-// just now (the grid then starts its lists afresh).
-int CheckDsConnection(int* reset, HWND owner) {
-  *reset = 0;
-  const auto& connect = PageServices().connectDsMarket;
-  if (g_DsAutoStopTicks > 0) {
-    *reset = connect ? connect(1) : 0;
-    return 1;
-  }
-  if (g_DsConnected) return 1;
-  if (!g_Online) {
-    AppMessageBox(owner, "请先连接到行情主站!", MB_ICONWARNING);
-    return 0;
-  }
-  if (!connect || !connect(0)) return 0;
-  *reset = 1;
-  return 1;
-}
-
 // The list commands a grid marks when it shows their list: the commands of
 // a list type (sector base -1), else those of a sector from its base.
 struct list_command_range {
@@ -1737,7 +1715,7 @@ BOOL CComView2::RelayCommand(UINT id) {
     // The extended markets' lists and the Hong Kong sectors come from the
     // extended-market server: nothing without its connection.
     int reset = 0;
-    if (!CheckDsConnection(&reset, GetSafeHwnd())) return TRUE;
+    if (!CheckQuoteConnection(&reset, GetSafeHwnd())) return TRUE;
     const int g = activeGrid ? activeUnit : RelayGrid();
     // A grid bound to one list leaves the market lists to the quote view,
     // unless it shows an extended list already.

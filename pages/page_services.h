@@ -139,6 +139,14 @@ struct page_services {
 };
 page_services& PageServices();
 
+// 1 when a list of the extended-market server (the commands 9300..9364 and
+// 30001..30300) may be asked for now. With the connection opened on demand
+// (DSAutoStopMinute) it is opened here; otherwise a connection that is down
+// is opened (connectDsMarket), and without the quote connection the user is
+// told "请先连接到行情主站!" (owner: the message's window). *reset: 1 when
+// the connection was opened just now (the grid then starts its lists afresh).
+int CheckQuoteConnection(int* reset, HWND owner);
+
 // Wrappers that apply the defaults above.
 int PageIsDownloading();
 int PageConfirmAutoPage();
