@@ -550,11 +550,12 @@ int CMainFrame::OnCreate() {
   LoadLinkSettings();
   InstallFrameCommands(this);
   // The pop-up library: its folders and the module callbacks; the rating
-  // feature when the server offered the institution data.
+  // feature as the update of the last login left the institution data
+  // (decided again at the end of every login).
   if (StartNuvik(g_HomePath, g_PrivatePath)) {
-    g_HqRatingFeature = RatingDataOffered(g_PrivatePath);
     if (!m_hooks.nuvikExit) m_hooks.nuvikExit = ExitNuvik;
   }
+  UpdateRatingFeature();
   RecalcLayout();
   return 0;
 }
