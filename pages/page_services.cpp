@@ -33,6 +33,7 @@ int g_L2OnIntraday = 1;
 int g_L2OnAnalysis = 1;
 int g_WideL2 = 0;
 int g_LightningMode = 0;
+int g_PageTopLine = 0;
 int g_LockInfo = 0;
 int g_LimitAxis = 0;
 int g_MultiDayOn = 0;

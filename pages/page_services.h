@@ -41,6 +41,7 @@ extern int g_L2OnIntraday;        // the ten-level column on the intraday page
 extern int g_L2OnAnalysis;        // and on the analysis page
 extern int g_WideL2;              // the wide Level-2 column
 extern int g_LightningMode;       // the intraday page shows the lightning chart
+extern int g_PageTopLine;         // set by the page code 508, cleared by 501: panels draw their top edge
 extern int g_LockInfo;            // main-frame command 33090: panels do not follow the chart cursor
 extern int g_LimitAxis;           // 33234: the intraday chart's axis on the price limits
 extern int g_MultiDayOn;          // the intraday chart shows several days
