@@ -310,6 +310,7 @@ void InstallPageWiring() {
   g_HqTradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
   g_HqHasGridTrade = g_Switches.HasGridJy;
   g_HqHasTopView = g_Switches.HasTopView;
+  g_HideProductMark = g_Switches.HideProductMark ? 1 : 0;
   // The custom layout pages.
   g_LayoutHasTopView = g_Switches.HasTopView;
   g_InitialLayoutName = u.UserDef_CudPad;
