@@ -28,9 +28,10 @@ bool IsUtf8(const std::string& s) {
 }
 
 // The real path of an existing folder's entry `rel` ("/"-separated), with
-// every existing part matched without regard to case; false when a part on
-// the way is a link or a non-folder.
-bool TargetInside(const std::string& baseReal, const std::string& rel, std::string* out) {
+// every existing part matched without regard to case: 1, or 0 when the
+// name would leave the folder or a part on the way is a link, -1 when a part
+// on the way is a file (the entry cannot be placed).
+int TargetInside(const std::string& baseReal, const std::string& rel, std::string* out) {
   std::string at = baseReal;
   std::size_t pos = 0;
   while (pos <= rel.size()) {
@@ -42,17 +43,17 @@ bool TargetInside(const std::string& baseReal, const std::string& rel, std::stri
     // last part: anything else would mean the path left the folder.
     if (next.size() <= at.size() + 1 || next.compare(0, at.size() + 1, at + "/") != 0 ||
         next.find('/', at.size() + 1) != std::string::npos)
-      return false;
+      return 0;
     struct stat st;
     if (::lstat(next.c_str(), &st) == 0) {
-      if (S_ISLNK(st.st_mode)) return false;
-      if (end < rel.size() && !S_ISDIR(st.st_mode)) return false;
+      if (S_ISLNK(st.st_mode)) return 0;
+      if (end < rel.size() && !S_ISDIR(st.st_mode)) return -1;
     }
     at = next;
     pos = end + 1;
   }
   *out = at;
-  return true;
+  return 1;
 }
 
 std::uint32_t Le32(const unsigned char* p) {
@@ -327,25 +328,26 @@ int ExtractZip(const char* zipPath, const char* destDir, const zip_limits& limit
   for (bool ok = reader.GoToFirstFile(); ok; ok = reader.GoToNextFile(), ++index) {
     const planned& p = plan[(std::size_t)index];
     std::string target;
-    if (!TargetInside(base, p.rel, &target)) {
+    // A folder or file that cannot be made here (a file where a folder
+    // belongs, a locked file) is skipped; the rest of the package is still
+    // applied and counts as extracted. A link on the way is refused.
+    const int inside = TargetInside(base, p.rel, &target);
+    if (inside < 0) continue;
+    if (inside == 0) {
       result = 0;
       continue;
     }
     if (p.info.directory) {
-      if (!MakeDirs(target)) result = 0;
+      MakeDirs(target);
       continue;
     }
     if (limits.skipPrograms && IsProgramFileName(p.rel)) continue;
     const std::size_t slash = target.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(target.substr(0, slash))) {
-      result = 0;
-      continue;
-    }
+    if (slash != std::string::npos && slash > 0 && !MakeDirs(target.substr(0, slash))) continue;
     if (!reader.OpenCurrentFile()) return 0;   // a damaged archive stops the extraction
     CAtomicFile out;
     if (!out.Open(target)) {
       reader.CloseCurrentFile();
-      result = 0;   // a file that cannot be created is skipped
       continue;
     }
     std::uint64_t got = 0;
@@ -376,15 +378,9 @@ int ExtractZip(const char* zipPath, const char* destDir, const zip_limits& limit
     }
     // Of the attributes only the read-only bit is taken.
     if (limits.syncLater) {
-      if (!out.SetMode(p.info.readOnly ? 0444 : 0644) || !out.CommitLater()) {
-        result = 0;
-        continue;
-      }
+      if (!out.SetMode(p.info.readOnly ? 0444 : 0644) || !out.CommitLater()) continue;
     } else {
-      if (!out.Commit()) {
-        result = 0;
-        continue;
-      }
+      if (!out.Commit()) continue;
       ::chmod(target.c_str(), p.info.readOnly ? 0444 : 0644);
     }
     if (gotEmbwtCfg && strcasecmp(p.rel.c_str(), "embwt.cfg") == 0) *gotEmbwtCfg = 1;

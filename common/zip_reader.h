@@ -55,7 +55,10 @@ bool NormalizeZipEntryName(const std::string& raw, std::string* out);
 // link entry, or sizes over the limits refuse it (result 0, nothing
 // written). Programs and libraries are skipped. Each file is written to a temporary and renamed into place only
 // when it inflated whole with its CRC; of the entry's attributes only the
-// read-only bit is applied. 1 when every entry was extracted, else 0.
+// read-only bit is applied. An entry whose folder or file cannot be made
+// (a file in the way, a locked file) is skipped and the others are still
+// placed. 1 when the archive was read to its end, else 0 (an unreadable or
+// damaged archive, an entry that did not inflate whole).
 int ExtractZip(const char* zipPath, const char* destDir, int* gotEmbwtCfg, int* gotNewHostLst);
 int ExtractZip(const char* zipPath, const char* destDir, const zip_limits& limits, int* gotEmbwtCfg,
                int* gotNewHostLst);

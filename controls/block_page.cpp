@@ -260,11 +260,9 @@ void CBlockPage::OnRenameBlock() {
   dlg.name = GbkToUtf8(FieldText(e.name, sizeof e.name));
   dlg.shortName = GbkToUtf8(FieldText(e.short_name, sizeof e.short_name));
   if (dlg.DoModal() != IDOK) return;
-  // The members waiting to be saved go to the file under its old name first.
-  if (membersModified && current == r) {
-    SaveMembers(current);
-    membersModified = 0;
-  }
+  // Member edits waiting to be saved stay waiting: the renamed file keeps
+  // what was saved, and the sheet's OK (or another list chosen) writes them
+  // under the new name, 取消 drops them.
   if (!RenameUserBlock(r - 2, Utf8ToGbk(dlg.name), Utf8ToGbk(dlg.shortName))) return;
   m_names[(std::size_t)r] = RowName(r);
   m_sectors.SetItemText(r, 0, m_names[(std::size_t)r]);

@@ -70,7 +70,8 @@ std::string CLocalIndexEditDlg::Check(const local_index_form& f, int editIndex, 
   if (!CodeFits(Trim(f.code3))) return kCodeText;
   if (!NameFits(f.name)) return kNameText;
   if (f.baseDate < 19901219) return "基准时间太早,请作调节.";
-  if (f.baseDate >= today) return "基准时间不得为未来时间,请作调节.";
+  // The picker gives the day at midnight: today is already past, tomorrow is not.
+  if (f.baseDate > today) return "基准时间不得为未来时间,请作调节.";
   if (f.baseValue < 1) return "基准数值至少应为1,请作调节.";
   if (f.baseValue > 100000.0001) return "基准数值不得大于100000,请作调节.";
   if (f.skipNew < 0) return "新股剔除交易日数不得为负,请作调节.";

@@ -315,9 +315,12 @@ int ComputeCombinedIndex(CLocalStockStore& store, int index, combined_index_work
   for (int d = 0; d < L; ++d)
     if (acc[d].volume >= kTiny && acc[d].date > base) acc[kept++] = acc[d];
   if (kept == 0) return kIndexFailed;
-  // Chain linking across stocks that join later.
+  // Chain linking across stocks that join later: the ratio of the last day
+  // that could be linked carries over a day whose sums are near zero.
+  double ratio = 1.0;
   for (int e = 1; e < kept; ++e) {
-    if (acc[e - 1].close > kTiny && acc[e].ref_close > kTiny) Scale(acc[e], acc[e - 1].close / acc[e].ref_close);
+    if (acc[e - 1].close > kTiny && acc[e].ref_close > kTiny) ratio = acc[e - 1].close / acc[e].ref_close;
+    Scale(acc[e], ratio);
   }
   // Scaling to the base value; nothing to scale by fails the computation.
   const double u = acc[0].date <= base ? acc[0].close : acc[0].open;

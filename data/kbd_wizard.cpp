@@ -5,6 +5,7 @@
 // order, with the same tests as a walk over every row.
 #include "data/kbd_wizard.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
 #include "data/draw_line_store.h"
+#include "data/fund_holdings.h"
 
 int g_KbdOftenUseIndicators = 22;
 int g_KbdOnlyHk = 0;
@@ -155,6 +157,13 @@ private:
   std::vector<std::uint64_t> m_bits;
 };
 
+// The funds of the fund table (hq_cache\jjbase.dat) in memory: whole records only.
+int FundCount() {
+  const std::size_t whole = g_Funds.size() / kFundRecordSize;
+  return g_FundCount < 0 ? 0 : (int)std::min<std::size_t>((std::size_t)g_FundCount, whole);
+}
+const char* FundRecord(int n) { return reinterpret_cast<const char*>(g_Funds.data()) + (std::size_t)n * kFundRecordSize; }
+
 int Match(const char* pattern, int fullSearch, int maxResults, std::int32_t* results, bool useIndex) {
   if (!pattern || !*pattern || !results || maxResults <= 0) return 0;
   Results r{results, maxResults};
@@ -215,6 +224,12 @@ int Match(const char* pattern, int fullSearch, int maxResults, std::int32_t* res
         return !(hit && !r.Add(i));
       });
       if (!more) return r.count;
+      // Funds by code.
+      if (fullSearch)
+        for (int n = 0; n < FundCount(); ++n) {
+          const char* rec = FundRecord(n);
+          if (Contains(rec, strnlen(rec, 7), pattern, L) && !r.Add(kKbdFund + n)) return r.count;
+        }
     } else {
       const bool st = (pattern[0] == 'S' || pattern[0] == 's') && (pattern[1] == 'T' || pattern[1] == 't');
       const std::string starred = std::string("*") + pattern;
@@ -236,6 +251,12 @@ int Match(const char* pattern, int fullSearch, int maxResults, std::int32_t* res
         return !(hit && !r.Add(i));
       });
       if (!more) return r.count;
+      // Funds by the initials of their names.
+      if (fullSearch)
+        for (int n = 0; n < FundCount(); ++n) {
+          const std::string py = GetPYStr(Field(FundRecord(n) + 7, 17).c_str(), 9);
+          if (MatchCodePattern(py.c_str(), pattern, L) == 0 && !r.Add(kKbdFund + n)) return r.count;
+        }
       // Former names of the profile file.
       char* profiles = nullptr;
       const int nProfiles = table->GetProfiles(&profiles);
@@ -439,5 +460,14 @@ bool DescribeKbdCandidate(int n, bool letterMode, kbd_item* item, std::string* l
     *colour = 5;
     return true;
   }
-  return false;   // funds: no fund table is loaded
+  if (n >= kKbdFund && n - kKbdFund < FundCount()) {
+    const char* rec = FundRecord(n - kKbdFund);
+    const std::string code = Field(rec, 7), name = Field(rec + 7, 17);
+    if (code.empty()) return false;
+    SetItem(item, 7, code);
+    *line = letterMode ? Padded(GetPYStr(name.c_str(), 9), 9, GbkToUtf8(name)) : Padded(code, 6, GbkToUtf8(name));
+    *colour = 0;
+    return true;
+  }
+  return false;
 }

@@ -61,6 +61,7 @@ void CTestChartWnd::SetResults(const std::map<int, test_trade_record>& dates, co
   for (const test_trade_record& r : m_dates) m_totals.push_back(t += r.ret);
   m_first = 0;
   m_shown = 60;
+  ++m_dataVersion;
   m_cross = -1;
   m_tip = false;
   m_hover = -1;
@@ -251,15 +252,33 @@ void CTestChartWnd::DrawTip(CDC* dc, int i) {
 }
 
 void CTestChartWnd::PaintTo(CDC* dc, int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  // The chart itself is drawn again only when what it shows changed.
+  std::vector<long long> key = {width, height, m_first, m_shown, (long long)m_dates.size(), m_dataVersion};
+  for (int c = 0; c < 20; ++c) key.push_back((long long)g_Colors[c]);
+  if (!m_bodyDc || key != m_bodyKey) {
+    m_bodyDc = std::make_unique<CDC>();
+    m_bodyDc->CreateCompatibleDC(dc);
+    m_bodyBmp = std::make_unique<CBitmap>();
+    m_bodyBmp->CreateCompatibleBitmap(dc, width, height);
+    m_bodyDc->SelectObject(m_bodyBmp.get());
+    m_bodyDc->FillSolidRect(0, 0, width, height, g_Colors[0]);
+    m_bodyDc->SetBkMode(TRANSPARENT);
+    CFont* bodyFont = m_bodyDc->SelectObject(g_DrawKit.GetFont(1));
+    Draw(m_bodyDc.get(), width, height);
+    m_bodyDc->SelectObject(bodyFont);
+    m_bodyKey = std::move(key);
+    ++m_bodyDraws;
+  }
   CDC mem;
   mem.CreateCompatibleDC(dc);
   CBitmap bmp;
-  bmp.CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
+  bmp.CreateCompatibleBitmap(dc, width, height);
   CBitmap* oldBmp = mem.SelectObject(&bmp);
-  mem.FillSolidRect(0, 0, width, height, g_Colors[0]);
+  mem.BitBlt(0, 0, width, height, m_bodyDc.get(), 0, 0, SRCCOPY);
   mem.SetBkMode(TRANSPARENT);
   CFont* oldFont = mem.SelectObject(g_DrawKit.GetFont(1));
-  Draw(&mem, width, height);
   // The key help, or the tip of the crosshair or the hovered date.
   const int m = m_upper.top / 2;
   const int hoverOrCross = m_cross >= 0 ? m_first + m_cross : (m_tip ? m_hover : -1);
@@ -365,6 +384,7 @@ void CTestChartWnd::OnMouseMove(POINT p) {
     if (std::abs(q.x - p.x) < 2 && std::abs(q.after - p.y) < 2) hit = m_first + j;
   }
   if (hit >= 0) {
+    if (m_tip && m_hover == hit) return;   // the same date: nothing to draw again
     m_tip = true;
     m_hover = hit;
     Repaint();

@@ -7,6 +7,7 @@
 // UI thread only.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
   int Crosshair() const { return m_cross; }
   int Hovered() const { return m_tip ? m_hover : -1; }
   int DrawnCount() const;
+  // How often the chart itself (bars, averages, scales) was drawn: a hover
+  // or a crosshair move reuses the picture and draws only the tip over it.
+  int BodyDraws() const { return m_bodyDraws; }
   const test_chart_point& Point(int i) const { return m_points[(std::size_t)i]; }
   double TotalThrough(int i) const;   // running total through date i (percent)
   bool AmountBarsDrawn() const { return m_amountBars; }
@@ -67,6 +71,12 @@ private:
   std::vector<test_chart_point> m_points;
   std::vector<double> m_totals;             // running total through each date
   int m_first = 0, m_shown = 60, m_cross = -1, m_hover = -1;
+  // The chart's picture without the tip and the crosshair, and what it shows.
+  std::unique_ptr<CBitmap> m_bodyBmp;   // before the context that holds it, so the context goes first
+  std::unique_ptr<CDC> m_bodyDc;
+  std::vector<long long> m_bodyKey;
+  int m_bodyDraws = 0;
+  int m_dataVersion = 0;
   bool m_tip = false, m_amountBars = false;
   POINT m_mouse{0, 0};
   RECT m_outer{}, m_upper{}, m_lower{};

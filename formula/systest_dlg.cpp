@@ -13,6 +13,7 @@
 #include "common/state/main_window.h"
 #include "common/trading_time.h"
 #include "controls/control_helpers_ui.h"
+#include "controls/password_dlg.h"
 #include "controls/select_stock_dlg.h"
 #include "data/stock_table.h"
 #include "formula/condition_scheme.h"
@@ -184,6 +185,7 @@ CButton& CSysTestDlg::Button(UINT id) {
   switch (id) {
     case IDC_NOTE: return m_note;
     case IDC_DETAIL: return m_detail;
+    case IDC_EDIT_FORMULA: return m_editFormula;
     case IDC_EXPORT: return m_export;
     case IDC_CHART: return m_chartBtn;
     case IDC_SEARCH: return m_searchRadio;
@@ -205,6 +207,7 @@ BOOL CSysTestDlg::OnInitDialog() {
   m_formulas.Create(tab | CBS_DROPDOWNLIST | WS_VSCROLL, RECT{72, 8, 330, 300}, this, IDC_FORMULA);
   m_note.Create("用法注释", tab, RECT{336, 8, 416, 30}, this, IDC_NOTE);
   m_more.Create("更多收益测试^", tab, RECT{422, 8, 530, 30}, this, IDC_MORE);
+  m_editFormula.Create("修改公式", tab, RECT{536, 8, 616, 30}, this, IDC_EDIT_FORMULA);
   m_list.Create(tab | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, RECT{8, 36, 692, 300}, this,
                 IDC_LIST);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
@@ -338,7 +341,7 @@ void CSysTestDlg::RefillRows() {
     m_list.SetItemState(sel, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
   m_count.SetWindowText(m_stocks.empty() ? std::string() : FmtInt("%d", (int)m_stocks.size()));
-  m_detail.EnableWindow(FALSE);
+  UpdateDetailButton();
   m_export.EnableWindow(FALSE);
   m_chartBtn.EnableWindow(FALSE);
 }
@@ -398,7 +401,8 @@ void CSysTestDlg::SetRunning(bool running) {
                                               &m_searchRadio, &m_returnRadio, &m_fees, &m_noFees})
     w->EnableWindow(on);
   m_goals.EnableWindow(on && m_search);
-  m_detail.EnableWindow(on && m_haveResult && !m_search);
+  UpdateDetailButton();
+  m_editFormula.EnableWindow(on);
   m_export.EnableWindow(on && m_haveResult);
   m_chartBtn.EnableWindow(on && m_haveResult && !m_search && m_mode == 2);
   m_more.EnableWindow(on && !m_search);
@@ -408,13 +412,7 @@ void CSysTestDlg::SetRunning(bool running) {
 
 void CSysTestDlg::OnOK() { RunTest(); }
 
-void CSysTestDlg::RunTest() {
-  if (m_running || !g_CalcInterface) return;
-  // Another long computation holds the engine (a screening, another test).
-  if (g_CalcBusy > 0) {
-    AppMessageBox(GetSafeHwnd(), "正在进行其它计算,请稍后再测试!", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
+systest_settings CSysTestDlg::CurrentSettings() {
   systest_settings st;
   st.mode = m_mode;
   st.statPeriod = std::atoi(m_statPeriod.GetWindowText().c_str());
@@ -426,6 +424,17 @@ void CSysTestDlg::RunTest() {
   st.search = m_search;
   st.goal = std::max(m_goals.GetCurSel(), 0);
   for (int k = 0; k < 6; ++k) st.params[k] = (float)std::atof(m_params[k].GetWindowText().c_str());
+  return st;
+}
+
+void CSysTestDlg::RunTest() {
+  if (m_running || !g_CalcInterface) return;
+  // Another long computation holds the engine (a screening, another test).
+  if (g_CalcBusy > 0) {
+    AppMessageBox(GetSafeHwnd(), "正在进行其它计算,请稍后再测试!", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  systest_settings st = CurrentSettings();
   std::string message;
   if (CheckSystemTest(*g_CalcInterface, st, (int)m_stocks.size(), nullptr, &message) != SYSTEST_DONE) {
     AppMessageBox(GetSafeHwnd(), message.c_str(), MB_OK | MB_ICONINFORMATION);
@@ -539,21 +548,53 @@ void CSysTestDlg::FillResults(bool stopped) {
   }
 }
 
+void CSysTestDlg::UpdateDetailButton() {
+  const int sel = m_list.GetNextItem(-1, LVNI_SELECTED);
+  m_detail.EnableWindow(!m_running && sel >= 0 && m_list.GetItemText(sel, 0) != kSummary);
+}
+
 void CSysTestDlg::ShowStockDetail() {
-  if (m_running || !m_haveResult || m_search) return;
+  if (m_running || !g_CalcInterface) return;
   const int sel = m_list.GetNextItem(-1, LVNI_SELECTED);
   if (sel < 0 || m_list.GetItemText(sel, 0) == kSummary) return;
-  // The rows may have been sorted: the row's stock names its result.
+  // The rows may have been sorted: the row's item data names its security.
   const int stock = (int)(m_list.GetItemData(sel) >> 16);
-  auto it = std::find_if(m_result.rows.begin(), m_result.rows.end(),
-                         [&](const systest_security_result& x) { return x.stock == stock; });
-  if (it == m_result.rows.end()) return;
-  const systest_security_result& r = *it;
-  const tag_INDEXINFO* info = g_CalcInterface ? g_CalcInterface->GetIndexInfo(Group(), FormulaNumber()) : nullptr;
-  const std::string formula = info ? GbkToUtf8(std::string(info->name, strnlen(info->name, sizeof info->name))) : "";
-  std::vector<test_trade_record> records = r.records;
-  CTradeDetailDlg dlg(this, formula + ": " + StockName(r.stock), std::move(records));
-  dlg.DoModal();
+  const tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(Group(), FormulaNumber());
+  if (!info) return;
+  // The figures as the dialog stands now: the parameter fields of the return
+  // test, or the row's parameter values of the search, with the days, period
+  // and fees chosen now.
+  systest_settings st = CurrentSettings();
+  float values[6] = {};
+  int count = 0;
+  if (m_search) {
+    if (!ParseSysTestParams(m_list.GetItemText(sel, m_mode == 1 ? 3 : 4), values, &count)) return;
+  } else {
+    count = 6;
+    for (int k = 0; k < 6; ++k) values[k] = (float)std::atoi(m_params[k].GetWindowText().c_str());
+  }
+  std::vector<test_trade_record> records;
+  ComputeSysTestDetail(*g_CalcInterface, st, stock, values, count, &records);
+  const std::string formula = GbkToUtf8(std::string(info->name, strnlen(info->name, sizeof info->name)));
+  // One trade list at a time, beside the dialog (the next detail replaces it).
+  m_tradeDlg.reset();
+  m_tradeDlg = std::make_unique<CTradeDetailDlg>(this, formula + ": " + StockName(stock), std::move(records));
+  if (!m_tradeDlg->CreateModeless(this)) m_tradeDlg.reset();
+}
+
+void CSysTestDlg::OnEditFormula() {
+  if (m_running || !g_CalcInterface) return;
+  const long number = FormulaNumber();
+  const tag_INDEXINFO* info = number >= 0 ? g_CalcInterface->GetIndexInfo(Group(), number) : nullptr;
+  if (!info) return;
+  if (info->password[0]) {
+    CPasswordDlg dlg(this);
+    dlg.m_label = GbkToUtf8(std::string(info->name, strnlen(info->name, sizeof info->name)));
+    dlg.SetStoredBlock(info->password);
+    if (dlg.DoModal() != IDOK) return;
+  }
+  g_CalcInterface->PopupDlg(Group(), number, PeriodFromCommandIndex(std::max(m_periods.GetCurSel(), 0)));
+  OnFormulaChanged();   // the parameters may have changed
 }
 
 void CSysTestDlg::OnExport() {
@@ -627,6 +668,7 @@ LRESULT CSysTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_EXPORT: OnExport(); return 0;
         case IDC_CHART: OnPerformanceChart(); return 0;
         case IDC_MORE: OnMoreColumns(); return 0;
+        case IDC_EDIT_FORMULA: OnEditFormula(); return 0;
         case IDC_NOTE: {
           if (!g_CalcInterface || FormulaNumber() < 0) return 0;
           CIndexNoteDlg note(this);
@@ -648,8 +690,8 @@ LRESULT CSysTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return SortByColumn(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem), 0;
     if (h->idFrom == IDC_LIST && h->code == LVN_ITEMCHANGED) {
       const int sel = m_list.GetNextItem(-1, LVNI_SELECTED);
-      m_detail.EnableWindow(!m_running && m_haveResult && !m_search && sel >= 0 &&
-                            m_list.GetItemText(sel, 0) != kSummary);
+      (void)sel;
+      UpdateDetailButton();
       return 0;
     }
   }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/std_controls.h"
 
-// The trade list of one security (modal): date, kind, price, shares,
+// The trade list of one security (shown beside the test dialog): date, kind, price, shares,
 // profit, return, best and worst return.
 class CTradeDetailDlg : public CDialog {
 public:
@@ -46,7 +47,7 @@ public:
     IDC_DETAIL = 9283, IDC_PERIOD = 1401, IDC_PROGRESS = 1406, IDC_COUNT = 9003, IDC_SEARCH = 9007,
     IDC_RETURN = 9008, IDC_GOAL = 1402, IDC_PARAM1 = 9013, IDC_ADD = 1403, IDC_DELETE = 1404, IDC_DELETE_ALL = 9010,
     IDC_FEES = 1410, IDC_NO_FEES = 1411, IDC_START = 1237, IDC_END = 1238, IDC_EXPORT = 9284, IDC_CHART = 9009, IDC_STAT_PERIOD = 9012, IDC_MORE = 9006,
-    ID_SYSTEM_COLUMN = 9040, ID_SIGNAL_COLUMN = 9048
+    IDC_EDIT_FORMULA = 7011, ID_SYSTEM_COLUMN = 9040, ID_SIGNAL_COLUMN = 9048
   };
   static constexpr int kMaxStocks = 6000;
 
@@ -67,7 +68,13 @@ public:
   void OnDeleteStocks();
   void OnDeleteAll();
   void SetPurpose(bool search);
+  // "个股明细": the trades (signal days) of the selected security computed
+  // again with the parameter fields (return test) or the row's parameter
+  // values (search), in a trade list beside the dialog.
   void ShowStockDetail();
+  // "修改公式": the formula editor, after the formula's password when it has one.
+  void OnEditFormula();
+  CTradeDetailDlg* TradeDetail() const { return m_tradeDlg.get(); }
   void OnExport();
   // "绩效图": the performance chart of every trade of the return test.
   void OnPerformanceChart();
@@ -104,6 +111,8 @@ private:
   void RefillRows();
   void FillResults(bool stopped);
   void SetRunning(bool running);
+  void UpdateDetailButton();
+  systest_settings CurrentSettings();
 
   int m_mode = 2;
   std::vector<std::int16_t> m_stocks;
@@ -114,6 +123,8 @@ private:
   std::vector<int> m_shownColumns;   // list column -> table column
   CStatic m_kind, m_periodLabel, m_countLabel, m_count, m_goalLabel, m_dateLabel, m_statLabel, m_paramLabel[6];
   CComboBox m_formulas, m_periods, m_goals;
+  std::unique_ptr<CTradeDetailDlg> m_tradeDlg;
+  CButton m_editFormula;
   CButton m_more, m_note, m_detail, m_export, m_chartBtn, m_searchRadio, m_returnRadio, m_add, m_delete, m_deleteAll, m_fees, m_noFees,
       m_purposeBox, m_startBtn, m_close;
   CEdit m_params[6], m_statPeriod;

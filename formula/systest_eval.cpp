@@ -2,9 +2,12 @@
 #include "formula/systest_eval.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "common/trading_time.h"
 #include "data/stock_table.h"
@@ -319,11 +322,22 @@ std::vector<systest_param_range> RangesOf(const tag_INDEXINFO* info) {
   return v;
 }
 
-// The most search values kept at once (securities x combinations): 32 Mi doubles, 256 MiB.
-constexpr std::int64_t kMaxSearchValues = 32LL * 1024 * 1024;
+// A goal value as the fixed-point number the sums add (values beyond the
+// range a sum of 6000 securities can hold are cut; no number adds nothing).
+std::int64_t SumUnits(double v) {
+  if (!std::isfinite(v)) return 0;
+  v = std::clamp(v, -5.0e7, 5.0e7);
+  return (std::int64_t)std::llround(v * kSysTestSumScale);
+}
 
-// What one evaluation of the search gave.
-enum : std::uint8_t { SEARCH_FAILED = 0, SEARCH_VALUED = 1, SEARCH_NO_TRADE = 2 };
+// What a block of a security's combinations left for the merge: the
+// evaluations without trades before its first one with trades take the value
+// of the blocks before it, known once all blocks are done.
+struct search_block_tail {
+  std::vector<std::pair<std::int64_t, std::int64_t>> pending;   // [first, end) runs of such combinations
+  bool valued = false;                                          // an evaluation with a value in the block
+  double last = 0;                                              // the value of its last one
+};
 
 }  // namespace
 
@@ -347,11 +361,69 @@ int CheckSystemTest(CalcInterface& library, const systest_settings& st, int coun
     std::int64_t c = 0;
     std::string why;
     if (!CountSysTestCombinations(RangesOf(info), &c, nullptr, &why)) return refuse(why.c_str());
-    if (c * (std::int64_t)count > kMaxSearchValues)
-      return refuse("参数组合与股票太多,内存不足,不能进行测试!请减少股票或缩小参数范围.");
     if (combinations) *combinations = c;
   }
   return SYSTEST_DONE;
+}
+
+bool ParseSysTestParams(const std::string& text, float values[6], int* count) {
+  int k = 0;
+  std::size_t at = 0;
+  while (at <= text.size() && k < 6) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string part = text.substr(at, comma - at);
+    if (part.find_first_not_of(" \t") == std::string::npos) {
+      if (comma >= text.size()) break;
+    } else {
+      values[k++] = (float)std::atoi(part.c_str());
+    }
+    at = comma + 1;
+  }
+  if (count) *count = k;
+  return k > 0;
+}
+
+int ComputeSysTestDetail(CalcInterface& library, const systest_settings& st, int stock, const float* params,
+                         int paramCount, std::vector<test_trade_record>* out) {
+  if (!out) return 0;
+  out->clear();
+  const int group = st.mode == 1 ? ZELTAR_GROUP_CONDITION : ZELTAR_GROUP_SYSTEM;
+  if (!library.GetIndexInfo(group, st.formula) || stock < 0 || stock > 0x7FFF) return 0;
+  // The security's data as the run reads it, on an engine of its own: the
+  // library's parameter values stay as they are.
+  const std::int16_t one = (std::int16_t)stock;
+  CScreenSnapshot snap;
+  snap.Take(&one, 1);
+  const screen_security* ss = snap.Find(one);
+  if (!ss) return 0;
+  CScreenContext ctx(library, false);
+  SetThreadScreenSnapshot(&snap);
+  int done = 0;
+  CalcInterface* eng = ctx.Engine();
+  tag_INDEXINFO* own = eng ? eng->GetIndexInfo(group, st.formula) : nullptr;
+  const int code = PeriodFromCommandIndex(st.periodIndex);
+  const int n = own ? (int)eng->InputDataInfo(ss->sec.code, ss->sec.market, (short)code, DayTime(st.fromDate),
+                                              DayTime(st.toDate), 1, 0)
+                    : 0;
+  const calc_bar_record* bars = own ? eng->GetData() : nullptr;
+  if (n > 0 && bars) {
+    WriteParamValues(own, params, std::clamp(paramCount, 0, std::min<int>(own->paramCount, 6)), st.periodIndex,
+                     ZeltarPeriodSlot(code));
+    float** lines = ctx.Lines(st.mode == 1 ? 1 : 4, n);
+    if (eng->Calc(group, st.formula, lines) == 0) {
+      if (st.mode == 1) {
+        BuildSysTestSignalRecords(bars, n, lines[0], out);
+      } else {
+        const double fee = st.fees ? SysTestFeeRate(ss->sec.code, ss->sec.market) : 0.0;
+        const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
+        BuildSysTestTradeRecordsOf(bars, n, KindsOf(l4, n), fee, stock, out);
+      }
+      done = 1;
+    }
+  }
+  SetThreadScreenSnapshot(nullptr);
+  return done;
 }
 
 int RunSystemTest(CalcInterface& library, const systest_settings& st, const std::int16_t* stocks, int count,
@@ -371,11 +443,11 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   if (st.search) CountSysTestCombinations(ranges, nullptr, &perParam, nullptr);
   const int paramCount = std::min<int>(info->paramCount, 6);
   out->paramCount = paramCount;
-  // Each security's goal value per combination, summed in list order after
-  // the run, and what each evaluation gave (SEARCH_*): an evaluation without
-  // trades takes the value before it, filled in once all are done.
-  std::vector<double> values;
-  std::vector<std::uint8_t> marks;
+  // The combination sums, shared by the workers: each evaluation adds its
+  // fixed-point value at once (integer sums are the same in any order, so
+  // the result does not depend on the workers), and the memory is one
+  // number per combination whatever the number of securities.
+  std::vector<std::int64_t>& sums = out->sums;
   // A search over fewer securities than the workers can share cuts each
   // security's combinations into blocks of their own (the bars are read for
   // each block); the blocks' bests are merged in order.
@@ -386,15 +458,19 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
   const std::int64_t blockLength = (combinations + blocks - 1) / blocks;
   blocks = (combinations + blockLength - 1) / blockLength;
   std::vector<systest_security_result> blockBest;
+  std::vector<search_block_tail> tails;
   try {
     out->rows.resize((std::size_t)count);
     if (st.search) {
-      values.assign((std::size_t)(combinations * count), kNoValue);
-      marks.assign((std::size_t)(combinations * count), SEARCH_FAILED);
-      if (blocks > 1) blockBest.resize((std::size_t)(count * blocks));
+      sums.assign((std::size_t)combinations, 0);
+      if (blocks > 1) {
+        blockBest.resize((std::size_t)(count * blocks));
+        tails.resize((std::size_t)(count * blocks));
+      }
     }
   } catch (const std::bad_alloc&) {
     out->rows.clear();
+    sums.clear();
     if (message) *message = "内存不足,不能进行测试!";
     return SYSTEST_REFUSED;
   }
@@ -437,11 +513,34 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
       BuildSysTestTradeRecordsOf(bars, n, kinds, fee, stocks[pos], &row.records);
       return;
     }
+    // An evaluation whose formula computation failed adds nothing; one
+    // without trades adds the value of the evaluation before it (-10,000,000
+    // before the first). Only the first block knows that value from its start.
     double current = kNoValue;
+    bool known = block == 0;
+    search_block_tail* tail = blocks > 1 ? &tails[(std::size_t)item] : nullptr;
+    auto add = [&](std::int64_t e, double value) {
+      std::atomic_ref<std::int64_t>(sums[(std::size_t)e]).fetch_add(SumUnits(value), std::memory_order_relaxed);
+    };
+    auto valued = [&](std::int64_t e, double value) {
+      current = value;
+      known = true;
+      add(e, value);
+      if (tail) {
+        tail->valued = true;
+        tail->last = value;
+      }
+    };
+    auto noTrade = [&](std::int64_t e) {
+      if (known) {
+        add(e, current);
+        return;
+      }
+      if (!tail->pending.empty() && tail->pending.back().second == e) ++tail->pending.back().second;
+      else tail->pending.emplace_back(e, e + 1);
+    };
     float v[6] = {};
     systest_eval ev;   // one evaluation's figures, its lists' room kept for the next
-    double* mine = values.data() + (std::size_t)pos * (std::size_t)combinations;
-    std::uint8_t* gave = marks.data() + (std::size_t)pos * (std::size_t)combinations;
     const std::int64_t first = block * blockLength, last = std::min(combinations, first + blockLength);
     for (std::int64_t e = first; e < last; ++e) {
       SysTestCombinationValues(ranges, perParam, e, v);
@@ -450,9 +549,7 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
         float** lines = ctx.Lines(1, n);
         if (eng->Calc(group, st.formula, lines) != 0) continue;
         systest_signal_stats sg = EvaluateSysTestSignals(bars, n, lines[0], st.statPeriod);
-        current = sg.stats[std::clamp(st.goal, 0, kSysTestSignalStats - 1)];
-        mine[e] = current;
-        gave[e] = SEARCH_VALUED;
+        valued(e, sg.stats[std::clamp(st.goal, 0, kSysTestSignalStats - 1)]);
         if (sg.days > 0 && current > row.bestValue) {
           row.bestValue = current;
           row.bestCombination = e;
@@ -465,14 +562,11 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
       if (eng->Calc(ZELTAR_GROUP_SYSTEM, st.formula, lines) != 0) continue;
       const float* const l4[4] = {lines[0], lines[1], lines[2], lines[3]};
       EvaluateSystemTradesInto(bars, n, KindsOf(l4, n), fee, &ev);
-      // An evaluation without trades keeps the value before it (filled in after the run).
       if (!ev.valued) {
-        gave[e] = SEARCH_NO_TRADE;
+        noTrade(e);
         continue;
       }
-      current = ev.goals[std::clamp(st.goal, 0, kSysTestGoals - 1)];
-      mine[e] = current;
-      gave[e] = SEARCH_VALUED;
+      valued(e, ev.goals[std::clamp(st.goal, 0, kSysTestGoals - 1)]);
       if (current > row.bestValue) {
         row.bestValue = current;
         row.bestCombination = e;
@@ -510,19 +604,18 @@ int RunSystemTest(CalcInterface& library, const systest_settings& st, const std:
     }
   }
   if (st.search) {
-    for (int pos = 0; pos < done; ++pos) {
-      double* mine = values.data() + (std::size_t)pos * (std::size_t)combinations;
-      const std::uint8_t* gave = marks.data() + (std::size_t)pos * (std::size_t)combinations;
-      double current = kNoValue;
-      for (std::int64_t e = 0; e < combinations; ++e) {
-        if (gave[e] == SEARCH_VALUED) current = mine[e];
-        else if (gave[e] == SEARCH_NO_TRADE) mine[e] = current;
+    // The blocks' evaluations without trades at their starts take the last
+    // value of the blocks before them.
+    for (int pos = 0; pos < done && blocks > 1; ++pos) {
+      double carry = kNoValue;
+      for (std::int64_t b = 0; b < blocks; ++b) {
+        const search_block_tail& tail = tails[(std::size_t)(pos * blocks + b)];
+        const std::int64_t units = SumUnits(carry);
+        for (const auto& run : tail.pending)
+          for (std::int64_t e = run.first; e < run.second; ++e) sums[(std::size_t)e] += units;
+        if (tail.valued) carry = tail.last;
       }
     }
-    out->sums.assign((std::size_t)combinations, 0.0);
-    for (int pos = 0; pos < done; ++pos)
-      for (std::int64_t e = 0; e < combinations; ++e)
-        out->sums[(std::size_t)e] += values[(std::size_t)pos * (std::size_t)combinations + (std::size_t)e];
     if (done > 0) {
       std::int64_t best = 0;
       for (std::int64_t e = 1; e < combinations; ++e)

@@ -119,9 +119,15 @@ struct systest_security_result {
   std::int64_t bestCombination = -1;
   float bestParams[6] = {};
 };
+// The combination sums are fixed-point numbers: kSysTestSumScale units a 1.
+constexpr double kSysTestSumScale = 16777216.0;
+inline double SysTestSumValue(std::int64_t units) { return (double)units / kSysTestSumScale; }
 struct systest_run_result {
+  // search: one per combination, the fixed-point sum of every security's
+  // value of it (exact, so any number of workers gives the same); after a
+  // stop also what the workers had added for the securities not yet done
+  std::vector<std::int64_t> sums;
   std::vector<systest_security_result> rows;   // list order
-  std::vector<double> sums;                    // search: one per combination, summed in list order
   std::int64_t best = -1;                      // search: combination with the largest sum (first on ties)
   float bestParams[6] = {};
   int paramCount = 0;
@@ -131,6 +137,18 @@ enum : int { SYSTEST_DONE = 0, SYSTEST_STOPPED = 1, SYSTEST_REFUSED = 2 };
 // SYSTEST_REFUSED with the user's message.
 int CheckSystemTest(CalcInterface& library, const systest_settings& st, int count, std::int64_t* combinations,
                     std::string* message);
+// The detail list of one security (a stock number of g_StockTable)
+// computed again with the given parameter values and the settings' days,
+// period and fees: mode 2 its trade records, mode 1 its signal days. On an
+// engine copy of its own (the library's parameter values stay as they are);
+// the thread that owns library. 1 when computed (out may stay empty: no
+// trade), 0 when there is no formula, no security, no bar or the
+// computation failed.
+int ComputeSysTestDetail(CalcInterface& library, const systest_settings& st, int stock, const float* params,
+                         int paramCount, std::vector<test_trade_record>* out);
+// The parameter values of a row of the search ("5,10,20"): the numbers
+// split at ",", at most six; false for an empty text.
+bool ParseSysTestParams(const std::string& text, float values[6], int* count);
 // Runs the test over stocks (stock numbers of g_StockTable); the stop of
 // options.poll gives SYSTEST_STOPPED with the rows done so far.
 int RunSystemTest(CalcInterface& library, const systest_settings& st, const std::int16_t* stocks, int count,

@@ -19,7 +19,7 @@
 #include "grid/mark_text_dlg.h"
 #include "grid/report_param_dlg.h"
 #include "grid/select_period_dlg.h"
-#include "formula/select_index_dlg.h"
+#include "grid/sort_index_dlg.h"
 #include "libs/zeltar/calc_interface.h"
 #include "common/calc_engine.h"
 #include "pages/page_services.h"
@@ -218,12 +218,9 @@ int CHisView::ExportTo(const std::string& path, int kind, int allRows) {
 void CHisView::ChooseSortIndicator(bool add) {
   if (!g_CalcInterface || (add && g_SortIndicatorCount >= 4)) return;
   g_SortIndicatorEdit = add ? g_SortIndicatorCount : g_SortIndicatorCount - 1;
-  const int edit = std::clamp(g_SortIndicatorEdit, 0, 3);
-  CSelectIndexDlg dlg(this);
-  dlg.SetFilter(0, ZeltarPeriodSlot(4), g_SortIndicatorNames[edit].c_str(), 0);
-  if (dlg.DoModal() != IDOK || dlg.m_chosenNumber < 0 || dlg.m_special) return;
-  // The chooser wrote the values into the engine's formula, which computes with them.
-  if (StoreSortIndicator(g_SortIndicatorEdit, dlg.m_chosenNumber, dlg.m_values, kParamFields)) m_history->Recalculate();
+  // Dialog 336 stores the chosen formula and its values into the entry.
+  CSortIndexDlg dlg(this);
+  if (dlg.DoModal() == IDOK) m_history->Recalculate();
 }
 
 void CHisView::ShowContextMenu(int x, int y) {

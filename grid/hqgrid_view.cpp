@@ -664,6 +664,15 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Layout();
         return 0;
       }
+      if ((cmd >= 9300 && cmd <= 9364) || (cmd >= 30001 && cmd <= 30300)) {
+        // The extended markets' lists and the Hong Kong sectors come from the
+        // extended-market server: it is connected first (or the user told).
+        int reset = 0;
+        if (!CheckQuoteConnection(&reset, GetSafeHwnd())) return 0;
+        if (reset) m_grid->ProcessMsg(2132, 0, 0);   // a connection opened just now: the lists afresh
+        m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
+        return 0;
+      }
       if ((cmd >= 7201 && cmd <= 9000) || (cmd >= 12000 && cmd <= 17999)) {
         m_grid->ProcessMsg(WM_COMMAND, wParam, lParam);
         // The bars follow the page the grid shows now.

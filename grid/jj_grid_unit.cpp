@@ -431,13 +431,19 @@ int CJjGridUnit::DisplayedColumns() const {
   return n;
 }
 
+bool CJjGridUnit::CellLeftAligned(int kind, int column) {
+  // The fund code and column 10 (the chief stock, or the money-market funds'
+  // investment type); of the held stocks the code and the name.
+  return kind == 3 ? column == 0 || column == 1 : column == 0 || column == 10;
+}
+
 void CJjGridUnit::Draw(CDC* dc) {
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   dc->FillSolidRect(0, 0, width, height, Colour(0));
   dc->SetBkMode(TRANSPARENT);
   CFont* oldFont = g_DrawKit.SelectFont(dc, 0);
   const SIZE e = dc->GetTextExtent("试");
-  charWidth = std::max(1, (int)e.cx + 2);   // a little room between the cells
+  charWidth = std::max(1, (int)e.cx);
   fontHeight = std::max(1, (int)e.cy);
   titleLineHeight = fontHeight + 6;
   headerTextHeight = fontHeight + 6;
@@ -482,7 +488,7 @@ void CJjGridUnit::Draw(CDC* dc) {
         const security_record* s = f ? Security(GetChiefStock(*f).code) : nullptr;
         colour = s ? FindBlockColourOf(s, Colour(8), 6) : Colour(8);
       }
-      const bool left = column <= 1 || (m_kind <= 1 && column == 10);
+      const bool left = CellLeftAligned(m_kind, column);
       DrawCellText(dc, r, column, 0, CellText(row, column).c_str(), colour, left ? 1 : 0, left ? 1 : 0, nullptr);
     }
   }

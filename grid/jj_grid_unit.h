@@ -92,6 +92,12 @@ public:
   int OnCommand(UINT id);
   // The holdings dialog of the current row (the fund's holdings or the stock's funds).
   void ShowHoldings();
+  // Whether a cell of the kind's column is drawn left-aligned 5 pixels after
+  // the column's left edge (else right-aligned 5 pixels before its right).
+  static bool CellLeftAligned(int kind, int column);
+  // The pixel width of one character of the grid's font (set by a paint).
+  int CharWidth() const { return charWidth; }
+
   // The hook the tests use instead of the modal dialog (mode, code, total net value, caption).
   std::function<void(int, const std::string&, float, const std::string&)> holdingsHook;
 

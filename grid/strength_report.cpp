@@ -197,6 +197,17 @@ std::string CStrengthReport::CellText(int row, int column) const {
   return FormatAmountFloat(v);
 }
 
+std::string CStrengthReport::BaseLineText(int column) const {
+  security_record* b = m_base >= 0 && g_StockTable ? g_StockTable->GetStockByIndex(m_base) : nullptr;
+  if (!b || column < 0 || column > 13) return std::string();
+  if (column == 0) return std::string(b->code, strnlen(b->code, sizeof b->code));
+  if (column == 1) return GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name)));
+  const float v = m_baseRecord.v[column - 2];
+  if (!Valid(v)) return "--- ";
+  // The base's own figures in its price decimals (a fund or bond base shows three).
+  return column == 13 ? FormatAmountFloat(v) : Fixed(v, GetPriceDecimals(b));
+}
+
 void CStrengthReport::AdjustSizes() {
   headerHeight = 3 * fontHeight + 22;   // one line more for the base
 }
@@ -207,13 +218,7 @@ void CStrengthReport::DrawColumn(CDC* dc, int column) {
   int w = 0;
   const int x = GetColumnX(column, &w);
   if (b && w > 0) {   // the base line: the base's own figures
-    std::string t;
-    if (column == 0) t = std::string(b->code, strnlen(b->code, sizeof b->code));
-    else if (column == 1) t = GbkToUtf8(std::string(b->name, strnlen(b->name, sizeof b->name)));
-    else {
-      const float v = m_baseRecord.v[column - 2];
-      t = !Valid(v) ? "--- " : column == 13 ? FormatAmountFloat(v) : Fixed(v, 2);
-    }
+    const std::string t = BaseLineText(column);
     if (column <= 1) g_DrawKit.TextOutF(nullptr, dc, x + 5, baseY, Colour(8), "%s", t.c_str());
     else g_DrawKit.TextOutRightF(nullptr, dc, x, baseY, Colour(7), w - 5, "%s", t.c_str());
   }

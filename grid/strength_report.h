@@ -40,6 +40,9 @@ public:
   const strength_record* Record(int stockNumber) const;
   const strength_record& BaseRecord() const { return m_baseRecord; }
   std::string CellText(int row, int column) const override;
+  // The text of the base line (the base security's own figures) in a column;
+  // "" without a base.
+  std::string BaseLineText(int column) const;
   int CodeColumn() const override { return 0; }
   std::string TitleText() const override;
   std::string ColumnTitle(int column) const override;

@@ -134,6 +134,10 @@ CComView2::CComView2(QWidget* parent) : CUnitHostView(parent) {
   }
   for (auto& g : groupSourceUnit) g = -1;
   LookUpIndexStocks();
+  BuildUnitNameMaps();
+}
+
+void CComView2::BuildUnitNameMaps() {
   // The grid keywords of the extended-market groups ("HQGRID_" + the group's name).
   std::vector<std::string> groups;
   for (int i = 0; i < g_GuiMarketCount && i < kMaxGuiMarketGroups; ++i)
@@ -416,13 +420,7 @@ int CComView2::ShowStock(int stock) {
 
 // ---- files ----
 
-int CComView2::LoadLayout(const char* name) {
-  const std::string base = name ? name : "";
-  if (!base.empty() && base != "tmp" && !IsSafeLayoutBaseName(base)) return 0;
-  layout_doc doc;
-  if (!ReadLayoutFile(LayoutFilePath(base), &doc, {g_HomePath, g_PrivatePath})) return 0;
-  fileName = base.empty() ? "tmp" : base;
-  isFixed = doc.IsFixed;
+void CComView2::ReadGroupStocks(const layout_doc& doc) {
   for (int n = 0; n < kLayoutGroups; ++n) {
     const std::string& mc = doc.groupMarketCode[n];
     const std::size_t us = mc.find('_');
@@ -433,11 +431,30 @@ int CComView2::LoadLayout(const char* name) {
     }
     groupStock[n] = (std::int16_t)(found >= 0 ? found : 100 + n);
   }
+}
+
+void CComView2::WriteGroupStocks(layout_doc* doc) const {
+  if (!doc) return;
+  for (int n = 0; n < kLayoutGroups; ++n)
+    if (security_record* s = Rec(groupStock[n]))
+      doc->groupMarketCode[n] = std::to_string((int)s->market) + "_" + std::string(FieldText(s->code, sizeof s->code));
+}
+
+int CComView2::LoadLayout(const char* name) {
+  const std::string base = name ? name : "";
+  if (!base.empty() && base != "tmp" && !IsSafeLayoutBaseName(base)) return 0;
+  layout_doc doc;
+  if (!ReadLayoutFile(LayoutFilePath(base), &doc, {g_HomePath, g_PrivatePath})) return 0;
+  fileName = base.empty() ? "tmp" : base;
+  isFixed = doc.IsFixed;
+  ReadGroupStocks(doc);
   std::vector<int> stepSlot;   // the slot each step's unit went to (-1 refused)
   for (std::size_t n = 0; n < doc.steps.size(); ++n) {
     const layout_step& st = doc.steps[n];
     int made = 0;
     int slot = table.unitCount;
+    // An analysis chart opens at the bar count the layout kept.
+    g_LayoutInitShowNum = st.type == FXT_UNIT ? st.InitShowNum : -1;
     if (n == 0) {
       made = CreateRootUnit(st.type, st.style, st.ShowGpNo - 1, st.IsContrallUnit, st.IsLocked);
       slot = 0;
@@ -447,6 +464,7 @@ int CComView2::LoadLayout(const char* name) {
                                     st.IsContrallUnit, st.IsLocked)
                         : 0;
     }
+    g_LayoutInitShowNum = -1;
     stepSlot.push_back(made ? slot : -1);
     if (!made) continue;
     // The keywords as the file had them: a kind that cannot be made here is written back unchanged.
@@ -470,11 +488,15 @@ int CComView2::LoadLayout(const char* name) {
     // The chart's windows with the file's indicators.
     if (u && st.type == FXT_UNIT && st.WndNum >= 1 && PageServices().applyChartTemplate)
       PageServices().applyChartTemplate(u, std::min(st.WndNum, 10), st.FXPeriod - 1, st.formulas);
-    // A ranking unit takes its list (an extended one only while that server is connected) and reads it.
+    // A ranking unit takes its rows, item order and list (an extended one
+    // only while that server is connected) and reads it.
     if (u && st.type == ZHSORT_UNIT) {
       int listType = st.GPType < 0 ? 6 : st.GPType;
       if (listType >= 50 && !g_DsConnected) listType = 6;
-      u->ProcessMsg(WM_COMMAND, (WPARAM)(3000 + std::min(listType, 200)), 0);
+      if (PageServices().applyRankLayout)
+        PageServices().applyRankLayout(u, st.SortNum, st.SortOpt, std::min(listType, 200));
+      else
+        u->ProcessMsg(WM_COMMAND, (WPARAM)(3000 + std::min(listType, 200)), 0);
     }
   }
   for (std::size_t n = 0; n < doc.steps.size(); ++n) {
@@ -496,9 +518,7 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
   layout_doc doc;
   doc.name = layoutName;
   doc.CmdNum = cmdNum;
-  for (int n = 0; n < kLayoutGroups; ++n)
-    if (security_record* s = Rec(groupStock[n]))
-      doc.groupMarketCode[n] = std::to_string((int)s->market) + "_" + std::string(FieldText(s->code, sizeof s->code));
+  WriteGroupStocks(&doc);
   for (const save_step& r : saveOrder) {
     const layout_node& n = r.entry->node;
     const int slot = n.slot;
@@ -535,16 +555,29 @@ int CComView2::SaveLayout(int cmdNum, bool fresh) {
         st.BlockFlag = (std::int16_t)HIWORD((std::uintptr_t)list);
       }
     }
-    // An analysis chart keeps the period the user switched it to and the indicators of its windows.
+    // An analysis chart keeps the period the user switched it to, its zoom
+    // and the indicators of its windows.
     if (n.type == FXT_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot]) {
       const int period = table.units[slot]->ChartPeriod();
       if (period >= 0 && period <= 11) st.FXPeriod = period + 1;
+      const int shown = table.units[slot]->ChartShownBars();
+      if (shown > 0) st.InitShowNum = shown;
       int windows = 0;
       std::vector<std::string> names;
       if (PageServices().getChartTemplate && PageServices().getChartTemplate(table.units[slot], &windows, &names) &&
           windows >= 1) {
         st.WndNum = windows;
         st.formulas = names;
+      }
+    }
+    // A ranking unit keeps its rows, item order and list.
+    if (n.type == ZHSORT_UNIT && slot >= 0 && slot < kMaxUnits && table.units[slot] && PageServices().getRankLayout) {
+      int sortNum = 2, listType = st.GPType;
+      std::string order;
+      if (PageServices().getRankLayout(table.units[slot], &sortNum, &order, &listType)) {
+        st.SortNum = sortNum;
+        st.SortOpt = order;
+        st.GPType = listType;
       }
     }
     // A web unit keeps the address the user gave it.
@@ -1615,28 +1648,6 @@ void ToGridView(UINT id, bool quiet) {
   g_GridRequeryOnActivate = 1;
 }
 
-// 1 when a list of the extended-market server may be asked for now. With
-// the connection opened on demand (DSAutoStopMinute) it is opened here;
-// otherwise a connection that is down is opened, and without the quote
-// connection the user is told. *reset: 1 when the connection was opened
-// just now (the grid then starts its lists afresh).
-int CheckDsConnection(int* reset, HWND owner) {
-  *reset = 0;
-  const auto& connect = PageServices().connectDsMarket;
-  if (g_DsAutoStopTicks > 0) {
-    *reset = connect ? connect(1) : 0;
-    return 1;
-  }
-  if (g_DsConnected) return 1;
-  if (!g_Online) {
-    AppMessageBox(owner, "请先连接到行情主站!", MB_ICONWARNING);
-    return 0;
-  }
-  if (!connect || !connect(0)) return 0;
-  *reset = 1;
-  return 1;
-}
-
 // The list commands a grid marks when it shows their list: the commands of
 // a list type (sector base -1), else those of a sector from its base.
 struct list_command_range {
@@ -1704,7 +1715,7 @@ BOOL CComView2::RelayCommand(UINT id) {
     // The extended markets' lists and the Hong Kong sectors come from the
     // extended-market server: nothing without its connection.
     int reset = 0;
-    if (!CheckDsConnection(&reset, GetSafeHwnd())) return TRUE;
+    if (!CheckQuoteConnection(&reset, GetSafeHwnd())) return TRUE;
     const int g = activeGrid ? activeUnit : RelayGrid();
     // A grid bound to one list leaves the market lists to the quote view,
     // unless it shows an extended list already.

@@ -89,6 +89,15 @@ public:
   // Writes the shown layout (cmdNum -1: no CmdNum). fresh: start from an
   // empty file. 1 written, 0 nothing to write or failed.
   int SaveLayout(int cmdNum, bool fresh = false);
+  // The 20 group stocks from a layout's GPSetCode_Code%d values ("1_600800":
+  // market, "_", code; an unknown security gives stock 100 + the group index),
+  // and back into a layout's values (a group whose stock is not in the table
+  // writes none).
+  void ReadGroupStocks(const layout_doc& doc);
+  void WriteGroupStocks(layout_doc* doc) const;
+  // The style keyword map's extended-market keywords ("HQGRID_" + the name
+  // of each group of the GUI markets); every page's constructor rebuilds them.
+  static void BuildUnitNameMaps();
   // UM_LAYOUT_LOAD.
   void SwitchLayout(int n, int force);
   void RebuildLayoutBar();

@@ -524,6 +524,7 @@ int CComView::ApplyViewCommand(int n) {
   if (n == 501) {
     const int was = g_LightningMode;
     g_LightningMode = 0;
+    g_PageTopLine = 0;
     return was == 1;
   }
   if (n == 506) zstStyle = 2;
@@ -531,6 +532,7 @@ int CComView::ApplyViewCommand(int n) {
   if (n == 508) {
     const int was = g_LightningMode;
     g_LightningMode = 1;
+    g_PageTopLine = 1;
     zstStyle = 0;
     return was == 0;
   }

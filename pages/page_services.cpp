@@ -7,6 +7,7 @@
 #include "common/trading_time.h"
 #include "common/state/main_window.h"
 #include "common/state/shell_state.h"
+#include "net/services/server_state.h"
 
 int g_FixedWidth = 188;
 int g_L2PanelWidth = 204;
@@ -32,6 +33,7 @@ int g_L2OnIntraday = 1;
 int g_L2OnAnalysis = 1;
 int g_WideL2 = 0;
 int g_LightningMode = 0;
+int g_PageTopLine = 0;
 int g_LockInfo = 0;
 int g_LimitAxis = 0;
 int g_MultiDayOn = 0;
@@ -63,6 +65,25 @@ int NormaliseMultiNum(int n) {
 page_services& PageServices() {
   static page_services s;
   return s;
+}
+
+int CheckQuoteConnection(int* reset, HWND owner) {
+  int dummy = 0;
+  if (!reset) reset = &dummy;
+  *reset = 0;
+  const auto& connect = PageServices().connectDsMarket;
+  if (g_DsAutoStopTicks > 0) {
+    *reset = connect ? connect(1) : 0;
+    return 1;
+  }
+  if (g_DsConnected) return 1;
+  if (!g_Online) {
+    AppMessageBox(owner, "请先连接到行情主站!", MB_ICONWARNING);
+    return 0;
+  }
+  if (!connect || !connect(0)) return 0;
+  *reset = 1;
+  return 1;
 }
 
 int PageIsDownloading() { return PageServices().isDownloading ? PageServices().isDownloading() : 0; }

@@ -41,6 +41,7 @@ extern int g_L2OnIntraday;        // the ten-level column on the intraday page
 extern int g_L2OnAnalysis;        // and on the analysis page
 extern int g_WideL2;              // the wide Level-2 column
 extern int g_LightningMode;       // the intraday page shows the lightning chart
+extern int g_PageTopLine;         // set by the page code 508, cleared by 501: panels draw their top edge
 extern int g_LockInfo;            // main-frame command 33090: panels do not follow the chart cursor
 extern int g_LimitAxis;           // 33234: the intraday chart's axis on the price limits
 extern int g_MultiDayOn;          // the intraday chart shows several days
@@ -92,6 +93,13 @@ struct page_services {
   // of its windows; false for a unit that is no analysis chart (default:
   // none; the file's names stay).
   std::function<bool(class CUnit* chart, int* windows, std::vector<std::string>* names)> getChartTemplate;
+  // A ranking unit of a layout takes its rows (SortNum 3: the nine-item
+  // mode, else the four-item one), its item order (nine digits) and its list
+  // type, and reloads (default: nothing; the unit keeps its own).
+  std::function<void(class CUnit* rank, int sortNum, const std::string& order, int listType)> applyRankLayout;
+  // CZhsortUnit::GetLayoutText of a ranking unit: false for a unit that is
+  // no ranking unit (default: none; the file's values stay).
+  std::function<bool(class CUnit* rank, int* sortNum, std::string* order, int* listType)> getRankLayout;
   // The text export of a page's first unit (analysis chart, full trade list):
   // 1 when written, 0 when the unit has no text export, -1 when the writing
   // failed and the user was told (default: none can).
@@ -131,6 +139,14 @@ struct page_services {
   std::function<void(HWND page)> runReplayDialog;
 };
 page_services& PageServices();
+
+// 1 when a list of the extended-market server (the commands 9300..9364 and
+// 30001..30300) may be asked for now. With the connection opened on demand
+// (DSAutoStopMinute) it is opened here; otherwise a connection that is down
+// is opened (connectDsMarket), and without the quote connection the user is
+// told "请先连接到行情主站!" (owner: the message's window). *reset: 1 when
+// the connection was opened just now (the grid then starts its lists afresh).
+int CheckQuoteConnection(int* reset, HWND owner);
 
 // Wrappers that apply the defaults above.
 int PageIsDownloading();

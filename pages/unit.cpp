@@ -11,6 +11,8 @@
 #include "pages/page_services.h"
 #include "platform/gui/window.h"
 
+int g_LayoutInitShowNum = -1;
+
 namespace {
 
 struct TypeKeyword {

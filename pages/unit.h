@@ -38,6 +38,10 @@ const char* UnitTypeKeyword(int type);
 int UnitTypeFromKeyword(const char* keyword);
 // 1 for the codes a factory may be asked for: -1, 0..13, 15..26, 30..38, 50, 51.
 int IsUnitTypeCode(int type);
+// The bar count a layout gives the analysis chart being made (its step's
+// InitShowNum); 0 or less: the chart's own default. The layout reader sets
+// it before the unit is made and puts -1 back after.
+extern int g_LayoutInitShowNum;
 
 // Messages between hosts and units (besides WM_SIZE, WM_PAINT, the keys,
 // WM_COMMAND, WM_TIMER and the mouse messages, which keep their numbers).
@@ -97,6 +101,9 @@ public:
   virtual int ChartPeriod() const { return -1; }
   virtual int ChartWindowCount() const { return -1; }
   virtual int ChartBarKind() const { return -1; }
+  // The number of bars an analysis chart shows now (what a layout keeps as
+  // its InitShowNum); -1 for every other unit.
+  virtual int ChartShownBars() const { return -1; }
 
   // The context a unit paints into: the one of the innermost CUnitPaintScope,
   // else the owner window's context (released with EndPaintDC), else null.

@@ -21,6 +21,7 @@
 #include "shell/global_defaults.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
+#include "shell/nuvik_binding.h"
 
 namespace {
 
@@ -137,6 +138,8 @@ int CLoginDlg::CheckFileInfo(int index) {
   char md5[33] = {};
   const int size = g_HqProtocol->GetAnswerFlagText(&check, md5);
   const std::string path = UpdateLocalPath(index);
+  // The institution data: whether this server offers it at all.
+  if (index == 3) g_RatingDataOnServer = size > 0 ? 1 : 0;
   const int r = m_download.Begin(size, std::string(FieldText(md5, 32)), check == 1, path, index == 4 || index == 5);
   if (r == CFileDownload::kFinished) return 1;
   if (r == CFileDownload::kFailed) {

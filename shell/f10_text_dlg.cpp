@@ -128,6 +128,14 @@ void CF10TextDlg::ShowText(const std::string& gbk) {
   m_text.SetWindowText(m_shown);
 }
 
+void CF10TextDlg::FitPane(int width, int height) {
+  if (!GetSafeHwnd()) return;
+  const int w = std::max(width, 0), h = std::max(height, 0), line = 20;
+  m_close.ShowWindow(SW_HIDE);
+  m_text.MoveWindow(0, 0, w, std::max(h - line, 0));
+  m_status.MoveWindow(4, std::max(h - line + 2, 0), std::max(w - 8, 0), line - 4);
+}
+
 void CF10TextDlg::SetStatus(const std::string& text) {
   m_statusText = text;
   m_status.SetWindowText(text);

@@ -22,6 +22,10 @@ public:
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // Inside a page unit (the layout kind 基本资料): the text over the unit's
+  // width and height with the status line under it, no close button.
+  void FitPane(int width, int height);
+
   // What the window shows (UTF-8): the text, and the line under it.
   std::string Text() const { return m_shown; }
   const std::string& Status() const { return m_statusText; }

@@ -20,6 +20,7 @@
 #include "shell/login_config.h"
 #include "formula/services/formula_hooks.h"
 #include "shell/main_frame.h"
+#include "shell/nuvik_binding.h"
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
 
@@ -184,6 +185,7 @@ void CMainFrame::OwnQuoteAnswer(unsigned short tag) {
     case 116: OnReconnectLogin(); break;
     case 147:
       if (g_HqProtocol) g_HqProtocol->ParseServerInfo(nullptr, nullptr, nullptr, nullptr, nullptr);
+      UpdateRatingFeature();   // a reconnect keeps what the last login's update left
       break;
     case 40: {
       int a = 0, b = 0;

@@ -138,6 +138,7 @@ void ReadStartupSwitches() {
   s.HasBigToolBar = ini.GetInt("Other", "HasBigToolBar", 0);
   s.HasXMLFunc = ini.GetInt("Other", "HasXMLFunc", 0);
   s.HasTopView = ini.GetInt("Other", "HasTopView", 0);
+  s.HideProductMark = ini.GetInt("Other", "HideProductMark", 0);
   s.HasGridJy = ini.GetInt("Other", "HasGridJy", 0);
   s.ShareMode = ini.GetInt("Other", "ShareMode", 0);
   // A folder of the file system: GBK in the file, UTF-8 like every path here.

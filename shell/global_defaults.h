@@ -38,6 +38,7 @@ struct startup_switches {
   int HasBigToolBar = 0;
   int HasXMLFunc = 0;
   int HasTopView = 0;
+  int HideProductMark = 0;   // the history-day window's caption without "苇航(R)"
   int HasGridJy = 0;
   int ShareMode = 0;
   std::string HabitPath;     // ends in "\"

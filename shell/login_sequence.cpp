@@ -34,6 +34,7 @@
 #include "shell/global_defaults.h"
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
+#include "shell/nuvik_binding.h"
 #include "shell/link_opener.h"
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
@@ -406,6 +407,7 @@ void CLoginDlg::AfterListsStored() {
       if (r.base_version > 0) ++m_financeTotal;
       if (r.gbbq_version > 0) ++m_capitalTotal;
     }
+  g_RatingDataOnServer = -1;   // not asked yet in this login
   if (m_debugMode) {
     FinishLogin();
     return;
@@ -482,6 +484,8 @@ void CLoginDlg::FinishLogin() {
   KillTimer(257);
   m_answerTimerOn = false;
   g_LoginInProgress = 0;
+  // The institution ratings as this login's update left them.
+  UpdateRatingFeature();
   WriteConnectConfig();
   // The remembered password lives only in the desktop's secret store.
   if (g_LoginConfig.SavePass && SecretStoreAvailable()) {

@@ -570,11 +570,12 @@ int CMainFrame::OnCreate() {
   LoadLinkSettings();
   InstallFrameCommands(this);
   // The pop-up library: its folders and the module callbacks; the rating
-  // feature when the server offered the institution data.
+  // feature as the update of the last login left the institution data
+  // (decided again at the end of every login).
   if (StartNuvik(g_HomePath, g_PrivatePath)) {
-    g_HqRatingFeature = RatingDataOffered(g_PrivatePath);
     if (!m_hooks.nuvikExit) m_hooks.nuvikExit = ExitNuvik;
   }
+  UpdateRatingFeature();
   RecalcLayout();
   return 0;
 }
@@ -807,6 +808,7 @@ void CMainFrame::OnClose() {
     g_UserSettings.FirstGPType = g_GridLastListType;
     g_UserSettings.FirstBlockFlag = g_GridLastSector;
     g_UserSettings.CurBlockFlag = g_HotSectorKind;   // the kind the hot-sector report showed last
+    CollectUserSettings(g_UserSettings);   // the reports' periods, adjustment and sort indicators
     {
       // A settings file that cannot be written keeps its old bytes; the user
       // hears which ones before the program goes.

@@ -17,6 +17,7 @@
 #include "data/kbd_wizard.h"
 #include "data/menu_titles.h"
 #include "data/stock_marks.h"
+#include "grid/jj_view.h"
 #include "common/state/sort_state.h"
 #include "shell/login_config.h"
 #include "shell/user_settings.h"
@@ -33,7 +34,12 @@ public:
   void ShowChartCandidate(int c) override { DefaultKbdChoiceHost()->ShowChartCandidate(c); }
   void ShowSector(int id) override { DefaultKbdChoiceHost()->ShowSector(id); }
   void SetMainChartType(int type, int solid) override { DefaultKbdChoiceHost()->SetMainChartType(type, solid); }
-  void SelectFund(const char* code) override { DefaultKbdChoiceHost()->SelectFund(code); }
+  // A fund of the fund table: the fund view (the active one, or the one found
+  // or opened) selects it.
+  void SelectFund(const char* code) override {
+    if (!code || !*code) return;
+    if (auto* v = dynamic_cast<CJJView*>(GetViewByName("Jj"))) v->SelectStock(code);
+  }
   void FrameCommand(int command) override {
     if (g_frame) g_frame->PostMessage(WM_COMMAND, (WPARAM)command, 0);
   }

@@ -15,6 +15,7 @@
 #include "platform/core/gbk.h"
 #include "shell/link_opener.h"
 #include "shell/outside_modules.h"
+#include "shell/f10_module.h"
 #include "shell/rmreport_module.h"
 
 namespace {
@@ -176,5 +177,6 @@ int CMulinfoModule::OpenLinkAsked(void* context, const char* url) {
 CUnitModule* CreateBuiltinUnitModule(int type, const unit_create_info* info) {
   if (type == MULINFO_UNIT) return new CMulinfoModule(info);
   if (type == RMREPORT_UNIT) return new CRmreportModule(info);
+  if (type == F10_UNIT) return new CF10Module(info);
   return nullptr;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/globals.h"
 #include "platform/core/path.h"
 #include "shell/outside_modules.h"
 #include "units/panels/panel_settings.h"
@@ -15,8 +16,12 @@ int HasRatingData(const char* code, int, int) {
 }
 }  // namespace
 
-int RatingDataOffered(const std::string& privatePath) {
-  return FileExists(privatePath + "hq_cache\\jggrade.dat") ? 1 : 0;
+int g_RatingDataOnServer = -1;
+
+int UpdateRatingFeature() {
+  const std::string grades = g_PrivatePath + "hq_cache\\jggrade.dat";
+  g_HqRatingFeature = g_Nuvik.I_ShowJGDialog && g_RatingDataOnServer != 0 && FileExists(grades) ? 1 : 0;
+  return g_HqRatingFeature;
 }
 
 int StartNuvik(const std::string& homePath, const std::string& privatePath) {

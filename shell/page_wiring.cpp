@@ -2,6 +2,7 @@
 #include "shell/page_wiring.h"
 
 #include <algorithm>
+#include <string>
 
 #include "controls/data_export_dlg.h"
 #include "controls/stock_blocks_dlg.h"
@@ -309,6 +310,7 @@ void InstallPageWiring() {
   g_HqTradeQueryOnly = g_InterfaceOptions.JyOnlyCX;
   g_HqHasGridTrade = g_Switches.HasGridJy;
   g_HqHasTopView = g_Switches.HasTopView;
+  g_HideProductMark = g_Switches.HideProductMark ? 1 : 0;
   // The custom layout pages.
   g_LayoutHasTopView = g_Switches.HasTopView;
   g_InitialLayoutName = u.UserDef_CudPad;
@@ -369,6 +371,26 @@ void InstallPageWiring() {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kCompRankOwner, w);
   };
   RegisterUnitCreator(ZHSORT_UNIT, CreateZhsortUnit);
+  // A layout's ranking unit keeps its rows, item order and list.
+  PageServices().applyRankLayout = [](CUnit* u, int sortNum, const std::string& order, int listType) {
+    auto* rank = dynamic_cast<CZhsortUnit*>(u);
+    if (!rank) return;
+    int items[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    bool ok = order.size() >= 9;
+    for (std::size_t i = 0; ok && i < 9; ++i) ok = order[i] >= '0' && order[i] <= '8';
+    if (ok)
+      for (int i = 0; i < 9; ++i) items[i] = order[(std::size_t)i] - '0';
+    rank->SetItemOrder(items);
+    rank->listType = listType;
+    rank->SetMode(sortNum == 3 ? 1 : 0);
+    rank->ProcessMsg(UM_RANK_RELOAD, 0, 0);
+  };
+  PageServices().getRankLayout = [](CUnit* u, int* sortNum, std::string* order, int* listType) {
+    auto* rank = dynamic_cast<CZhsortUnit*>(u);
+    if (!rank) return false;
+    rank->GetLayoutText(sortNum, order, listType);
+    return true;
+  };
   // The cost distribution beside the analysis chart.
   g_CbSwitch = u.CBSwitch;
   g_CbSwitchChanged = [](int mode) { g_UserSettings.CBSwitch = mode; };

@@ -2,9 +2,11 @@
 // defaults and range rules.
 #include "shell/user_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
@@ -14,6 +16,8 @@
 #include "common/globals.h"
 #include "common/settings_file.h"
 #include "data/history_options.h"
+#include "grid/history_report.h"
+#include "grid/strength_report.h"
 #include "formula/services/formula_hooks.h"
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
@@ -261,6 +265,25 @@ void MirrorUserSettings(const user_settings& s) {
   g_BigFontGrid = s.BigFontGrid;
   g_BoldZstLine = s.BoldZSTLine;
   for (int i = 0; i < 7; ++i) SetFontSetting(i + 1, s.FontName[i].c_str(), s.FontSize[i], s.FontWeight[i]);
+  // The reports of the analysis view.
+  for (int i = 0; i < 5; ++i) g_StrengthParams[i] = ClampStrengthParam(s.QRParam[i]);
+  g_HisViewAdjust = s.HisViewTQ ? 1 : 0;
+  g_SortIndicatorCount = s.IndexSortNum < 1 ? 1 : (s.IndexSortNum > kZbSortMax ? kZbSortMax : s.IndexSortNum);
+  g_SortIndicatorColumn = s.ZBReportSortIndex;
+  for (int i = 0; i < kZbSortMax; ++i)
+    g_SortIndicatorNames[i] = i < s.IndexSortNum && i < (int)s.ZBSort.size() ? Utf8ToGbk(s.ZBSort[(std::size_t)i]) : std::string();
+}
+
+void CollectUserSettings(user_settings& s) {
+  for (int i = 0; i < 5; ++i) s.QRParam[i] = ClampStrengthParam(g_StrengthParams[i]);
+  s.HisViewTQ = g_HisViewAdjust ? 1 : 0;
+  s.IndexSortNum = g_SortIndicatorCount < 1 ? 1 : (g_SortIndicatorCount > kZbSortMax ? kZbSortMax : g_SortIndicatorCount);
+  s.ZBReportSortIndex = g_SortIndicatorColumn;
+  s.ZBSort.assign(kZbSortMax, std::string());
+  for (int i = 0; i < s.IndexSortNum; ++i) {
+    const std::string& n = g_SortIndicatorNames[i];
+    s.ZBSort[(std::size_t)i] = GbkToUtf8(n.substr(0, std::min<std::size_t>(strnlen(n.c_str(), n.size()), 12)));
+  }
 }
 
 void ReadUserSettings() {

@@ -190,8 +190,15 @@ void ReadUserSettings();
 // g_ZuType, TqStart also as g_PartZu, the date of the partial adjustment,
 // VOLTQ as g_VolZu, the two exchange rates,
 // g_BarsPerPage from NetCondition) and the fonts of the look
-// (look_settings.h). ReadUserSettings calls it; so does whoever changes them.
+// (look_settings.h), and the settings of the analysis reports (the strength
+// periods, HisViewTQ as g_HisViewAdjust, the sort indicators). ReadUserSettings
+// calls it; so does whoever changes them.
 void MirrorUserSettings(const user_settings& s);
+// The reverse for what a run changes in those variables rather than in
+// g_UserSettings: the strength periods, the reports' ex-rights adjustment
+// and the history report's sort indicators. The frame calls it before
+// WriteUserSettings at exit.
+void CollectUserSettings(user_settings& s);
 // Writes every saved key into user.ini (one atomic write; other sections of
 // the file are kept, lines no reader would take are dropped), NLB into
 // syscomm.ini, and EmbedTabSel into connect.cfg when SaveEmbedTabSel is set.

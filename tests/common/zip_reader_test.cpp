@@ -197,6 +197,33 @@ TEST_F(ZipReaderTest, OnlyTheReadOnlyBitIsApplied) {
   EXPECT_NE(fs::perms::none, tool & fs::perms::owner_write);
 }
 
+// One file of an update that cannot be placed (a folder or a file in its
+// way) is skipped; the package still counts as extracted and the other
+// entries, the two special files among them, land.
+TEST_F(ZipReaderTest, AnEntryThatCannotBeWrittenIsSkipped) {
+  const struct {
+    const char* blocked;   // the entry that cannot be placed
+    const char* inTheWay;  // what dest holds: a folder (ends in '/') or a file
+  } cases[] = {{"block.dat", "block.dat/keep/"}, {"sub/f.txt", "sub"}};
+  for (const auto& c : cases) {
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    const std::string way = c.inTheWay;
+    if (way.back() == '/') fs::create_directories(dest / way);
+    else Spit(dest / way, "a file");
+    const fs::path archive = Craft({{"first.txt", "1"}, {c.blocked, "blocked"}, {"embwt.cfg", "[w]"},
+                                    {"newhost.lst", "hosts"}, {"last.txt", "2"}});
+    int embwt = 0, hosts = 0;
+    EXPECT_EQ(1, ExtractZip(archive.c_str(), dest.c_str(), &embwt, &hosts)) << c.blocked;
+    EXPECT_EQ(1, embwt) << c.blocked;
+    EXPECT_EQ(1, hosts) << c.blocked;
+    EXPECT_EQ("1", Slurp(dest / "first.txt")) << c.blocked;
+    EXPECT_EQ("2", Slurp(dest / "last.txt")) << c.blocked;
+    EXPECT_EQ("[w]", Slurp(dest / "embwt.cfg")) << c.blocked;
+    EXPECT_FALSE(fs::is_regular_file(dest / c.blocked)) << c.blocked;
+  }
+}
+
 TEST_F(ZipReaderTest, CraftedArchivesAreRefusedWithoutWriting) {
   const std::vector<std::vector<Crafted>> cases = {
       {{"good.txt", "fine"}, {"../x", "escaped"}},

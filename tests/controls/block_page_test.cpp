@@ -12,6 +12,8 @@
 
 #include "common/globals.h"
 #include "controls/block_color_page.h"
+#include "controls/block_name_dlg.h"
+#include "platform/gui/dialog.h"
 #include "controls/select_block_dlg.h"
 #include "data/block.h"
 #include "data/block_edit.h"
@@ -172,6 +174,35 @@ TEST_F(BlockPageTest, DeletingTheShownSectorDropsItsEdits) {
   p.SelectSector(2);   // now 地产
   EXPECT_EQ((std::vector<int>{pa}), Members(p));
   EXPECT_EQ((std::vector<int>{pa}), List(2));
+}
+
+// Renaming the shown sector leaves its member edits pending: the renamed
+// file holds what was saved, so that 取消 of the sheet still drops them,
+// and choosing another list writes them under the new name.
+TEST_F(BlockPageTest, RenamingTheShownSectorKeepsItsEditsPending) {
+  CBlockPage p;
+  Open(p);
+  p.SelectSector(2);
+  p.AddChoice(0, "0000568");
+  ASSERT_EQ(1, p.membersModified);
+  {
+    CModalDialogHook hook([](CDialog& d) {
+      auto* names = dynamic_cast<CBlockNameDlg*>(&d);
+      ASSERT_NE(nullptr, names);
+      names->name = "银行二";
+      names->shortName = "YH2";
+      d.EndDialog(IDOK);
+    });
+    p.OnRenameBlock();
+    EXPECT_EQ(1, hook.Count());
+  }
+  EXPECT_EQ("YH2", std::string(FieldText(g_UserBlocks[0].short_name, sizeof g_UserBlocks[0].short_name)));
+  EXPECT_EQ(1, p.sectorsChanged);
+  EXPECT_EQ(1, p.membersModified);
+  EXPECT_EQ((std::vector<int>{pf, ch, lz}), Members(p));
+  EXPECT_EQ((std::vector<int>{pf, ch}), List(2));   // the file as saved, now under its new name
+  p.SelectSector(3);
+  EXPECT_EQ((std::vector<int>{pf, ch, lz}), List(2));
 }
 
 TEST_F(BlockPageTest, ImportWithNoReplacesTheFileAndYesAppends) {

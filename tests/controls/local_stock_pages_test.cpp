@@ -77,6 +77,8 @@ TEST_F(LocalStockPages, TheCombinedIndexFormIsChecked) {
       {[](local_index_form& f) { f.name = "组合指数一二"; }, -1, "请填写品种简称,要求不多于8个字符或4个汉字."},
       {[](local_index_form& f) { f.baseDate = 19901218; }, -1, "基准时间太早,请作调节."},
       {[](local_index_form& f) { f.baseDate = 20250101; }, -1, "基准时间不得为未来时间,请作调节."},
+      {[](local_index_form& f) { f.baseDate = 20240602; }, -1, "基准时间不得为未来时间,请作调节."},   // tomorrow
+      {[](local_index_form& f) { f.baseDate = 20240601; }, -1, ""},   // today at midnight lies before now
       {[](local_index_form& f) { f.baseValue = 0.9; }, -1, "基准数值至少应为1,请作调节."},
       {[](local_index_form& f) { f.baseValue = 100001; }, -1, "基准数值不得大于100000,请作调节."},
       {[](local_index_form& f) { f.skipNew = -1; }, -1, "新股剔除交易日数不得为负,请作调节."},

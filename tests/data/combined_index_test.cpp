@@ -120,6 +120,24 @@ TEST_F(CombinedIndexTest, AStockJoiningLaterAndABaseDateOnAHoliday) {
   EXPECT_EQ((int)(1100.0 * 82.1 / 61.0 * 100 + 0.5), days[1].close);
 }
 
+// A day whose sums cannot be linked (every sample closed at 0 the day
+// before) keeps the ratio of the last linked day: no jump back to the
+// unlinked sums.
+TEST_F(CombinedIndexTest, TheLinkingRatioCarriesOverADayWithoutAReference) {
+  WriteDays("600000", 1, {Bar(20240104, 1000), Bar(20240105, 1000), Bar(20240108, 1100), Bar(20240109, 0),
+                          Bar(20240110, 1210)});
+  WriteDays("000001", 0, {Bar(20240108, 5000), Bar(20240109, 0), Bar(20240110, 7000)});
+  ASSERT_EQ(1, AddIndex(20240106, {Sample(1, "600000"), Sample(0, "000001")}));
+  EXPECT_EQ(kIndexDone, ComputeCombinedIndex(store, 0, work));
+  const auto days = IndexDays();
+  ASSERT_EQ((std::vector<int>{20240108, 20240109, 20240110}), Dates(days));
+  EXPECT_EQ(110000, days[0].close);
+  EXPECT_EQ(0, days[1].close);
+  // The 9th linked 11 against 11 + 50; the 10th (12.1 + 70, no reference) keeps that ratio.
+  const double want = (12.1 + 70.0) * 11.0 / 61.0 / 10.0 * 1000.0 * 100.0;
+  EXPECT_NEAR(days[2].close, want, 3.0);
+}
+
 TEST_F(CombinedIndexTest, RunsThatEndEarlyLeaveTheFlagAtZero) {
   WriteDays("600000", 1, {Bar(20231229, 900), Bar(20240102, 1000), Bar(20240103, 1100)});
   WriteDays("000001", 0, {Bar(20231229, 1800), Bar(20240102, 2000), Bar(20240103, 3000)});

@@ -4,12 +4,14 @@
 // securities, and the limit of the results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/global_objects.h"
 #include "data/block.h"
+#include "data/fund_holdings.h"
 #include "data/grid_tabs.h"
 #include "data/kbd_commands.h"
 #include "data/kbd_wizard.h"
@@ -190,6 +192,48 @@ TEST_F(KbdWizard, LinesAndItemsOfTheCandidates) {
   EXPECT_FALSE(DescribeKbdCandidate(kKbdIndicator + 5, false, &item, &line, &colour));   // no engine
   EXPECT_FALSE(DescribeKbdCandidate(9999, false, &item, &line, &colour));
   EXPECT_EQ(item.kind, -1);
+}
+
+// The funds of the fund table: by code and by the initials of their names
+// in the full search, with the fund's code as the choice.
+TEST_F(KbdWizard, FundsOfTheFundTable) {
+  const struct {
+    const char* code;
+    const char* name;
+  } funds[] = {{"160105", "南方积极配置"}, {"510050", "上证50ETF"}, {"161005", "富国天惠"}};
+  g_Funds.assign(sizeof funds / sizeof funds[0] * kFundRecordSize + 60, 0);   // a torn record at the end
+  g_FundCount = 4;
+  int n = 0;
+  for (const auto& f : funds) {
+    std::uint8_t* rec = g_Funds.data() + (std::size_t)n++ * kFundRecordSize;
+    std::memcpy(rec, f.code, 6);
+    const std::string name = Utf8ToGbk(f.name);
+    std::memcpy(rec + 7, name.data(), std::min<std::size_t>(name.size(), 16));
+  }
+  const std::vector<int> byCode = Match("160105", 1);
+  EXPECT_TRUE(Has(byCode, kKbdFund + 0));
+  EXPECT_FALSE(Has(byCode, kKbdFund + 2));
+  const std::vector<int> part = Match("1610", 1);
+  EXPECT_TRUE(Has(part, kKbdFund + 2));
+  EXPECT_FALSE(Has(Match("160105", 0), kKbdFund + 0));   // the short search leaves the funds out
+  EXPECT_TRUE(Has(Match("FGTH", 1), kKbdFund + 2));
+  EXPECT_FALSE(Has(Match("FGTH", 0), kKbdFund + 2));
+  for (int c : Match("1", 1)) EXPECT_LT(c, kKbdFund + 3);   // never the torn record
+
+  kbd_item item;
+  std::string line;
+  int colour = -1;
+  ASSERT_TRUE(DescribeKbdCandidate(kKbdFund + 0, false, &item, &line, &colour));
+  EXPECT_EQ(line, "160105 南方积极配置");
+  EXPECT_EQ(item.kind, 7);
+  EXPECT_STREQ(item.text, "160105");
+  EXPECT_EQ(colour, 0);
+  ASSERT_TRUE(DescribeKbdCandidate(kKbdFund + 2, true, &item, &line, &colour));
+  EXPECT_EQ(line, "FGTH      富国天惠");
+  EXPECT_FALSE(DescribeKbdCandidate(kKbdFund + 3, false, &item, &line, &colour));
+  FreeFundHoldings();
+  EXPECT_FALSE(DescribeKbdCandidate(kKbdFund + 0, false, &item, &line, &colour));
+  EXPECT_TRUE(Match("160105", 1).empty() || !Has(Match("160105", 1), kKbdFund));
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
+
+#include "common/state/look_settings.h"
 #include "platform/gui/dc.h"
 
 namespace {
@@ -47,6 +51,56 @@ void Paint(CTestChartWnd& w) {
   CBitmap* old = dc.SelectObject(&bmp);
   w.PaintTo(&dc, 800, 500);
   dc.SelectObject(old);
+}
+
+// The picture of a paint, for comparing two of them pixel for pixel.
+QImage Picture(CTestChartWnd& w) {
+  CBitmap bmp;
+  bmp.CreateBitmap(800, 500);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap* old = dc.SelectObject(&bmp);
+  w.PaintTo(&dc, 800, 500);
+  dc.SelectObject(old);
+  return bmp.GetImage().copy();
+}
+
+// Hovering a date draws its tip over the kept picture of the chart: the
+// chart itself is drawn once, the same date again asks for no paint, and
+// what shows equals a chart drawn afresh.
+TEST(PerfChart, AHoverDrawsTheTipOverTheKeptChart) {
+  COLORREF kept[21];
+  for (int i = 0; i < 21; ++i) kept[i] = g_Colors[i];
+  for (int i = 0; i < 21; ++i) g_Colors[i] = RGB(20 + 10 * i, 200 - 5 * i, 40 + 7 * i);
+  g_Colors[0] = RGB(0, 0, 0);
+  CTestChartWnd w;
+  Fill(w, 100);
+  const QImage plain = Picture(w);
+  EXPECT_EQ(w.BodyDraws(), 1);
+  const test_chart_point p = w.Point(10);
+  for (int i = 0; i < 3; ++i) w.OnMouseMove(POINT{p.x, p.after});
+  EXPECT_EQ(w.Hovered(), w.First() + 10);
+  const QImage hovered = Picture(w);
+  EXPECT_EQ(w.BodyDraws(), 1);
+  EXPECT_NE(hovered, plain);   // the tip
+  CTestChartWnd fresh;
+  Fill(fresh, 100);
+  Picture(fresh);
+  fresh.OnMouseMove(POINT{p.x, p.after});
+  EXPECT_EQ(Picture(fresh), hovered);
+  // Off the dates again: the plain chart, still not drawn again.
+  w.OnMouseMove(POINT{0, 0});
+  EXPECT_EQ(Picture(w), plain);
+  EXPECT_EQ(w.BodyDraws(), 1);
+  // A key that moves the window draws the chart again.
+  w.OnChartKey(VK_HOME, false);
+  w.OnChartKey(VK_RIGHT, false);
+  Picture(w);
+  EXPECT_GE(w.BodyDraws(), 1);
+  Fill(w, 50);
+  Picture(w);
+  EXPECT_GE(w.BodyDraws(), 2);
+  for (int i = 0; i < 21; ++i) g_Colors[i] = kept[i];
 }
 
 TEST(PerfChart, TotalsAndWindow) {

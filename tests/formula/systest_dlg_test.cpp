@@ -8,8 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/calc_engine.h"
+#include "common/trading_time.h"
+#include "controls/password_dlg.h"
 #include "common/globals.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
@@ -182,15 +185,14 @@ TEST_F(SysTestDlgTest, SortedRowsKeepTheirSecurityForTheTradeList) {
   std::string title;
   int records = -1;
   {
-    CModalDialogHook hook([&](CDialog& d) {
-      auto* detail = dynamic_cast<CTradeDetailDlg*>(&d);
-      ASSERT_NE(nullptr, detail);
-      title = detail->GetWindowText();
-      records = detail->List().GetItemCount();
-      d.EndDialog(IDOK);
-    });
+    // The trade list opens beside the dialog (modeless), no modal loop.
+    CModalDialogHook hook([&](CDialog& d) { d.EndDialog(IDOK); });
     dlg.ShowStockDetail();
-    EXPECT_EQ(hook.Count(), 1);
+    EXPECT_EQ(hook.Count(), 0);
+    ASSERT_NE(nullptr, dlg.TradeDetail());
+    EXPECT_TRUE(dlg.TradeDetail()->IsWindowVisible());
+    title = dlg.TradeDetail()->GetWindowText();
+    records = dlg.TradeDetail()->List().GetItemCount();
   }
   EXPECT_EQ(title, "MA: " + name);
   const int stock = (int)(dlg.List().GetItemData(row) >> 16);
@@ -202,6 +204,141 @@ TEST_F(SysTestDlgTest, SortedRowsKeepTheirSecurityForTheTradeList) {
   dlg.OnDeleteStocks();
   EXPECT_EQ(dlg.Stocks().size(), 4u);
   EXPECT_EQ(std::count(dlg.Stocks().begin(), dlg.Stocks().end(), (std::int16_t)stock), 0);
+}
+
+// The trade list is computed when it is asked for: with the parameter
+// fields as they stand then (not those of the last run), and under the
+// search with the row's 指标参数.
+TEST_F(SysTestDlgTest, TheTradeListFollowsTheFieldsAndTheSearchRows) {
+  Add(3);
+  dlg.RunTest();
+  const int stock = (int)(dlg.List().GetItemData(1) >> 16);
+  dlg.List().SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  auto shownRecords = [&] {
+    std::vector<std::string> out;
+    CTradeDetailDlg* d = dlg.TradeDetail();
+    if (!d) return out;
+    for (int r = 0; r < d->List().GetItemCount(); ++r) out.push_back(d->List().GetItemText(r, 0) + d->List().GetItemText(r, 1));
+    return out;
+  };
+  auto expected = [&](float a, float b) {
+    systest_settings st;
+    st.formula = g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA");
+    st.fromDate = market.Dates().front();
+    st.toDate = market.Dates().back();
+    const float v[6] = {a, b};
+    std::vector<test_trade_record> recs;
+    EXPECT_EQ(ComputeSysTestDetail(*g_CalcInterface, st, stock, v, 2, &recs), 1);
+    return (int)recs.size();
+  };
+  dlg.ShowStockDetail();
+  EXPECT_EQ((int)shownRecords().size(), expected(5, 20));
+  // Fields edited after the run.
+  dlg.Param(0).SetWindowText("3");
+  dlg.Param(1).SetWindowText("60");
+  ASSERT_NE(expected(3, 60), expected(5, 20)) << "pick fields that trade differently";
+  dlg.ShowStockDetail();
+  EXPECT_EQ((int)shownRecords().size(), expected(3, 60));
+
+  // The search: its rows have a trade list too, from their own parameters.
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA"));
+  const tag_INDEXPARAM keep0 = info->params[0], keep1 = info->params[1];
+  info->params[0].minValue = 3, info->params[0].maxValue = 7, info->params[0].step = 2;
+  info->params[1].minValue = 10, info->params[1].maxValue = 30, info->params[1].step = 10;
+  dlg.SetPurpose(true);
+  dlg.RunTest();
+  int row = -1;
+  for (int r = 0; r < dlg.List().GetItemCount() && row < 0; ++r)
+    if (!dlg.List().GetItemText(r, 4).empty()) row = r;
+  ASSERT_GE(row, 0) << "no security traded in the search";
+  dlg.List().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_TRUE(dlg.Button(CSysTestDlg::IDC_DETAIL).IsWindowEnabled());
+  float v[6] = {};
+  int n = 0;
+  ASSERT_TRUE(ParseSysTestParams(dlg.List().GetItemText(row, 4), v, &n));
+  ASSERT_EQ(n, 2);
+  const int searched = (int)(dlg.List().GetItemData(row) >> 16);
+  systest_settings st;
+  st.formula = g_CalcInterface->GetIndexNo(ZELTAR_GROUP_SYSTEM, "MA");
+  st.fromDate = market.Dates().front();
+  st.toDate = market.Dates().back();
+  std::vector<test_trade_record> recs;
+  ASSERT_EQ(ComputeSysTestDetail(*g_CalcInterface, st, searched, v, n, &recs), 1);
+  dlg.ShowStockDetail();
+  EXPECT_EQ(shownRecords().size(), recs.size());
+  EXPECT_GT(recs.size(), 0u);
+  // The engine's parameter values are as they were.
+  const float minValue = info->params[0].minValue;
+  EXPECT_EQ(minValue, 3.f);
+  info->params[0] = keep0;
+  info->params[1] = keep1;
+}
+
+TEST(SysTestParams, TheRowsParameterText) {
+  const struct {
+    const char* text;
+    int count;
+    float first, last;
+  } cases[] = {{"5,10,20", 3, 5, 20}, {"7", 1, 7, 7}, {"", 0, 0, 0}, {"1,2,3,4,5,6,7", 6, 1, 6}, {"3, 9", 2, 3, 9}};
+  for (const auto& c : cases) {
+    float v[6] = {};
+    int n = -1;
+    EXPECT_EQ(ParseSysTestParams(c.text, v, &n), c.count > 0) << c.text;
+    EXPECT_EQ(n, c.count) << c.text;
+    if (c.count > 0) {
+      EXPECT_EQ(v[0], c.first) << c.text;
+      EXPECT_EQ(v[c.count - 1], c.last) << c.text;
+    }
+  }
+}
+
+// "修改公式" opens the formula editor on the chosen formula and period; a
+// protected formula asks for its password first, and a cancelled prompt
+// opens nothing.
+int g_editorCalls = 0, g_editorGroup = -1, g_editorNumber = -1, g_editorPeriod = -1;
+int RecordEditor(CalcInterface*, int group, int number, int period) {
+  ++g_editorCalls;
+  g_editorGroup = group;
+  g_editorNumber = number;
+  g_editorPeriod = period;
+  return 0;
+}
+
+TEST_F(SysTestDlgTest, EditFormulaOpensTheEditorAfterThePassword) {
+  const ZeltarEditorHook keep = CalcInterface::GetEditorHook();
+  CalcInterface::SetEditorHook(&RecordEditor);
+  g_editorCalls = 0;
+  EXPECT_TRUE(dlg.Button(CSysTestDlg::IDC_EDIT_FORMULA).IsWindowVisible());
+  EXPECT_EQ(dlg.Button(CSysTestDlg::IDC_EDIT_FORMULA).GetWindowText(), "修改公式");
+  dlg.PeriodList().SetCurSel(6);   // 周线
+  ::SendMessage(dlg.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CSysTestDlg::IDC_EDIT_FORMULA, BN_CLICKED), 0);
+  EXPECT_EQ(g_editorCalls, 1);
+  EXPECT_EQ(g_editorGroup, ZELTAR_GROUP_SYSTEM);
+  EXPECT_GE(g_editorNumber, 0);
+  EXPECT_EQ(g_editorPeriod, PeriodFromCommandIndex(6));
+  // A protected formula: the prompt first; cancelled, no editor.
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, g_editorNumber);
+  ASSERT_NE(info, nullptr);
+  char keepPassword[sizeof info->password];
+  std::memcpy(keepPassword, info->password, sizeof keepPassword);
+  info->password[0] = 'x';
+  int prompts = 0;
+  {
+    CModalDialogHook hook([&](CDialog& d) {
+      if (dynamic_cast<CPasswordDlg*>(&d)) ++prompts;
+      d.EndDialog(IDCANCEL);
+    });
+    dlg.OnEditFormula();
+  }
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(g_editorCalls, 1);
+  {
+    CModalDialogHook hook([&](CDialog& d) { d.EndDialog(IDOK); });
+    dlg.OnEditFormula();
+  }
+  EXPECT_EQ(g_editorCalls, 2);
+  std::memcpy(info->password, keepPassword, sizeof keepPassword);
+  CalcInterface::SetEditorHook(keep);
 }
 
 }  // namespace

@@ -208,7 +208,9 @@ TEST_F(SysTestRun, RefusalsComeBeforeAnyWork) {
   // Equal days are a range of one day.
   systest_run_result one;
   EXPECT_EQ(Run(Settings(50, 50), &one, 2, 3), SYSTEST_DONE);
-  // A search too large for memory is refused with a message, not attempted.
+  // A search of a million combinations over many securities is allowed (the
+  // sums take one number per combination, whatever the number of
+  // securities); more than 100,000,000 combinations a security are refused.
   tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, MaSystem());
   const tag_INDEXPARAM keep0 = info->params[0], keep1 = info->params[1];
   info->params[0].minValue = 1, info->params[0].maxValue = 1000, info->params[0].step = 1;
@@ -217,8 +219,16 @@ TEST_F(SysTestRun, RefusalsComeBeforeAnyWork) {
   st.search = true;
   std::string m;
   systest_run_result out;
-  EXPECT_EQ(RunSystemTest(*g_CalcInterface, st, market.Scope().data(), 300, &out, {}, &m), SYSTEST_REFUSED);
-  EXPECT_NE(m.find("内存不足"), std::string::npos);
+  std::int64_t combinations = 0;
+  EXPECT_EQ(CheckSystemTest(*g_CalcInterface, st, 6000, &combinations, &m), SYSTEST_DONE) << m;
+  EXPECT_EQ(combinations, 1000000);
+  info->params[0].maxValue = 100000;
+  info->params[1].maxValue = 1001;   // 100,100,000
+  EXPECT_EQ(CheckSystemTest(*g_CalcInterface, st, 1, &combinations, &m), SYSTEST_REFUSED);
+  EXPECT_EQ(m, "参数值相差太远,迭代次数太多,不能进行测试!");
+  info->params[0].maxValue = 100000;
+  info->params[1].maxValue = 1000;   // 100,000,000: the limit itself
+  EXPECT_EQ(CheckSystemTest(*g_CalcInterface, st, 6000, &combinations, &m), SYSTEST_DONE) << m;
   info->params[1].step = 0;
   EXPECT_EQ(RunSystemTest(*g_CalcInterface, st, market.Scope().data(), 3, &out, {}, &m), SYSTEST_REFUSED);
   EXPECT_EQ(m, "参数的步长必须大于0,不能进行测试!");
@@ -280,6 +290,33 @@ TEST_F(SysTestRun, ASearchOverFewSecuritiesInBlocksGivesWhatOneWorkerGives) {
   }
   info->params[0] = keep0;
   info->params[1] = keep1;
+}
+
+// A combination whose formula computation fails adds nothing to its sum
+// (not the no-value mark), so it cannot outweigh one that was computed.
+TEST_F(SysTestRun, AFailedComputationAddsNothingToTheSums) {
+  tag_INDEXINFO* info = g_CalcInterface->GetIndexInfo(ZELTAR_GROUP_SYSTEM, MaSystem());
+  const tag_INDEXINFO keep = *info;
+  info->params[0].minValue = 3, info->params[0].maxValue = 7, info->params[0].step = 2;
+  info->params[1].minValue = 10, info->params[1].maxValue = 30, info->params[1].step = 10;
+  systest_settings st = Settings(0, 199);
+  st.search = true;
+  for (int workers : {1, 8}) {
+    systest_run_result ok, failed;
+    ASSERT_EQ(Run(st, &ok, workers, 6), SYSTEST_DONE);
+    ASSERT_EQ(ok.sums.size(), 9u);
+    info->state |= ZELTAR_STATE_DISABLED;   // every computation of the formula fails
+    ASSERT_EQ(Run(st, &failed, workers, 6), SYSTEST_DONE);
+    info->state = keep.state;
+    ASSERT_EQ(failed.sums.size(), 9u);
+    for (std::int64_t s : failed.sums) EXPECT_EQ(s, 0) << workers;
+    for (const systest_security_result& r : failed.rows) EXPECT_EQ(r.bestCombination, -1);
+    // The computed run's sums are those of its securities' values.
+    bool anyNonZero = false;
+    for (std::int64_t s : ok.sums) anyNonZero |= s != 0;
+    EXPECT_TRUE(anyNonZero);
+  }
+  *info = keep;
 }
 
 TEST_F(SysTestRun, AStopKeepsTheRowsDone) {

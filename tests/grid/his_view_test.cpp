@@ -10,6 +10,9 @@
 #include "common/view_switch.h"
 #include "data/stock_marks.h"
 #include "data/stock_table.h"
+#include "grid/history_report.h"
+#include "grid/sort_index_dlg.h"
+#include "platform/gui/dialog.h"
 #include "platform/core/msgbox.h"
 #include "tests/grid/his_view_fixture.h"
 #include "tests/support/temp_path.h"
@@ -106,6 +109,25 @@ TEST_F(HisViewTest, ThePictureExportWritesABitmapOrTellsWhyNot) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ("文件创建错误!", boxes[0]);
   SetMessageBoxBackend([](const std::string&, const std::string&, UINT type) { return DefaultMessageBoxResult(type); });
+}
+
+// 33081 (增加排序指标) and 33078 (更换排序指标) open dialog 336 on the entry they edit.
+TEST_F(HisViewTest, TheSortIndicatorCommandsOpenTheSortIndicatorChooser) {
+  const int keptCount = g_SortIndicatorCount;
+  g_SortIndicatorCount = 1;
+  for (UINT id : {33081u, 33078u}) {
+    int opened = 0, edit = -1;
+    CModalDialogHook hook([&](CDialog& d) {
+      if (dynamic_cast<CSortIndexDlg*>(&d)) ++opened;
+      edit = g_SortIndicatorEdit;
+      d.EndDialog(IDCANCEL);
+    });
+    view->SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(opened, 1) << id;
+    EXPECT_EQ(edit, id == 33081u ? 1 : 0) << id;
+  }
+  EXPECT_EQ(g_SortIndicatorCount, 1);   // cancelled: nothing added
+  g_SortIndicatorCount = keptCount;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "controls/switch_ex.h"
 #include "data/kbd_wizard.h"
 #include "net/services/server_state.h"
+#include "common/state/shell_state.h"
 #include "pages/page_services.h"
 #include "platform/core/file_util.h"
 #include "platform/core/menu.h"
@@ -373,6 +374,66 @@ TEST_F(GridViewCommands, PageCommandsAndTheDownloadPause) {
   view->SendMessage(WM_TIMER, 2, 0);
   EXPECT_GT(grid().topRow, 0);
   grid().m_AutoPage = 0;
+}
+
+// An extended-market list (a Hong Kong sector here) opened while the
+// extended link is down: the link is opened first, or the user told that the
+// quote server must be connected; a link opened just now starts the grid's
+// lists afresh.
+TEST_F(GridViewCommands, ExtendedListsConnectTheExtendedLinkFirst) {
+  std::vector<std::string> boxes;
+  SetMessageBoxBackend([&](const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  std::vector<int> connects;
+  int answer = 1;
+  PageServices().connectDsMarket = [&](int mode) {
+    connects.push_back(mode);
+    return answer;
+  };
+  const int keepOnline = g_Online, keepDs = g_DsConnected, keepStop = g_DsAutoStopTicks;
+  g_DsAutoStopTicks = 0;
+  const struct {
+    int online, connected, answer;
+    std::vector<int> connects;
+    bool opened;
+    const char* box;
+  } cases[] = {
+      {0, 0, 1, {}, false, "请先连接到行情主站!"},   // neither link: told, nothing opened
+      {1, 0, 0, {0}, false, nullptr},                   // the link could not be opened
+      {1, 0, 1, {0}, true, nullptr},                    // opened, then the list
+      {1, 1, 1, {}, true, nullptr},                     // already up
+  };
+  for (const auto& c : cases) {
+    grid().SwitchList(-1, 6, 0, 0, 0);
+    boxes.clear();
+    connects.clear();
+    g_Online = c.online;
+    g_DsConnected = c.connected;
+    answer = c.answer;
+    view->SendMessage(WM_COMMAND, 30001, 0);
+    EXPECT_EQ(connects, c.connects) << c.online << c.connected << c.answer;
+    EXPECT_EQ(grid().sectorId == 1000, c.opened) << c.online << c.connected << c.answer;
+    if (c.box) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], c.box);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+  // Opened on demand (DSAutoStopMinute): connected without asking.
+  g_DsAutoStopTicks = 180;
+  g_DsConnected = 0;
+  connects.clear();
+  grid().SwitchList(-1, 6, 0, 0, 0);
+  view->SendMessage(WM_COMMAND, 30001, 0);
+  EXPECT_EQ(connects, std::vector<int>{1});
+  EXPECT_EQ(grid().sectorId, 1000);
+  g_Online = keepOnline;
+  g_DsConnected = keepDs;
+  g_DsAutoStopTicks = keepStop;
+  SetMessageBoxBackend(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <numeric>
 
+#include "common/draw_kit.h"
 #include "data/fund_holdings.h"
 #include "data/stock_table.h"
 #include "formula/history_report_calc.h"
@@ -232,6 +233,41 @@ TEST_F(JjGridTest, TheRowNumberColumnFollowsTheSetting) {
   EXPECT_GT(paintedCodeX(0), 3);
   EXPECT_EQ(0, paintedCodeX(1));
   g_JjNoRowNumbers = 0;
+}
+
+// The columns: (int)(character width x factor x 0.5) wide, the character
+// being the width of one full-width character of the grid's font; and the
+// cells right-aligned but for the fund code and column 10 (held stocks: code
+// and name).
+TEST_F(JjGridTest, ColumnWidthsAndAlignmentsFollowTheMetrics) {
+  grid->SetRect(RECT{0, 0, 3000, 400}, 0);
+  grid->SetKind(0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(nullptr, 3000, 400);
+  CBitmap* old = dc.SelectObject(&bmp);
+  {
+    CUnitPaintScope scope(&dc);
+    grid->ProcessMsg(WM_PAINT, 0, 0);
+  }
+  CFont* oldFont = g_DrawKit.SelectFont(&dc, 0);
+  const int ch = (int)dc.GetTextExtent("试").cx;
+  g_DrawKit.RestoreFont(&dc, oldFont);
+  dc.SelectObject(old);
+  EXPECT_EQ(grid->CharWidth(), ch);
+  const int factors[4] = {7, 17, 9, 7};   // 代码, 基金名称, 更新日期, 净值 of the open-end funds
+  for (int c = 0; c < 4; ++c) {
+    int w = 0;
+    grid->GetColumnX(c, &w);
+    EXPECT_EQ(w, (int)(ch * factors[c] * 0.5)) << c;
+  }
+  const struct {
+    int kind, column;
+    bool left;
+  } cases[] = {{0, 0, true}, {0, 1, false}, {0, 10, true}, {0, 13, false}, {1, 10, true},
+               {2, 1, false}, {2, 10, true}, {2, 9, false}, {3, 0, true}, {3, 1, true}, {3, 2, false}};
+  for (const auto& c : cases) EXPECT_EQ(CJjGridUnit::CellLeftAligned(c.kind, c.column), c.left) << c.kind << "/" << c.column;
 }
 
 // Fund files are outside input: any bytes (counts past ten holdings, texts

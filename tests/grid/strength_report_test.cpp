@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "common/code_rules.h"
+#include "data/stock_table.h"
 #include "formula/history_report_calc.h"
 #include "grid/report_param_dlg.h"
 #include "platform/core/msgbox.h"
@@ -88,6 +92,34 @@ TEST_F(StrengthReportTest, TheBaseIsSubtractedAndItsOwnRowIsZero) {
   report->SetCurRow(row);
   report->SetBaseFromCurrent();
   EXPECT_EQ(once, report->CellText(0, 4));
+}
+
+// The base line prints the base's figures in the base's own price decimals.
+TEST_F(StrengthReportTest, TheBaseLineUsesTheBasesPriceDecimals) {
+  const int row = 3, no = report->rows[row];
+  report->SetCurRow(row);
+  report->SetBaseFromCurrent();
+  security_record* s = g_StockTable->GetStockByIndex(no);
+  ASSERT_NE(s, nullptr);
+  const float high = report->BaseRecord().v[8];
+  ASSERT_NE(report->BaseLineText(10), "--- ");
+  auto fixed = [](float v, int d) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", d, (double)v);
+    return std::string(b);
+  };
+  EXPECT_EQ(report->BaseLineText(10), fixed(high, 2));
+  // The same figures of a base whose prices have three decimals (a fund code).
+  char keep[sizeof s->code];
+  std::memcpy(keep, s->code, sizeof keep);
+  std::memcpy(s->code, s->market == 1 ? "510050" : "159901", 6);
+  ASSERT_EQ(GetPriceDecimals(s), 3);
+  EXPECT_EQ(report->BaseLineText(10), fixed(high, 3));
+  if (report->BaseLineText(2) != "--- ") {
+    EXPECT_EQ(report->BaseLineText(2), fixed(report->BaseRecord().v[0], 3));
+  }
+  EXPECT_EQ(report->BaseLineText(0), s->market == 1 ? "510050" : "159901");
+  std::memcpy(s->code, keep, sizeof keep);
 }
 
 TEST_F(StrengthReportTest, ASectorStartsWithoutABase) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +20,7 @@
 #include "pages/layout_dlgs.h"
 #include "pages/page_services.h"
 #include "pages/placeholder_unit.h"
+#include "pages/unit_factory.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
 #include "platform/gui/common_dialogs.h"
@@ -182,6 +184,75 @@ TEST_F(LayoutPage, AWebUnitKeepsTheAddressTheUserGaveIt) {
   EXPECT_EQ(asked, view->table.units[0]);
   const std::string text = Read("web.sp");
   EXPECT_NE(text.find("Url=https://example.com/b?c=xxxxxx\r\n"), std::string::npos) << text;
+}
+
+// A chart opened by a layout starts at the file's bar count and saves the
+// count its zoom left; a ranking unit takes the file's rows, order and list
+// and saves what it shows.
+class ZoomChart : public CPlaceholderUnit {
+public:
+  explicit ZoomChart(const unit_create_info* i) : CPlaceholderUnit(i, FXT_UNIT), bars(g_LayoutInitShowNum) {}
+  int ChartShownBars() const override { return bars; }
+  int bars;
+};
+CUnit* MakeZoomChart(const unit_create_info* i) { return new ZoomChart(i); }
+
+TEST_F(LayoutPage, AChartKeepsItsZoomAndARankingUnitItsRowsOrderAndList) {
+  RegisterUnitCreator(FXT_UNIT, MakeZoomChart);
+  struct rank_call {
+    CUnit* unit;
+    int sortNum;
+    std::string order;
+    int listType;
+  };
+  std::vector<rank_call> applied;
+  PageServices().applyRankLayout = [&](CUnit* u, int sortNum, const std::string& order, int listType) {
+    applied.push_back({u, sortNum, order, listType});
+  };
+  Write("zoom.sp", "[DEAFULTGP]\r\nName=Zoom\r\nUnitNum=3\r\n[STEP0]\r\nUnitType=FXT_UNIT\r\nInitShowNum=77\r\n"
+                   "[STEP1]\r\nSplitWhich=0\r\nUnitType=ZHSORT_UNIT\r\nSortNum=3\r\nSortOpt=876543210\r\nGPType=12\r\n"
+                   "[STEP2]\r\nSplitWhich=0\r\nUnitType=FXT_UNIT\r\n");
+  Open("zoom");
+  ASSERT_EQ(view->table.unitCount, 3);
+  EXPECT_EQ(g_LayoutInitShowNum, -1);   // only the layout's own charts
+  auto* first = dynamic_cast<ZoomChart*>(view->table.units[0]);
+  auto* third = dynamic_cast<ZoomChart*>(view->table.units[2]);
+  ASSERT_TRUE(first && third);
+  EXPECT_EQ(first->bars, 77);
+  EXPECT_LE(third->bars, 0);   // no count in the file: the chart's default
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].unit, view->table.units[1]);
+  EXPECT_EQ(applied[0].sortNum, 3);
+  EXPECT_EQ(applied[0].order, "876543210");
+  EXPECT_EQ(applied[0].listType, 12);
+
+  // The user zooms and changes the ranking.
+  first->bars = 45;
+  PageServices().getRankLayout = [&](CUnit* u, int* sortNum, std::string* order, int* listType) {
+    if (u != view->table.units[1]) return false;
+    *sortNum = 2;
+    *order = "102345678";
+    *listType = 0;
+    return true;
+  };
+  ASSERT_EQ(view->SaveLayout(-1), 1);
+  layout_doc back;
+  ASSERT_TRUE(ReadLayoutFile(LayoutFilePath("zoom"), &back, {}));
+  ASSERT_EQ(back.steps.size(), 3u);
+  std::vector<int> shown;
+  for (const layout_step& s : back.steps) {
+    if (s.type == FXT_UNIT) shown.push_back(s.InitShowNum);
+    if (s.type == ZHSORT_UNIT) {
+      EXPECT_EQ(s.SortNum, 2);
+      EXPECT_EQ(s.SortOpt, "102345678");
+      EXPECT_EQ(s.GPType, 0);
+    }
+  }
+  EXPECT_NE(std::find(shown.begin(), shown.end(), 45), shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), 77), shown.end());
+  PageServices().applyRankLayout = nullptr;
+  PageServices().getRankLayout = nullptr;
+  RegisterUnitCreator(FXT_UNIT, nullptr);
 }
 
 TEST_F(LayoutPage, InsertingPutsABlankUnitOnTheChosenSide) {

@@ -346,6 +346,19 @@ TEST_F(ComPage, EveryTenthRefreshTakesTheOverlays) {
   EXPECT_EQ(std::string(home + 8, 6), "999999");
 }
 
+// The lightning page (508) sets the flag by which panels draw their top
+// edge; the plain intraday page (501) clears it.
+TEST_F(ComPage, TheLightningPageSetsThePanelsTopLine) {
+  Page(0x10101);
+  const int keptMode = g_LightningMode;
+  g_PageTopLine = 0;
+  view->OnViewCommand(508);
+  EXPECT_EQ(g_PageTopLine, 1);
+  view->OnViewCommand(501);
+  EXPECT_EQ(g_PageTopLine, 0);
+  g_LightningMode = keptMode;
+}
+
 TEST_F(ComPage, ViewCommandsFormTheirPages) {
   Page(0x20101);
   EXPECT_EQ(view->PageCodeForViewCommand(502), 0x30000);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/mark_text_dlg.h"
 #include "pages/page_services.h"
+#include "pages/unit_factory.h"
+#include "units/panels/zhsort_unit.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/ui_dispatcher.h"
 #include "shell/user_settings.h"
@@ -123,6 +126,47 @@ TEST(PageWiring, TheGridStartsOnTheListOfTheLastRun) {
   g_UserSettings = user_settings();
   InstallPageWiring();
   EXPECT_EQ(6, g_GridLastListType);
+  PageServices() = page_services{};
+}
+
+// A layout's ranking unit takes its rows, item order and list, and gives them back for the file.
+TEST(PageWiring, ALayoutsRankingUnitKeepsItsRowsOrderAndList) {
+  kvtest::SampleMarket market;
+  InstallPageWiring();
+  ASSERT_TRUE(PageServices().applyRankLayout);
+  ASSERT_TRUE(PageServices().getRankLayout);
+  const struct {
+    int sortNum;
+    const char* order;
+    int listType;
+    int rows;
+    const char* written;
+  } cases[] = {{3, "876543210", 12, 3, "876543210"}, {2, "102345678", 0, 2, "102345678"},
+               {3, "01234567X", 6, 3, "012345678"}, {2, "0123", 6, 2, "012345678"}};
+  for (const auto& c : cases) {
+    unit_create_info info;
+    info.unitType = ZHSORT_UNIT;
+    std::unique_ptr<CUnit> u(CreateUnitOfType(ZHSORT_UNIT, &info));
+    ASSERT_TRUE(u);
+    PageServices().applyRankLayout(u.get(), c.sortNum, c.order, c.listType);
+    auto* rank = dynamic_cast<CZhsortUnit*>(u.get());
+    ASSERT_TRUE(rank);
+    EXPECT_EQ(rank->rows, c.rows) << c.order;
+    EXPECT_EQ(rank->listType, c.listType) << c.order;
+    int rows = 0, type = -1;
+    std::string order;
+    ASSERT_TRUE(PageServices().getRankLayout(u.get(), &rows, &order, &type));
+    EXPECT_EQ(rows, c.rows) << c.order;
+    EXPECT_EQ(order, c.written) << c.order;
+    EXPECT_EQ(type, c.listType) << c.order;
+  }
+  // Any other unit is left alone.
+  unit_create_info info;
+  info.unitType = HQ_UNIT;
+  std::unique_ptr<CUnit> other(CreateUnitOfType(HQ_UNIT, &info));
+  int rows = 0, type = 0;
+  std::string order;
+  EXPECT_FALSE(other && PageServices().getRankLayout(other.get(), &rows, &order, &type));
   PageServices() = page_services{};
 }
 

@@ -232,6 +232,24 @@ TEST_F(RoadDsTest, TheMenuDisconnectsAndConnectsAgain) {
   EXPECT_GE(ds->RequestCount(9300), 2);
 }
 
+// An extended market's list chosen while the extended link is down: the
+// connect window comes first, and once 连接主站 connected the list shows.
+TEST_F(RoadDsTest, AnExtendedListWithTheLinkDownConnectsFirst) {
+  ASSERT_TRUE(WaitFor([&] { return g_DsOnline.load() == 1 && ConnectWindow() == nullptr && !ActiveList().empty(); }));
+  PickFromMenu("扩展行情", "断开扩展行情");
+  ASSERT_TRUE(WaitFor([&] { return g_DsOnline.load() == 0; })) << "断开扩展行情 left the markets online";
+  const int seen = DialogsSeen();
+  OnNextDialog([this](CDialog& d) {
+    NoteConnectWindow(d);
+    Key(Qt::Key_Return);   // 连接主站
+  });
+  PickFromMenu("扩展行情", "香港指数");
+  ASSERT_TRUE(WaitFor([&] { return g_DsOnline.load() == 1; })) << "the list opened no connect window, or it did not connect";
+  EXPECT_EQ(seen + 1, DialogsSeen());
+  EXPECT_TRUE(WaitFor([&] { return ListHolds("HSI"); })) << "the index list stays empty after the connect; first row "
+                                                         << (ActiveList().empty() ? "" : ActiveList().front());
+}
+
 // A refused extended login: the window stays, its status line names the
 // server's reason and what the user can do; Esc closes it.
 class RoadDsRefusedTest : public RoadDsTest {

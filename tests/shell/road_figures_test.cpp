@@ -30,7 +30,7 @@ class RoadFiguresTest : public RoadTest {
 protected:
   void TuneSimulator(SimOptions& o) override { o.clockMinute = 10 * 60 + 30; }
   // The ex-rights adjustment off: the figures are the bars as traded.
-  std::string UserIniLines() const override { return "HisViewZu=0\r\n"; }
+  std::string UserIniLines() const override { return "HisViewTQ=0\r\n"; }
   CHisView* ActiveReports() const { return dynamic_cast<CHisView*>(ActiveView()); }
   std::vector<SimBar> SimDays(int market, const std::string& code) const {
     SimSecurity* s = sim->Market().Find(market, code);

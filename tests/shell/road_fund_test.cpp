@@ -179,4 +179,29 @@ TEST_F(RoadFundTest, TheFundsPopUpOpensItsTopHoldings) {
   EXPECT_FALSE(open) << "an open-end fund is not a security to open";
 }
 
+// The keyboard spirit lists the funds of the fund table once the view has
+// loaded it: the fund's code typed in lists the fund (code and name), and
+// Enter selects it in the fund view.
+TEST_F(RoadFundTest, TheSpiritListsAFundByItsCodeAndEnterSelectsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenFundView());
+  // A fund further down the list, so that selecting it moves the row.
+  const int row = std::min(grid->rowCount - 1, 2);
+  const std::string code = grid->CellText(row, 0), name = grid->CellText(row, 1);
+  ASSERT_EQ(code.size(), 6u);
+  Type(QString::fromStdString(code.substr(0, 1)));
+  AwaitSpirit();
+  Type(QString::fromStdString(code.substr(1)));
+  std::vector<std::string> lines;
+  Then([&] { lines = SpiritLines(); });
+  Key(Qt::Key_Return);   // the first line: no security has a fund's code
+  ASSERT_TRUE(WaitFor([&] {
+    CJJView* v = ActiveFunds();
+    return v && v->Grid()->curRow >= 0 && v->Grid()->CellText(v->Grid()->curRow, 0) == code;
+  })) << "Enter on the fund line selected no fund " << code << "; the spirit listed "
+         << (lines.empty() ? std::string("nothing") : lines[0]);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind(code, 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
+}
+
 }  // namespace

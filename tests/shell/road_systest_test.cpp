@@ -57,22 +57,18 @@ TEST_F(RoadSysTestTest, ATestFromTheMenuShowsItsFiguresAndTrades) {
   } else {
     EXPECT_EQ("--- ", dlg->List().GetItemText(0, 1));
   }
-  // 个股明细 of the first row: the trade list with one row per record.
-  std::string title;
-  int rows = -1;
-  OnNextDialog([&](CDialog& d) {
-    auto* detail = dynamic_cast<CTradeDetailDlg*>(&d);
-    ASSERT_NE(nullptr, detail);
-    title = detail->windowTitle().toStdString();
-    rows = detail->List().GetItemCount();
-    Key(Qt::Key_Return);
-  });
+  // 个股明细 of the first row: the trade list with one row per record,
+  // beside the test dialog (which stays usable).
   dlg->List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ASSERT_TRUE(WaitFor([&] { return dlg->Button(CSysTestDlg::IDC_DETAIL).IsWindowEnabled(); })) << "个股明细 stays grey";
   ClickMiddle(&dlg->Button(CSysTestDlg::IDC_DETAIL));
-  ASSERT_TRUE(WaitFor([&] { return rows >= 0; })) << "个股明细 opened no trade list";
-  EXPECT_EQ((int)first.records.size(), rows);
+  ASSERT_TRUE(WaitFor([&] { return dlg->TradeDetail() && dlg->TradeDetail()->IsWindowVisible(); }))
+      << "个股明细 opened no trade list";
+  const std::string title = dlg->TradeDetail()->windowTitle().toStdString();
+  EXPECT_EQ((int)first.records.size(), dlg->TradeDetail()->List().GetItemCount());
   EXPECT_NE(std::string::npos, title.find(": ")) << title;
+  EXPECT_TRUE(dlg->Button(CSysTestDlg::IDC_DETAIL).IsWindowEnabled());
+  dlg->TradeDetail()->EndDialog(IDOK);
   // 绩效图: the chart of every closing trade; End puts the crosshair on the
   // last date, Left moves it, Esc takes it off without closing the chart.
   int dates = -1, crossAfterEnd = -2, crossAfterLeft = -2, crossAfterEsc = -2;

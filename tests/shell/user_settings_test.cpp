@@ -9,6 +9,8 @@
 
 #include "data/history_options.h"
 #include "formula/services/formula_hooks.h"
+#include "grid/history_report.h"
+#include "grid/strength_report.h"
 #include "platform/core/gbk.h"
 #include "shell/global_defaults.h"
 #include "shell/ini_document.h"
@@ -126,6 +128,48 @@ TEST_F(UserSettingsTest, QRParamsClampAndListsFollowTheirCounts) {
   EXPECT_EQ(s.ZBSort[1], "RSI");
   ASSERT_EQ(s.Embed_SaveZH.size(), 2u);
   EXPECT_EQ(s.Embed_SaveZH[1], "222");
+}
+
+// The analysis reports keep their periods, adjustment and sort indicators in
+// variables of their own: the read hands them over, the exit takes them back.
+TEST_F(UserSettingsTest, ReportSettingsReachTheReportsAndComeBackAtExit) {
+  ReadWith("[Other]\r\nQRParam1=7\r\nQRParam5=120\r\nHisViewTQ=0\r\nIndexSortNum=2\r\nZBSort00=KDJ\r\n"
+           "ZBSort01=RSI\r\nZBReportSortIndex=9\r\n");
+  EXPECT_EQ(g_StrengthParams[0], 7);
+  EXPECT_EQ(g_StrengthParams[1], 5);
+  EXPECT_EQ(g_StrengthParams[4], 120);
+  EXPECT_EQ(g_HisViewAdjust, 0);
+  EXPECT_EQ(g_SortIndicatorCount, 2);
+  EXPECT_EQ(g_SortIndicatorColumn, 9);
+  EXPECT_EQ(g_SortIndicatorNames[0], "KDJ");
+  EXPECT_EQ(g_SortIndicatorNames[1], "RSI");
+
+  // What the dialogs and the report change during the run.
+  g_StrengthParams[2] = 33;
+  g_HisViewAdjust = 1;
+  g_SortIndicatorCount = 3;
+  g_SortIndicatorNames[2] = "WR";
+  g_SortIndicatorColumn = 4;
+  CollectUserSettings(g_UserSettings);
+  ASSERT_EQ(WriteUserSettings(), 1);
+  g_StrengthParams[2] = 10;
+  g_HisViewAdjust = 0;
+  g_SortIndicatorCount = 1;
+  ReadUserSettings();
+  EXPECT_EQ(g_StrengthParams[0], 7);
+  EXPECT_EQ(g_StrengthParams[2], 33);
+  EXPECT_EQ(g_HisViewAdjust, 1);
+  EXPECT_EQ(g_SortIndicatorCount, 3);
+  EXPECT_EQ(g_SortIndicatorColumn, 4);
+  EXPECT_EQ(g_SortIndicatorNames[2], "WR");
+  EXPECT_EQ(Written().GetInt("Other", "HisViewTQ", -1), 1);
+
+  // A file without the keys gives the reports their defaults.
+  ReadWith("[Other]\r\n");
+  EXPECT_EQ(g_StrengthParams[2], 10);
+  EXPECT_EQ(g_HisViewAdjust, 1);
+  EXPECT_EQ(g_SortIndicatorCount, 1);
+  EXPECT_EQ(g_SortIndicatorColumn, 2);
 }
 
 TEST_F(UserSettingsTest, SpecialRules) {

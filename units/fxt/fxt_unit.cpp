@@ -61,7 +61,10 @@ CFxtUnit::CFxtUnit(const unit_create_info* info) : CUnit(info) {
   for (int n = 1; n <= kFxtMaxWindows; ++n)
     for (int i = 0; i < n; ++i) m_ratios[n][i] = double(i + 3) / double(n + 2);
   LoadSharedSettings();
-  m_screenBars = std::clamp(g_FxtScreenBars, 20, std::max(20, g_BarPageSize));
+  // A chart of a layout opens at the count the layout kept; others at the
+  // count the last chart closed with.
+  m_screenBars = g_LayoutInitShowNum > 0 ? std::clamp(g_LayoutInitShowNum, 1, std::max(20, g_BarPageSize))
+                                         : std::clamp(g_FxtScreenBars, 20, std::max(20, g_BarPageSize));
   m_wantedBars = m_screenBars + 3;
   m_shownBars = m_screenBars;
   for (int i = 0; i < kFxtMaxWindows; ++i) m_windowFormula[i] = kDefaultWindowFormula[i];

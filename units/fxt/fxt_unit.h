@@ -384,6 +384,9 @@ public:
   const calc_bar_record* EngineBars() const { return m_engineBars.empty() ? nullptr : m_engineBars.data(); }
   int WindowCount() const { return m_windowCount; }
   int ChartPeriod() const override { return m_period; }
+  // The bars of one screen as the zoom left them (a young security with
+  // fewer bars keeps the zoom the user chose).
+  int ChartShownBars() const override { return m_screenBars; }
   int ChartWindowCount() const override { return m_windowCount; }
   int ChartBarKind() const override { return m_barChartMode; }
   window_record& Window(int w) { return m_windows[w]; }

@@ -33,6 +33,7 @@
 
 std::int16_t g_HistoryDayTab = 0;
 std::function<void(HWND)> g_HistoryDayWindowHook;
+int g_HideProductMark = 0;
 std::function<void(CUnit*, float)> g_HistoryDayTickPrevClose;
 
 const CHistoryDayDlg::tab_def CHistoryDayDlg::kTabs[kTabCount] = {
@@ -170,7 +171,7 @@ void CHistoryDayDlg::SetUnitDate(int slot, int d) {
   }
   char text[256];
   std::snprintf(text, sizeof text, "%s(%s) %04d年%02d月%02d日 %s PageUp/Down:前后日 %s", name.c_str(), code.c_str(),
-                d / 10000, d / 100 % 100, d % 100, WeekdayName(d), "苇航(R)");
+                d / 10000, d / 100 % 100, d % 100, WeekdayName(d), g_HideProductMark ? "" : "苇航(R)");
   m_caption = text;
   SetWindowText(m_caption);
 }

@@ -21,6 +21,9 @@ class QImage;
 
 // The tab of the last window (read when one opens, written when it closes).
 extern std::int16_t g_HistoryDayTab;
+// The start-up option that hides the product mark "苇航(R)" at the end of
+// the window's caption (connect.cfg [Other] HideProductMark, 0 by default).
+extern int g_HideProductMark;
 // The main window's routing of the window's answers (request owner 12): the
 // window while it is open, null afterwards. Set by the shell.
 extern std::function<void(HWND)> g_HistoryDayWindowHook;

@@ -37,10 +37,13 @@ bool Strictly(const RECT& r, POINT p) { return p.x > r.left && p.x < r.right && 
 int SeatNumberOf(const ds_broker_item& e) {
   const char c = (char)e.bytes[0];
   if (c == ' ' || c == '+' || c == '-' || c == 0) return -1;
+  // Any other entry is a seat, numbered by its leading digits (none: seat 0,
+  // as a name without a number reads). A number of more digits than any
+  // seat has cannot be read into an int and is no seat.
   int n = 0, digits = 0;
   for (int i = 0; i < kDsBrokerItemSize - 1 && std::isdigit((unsigned char)e.bytes[i]); ++i, ++digits)
     if (digits < 9) n = n * 10 + (e.bytes[i] - '0');
-  return digits > 0 && digits < 9 ? n : -1;
+  return digits < 9 ? n : -1;
 }
 
 std::string SeatEntryText(const ds_broker_item& e) {
@@ -192,6 +195,7 @@ void CSeatUnit::DrawAll(CDC* dc) {
   if (g_HqPanelsLeft && !inLayout) DrawLine(dc, W - 1, 0, W - 1, H);
   DrawLine(dc, 0, H - 1, W, H - 1);
   if (H >= 20) {
+    if (g_PageTopLine) DrawLine(dc, 0, 0, W, 0);   // the lightning page's panels are framed at the top too
     DrawLine(dc, 0, 21, W, 21);
     DrawLine(dc, W / 2, 0, W / 2, H);
     // The best prices against the previous close.

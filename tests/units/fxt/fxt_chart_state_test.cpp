@@ -3,6 +3,7 @@
 // main window's first indicator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -65,6 +66,32 @@ TEST_F(FxtChartState, NoSecurityLeavesTheAreaZero) {
   c.ProcessMsg(kChartStateMessage, 0, 0);
   const calc_chart_state zero{};
   EXPECT_EQ(std::memcmp(&g_CalcChartState, &zero, sizeof zero), 0);
+}
+
+// A chart of a layout opens at the bar count the layout kept, and tells the
+// count its zoom left for the next save.
+TEST_F(FxtChartState, ALayoutChartOpensAtTheKeptBarCount) {
+  const struct {
+    int layout;
+    int want;
+  } cases[] = {{77, 77}, {-1, std::clamp(g_FxtScreenBars, 20, std::max(20, g_BarPageSize))},
+               {0, std::clamp(g_FxtScreenBars, 20, std::max(20, g_BarPageSize))}, {100000, std::max(20, g_BarPageSize)}};
+  for (const auto& c : cases) {
+    g_LayoutInitShowNum = c.layout;
+    unit_create_info info;
+    info.unitType = FXT_UNIT;
+    CFxtUnit chart(&info);
+    g_LayoutInitShowNum = -1;
+    EXPECT_EQ(chart.ChartShownBars(), c.want) << c.layout;
+  }
+  unit_create_info info;
+  info.unitType = FXT_UNIT;
+  g_LayoutInitShowNum = 77;
+  CFxtUnit chart(&info);
+  g_LayoutInitShowNum = -1;
+  chart.Zoom(1);
+  EXPECT_LT(chart.ChartShownBars(), 77);
+  EXPECT_GT(chart.ChartShownBars(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QImage>
 #include <array>
 #include <functional>
@@ -147,6 +149,25 @@ TEST_F(HistoryDayWnd, EnterOnADayBarOpensTheWindowOfThatDayAndPagesThroughTheDay
   EXPECT_EQ(afterUp, c->Bars()[bar - 1].date);
   EXPECT_EQ(afterDown, c->Bars()[bar + 1].date);
   EXPECT_EQ(afterEnd, c->Bars()[c->BarCount() - 1].date);
+}
+
+// The caption ends with the product mark unless the start-up option hides it.
+TEST_F(HistoryDayWnd, TheProductMarkOfTheCaptionFollowsItsOption) {
+  auto c = MakeChart();
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 1);
+  for (int hide : {0, 1}) {
+    g_HideProductMark = hide;
+    std::string caption;
+    CModalDialogHook hook([&](CDialog& d) {
+      caption = static_cast<CHistoryDayDlg&>(d).Caption();
+      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(c->ProcessMsg(WM_KEYDOWN, VK_RETURN, 1), 1);
+    ASSERT_FALSE(caption.empty());
+    const std::string end = "PageUp/Down:前后日 " + std::string(hide ? "" : "苇航(R)");
+    EXPECT_EQ(caption.substr(caption.size() - std::min(caption.size(), end.size())), end) << caption;
+  }
+  g_HideProductMark = 0;
 }
 
 // A double click on a candle opens the window of that candle's day.

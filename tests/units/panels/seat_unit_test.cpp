@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/page_services.h"
+
 #include <cstring>
 #include <memory>
 
@@ -33,6 +35,9 @@ TEST(SeatEntries, SeatNumbersSeparatorsAndAnEntryWithoutItsEnd) {
   EXPECT_EQ(-1, SeatNumberOf(Item("-2")));
   EXPECT_EQ(-1, SeatNumberOf(Item(" 3")));
   EXPECT_EQ(-1, SeatNumberOf(Item("")));
+  // An entry that does not start with a digit is a seat too (number 0 without digits), not a separator.
+  EXPECT_EQ(0, SeatNumberOf(Item("A")));
+  EXPECT_EQ(0, SeatNumberOf(Item("B12")));
   ds_broker_item full{};
   std::memset(full.bytes, '7', sizeof full.bytes);   // 38 digits, no end
   EXPECT_EQ(37u, SeatEntryText(full).size());
@@ -93,6 +98,28 @@ TEST_F(SeatUnitTest, ColumnsOfRowsPerSideAndSeparatorsWithoutCells) {
   EXPECT_EQ(u->SeatCellAt(POINT{10, 27 + 2 * 18 + 5}), -1);   // the separator
   EXPECT_EQ(u->SeatCellAt(POINT{5, 27}), -1);                 // on the edge: not strictly inside
   EXPECT_NE(u->log.Find(" 切换到简称 "), nullptr);
+}
+
+// The lightning page (page code 508) frames its panels at the top as well;
+// an entry that is no number (a name) is a seat with a cell of its own.
+TEST_F(SeatUnitTest, TheTopEdgeOfTheLightningPageAndSeatsWithoutADigit) {
+  auto u = Unit("00700", 300, 118);
+  u->bidSeats[0] = Item("A");
+  const int x = 75;   // left of the switch box, away from every other line
+  for (int top : {0, 1}) {
+    g_PageTopLine = top;
+    kvtest::MemDC mem(300, 118);
+    Draw(*u, mem);
+    const COLORREF above = mem.at(x, 0), below = mem.at(x, 1);
+    if (top) {
+      EXPECT_NE(above, below) << "no line at the top edge";
+    } else {
+      EXPECT_EQ(above, below) << "a top line without the lightning page";
+    }
+  }
+  g_PageTopLine = 0;
+  EXPECT_FALSE(IsRectEmpty(&u->seatCell[0]));
+  EXPECT_EQ(u->SeatCellAt(POINT{10, 30}), 0);
 }
 
 TEST_F(SeatUnitTest, TheSwitchFlipsEveryUnitAndTheTrackedSeatIsHighlighted) {
