@@ -56,6 +56,12 @@ struct StockTableHooks {
   // After the extended codes were (re)loaded: the capital-change table
   // rebuilds its extended index.
   std::function<void(class CStockTable&)> afterDsLoad;
+  // After the local instruments were appended again and the stock numbers
+  // of rows moved (another count of instruments moves every Shanghai
+  // number; a removed instrument moves the ones after it): what keeps stock
+  // numbers takes the new ones from renumber (old number -> new number, -1
+  // for a row that is gone). Not called when no number moved.
+  std::function<void(const std::function<int(int)>& renumber)> rowsRenumbered;
   // Pinyin initials of a GBK name, upper case, at most max letters; null
   // uses the utility library's GetPYStr.
   std::function<std::string(const char* gbk, int max)> pinyin;
