@@ -49,9 +49,18 @@ protected:
     CDialog* d = nullptr;
     QElapsedTimer total;
     int limitMs = 0;
+    int gridAsked = 0;           // the grid's page requests when the download started
+    int gridAskedMeanwhile = 0;  // and while it ran
+    qint64 ranMs = 0;
     bool ended = false, closed = false;
     std::string status, where;
   };
+  // The quote grid's page requests the simulator answered so far.
+  int GridAsked() const {
+    return sim->RequestCount(1315) + sim->RequestCount(1342) + sim->RequestCount(1316) + sim->RequestCount(1341);
+  }
+  qint64 ranMs = 0;
+  int gridAskedMeanwhile = 0;
   void Watch(const std::shared_ptr<Follow>& f) {
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
@@ -70,6 +79,8 @@ protected:
         return;
       }
       f->ended = !f->dl->Running();
+      f->ranMs = f->total.elapsed();
+      f->gridAskedMeanwhile = GridAsked() - f->gridAsked;
       if (f->dl->Running()) {   // given up: cancelled (asked, OK), so that the dialog closes
         boxAnswers.push_back(IDOK);
         ClickMiddle(f->d->GetDlgItem(IDOK));
@@ -93,6 +104,7 @@ protected:
             "the download starts");
       Then([this, f] {
         f->total.start();
+        f->gridAsked = GridAsked();
         Watch(f);
       });
     });
@@ -103,6 +115,8 @@ protected:
     openWindowLimitMs = 0;
     *status = f->status;
     *where = f->where;
+    ranMs = f->ranMs;
+    gridAskedMeanwhile = f->gridAskedMeanwhile;
     return f->ended;
   }
 };
@@ -116,6 +130,8 @@ TEST_F(RoadDownloadTest, TheWholeMarketFromTheFirstDateFinishes) {
   ASSERT_TRUE(ended) << "the download did not end; status " << status << " at " << where << "; bar requests "
                      << sim->RequestCount(4040);
   EXPECT_EQ("下载完毕.", status) << "at " << where;
+  // The grid's quotes stayed live meanwhile: it asked on its timer (every 6 s).
+  if (ranMs > 7000) EXPECT_GE(gridAskedMeanwhile, (int)(ranMs / 6000) - 1) << "the grid asked nothing in " << ranMs << " ms of download";
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   // The whole list was asked for, chunk by chunk, from the first date on.
   EXPECT_GE(sim->RequestCount(4040), 800);
