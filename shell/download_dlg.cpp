@@ -68,7 +68,9 @@ std::int64_t NowMs() {
 // appended after the Shenzhen rows of the server's list) are not asked for;
 // their day data are the terminal's own, and no answer would come.
 bool OnServer(const security_record* s) {
-  return s && g_StockTable && !(s->market == 0 && s->position >= g_StockTable->LoadedCount(0));
+  if (!s || !g_StockTable) return false;
+  const int loaded = g_StockTable->LoadedCount(0);   // 0: a table not read from the exchange's files
+  return !(s->market == 0 && loaded > 0 && s->position >= loaded);
 }
 
 bool IsShComposite(const security_record* s) { return s && s->market == 1 && std::strncmp(s->code, "000001", 6) == 0; }
