@@ -437,7 +437,7 @@ bool CStockTable::LoadExchange(int m, int offline) {
     ex.sec[i].position = (std::int16_t)i;
     ex.quotes[i].prev_close = ex.sec[i].prev_close;
   }
-  AppendLocalStocks(m);
+  AppendLocalRows(m, false);   // a new table: nothing holds its numbers yet
   IndexExchange(m);
   return true;
 }
@@ -459,7 +459,7 @@ void CStockTable::IndexExchange(int m) {
   }
 }
 
-void CStockTable::AppendLocalStocks(int market) {
+void CStockTable::AppendLocalRows(int market, bool tell) {
   MarkRowsChanged();
   g_BlockListsChanged = 1;
   if (market != 0) return;
@@ -498,7 +498,7 @@ void CStockTable::AppendLocalStocks(int market) {
     moved = moved || local[k] != loaded + (int)k;
   }
   auto& renumbered = StockTableHooksRef().rowsRenumbered;
-  if (!moved || !renumbered) return;
+  if (!tell || !moved || !renumbered) return;
   const int newCount = ex.count;
   renumbered([=](int n) {
     if (n < 0) return -1;

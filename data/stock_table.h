@@ -92,7 +92,9 @@ public:
   void Save();
   // Appends the local instruments to the Shenzhen rows again from the loaded
   // count (market 0 only); sets g_BlockListsChanged.
-  void AppendLocalStocks(int market);
+  // When the rows were in use before (not while the table loads), what
+  // keeps stock numbers is told how they moved (StockTableHooks::rowsRenumbered).
+  void AppendLocalStocks(int market) { AppendLocalRows(market, true); }
   // (Re)reads hq_cache\ds_code.dat with ds_mrk.dat and ds_time.dat; records
   // already present keep their rows. 1/0.
   int LoadDsCodes();
@@ -233,6 +235,7 @@ public:
                        const std::function<int(int done, int total, const char* name)>& progress = {});
 
 private:
+  void AppendLocalRows(int market, bool tell);
   struct Exchange;
   struct CodeIndex;
   struct DsRows;    // where extended rows are read into
