@@ -437,7 +437,7 @@ bool CStockTable::LoadExchange(int m, int offline) {
     ex.sec[i].position = (std::int16_t)i;
     ex.quotes[i].prev_close = ex.sec[i].prev_close;
   }
-  AppendLocalStocks(m);
+  AppendLocalRows(m, false);   // a new table: nothing holds its numbers yet
   IndexExchange(m);
   return true;
 }
@@ -459,7 +459,7 @@ void CStockTable::IndexExchange(int m) {
   }
 }
 
-void CStockTable::AppendLocalStocks(int market) {
+void CStockTable::AppendLocalRows(int market, bool tell) {
   MarkRowsChanged();
   g_BlockListsChanged = 1;
   if (market != 0) return;
@@ -468,6 +468,11 @@ void CStockTable::AppendLocalStocks(int market) {
   auto& hook = StockTableHooksRef().localInstruments;
   std::vector<local_instrument_ref> list;
   if (!hook || !hook(&list)) return;
+  // The rows before: the instruments' codes and where Shanghai begins.
+  const int oldCount = ex.count, loaded = ex.loaded, shCount = Ex(1).count;
+  std::vector<std::string> oldCodes;
+  for (int i = loaded; i < oldCount && i < (int)ex.sec.size(); ++i)
+    oldCodes.emplace_back(ex.sec[(std::size_t)i].code, strnlen(ex.sec[(std::size_t)i].code, sizeof ex.sec[0].code));
   ex.count = ex.loaded;
   for (const local_instrument_ref& li : list) {
     if (ex.count >= (int)ex.sec.size()) break;
@@ -481,6 +486,27 @@ void CStockTable::AppendLocalStocks(int market) {
     ++ex.count;
   }
   if (!ex.caseless.slots.empty()) IndexExchange(0);
+  // Old stock number -> new one: an instrument keeps its code, Shanghai its row.
+  std::vector<int> local(oldCodes.size(), -1);
+  bool moved = ex.count != oldCount;
+  for (std::size_t k = 0; k < oldCodes.size(); ++k) {
+    for (int i = loaded; i < ex.count; ++i)
+      if (oldCodes[k] == std::string(ex.sec[(std::size_t)i].code, strnlen(ex.sec[(std::size_t)i].code, sizeof ex.sec[0].code))) {
+        local[k] = i;
+        break;
+      }
+    moved = moved || local[k] != loaded + (int)k;
+  }
+  auto& renumbered = StockTableHooksRef().rowsRenumbered;
+  if (!tell || !moved || !renumbered) return;
+  const int newCount = ex.count;
+  renumbered([=](int n) {
+    if (n < 0) return -1;
+    if (n < loaded || n >= 10000) return n;
+    if (n < oldCount) return local[(std::size_t)(n - loaded)];
+    if (n < oldCount + shCount) return n - oldCount + newCount;
+    return -1;
+  });
 }
 
 void CStockTable::Save() {

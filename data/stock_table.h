@@ -56,6 +56,12 @@ struct StockTableHooks {
   // After the extended codes were (re)loaded: the capital-change table
   // rebuilds its extended index.
   std::function<void(class CStockTable&)> afterDsLoad;
+  // After the local instruments were appended again and the stock numbers
+  // of rows moved (another count of instruments moves every Shanghai
+  // number; a removed instrument moves the ones after it): what keeps stock
+  // numbers takes the new ones from renumber (old number -> new number, -1
+  // for a row that is gone). Not called when no number moved.
+  std::function<void(const std::function<int(int)>& renumber)> rowsRenumbered;
   // Pinyin initials of a GBK name, upper case, at most max letters; null
   // uses the utility library's GetPYStr.
   std::function<std::string(const char* gbk, int max)> pinyin;
@@ -86,7 +92,9 @@ public:
   void Save();
   // Appends the local instruments to the Shenzhen rows again from the loaded
   // count (market 0 only); sets g_BlockListsChanged.
-  void AppendLocalStocks(int market);
+  // When the rows were in use before (not while the table loads), what
+  // keeps stock numbers is told how they moved (StockTableHooks::rowsRenumbered).
+  void AppendLocalStocks(int market) { AppendLocalRows(market, true); }
   // (Re)reads hq_cache\ds_code.dat with ds_mrk.dat and ds_time.dat; records
   // already present keep their rows. 1/0.
   int LoadDsCodes();
@@ -227,6 +235,7 @@ public:
                        const std::function<int(int done, int total, const char* name)>& progress = {});
 
 private:
+  void AppendLocalRows(int market, bool tell);
   struct Exchange;
   struct CodeIndex;
   struct DsRows;    // where extended rows are read into

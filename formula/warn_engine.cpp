@@ -792,3 +792,25 @@ void CWarnEngine::OnListClosed(CWnd* dialog) {
   if ((CWnd*)m_radarList == dialog) m_radarList = nullptr;
   if ((CWnd*)m_conditionList == dialog) m_conditionList = nullptr;
 }
+
+void RenumberWarnEvents(const std::function<int(int)>& renumber) {
+  if (!renumber) return;
+  auto renumberLog = [&](warn_event* log, int* count) {
+    int kept = 0;
+    for (int i = 0; i < *count; ++i) {
+      warn_event e = log[i];
+      const int n = renumber(e.stock);
+      if (n < 0 || n > 32767) continue;   // its security is gone
+      e.stock = (std::int16_t)n;
+      log[kept++] = e;
+    }
+    *count = kept;
+  };
+  renumberLog(g_RadarEventLog, &g_RadarEventCount);
+  renumberLog(g_ConditionEventLog, &g_ConditionEventCount);
+  if (g_WarnEngine) {
+    g_WarnEngine->ResetStockStates();
+    g_WarnEngine->NotifyRadarList();
+    g_WarnEngine->NotifyConditionList();
+  }
+}

@@ -243,3 +243,8 @@ private:
 
 // The main frame's engine (null while there is no main frame).
 extern CWarnEngine* g_WarnEngine;
+// The stock numbers of the securities table moved (local instruments
+// appended again): the events of both logs take their security's new number
+// (renumber: old -> new, -1 for a row that is gone; those events are
+// dropped), and the engine's per-stock states start again. UI thread.
+void RenumberWarnEvents(const std::function<int(int)>& renumber);

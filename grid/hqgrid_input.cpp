@@ -895,8 +895,10 @@ LRESULT CHqgridUnit::ProcessMsg(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_TIMER:
-      // Nothing refreshes or pages while the after-hours download runs.
-      if ((wp == 1 || wp == 2) && PageIsDownloading()) return 1;
+      // Nothing pages while the after-hours download runs; the quotes go on
+      // refreshing (their requests queue beside the download's one request,
+      // and a download of the whole market takes minutes).
+      if (wp == 2 && PageIsDownloading()) return 1;
       if (wp == 1) Refresh();
       else if (wp == 2 && m_AutoPage) NextPage();
       else if (wp == 3) ProcessMsg(WM_PAINT, 1, 0);

@@ -534,7 +534,10 @@ void CHqgridUnit::Refresh() {
   if (listType >= 100 || !ListOnline()) return;
   m_InRefresh = 1;
   const unsigned char mode = g_ProtocolMode;
-  g_ProtocolMode = 2;
+  // A refresh goes out only once the connection's last request was answered
+  // (mode 2); while the after-hours download runs its own request is nearly
+  // always out, so the refresh is sent beside it instead.
+  if (!PageIsDownloading()) g_ProtocolMode = 2;
   RequestPage(1);
   g_ProtocolMode = mode;
   m_InRefresh = 0;

@@ -11,6 +11,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,12 @@ public:
   void OnInitialUpdate() override;
   BOOL PreTranslateMessage(host_msg* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The securities table's stock numbers moved (local instruments appended
+  // again): the page's securities and its list take their new numbers
+  // (renumber: old -> new, -1 for a row that is gone, which leaves the
+  // number as it was) and the units ask again for the same securities.
+  void RenumberStocks(const std::function<int(int)>& renumber);
 
   // Building and arranging.
   void CreateUnit(int slot, int stockNo, int type, int style);

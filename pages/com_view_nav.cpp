@@ -146,6 +146,23 @@ void CComView::SetStockOnUnits(bool paint) {
     if (i != m_role[1]) table.units[i]->ProcessMsg(WM_PAINT, 1, 0);
 }
 
+void CComView::RenumberStocks(const std::function<int(int)>& renumber) {
+  if (!renumber) return;
+  auto map = [&](std::int16_t n) {
+    const int m = n >= 0 ? renumber(n) : -1;
+    return m >= 0 && m <= 32767 ? (std::int16_t)m : n;
+  };
+  const std::int16_t before = mainStock;
+  mainStock = map(mainStock);
+  if (secondStock != -1) secondStock = map(secondStock);
+  for (std::int16_t& n : multiStocks) n = map(n);
+  for (std::int16_t& n : m_fullList) n = map(n);
+  for (int i = 0; i < stockListCount && i < (int)stockList.size(); ++i) stockList[(std::size_t)i] = map(stockList[(std::size_t)i]);
+  if (mainStock == before || IsMultiPage()) return;
+  NewRequestRound();
+  SetStockOnUnits(true);
+}
+
 void CComView::GoToStock(int code) {
   if (!g_StockTable) return;
   const int n = g_StockTable->FindIndex(g_CurrentCode.c_str(), g_CurrentMarket);

@@ -1,6 +1,7 @@
 #include "shell/download_dlg.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,24 @@ constexpr int kStatsRestarts = 3;           // a day whose parts do not add up i
 constexpr int kQuoteBatch = 250;
 constexpr int kF10Part = 2048;
 constexpr long kF10MaxLength = 10485759;
+
+constexpr std::uintptr_t kTimerAnswerWait = 1;
+constexpr UINT kAnswerCheckMs = 1000;
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return (std::int64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether the quote server has the security: the local instruments (the
+// combined indexes, the external and delisted securities the user keeps,
+// appended after the Shenzhen rows of the server's list) are not asked for;
+// their day data are the terminal's own, and no answer would come.
+bool OnServer(const security_record* s) {
+  if (!s || !g_StockTable) return false;
+  const int loaded = g_StockTable->LoadedCount(0);   // 0: a table not read from the exchange's files
+  return !(s->market == 0 && loaded > 0 && s->position >= loaded);
+}
 
 bool IsShComposite(const security_record* s) { return s && s->market == 1 && std::strncmp(s->code, "000001", 6) == 0; }
 
@@ -378,6 +397,10 @@ LRESULT CDownloadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnHqAnswer();
     return 0;
   }
+  if (message == WM_TIMER && wParam == kTimerAnswerWait) {
+    CheckAnswerWait();
+    return 0;
+  }
   if (message == UM_HQ_BAD_ANSWER) {
     // The answer the step waits for could not be read: it is not coming, and
     // the download would wait for it for good.
@@ -423,6 +446,21 @@ void CDownloadDlg::Send(unsigned short tag) {
   m_lastReqId = (short)g_ReqId;
   g_ReqTag = tag;
   m_step = tag;
+  m_awaiting = true;
+  m_sentAtMs = NowMs();
+}
+
+// The answer of the request out did not come within the wait: the server
+// stopped answering (or the request was lost), and nothing else would end
+// the download. It ends as failed, and the user is told.
+void CDownloadDlg::CheckAnswerWait() {
+  if (!m_running || !m_awaiting || NowMs() - m_sentAtMs < m_answerWaitMs) return;
+  Stop("下载失败:行情主站没有应答.");
+  char text[200];
+  std::snprintf(text, sizeof text, "行情主站%d秒内没有应答,下载没有完成.\n请检查与行情主站的连接后重新下载.",
+                std::max(1, m_answerWaitMs / 1000));
+  AppMessageBox(GetSafeHwnd(), text, MB_OK | MB_ICONWARNING);
+  if (m_autoStart) EndDialog(IDCANCEL);
 }
 
 void CDownloadDlg::EnableInputs(BOOL enable) {
@@ -512,7 +550,9 @@ bool CDownloadDlg::StartDownload() {
   m_needF10.assign(m_lists[3].size(), 1);
   m_f10Texts = false;
   m_running = true;
+  m_awaiting = false;
   g_Downloading = 1;
+  SetTimer(kTimerAnswerWait, kAnswerCheckMs);
   if (m_bDayLines && !m_lists[0].empty()) {
     // New day bars: the combined indexes no longer match their day files.
     if (g_LocalStockStore) g_LocalStockStore->MarkIndexesStale();
@@ -690,7 +730,8 @@ void CDownloadDlg::RequestTrend() {
   const security_record* s = nullptr;
   while (m_pos < (int)list.size()) {
     s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
-    if (s) break;
+    if (OnServer(s)) break;
+    s = nullptr;
     ++m_pos;
   }
   if (!s) {
@@ -716,7 +757,7 @@ void CDownloadDlg::RequestQuoteList() {
   while (m_pos < (int)list.size() && (int)items.size() < kQuoteBatch) {
     const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
     ++m_pos;
-    if (!s) continue;
+    if (!OnServer(s)) continue;
     stock_key7 k{};
     k.market = (std::uint8_t)s->market;
     std::memcpy(k.code, s->code, 6);
@@ -833,7 +874,7 @@ void CDownloadDlg::RequestBars(int min5) {
   // Shanghai composite comes last (again, with the whole list).
   while (m_pos < (int)list.size()) {
     s = g_StockTable ? g_StockTable->GetStockByIndex(list[(std::size_t)m_pos]) : nullptr;
-    if (s && !(IsShComposite(s) && m_pos + 1 < (int)list.size())) break;
+    if (OnServer(s) && !(IsShComposite(s) && m_pos + 1 < (int)list.size())) break;
     s = nullptr;
     ++m_pos;
   }
@@ -997,6 +1038,7 @@ void CDownloadDlg::RequestF10Text() {
 
 void CDownloadDlg::OnHqAnswer() {
   if (!m_running || g_HqAnswerHeader.req_id != (std::uint16_t)m_lastReqId) return;
+  m_awaiting = false;   // the next request (if any) waits anew
   switch (g_HqAnswerHeader.tag) {
     case kTagQuotes:
       g_HqProtocol->ParseDownloadList();
@@ -1074,6 +1116,8 @@ void CDownloadDlg::OnHqAnswer() {
 
 void CDownloadDlg::Stop(const std::string& status) {
   m_running = false;
+  m_awaiting = false;
+  KillTimer(kTimerAnswerWait);
   g_Downloading = 0;
   m_start.SetWindowText("开始下载");
   EnableInputs(TRUE);

@@ -6,6 +6,7 @@
 // Also the local-data questions asked before computations over local
 // history. UI thread only.
 #pragma once
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ public:
   short m_f10Kind = 0;
 
   bool Running() const { return m_running; }
+  // How long the download waits for the answer of its request before it
+  // ends as failed with a message (a server that stopped answering, a lost
+  // request): milliseconds.
+  int m_answerWaitMs = 60000;
   std::string StatusText() const { return m_statusText; }
   // The answer of the last request (UM_HQ_ANSWER).
   void OnHqAnswer();
@@ -110,6 +115,7 @@ private:
   void FinishDownload();
   void Fail();
   void Stop(const std::string& status);
+  void CheckAnswerWait();
   void EnableInputs(BOOL enable);
   void ApplyTabState();
   void ReadPickers(int tab);
@@ -131,6 +137,8 @@ private:
   short m_lastReqId = 0;
   int m_pos = 0;
   int m_step = 0;                       // the tag of the step in hand
+  bool m_awaiting = false;              // a request is out and its answer not taken yet
+  std::int64_t m_sentAtMs = 0;          // when it went out (steady clock)
   int m_chunkFrom = 0, m_chunkTo = 0;   // the day chunk
   bool m_extra000001 = false;           // the last bar request was the composite's extra one
   bool m_toToday = false;

@@ -1,6 +1,8 @@
 // The start-up's connections between the subsystems.
 #include "shell/startup_wiring.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -19,7 +21,10 @@
 #include "formula/calc_data_io.h"
 #include "formula/pri_pack.h"
 #include "formula/template_commands.h"
+#include "formula/warn_engine.h"
 #include "libs/zeltar_ui/formula_editor_dlg.h"
+#include "pages/com_view.h"
+#include "common/state/view_registry.h"
 #include "platform/core/module.h"
 #include "platform/gui/gui_init.h"
 #include "common/state/look_settings.h"
@@ -60,7 +65,17 @@ void InstallGuiBackends() {
   SetMessagePump(&QtPump);
 }
 
-void InstallSubsystemHooks() { InstallStockTableHooks(); }
+void InstallSubsystemHooks() {
+  InstallStockTableHooks();
+  // The alert logs and the chart pages name their securities by stock
+  // number: they follow the table when its rows move.
+  StockTableHooksRef().rowsRenumbered = [](const std::function<int(int)>& renumber) {
+    RenumberWarnEvents(renumber);
+    if (IViewRegistry* views = GetViewRegistry())
+      for (int i = 0; i < views->GetViewCount(); ++i)
+        if (auto* page = dynamic_cast<CComView*>(views->GetViewAt(i))) page->RenumberStocks(renumber);
+  };
+}
 
 void LoadSkinModule(const std::string& resourceLibrary) {
   if (g_SkinModule) FreeModule(g_SkinModule);

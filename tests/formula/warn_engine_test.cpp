@@ -608,3 +608,40 @@ TEST_F(WarnEngineTest, ListQuestionsSwitchTheAlertsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The logs follow the table's new stock numbers: a moved security keeps its
+// events under its new number, a gone one loses them, in both logs.
+TEST(WarnRenumber, EventsTakeTheirSecuritysNewNumberAndGoneOnesAreDropped) {
+  const int radarBefore = g_RadarEventCount, conditionBefore = g_ConditionEventCount;
+  g_RadarEventCount = g_ConditionEventCount = 0;
+  struct Case {
+    std::int16_t stock;
+    int expected;   // -1: dropped
+  };
+  const Case cases[] = {{5, 5}, {120, 121}, {101, -1}, {150, 151}, {10003, 10003}};
+  auto renumber = [](int n) { return n == 101 ? -1 : n >= 100 && n < 10000 ? n + 1 : n; };
+  for (const Case& c : cases) {
+    warn_event e{};
+    e.stock = c.stock;
+    e.kind = 13;
+    g_RadarEventLog[g_RadarEventCount++] = e;
+    g_ConditionEventLog[g_ConditionEventCount++] = e;
+  }
+  RenumberWarnEvents(renumber);
+  for (const warn_event* log : {&g_RadarEventLog[0], &g_ConditionEventLog[0]}) {
+    int at = 0;
+    for (const Case& c : cases) {
+      if (c.expected < 0) continue;
+      EXPECT_EQ(c.expected, log[at].stock) << "event " << at;
+      ++at;
+    }
+  }
+  EXPECT_EQ(4, g_RadarEventCount);
+  EXPECT_EQ(4, g_ConditionEventCount);
+  g_RadarEventCount = radarBefore;
+  g_ConditionEventCount = conditionBefore;
+}
+
+}  // namespace

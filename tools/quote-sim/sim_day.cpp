@@ -392,10 +392,37 @@ int SimDayModel::VisibleTicks(const SimSecurity& s) {
   if (e <= 0) {
     const bool matched = !m_dayOver && ClockMinute() >= SessionsOf(s).AuctionMatch() && !d.ticks.empty();
     // The auction's trade is the first of the first minute.
-    return matched ? std::max(1, running) : 0;
+    return matched ? std::max({1, running, std::min(d.shown, (int)d.ticks.size())}) : 0;
   }
   const SimMinute& m = d.minutes[(size_t)e - 1];
-  return m.firstTick + m.tickCount + running;
+  return std::max(m.firstTick + m.tickCount + running, std::min(d.shown, (int)d.ticks.size()));
+}
+
+bool SimDayModel::MoveNow(const SimSecurity& s, std::int32_t price, int lots) {
+  if (s.isIndex || price <= 0 || lots <= 0) return false;
+  Today(s);
+  const auto it = m_today.find(std::to_string(s.market) + s.code);
+  if (it == m_today.end()) return false;
+  SimTradingDay& d = *it->second;
+  const int n = VisibleTicks(s);
+  if (n <= 0 || n > (int)d.ticks.size()) return false;
+  const SimSessions& ses = SessionsOf(s);
+  d.ticks.front().minute = (std::int16_t)ses.Label(0);   // the auction's trade counts in the first minute
+  SimTick t;
+  t.minute = d.ticks[(size_t)n - 1].minute;
+  t.volume = lots;
+  t.trades = 1;
+  t.side = 0;
+  d.ticks.insert(d.ticks.begin() + n, t);
+  const double div = PriceDivisor(s);
+  for (std::size_t i = (std::size_t)n; i < d.ticks.size(); ++i) {
+    SimTick& k = d.ticks[i];
+    k.price = price;
+    k.amount = price / div * k.volume * s.volumeUnit;
+  }
+  BuildMinutes(d, ses);
+  d.shown = n + 1;
+  return true;
 }
 
 SimSecurity SimDayModel::QuoteAtClock(const SimSecurity& s) {

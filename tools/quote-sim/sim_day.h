@@ -54,6 +54,7 @@ struct SimTradingDay {
   std::int32_t prevClose = 0;
   std::vector<SimMinute> minutes;   // all of its sessions (240 for the exchanges)
   std::vector<SimTick> ticks;       // all of the day
+  int shown = 0;                    // ticks visible at least (a move's trade shows at once)
 };
 
 // Minute k's label: 570 + k in the morning, 780 + (k - 120) in the afternoon.
@@ -163,6 +164,12 @@ public:
   // the minute in progress that its seconds have passed (a minute's trades
   // come in while it runs, not all at its end).
   int VisibleTicks(const SimSecurity& s);
+  // A move of the day at the clock: a bought trade of `lots` lots at
+  // `price` (wire units) becomes the newest visible trade (in the minute of
+  // the one before it), and every later trade of the day is made at that
+  // price; the minutes, the quote, the books and the bars follow. False (and
+  // nothing changes) for an index and before the day's first trade.
+  bool MoveNow(const SimSecurity& s, std::int32_t price, int lots);
   // Whether the clock stands in the call auction before its match
   // (09:15-09:24) of a security that has one.
   bool InOpeningCall(const SimSecurity& s) const;

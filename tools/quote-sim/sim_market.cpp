@@ -281,6 +281,18 @@ void SimMarket::ApplyMoves(SimSecurity& s) {
   }
 }
 
+bool SimMarket::MoveTheDay(const SimSecurity& s) {
+  std::lock_guard<std::mutex> lock(m_moveLock);
+  bool taken = false;
+  for (MoveState& m : m_moves) {
+    if (m.taken || m.move.market != s.market || m.move.code != s.code || m.served < m.move.after) continue;
+    const double price = RoundTo(s.prevClose * (1.0 + m.move.percent / 100.0), s.decimals);
+    m.taken = m_moveHandler(s, price, m.move.lots);
+    taken = taken || m.taken;
+  }
+  return taken;
+}
+
 double SimMarket::RiseSpeed(const SimSecurity& s, int minutes) const {
   double before = s.prevClose;
   if (m_priceBefore) before = m_priceBefore(s, minutes);
@@ -296,11 +308,14 @@ void SimMarket::Step() {
     for (SimSecurity& s : *list) {
       s.recent[s.steps % 5] = s.last;
       ++s.steps;
-      if (m_dayStep) m_dayStep(s);
-      if (s.isIndex || m_dayStep) {
-        if (!s.isIndex) ApplyMoves(s);
+      if (m_dayStep) {
+        m_dayStep(s);
+        // A move the day takes is in its quote from now on.
+        if (!s.isIndex && m_moveHandler && MoveTheDay(s)) m_dayStep(s);
+        else if (!s.isIndex && !m_moveHandler) ApplyMoves(s);
         continue;
       }
+      if (s.isIndex) continue;
       double next = s.last * (1.0 + move(m_rng));
       const double limit = s.prevClose * 0.1;
       if (next > s.prevClose + limit) next = s.prevClose + limit;

@@ -51,7 +51,9 @@ int SimAmountClass(const SimSecurity& s);
 // quote trades at previous close x (1 + percent / 100) with one bought trade
 // of `lots` lots at that price, the book one tick around it with even
 // volumes. So a test or the demo raises a band break and a break-price alert
-// on cue.
+// on cue. Under the trading day (a move handler set) the move is a trade of
+// the day itself: its ticks, minutes, bars and books carry it as the quote
+// does.
 struct SimMove {
   int market = 0;
   std::string code;
@@ -83,6 +85,13 @@ public:
   }
   // Scripted moves (any thread); Step applies the ones that are due.
   void AddMove(const SimMove& move);
+  // Under the trading day: makes a due move a trade of the day at the price
+  // (yuan) with that many lots; true once the day took it (false before the
+  // day's first trade: the move waits). Step then takes the quote from the
+  // day step again, instead of setting it over the day's.
+  void SetMoveHandler(std::function<bool(const SimSecurity&, double price, int lots)> handler) {
+    m_moveHandler = std::move(handler);
+  }
   // Counts one quote-grid answer that carried the security (server thread).
   void NoteServed(const SimSecurity& s);
   int ServedCount(int market, const std::string& code) const;
@@ -111,15 +120,20 @@ private:
   void Build(int market, int count);
   void SumClassAmounts(std::vector<SimSecurity>& list) const;
   void ApplyMoves(SimSecurity& s);
+  // Under the trading day: hands the due moves to the move handler; true
+  // when one was taken now.
+  bool MoveTheDay(const SimSecurity& s);
   struct MoveState {
     SimMove move;
     int served = 0;
+    bool taken = false;   // the trading day carries it
   };
   mutable std::mutex m_moveLock;
   std::vector<MoveState> m_moves;
   SimRng m_rng;
   std::function<void(SimSecurity&)> m_dayStep;
   std::function<double(const SimSecurity&, int)> m_priceBefore;
+  std::function<bool(const SimSecurity&, double, int)> m_moveHandler;
   std::vector<SimSecurity> m_sz, m_sh;
 };
 

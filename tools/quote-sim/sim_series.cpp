@@ -129,6 +129,11 @@ std::shared_ptr<SimDayModel> RegisterDayHandlers(CQuoteSim& sim) {
     });
     sim.Market().SetPriceSource(
         [model](const SimSecurity& s, int minutes) { return model->PriceMinutesBefore(s, minutes); });
+    // A scripted move is a trade of the day: the ticks, minutes, bars and
+    // books of the security show it as its quote does.
+    sim.Market().SetMoveHandler([model](const SimSecurity& s, double price, int lots) {
+      return model->MoveNow(s, (std::int32_t)std::llround(price * PriceDivisor(s)), lots);
+    });
     sim.Market().Step();
   }
   RegisterSeriesHandlers(sim, model);
