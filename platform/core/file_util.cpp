@@ -28,11 +28,18 @@ std::string FolderOf(const std::string& target) {
   return slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
 }
 
+thread_local unsigned t_syncs = 0;   // fsync calls of this thread
+
+int Sync(int fd) {
+  ++t_syncs;
+  return fsync(fd);
+}
+
 void SyncFolder(const std::string& dir) {
   // Makes a rename in the folder durable (best effort).
   const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    fsync(dfd);
+    Sync(dfd);
     close(dfd);
   }
 }
@@ -94,11 +101,12 @@ public:
     });
   }
 
-  bool Flush() {
+  bool Flush(std::vector<std::string>* failed) {
     std::unique_lock<std::mutex> lk(m_mu);
     m_idle.wait(lk, [&] { return m_queue.empty() && !m_busy; });
-    const bool ok = !m_failed;
-    m_failed = false;
+    const bool ok = m_failedTargets.empty();
+    if (failed) *failed = std::move(m_failedTargets);
+    m_failedTargets.clear();
     return ok;
   }
 
@@ -143,7 +151,7 @@ private:
         m_queue.pop_front();
         m_current = it.target;
         lk.unlock();
-        bool ok = fsync(it.fd) == 0;
+        bool ok = Sync(it.fd) == 0;
         ok = close(it.fd) == 0 && ok;
         ok = ok && rename(it.temp.c_str(), it.target.c_str()) == 0;
         if (ok) folders.insert(FolderOf(it.target));
@@ -151,7 +159,8 @@ private:
         lk.lock();
         auto n = m_newest.find(it.target);
         if (n != m_newest.end() && n->second == it.temp) m_newest.erase(n);
-        if (!ok) m_failed = true;
+        if (!ok && std::find(m_failedTargets.begin(), m_failedTargets.end(), it.target) == m_failedTargets.end())
+          m_failedTargets.push_back(it.target);
         m_current.clear();
         m_idle.notify_all();
       }
@@ -174,7 +183,7 @@ private:
   std::map<std::string, std::string> m_newest;   // target -> temporary with its newest content
   std::string m_current;                         // the target being synced and renamed
   bool m_busy = false;
-  bool m_failed = false;
+  std::vector<std::string> m_failedTargets;   // writes that failed since the last flush
 };
 
 std::atomic<bool> CWriteBehind::s_started{false};
@@ -197,7 +206,12 @@ bool WriteFileAtomicLater(const std::string& winPath, std::string_view data) {
   return f.CommitLater();
 }
 
-bool FlushAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Flush() : true; }
+bool FlushAtomicWrites(std::vector<std::string>* failed) {
+  if (failed) failed->clear();
+  return CWriteBehind::Started() ? CWriteBehind::Get().Flush(failed) : true;
+}
+
+unsigned FileSyncsOfThisThread() { return t_syncs; }
 
 int PendingAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Pending() : 0; }
 
@@ -327,7 +341,7 @@ bool CAtomicFile::Commit() {
   if (m_fd < 0) return false;
   // A write of the same file still queued would land after this one.
   if (CWriteBehind::Started()) CWriteBehind::Get().Supersede(m_target);
-  if (m_failed || fsync(m_fd) != 0) {
+  if (m_failed || Sync(m_fd) != 0) {
     Abort();
     return false;
   }

@@ -26,10 +26,14 @@ bool WriteFileAtomic(const std::string& winPath, std::string_view data);
 // file by other means call FlushAtomicWrites first. Any thread.
 bool WriteFileAtomicLater(const std::string& winPath, std::string_view data);
 // Waits until every write handed to the writer thread so far is in place.
-// False when any of them failed (its old file stays) since the last call.
-// Any thread; the program calls it before it reads files the login wrote and
-// at its exit.
-bool FlushAtomicWrites();
+// False when any of them failed (its old file stays) since the last call;
+// failed (when given) then gets the paths of those files, each once, in the
+// order they failed (else it is emptied). Any thread; the program calls it
+// before it reads files the login wrote and at its exit.
+bool FlushAtomicWrites(std::vector<std::string>* failed = nullptr);
+// How many times the calling thread synced a file or a folder to disk: the
+// UI thread's count stays put through the writes it hands to the writer.
+unsigned FileSyncsOfThisThread();
 // Writes handed to the writer thread and not yet in place.
 int PendingAtomicWrites();
 // Waits until a write of this file handed to the writer thread is in place

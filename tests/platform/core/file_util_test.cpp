@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
@@ -158,6 +160,35 @@ TEST(FileUtil, FailedLaterWriteKeepsTheOldFileAndIsReported) {
   EXPECT_EQ(tmp.Get("target/keep"), "k");
   EXPECT_EQ(tmp.Get("file"), "f");
   EXPECT_TRUE(Others(tmp.path(), {"target", "file"}).empty());
+}
+
+// The flush names each write that failed, once, and keeps the others.
+TEST(FileUtil, AFailedLaterWriteIsNamedByTheFlush) {
+  TempDir tmp;
+  ASSERT_TRUE(FlushAtomicWrites());
+  tmp.Put("a.zip/keep", "k");
+  tmp.Put("b.zip/keep", "k");
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "a.zip", "1"));
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "good.ini", "g"));
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "b.zip", "2"));
+  std::vector<std::string> failed{"left over"};
+  EXPECT_FALSE(FlushAtomicWrites(&failed));
+  EXPECT_EQ((std::vector<std::string>{ResolvePath(tmp / "a.zip"), ResolvePath(tmp / "b.zip")}), failed);
+  EXPECT_EQ("g", tmp.Get("good.ini"));
+  EXPECT_TRUE(FlushAtomicWrites(&failed));
+  EXPECT_TRUE(failed.empty());
+}
+
+// A write handed to the writer thread syncs nothing on the calling thread; a
+// synced write syncs the file and its folder there.
+TEST(FileUtil, OnlyTheSyncedWriteSyncsOnTheCallingThread) {
+  TempDir tmp;
+  const unsigned before = FileSyncsOfThisThread();
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "later.ini", "l"));
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(before, FileSyncsOfThisThread());
+  ASSERT_TRUE(WriteFileAtomic(tmp / "now.ini", "n"));
+  EXPECT_EQ(before + 2, FileSyncsOfThisThread());
 }
 
 TEST(FileUtil, AtomicFileCommitLater) {
