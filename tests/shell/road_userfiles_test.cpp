@@ -191,6 +191,29 @@ TEST_F(RoadUserFilesLibraryTest, ADamagedLibraryIsKeptAndTheUserToldWhere) {
   EXPECT_EQ(damaged, ReadFile("Z0002/zeltar.fml.bad"));
 }
 
+// A folder where the login stores a file from the server (the broker's
+// configuration package): the start names the path it could not write, skips
+// the file and goes on; the folder stays as it was.
+class RoadUserFilesUnwritableTest : public RoadUserFilesBase {
+protected:
+  void PrepareInstallation() override { std::filesystem::create_directories(root + "Z0002/customcfg_kiv.zip/inside"); }
+  bool StartMessageExpected(const std::string& text) const override {
+    return text.find("customcfg_kiv.zip") != std::string::npos;
+  }
+};
+
+TEST_F(RoadUserFilesUnwritableTest, AFolderInPlaceOfAServerFileIsNamedAndTheStartGoesOn) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  ASSERT_EQ(1u, startMessages.size()) << "the start did not name customcfg_kiv.zip";
+  EXPECT_NE(std::string::npos, startMessages[0].find("无法写入")) << startMessages[0];
+  EXPECT_NE(std::string::npos, startMessages[0].find(root + "Z0002/customcfg_kiv.zip")) << startMessages[0];
+  EXPECT_TRUE(std::filesystem::is_directory(root + "Z0002/customcfg_kiv.zip/inside"));
+  for (const auto& e : std::filesystem::directory_iterator(root + "Z0002")) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(std::string::npos, n.find(".tmp")) << "a temporary was left: " << n;
+  }
+}
+
 // A full disk at the exit (no file may grow): the exit names the settings
 // it could not save, and the files written before stay whole.
 class RoadUserFilesFullDiskTest : public RoadUserFilesBase {};
