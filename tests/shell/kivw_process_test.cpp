@@ -66,6 +66,24 @@ TEST_F(KivwProcessTest, CancelledLoginExitsCleanly) {
   EXPECT_TRUE(fs::is_directory(m_root + "Vipdoc/sh/lday"));
 }
 
+// The temporaries a killed download or save left are gone after the next
+// start; files of other names stay.
+TEST_F(KivwProcessTest, AStartRemovesTheTemporariesOfAKilledRun) {
+  WriteHome("connect.cfg", "[Other]\r\n");
+  const std::vector<std::string> stale = {"Vipdoc/sh/lday/.sh600000.day.tmp-Ab12Cd", "Vipdoc/sz/fzline/.sz000001.lc5.tmp-000000",
+                                          ".connect.cfg.tmp-zZ9yY8", "Z0002/.user.ini.tmp-q1w2e3",
+                                          "Z0002/blocknew/.ZXG.blk.tmp-AAAAAA"};
+  const std::vector<std::string> kept = {"Vipdoc/sh/lday/sh600000.day", "Vipdoc/sh/lday/.sh600001.day.tmp",
+                                         "Z0002/notes.tmp-AAAAAA"};
+  for (const std::string& n : stale) WriteHome(n, "");
+  for (const std::string& n : kept) WriteHome(n, "keep");
+  pid_t pid = StartKivw(m_root, {"KIVW_LOGIN=cancel"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid), 0);
+  for (const std::string& n : stale) EXPECT_FALSE(fs::exists(m_root + n)) << n << " was left";
+  for (const std::string& n : kept) EXPECT_EQ("keep", ReadHome(n)) << n;
+}
+
 TEST_F(KivwProcessTest, TerminalModeClosesTheRunningCopy) {
   WriteHome("connect.cfg", "[Other]\r\n");
   WriteSecurityLists(m_private);

@@ -191,6 +191,44 @@ TEST(FileUtil, OnlyTheSyncedWriteSyncsOnTheCallingThread) {
   EXPECT_EQ(before + 2, FileSyncsOfThisThread());
 }
 
+TEST(FileUtil, TheNamesOfOurTemporaries) {
+  struct {
+    const char* name;
+    bool ours;
+  } const cases[] = {
+      {".sh600000.day.tmp-AbC123", true}, {".user.ini.tmp-000000", true},  {".x.tmp-zzzzzz", true},
+      {"sh600000.day.tmp-AbC123", false}, {".sh600000.day.tmp-AbC12", false}, {".sh600000.day.tmp-AbC1234", false},
+      {".sh600000.day.tmp-AbC_23", false}, {".tmp-AbC123", false},            {".user.ini.tmp", false},
+      {".user.ini.bak-AbC123", false},    {"user.ini", false},               {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.ours, IsAtomicWriteTemporary(c.name)) << c.name;
+  // The names the writes really use.
+  TempDir tmp;
+  CAtomicFile f;
+  ASSERT_TRUE(f.Open(tmp / "sh600000.day"));
+  EXPECT_TRUE(IsAtomicWriteTemporary(f.TempPath().substr(f.TempPath().rfind('/') + 1))) << f.TempPath();
+}
+
+// Left-over temporaries go, in the folder and below it to the given depth;
+// every other file, a link and what it points to stay.
+TEST(FileUtil, StaleTemporariesAreRemovedAndNothingElse) {
+  TempDir tmp;
+  TempDir outside;
+  const std::vector<std::string> stale = {".a.day.tmp-AAAAAA", "sh/lday/.sh600000.day.tmp-b1C2d3",
+                                          "sh/fzline/.sh600000.lc5.tmp-xyzXYZ"};
+  const std::vector<std::string> kept = {"sh/lday/sh600000.day", "sh/lday/.notes.tmp", "sh/lday/x.tmp-AAAAAA",
+                                         "sh/a/b/c/d/e/.deep.day.tmp-AAAAAA"};
+  for (const std::string& n : stale) tmp.Put(n, "");
+  for (const std::string& n : kept) tmp.Put(n, "keep");
+  outside.Put(".linked.day.tmp-AAAAAA", "theirs");
+  std::filesystem::create_symlink(outside.path(), tmp / "sh/link");
+  EXPECT_EQ(3, RemoveStaleAtomicTemporaries(tmp.path(), 3));
+  for (const std::string& n : stale) EXPECT_FALSE(std::filesystem::exists(tmp / n)) << n;
+  for (const std::string& n : kept) EXPECT_EQ("keep", tmp.Get(n)) << n;
+  EXPECT_EQ("theirs", outside.Get(".linked.day.tmp-AAAAAA"));
+  EXPECT_EQ(0, RemoveStaleAtomicTemporaries(tmp.path(), 3));
+}
+
 TEST(FileUtil, AtomicFileCommitLater) {
   TempDir tmp;
   tmp.Put("szex.tnf", "old");
