@@ -37,6 +37,9 @@ int WritePeriodCache(const security_record* s, int market, const bar_record* bar
 int MergeDayBars(const security_record* s, const bar_record* bars, int count, int kind);
 // The same for the .lc5 file (whole days replaced); nothing when skip is set.
 int MergeMin5Bars(const security_record* s, const bar_record* bars, int count, int skip);
+// The message of a full disk: it says so and names the file that could not
+// be written (a real path, as LastAtomicWriteFailurePath gives it).
+std::string DiskFullText(const std::string& path);
 // The date of the last bar of the Shanghai composite's day file, at least 20060110.
 int GetLastDayFileDate();
 // How far the 5-minute history reaches: the later of 25 days before

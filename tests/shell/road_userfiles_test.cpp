@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/download_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/view_list.h"
 #include "tests/support/road_fixture.h"
@@ -248,6 +249,51 @@ TEST_F(RoadUserFilesFullDiskTest, TheExitNamesWhatItCouldNotSaveAndKeepsTheOldFi
   std::error_code ec;
   std::filesystem::remove_all(keep, ec);
   StartAgain();
+}
+
+// The disk fills during 盘后数据下载 (no file may grow): the download ends
+// saying the disk is full and in which folder, the message names the file,
+// and no temporary is left in the download folder.
+TEST_F(RoadUserFilesFullDiskTest, AFullDiskDuringTheDownloadSaysSoAndWhere) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit none = was;
+  none.rlim_cur = 0;
+  std::string status;
+  OnNextDialog([&](CDialog& d) {
+    CDownloadDlg* dl = StartDayLinesDownload(d);
+    ASSERT_NE(nullptr, dl);
+    Then([&] { ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &none)); });
+    Await([dl] { return !dl->Running(); }, "the download ends");
+    Then([&, dl] {
+      ::setrlimit(RLIMIT_FSIZE, &was);
+      status = dl->GetDlgItemText(IDC_DL_STATUS);
+      ClickMiddle(dl->GetDlgItem(IDCANCEL));
+    });
+  });
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  PickFromMenu("系统", "盘后数据下载");
+  const bool ended = WaitFor([&] { return !status.empty(); });
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::sigaction(SIGXFSZ, &before, nullptr);
+  ASSERT_TRUE(ended) << "the download did not end";
+  EXPECT_NE(std::string::npos, status.find("磁盘空间已满")) << status;
+  EXPECT_TRUE(UfxNames(status, root + "vipdoc/s")) << status;
+  int named = 0;
+  for (const std::string& b : boxes) {
+    if (b.find("磁盘空间已满") != std::string::npos && UfxNames(b, root + "vipdoc/") && UfxNames(b, ".day")) ++named;
+    else ADD_FAILURE() << "the download showed \"" << b << "\"";
+  }
+  EXPECT_EQ(1, named) << "no message named the file that could not be written";
+  boxes.clear();
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root + "Vipdoc")) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(std::string::npos, n.find(".tmp")) << "a temporary was left: " << n;
+  }
 }
 
 }  // namespace
