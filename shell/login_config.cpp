@@ -14,6 +14,7 @@
 #include "net/hq_protocol.h"
 #include "net/proxy_settings.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "shell/global_defaults.h"
 #include "shell/ini_document.h"
@@ -141,11 +142,14 @@ void ReadConnectConfig() {
 
   // The host sources: protected files first, then connect.cfg.
   ReadStartupHostLists(cfgPath);
-  if (g_HqHostList.count < 1)
-    AppMessageBox(nullptr,
-                  "不能找到主站设置文件,可能原因:\r\n1.快捷方式的起始位置不正确.\r\n2:操作系统被某些恶意程序损坏.\r\n3:"
-                  "程序文件被破坏",
-                  MB_ICONERROR);
+  if (g_HqHostList.count < 1) {
+    // Named, so the user finds the file that is damaged or missing.
+    const std::string text =
+        "不能找到主站设置文件,可能原因:\r\n1.快捷方式的起始位置不正确.\r\n2:操作系统被某些恶意程序损坏.\r\n3:"
+        "程序文件被破坏\r\n\r\n主站设置文件: " +
+        ResolvePath(cfgPath);
+    AppMessageBox(nullptr, text.c_str(), MB_ICONERROR);
+  }
   c.InfoHostCount = cfg.GetInt("INFOHOST", "HostNum", 0);
   if (c.InfoHostCount < 0) c.InfoHostCount = 0;
   c.Info = c.InfoHostCount > 0 ? cfg.GetInt("INFOHOST", "Info", 0) : 0;

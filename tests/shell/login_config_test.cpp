@@ -109,6 +109,21 @@ TEST_F(LoginConfigTest, EmptyQuoteListIsReported) {
   EXPECT_EQ(g_LoginConfig.Info, 0);
 }
 
+// A connect.cfg without hosts, damaged by junk or cut short: the message
+// names the file the user has to look at.
+TEST_F(LoginConfigTest, TheHostListMessageNamesTheFile) {
+  const std::string junk = std::string("\x01\xff[HQ\0HOST]\0\x80", 11) + std::string(300, '\x07');
+  const std::string cut = std::string(kHosts).substr(0, 9);
+  for (const std::string& bytes : {std::string("[Other]\r\n"), junk, cut}) {
+    boxes.clear();
+    WriteHome("connect.cfg", bytes);
+    ReadConnectConfig();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("不能找到主站设置文件"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(m_root + "connect.cfg"), std::string::npos) << boxes[0];
+  }
+}
+
 TEST_F(LoginConfigTest, SharedInstallationTurnsDownloadsOff) {
   WriteHome("connect.cfg", kHosts);
   g_Switches.ShareMode = 1;
