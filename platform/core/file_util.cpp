@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -31,13 +32,18 @@ std::string FolderOf(const std::string& target) {
 
 thread_local unsigned t_syncs = 0;   // fsync calls of this thread
 
-// The last failed atomic write of this thread: errno and target.
+// The last failed atomic write of this thread: errno and target. Plain
+// storage only: a thread-local with a destructor would register it on first
+// use, under the loader's lock, in whatever thread (the writer's too) and at
+// whatever moment, which a fork must never catch.
 thread_local int t_lastError = 0;
-thread_local std::string t_lastFailedPath;
+thread_local char t_lastFailedPath[4096];
 
 void NoteFailure(const std::string& target, int err) {
   t_lastError = err ? err : EIO;
-  t_lastFailedPath = target;
+  const std::size_t n = std::min(target.size(), sizeof t_lastFailedPath - 1);
+  std::memcpy(t_lastFailedPath, target.data(), n);
+  t_lastFailedPath[n] = 0;
 }
 
 int Sync(int fd) {
@@ -237,7 +243,7 @@ std::string LastAtomicWriteFailurePath() { return t_lastFailedPath; }
 
 void ClearLastAtomicWriteError() {
   t_lastError = 0;
-  t_lastFailedPath.clear();
+  t_lastFailedPath[0] = 0;
 }
 
 bool IsDiskFullError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
@@ -246,6 +252,14 @@ int PendingAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get()
 
 void DiscardAtomicWrite(const std::string& winPath) {
   if (CWriteBehind::Started() && !winPath.empty()) CWriteBehind::Get().Supersede(TargetPath(winPath));
+}
+
+std::string MoveFileAside(const std::string& winPath) {
+  if (winPath.empty()) return std::string();
+  std::string aside = winPath + ".bad";
+  for (int n = 1; n < 100 && (FileExists(aside) || DirExists(aside)); ++n) aside = winPath + ".bad" + std::to_string(n);
+  if (FileExists(aside) || DirExists(aside) || !RenameFile(winPath, aside)) return std::string();
+  return aside;
 }
 
 bool IsAtomicWriteTemporary(const std::string& name) {
@@ -440,7 +454,7 @@ bool CAtomicFile::Commit() {
   }
   SyncFolder(FolderOf(m_target));   // the rename itself durable
   t_lastError = 0;
-  t_lastFailedPath.clear();
+  t_lastFailedPath[0] = 0;
   m_temp.clear();
   m_target.clear();
   return true;
