@@ -256,9 +256,11 @@ void DiscardAtomicWrite(const std::string& winPath) {
 
 std::string MoveFileAside(const std::string& winPath) {
   if (winPath.empty()) return std::string();
-  std::string aside = winPath + ".bad";
-  for (int n = 1; n < 100 && (FileExists(aside) || DirExists(aside)); ++n) aside = winPath + ".bad" + std::to_string(n);
-  if (FileExists(aside) || DirExists(aside) || !RenameFile(winPath, aside)) return std::string();
+  // Beside the file as it is spelt on disk.
+  const std::string real = ResolvePath(winPath);
+  std::string aside = real + ".bad";
+  for (int n = 1; n < 100 && (FileExists(aside) || DirExists(aside)); ++n) aside = real + ".bad" + std::to_string(n);
+  if (FileExists(aside) || DirExists(aside) || !RenameFile(real, aside)) return std::string();
   return aside;
 }
 

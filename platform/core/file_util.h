@@ -55,6 +55,11 @@ void WaitForAtomicWrite(const std::string& winPath);
 // is dropped (it would bring the file back), one in progress is waited for.
 void DiscardAtomicWrite(const std::string& winPath);
 
+// Keeps a file whose content its reader refused: renamed to the first free
+// name of path.bad, path.bad1 ... path.bad99 beside it (after the name as
+// the disk spells it). Returns the new path (a real one), empty when no free
+// name was left or the rename failed (the file then stays where it is).
+std::string MoveFileAside(const std::string& winPath);
 // True for the name of a temporary the atomic writes make (".<name>.tmp-"
 // and six letters or digits): one left behind by a write that never ended.
 bool IsAtomicWriteTemporary(const std::string& name);
