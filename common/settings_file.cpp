@@ -2,6 +2,7 @@
 #include "common/settings_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/app_msgbox.h"
 #include "platform/core/file_util.h"
@@ -14,6 +15,9 @@ struct guard_state {
   std::vector<std::string> given;      // as the callers named them
   std::vector<std::string> resolved;   // the real paths, compared
   std::size_t told = 0;   // how many of them the user was told of
+  // Damaged files kept under another name: (as the callers named them, the new name).
+  std::vector<std::pair<std::string, std::string>> movedAside;
+  std::size_t toldMoved = 0;
 };
 
 guard_state& Guard() {
@@ -48,6 +52,25 @@ bool ReadSettingsFile(const std::string& winPath, std::string* out, std::size_t 
 
 void NoteDamagedSettingsFile(const std::string& winPath) {
   if (!winPath.empty()) Note(winPath);
+}
+
+std::string SetDamagedSettingsFileAside(const std::string& winPath) {
+  if (winPath.empty()) return std::string();
+  // Only a regular file is moved; anything else is guarded where it is.
+  const std::string aside = FileExists(winPath) ? MoveFileAside(winPath) : std::string();
+  if (aside.empty()) {
+    Note(winPath);
+    return std::string();
+  }
+  ProfileForget(winPath);
+  Guard().movedAside.emplace_back(winPath, aside);
+  return aside;
+}
+
+std::vector<std::string> SettingsFilesMovedAside() {
+  std::vector<std::string> out;
+  for (const auto& m : Guard().movedAside) out.push_back(m.second);
+  return out;
 }
 
 bool IsSettingsFileGuarded(const std::string& winPath) {
@@ -96,14 +119,25 @@ std::vector<std::string> UnreadableSettingsFiles() { return Guard().given; }
 
 int TellUnreadableSettings() {
   guard_state& g = Guard();
-  if (g.told >= g.given.size()) return 0;
-  std::string names;
-  for (std::size_t i = g.told; i < g.given.size(); ++i) {
-    names.push_back('\n');
-    names.append(FileName(g.given[i]));
+  std::string text;
+  if (g.told < g.given.size()) {
+    std::string names;
+    for (std::size_t i = g.told; i < g.given.size(); ++i) {
+      names.push_back('\n');
+      names.append(FileName(g.given[i]));
+    }
+    g.told = g.given.size();
+    text = "以下设置文件无法读取,本次使用默认设置运行,退出时不会改写这些文件:" + names;
   }
-  g.told = g.given.size();
-  const std::string text = "以下设置文件无法读取,本次使用默认设置运行,退出时不会改写这些文件:" + names;
+  if (g.toldMoved < g.movedAside.size()) {
+    std::string names;
+    for (std::size_t i = g.toldMoved; i < g.movedAside.size(); ++i)
+      names += "\n" + FileName(g.movedAside[i].first) + " -> " + FileName(g.movedAside[i].second);
+    g.toldMoved = g.movedAside.size();
+    if (!text.empty()) text += "\n\n";
+    text += "以下设置文件已损坏,无法读取,原文件已改名保留,本次使用默认设置运行:" + names;
+  }
+  if (text.empty()) return 0;
   AppMessageBox(nullptr, text.c_str(), MB_OK | MB_ICONWARNING);
   return 1;
 }
@@ -113,4 +147,6 @@ void ResetSettingsGuard() {
   g.given.clear();
   g.resolved.clear();
   g.told = 0;
+  g.movedAside.clear();
+  g.toldMoved = 0;
 }

@@ -17,6 +17,15 @@ bool ReadSettingsFile(const std::string& winPath, std::string* out, std::size_t 
 // or a length its format does not allow): the file is guarded and told as an
 // unreadable one, so the defaults of the run never replace it.
 void NoteDamagedSettingsFile(const std::string& winPath);
+// For a reader whose checks refused what the file holds (junk, an absurd
+// size): the file is kept under another name (MoveFileAside: name.bad,
+// name.bad1 ...), the run goes on with the defaults, and the start tells the
+// user where it is; the next save writes a new file in its place. Returns the
+// new path; empty when it could not be moved, and the file is then guarded
+// as NoteDamagedSettingsFile guards it.
+std::string SetDamagedSettingsFileAside(const std::string& winPath);
+// The new paths of the files set aside so far in this run.
+std::vector<std::string> SettingsFilesMovedAside();
 // True when the file was found unreadable during this run, or is there now
 // and cannot be read: such a file must not be written.
 bool IsSettingsFileGuarded(const std::string& winPath);
@@ -38,8 +47,9 @@ int TellUnsavedSettings(const std::vector<std::string>& failed);
 // The files noted unreadable so far, as given to the reader.
 std::vector<std::string> UnreadableSettingsFiles();
 // Tells the user which settings files could not be read: one message naming
-// those noted since the last call (each file is told once in a run); 1 when
-// it told, 0 when there was none to tell.
+// those noted since the last call, and those set aside with their new names
+// (each file is told once in a run); 1 when it told, 0 when there was none to
+// tell.
 int TellUnreadableSettings();
 // Forgets every note and the told flag (a new run, tests).
 void ResetSettingsGuard();

@@ -56,6 +56,29 @@ void Terminate(draw_line_record* r) {
 
 }  // namespace
 
+bool IsPlausibleDrawLine(const draw_line_record& r) {
+  if (!((r.period >= 0 && r.period <= 11) || r.period == kIntradayPeriod)) return false;
+  if (r.deleted > 1) return false;
+  // The code: printable ASCII up to its end or terminator, at least one.
+  std::size_t len = 0;
+  while (len < sizeof r.code && r.code[len] != 0) {
+    const unsigned char c = (unsigned char)r.code[len];
+    if (c < 0x21 || c > 0x7E) return false;
+    ++len;
+  }
+  return len > 0;
+}
+
+bool HoldsAPlausibleLine(const void* records, int count) {
+  const char* p = static_cast<const char*>(records);
+  for (int i = 0; i < count; ++i) {
+    draw_line_record r;
+    std::memcpy(&r, p + (std::size_t)i * kDrawLineRecordSize, sizeof r);
+    if (IsPlausibleDrawLine(r)) return true;
+  }
+  return false;
+}
+
 std::string DrawLineText(const draw_line_record& r) {
   return GbkToUtf8(FieldString(TextArea(&r), kDrawLineTextMax));
 }
@@ -102,10 +125,18 @@ void CDrawLineStore::Load(const std::string& folder) {
     m_fileDigest = ImageDigest();
     return;
   }
+  int n = (int)(data.size() / kDrawLineRecordSize);
+  // Records none of which could be a line (bytes of another file, junk) are
+  // kept for the user as line.dat.bad; the run starts without lines.
+  if (n > 0 && !HoldsAPlausibleLine(data.data(), n)) {
+    SetDamagedSettingsFileAside(m_path);
+    m_fileDigestValid = IsSettingsFileGuarded(m_path) ? 1 : 0;
+    m_fileDigest = ImageDigest();
+    return;
+  }
   // From here the file was read: a save with no line changed leaves it be.
   m_fileDigest = ImageDigest();
   m_fileDigestValid = 1;
-  int n = (int)(data.size() / kDrawLineRecordSize);
   if (n <= 0) return;
   if (!Reserve(n)) return;
   std::memcpy(m_records, data.data(), (std::size_t)n * kDrawLineRecordSize);

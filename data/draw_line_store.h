@@ -55,6 +55,13 @@ constexpr int kIntradayPeriod = 100;       // period of the intraday chart's lin
 // cut on a character, always terminated in memory.
 std::string DrawLineText(const draw_line_record& r);
 void SetDrawLineText(draw_line_record* r, const std::string& text);
+// The checks of a stored line: a period the charts have (0..11, or the
+// intraday chart's), a deleted flag of 0 or 1, and a code of printable ASCII
+// (the pane name may fill its field: it is cut at load).
+bool IsPlausibleDrawLine(const draw_line_record& r);
+// True when any of count records (bytes as line.dat holds them) passes them:
+// a line.dat with none is no file of lines.
+bool HoldsAPlausibleLine(const void* records, int count);
 // Bounded, terminator-safe comparisons of the fixed string fields.
 bool DrawLineCodeIs(const draw_line_record& r, const char* code);
 bool DrawLinePaneIs(const draw_line_record& r, const char* pane);

@@ -23,6 +23,7 @@
 #include "data/pkday_store.h"
 #include "data/stock_table.h"
 #include "net/services/server_state.h"
+#include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "common/state/shell_state.h"
 
@@ -949,8 +950,14 @@ namespace {
 
 int MergeInto(const std::string& path, const bar_record* bars, int count, bool byMonthDay) {
   if (count <= 0 || !bars) return 1;
+  ClearLastAtomicWriteError();
   MergeResult r = path.empty() ? MergeResult::OpenFailed : MergeBarFile(path, bars, count, byMonthDay);
   if (r == MergeResult::Ok) return 1;
+  // A full disk says so and where; going on would fail on every file.
+  if (IsDiskFullError(LastAtomicWriteError()) && !LastAtomicWriteFailurePath().empty()) {
+    AppMessageBox(nullptr, DiskFullText(LastAtomicWriteFailurePath()).c_str(), MB_OK | MB_ICONWARNING);
+    return 0;
+  }
   if (r == MergeResult::WriteFailed) {
     AppMessageBox(nullptr, "写文件失败,请确定目录是否可写,硬盘空间是否足够!", MB_OK | MB_ICONWARNING);
     return 0;
@@ -961,6 +968,10 @@ int MergeInto(const std::string& path, const bar_record* bars, int count, bool b
 }
 
 }  // namespace
+
+std::string DiskFullText(const std::string& path) {
+  return "磁盘空间已满,无法写入文件:\n" + path + "\n请清理该磁盘后重新下载.";
+}
 
 int MergeDayBars(const security_record* s, const bar_record* bars, int count, int kind) {
   if (kind != 4) return 1;

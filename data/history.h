@@ -43,6 +43,9 @@ int MergeMin5Bars(const security_record* s, const bar_record* bars, int count, i
 // has its bars downloaded there, so "sh999999" when that file is present and
 // "sh000001"'s is not. The stem of the file name, e.g. "sh000001". UI thread.
 std::string LocalHistoryIndexStem(const char* folder, const char* extension);
+// The message of a full disk: it says so and names the file that could not
+// be written (a real path, as LastAtomicWriteFailurePath gives it).
+std::string DiskFullText(const std::string& path);
 // The date of the last bar of the Shanghai composite's day file, at least 20060110.
 int GetLastDayFileDate();
 // How far the 5-minute history reaches: the later of 25 days before

@@ -179,7 +179,9 @@ int CLoginDlg::StoreFileChunk(int index) {
     const std::string why = m_download.Error();
     m_updateFailures.push_back(Field(m_updateFiles[index].remoteName) + ": " + why);
     if (why == "写盘错误!") {
-      AppMessageBox(GetSafeHwnd(), why.c_str(), MB_ICONWARNING);
+      // Named, so the user can see which file (or folder in its place) it is.
+      const std::string text = why + "\n文件" + ResolvePath(UpdateLocalPath(index)) + "无法写入,已跳过,原来的文件保持不变.";
+      AppMessageBox(GetSafeHwnd(), text.c_str(), MB_ICONWARNING);
     } else {
       SetStatusText("更新" + GbkToUtf8(Field(m_updateFiles[index].title)) + "失败: " + why);
     }

@@ -204,20 +204,23 @@ void ReadColumnFiles() {
     const bool whole = r.ok() && r.Read(layout, sizeof layout);
     if (r.holdsBytes() && !whole) NoteDamagedSettingsFile(g_PrivatePath + "Col_warn3.dat");
     if (whole && layout[1] != 0) {
-      std::memcpy(c.warnLayout, layout, sizeof layout);
       std::int32_t params[45];
-      std::int32_t count;
-      if (!r.Read(params, sizeof params)) NoteDamagedSettingsFile(g_PrivatePath + "Col_warn3.dat");
-      else {
+      std::int32_t count = 0;   // none when the file ends after the parameters
+      if (!r.Read(params, sizeof params)) {
+        NoteDamagedSettingsFile(g_PrivatePath + "Col_warn3.dat");
+      } else if (r.ReadInt(&count) &&
+                 (count < 0 || r.left() / sizeof(warn_stock_item) < (std::size_t)std::min(count, kWarnStockMax))) {
+        // A count the file cannot hold: bytes of something else. Kept for the
+        // user as Col_warn3.dat.bad; the run has the default warnings.
+        SetDamagedSettingsFileAside(g_PrivatePath + "Col_warn3.dat");
+      } else {
+        if (count > kWarnStockMax) count = kWarnStockMax;
+        std::memcpy(c.warnLayout, layout, sizeof layout);
         std::memcpy(c.priceWarnParams, params, sizeof params);
-        if (r.ReadInt(&count)) {
-          if (count < 0) count = 0;
-          if (count > kWarnStockMax) count = kWarnStockMax;
-          for (std::int32_t i = 0; i < count; ++i) {
-            warn_stock_item item;
-            if (!r.Read(&item, sizeof item)) break;
-            c.warnStocks.push_back(item);
-          }
+        for (std::int32_t i = 0; i < count; ++i) {
+          warn_stock_item item;
+          if (!r.Read(&item, sizeof item)) break;
+          c.warnStocks.push_back(item);
         }
       }
     }

@@ -553,6 +553,7 @@ bool CDownloadDlg::StartDownload() {
   m_awaiting = false;
   g_Downloading = 1;
   SetTimer(kTimerAnswerWait, kAnswerCheckMs);
+  ClearLastAtomicWriteError();   // a full disk during this run is told at its end
   if (m_bDayLines && !m_lists[0].empty()) {
     // New day bars: the combined indexes no longer match their day files.
     if (g_LocalStockStore) g_LocalStockStore->MarkIndexesStale();
@@ -828,9 +829,14 @@ int CDownloadDlg::WriteTodayBar(const security_record* s) {
     if (bytes.size() >= sizeof r) std::memcpy(&lastDate, bytes.data() + bytes.size() - sizeof r, 4);
     if (lastDate == r.date) bytes.resize(bytes.size() - sizeof r);
     bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    ClearLastAtomicWriteError();
     ok = WriteFileAtomic(path, bytes);
   }
   if (ok) return 1;
+  if (IsDiskFullError(LastAtomicWriteError())) {
+    AppMessageBox(GetSafeHwnd(), DiskFullText(LastAtomicWriteFailurePath()).c_str(), MB_OK | MB_ICONWARNING);
+    return 0;
+  }
   return AppMessageBox(GetSafeHwnd(), "文件打开或创建失败!请确定目录是否可写或是否有防病毒软件干扰!\n是否继续?",
                        MB_OKCANCEL | MB_ICONWARNING) == IDOK
              ? 1
@@ -845,7 +851,15 @@ void CDownloadDlg::ConvertTodaysQuotes() {
   const std::vector<int> list = m_lists[0];
   for (std::size_t i = 0; i < list.size() && m_running; ++i) {
     const security_record* s = g_StockTable ? g_StockTable->GetStockByIndex(list[i]) : nullptr;
-    if (s && !WriteTodayBar(s)) break;
+    if (s && !WriteTodayBar(s)) {
+      // A full disk ends the download: every further file would fail too.
+      if (IsDiskFullError(LastAtomicWriteError())) {
+        g_ConvertingDayData = 0;
+        Fail();
+        return;
+      }
+      break;
+    }
     m_progress.SetPos((int)i + 1);
     PumpMessages();   // a cancel click is handled in between
   }
@@ -1125,7 +1139,16 @@ void CDownloadDlg::Stop(const std::string& status) {
   m_progress.SetPos(0);
 }
 
-void CDownloadDlg::Fail() { Stop("下载失败."); }
+void CDownloadDlg::Fail() {
+  // A full disk says so, and where: the user frees space there and starts again.
+  if (IsDiskFullError(LastAtomicWriteError()) && !LastAtomicWriteFailurePath().empty()) {
+    std::string folder = LastAtomicWriteFailurePath();
+    folder.erase(folder.find_last_of('/') + 1);
+    Stop("下载失败: 磁盘空间已满," + folder + "无法写入.");
+    return;
+  }
+  Stop("下载失败.");
+}
 
 void CDownloadDlg::FinishDownload() {
   Stop("下载完毕.");

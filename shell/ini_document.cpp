@@ -1,6 +1,7 @@
 // In-memory INI file: parse, look up, change, write back atomically.
 #include "shell/ini_document.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxIniBytes = 16u << 20;   // a settings file larger than this is not ours
+constexpr std::size_t kMaxIniBytes = kMaxSettingsIniBytes;   // a settings file larger than this is not ours
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -79,6 +80,75 @@ bool CIniDocument::Load(const std::string& winPath) {
   m_lines.clear();
   std::string bytes;
   if (!ReadSettingsFile(winPath, &bytes, kMaxIniBytes)) return false;
+  Parse(bytes);
+  return true;
+}
+
+namespace {
+
+// Invalid sequences of the text read as GBK (a lead byte 0x81..0xFE and a
+// trail 0x40..0xFE other than 0x7F; 0x80 and 0xFF stand for nothing).
+std::size_t BadGbkSequences(std::string_view s) {
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char u = (unsigned char)s[i];
+    if (u < 0x80) continue;
+    if (u == 0x80 || u == 0xFF || i + 1 == s.size()) {
+      ++bad;
+      continue;
+    }
+    const unsigned char t = (unsigned char)s[i + 1];
+    if (t < 0x40 || t == 0x7F || t == 0xFF) ++bad;
+    else ++i;
+  }
+  return bad;
+}
+
+// Invalid sequences of the text read as UTF-8.
+std::size_t BadUtf8Sequences(std::string_view s) {
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char u = (unsigned char)s[i];
+    if (u < 0x80) {
+      ++i;
+      continue;
+    }
+    const int n = (u >> 5) == 6 ? 1 : (u >> 4) == 14 ? 2 : (u >> 3) == 30 ? 3 : -1;
+    if (n < 0 || i + (std::size_t)n >= s.size()) {   // no lead byte, or cut short
+      ++bad;
+      ++i;
+      continue;
+    }
+    bool ok = true;
+    for (int k = 1; k <= n && ok; ++k) ok = ((unsigned char)s[i + (std::size_t)k] >> 6) == 2;
+    if (!ok) ++bad;
+    i += ok ? (std::size_t)n + 1 : 1;
+  }
+  return bad;
+}
+
+}  // namespace
+
+bool IniBytesLookDamaged(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) return true;
+  if (!bytes.empty() && bytes.back() == 0x1A) bytes.remove_suffix(1);   // an old editor's end-of-file mark
+  std::size_t suspect = 0;
+  for (char c : bytes) {
+    const unsigned char u = (unsigned char)c;
+    if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F) ++suspect;
+  }
+  suspect += std::min(BadGbkSequences(bytes), BadUtf8Sequences(bytes));
+  return suspect > 2 + bytes.size() / 100;
+}
+
+bool CIniDocument::LoadUserFile(const std::string& winPath) {
+  m_lines.clear();
+  std::string bytes;
+  if (!ReadSettingsFile(winPath, &bytes, kMaxIniBytes + 1)) return false;
+  if (bytes.size() > kMaxIniBytes || IniBytesLookDamaged(bytes)) {
+    SetDamagedSettingsFileAside(winPath);
+    return false;
+  }
   Parse(bytes);
   return true;
 }

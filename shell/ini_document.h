@@ -19,6 +19,11 @@ public:
   // (control or NUL bytes, text that is neither a section, a key, a comment
   // nor blank) are dropped, so the next Save writes a clean file.
   bool Load(const std::string& winPath);
+  // Load for a file of the user's settings (user.ini, syscomm.ini): a file
+  // whose bytes fail IniBytesLookDamaged, or larger than an INI file of ours
+  // gets, is set aside (SetDamagedSettingsFileAside) and the document stays
+  // empty (false), so the defaults are used and the user's bytes are kept.
+  bool LoadUserFile(const std::string& winPath);
   // Parses bytes already in memory (same rules as Load).
   void Parse(std::string_view bytes);
 
@@ -54,6 +59,17 @@ private:
   int FindKey(int sectionLine, const char* key) const;
   std::vector<Line> m_lines;
 };
+
+// True for bytes that are no INI text of any editor: a NUL byte anywhere
+// (GBK, UTF-8 and ASCII text never hold one), or more suspect bytes than 2
+// and one in a hundred: control bytes (other than tab, CR, LF and one
+// end-of-file mark 0x1A at the end) and the invalid sequences of the text
+// read as GBK or as UTF-8, whichever reading has fewer. A few stray bytes
+// are tolerated (a line with a control byte is dropped), as is any size up
+// to the reader's limit.
+bool IniBytesLookDamaged(std::string_view bytes);
+// The largest settings INI file taken (16 MB): a larger one is not ours.
+inline constexpr std::size_t kMaxSettingsIniBytes = 16u << 20;
 
 // Win32 integer parse of a profile value (see CIniDocument::GetInt).
 int ParseProfileInt(std::string_view value);

@@ -4,14 +4,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/app_msgbox.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/settings_file.h"
 #include "net/host_list.h"
 #include "net/hq_protocol.h"
 #include "net/proxy_settings.h"
 #include "platform/core/gbk.h"
+#include "platform/core/path.h"
 #include "platform/core/profile.h"
 #include "shell/global_defaults.h"
 #include "shell/ini_document.h"
@@ -139,11 +142,14 @@ void ReadConnectConfig() {
 
   // The host sources: protected files first, then connect.cfg.
   ReadStartupHostLists(cfgPath);
-  if (g_HqHostList.count < 1)
-    AppMessageBox(nullptr,
-                  "不能找到主站设置文件,可能原因:\r\n1.快捷方式的起始位置不正确.\r\n2:操作系统被某些恶意程序损坏.\r\n3:"
-                  "程序文件被破坏",
-                  MB_ICONERROR);
+  if (g_HqHostList.count < 1) {
+    // Named, so the user finds the file that is damaged or missing.
+    const std::string text =
+        "不能找到主站设置文件,可能原因:\r\n1.快捷方式的起始位置不正确.\r\n2:操作系统被某些恶意程序损坏.\r\n3:"
+        "程序文件被破坏\r\n\r\n主站设置文件: " +
+        ResolvePath(cfgPath);
+    AppMessageBox(nullptr, text.c_str(), MB_ICONERROR);
+  }
   c.InfoHostCount = cfg.GetInt("INFOHOST", "HostNum", 0);
   if (c.InfoHostCount < 0) c.InfoHostCount = 0;
   c.Info = c.InfoHostCount > 0 ? cfg.GetInt("INFOHOST", "Info", 0) : 0;
@@ -247,15 +253,22 @@ void ReadConnectConfig() {
 }
 
 void WriteConnectConfig() {
+  // Each file is changed once, and the disk is left to the writer thread: the
+  // login's end never waits for a sync. The exit (and a termination signal,
+  // which closes as the exit does) waits until the files are in place.
   const std::string cfgPath = g_HomePath + "connect.cfg";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d", g_HqHostList.primary < 0 ? 0 : g_HqHostList.primary);
-  WritePrivateProfileString("HQHOST", "PrimaryHost", buf, cfgPath.c_str());
-  std::snprintf(buf, sizeof buf, "%d", g_L2HostList.primary < 0 ? 0 : g_L2HostList.primary);
-  WritePrivateProfileString("OTHERHOST", "L2PrimaryHost", buf, cfgPath.c_str());
-  WritePrivateProfileString("USER", "UserName", Utf8ToGbk(g_LoginConfig.UserName).c_str(), cfgPath.c_str());
-  WritePrivateProfileString("USER", "SavePass", g_LoginConfig.SavePass ? "1" : "0", cfgPath.c_str());
-  WritePrivateProfileString("Other", "SimpleMode", g_UserSettings.SimpleMode ? "1" : "0",
-                            (g_PrivatePath + "user.ini").c_str());
-  WritePrivateProfileString("Other", "NLB", g_UserSettings.NLB ? "1" : "0", (g_PrivatePath + "syscomm.ini").c_str());
+  const std::string primary = std::to_string(g_HqHostList.primary < 0 ? 0 : g_HqHostList.primary);
+  const std::string l2Primary = std::to_string(g_L2HostList.primary < 0 ? 0 : g_L2HostList.primary);
+  const std::string user = Utf8ToGbk(g_LoginConfig.UserName);
+  ProfileWriteEntriesLater({{"HQHOST", "PrimaryHost", primary.c_str()},
+                            {"OTHERHOST", "L2PrimaryHost", l2Primary.c_str()},
+                            {"USER", "UserName", user.c_str()},
+                            {"USER", "SavePass", g_LoginConfig.SavePass ? "1" : "0"}},
+                           cfgPath);
+  // A settings file the start could not take stays as the user has it.
+  const std::string userIni = g_PrivatePath + "user.ini";
+  if (!IsSettingsFileGuarded(userIni))
+    ProfileWriteStringLater("Other", "SimpleMode", g_UserSettings.SimpleMode ? "1" : "0", userIni);
+  const std::string syscomm = g_PrivatePath + "syscomm.ini";
+  if (!IsSettingsFileGuarded(syscomm)) ProfileWriteStringLater("Other", "NLB", g_UserSettings.NLB ? "1" : "0", syscomm);
 }

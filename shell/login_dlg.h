@@ -147,7 +147,7 @@ private:
   int RetryBySelf(const std::string& why, bool closeLink);
   int TryNextHost();
   void StopConnection();
-  void CancelOnStoringFailure();
+  void CancelOnStoringFailure(const std::vector<std::string>& files = {});
   void FailAttempt(const std::string& status);
   void Send(unsigned short tag);
   void RequestMessageConfig();

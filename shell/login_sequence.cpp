@@ -12,7 +12,9 @@
 #include <ctime>
 #include <random>
 #include <set>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "common/app_msgbox.h"
 #include "common/code_rules.h"
@@ -77,6 +79,18 @@ std::string ListFile(int market, const char* ext) {
   return g_PrivatePath + "hq_cache\\" + MarketPrefix(market) + ext;
 }
 
+// The files of a message, one a line, as the system names them.
+std::string PathLines(const std::vector<std::string>& files) {
+  std::string out;
+  for (const std::string& f : files) out += "\n" + f;
+  return out;
+}
+
+// The securities lists: the run cannot start on lists that are not on disk.
+bool IsSecurityList(const std::string& path) {
+  return path.size() >= 6 && strcasecmp(path.c_str() + path.size() - 6, "ex.tnf") == 0;
+}
+
 void StopUserComm() {
   if (g_PremiumLoginMode && g_UserComm) g_UserComm->EndSession();
 }
@@ -123,11 +137,13 @@ void CLoginDlg::FailAttempt(const std::string& status) {
   Button(IDOK).SetFocus();
 }
 
-// The login's files could not be stored: the user is told and the login ends.
-void CLoginDlg::CancelOnStoringFailure() {
-  AppMessageBox(GetSafeHwnd(),
-                "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。",
-                MB_ICONINFORMATION);
+// The login's files could not be stored: the user is told (with the files
+// that failed, when known) and the login ends.
+void CLoginDlg::CancelOnStoringFailure(const std::vector<std::string>& files) {
+  std::string text =
+      "数据存盘失败!\n请确认运行目录有没有读写权限或磁盘空间是否足够,\n可能病毒将磁盘文件损坏,\n必要时请用数据维护工具清除缓存。";
+  if (!files.empty()) text += "\n\n无法写入的文件:" + PathLines(files);
+  AppMessageBox(GetSafeHwnd(), text.c_str(), MB_ICONINFORMATION);
   StopConnection();
   EndDialog(IDCANCEL);
 }
@@ -484,7 +500,12 @@ void CLoginDlg::FinishLogin() {
   KillTimer(257);
   m_answerTimerOn = false;
   g_LoginInProgress = 0;
-  // The institution ratings as this login's update left them.
+  // The login's files (lists, caches, base table, capital changes, downloads)
+  // went to disk on the writer thread; the program opens them from here on.
+  // (The notice and the version record alone are read through ReadWholeFile.)
+  std::vector<std::string> failed;
+  if (m_laterWrites > 0) FlushAtomicWrites(&failed);
+  // The institution ratings as this login's update left them (on disk now).
   UpdateRatingFeature();
   WriteConnectConfig();
   // The remembered password lives only in the desktop's secret store.
@@ -501,12 +522,15 @@ void CLoginDlg::FinishLogin() {
     else
       g_LoginConfig.UserName = "GUEST";
   }
-  // The login's files (lists, caches, base table, capital changes, downloads)
-  // went to disk on the writer thread; the program opens them from here on.
-  // (The notice and the version record alone are read through ReadWholeFile.)
-  if (m_laterWrites > 0 && !FlushAtomicWrites()) {
-    CancelOnStoringFailure();
+  if (std::any_of(failed.begin(), failed.end(), IsSecurityList)) {
+    CancelOnStoringFailure(failed);
     return;
+  }
+  if (!failed.empty()) {
+    // Any other file (a server update, a cache) is skipped: its old file, or
+    // the folder in its place, stays as it was, and the start goes on.
+    const std::string text = "以下文件无法写入,已跳过,原来的文件保持不变:" + PathLines(failed);
+    AppMessageBox(GetSafeHwnd(), text.c_str(), MB_ICONWARNING);
   }
   g_LoggedIn = 1;
   g_LoginSequenceDone = 1;

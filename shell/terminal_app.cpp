@@ -34,6 +34,7 @@
 #include "net/hq_messages.h"
 #include "net/info_config.h"
 #include "net/session_thread.h"
+#include "platform/core/file_util.h"
 #include "platform/core/message.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/desktop_shortcut.h"
@@ -295,6 +296,14 @@ BOOL CTerminalApp::InitInstance() {
   // 11. and 12.
   m_lastStep = 11;
   CleanUpdateLeftovers();
+  // The temporaries of writes a killed run left (a download's day files, a
+  // settings file on its way): only with this folder to ourselves, and the
+  // per-user folder only when no other machine shares it.
+  if (m_instanceLock.IsHeld()) {
+    RemoveStaleAtomicTemporaries(g_HomePath, 0);
+    RemoveStaleAtomicTemporaries(g_HomePath + "vipdoc\\", 4);
+    if (g_Switches.ShareMode == 0) RemoveStaleAtomicTemporaries(g_PrivatePath, 4);
+  }
   m_lastStep = 12;
   if (!ReadSessionAndUserSettings()) {
     PostQuit();

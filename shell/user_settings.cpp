@@ -292,7 +292,8 @@ void ReadUserSettings() {
   // A user.ini that is there but cannot be read keeps what it holds: the run
   // goes on with the defaults and never writes it (nor copies user_def.ini
   // over it).
-  if (!ini.Load(userIni) && !IsSettingsFileGuarded(userIni)) {
+  // One whose bytes are junk is kept as user.ini.bad and the defaults are used.
+  if (!ini.LoadUserFile(userIni) && !IsSettingsFileGuarded(userIni)) {
     std::string def;
     if (ReadWholeFile(g_PrivatePath + "user_def.ini", &def, 16u << 20)) {
       WriteSettingsFile(userIni, def);
@@ -413,7 +414,7 @@ void ReadUserSettings() {
     }
   }
   CIniDocument sys;
-  sys.Load(g_PrivatePath + "syscomm.ini");
+  sys.LoadUserFile(g_PrivatePath + "syscomm.ini");
   s.NLB = sys.GetInt("Other", "NLB", 0);
 
   MirrorUserSettings(s);

@@ -367,12 +367,8 @@ long CalcInterface::Init(const char* homePath, const char* userPath, const char*
     } else {
       // Keep the damaged file for the user under a free name and start from
       // the built-ins; one that cannot be moved aside is never written over.
-      std::string aside = path + ".bad";
-      for (int n = 1; n < 100 && (FileExists(aside) || DirExists(aside)); ++n) aside = path + ".bad" + std::to_string(n);
-      if (!FileExists(aside) && !DirExists(aside) && RenameFile(path, aside))
-        d.movedAside = aside;
-      else
-        d.keepFile = true;
+      d.movedAside = MoveFileAside(path);
+      if (d.movedAside.empty()) d.keepFile = true;
       entries = d.builtins;
       folders = d.builtinFolders;
     }

@@ -1,6 +1,7 @@
 // Whole-file reads and atomic replacement of files.
 #include "platform/core/file_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -28,11 +30,32 @@ std::string FolderOf(const std::string& target) {
   return slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
 }
 
+thread_local unsigned t_syncs = 0;   // fsync calls of this thread
+
+// The last failed atomic write of this thread: errno and target. Plain
+// storage only: a thread-local with a destructor would register it on first
+// use, under the loader's lock, in whatever thread (the writer's too) and at
+// whatever moment, which a fork must never catch.
+thread_local int t_lastError = 0;
+thread_local char t_lastFailedPath[4096];
+
+void NoteFailure(const std::string& target, int err) {
+  t_lastError = err ? err : EIO;
+  const std::size_t n = std::min(target.size(), sizeof t_lastFailedPath - 1);
+  std::memcpy(t_lastFailedPath, target.data(), n);
+  t_lastFailedPath[n] = 0;
+}
+
+int Sync(int fd) {
+  ++t_syncs;
+  return fsync(fd);
+}
+
 void SyncFolder(const std::string& dir) {
   // Makes a rename in the folder durable (best effort).
   const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    fsync(dfd);
+    Sync(dfd);
     close(dfd);
   }
 }
@@ -94,17 +117,26 @@ public:
     });
   }
 
-  bool Flush() {
+  bool Flush(std::vector<std::string>* failed) {
     std::unique_lock<std::mutex> lk(m_mu);
     m_idle.wait(lk, [&] { return m_queue.empty() && !m_busy; });
-    const bool ok = !m_failed;
-    m_failed = false;
+    const bool ok = m_failedTargets.empty();
+    if (failed) *failed = std::move(m_failedTargets);
+    m_failedTargets.clear();
     return ok;
   }
 
   int Pending() {
     std::lock_guard<std::mutex> lk(m_mu);
     return (int)m_queue.size() + (m_current.empty() ? 0 : 1);
+  }
+
+  // True for the temporary of a write still queued or in progress.
+  bool Holds(const std::string& temp) {
+    std::lock_guard<std::mutex> lk(m_mu);
+    for (const auto& [target, t] : m_newest)
+      if (t == temp) return true;
+    return std::any_of(m_queue.begin(), m_queue.end(), [&](const Item& i) { return i.temp == temp; });
   }
 
   // The temporary that holds the newest content of target; empty when none.
@@ -143,7 +175,7 @@ private:
         m_queue.pop_front();
         m_current = it.target;
         lk.unlock();
-        bool ok = fsync(it.fd) == 0;
+        bool ok = Sync(it.fd) == 0;
         ok = close(it.fd) == 0 && ok;
         ok = ok && rename(it.temp.c_str(), it.target.c_str()) == 0;
         if (ok) folders.insert(FolderOf(it.target));
@@ -151,7 +183,8 @@ private:
         lk.lock();
         auto n = m_newest.find(it.target);
         if (n != m_newest.end() && n->second == it.temp) m_newest.erase(n);
-        if (!ok) m_failed = true;
+        if (!ok && std::find(m_failedTargets.begin(), m_failedTargets.end(), it.target) == m_failedTargets.end())
+          m_failedTargets.push_back(it.target);
         m_current.clear();
         m_idle.notify_all();
       }
@@ -174,7 +207,7 @@ private:
   std::map<std::string, std::string> m_newest;   // target -> temporary with its newest content
   std::string m_current;                         // the target being synced and renamed
   bool m_busy = false;
-  bool m_failed = false;
+  std::vector<std::string> m_failedTargets;   // writes that failed since the last flush
 };
 
 std::atomic<bool> CWriteBehind::s_started{false};
@@ -197,12 +230,85 @@ bool WriteFileAtomicLater(const std::string& winPath, std::string_view data) {
   return f.CommitLater();
 }
 
-bool FlushAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Flush() : true; }
+bool FlushAtomicWrites(std::vector<std::string>* failed) {
+  if (failed) failed->clear();
+  return CWriteBehind::Started() ? CWriteBehind::Get().Flush(failed) : true;
+}
+
+unsigned FileSyncsOfThisThread() { return t_syncs; }
+
+int LastAtomicWriteError() { return t_lastError; }
+
+std::string LastAtomicWriteFailurePath() { return t_lastFailedPath; }
+
+void ClearLastAtomicWriteError() {
+  t_lastError = 0;
+  t_lastFailedPath[0] = 0;
+}
+
+bool IsDiskFullError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
 int PendingAtomicWrites() { return CWriteBehind::Started() ? CWriteBehind::Get().Pending() : 0; }
 
 void DiscardAtomicWrite(const std::string& winPath) {
   if (CWriteBehind::Started() && !winPath.empty()) CWriteBehind::Get().Supersede(TargetPath(winPath));
+}
+
+std::string MoveFileAside(const std::string& winPath) {
+  if (winPath.empty()) return std::string();
+  // Beside the file as it is spelt on disk.
+  const std::string real = ResolvePath(winPath);
+  std::string aside = real + ".bad";
+  for (int n = 1; n < 100 && (FileExists(aside) || DirExists(aside)); ++n) aside = real + ".bad" + std::to_string(n);
+  if (FileExists(aside) || DirExists(aside) || !RenameFile(real, aside)) return std::string();
+  return aside;
+}
+
+bool IsAtomicWriteTemporary(const std::string& name) {
+  // "." + the target's name + ".tmp-" + the six characters mkostemp adds.
+  constexpr std::size_t kTag = 5, kRandom = 6;
+  if (name.size() < 1 + 1 + kTag + kRandom || name[0] != '.') return false;
+  const std::size_t tag = name.size() - kRandom - kTag;
+  if (name.compare(tag, kTag, ".tmp-") != 0) return false;
+  for (std::size_t i = name.size() - kRandom; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+namespace {
+
+int RemoveTemporariesIn(const std::string& dir, int depthLeft) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  std::vector<std::string> folders;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;   // links are never followed
+    if (S_ISDIR(st.st_mode)) {
+      if (depthLeft > 0) folders.push_back(path);
+    } else if (S_ISREG(st.st_mode) && IsAtomicWriteTemporary(name) &&
+               !(CWriteBehind::Started() && CWriteBehind::Get().Holds(path)) && unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  closedir(d);
+  for (const std::string& f : folders) removed += RemoveTemporariesIn(f, depthLeft - 1);
+  return removed;
+}
+
+}  // namespace
+
+int RemoveStaleAtomicTemporaries(const std::string& winFolder, int depth) {
+  if (winFolder.empty()) return 0;
+  std::string dir = ResolvePath(winFolder);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return RemoveTemporariesIn(dir, std::max(0, depth));
 }
 
 bool CAtomicFile::SetMode(unsigned mode) { return m_fd >= 0 && fchmod(m_fd, (mode_t)mode) == 0; }
@@ -274,13 +380,19 @@ bool CAtomicFile::Open(const std::string& winPath) {
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty() || base == "." || base == "..") return false;
-  if (!dir.empty() && !MakeDirs(dir)) return false;
+  if (!dir.empty() && !MakeDirs(dir)) {
+    NoteFailure(target, errno);
+    return false;
+  }
 
   std::string templ = dir + "." + base + ".tmp-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    NoteFailure(target, errno);
+    return false;
+  }
   // The new file keeps the permissions of the one it replaces.
   struct stat st;
   mode_t mode = 0644;
@@ -300,6 +412,7 @@ bool CAtomicFile::Write(const void* data, std::size_t len) {
     ssize_t n = write(m_fd, p, len);
     if (n < 0) {
       if (errno == EINTR) continue;
+      NoteFailure(m_target, errno);
       m_failed = true;
       return false;
     }
@@ -327,19 +440,23 @@ bool CAtomicFile::Commit() {
   if (m_fd < 0) return false;
   // A write of the same file still queued would land after this one.
   if (CWriteBehind::Started()) CWriteBehind::Get().Supersede(m_target);
-  if (m_failed || fsync(m_fd) != 0) {
+  if (m_failed || Sync(m_fd) != 0) {
+    if (!m_failed) NoteFailure(m_target, errno);
     Abort();
     return false;
   }
   int fd = m_fd;
   m_fd = -1;
   if (close(fd) != 0 || rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    NoteFailure(m_target, errno);
     unlink(m_temp.c_str());
     m_temp.clear();
     m_target.clear();
     return false;
   }
   SyncFolder(FolderOf(m_target));   // the rename itself durable
+  t_lastError = 0;
+  t_lastFailedPath[0] = 0;
   m_temp.clear();
   m_target.clear();
   return true;

@@ -26,10 +26,25 @@ bool WriteFileAtomic(const std::string& winPath, std::string_view data);
 // file by other means call FlushAtomicWrites first. Any thread.
 bool WriteFileAtomicLater(const std::string& winPath, std::string_view data);
 // Waits until every write handed to the writer thread so far is in place.
-// False when any of them failed (its old file stays) since the last call.
-// Any thread; the program calls it before it reads files the login wrote and
-// at its exit.
-bool FlushAtomicWrites();
+// False when any of them failed (its old file stays) since the last call;
+// failed (when given) then gets the paths of those files, each once, in the
+// order they failed (else it is emptied). Any thread; the program calls it
+// before it reads files the login wrote and at its exit.
+bool FlushAtomicWrites(std::vector<std::string>* failed = nullptr);
+// How many times the calling thread synced a file or a folder to disk: the
+// UI thread's count stays put through the writes it hands to the writer.
+unsigned FileSyncsOfThisThread();
+// The errno of the last atomic write (WriteFileAtomic, CAtomicFile; the part
+// done on the calling thread of a later write) of this thread that failed,
+// and the file it was for (resolved); 0 and empty after a synced write that
+// succeeded.
+int LastAtomicWriteError();
+std::string LastAtomicWriteFailurePath();
+// Forgets the last failure (a task that reports its own failures starts).
+void ClearLastAtomicWriteError();
+// True for an error that says the disk cannot take more: a full disk
+// (ENOSPC), the user's quota (EDQUOT), or the file size limit (EFBIG).
+bool IsDiskFullError(int err);
 // Writes handed to the writer thread and not yet in place.
 int PendingAtomicWrites();
 // Waits until a write of this file handed to the writer thread is in place
@@ -39,6 +54,21 @@ void WaitForAtomicWrite(const std::string& winPath);
 // Before a file is removed: a write of it still queued for the writer thread
 // is dropped (it would bring the file back), one in progress is waited for.
 void DiscardAtomicWrite(const std::string& winPath);
+
+// Keeps a file whose content its reader refused: renamed to the first free
+// name of path.bad, path.bad1 ... path.bad99 beside it (after the name as
+// the disk spells it). Returns the new path (a real one), empty when no free
+// name was left or the rename failed (the file then stays where it is).
+std::string MoveFileAside(const std::string& winPath);
+// True for the name of a temporary the atomic writes make (".<name>.tmp-"
+// and six letters or digits): one left behind by a write that never ended.
+bool IsAtomicWriteTemporary(const std::string& name);
+// Removes the temporaries of atomic writes that a killed run left in the
+// folder and its sub-folders (depth levels below it; links are not followed,
+// no other file is touched; the writer thread's own are kept). Only for a
+// folder no other running copy writes to, at the start before this process
+// writes there. Returns how many were removed. Any thread.
+int RemoveStaleAtomicTemporaries(const std::string& winFolder, int depth);
 
 // A file written in pieces and committed at the end: nothing replaces the
 // target until Commit() succeeds; the temporary is removed when the object

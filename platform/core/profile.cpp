@@ -384,12 +384,64 @@ std::string DefaultText(const char* def) {
 
 std::atomic<unsigned> g_writeFailures{0};
 
-bool Write(const char* section, const char* key, const char* value, const std::string& file, bool later = false) {
-  if (!section || file.empty()) return false;
-  if (!ValidSectionName(section)) return false;
+// One key of a write checked: text that would break the file's lines is refused.
+bool ValidEdit(const char* section, const char* key, const char* value) {
+  if (!section || !ValidSectionName(section)) return false;
   if (key && !ValidKeyName(key)) return false;
-  if (value && !WritableText(value)) return false;
+  return !value || WritableText(value);
+}
+
+// Applies one write (key=value; a null value deletes the key, a null key the
+// section) to the lines of the file.
+void Apply(IniFile* ini, const char* section, const char* key, const char* value) {
   const std::string_view sec = Trim(section);
+  auto sections = ini->Sections(sec);
+  if (!key) {
+    // Remove every section of that name, from its header to the next one.
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+      ini->lines.erase(ini->lines.begin() + (std::ptrdiff_t)it->first, ini->lines.begin() + (std::ptrdiff_t)it->second);
+    return;
+  }
+  const std::string_view k = Trim(key);
+  if (!value) {
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+      for (std::size_t i = it->second; i-- > it->first + 1;)
+        if (ini->lines[i].kind == LineKind::Key && SameName(ini->lines[i].name, k))
+          ini->lines.erase(ini->lines.begin() + (std::ptrdiff_t)i);
+    return;
+  }
+  Line* found = nullptr;
+  for (auto [b, e] : sections) {
+    for (std::size_t i = b + 1; i < e && !found; ++i)
+      if (ini->lines[i].kind == LineKind::Key && SameName(ini->lines[i].name, k)) found = &ini->lines[i];
+    if (found) break;
+  }
+  if (found) {
+    // Keep the key as the file spells it.
+    std::string raw = found->name + "=" + value;
+    if (found->raw != raw) {
+      found->raw = raw;
+      Classify(found);
+    }
+  } else if (!sections.empty()) {
+    auto [b, e] = sections.front();
+    std::size_t at = b + 1;
+    for (std::size_t i = b + 1; i < e; ++i)
+      if (ini->lines[i].kind == LineKind::Key) at = i + 1;
+    ini->Insert(at, ini->MakeLine(std::string(k) + "=" + value));
+  } else {
+    if (!ini->lines.empty() && !Trim(ini->lines.back().raw).empty()) ini->Insert(ini->lines.size(), ini->MakeLine(""));
+    ini->Insert(ini->lines.size(), ini->MakeLine("[" + std::string(sec) + "]"));
+    ini->Insert(ini->lines.size(), ini->MakeLine(std::string(k) + "=" + value));
+  }
+}
+
+// Applies the writes in order and stores the file once (nothing when no line
+// changed). A refused key refuses the whole set.
+bool WriteEntries(const profile_entry* entries, std::size_t count, const std::string& file, bool later) {
+  if (file.empty()) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!ValidEdit(entries[i].section, entries[i].key, entries[i].value)) return false;
 
   IniFile ini = *ReadIni(file);
   // Never replace a file we could not read in full: its lines would be lost;
@@ -399,46 +451,7 @@ bool Write(const char* section, const char* key, const char* value, const std::s
     return false;
   }
   const std::string before = ini.Text();
-  auto sections = ini.Sections(sec);
-
-  if (!key) {
-    // Remove every section of that name, from its header to the next one.
-    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
-      ini.lines.erase(ini.lines.begin() + (std::ptrdiff_t)it->first, ini.lines.begin() + (std::ptrdiff_t)it->second);
-  } else {
-    const std::string_view k = Trim(key);
-    if (!value) {
-      for (auto it = sections.rbegin(); it != sections.rend(); ++it)
-        for (std::size_t i = it->second; i-- > it->first + 1;)
-          if (ini.lines[i].kind == LineKind::Key && SameName(ini.lines[i].name, k))
-            ini.lines.erase(ini.lines.begin() + (std::ptrdiff_t)i);
-    } else {
-      Line* found = nullptr;
-      for (auto [b, e] : sections) {
-        for (std::size_t i = b + 1; i < e && !found; ++i)
-          if (ini.lines[i].kind == LineKind::Key && SameName(ini.lines[i].name, k)) found = &ini.lines[i];
-        if (found) break;
-      }
-      if (found) {
-        // Keep the key as the file spells it.
-        std::string raw = found->name + "=" + value;
-        if (found->raw != raw) {
-          found->raw = raw;
-          Classify(found);
-        }
-      } else if (!sections.empty()) {
-        auto [b, e] = sections.front();
-        std::size_t at = b + 1;
-        for (std::size_t i = b + 1; i < e; ++i)
-          if (ini.lines[i].kind == LineKind::Key) at = i + 1;
-        ini.Insert(at, ini.MakeLine(std::string(k) + "=" + value));
-      } else {
-        if (!ini.lines.empty() && !Trim(ini.lines.back().raw).empty()) ini.Insert(ini.lines.size(), ini.MakeLine(""));
-        ini.Insert(ini.lines.size(), ini.MakeLine("[" + std::string(sec) + "]"));
-        ini.Insert(ini.lines.size(), ini.MakeLine(std::string(k) + "=" + value));
-      }
-    }
-  }
+  for (std::size_t i = 0; i < count; ++i) Apply(&ini, entries[i].section, entries[i].key, entries[i].value);
 
   const std::string after = ini.Text();
   if (after == before) return true;   // nothing to change (also: nothing to delete)
@@ -454,6 +467,11 @@ bool Write(const char* section, const char* key, const char* value, const std::s
   }
   ++g_writeFailures;
   return false;
+}
+
+bool Write(const char* section, const char* key, const char* value, const std::string& file, bool later = false) {
+  const profile_entry e{section, key, value};
+  return WriteEntries(&e, 1, file, later);
 }
 
 }  // namespace
@@ -516,6 +534,10 @@ bool ProfileWriteInt(const char* section, const char* key, int value, const std:
 
 bool ProfileWriteStringLater(const char* section, const char* key, const char* value, const std::string& file) {
   return Write(section, key, value, file, true);
+}
+
+bool ProfileWriteEntriesLater(const std::vector<profile_entry>& entries, const std::string& file) {
+  return WriteEntries(entries.data(), entries.size(), file, true);
 }
 
 void ProfileForget(const std::string& file) {

@@ -48,6 +48,19 @@ bool ProfileWriteInt(const char* section, const char* key, int value, const std:
 // (WriteFileAtomicLater): the look-ups of this process see the new value at
 // once, the old file stays whole until the new one is in place.
 bool ProfileWriteStringLater(const char* section, const char* key, const char* value, const std::string& file);
+// One key=value of a set written together (a null value deletes the key, a
+// null key the section).
+struct profile_entry {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+// Writes the keys in order as one change of the file: read once, stored once
+// through the writer thread (WriteFileAtomicLater), so the calling thread
+// never waits for the disk. False, and nothing written, when any key is
+// refused as WritePrivateProfileString refuses it, or the file cannot be read
+// in full, is read-only or cannot be written. Any thread.
+bool ProfileWriteEntriesLater(const std::vector<profile_entry>& entries, const std::string& file);
 // Drops the kept lines of the file: for a writer that replaced it by other
 // means than the profile's own writes (any thread).
 void ProfileForget(const std::string& file);

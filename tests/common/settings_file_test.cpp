@@ -107,6 +107,30 @@ TEST_F(SettingsFileTest, AFileFoundLaterIsToldOnItsOwn) {
   EXPECT_EQ(m_boxes[1].find("user.ini"), std::string::npos) << m_boxes[1];
 }
 
+// A file whose bytes its reader refused is kept under the first free .bad
+// name, named with it at the start, and a save afterwards writes a new file.
+TEST_F(SettingsFileTest, ADamagedFileIsSetAsideAndTold) {
+  for (const char* n : {"user.ini", "user.ini.bad"}) std::ofstream(P(n), std::ios::binary) << n << "\x01junk";
+  EXPECT_EQ(P("user.ini.bad1"), SetDamagedSettingsFileAside(P("user.ini")));
+  EXPECT_FALSE(fs::exists(P("user.ini")));
+  std::string bytes;
+  ASSERT_TRUE(ReadSettingsFile(P("user.ini.bad1"), &bytes));
+  EXPECT_EQ("user.ini\x01junk", bytes);
+  EXPECT_FALSE(IsSettingsFileGuarded(P("user.ini")));
+  EXPECT_TRUE(WriteSettingsFile(P("user.ini"), "[Other]\r\n"));
+  EXPECT_EQ(SettingsFilesMovedAside(), std::vector<std::string>{P("user.ini.bad1")});
+  // One that cannot be moved (a folder) is guarded where it is instead.
+  fs::create_directories(P("line.dat/inside"));
+  EXPECT_EQ("", SetDamagedSettingsFileAside(P("line.dat")));
+  EXPECT_TRUE(IsSettingsFileGuarded(P("line.dat")));
+  EXPECT_EQ(TellUnreadableSettings(), 1);
+  EXPECT_EQ(TellUnreadableSettings(), 0);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_NE(m_boxes[0].find("已损坏"), std::string::npos) << m_boxes[0];
+  EXPECT_NE(m_boxes[0].find("user.ini -> user.ini.bad1"), std::string::npos) << m_boxes[0];
+  EXPECT_NE(m_boxes[0].find("line.dat"), std::string::npos) << m_boxes[0];
+}
+
 // A settings file the user made read-only is left as it is: the write says it
 // failed and the exit's save names it.
 TEST_F(SettingsFileTest, AReadOnlyFileIsNotReplaced) {

@@ -10,12 +10,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/local_link.h"
 #include "shell/single_instance.h"
 #include "shell_fixture.h"
+#include "tools/quote-sim/quote_sim.h"
+#include "tools/quote-sim/sim_market.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +69,24 @@ TEST_F(KivwProcessTest, CancelledLoginExitsCleanly) {
   EXPECT_TRUE(fs::is_directory(m_root + "Vipdoc/sh/lday"));
 }
 
+// The temporaries a killed download or save left are gone after the next
+// start; files of other names stay.
+TEST_F(KivwProcessTest, AStartRemovesTheTemporariesOfAKilledRun) {
+  WriteHome("connect.cfg", "[Other]\r\n");
+  const std::vector<std::string> stale = {"Vipdoc/sh/lday/.sh600000.day.tmp-Ab12Cd", "Vipdoc/sz/fzline/.sz000001.lc5.tmp-000000",
+                                          ".connect.cfg.tmp-zZ9yY8", "Z0002/.user.ini.tmp-q1w2e3",
+                                          "Z0002/blocknew/.ZXG.blk.tmp-AAAAAA"};
+  const std::vector<std::string> kept = {"Vipdoc/sh/lday/sh600000.day", "Vipdoc/sh/lday/.sh600001.day.tmp",
+                                         "Z0002/notes.tmp-AAAAAA"};
+  for (const std::string& n : stale) WriteHome(n, "");
+  for (const std::string& n : kept) WriteHome(n, "keep");
+  pid_t pid = StartKivw(m_root, {"KIVW_LOGIN=cancel"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid), 0);
+  for (const std::string& n : stale) EXPECT_FALSE(fs::exists(m_root + n)) << n << " was left";
+  for (const std::string& n : kept) EXPECT_EQ("keep", ReadHome(n)) << n;
+}
+
 TEST_F(KivwProcessTest, TerminalModeClosesTheRunningCopy) {
   WriteHome("connect.cfg", "[Other]\r\n");
   WriteSecurityLists(m_private);
@@ -110,6 +131,51 @@ TEST_F(KivwProcessTest, ATerminationSignalClosesTheProgramAsItsExitDoes) {
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid), 0);
   EXPECT_TRUE(fs::exists(m_private + "col_other.dat")) << "the close wrote no settings";
+}
+
+// A real login against the simulator, and a termination signal as soon as
+// the program runs: the login's choices, which its end hands to the writer
+// thread, are in connect.cfg, user.ini and syscomm.ini after the exit.
+TEST_F(KivwProcessTest, TheLoginsFilesAreOnDiskAfterATerminationRightAfterTheStart) {
+  SimOptions o;
+  o.seed = 1;
+  o.szCount = o.shCount = 100;
+  auto sim = std::make_unique<CQuoteSim>(o);
+  ASSERT_TRUE(sim->Start());
+  WriteHome("connect.cfg", "[HQHOST]\r\nHostNum=1\r\nPrimaryHost=0\r\nHostName01=sim\r\nIPAddress01=127.0.0.1\r\nPort01=" +
+                               std::to_string(sim->Port()) +
+                               "\r\n[Other]\r\nEmbedTabSel=1\r\nAutoLogo=1\r\nLogoTimeOut=8\r\nNoUrgent=1\r\nHintSwitch=0\r\n");
+  WriteHome("Z0002/user.ini", "[Other]\r\nbTreeShow=1\r\n");
+  ASSERT_EQ(0, WriteBaseTable(sim->Market(), o.seed, m_root + "base.dbf"));
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(BinDir(), ec))
+    if (e.path().extension() == ".rcc") fs::copy_file(e.path(), m_root + e.path().filename().string(), ec);
+  pid_t pid = StartKivw(m_root, {});
+  ASSERT_GT(pid, 0);
+  const std::string channel = LocalLinkSocketPath(m_root);
+  bool running = false, ended = false;
+  for (int i = 0; i < 1200 && !running && !ended; ++i) {
+    running = fs::exists(channel);
+    if (!running) ::usleep(50 * 1000);
+    int status;
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!running && !ended) {
+    ::kill(pid, SIGKILL);
+    WaitExit(pid);
+  }
+  ASSERT_TRUE(running) << (ended ? "the program ended early" : "the program did not come up");
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid), 0);
+  const std::string cfg = ReadHome("connect.cfg");
+  for (const char* line : {"PrimaryHost=0", "L2PrimaryHost=0", "UserName=", "SavePass=0"})
+    EXPECT_NE(std::string::npos, cfg.find(line)) << line << " not in connect.cfg:\n" << cfg;
+  EXPECT_NE(std::string::npos, ReadHome("Z0002/user.ini").find("SimpleMode=")) << ReadHome("Z0002/user.ini");
+  EXPECT_NE(std::string::npos, ReadHome("Z0002/syscomm.ini").find("NLB=")) << ReadHome("Z0002/syscomm.ini");
+  for (const auto& e : fs::recursive_directory_iterator(m_root)) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(std::string::npos, n.find(".tmp-")) << "a temporary was left: " << n;
+  }
 }
 
 }  // namespace

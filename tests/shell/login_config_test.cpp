@@ -15,6 +15,7 @@
 #include "net/host_list.h"
 #include "net/proxy_settings.h"
 #include "net/services/server_state.h"
+#include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/profile.h"
@@ -108,6 +109,21 @@ TEST_F(LoginConfigTest, EmptyQuoteListIsReported) {
   EXPECT_EQ(g_LoginConfig.Info, 0);
 }
 
+// A connect.cfg without hosts, damaged by junk or cut short: the message
+// names the file the user has to look at.
+TEST_F(LoginConfigTest, TheHostListMessageNamesTheFile) {
+  const std::string junk = std::string("\x01\xff[HQ\0HOST]\0\x80", 11) + std::string(300, '\x07');
+  const std::string cut = std::string(kHosts).substr(0, 9);
+  for (const std::string& bytes : {std::string("[Other]\r\n"), junk, cut}) {
+    boxes.clear();
+    WriteHome("connect.cfg", bytes);
+    ReadConnectConfig();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("不能找到主站设置文件"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(m_root + "connect.cfg"), std::string::npos) << boxes[0];
+  }
+}
+
 TEST_F(LoginConfigTest, SharedInstallationTurnsDownloadsOff) {
   WriteHome("connect.cfg", kHosts);
   g_Switches.ShareMode = 1;
@@ -134,6 +150,31 @@ TEST_F(LoginConfigTest, WriterStoresTheLoginChoices) {
   ReadConnectConfig();
   EXPECT_EQ(g_HqHostList.primary, 1);
   EXPECT_EQ(g_LoginConfig.UserName, "张三");
+}
+
+// The login's end hands its files to the writer thread: the calling (UI)
+// thread syncs nothing, each file is one change, and after the flush (which
+// the exit runs) the files on disk hold every choice.
+TEST_F(LoginConfigTest, TheLoginChoicesAreWrittenWithoutASyncOnTheCallingThread) {
+  WriteHome("connect.cfg", kHosts);
+  ReadConnectConfig();
+  g_HqHostList.primary = 1;
+  g_LoginConfig.UserName = "李四";
+  g_LoginConfig.SavePass = 1;
+  g_UserSettings.SimpleMode = 1;
+  g_UserSettings.NLB = 1;
+  ASSERT_TRUE(FlushAtomicWrites());
+  const unsigned before = FileSyncsOfThisThread();
+  WriteConnectConfig();
+  EXPECT_EQ(before, FileSyncsOfThisThread()) << "the login's end waited for the disk";
+  ASSERT_TRUE(FlushAtomicWrites());
+  const std::string cfg = ReadHome("connect.cfg");
+  for (const std::string& line : {std::string("PrimaryHost=1"), std::string("L2PrimaryHost=0"),
+                                  "UserName=" + Utf8ToGbk("李四"), std::string("SavePass=1")})
+    EXPECT_NE(std::string::npos, cfg.find(line)) << line << " not in connect.cfg:\n" << cfg;
+  EXPECT_NE(std::string::npos, ReadPrivate("user.ini").find("SimpleMode=1"));
+  EXPECT_NE(std::string::npos, ReadPrivate("syscomm.ini").find("NLB=1"));
+  g_LoginConfig.SavePass = 0;
 }
 
 // ---- caches ----

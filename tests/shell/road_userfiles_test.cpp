@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/download_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/view_list.h"
 #include "tests/support/road_fixture.h"
@@ -27,7 +28,7 @@ namespace {
 
 using road::RoadTest;
 
-enum ufx_damage { kUfxFolder, kUfxGarbage, kUfxTruncated, kUfxReadOnly };
+enum ufx_damage { kUfxFolder, kUfxGarbage, kUfxTruncated, kUfxReadOnly, kUfxHuge };
 
 struct ufx_case {
   const char* file;      // relative to the installation folder
@@ -39,6 +40,9 @@ struct ufx_case {
   // The close names the file as one it could not save (a read-only file the
   // close writes).
   bool toldAtExit = false;
+  // Bytes its reader's checks refuse: the start keeps the file as name.bad
+  // and says so; the run has the defaults.
+  bool setAside = false;
 };
 
 void PrintTo(const ufx_case& c, std::ostream* os) { *os << c.file << " damage " << (int)c.damage; }
@@ -87,7 +91,14 @@ protected:
       return;
     }
     std::string bytes = ReadFile(c.file);
+    if (bytes.empty() && UfxName(c.file) == "line.dat") bytes = TwoLines();
     if (bytes.empty()) bytes.assign(600, 'x');
+    if (c.damage == kUfxHuge) {
+      // Text an INI reader would take, but larger than any settings file.
+      std::string line = "; " + std::string(78, 'h') + "\r\n";
+      bytes = "[Other]\r\nbTreeShow=1\r\n";
+      while (bytes.size() <= (17u << 20)) bytes += line;
+    }
     if (c.damage == kUfxGarbage) {
       std::mt19937 r(7);
       for (char& ch : bytes) ch = (char)(r() & 0xFF);
@@ -100,6 +111,18 @@ protected:
   }
   bool StartMessageExpected(const std::string& text) const override {
     return UfxNames(text, UfxName(GetParam().file));
+  }
+  // Two lines as the chart stores them (a day-chart line on 600000).
+  static std::string TwoLines() {
+    std::string out;
+    for (int i = 0; i < 2; ++i) {
+      std::string r(298, '\0');
+      r[0] = 1;
+      r.replace(1, 6, "600000");
+      r.replace(9, 4, "Main");
+      out += r;
+    }
+    return out;
   }
   // The exit as the program's close runs it, keeping the folder to look at.
   void ExitKeepingTheFolder() {
@@ -125,6 +148,10 @@ TEST_P(RoadUserFilesTest, TheStartAndTheExitKeepTheFile) {
   if (c.toldAtStart) {
     ASSERT_EQ(1u, startMessages.size()) << "the start did not name " << name;
     EXPECT_NE(std::string::npos, startMessages[0].find("无法读取")) << startMessages[0];
+    if (c.setAside) {
+      EXPECT_NE(std::string::npos, startMessages[0].find("已损坏")) << startMessages[0];
+      EXPECT_TRUE(UfxNames(startMessages[0], name + ".bad")) << startMessages[0];
+    }
   } else {
     EXPECT_TRUE(startMessages.empty()) << startMessages[0];
   }
@@ -138,6 +165,9 @@ TEST_P(RoadUserFilesTest, TheStartAndTheExitKeepTheFile) {
   const std::string path = kept + c.file;
   if (c.damage == kUfxFolder)
     EXPECT_TRUE(std::filesystem::is_directory(path + "/inside")) << name << " was replaced";
+  else if (c.setAside)
+    EXPECT_TRUE(ReadFile(std::string(c.file) + ".bad") == seeded) << name << ".bad does not hold the damaged file: "
+                                                      << ReadFile(std::string(c.file) + ".bad").size() << " bytes";
   else
     EXPECT_TRUE(ReadFile(c.file) == seeded) << name << " was rewritten: " << ReadFile(c.file).size() << " bytes, "
                                             << seeded.size() << " before";
@@ -149,7 +179,7 @@ const ufx_case kUfxCases[] = {
     {"Z0002/user.ini", kUfxFolder, true},          {"Z0002/scheme.dat", kUfxFolder, true},
     {"Z0002/scheme.dat", kUfxGarbage, false},      {"Z0002/scheme.dat", kUfxTruncated, false},
     {"Z0002/mark.dat", kUfxFolder, true},          {"Z0002/mark.dat", kUfxGarbage, false},
-    {"Z0002/line.dat", kUfxFolder, true},          {"Z0002/line.dat", kUfxGarbage, false},
+    {"Z0002/line.dat", kUfxFolder, true},          {"Z0002/line.dat", kUfxGarbage, true, false, true},
     {"Z0002/line.dat", kUfxTruncated, false},      {"Z0002/block.cfg", kUfxFolder, true},
     {"Z0002/block.cfg", kUfxGarbage, false},       {"Z0002/block.cfg", kUfxTruncated, false},
     {"Z0002/block.clr", kUfxFolder, true},         {"Z0002/block.clr", kUfxGarbage, false},
@@ -167,6 +197,8 @@ const ufx_case kUfxCases[] = {
     {"Z0002/lcidx.lii", kUfxGarbage, false},       {"Z0002/user_fx.dat", kUfxReadOnly, false, true},
     {"Z0002/col_warn2.dat", kUfxReadOnly, false, true}, {"Z0002/user.ini", kUfxReadOnly, false, true},
     {"Z0002/scheme.dat", kUfxReadOnly, false},
+    {"Z0002/user.ini", kUfxGarbage, true, false, true},      {"Z0002/user.ini", kUfxHuge, true, false, true},
+    {"Z0002/syscomm.ini", kUfxGarbage, true, false, true},   {"Z0002/col_warn3.dat", kUfxGarbage, true, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damaged, RoadUserFilesTest, ::testing::ValuesIn(kUfxCases));
@@ -189,6 +221,29 @@ TEST_F(RoadUserFilesLibraryTest, ADamagedLibraryIsKeptAndTheUserToldWhere) {
   EXPECT_NE(std::string::npos, startMessages[0].find("已损坏")) << startMessages[0];
   EXPECT_NE(std::string::npos, startMessages[0].find("zeltar.fml.bad")) << startMessages[0];
   EXPECT_EQ(damaged, ReadFile("Z0002/zeltar.fml.bad"));
+}
+
+// A folder where the login stores a file from the server (the broker's
+// configuration package): the start names the path it could not write, skips
+// the file and goes on; the folder stays as it was.
+class RoadUserFilesUnwritableTest : public RoadUserFilesBase {
+protected:
+  void PrepareInstallation() override { std::filesystem::create_directories(root + "Z0002/customcfg_kiv.zip/inside"); }
+  bool StartMessageExpected(const std::string& text) const override {
+    return text.find("customcfg_kiv.zip") != std::string::npos;
+  }
+};
+
+TEST_F(RoadUserFilesUnwritableTest, AFolderInPlaceOfAServerFileIsNamedAndTheStartGoesOn) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  ASSERT_EQ(1u, startMessages.size()) << "the start did not name customcfg_kiv.zip";
+  EXPECT_NE(std::string::npos, startMessages[0].find("无法写入")) << startMessages[0];
+  EXPECT_NE(std::string::npos, startMessages[0].find(root + "Z0002/customcfg_kiv.zip")) << startMessages[0];
+  EXPECT_TRUE(std::filesystem::is_directory(root + "Z0002/customcfg_kiv.zip/inside"));
+  for (const auto& e : std::filesystem::directory_iterator(root + "Z0002")) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(std::string::npos, n.find(".tmp")) << "a temporary was left: " << n;
+  }
 }
 
 // A full disk at the exit (no file may grow): the exit names the settings
@@ -225,6 +280,51 @@ TEST_F(RoadUserFilesFullDiskTest, TheExitNamesWhatItCouldNotSaveAndKeepsTheOldFi
   std::error_code ec;
   std::filesystem::remove_all(keep, ec);
   StartAgain();
+}
+
+// The disk fills during 盘后数据下载 (no file may grow): the download ends
+// saying the disk is full and in which folder, the message names the file,
+// and no temporary is left in the download folder.
+TEST_F(RoadUserFilesFullDiskTest, AFullDiskDuringTheDownloadSaysSoAndWhere) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit none = was;
+  none.rlim_cur = 0;
+  std::string status;
+  OnNextDialog([&](CDialog& d) {
+    CDownloadDlg* dl = StartDayLinesDownload(d);
+    ASSERT_NE(nullptr, dl);
+    Then([&] { ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &none)); });
+    Await([dl] { return !dl->Running(); }, "the download ends");
+    Then([&, dl] {
+      ::setrlimit(RLIMIT_FSIZE, &was);
+      status = dl->GetDlgItemText(IDC_DL_STATUS);
+      ClickMiddle(dl->GetDlgItem(IDCANCEL));
+    });
+  });
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  PickFromMenu("系统", "盘后数据下载");
+  const bool ended = WaitFor([&] { return !status.empty(); });
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::sigaction(SIGXFSZ, &before, nullptr);
+  ASSERT_TRUE(ended) << "the download did not end";
+  EXPECT_NE(std::string::npos, status.find("磁盘空间已满")) << status;
+  EXPECT_TRUE(UfxNames(status, root + "vipdoc/s")) << status;
+  int named = 0;
+  for (const std::string& b : boxes) {
+    if (b.find("磁盘空间已满") != std::string::npos && UfxNames(b, root + "vipdoc/") && UfxNames(b, ".day")) ++named;
+    else ADD_FAILURE() << "the download showed \"" << b << "\"";
+  }
+  EXPECT_EQ(1, named) << "no message named the file that could not be written";
+  boxes.clear();
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root + "Vipdoc")) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(std::string::npos, n.find(".tmp")) << "a temporary was left: " << n;
+  }
 }
 
 }  // namespace

@@ -233,6 +233,7 @@ TEST_F(UserSettingsTest, BinaryGarbageGivesDefaultsAndTheNextWriteIsClean) {
   garbage += "\n[Other]\nAutoPageTime=\x01\x02\n";
   ReadWith(garbage);
   EXPECT_EQ(g_UserSettings.AutoPageTime, 8);
+  EXPECT_EQ(ReadPrivate("user.ini.bad"), garbage) << "the damaged file was not kept";
   WriteUserSettings();
   std::string text = ReadPrivate("user.ini");
   for (char c : text) {
@@ -243,6 +244,43 @@ TEST_F(UserSettingsTest, BinaryGarbageGivesDefaultsAndTheNextWriteIsClean) {
   ReadUserSettings();
   EXPECT_EQ(g_UserSettings.AutoPageTime, before.AutoPageTime);
   EXPECT_EQ(g_UserSettings.FontName[0], "System");
+}
+
+// What counts as no INI text: NUL bytes, or control bytes beyond the few a
+// hand edit leaves. Legitimate files of any size up to the limit, in GBK or
+// UTF-8, with a BOM, tabs, CR LF or LF and an old end-of-file mark, pass.
+TEST(IniBytes, TheDamageRule) {
+  std::string big;
+  while (big.size() < (1u << 20)) big += "[Other]\r\nKey=\xd6\xf7\xd5\xbe\tvalue\r\n";
+  std::string strays = big;
+  for (int i = 0; i < 20; ++i) strays[(std::size_t)i * 1000] = '\x1b';
+  struct {
+    std::string bytes;
+    bool damaged;
+  } const cases[] = {
+      {"", false},
+      {"[Other]\r\nAutoPageTime=20\r\n", false},
+      {"\xef\xbb\xbf[Other]\nName=\xe4\xb8\xbb\xe7\xab\x99\n", false},
+      {"[Other]\r\nA=1\r\n\x1a", false},
+      {"[Other]\r\nA=\x01\x02\r\nB=2\r\n", false},   // a stray line of control bytes: dropped, not fatal
+      {big, false},
+      {strays, false},
+      {std::string("[Other]\r\nA=1\0\r\n", 15), true},
+      {"\x01\x02\x03\x04\x05\x06\x07\x08\x0e\x10", true},
+      {std::string(200, '\x7f'), true},
+      {"[Other]\r\nA=\xff\x80\xff\x80\xff\x80\r\n", true},   // neither GBK nor UTF-8
+      {"[Other]\r\nA=\xd6\xf7\xd5\r\n", false},                // one character cut
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.damaged, IniBytesLookDamaged(c.bytes)) << c.bytes.substr(0, 40);
+}
+
+TEST_F(UserSettingsTest, AHugeUserIniIsKeptAsideAndTheDefaultsUsed) {
+  std::string huge = "[Other]\r\nAutoPageTime=20\r\n";
+  while (huge.size() <= kMaxSettingsIniBytes) huge += "; " + std::string(100, 'c') + "\r\n";
+  ReadWith(huge);
+  EXPECT_EQ(g_UserSettings.AutoPageTime, 8);
+  EXPECT_EQ(ReadPrivate("user.ini.bad").size(), huge.size());
+  EXPECT_FALSE(ExistsPrivate("user.ini") && ReadPrivate("user.ini").size() == huge.size());
 }
 
 TEST_F(UserSettingsTest, OtherSectionsOfTheFileAreKept) {

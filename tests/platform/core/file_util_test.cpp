@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/file_util.h"
 #include "platform/core/path.h"
@@ -158,6 +160,73 @@ TEST(FileUtil, FailedLaterWriteKeepsTheOldFileAndIsReported) {
   EXPECT_EQ(tmp.Get("target/keep"), "k");
   EXPECT_EQ(tmp.Get("file"), "f");
   EXPECT_TRUE(Others(tmp.path(), {"target", "file"}).empty());
+}
+
+// The flush names each write that failed, once, and keeps the others.
+TEST(FileUtil, AFailedLaterWriteIsNamedByTheFlush) {
+  TempDir tmp;
+  ASSERT_TRUE(FlushAtomicWrites());
+  tmp.Put("a.zip/keep", "k");
+  tmp.Put("b.zip/keep", "k");
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "a.zip", "1"));
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "good.ini", "g"));
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "b.zip", "2"));
+  std::vector<std::string> failed{"left over"};
+  EXPECT_FALSE(FlushAtomicWrites(&failed));
+  EXPECT_EQ((std::vector<std::string>{ResolvePath(tmp / "a.zip"), ResolvePath(tmp / "b.zip")}), failed);
+  EXPECT_EQ("g", tmp.Get("good.ini"));
+  EXPECT_TRUE(FlushAtomicWrites(&failed));
+  EXPECT_TRUE(failed.empty());
+}
+
+// A write handed to the writer thread syncs nothing on the calling thread; a
+// synced write syncs the file and its folder there.
+TEST(FileUtil, OnlyTheSyncedWriteSyncsOnTheCallingThread) {
+  TempDir tmp;
+  const unsigned before = FileSyncsOfThisThread();
+  ASSERT_TRUE(WriteFileAtomicLater(tmp / "later.ini", "l"));
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(before, FileSyncsOfThisThread());
+  ASSERT_TRUE(WriteFileAtomic(tmp / "now.ini", "n"));
+  EXPECT_EQ(before + 2, FileSyncsOfThisThread());
+}
+
+TEST(FileUtil, TheNamesOfOurTemporaries) {
+  struct {
+    const char* name;
+    bool ours;
+  } const cases[] = {
+      {".sh600000.day.tmp-AbC123", true}, {".user.ini.tmp-000000", true},  {".x.tmp-zzzzzz", true},
+      {"sh600000.day.tmp-AbC123", false}, {".sh600000.day.tmp-AbC12", false}, {".sh600000.day.tmp-AbC1234", false},
+      {".sh600000.day.tmp-AbC_23", false}, {".tmp-AbC123", false},            {".user.ini.tmp", false},
+      {".user.ini.bak-AbC123", false},    {"user.ini", false},               {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.ours, IsAtomicWriteTemporary(c.name)) << c.name;
+  // The names the writes really use.
+  TempDir tmp;
+  CAtomicFile f;
+  ASSERT_TRUE(f.Open(tmp / "sh600000.day"));
+  EXPECT_TRUE(IsAtomicWriteTemporary(f.TempPath().substr(f.TempPath().rfind('/') + 1))) << f.TempPath();
+}
+
+// Left-over temporaries go, in the folder and below it to the given depth;
+// every other file, a link and what it points to stay.
+TEST(FileUtil, StaleTemporariesAreRemovedAndNothingElse) {
+  TempDir tmp;
+  TempDir outside;
+  const std::vector<std::string> stale = {".a.day.tmp-AAAAAA", "sh/lday/.sh600000.day.tmp-b1C2d3",
+                                          "sh/fzline/.sh600000.lc5.tmp-xyzXYZ"};
+  const std::vector<std::string> kept = {"sh/lday/sh600000.day", "sh/lday/.notes.tmp", "sh/lday/x.tmp-AAAAAA",
+                                         "sh/a/b/c/d/e/.deep.day.tmp-AAAAAA"};
+  for (const std::string& n : stale) tmp.Put(n, "");
+  for (const std::string& n : kept) tmp.Put(n, "keep");
+  outside.Put(".linked.day.tmp-AAAAAA", "theirs");
+  std::filesystem::create_symlink(outside.path(), tmp / "sh/link");
+  EXPECT_EQ(3, RemoveStaleAtomicTemporaries(tmp.path(), 3));
+  for (const std::string& n : stale) EXPECT_FALSE(std::filesystem::exists(tmp / n)) << n;
+  for (const std::string& n : kept) EXPECT_EQ("keep", tmp.Get(n)) << n;
+  EXPECT_EQ("theirs", outside.Get(".linked.day.tmp-AAAAAA"));
+  EXPECT_EQ(0, RemoveStaleAtomicTemporaries(tmp.path(), 3));
 }
 
 TEST(FileUtil, AtomicFileCommitLater) {

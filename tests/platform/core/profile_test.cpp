@@ -336,3 +336,25 @@ TEST_F(Profile, LaterWritesAreSeenAtOnceAndLandWhole) {
   ASSERT_TRUE(FlushAtomicWrites());
   EXPECT_EQ("[HQHOST]\r\nHostNum=8\r\n", tmp.Get("connect.cfg"));
 }
+
+// Several keys of one file as one change: applied in order, seen at once,
+// on disk after the flush; one key that would break the file refuses them all.
+TEST_F(Profile, ASetOfKeysIsOneChange) {
+  ASSERT_TRUE(ProfileWriteEntriesLater({{"HQHOST", "HostNum", "7"},
+                                        {"NEW", "A", "1"},
+                                        {"NEW", "A", "2"},
+                                        {"Other", "Text", nullptr}},
+                                       file));
+  EXPECT_EQ(7u, GetPrivateProfileInt("HQHOST", "HostNum", 0, file.c_str()));
+  ASSERT_TRUE(FlushAtomicWrites());
+  std::string want = kSample;
+  want.replace(want.find("HostNum=2"), 9, "HostNum=7");
+  want.erase(want.find("Text=abc\r\n"), 10);
+  want += "\r\n[NEW]\r\nA=2\r\n";
+  EXPECT_EQ(want, Text());
+  EXPECT_FALSE(ProfileWriteEntriesLater({{"HQHOST", "HostNum", "8"}, {"Other", "Bad", "a\nb"}}, file));
+  EXPECT_FALSE(ProfileWriteEntriesLater({{"HQHOST", "HostNum", "8"}, {nullptr, "K", "1"}}, file));
+  ASSERT_TRUE(FlushAtomicWrites());
+  EXPECT_EQ(want, Text());
+}
+

@@ -181,6 +181,56 @@ TEST_F(DrawLineStoreTest, BadPeriodsAndNegativeIndexesDroppedAtLoad) {
   EXPECT_EQ(V(s.GetLine(1)->index), 1);
 }
 
+// A line.dat none of whose records could be a line (junk, bytes of another
+// file) is kept as line.dat.bad and the store starts empty; the first new
+// line then makes a new line.dat. One good record keeps the file in use.
+TEST_F(DrawLineStoreTest, AFileOfJunkIsSetAsideAndKept) {
+  ResetSettingsGuard();
+  std::string junk(298 * 2, '\0');
+  unsigned x = 12345;
+  for (char& c : junk) c = (char)((x = x * 1103515245u + 12345u) >> 24);
+  WriteFile(junk);
+  CDrawLineStore s;
+  s.Load(folder_);
+  EXPECT_EQ(s.GetItemCount(), 0);
+  std::ifstream bad(folder_ + "line.dat.bad", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(bad)), std::istreambuf_iterator<char>()), junk);
+  EXPECT_EQ(SettingsFilesMovedAside(), std::vector<std::string>{folder_ + "line.dat.bad"});
+  draw_line_record r = MakeLine(4106, 4, "000001", "STANDK", 0);
+  s.AddLine(&r);
+  ASSERT_EQ(s.Save(), 1);
+  EXPECT_EQ(ReadFile().size(), 298u);
+
+  const draw_line_record good = MakeLine(4106, 4, "000001", "STANDK", 1);
+  WriteFile(junk + std::string(reinterpret_cast<const char*>(&good), 298));
+  CDrawLineStore t;
+  t.Load(folder_);
+  EXPECT_EQ(t.GetItemCount(), 1);
+  EXPECT_FALSE(fs::exists(folder_ + "line.dat.bad1"));
+  ResetSettingsGuard();
+}
+
+TEST(DrawLineRecord, ThePlausibilityChecks) {
+  const draw_line_record good = MakeLine(4106, 4, "600000", "STANDK", 0);
+  EXPECT_TRUE(IsPlausibleDrawLine(good));
+  EXPECT_TRUE(IsPlausibleDrawLine(MakeLine(4106, 100, "12345678", "ZST_PX", 0)));
+  draw_line_record r = good;
+  r.period = 12;
+  EXPECT_FALSE(IsPlausibleDrawLine(r));
+  r = good;
+  r.deleted = 7;
+  EXPECT_FALSE(IsPlausibleDrawLine(r));
+  r = good;
+  r.code[0] = 0;
+  EXPECT_FALSE(IsPlausibleDrawLine(r));
+  r = good;
+  r.code[2] = '\x05';
+  EXPECT_FALSE(IsPlausibleDrawLine(r));
+  r = good;
+  std::memset(r.pane_name, 'P', sizeof r.pane_name);   // cut at load
+  EXPECT_TRUE(IsPlausibleDrawLine(r));
+}
+
 TEST_F(DrawLineStoreTest, IntradayLineLivesUntilTheNextStart) {
   CDrawLineStore s;
   s.Load(folder_);
@@ -345,7 +395,8 @@ TEST_F(DrawLineStoreTest, AnUnreadableFileIsNeverReplaced) {
 // A damaged line.dat (shorter than a record, records the load drops, a torn
 // tail) is not written over by a save of a run that changed no line: the
 // exit leaves it for the user and says nothing. A line drawn in the run is
-// saved as before.
+// saved as before. One without a single record that could be a line is kept
+// as line.dat.bad (the start names it).
 TEST_F(DrawLineStoreTest, AnUnchangedRunLeavesADamagedFileAlone) {
   draw_line_record bad = MakeLine(4106, 4, "000001", "STANDK", 1);
   bad.period = 40;   // no such period: dropped at load
@@ -356,20 +407,24 @@ TEST_F(DrawLineStoreTest, AnUnchangedRunLeavesADamagedFileAlone) {
     const char* what;
     std::string bytes;
     int kept;
+    bool setAside = false;
   };
   const line_damage cases[] = {
       {"shorter than a record", std::string(151, 'x'), 0},
-      {"a record of a bad period", badRec, 0},
+      {"a record of a bad period", badRec, 0, true},
       {"a good record and a torn tail", goodRec + goodRec.substr(0, 100), 1},
       {"a good record after a bad one", badRec + goodRec, 1},
   };
   for (const line_damage& c : cases) {
+    fs::remove(folder_ + "line.dat.bad");
     WriteFile(c.bytes);
     CDrawLineStore s;
     s.Load(folder_);
     EXPECT_EQ(c.kept, s.GetItemCount()) << c.what;
     EXPECT_EQ(1, s.Save()) << c.what;
-    EXPECT_EQ(c.bytes, ReadFile()) << c.what << ": a run without changes rewrote the file";
+    std::ifstream aside(folder_ + "line.dat.bad", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(c.bytes, c.setAside ? kept : ReadFile()) << c.what << ": a run without changes lost the file's bytes";
     draw_line_record mine = MakeLine(4106, 4, "600000", "STANDK", 3);
     s.AddLine(&mine);
     ASSERT_EQ(1, s.Save()) << c.what;
