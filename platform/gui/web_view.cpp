@@ -11,6 +11,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/core/path.h"
 #endif
 #include "platform/gui/web_engine_module.h"
@@ -56,6 +59,23 @@ web_engine_create_fn WebEngineFactory() {
   return fn;
 }
 
+// The file, its links followed, lies inside the folder (also followed).
+bool FileInside(const std::string& file, const std::string& folder) {
+  if (file.empty() || folder.empty()) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::canonical(fs::path(ResolvePath(folder)), ec);
+  if (ec || root.empty() || !fs::is_directory(root, ec)) return false;
+  const fs::path f = fs::canonical(fs::path(file), ec);
+  if (ec || !fs::is_regular_file(f, ec)) return false;
+  auto r = root.begin(), p = f.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;   // a trailing separator
+    if (p == f.end() || *p != *r) return false;
+  }
+  return p != f.end();
+}
+
 }  // namespace
 #endif
 
@@ -95,6 +115,9 @@ CWebBrowser2::CWebBrowser2(QWidget* parent) : CWnd(parent) {
   m_events = std::make_unique<web_engine_events>();
   m_events->allowNavigation = [this](const QUrl& url) {
     return !allowNavigation || allowNavigation(url.toString(QUrl::FullyEncoded).toStdString());
+  };
+  m_events->localFileAllowed = [this](const QUrl& url) {
+    return url.isLocalFile() && url.host().isEmpty() && FileInside(url.toLocalFile().toStdString(), localFolder);
   };
   m_events->silent = [this] { return m_silent != 0; };
   m_events->changed = [this] { Notify(); };
