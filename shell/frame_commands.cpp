@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "common/app_msgbox.h"
@@ -800,8 +801,20 @@ const std::vector<frame_command>& BuildTable() {
     }
     ::PostMessage(f.GetSafeHwnd(), UM_SHOW_RATING_DIALOG, (WPARAM)GetActiveSecurityNo(), 0);
   });
-  t.Later(33621, 33622, "", "the research-report addresses");
-  t.Later(5326, "", "the user-centre address");
+  // The research reports and the company news of the current security in the program's web view,
+  // the user centre in the desktop browser; each on its configured site (connect.cfg [URL]).
+  t.Add(33621, "", [](CMainFrame& f, UINT) {
+    OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("ReportSite", "/view.aspx?gpdm=xxxxxx"), 1);
+  }, When([] { return !ConfiguredSiteAddress("ReportSite", "").empty(); })).missing =
+      "the research-report site (connect.cfg [URL] ReportSite)";
+  t.Add(33622, "", [](CMainFrame& f, UINT) {
+    OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("NewsSite", "/web/list.aspx?code=xxxxxx"), 1);
+  }, When([] { return !ConfiguredSiteAddress("NewsSite", "").empty(); })).missing =
+      "the company-news site (connect.cfg [URL] NewsSite)";
+  t.Add(5326, "", [](CMainFrame& f, UINT) {
+    OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("UserCenterSite", "/usercenter/login.aspx"), 0);
+  }, When([] { return !ConfiguredSiteAddress("UserCenterSite", "").empty(); })).missing =
+      "the user-centre site (connect.cfg [URL] UserCenterSite)";
   // 相关资讯 of the list and chart menus: the deep-query address filled for the current security, in the
   // desktop browser (the program's own web view is not built; the 深度查询 window follows chart pages only).
   t.Add(5402, "", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), g_WebDeepQueryUrl, 0); },
@@ -993,8 +1006,17 @@ const std::vector<frame_command>& BuildTable() {
     const login_config& c = g_LoginConfig;
     return (c.HKey_Path.empty() || c.HKey_KeyString.empty()) && !c.F11WebPageName.empty() && F11WebPageAvailable();
   })).missing = "the broker's related sites";
-  t.Later(9299, "", "the options web page");
-  t.Later(34391, "", "the exchange calendar page");
+  // The options page and the exchange calendar of this year, in the desktop browser.
+  t.Add(9299, "", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("OptionSite", "/ggqh/"), 0); },
+        When([] { return !ConfiguredSiteAddress("OptionSite", "").empty(); })).missing =
+      "the options site (connect.cfg [URL] OptionSite)";
+  t.Add(34391, "", [](CMainFrame& f, UINT) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    OpenLink(f.GetSafeHwnd(), ExchangeCalendarAddress(CfgString("URL", "CalendarURL"), local.tm_year + 1900), 0);
+  }, When([] { return !ExchangeCalendarAddress(CfgString("URL", "CalendarURL"), 2000).empty(); })).missing =
+      "the exchange calendar address (connect.cfg [URL] CalendarURL)";
   t.Add(34039, "标记管理", [](CMainFrame& f, UINT) { RunMarkManager(f); });
   // The marks of a security menu the main window owns (a layout's quote
   // panel): they go to the page the user looks at, as its own menu's do, and

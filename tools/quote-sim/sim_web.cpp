@@ -66,6 +66,7 @@ const sim_page kPages[] = {
     {"/usercenter/login.aspx", "用户中心", nullptr, "用户中心登录页(模拟)。"},
     {"/ggqh/", "期权", nullptr, "期权网页(模拟)。"},
     {"/calendar/", "交易日历", "year", "港股交易日历(模拟)。"},
+    {"/video/", "财经视频", nullptr, "财经视频节目单(模拟)。"},
 };
 
 }  // namespace
