@@ -98,6 +98,7 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "shell/outside_modules.h"
+#include "shell/publish_notice_dlg.h"
 #include "shell/web_pages.h"
 #include "platform/gui/web_view.h"
 #include "common/state/shell_state.h"
@@ -956,7 +957,21 @@ const std::vector<frame_command>& BuildTable() {
   }, NeedsView("TopFunc"));
   t.Later(34051, 34052, "", "the user data synchronisation");
   t.Later(34066, "", "the favourites ranking");
-  t.Later(6204, "", "the notice publishing dialog");
+  // A notice of the premium account to the server's users: the session thread publishes it (so the
+  // command waits for a running session, which only the premium login starts).
+  t.Add(6204, "", [](CMainFrame& f, UINT) {
+    if (!g_Online) {
+      AppMessageBox(f.GetSafeHwnd(), "脱机状态下不能发布!", MB_ICONWARNING);
+      return;
+    }
+    if (f.Session().HasPendingNotice()) {
+      AppMessageBox(f.GetSafeHwnd(), "通告正在发布中,请稍侯再试!", MB_ICONINFORMATION);
+      return;
+    }
+    CPublishNoticeDlg dlg(&f);
+    if (dlg.DoModal() == IDOK && !dlg.text.empty()) f.Session().SetPendingNotice(dlg.text);
+  }, [](CMainFrame& f, CCmdUI* ui) { ui->Enable(f.Session().IsRunning() ? TRUE : FALSE); }).missing =
+      "a premium login (the session that publishes)";
   t.Add(34384, "", [](CMainFrame& f, UINT) {
     if (!g_Online) {
       AppMessageBox(f.GetSafeHwnd(), "请先连接到行情主站!", MB_ICONWARNING);
