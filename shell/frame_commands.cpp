@@ -1287,8 +1287,16 @@ const std::vector<frame_command>& BuildTable() {
     ::PostMessage(f.AuxPane().GetSafeHwnd(), 6480, 0, 0);
   }, When(TradeBound));
   t.Later(5325, "", kTrading);
-  t.Later(5403, 5404, "", kTrading);
-  t.Later(34056, 34057, "", kTrading);
+  t.Later(5403, "", kTrading);
+  // The broker's mini page, with the broker-services module in use.
+  t.Add(5404, "", [](CMainFrame&, UINT) {
+    using ShowMiniPageFn = int (*)(int);
+    if (g_Dorrick.handle && g_Dorrick.QS_ShowMiniPage) reinterpret_cast<ShowMiniPageFn>(g_Dorrick.QS_ShowMiniPage)(0);
+  }, When([] { return g_Dorrick.handle && g_Dorrick.QS_ShowMiniPage; })).missing = "the broker-services module";
+  // 发送预埋单 and 设置预埋单 belong to the chart page in front (its intraday chart takes them).
+  t.Add(34056, 34057, "", [](CMainFrame&, UINT id) {
+    if (ActiveIs("Com")) SendToView(Active(), WM_COMMAND, id, 0);
+  }, When([] { return ActiveIs("Com"); }));
   return t.rows;
 }
 
