@@ -82,7 +82,9 @@ bool FileInside(const std::string& file, const std::string& folder) {
 bool WebEngineAvailable() {
 #if KIVW_HAVE_WEBENGINE
   static const bool there = !WebEngineModulePath().empty();
-  return there;
+  // The engine cannot start in an application made without its settings
+  // (PrepareWebEngine before the application object): it would crash there.
+  return there && (!QCoreApplication::instance() || QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 #else
   return false;
 #endif
@@ -137,7 +139,8 @@ CWebBrowser2::CWebBrowser2(QWidget* parent) : CWnd(parent) {
     ++m_loadsFinished;
     Notify();
   };
-  if (web_engine_create_fn create = WebEngineFactory()) m_view.reset(create(this, m_events.get()));
+  if (web_engine_create_fn create = WebEngineAvailable() ? WebEngineFactory() : nullptr)
+    m_view.reset(create(this, m_events.get()));
   if (m_view) m_view->Widget()->setGeometry(0, 0, width(), height());
 #endif
 }

@@ -14,7 +14,8 @@ class CWebPolicyPage;
 struct web_engine_events;
 
 // True when the build has the web engine (its module, loaded with the first
-// web window, is there).
+// web window, is there) and the application was made after PrepareWebEngine
+// (without it the engine cannot start: web windows then show nothing).
 bool WebEngineAvailable();
 
 // Sets what the engine needs before the application object is made: the
