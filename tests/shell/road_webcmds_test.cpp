@@ -17,6 +17,7 @@
 #include "shell/main_frame.h"
 #include "shell/web_info_view.h"
 #include "tests/support/road_fixture.h"
+#include "tests/support/web_server.h"
 #include "tools/quote-sim/sim_web.h"
 
 namespace {
@@ -117,6 +118,41 @@ TEST_F(RoadWebCommandsUnconfiguredTest, WithoutTheirSitesTheCommandsAreGreyed) {
     QueryFrameCommandState(*Frame(), id, &en, &ck);
     EXPECT_EQ(en, 0) << id;
   }
+}
+
+// A web page in the program's web view cannot drive the program: its link
+// to the link-command host is refused (the view stays on the page), while an
+// ordinary link is followed.
+class RoadWebViewLinksTest : public RoadTest {
+protected:
+  void SetUp() override {
+    if (!WebEngineAvailable()) GTEST_SKIP() << "this build has no Qt WebEngine (KIVW_WEBENGINE off or not installed)";
+    server.Page("/view.aspx", "Reports", "<a id=\"cmd\" href=\"http://treeid/ZXG\">zxg</a><a id=\"next\" href=\"/next\">next</a>");
+    server.Page("/next", "Next", "<p>next</p>");
+    RoadTest::SetUp();
+  }
+  void PrepareInstallation() override {
+    WriteFile("connect.cfg", ReadFile("connect.cfg") + "\r\n[URL]\r\nReportSite=" + server.Base() + "\r\n");
+  }
+  CIEBrowserView* WebView() const { return dynamic_cast<CIEBrowserView*>(ActiveView()); }
+  TestWebServer server;
+};
+
+TEST_F(RoadWebViewLinksTest, AWebPageCannotRunTheProgramsLinkCommands) {
+  OpenPageOf("600000");
+  ASSERT_FALSE(HasFatalFailure());
+  Type("19");
+  AwaitSpirit();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return WebView() && WebView()->Browser()->Title() == "Reports"; })) << ActiveKind();
+  CIEBrowserView* v = WebView();
+  v->Browser()->RunScript("document.getElementById('cmd').click();");
+  Idle();
+  v->Browser()->RunScript("document.getElementById('next').click();");
+  ASSERT_TRUE(WaitFor([&] { return v->Browser()->Title() == "Next"; })) << v->Browser()->Title();
+  // The command link before it changed nothing: the view is still in front.
+  EXPECT_EQ(ActiveKind(), "WebInfo");
+  EXPECT_EQ(v->Browser()->Url(), server.Base() + "/next");
 }
 
 }  // namespace
