@@ -20,6 +20,7 @@
 #include "shell/main_frame.h"
 #include "shell/top_func_view.h"
 #include "shell/update_data_dlg.h"
+#include "shell/web_info_view.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -124,6 +125,8 @@ void RegisterDocTemplates() {
         });
   // The top-function page: the module's window (empty on the background without it).
   if (!Factories().count("TopFunc")) CTopFuncView::Install();
+  // The program's web view, with the web engine.
+  if (!Factories().count("WebInfo")) CIEBrowserView::Install();
   // The report analysis view (the history quotes report).
   if (!Factories().count("His"))
     SetViewFactory(

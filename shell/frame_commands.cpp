@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "common/app_msgbox.h"
@@ -97,6 +98,7 @@
 #include "units/panels/hq_unit.h"
 #include "units/panels/panel_settings.h"
 #include "shell/outside_modules.h"
+#include "shell/publish_notice_dlg.h"
 #include "shell/web_pages.h"
 #include "platform/gui/web_view.h"
 #include "common/state/shell_state.h"
@@ -800,8 +802,20 @@ const std::vector<frame_command>& BuildTable() {
     }
     ::PostMessage(f.GetSafeHwnd(), UM_SHOW_RATING_DIALOG, (WPARAM)GetActiveSecurityNo(), 0);
   });
-  t.Later(33621, 33622, "", "the research-report addresses");
-  t.Later(5326, "", "the user-centre address");
+  // The research reports and the company news of the current security in the program's web view,
+  // the user centre in the desktop browser; each on its configured site (connect.cfg [URL]).
+  t.Add(33621, "", [](CMainFrame& f, UINT) {
+    OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("ReportSite", "/view.aspx?gpdm=xxxxxx"), 1);
+  }, When([] { return !ConfiguredSiteAddress("ReportSite", "").empty(); })).missing =
+      "the research-report site (connect.cfg [URL] ReportSite)";
+  t.Add(33622, "", [](CMainFrame& f, UINT) {
+    OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("NewsSite", "/web/list.aspx?code=xxxxxx"), 1);
+  }, When([] { return !ConfiguredSiteAddress("NewsSite", "").empty(); })).missing =
+      "the company-news site (connect.cfg [URL] NewsSite)";
+  t.Add(5326, "", [](CMainFrame& f, UINT) {
+    OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("UserCenterSite", "/usercenter/login.aspx"), 0);
+  }, When([] { return !ConfiguredSiteAddress("UserCenterSite", "").empty(); })).missing =
+      "the user-centre site (connect.cfg [URL] UserCenterSite)";
   // 相关资讯 of the list and chart menus: the deep-query address filled for the current security, in the
   // desktop browser (the program's own web view is not built; the 深度查询 window follows chart pages only).
   t.Add(5402, "", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), g_WebDeepQueryUrl, 0); },
@@ -949,7 +963,21 @@ const std::vector<frame_command>& BuildTable() {
   }, NeedsView("TopFunc"));
   t.Later(34051, 34052, "", "the user data synchronisation");
   t.Later(34066, "", "the favourites ranking");
-  t.Later(6204, "", "the notice publishing dialog");
+  // A notice of the premium account to the server's users: the session thread publishes it (so the
+  // command waits for a running session, which only the premium login starts).
+  t.Add(6204, "", [](CMainFrame& f, UINT) {
+    if (!g_Online) {
+      AppMessageBox(f.GetSafeHwnd(), "脱机状态下不能发布!", MB_ICONWARNING);
+      return;
+    }
+    if (f.Session().HasPendingNotice()) {
+      AppMessageBox(f.GetSafeHwnd(), "通告正在发布中,请稍侯再试!", MB_ICONINFORMATION);
+      return;
+    }
+    CPublishNoticeDlg dlg(&f);
+    if (dlg.DoModal() == IDOK && !dlg.text.empty()) f.Session().SetPendingNotice(dlg.text);
+  }, [](CMainFrame& f, CCmdUI* ui) { ui->Enable(f.Session().IsRunning() ? TRUE : FALSE); }).missing =
+      "a premium login (the session that publishes)";
   t.Add(34384, "", [](CMainFrame& f, UINT) {
     if (!g_Online) {
       AppMessageBox(f.GetSafeHwnd(), "请先连接到行情主站!", MB_ICONWARNING);
@@ -999,8 +1027,17 @@ const std::vector<frame_command>& BuildTable() {
     const login_config& c = g_LoginConfig;
     return (c.HKey_Path.empty() || c.HKey_KeyString.empty()) && !c.F11WebPageName.empty() && F11WebPageAvailable();
   })).missing = "the broker's related sites";
-  t.Later(9299, "", "the options web page");
-  t.Later(34391, "", "the exchange calendar page");
+  // The options page and the exchange calendar of this year, in the desktop browser.
+  t.Add(9299, "", [](CMainFrame& f, UINT) { OpenLink(f.GetSafeHwnd(), ConfiguredSiteAddress("OptionSite", "/ggqh/"), 0); },
+        When([] { return !ConfiguredSiteAddress("OptionSite", "").empty(); })).missing =
+      "the options site (connect.cfg [URL] OptionSite)";
+  t.Add(34391, "", [](CMainFrame& f, UINT) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    OpenLink(f.GetSafeHwnd(), ExchangeCalendarAddress(CfgString("URL", "CalendarURL"), local.tm_year + 1900), 0);
+  }, When([] { return !ExchangeCalendarAddress(CfgString("URL", "CalendarURL"), 2000).empty(); })).missing =
+      "the exchange calendar address (connect.cfg [URL] CalendarURL)";
   t.Add(34039, "标记管理", [](CMainFrame& f, UINT) { RunMarkManager(f); });
   // The marks of a security menu the main window owns (a layout's quote
   // panel): they go to the page the user looks at, as its own menu's do, and
@@ -1256,8 +1293,16 @@ const std::vector<frame_command>& BuildTable() {
     ::PostMessage(f.AuxPane().GetSafeHwnd(), 6480, 0, 0);
   }, When(TradeBound));
   t.Later(5325, "", kTrading);
-  t.Later(5403, 5404, "", kTrading);
-  t.Later(34056, 34057, "", kTrading);
+  t.Later(5403, "", kTrading);
+  // The broker's mini page, with the broker-services module in use.
+  t.Add(5404, "", [](CMainFrame&, UINT) {
+    using ShowMiniPageFn = int (*)(int);
+    if (g_Dorrick.handle && g_Dorrick.QS_ShowMiniPage) reinterpret_cast<ShowMiniPageFn>(g_Dorrick.QS_ShowMiniPage)(0);
+  }, When([] { return g_Dorrick.handle && g_Dorrick.QS_ShowMiniPage; })).missing = "the broker-services module";
+  // 发送预埋单 and 设置预埋单 belong to the chart page in front (its intraday chart takes them).
+  t.Add(34056, 34057, "", [](CMainFrame&, UINT id) {
+    if (ActiveIs("Com")) SendToView(Active(), WM_COMMAND, id, 0);
+  }, When([] { return ActiveIs("Com"); }));
   return t.rows;
 }
 

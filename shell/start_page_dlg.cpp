@@ -63,6 +63,7 @@ BOOL CStartPageDlg::OnInitDialog() {
   m_address = StartPageAddress(urlTemplate);
   m_browser = new CWebBrowser2(this);
   m_browser->SetSilent(1);
+  m_browser->localFolder = g_HomePath;   // the pictures and styles beside the pages
   // Only the installation's own pages.
   m_browser->allowNavigation = [](const std::string& url) {
     const QUrl u(QString::fromStdString(url));

@@ -48,7 +48,9 @@ void CViewList::Add(const char* name, IOpenView* view) {
   if (m_frozen || !view || IndexOf(view) >= 0) return;
   m_views.push_back(view);
   m_names.emplace_back(name ? name : "");
-  m_previous = m_active;
+  // A view that took the focus before it registered is active already: it
+  // does not become its own previous view.
+  if (m_active != view) m_previous = m_active;
   m_active = view;
   const int c = ClassIndexOf(view);
   if (c >= 0) ++m_counts[c];

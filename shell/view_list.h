@@ -26,7 +26,8 @@ public:
   CViewList& operator=(const CViewList&) = delete;
 
   // Appends the view with its display name (UTF-8); the active view becomes
-  // the previous view and the new one the active view. Ignored when frozen,
+  // the previous view and the new one the active view (a view that was made
+  // active before it was added keeps the previous view). Ignored when frozen,
   // for a null view, or when the view is listed already.
   void Add(const char* name, IOpenView* view);
   // Takes the view out and clears every reference to it; an unlisted view

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "common/globals.h"
 #include "common/view_switch.h"
 #include "data/stock_table.h"
 #include "platform/gui/web_view.h"
@@ -47,6 +48,7 @@ BOOL CWebPageDlg::OnInitDialog() {
   SetWindowText(title);
   m_browser = new CWebBrowser2(this);
   m_browser->allowNavigation = IsWebUnitAddressAllowed;
+  m_browser->localFolder = g_HomePath;   // a local page's pictures and styles
   if (!m_browser->Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, this, IDC_BROWSER)) {
     delete m_browser;
     m_browser = nullptr;

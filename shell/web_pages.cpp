@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include <QString>
 #include <QUrl>
@@ -37,6 +38,28 @@ void LoadWebPageSettings() {
     if (!h.empty()) g_WebIdentityHosts.push_back(h);
     pos = comma + 1;
   }
+}
+
+std::string SiteAddress(const std::string& site, const char* pathAndQuery) {
+  std::string base = site;
+  while (!base.empty() && (base.back() == '/' || base.back() == ' ')) base.pop_back();
+  while (!base.empty() && base.front() == ' ') base.erase(base.begin());
+  if (base.empty() || NormaliseWebAddress(base).empty()) return std::string();
+  return base + (pathAndQuery ? pathAndQuery : "");
+}
+
+std::string ConfiguredSiteAddress(const char* key, const char* pathAndQuery) {
+  return SiteAddress(ProfileGetString("URL", key, "", g_HomePath + "connect.cfg"), pathAndQuery);
+}
+
+std::string ExchangeCalendarAddress(const std::string& urlTemplate, int year) {
+  if (NormaliseWebAddress(urlTemplate).empty()) return std::string();
+  char yy[8];
+  std::snprintf(yy, sizeof yy, "%02d", ((year % 100) + 100) % 100);
+  const std::string mark = "#ShortYear#";
+  std::string out = urlTemplate;
+  for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 2)) out.replace(at, mark.size(), yy);
+  return out;
 }
 
 bool IsWebIdentityHost(const std::string& url) {

@@ -28,6 +28,19 @@ bool ExpandWebPageUrl(std::string& url, const security_record* s);
 // The deep-query address template (connect.cfg [URL] DeepQueryURL; empty: none).
 extern std::string g_WebDeepQueryUrl;
 
+// The web addresses of the frame's information commands, from connect.cfg
+// [URL] (the site of each, "http://host[:port]", without a path): ReportSite
+// (研究报告, "/view.aspx?gpdm=xxxxxx"), NewsSite (公司新闻,
+// "/web/list.aspx?code=xxxxxx"), UserCenterSite ("/usercenter/login.aspx"),
+// OptionSite (the options page, "/ggqh/"), and CalendarURL, the whole
+// address of the exchange calendar with "#ShortYear#" for the year. Each
+// is "" when its key is not set or is no http or https address.
+std::string SiteAddress(const std::string& site, const char* pathAndQuery);
+std::string ConfiguredSiteAddress(const char* key, const char* pathAndQuery);
+// The calendar address: every "#ShortYear#" replaced by the two-digit year
+// ("%02d" of the year modulo 100).
+std::string ExchangeCalendarAddress(const std::string& urlTemplate, int year);
+
 class CMainFrame;
 // "财经视频" by the configured mode ([Video] VideoFlag): 1 the address through
 // the link opener, 2 the web page window at the configured size. True when

@@ -12,6 +12,7 @@ class QWidget;
 // What the engine's view reports back to its window.
 struct web_engine_events {
   std::function<bool(const QUrl& url)> allowNavigation;  // a navigation of any frame (the main one, an inner one)
+  std::function<bool(const QUrl& url)> localFileAllowed; // a local file a local page may load (pictures, styles ...)
   std::function<bool()> silent;                          // script dialogs suppressed
   std::function<void()> changed;                         // title or address
   std::function<void()> loadStarted;

@@ -11,6 +11,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/core/path.h"
 #endif
 #include "platform/gui/web_engine_module.h"
@@ -56,13 +59,32 @@ web_engine_create_fn WebEngineFactory() {
   return fn;
 }
 
+// The file, its links followed, lies inside the folder (also followed).
+bool FileInside(const std::string& file, const std::string& folder) {
+  if (file.empty() || folder.empty()) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::canonical(fs::path(ResolvePath(folder)), ec);
+  if (ec || root.empty() || !fs::is_directory(root, ec)) return false;
+  const fs::path f = fs::canonical(fs::path(file), ec);
+  if (ec || !fs::is_regular_file(f, ec)) return false;
+  auto r = root.begin(), p = f.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;   // a trailing separator
+    if (p == f.end() || *p != *r) return false;
+  }
+  return p != f.end();
+}
+
 }  // namespace
 #endif
 
 bool WebEngineAvailable() {
 #if KIVW_HAVE_WEBENGINE
   static const bool there = !WebEngineModulePath().empty();
-  return there;
+  // The engine cannot start in an application made without its settings
+  // (PrepareWebEngine before the application object): it would crash there.
+  return there && (!QCoreApplication::instance() || QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 #else
   return false;
 #endif
@@ -96,6 +118,9 @@ CWebBrowser2::CWebBrowser2(QWidget* parent) : CWnd(parent) {
   m_events->allowNavigation = [this](const QUrl& url) {
     return !allowNavigation || allowNavigation(url.toString(QUrl::FullyEncoded).toStdString());
   };
+  m_events->localFileAllowed = [this](const QUrl& url) {
+    return url.isLocalFile() && url.host().isEmpty() && FileInside(url.toLocalFile().toStdString(), localFolder);
+  };
   m_events->silent = [this] { return m_silent != 0; };
   m_events->changed = [this] { Notify(); };
   m_events->loadStarted = [this] {
@@ -114,7 +139,8 @@ CWebBrowser2::CWebBrowser2(QWidget* parent) : CWnd(parent) {
     ++m_loadsFinished;
     Notify();
   };
-  if (web_engine_create_fn create = WebEngineFactory()) m_view.reset(create(this, m_events.get()));
+  if (web_engine_create_fn create = WebEngineAvailable() ? WebEngineFactory() : nullptr)
+    m_view.reset(create(this, m_events.get()));
   if (m_view) m_view->Widget()->setGeometry(0, 0, width(), height());
 #endif
 }

@@ -14,7 +14,8 @@ class CWebPolicyPage;
 struct web_engine_events;
 
 // True when the build has the web engine (its module, loaded with the first
-// web window, is there).
+// web window, is there) and the application was made after PrepareWebEngine
+// (without it the engine cannot start: web windows then show nothing).
 bool WebEngineAvailable();
 
 // Sets what the engine needs before the application object is made: the
@@ -27,9 +28,11 @@ void PrepareWebEngine();
 // The WebBrowser wrapper window: a child window holding the engine's view,
 // which fills it. Every navigation of every frame (the main frame and the
 // page's inner frames), the program's and the page's own (links, scripts,
-// redirects), passes allowNavigation first. A page may not read other local
-// files, a local page may not reach remote addresses, and no page that is
-// not itself a local file may fetch one.
+// redirects), passes allowNavigation first. A local page loads the files of
+// localFolder it shows (pictures, style sheets, .js scripts, fonts, inner
+// pages) and no other local file; no script reads a local file, a local
+// page's scripts send nothing, and no page that is not itself a local file
+// may fetch one.
 class CWebBrowser2 : public CWnd {
 public:
   explicit CWebBrowser2(QWidget* parent = nullptr);
@@ -53,6 +56,10 @@ public:
 
   // The navigation rule (UTF-8 address); none allows everything.
   std::function<bool(const std::string& url)> allowNavigation;
+  // The folder (the installation's) whose files a local page may load, after
+  // links are followed: a file outside it, or reached through a link that
+  // leads outside it, is never fetched. Empty: none.
+  std::string localFolder;
   // Called after the title, the address or the progress changed.
   std::function<void()> changed;
 

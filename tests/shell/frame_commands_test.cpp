@@ -577,6 +577,47 @@ TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   EXPECT_EQ(1, g_UserSettings.Min2Tray);
 }
 
+// 5404 calls the broker module's mini page with 0 when the module is in
+// use; 34056/34057 go to the chart page in front, greyed without one.
+int g_miniPageCalls = 0, g_miniPageValue = -1;
+int FakeShowMiniPage(int v) {
+  ++g_miniPageCalls;
+  g_miniPageValue = v;
+  return 1;
+}
+
+TEST_F(FrameCommandsTest, TheMiniPageAndThePresetOrdersReachTheirTargets) {
+  const dorrick_module kept = g_Dorrick;
+  g_Dorrick = dorrick_module();
+  g_miniPageCalls = 0;
+  CreateFrame();
+  int en = 1, ck = 0;
+  QueryFrameCommandState(*frame, 5404, &en, &ck);
+  EXPECT_EQ(en, 0);
+  frame->SendMessage(WM_COMMAND, 5404, 0);
+  EXPECT_EQ(g_miniPageCalls, 0);
+  static int handle = 0;
+  g_Dorrick.handle = (HMODULE)&handle;
+  g_Dorrick.QS_ShowMiniPage = (void*)&FakeShowMiniPage;
+  frame->SendMessage(WM_COMMAND, 5404, 0);
+  EXPECT_EQ(g_miniPageCalls, 1);
+  EXPECT_EQ(g_miniPageValue, 0);
+  g_Dorrick = kept;
+
+  ChainView* grid = Open("Grid");
+  QueryFrameCommandState(*frame, 34057, &en, &ck);
+  EXPECT_EQ(en, 0);
+  frame->SendMessage(WM_COMMAND, 34057, 0);
+  EXPECT_EQ(Count(grid, WM_COMMAND, 34057), 0);
+  ChainView* page = Open("Com");
+  for (UINT id : {34056u, 34057u}) {
+    QueryFrameCommandState(*frame, id, &en, &ck);
+    EXPECT_EQ(en, 1) << id;
+    frame->SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(Count(page, WM_COMMAND, id), 1) << id;
+  }
+}
+
 // Notes the menus shown and chooses nothing.
 class NoteTracker : public IMenuTracker {
 public:

@@ -24,6 +24,8 @@
 #include "shell/login_config.h"
 #include "shell/login_dlg.h"
 #include "shell/main_frame.h"
+#include "shell/publish_notice_dlg.h"
+#include "shell/frame_commands.h"
 #include "tests/support/road_fixture.h"
 #include "tools/quote-sim/sim_usercomm.h"
 #include "units/panels/hq10_unit.h"
@@ -193,6 +195,50 @@ TEST_F(RoadPremiumAccountTest, ALoginElsewhereDropsTheQuoteLink) {
   EXPECT_TRUE(WaitFor([&] { return g_Online == 0 && BoxShown(kElsewhereBox); }))
       << "the link stayed; messages: " << (boxes.empty() ? "none" : boxes.back());
   EXPECT_FALSE(g_HqConnection->IsConnected());
+}
+
+// The premium account publishes a notice: the command is greyed until the
+// session runs; then 发布通告 takes the text (an empty one is not taken), the
+// user server gets it and the terminal says so.
+TEST_F(RoadPremiumAccountTest, ThePremiumAccountPublishesANotice) {
+  int en = 1, ck = 0;
+  QueryFrameCommandState(*Frame(), 6204, &en, &ck);
+  EXPECT_EQ(en, 0) << "publishing without the premium session";
+  OnPremiumSettings("l2own", "l2pass", nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenLoginWindow());
+  ASSERT_TRUE(WaitFor([&] { return g_Online == 1 && Login() == nullptr; }))
+      << "the premium login did not finish; messages: " << (boxes.empty() ? "none" : boxes.back());
+  ASSERT_TRUE(WaitFor([&] { return Frame()->Session().ModuleSessionOn() == 1 && users->Polls() > 0; }))
+      << "no session with the user server: " << (g_UserComm ? g_UserComm->GetErrorText() : "no module");
+  QueryFrameCommandState(*Frame(), 6204, &en, &ck);
+  EXPECT_EQ(en, 1);
+  boxes.clear();
+  std::string title;
+  OnNextDialog([this, &title](CDialog& d) {
+    auto* p = dynamic_cast<CPublishNoticeDlg*>(&d);
+    if (!p) return;
+    title = p->GetWindowText();
+    ClickMiddle(p->PublishButton().GetWidget());   // nothing typed yet: not taken
+    Await([this] { return BoxShown("请输入通告内容!"); }, "the word about the empty notice");
+    Then([p] { p->TextEdit().SetFocus(); });
+    Type("  opens 0930  ");
+    ClickMiddle(p->PublishButton().GetWidget());
+  });
+  Then([this] { Frame()->PostMessage(WM_COMMAND, 6204, 0); });
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> got = users->Published();
+    return got.size() == 1 && BoxShown("发布通告成功!");
+  })) << "published " << users->Published().size() << "; messages: " << (boxes.empty() ? "none" : boxes.back());
+  EXPECT_EQ(title, "发布通告");
+  EXPECT_EQ(users->Published().front(), "opens 0930");
+  // Offline the command says so and opens nothing.
+  const int dialogs = DialogsSeen();
+  Then([this] { Frame()->OnDisconnectHq(); });
+  ASSERT_TRUE(WaitFor([&] { return g_Online == 0; }));
+  boxes.clear();
+  Then([this] { Frame()->SendMessage(WM_COMMAND, 6204, 0); });
+  EXPECT_TRUE(WaitFor([&] { return BoxShown("脱机状态下不能发布!"); })) << (boxes.empty() ? "none" : boxes.back());
+  EXPECT_EQ(DialogsSeen(), dialogs);
 }
 
 TEST_F(RoadPremiumAccountTest, TheUserServerGoneAsksToReconnect) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "common/globals.h"
 #include "platform/gui/gui_init.h"
@@ -32,6 +33,46 @@ TEST(StartPageWebTest, TheDialogShowsThePageAndClosesItself) {
   g_HomePath = saved;
   std::error_code ec;
   fs::remove_all(root, ec);
+}
+
+// A picture of one pixel (PNG).
+std::string OnePixelPng() {
+  static const char bytes[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  return std::string(bytes, sizeof bytes - 1);
+}
+
+// The start page shows the pictures of the installation (beside it and in
+// another folder of it) but gets no file outside the installation.
+TEST(StartPageWebTest, TheStartPageLoadsThePicturesOfTheInstallationOnly) {
+  if (!WebEngineAvailable()) GTEST_SKIP() << "this build has no Qt WebEngine";
+  const fs::path root = fs::temp_directory_path() / ("kivw-start-pic-" + std::to_string(::getpid()));
+  const fs::path away = fs::temp_directory_path() / ("kivw-start-away-" + std::to_string(::getpid()));
+  fs::create_directories(root / "pages");
+  fs::create_directories(root / "res");
+  fs::create_directories(away);
+  std::ofstream(root / "pages" / "kc.png", std::ios::binary) << OnePixelPng();
+  std::ofstream(root / "res" / "logo.png", std::ios::binary) << OnePixelPng();
+  std::ofstream(away / "far.png", std::ios::binary) << OnePixelPng();
+  std::ofstream(root / "pages" / "kc.htm", std::ios::binary)
+      << "<html><head><title>wait</title></head><body><script>"
+         "var out = [];"
+         "function put(t) { out.push(t); if (out.length == 4) document.title = out.sort().join(','); }"
+         "function img(name, src) { var i = new Image(); i.onload = function() { put(name + ':loaded'); };"
+         "  i.onerror = function() { put(name + ':refused'); }; i.src = src; }"
+         "img('beside', 'kc.png'); img('res', '../res/logo.png'); img('passwd', 'file:///etc/passwd');"
+         "img('away', 'file://" << away.string() << "/far.png');"
+         "</script></body></html>";
+  const std::string saved = g_HomePath;
+  g_HomePath = root.string() + "/";
+  CStartPageDlg dlg;
+  dlg.urlTemplate = "##homepath##pages\\kc.htm";
+  EXPECT_EQ(dlg.DoModal(), IDOK);   // open for its few seconds
+  ASSERT_NE(dlg.Browser(), nullptr);
+  EXPECT_EQ(dlg.Browser()->Title(), "away:refused,beside:loaded,passwd:refused,res:loaded");
+  g_HomePath = saved;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fs::remove_all(away, ec);
 }
 
 // The application of this binary, made after the engine's settings.

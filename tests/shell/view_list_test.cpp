@@ -47,6 +47,19 @@ TEST(ViewList, AddMakesTheNewViewActiveAndTheOldOnePrevious) {
   EXPECT_EQ(nullptr, list.GetViewAt(-1));
 }
 
+// A view whose window took the focus as it opened is active before it
+// registers: the view before it stays the previous one (Esc goes back there).
+TEST(ViewList, AViewActiveBeforeItIsAddedKeepsThePreviousView) {
+  CViewList list;
+  View a({"Grid"}), b({"Com"}), c({"WebInfo"});
+  list.Add("行情报价", &a);
+  list.Add("行情图", &b);
+  list.SetActive(1, &c);
+  list.Add("资讯", &c);
+  EXPECT_EQ(&c, list.GetActiveView());
+  EXPECT_EQ(&b, list.GetPreviousView());
+}
+
 TEST(ViewList, AViewIsListedOnce) {
   CViewList list;
   View a({"Grid"});

@@ -90,4 +90,30 @@ TEST_F(WebPagesTest, NoHostIsAllowedByDefaultAndTheListIsRead) {
   EXPECT_FALSE(IsWebIdentityHost("https://u@info.example.com/"));
 }
 
+// The sites of the frame's web commands: a path after the site's own
+// address (trailing separators dropped), nothing for what is no web site;
+// the calendar's year as two digits.
+TEST_F(WebPagesTest, TheSitesOfTheWebCommandsAndTheCalendarsYear) {
+  struct row {
+    const char* site;
+    const char* want;
+  } sites[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/ggqh/"},
+      {"https://www.example.com/", "https://www.example.com/ggqh/"},
+      {" http://www.example.com// ", "http://www.example.com/ggqh/"},
+      {"", ""},
+      {"www.example.com", ""},
+      {"file:///etc", ""},
+      {"javascript:alert(1)", ""},
+  };
+  for (const row& r : sites) EXPECT_EQ(SiteAddress(r.site, "/ggqh/"), r.want) << r.site;
+  const std::string cal = "http://cal.example.com/hk#ShortYear#.htm?y=#ShortYear#";
+  EXPECT_EQ(ExchangeCalendarAddress(cal, 2026), "http://cal.example.com/hk26.htm?y=26");
+  EXPECT_EQ(ExchangeCalendarAddress(cal, 2005), "http://cal.example.com/hk05.htm?y=05");
+  EXPECT_EQ(ExchangeCalendarAddress(cal, 2100), "http://cal.example.com/hk00.htm?y=00");
+  EXPECT_EQ(ExchangeCalendarAddress("http://cal.example.com/", 2026), "http://cal.example.com/");
+  EXPECT_EQ(ExchangeCalendarAddress("", 2026), "");
+  EXPECT_EQ(ExchangeCalendarAddress("file:///x#ShortYear#", 2026), "");
+}
+
 }  // namespace

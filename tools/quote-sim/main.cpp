@@ -52,6 +52,9 @@
 //             trend-navigation package NAME.zip carries the same page files
 //   --server-link URL  the server information carries URL as the link the
 //             terminal is asked to show at login (open-link flag set)
+//   --http-port N / --http-port-file F start the simulator's web service (a
+//             few small HTML pages of its own, see sim_web.h) on 127.0.0.1
+//             on its own port (0: the system picks one), written to F
 //   quote-sim --tend-config FILE   writes that group configuration to FILE
 //             (for an edition whose configuration has another name) and exits
 // --port 0 (the default) lets the system pick a port; the port is printed on
@@ -69,6 +72,7 @@
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_pages.h"
 #include "tools/quote-sim/sim_usercomm.h"
+#include "tools/quote-sim/sim_web.h"
 #include "tools/quote-sim/sim_xmlpages.h"
 
 namespace {
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
   int dsPort = -1;
   int userPort = -1;
   std::string userPortFile, userAccounts;
+  int httpPort = -1;
+  std::string httpPortFile;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -147,6 +153,8 @@ int main(int argc, char** argv) {
     if (a == "--user-port" && num(&userPort)) continue;
     if (a == "--user-port-file" && v) { userPortFile = v; ++i; if (userPort < 0) userPort = 0; continue; }
     if (a == "--user-accounts" && v) { userAccounts = v; ++i; if (userPort < 0) userPort = 0; continue; }
+    if (a == "--http-port" && num(&httpPort)) continue;
+    if (a == "--http-port-file" && v) { httpPortFile = v; ++i; if (httpPort < 0) httpPort = 0; continue; }
     if (a == "--ds-refuse-login") { o.dsRefuseLogin = 1; continue; }
     if (a == "--record" && v) { recordDir = v; ++i; continue; }
     if (a == "--base-dbf" && v) { baseDbf = v; ++i; continue; }
@@ -190,6 +198,7 @@ int main(int argc, char** argv) {
                          "                 [--ds-port N] [--ds-port-file F] [--ds-codes N] [--ds-refuse-login]\n"
                          "                 [--user-port N] [--user-port-file F] [--user-accounts FILE]\n"
                          "                 [--move MARKET:CODE:PERCENT[:AFTER[:LOTS]]]... [--tend-name NAME] [--server-link URL]\n"
+                         "                 [--http-port N] [--http-port-file F]\n"
                          "       quote-sim [--seed S] [--count N] --record DIR | --base-dbf FILE | --prev-close MARKET:CODE\n"
                          "                 | --tend-config FILE\n");
     return 2;
@@ -284,6 +293,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::unique_ptr<CWebSim> webSim;
+  if (httpPort >= 0) {
+    webSim = std::make_unique<CWebSim>(httpPort);
+    if (!webSim->Start()) {
+      std::fprintf(stderr, "quote-sim: cannot listen on port %d for the web pages\n", httpPort);
+      return 1;
+    }
+  }
   auto writePort = [](const std::string& file, int port) {
     if (file.empty()) return;
     const std::string tmp = file + ".tmp";
@@ -298,10 +315,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (dsSim) writePort(dsPortFile, dsSim->Port());
   if (userSim) writePort(userPortFile, userSim->Port());
+  if (webSim) writePort(httpPortFile, webSim->Port());
   writePort(portFile, sim.Port());
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   while (!g_stop) pause();
+  if (webSim) webSim->Stop();
   if (userSim) userSim->Stop();
   if (dsSim) dsSim->Stop();
   sim.Stop();

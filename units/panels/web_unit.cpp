@@ -149,6 +149,7 @@ void CWebUnit::Create() {
   if (owner) {
     auto* b = new CWebBrowser2(owner);
     b->allowNavigation = IsWebUnitAddressAllowed;
+    b->localFolder = g_HomePath;   // a local page's pictures and styles
     // The title and the progress show in the band above the page.
     b->changed = [this] {
       if (!inLayout || !owner) return;

@@ -6,6 +6,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <initializer_list>
+
 #include "platform/gui/web_engine_module.h"
 
 namespace {
@@ -14,36 +16,65 @@ bool Allowed(const web_engine_events* events, const QUrl& url) {
   return !events->allowNavigation || events->allowNavigation(url);
 }
 
+bool EndsWithAny(const QString& path, std::initializer_list<const char*> endings) {
+  for (const char* e : endings)
+    if (path.endsWith(QLatin1String(e), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// A local file a local page may load for the given use: a file of the
+// window's local folder (the installation's pages and what lies beside
+// them), and of a kind that cannot hand another file's text to the page's
+// scripts (scripts must be .js, inner frames pages or pictures).
+bool LocalFileUsable(const web_engine_events* events, const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) {
+  if (!events->localFileAllowed || !events->localFileAllowed(url)) return false;
+  const QString path = url.path();
+  switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker: return EndsWithAny(path, {".js", ".mjs"});
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+      return EndsWithAny(path, {".htm", ".html", ".xhtml", ".shtml", ".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"});
+    default: return true;
+  }
+}
+
 // Every request of the page as the engine makes it: a frame's document
 // (the main frame's or an inner frame's, also after a redirect) passes the
-// window's rule; a local file is never fetched for a page that is not
-// itself a local file, and what a local page's scripts send stays local.
+// window's rule. A local file is fetched only for a local page, only from
+// the window's local folder and never for a script to read (XMLHttpRequest,
+// fetch); what a local page's scripts send goes nowhere.
 class CWebRequestGuard : public QWebEngineUrlRequestInterceptor {
 public:
   CWebRequestGuard(web_engine_events* events, QObject* parent)
       : QWebEngineUrlRequestInterceptor(parent), m_events(events) {}
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    switch (info.resourceType()) {
+    const QUrl url = info.requestUrl();
+    const bool localPage = info.firstPartyUrl().isLocalFile();
+    const QWebEngineUrlRequestInfo::ResourceType type = info.resourceType();
+    switch (type) {
       case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-      case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
       case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame:
+        if (!Allowed(m_events, url)) info.block(true);
+        return;
+      case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
       case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
-        if (!Allowed(m_events, info.requestUrl())) info.block(true);
+        if (!Allowed(m_events, url) || (url.isLocalFile() && !(localPage && LocalFileUsable(m_events, url, type))))
+          info.block(true);
         return;
       case QWebEngineUrlRequestInfo::ResourceTypeXhr:
       case QWebEngineUrlRequestInfo::ResourceTypeSubResource:
       case QWebEngineUrlRequestInfo::ResourceTypePing:
       case QWebEngineUrlRequestInfo::ResourceTypeWebSocket:
       case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
-        // What a script sends: a local page's stays local.
-        if (info.firstPartyUrl().isLocalFile() && !info.requestUrl().isLocalFile()) {
-          info.block(true);
-          return;
-        }
-        break;
+        // What a script reads or sends: a local page's goes nowhere, no page reads a local file.
+        if (localPage || url.isLocalFile()) info.block(true);
+        return;
       default: break;
     }
-    if (info.requestUrl().isLocalFile() && !info.firstPartyUrl().isLocalFile()) info.block(true);
+    if (url.isLocalFile() && !(localPage && LocalFileUsable(m_events, url, type))) info.block(true);
   }
 
 private:
@@ -51,13 +82,15 @@ private:
 };
 
 // The page that asks the window's rule before each navigation of any of its
-// frames and keeps quiet about scripts in silent mode. Its documents get no
-// access to other local files or, when local, to remote addresses.
+// frames and keeps quiet about scripts in silent mode. A local document may
+// load local files (the request guard lets through only those of the
+// window's local folder), but never ignores the cross-origin rules for
+// remote addresses.
 class CWebPolicyPage : public QWebEnginePage {
 public:
   CWebPolicyPage(web_engine_events* events, QObject* parent)
       : QWebEnginePage(parent), m_events(events), m_guard(events, this) {
-    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     setUrlRequestInterceptor(&m_guard);
   }

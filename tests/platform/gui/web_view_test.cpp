@@ -186,6 +186,78 @@ TEST_F(WebViewTest, ALocalPageReadsNoOtherLocalFileAndSendsNothingAway) {
   EXPECT_FALSE(Asked(got, "/forbidden")) << "a refused inner frame was loaded";
 }
 
+// A picture of one pixel (PNG).
+std::string OnePixelPng() {
+  static const char bytes[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  return std::string(bytes, sizeof bytes - 1);
+}
+
+// A local page of the window's local folder loads the pictures, style sheets
+// and scripts beside it and in its sub-folders; nothing outside the folder
+// (/etc/passwd, another folder, a link inside that leads out), no script of
+// a misnamed file, and no script reads a file of the folder either.
+TEST_F(WebViewTest, ALocalPageLoadsTheFilesOfItsFolderAndNoOther) {
+  LocalFolder local, outside;
+  ASSERT_FALSE(local.dir.empty());
+  ASSERT_FALSE(outside.dir.empty());
+  const std::string png = OnePixelPng();
+  local.Put("pic.png", png);
+  std::filesystem::create_directory(local.dir + "/img");
+  local.Put("img/sub.png", png);
+  local.Put("style.css", "#box { width: 123px; }");
+  local.Put("code.js", "var codeRan = 'yes';");
+  local.Put("secret.txt", "the-secret");
+  local.Put("data.ini", "var iniRan = 'yes';");
+  outside.Put("far.png", png);
+  std::error_code ec;
+  std::filesystem::create_symlink(outside.dir + "/far.png", local.dir + "/link.png", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const std::string page = local.Put(
+      "page.html",
+      "<!DOCTYPE html><html><head><title>wait</title><link rel=\"stylesheet\" href=\"style.css\">"
+      "<script src=\"code.js\"></script><script src=\"data.ini\"></script></head><body><div id=\"box\"></div><script>"
+      "var out = [], want = 8;"
+      "function put(t) { out.push(t); if (out.length == want) document.title = out.sort().join(','); }"
+      "function img(name, src) { var i = new Image(); i.onload = function() { put(name + ':loaded'); };"
+      "  i.onerror = function() { put(name + ':refused'); }; i.src = src; }"
+      "img('beside', 'pic.png'); img('sub', 'img/sub.png'); img('passwd', 'file:///etc/passwd');"
+      "img('outside', 'file://" + outside.dir + "/far.png'); img('link', 'link.png');"
+      "var x = new XMLHttpRequest();"
+      "try { x.open('GET', 'secret.txt'); x.onload = function() { put('xhr:' + x.responseText); };"
+      "  x.onerror = function() { put('xhr:refused'); }; x.send(); } catch (e) { put('xhr:refused'); }"
+      "window.addEventListener('load', function() {"
+      "  put('style:' + getComputedStyle(document.getElementById('box')).width);"
+      "  put('scripts:' + (typeof codeRan == 'string' ? codeRan : 'no') + '/' + (typeof iniRan == 'string' ? iniRan : 'no'));"
+      "});"
+      "</script></body></html>");
+  browser.localFolder = local.dir;
+  ASSERT_EQ(browser.Navigate("file://" + page), 1);
+  ASSERT_TRUE(WaitUntil([&] { return browser.Title().find(',') != std::string::npos; })) << browser.Title();
+  EXPECT_EQ(browser.Title(),
+            "beside:loaded,link:refused,outside:refused,passwd:refused,scripts:yes/no,style:123px,sub:loaded,xhr:refused");
+}
+
+// Without a local folder a local page gets no local file at all, and a web
+// page none even of the folder.
+TEST_F(WebViewTest, NoLocalFolderNoLocalFilesAndNoneForAWebPage) {
+  LocalFolder local;
+  ASSERT_FALSE(local.dir.empty());
+  const std::string png = OnePixelPng();
+  const std::string pic = local.Put("pic.png", png);
+  const std::string probe = "<script>var i = new Image(); i.onload = function() { document.title = 'pic:loaded'; };"
+                            "i.onerror = function() { document.title = 'pic:refused'; }; i.src = 'file://" + pic + "';</script>";
+  const std::string page = local.Put("page.html", "<!DOCTYPE html><html><head><title>wait</title></head><body>" + probe + "</body></html>");
+  ASSERT_EQ(browser.Navigate("file://" + page), 1);
+  ASSERT_TRUE(WaitUntil([&] { return browser.Title().rfind("pic:", 0) == 0; })) << browser.Title();
+  EXPECT_EQ(browser.Title(), "pic:refused");
+  browser.localFolder = local.dir;
+  server.Page("/probe", "wait", probe);
+  ASSERT_EQ(browser.Navigate(server.Base() + "/probe"), 1);
+  ASSERT_TRUE(WaitUntil([&] { return browser.Url() == server.Base() + "/probe" && browser.Title().rfind("pic:", 0) == 0; }))
+      << browser.Title();
+  EXPECT_EQ(browser.Title(), "pic:refused");
+}
+
 // The application of this binary, made after the engine's settings.
 class WebAppEnvironment : public ::testing::Environment {
 public:
