@@ -1,0 +1,56 @@
+// The keys, the mouse and the windows on the road: what a user's real mouse
+// and keyboard do reaches the page they are on (a double click on a grid row
+// opens it), windows that open by themselves leave the keyboard where it is,
+// and the keys of the chart pages do what their tables say.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPoint>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <string>
+
+#include "grid/hqgrid_unit.h"
+#include "grid/hqgrid_view.h"
+#include "pages/com_view.h"
+#include "tests/support/road_fixture.h"
+
+namespace {
+
+using road::RoadTest;
+
+class RoadKeysTest : public RoadTest {
+protected:
+  // A double click of the real mouse: two presses through the window system,
+  // which makes the second one a double click, to the window under the point.
+  void DoubleClickAsMouse(QWidget* w, QPoint p) {
+    QPointer<QWidget> target(w);
+    Then([target, p] {
+      if (!target) return;
+      QWidget* top = target->window();
+      if (QWindow* win = top ? top->windowHandle() : nullptr)
+        QTest::mouseDClick(win, Qt::LeftButton, Qt::NoModifier, target->mapTo(top, p));
+    });
+  }
+  QPoint GridRowPoint(int row) const {
+    CHqgridView* v = ActiveGrid();
+    if (!v || !v->Grid()) return QPoint(200, 80);
+    const RECT r = v->Grid()->GetRect();
+    return QPoint(r.left + 200, r.top + v->Grid()->headerHeight + v->Grid()->rowHeight * row + v->Grid()->rowHeight / 2);
+  }
+};
+
+TEST_F(RoadKeysTest, ADoubleClickOnAGridRowOpensItsPage) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  ASSERT_EQ("Grid", ActiveKind());
+  const std::string code = ActiveList().at(2);
+  DoubleClickAsMouse(ActiveWidget(), GridRowPoint(2));
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; }))
+      << "a double click on a row opened no page; active " << ActiveKind() << " at " << ActiveCode();
+  EXPECT_EQ(code, ActiveCode());
+}
+
+}  // namespace
