@@ -16,6 +16,7 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
+#include "shell/scroll_info_bar.h"
 #include "tests/support/road_fixture.h"
 
 namespace {
@@ -51,6 +52,28 @@ TEST_F(RoadKeysTest, ADoubleClickOnAGridRowOpensItsPage) {
   ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; }))
       << "a double click on a row opened no page; active " << ActiveKind() << " at " << ActiveCode();
   EXPECT_EQ(code, ActiveCode());
+}
+
+// 滚动资讯 (Ctrl+5) with no place of its own yet opens where it hides
+// neither the caption bar's menus nor the page's first rows.
+TEST_F(RoadKeysTest, TheScrollingInformationOpensOffTheCaptionBar) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
+  FrameWidget()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FrameWidget(); }));
+  KeyAsKeyboard(Qt::Key_5, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return CScrollInfoBar::Current() && CScrollInfoBar::Current()->isVisible(); }))
+      << "Ctrl+5 showed no scrolling information";
+  const QRect bar = CScrollInfoBar::Current()->frameGeometry();
+  for (const char* title : {"系统", "功能", "报价", "分析", "资讯"}) {
+    QWidget* b = CaptionMenuButton(title);
+    ASSERT_NE(nullptr, b) << title;
+    const QRect button(b->mapToGlobal(QPoint(0, 0)), b->size());
+    EXPECT_FALSE(bar.intersects(button)) << "the scrolling information covers the menu " << title << " at "
+                                         << bar.x() << "," << bar.y();
+  }
+  const QRect frame = FrameWidget()->frameGeometry();
+  EXPECT_TRUE(frame.contains(bar)) << "the scrolling information is off the main window: " << bar.x() << "," << bar.y();
+  EXPECT_GT(bar.top(), frame.top() + frame.height() / 2) << "the scrolling information covers the page's first rows";
 }
 
 }  // namespace
