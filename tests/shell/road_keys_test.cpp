@@ -15,7 +15,9 @@
 
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
+#include "common/state/look_settings.h"
 #include "pages/com_view.h"
+#include "platform/core/menu.h"
 #include "shell/scroll_info_bar.h"
 #include "tests/support/road_fixture.h"
 
@@ -74,6 +76,28 @@ TEST_F(RoadKeysTest, TheScrollingInformationOpensOffTheCaptionBar) {
   const QRect frame = FrameWidget()->frameGeometry();
   EXPECT_TRUE(frame.contains(bar)) << "the scrolling information is off the main window: " << bar.x() << "," << bar.y();
   EXPECT_GT(bar.top(), frame.top() + frame.height() / 2) << "the scrolling information covers the page's first rows";
+}
+
+// 报价/大字报价 draws the grid's rows in the large font, and again in the
+// normal one when it is picked once more.
+TEST_F(RoadKeysTest, TheBigFontQuotesDrawTheGridInTheLargeFont) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  CHqgridView* grid = ActiveGrid();
+  ASSERT_TRUE(grid && grid->Grid());
+  ASSERT_EQ(0, g_BigFontGrid);
+  ASSERT_TRUE(WaitFor([&] { return !Grab(grid).isNull(); }));
+  const int rowsBefore = grid->Grid()->rowHeight;
+  PickFromMenu("报价", "大字报价");
+  EXPECT_TRUE(WaitFor([&] {
+    Grab(grid);
+    return grid->Grid()->rowHeight > rowsBefore;
+  })) << "大字报价: rows of " << grid->Grid()->rowHeight << " pixels, " << rowsBefore << " before";
+  PickFromMenu("报价", "大字报价");
+  EXPECT_TRUE(WaitFor([&] {
+    Grab(grid);
+    return grid->Grid()->rowHeight == rowsBefore;
+  })) << "大字报价 again: rows of " << grid->Grid()->rowHeight << " pixels, " << rowsBefore << " before";
+  EXPECT_EQ(0, g_BigFontGrid);
 }
 
 }  // namespace
