@@ -16,10 +16,12 @@
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "common/state/look_settings.h"
+#include "controls/switch_ex.h"
 #include "pages/com_view.h"
 #include "platform/core/menu.h"
 #include "shell/scroll_info_bar.h"
 #include "tests/support/road_fixture.h"
+#include "tools/quote-sim/sim_pages.h"
 
 namespace {
 
@@ -98,6 +100,47 @@ TEST_F(RoadKeysTest, TheBigFontQuotesDrawTheGridInTheLargeFont) {
     return grid->Grid()->rowHeight == rowsBefore;
   })) << "大字报价 again: rows of " << grid->Grid()->rowHeight << " pixels, " << rowsBefore << " before";
   EXPECT_EQ(0, g_BigFontGrid);
+}
+
+// With the server's pages (tend_qv.cfg: 涨幅排行 ...) on the grid's top bar.
+class RoadKeysPagesTest : public RoadKeysTest {
+protected:
+  void TuneSimulator(SimOptions& o) override { o.tendName = "tend_qv"; }
+  void PrepareInstallation() override { WriteFile("Z0002/tend_qv.cfg", SimGroupConfig()); }
+  void ClickTopTab(const std::string& text) {
+    CSwitchEx* bar = ActiveGrid() ? ActiveGrid()->TopBar() : nullptr;
+    ASSERT_NE(nullptr, bar) << "the grid has no top bar";
+    int tab = -1;
+    for (int i = 0; i < bar->GetItemCount() && tab < 0; ++i)
+      if (bar->GetItemText(i) == text) tab = i;
+    ASSERT_GE(tab, 0) << "no " << text << " tab on the top bar";
+    RECT r{}, label{};
+    ASSERT_TRUE(bar->GetItemRects(tab, &r, &label));
+    Click(bar, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  }
+  std::string TabTexts() const {
+    std::string t;
+    if (CSwitchEx* bar = GridTabBar())
+      for (int i = 0; i < bar->GetItemCount(); ++i) t += bar->GetItemText(i) + " ";
+    return t;
+  }
+};
+
+// 涨幅排行 on the top bar and back with 行情报价: the grid shows its list
+// again with its bottom tab bar (分类 Ａ股 中小 ...).
+TEST_F(RoadKeysPagesTest, TheBottomTabBarComesBackWithTheQuoteTab) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty() && ActiveGrid() && ActiveGrid()->TopBarShown(); }))
+      << "the grid shows no top bar of server pages";
+  ASSERT_TRUE(WaitFor([&] { return GridTabBar() && GridTabBar()->isVisible() && GridTabIndex("Ａ股") >= 0; }))
+      << "no bottom tab bar at the start: " << TabTexts();
+  ASSERT_NO_FATAL_FAILURE(ClickTopTab("涨幅排行"));
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveGrid()->PageMode() == 1; })) << "涨幅排行 showed no page";
+  ASSERT_NO_FATAL_FAILURE(ClickTopTab("行情报价"));
+  ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveGrid()->PageMode() == 0; })) << "行情报价 left the page";
+  EXPECT_TRUE(WaitFor([&] { return GridTabBar() && GridTabBar()->isVisible() && GridTabIndex("Ａ股") >= 0; }))
+      << "行情报价 shows the grid without its bottom tab bar: " << TabTexts();
+  const RECT r = ActiveGrid()->Grid()->GetRect();
+  EXPECT_GT(r.bottom - r.top, 100) << "the grid has no room";
 }
 
 }  // namespace
