@@ -17,10 +17,13 @@
 #include "grid/hqgrid_view.h"
 #include "common/state/look_settings.h"
 #include "controls/switch_ex.h"
+#include "formula/warn_engine.h"
+#include "formula/warn_lists.h"
 #include "pages/com_view.h"
 #include "platform/core/menu.h"
 #include "shell/scroll_info_bar.h"
 #include "tests/support/road_fixture.h"
+#include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_pages.h"
 
 namespace {
@@ -141,6 +144,44 @@ TEST_F(RoadKeysPagesTest, TheBottomTabBarComesBackWithTheQuoteTab) {
       << "行情报价 shows the grid without its bottom tab bar: " << TabTexts();
   const RECT r = ActiveGrid()->Grid()->GetRect();
   EXPECT_GT(r.bottom - r.top, 100) << "the grid has no room";
+}
+
+// With the market radar on (user.ini WarnSwitch) and a share of the
+// watch list jumping 6 %: the radar list opens by itself, and the page
+// keeps the keyboard and stays uncovered.
+class RoadKeysRadarTest : public RoadKeysTest {
+protected:
+  std::string UserIniLines() const override { return "WarnSwitch=1\r\n"; }
+  void TuneSimulator(SimOptions& o) override {
+    o.clockMinute = 10 * 60;
+    o.clockRuns = true;
+    SimMove move;
+    move.market = 1;
+    move.code = "600004";
+    move.percent = 6;
+    move.after = 1;
+    o.moves.push_back(move);
+  }
+};
+
+TEST_F(RoadKeysRadarTest, TheRadarListOpensByItselfWithoutTakingTheKeysOrCoveringThePage) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  FrameWidget()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FrameWidget(); }));
+  ASSERT_TRUE(WaitFor([&] { return g_WarnEngine && g_WarnEngine->RadarList() && g_WarnEngine->RadarList()->isVisible(); },
+                      90000))
+      << "no radar list opened; radar events " << g_RadarEventCount;
+  CWarnGPDlg* list = g_WarnEngine->RadarList();
+  Idle();
+  EXPECT_EQ(FrameWidget(), QApplication::activeWindow()) << "the radar list took the keyboard";
+  const QRect page = FrameWidget()->frameGeometry();
+  EXPECT_TRUE(list->isMinimized() || !list->frameGeometry().intersects(page))
+      << "the radar list covers the main window at " << list->frameGeometry().x() << "," << list->frameGeometry().y();
+  // The keys reach the page: Enter opens the grid's current row.
+  const std::string code = ActiveCode();
+  KeyAsKeyboard(Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
+      << "Enter did not reach the grid; active " << ActiveKind();
 }
 
 }  // namespace

@@ -116,10 +116,10 @@ TEST(RollBar, TheDefaultPlaceIsAboveTheStatusBarAtTheRight) {
   };
   for (const Case& c : cases) {
     const RECT r = CScrollInfoBar::DefaultPlace(c.frame, c.statusTop, c.width, 22);
-    EXPECT_EQ(c.place.left, r.left);
-    EXPECT_EQ(c.place.top, r.top);
-    EXPECT_EQ(c.place.right, r.right);
-    EXPECT_EQ(c.place.bottom, r.bottom);
+    EXPECT_EQ((int)c.place.left, (int)r.left);
+    EXPECT_EQ((int)c.place.top, (int)r.top);
+    EXPECT_EQ((int)c.place.right, (int)r.right);
+    EXPECT_EQ((int)c.place.bottom, (int)r.bottom);
   }
 }
 
