@@ -20,6 +20,7 @@
 #include "formula/warn_engine.h"
 #include "formula/warn_lists.h"
 #include "pages/com_view.h"
+#include "units/fxt/fxt_unit.h"
 #include "platform/core/menu.h"
 #include "shell/scroll_info_bar.h"
 #include "tests/support/road_fixture.h"
@@ -182,6 +183,35 @@ TEST_F(RoadKeysRadarTest, TheRadarListOpensByItselfWithoutTakingTheKeysOrCoverin
   KeyAsKeyboard(Qt::Key_Return);
   EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
       << "Enter did not reach the grid; active " << ActiveKind();
+}
+
+// The analysis chart's date and value boxes on its axes come with the
+// cross-hair only: a pointer moving over the chart without one leaves the
+// axes without read-outs, and a click that puts the cross-hair on shows both
+// at the same point.
+TEST_F(RoadKeysTest, TheChartsAxisReadoutsComeOnlyWithTheCrossHair) {
+  CFxtUnit* f = OpenAnalysis("600000");
+  ASSERT_NE(nullptr, f);
+  QWidget* page = ActiveWidget();
+  const QPoint at((f->rect.left + f->rect.right) / 2, f->rect.top + (f->rect.bottom - f->rect.top) / 3);
+  for (int step = 0; step < 3; ++step) {
+    const QPoint p = at + QPoint(step * 20, step * 10);
+    Then([page, p] { QTest::mouseMove(page, p); });
+    Idle();
+    ASSERT_TRUE(WaitFor([&] { return f->m_ms.pointerX > 0; })) << "the chart did not see the pointer";
+    Then([page] { page->repaint(); });
+    Idle();
+    const bool crossHair = f->m_mouseOn || f->m_keyCursor;
+    EXPECT_EQ(crossHair, f->m_readoutX >= 0) << "step " << step << ": read-outs at " << f->m_readoutX
+                                             << " with the cross-hair " << (crossHair ? "on" : "off");
+  }
+  Click(page, at);
+  Idle();
+  Then([page] { page->repaint(); });
+  Idle();
+  const bool crossHair = f->m_mouseOn || f->m_keyCursor;
+  EXPECT_EQ(crossHair, f->m_readoutX >= 0) << "after a click: read-outs at " << f->m_readoutX << " with the cross-hair "
+                                           << (crossHair ? "on" : "off");
 }
 
 }  // namespace
