@@ -153,9 +153,10 @@ BOOL CWarnGPDlg::OnInitDialog() {
   UpdateSwitchTexts();
   RefillList();
   SetTimer(kTimerRefresh, 1000);
-  // No room beside the main window: the list waits minimised (the status
-  // bar's alert icons and the sound tell of it), over nothing the user reads.
-  if (m_byItself && !PlaceByItself()) setWindowState(windowState() | Qt::WindowMinimized);
+  // No room beside the main window: the list waits hidden until it is asked
+  // for (the menu, the status bar's alert icon); the icon and the sound tell
+  // of the alert, and nothing covers the page the user reads.
+  if (m_byItself && !PlaceByItself()) StayHiddenAfterCreate();
   return CDialog::OnInitDialog();
 }
 
@@ -191,6 +192,7 @@ void CWarnGPDlg::SetOpensByItself() {
 
 void CWarnGPDlg::ShowAtUsersAsking() {
   m_keysAway = false;
+  if (!isVisible()) ShowWindow(SW_SHOW);
   if (isMinimized()) ShowWindow(SW_RESTORE);
   raise();
   activateWindow();

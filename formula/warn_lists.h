@@ -44,12 +44,13 @@ public:
   int Mode() const { return m_mode; }
   // Before Create: the list opens for an alert that arrived, not at the
   // user's asking. It comes up without taking the keyboard from the page,
-  // beside the main window where the screen has room for it, else minimised,
+  // beside the main window where the screen has room for it, else hidden
+  // until asked for (ShowAtUsersAsking),
   // so that it covers none of the page being read.
   void SetOpensByItself();
   bool OpensByItself() const { return m_byItself; }
-  // The user asked for the list (the menu, the status bar): restored when
-  // minimised, in front, with the keyboard.
+  // The user asked for the list (the menu, the status bar): shown (restored
+  // when minimised), in front, with the keyboard.
   void ShowAtUsersAsking();
   // Where a list of the rect win goes so that it keeps off page and stays
   // within screen: right of, below, left of or above page, nearest to where

@@ -169,20 +169,23 @@ TEST_F(RoadKeysRadarTest, TheRadarListOpensByItselfWithoutTakingTheKeysOrCoverin
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   FrameWidget()->activateWindow();
   ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FrameWidget(); }));
-  ASSERT_TRUE(WaitFor([&] { return g_WarnEngine && g_WarnEngine->RadarList() && g_WarnEngine->RadarList()->isVisible(); },
-                      90000))
+  ASSERT_TRUE(WaitFor([&] { return g_WarnEngine && g_WarnEngine->RadarList(); }, 90000))
       << "no radar list opened; radar events " << g_RadarEventCount;
   CWarnGPDlg* list = g_WarnEngine->RadarList();
   Idle();
   EXPECT_EQ(FrameWidget(), QApplication::activeWindow()) << "the radar list took the keyboard";
   const QRect page = FrameWidget()->frameGeometry();
-  EXPECT_TRUE(list->isMinimized() || !list->frameGeometry().intersects(page))
+  EXPECT_TRUE(!list->isVisible() || list->isMinimized() || !list->frameGeometry().intersects(page))
       << "the radar list covers the main window at " << list->frameGeometry().x() << "," << list->frameGeometry().y();
   // The keys reach the page: Enter opens the grid's current row.
   const std::string code = ActiveCode();
   KeyAsKeyboard(Qt::Key_Return);
   EXPECT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == code; }))
       << "Enter did not reach the grid; active " << ActiveKind();
+  // Asked for, the list comes to the front with the keyboard.
+  PickFromMenu("功能", "市场雷达列表");
+  EXPECT_TRUE(WaitFor([&] { return list->isVisible() && QApplication::activeWindow() == list; }))
+      << "功能/市场雷达列表 did not bring the list up";
 }
 
 // The analysis chart's date and value boxes on its axes come with the
@@ -212,6 +215,30 @@ TEST_F(RoadKeysTest, TheChartsAxisReadoutsComeOnlyWithTheCrossHair) {
   const bool crossHair = f->m_mouseOn || f->m_keyCursor;
   EXPECT_EQ(crossHair, f->m_readoutX >= 0) << "after a click: read-outs at " << f->m_readoutX << " with the cross-hair "
                                            << (crossHair ? "on" : "off");
+}
+
+// The keyboard spirit's Enter right after the grid took a new list opens
+// the chosen security's page: the keyboard, back from the spirit, goes to
+// the page it opened, not to the grid under it.
+TEST_F(RoadKeysTest, TheSpiritsEnterRightAfterAListChangeOpensThePage) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  for (int round = 0; round < 3; ++round) {
+    PickFromMenu("报价", round % 2 ? "深证Ａ股" : "上证Ａ股");
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid" && !ActiveList().empty(); })) << "round " << round;
+    Type("600000");
+    AwaitSpirit();
+    Await([this] {
+      const std::vector<std::string> lines = SpiritLines();
+      return !lines.empty() && lines[0].find("600000") != std::string::npos;
+    }, "the spirit offering 600000");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
+        << "round " << round << ": the spirit opened no page of 600000; active " << ActiveKind();
+    Idle();
+    EXPECT_EQ("Com", ActiveKind()) << "round " << round << ": the page went behind the grid again";
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid"; })) << "round " << round << ": Esc left " << ActiveKind();
+  }
 }
 
 }  // namespace
