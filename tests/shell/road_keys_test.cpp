@@ -241,4 +241,31 @@ TEST_F(RoadKeysTest, TheSpiritsEnterRightAfterAListChangeOpensThePage) {
   }
 }
 
+// The main window taking the activation back while the spirit is open (a
+// late activation of the window system after the last spirit closed, a
+// progress window that ended), with no click: the spirit stays open with
+// what was typed, and the next keys join it. It used to close, so that the
+// first digit of a code was lost and the rest opened a spirit of its own.
+TEST_F(RoadKeysTest, TheSpiritKeepsItsFirstKeyWhenTheMainWindowTakesTheActivationBack) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  for (int round = 0; round < 2; ++round) {
+    Type("6");
+    AwaitSpirit();
+    Then([this] { FrameWidget()->activateWindow(); });
+    Type("00000");
+    std::string seen;
+    Then([&] { seen = SpiritText(); });
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return OpenSpirit() == nullptr; })) << "Esc left the spirit open";
+    EXPECT_EQ("600000", seen) << "round " << round;
+  }
+  // A click elsewhere still closes it (the window system activates the
+  // window clicked in).
+  Type("6");
+  AwaitSpirit();
+  Click(ActiveWidget(), QPoint(300, 200));
+  Then([this] { FrameWidget()->activateWindow(); });
+  EXPECT_TRUE(WaitFor([&] { return OpenSpirit() == nullptr; })) << "a click on the page left the spirit open";
+}
+
 }  // namespace
