@@ -240,7 +240,10 @@ void CHqgridUnit::SetListType(int sector, int type) {
     // list's tabs again (分类 Ａ股 中小 ...).
     if (fromServerPage && TabBar() && TabBar()->GetItemCount() == 0) {
       BuildTabBar(m_TabCode);
-      SelectSectorTab();
+      // The list's own tab selected (Ａ股 for 32845 + its type), as before the page.
+      for (std::size_t i = 0; listType >= 0 && i < m_TabTargets.size(); ++i)
+        if (m_TabTargets[i].command == 32845 + listType && (int)i < TabBar()->GetItemCount())
+          TabBar()->SetCurSel((int)i);
     }
     g_GridLastListType = listType;
     g_GridLastSector = sectorId;

@@ -137,12 +137,14 @@ TEST_F(RoadKeysPagesTest, TheBottomTabBarComesBackWithTheQuoteTab) {
       << "the grid shows no top bar of server pages";
   ASSERT_TRUE(WaitFor([&] { return GridTabBar() && GridTabBar()->isVisible() && GridTabIndex("Ａ股") >= 0; }))
       << "no bottom tab bar at the start: " << TabTexts();
+  const int tabBefore = GridTabBar()->GetCurSel();
   ASSERT_NO_FATAL_FAILURE(ClickTopTab("涨幅排行"));
   ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveGrid()->PageMode() == 1; })) << "涨幅排行 showed no page";
   ASSERT_NO_FATAL_FAILURE(ClickTopTab("行情报价"));
   ASSERT_TRUE(WaitFor([&] { return ActiveGrid() && ActiveGrid()->PageMode() == 0; })) << "行情报价 left the page";
   EXPECT_TRUE(WaitFor([&] { return GridTabBar() && GridTabBar()->isVisible() && GridTabIndex("Ａ股") >= 0; }))
       << "行情报价 shows the grid without its bottom tab bar: " << TabTexts();
+  EXPECT_EQ(tabBefore, GridTabBar()->GetCurSel()) << "another tab is selected: " << TabTexts();
   const RECT r = ActiveGrid()->Grid()->GetRect();
   EXPECT_GT(r.bottom - r.top, 100) << "the grid has no room";
 }
