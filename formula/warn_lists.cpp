@@ -192,7 +192,13 @@ void CWarnGPDlg::SetOpensByItself() {
 
 void CWarnGPDlg::ShowAtUsersAsking() {
   m_keysAway = false;
-  if (!isVisible()) ShowWindow(SW_SHOW);
+  if (!isVisible()) {
+    // Kept hidden since it opened: it comes up laid out and filled as now.
+    ShowWindow(SW_SHOW);
+    Layout();
+    RefillList();
+    m_dirty = 0;
+  }
   if (isMinimized()) ShowWindow(SW_RESTORE);
   raise();
   activateWindow();
