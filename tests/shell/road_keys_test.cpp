@@ -7,25 +7,26 @@
 #include <QApplication>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include <string>
+#include <vector>
 
-#include "grid/hqgrid_unit.h"
-#include "grid/hqgrid_view.h"
 #include "common/state/look_settings.h"
 #include "controls/switch_ex.h"
 #include "formula/warn_engine.h"
 #include "formula/warn_lists.h"
+#include "grid/hqgrid_unit.h"
+#include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
-#include "units/fxt/fxt_unit.h"
-#include "platform/core/menu.h"
 #include "shell/scroll_info_bar.h"
 #include "tests/support/road_fixture.h"
 #include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_pages.h"
+#include "units/fxt/fxt_unit.h"
 
 namespace {
 
