@@ -292,6 +292,7 @@ CKbdWizardWnd::CKbdWizardWnd(CWnd* parent) : CWnd(parent), results(kMaxItems), i
 }
 
 CKbdWizardWnd::~CKbdWizardWnd() {
+  if (m_watchingClicks && qApp) qApp->removeEventFilter(this);
   if (m_loop) m_loop->quit();
 }
 
@@ -352,6 +353,10 @@ BOOL CKbdWizardWnd::Start() {
   // them) the pop-up is modal too: else that window blocks it, and the
   // window system hands its keys back to the dialog.
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) setWindowModality(Qt::ApplicationModal);
+  if (qApp && !m_watchingClicks) {
+    qApp->installEventFilter(this);
+    m_watchingClicks = true;
+  }
   ShowWindow(SW_SHOW);
   raise();
   activateWindow();
@@ -376,6 +381,8 @@ void CKbdWizardWnd::EndDialog(int result) {
   if (m_ended) return;
   m_ended = true;
   m_result = result;
+  if (m_watchingClicks && qApp) qApp->removeEventFilter(this);
+  m_watchingClicks = false;
   // The keyboard goes back before the pop-up hides, so that keys typed right
   // after it (a fast typist's next code) reach that window, not nowhere.
   if (m_returnTo && m_returnTo->isVisible() && (isActiveWindow() || !QApplication::activeWindow()))
@@ -429,6 +436,12 @@ void CKbdWizardWnd::OnOK() {
 }
 
 bool CKbdWizardWnd::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::NonClientAreaMouseButtonPress) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() != this) m_clickedElsewhere = true;
+    if (watched != m_edit) return false;
+  }
+  if (watched != m_edit && watched != this) return false;
   if (watched == m_edit && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     const bool ctrl = k->modifiers() & Qt::ControlModifier;
@@ -471,7 +484,29 @@ LRESULT CKbdWizardWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE && m_started) EndDialog(IDCANCEL);   // a click elsewhere
+      if (LOWORD(wParam) != WA_INACTIVE || !m_started || m_ended) return 0;
+      {
+        // A click elsewhere, another program or a dialog coming up ends the
+        // pop-up. The program's own window it came from taking the
+        // activation back without a click (a late activation of the window
+        // system, a progress window that ended) does not: the pop-up takes it
+        // again, and the keys typed meanwhile reach it through the route.
+        QWidget* now = QApplication::activeWindow();
+        QWidget* main = CWnd::FromHandle(GetMainWindowHandle());
+        const bool back = !m_clickedElsewhere && now && now != this && !QApplication::activeModalWidget() &&
+                          !QApplication::activePopupWidget() && (now == m_returnTo || now == main);
+        if (!back) {
+          EndDialog(IDCANCEL);
+          return 0;
+        }
+        QPointer<CKbdWizardWnd> self(this);
+        GetUiDispatcher()->RunAsync([self] {
+          if (!self || self->m_ended || !self->isVisible()) return;
+          self->raise();
+          self->activateWindow();
+          if (self->m_edit) self->m_edit->setFocus();
+        });
+      }
       return 0;
     case WM_CLOSE: EndDialog(IDCANCEL); return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);

@@ -72,6 +72,10 @@ private:
   // as the pop-up closes.
   QPointer<QWidget> m_returnTo;
   bool m_started = false, m_ended = false;
+  // A mouse button was pressed in another window of the program while the
+  // pop-up was open: its losing the activation is the user's click elsewhere.
+  bool m_clickedElsewhere = false;
+  bool m_watchingClicks = false;
   int m_result = IDCANCEL;
   bool m_filling = false;
 };

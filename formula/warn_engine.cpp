@@ -267,11 +267,12 @@ CWarnEngine::CWarnEngine() {
   std::memset(g_ConditionEventLog, 0, sizeof g_ConditionEventLog);
   createList = [](CWarnEngine& engine, int mode) -> CWarnGPDlg* {
     auto* d = new CWarnGPDlg(engine.MainFrame(), mode);
+    if (engine.openingByItself) d->SetOpensByItself();
     if (!d->Create(CWarnGPDlg::IDD, engine.MainFrame())) {
       delete d;
       return nullptr;
     }
-    d->ShowWindow(SW_SHOW);
+    if (!engine.openingByItself) d->ShowWindow(SW_SHOW);
     return d;
   };
   clockMinute = DefaultClockMinute;
@@ -523,7 +524,9 @@ void CWarnEngine::PopList(int mode, int subKind) {
   const int popup = mode == 0 ? g_RadarOptions.popup : g_ConditionAlertOptions.popup;
   if (!popup || !createList) return;
   if (m_frame && m_frame->isMinimized()) m_frame->ShowWindow(SW_RESTORE);
+  openingByItself = true;
   list = createList(*this, mode);
+  openingByItself = false;
 }
 
 void CWarnEngine::OnQuote(security_record* s) {
@@ -751,7 +754,7 @@ void CWarnEngine::AddConditionEvent(security_record* s, int kind, int i) {
 
 void CWarnEngine::ShowRadarList() {
   if (m_radarList) {
-    if (m_radarList->isMinimized()) m_radarList->ShowWindow(SW_RESTORE);
+    m_radarList->ShowAtUsersAsking();
     return;
   }
   if (!g_RadarOn && g_Online) {
@@ -766,7 +769,7 @@ void CWarnEngine::ShowRadarList() {
 
 void CWarnEngine::ShowConditionList() {
   if (m_conditionList) {
-    if (m_conditionList->isMinimized()) m_conditionList->ShowWindow(SW_RESTORE);
+    m_conditionList->ShowAtUsersAsking();
     return;
   }
   if (!g_ConditionWarnOn && g_Online) {

@@ -220,6 +220,10 @@ public:
   // Creates a list window of the mode (0 radar, 1 condition) and shows it;
   // the default builds a CWarnGPDlg. Tests replace it.
   std::function<CWarnGPDlg*(CWarnEngine& engine, int mode)> createList;
+  // True while createList runs for an alert that arrived (the list opens by
+  // itself, not at the user's asking): the list leaves the keyboard where it
+  // is and keeps off the main window.
+  bool openingByItself = false;
   // Runs after every announced alert (the frame repaints its status window).
   std::function<void()> onAnnounced;
   // The minute of the day the formula slots are stamped with (the local clock).

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
 #include "platform/core/menu.h"
+#include "platform/core/message.h"
 #include "platform/core/path.h"
 #include "platform/core/process.h"
 #include "platform/gui/common_dialogs.h"
@@ -151,7 +153,82 @@ BOOL CWarnGPDlg::OnInitDialog() {
   UpdateSwitchTexts();
   RefillList();
   SetTimer(kTimerRefresh, 1000);
+  // No room beside the main window: the list waits hidden until it is asked
+  // for (the menu, the status bar's alert icon); the icon and the sound tell
+  // of the alert, and nothing covers the page the user reads.
+  if (m_byItself && !PlaceByItself()) StayHiddenAfterCreate();
   return CDialog::OnInitDialog();
+}
+
+bool CWarnGPDlg::PlaceOffPage(const RECT& win, const RECT& page, const RECT& screen, RECT* out) {
+  const int w = win.right - win.left, h = win.bottom - win.top;
+  if (w <= 0 || h <= 0 || !out) return false;
+  const auto fits = [&](int x, int y) {
+    return x >= screen.left && y >= screen.top && x + w <= screen.right && y + h <= screen.bottom;
+  };
+  const auto clampX = [&](int x) { return std::max((int)screen.left, std::min(x, (int)screen.right - w)); };
+  const auto clampY = [&](int y) { return std::max((int)screen.top, std::min(y, (int)screen.bottom - h)); };
+  const int candidates[4][2] = {
+      {(int)page.right, clampY(win.top)},        // right of the main window
+      {clampX(win.left), (int)page.bottom},      // below it
+      {(int)page.left - w, clampY(win.top)},     // left of it
+      {clampX(win.left), (int)page.top - h},     // above it
+  };
+  for (const auto& c : candidates)
+    if (fits(c[0], c[1])) {
+      *out = RECT{c[0], c[1], c[0] + w, c[1] + h};
+      return true;
+    }
+  return false;
+}
+
+void CWarnGPDlg::SetOpensByItself() {
+  m_byItself = true;
+  m_keysAway = true;
+  m_keysTo = QApplication::activeWindow();
+  if (!m_keysTo && g_WarnEngine && g_WarnEngine->MainFrame()) m_keysTo = g_WarnEngine->MainFrame()->window();
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+}
+
+void CWarnGPDlg::ShowAtUsersAsking() {
+  m_keysAway = false;
+  if (!isVisible()) {
+    // Kept hidden since it opened: it comes up laid out and filled as now.
+    ShowWindow(SW_SHOW);
+    Layout();
+    RefillList();
+    m_dirty = 0;
+  }
+  if (isMinimized()) ShowWindow(SW_RESTORE);
+  raise();
+  activateWindow();
+}
+
+bool CWarnGPDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (m_keysAway && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::NonClientAreaMouseButtonPress)) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this) m_keysAway = false;   // the user turns to the list
+  }
+  return CDialog::eventFilter(watched, e);
+}
+
+bool CWarnGPDlg::PlaceByItself() {
+  CWnd* main = g_WarnEngine && g_WarnEngine->MainFrame() ? g_WarnEngine->MainFrame() : GetParent();
+  RECT page{};
+  if (main && main->GetSafeHwnd() && main->isVisible()) main->GetWindowRect(&page);
+  if (page.right <= page.left || page.bottom <= page.top) return true;
+  const QRect at = frameGeometry();
+  const RECT win{at.left(), at.top(), at.left() + at.width(), at.top() + at.height()};
+  if (win.right <= page.left || page.right <= win.left || win.bottom <= page.top || page.bottom <= win.top) return true;
+  RECT screen{0, 0, ScreenWidth(), ScreenHeight()};
+  if (QScreen* scr = main->screen()) {
+    const QRect a = scr->availableGeometry();
+    screen = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+  }
+  RECT to{};
+  if (!PlaceOffPage(win, page, screen, &to)) return false;
+  move(pos() + QPoint(to.left - win.left, to.top - win.top));
+  return true;
 }
 
 void CWarnGPDlg::Layout() {
@@ -396,6 +473,16 @@ LRESULT CWarnGPDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       break;
     }
+    case WM_ACTIVATE:
+      // Activated by the window system as it came up by itself: the keyboard
+      // stays with the page.
+      if (LOWORD(wParam) != WA_INACTIVE && m_keysAway && m_keysTo && m_keysTo != this && m_keysTo->isVisible()) {
+        QPointer<QWidget> to = m_keysTo;
+        GetUiDispatcher()->RunAsync([to] {
+          if (to && to->isVisible()) to->activateWindow();
+        });
+      }
+      break;
     case WM_TIMER:
       if (wParam == kTimerRefresh) {
         OnTimer();

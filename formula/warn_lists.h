@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/gui/dialog.h"
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/std_controls.h"
 
@@ -39,6 +42,20 @@ public:
   ~CWarnGPDlg() override;
 
   int Mode() const { return m_mode; }
+  // Before Create: the list opens for an alert that arrived, not at the
+  // user's asking. It comes up without taking the keyboard from the page,
+  // beside the main window where the screen has room for it, else hidden
+  // until asked for (ShowAtUsersAsking),
+  // so that it covers none of the page being read.
+  void SetOpensByItself();
+  bool OpensByItself() const { return m_byItself; }
+  // The user asked for the list (the menu, the status bar): shown (restored
+  // when minimised), in front, with the keyboard.
+  void ShowAtUsersAsking();
+  // Where a list of the rect win goes so that it keeps off page and stays
+  // within screen: right of, below, left of or above page, nearest to where
+  // it is; false when the screen has room on no side.
+  static bool PlaceOffPage(const RECT& win, const RECT& page, const RECT& screen, RECT* out);
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -88,6 +105,17 @@ public:
   RECT DefaultArea() const;
 
 private:
+  // Keeps an opening by itself off the main window (OnInitDialog); false when no side has room.
+  bool PlaceByItself();
+  bool m_byItself = false;
+  // Opened by itself and not touched yet: an activation goes back to the
+  // window that had the keyboard (a window system may activate every new
+  // window); a click in the list or the user's asking ends it.
+  bool m_keysAway = false;
+  QPointer<QWidget> m_keysTo;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   const warn_event* Log() const;
   int LogCount() const;
   void SavePosition();

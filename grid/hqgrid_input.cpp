@@ -75,6 +75,7 @@ void CHqgridUnit::BuildTabBar(int code) {
   InstallSectorMenus();   // the tabs' menus
   bar->DeleteAllItems();
   m_TabTargets.clear();
+  m_TabCode = code;
   if (m_ColumnKind == 8) return;   // a server page: the view's sub-page bar takes the place
   // Tab-set codes 15 and 16 (and from 32) name extended-market groups; a
   // code below 32 never becomes a (negative) group index.

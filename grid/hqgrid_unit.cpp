@@ -234,7 +234,17 @@ void CHqgridUnit::SetListType(int sector, int type) {
       if (!anyDs) kind = 1;
     }
     if (listType != 19) m_AhMode = 0;
+    const bool fromServerPage = m_ColumnKind == 8;
     SetColumnSet(kind, warrants);
+    // Back from a server page, whose sub-page bar took the tabs' place: the
+    // list's tabs again (分类 Ａ股 中小 ...).
+    if (fromServerPage && TabBar() && TabBar()->GetItemCount() == 0) {
+      BuildTabBar(m_TabCode);
+      // The list's own tab selected (Ａ股 for 32845 + its type), as before the page.
+      for (std::size_t i = 0; listType >= 0 && i < m_TabTargets.size(); ++i)
+        if (m_TabTargets[i].command == 32845 + listType && (int)i < TabBar()->GetItemCount())
+          TabBar()->SetCurSel((int)i);
+    }
     g_GridLastListType = listType;
     g_GridLastSector = sectorId;
     if (owner) owner->PostMessage(UM_GRID_MODE_CHANGED, m_DdeMode ? 1 : m_SupMode ? 2 : m_DkMode ? 3 : 0, 0);

@@ -234,6 +234,7 @@ public:
   int m_DrawMode = 1;
   int m_DdeMode = 0, m_SupMode = 0, m_DkMode = 0;
   int m_SingleCategory = 0;
+  int m_TabCode = 0;   // the tab set BuildTabBar made last (a server page empties the bar)
   // What each tab of the main tab set does, by bar index (empty for the
   // other sets): which tab stands for a sector the grid shows.
   std::vector<grid_tab_target> m_TabTargets;

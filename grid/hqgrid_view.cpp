@@ -599,7 +599,10 @@ LRESULT CHqgridView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONUP: case WM_LBUTTONUP: case WM_MOUSEMOVE: {
-      SetFocus();
+      // A press takes the keyboard. A release or a move does not: the release
+      // of a double click comes after the row's page opened, and taking the
+      // focus back then would bring the grid to the front again.
+      if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONUP) SetFocus();
       // Presses and double clicks beside the grid go to the related panel.
       const POINT p{(short)LOWORD((std::uintptr_t)lParam), (short)HIWORD((std::uintptr_t)lParam)};
       const RECT& panel = m_glhq->rect;

@@ -104,7 +104,9 @@
 #include "common/state/shell_state.h"
 #include "common/state/view_registry.h"
 #include "shell/startup_config.h"
+#include "shell/color_page.h"
 #include "shell/user_settings.h"
+#include "common/state/look_settings.h"
 
 std::function<int(HWND)> g_AlertEngineForgetWindow;
 std::function<int(CMainFrame&, int)> g_RunOptionsSheet;
@@ -115,7 +117,6 @@ using Handler = std::function<void(CMainFrame&, UINT)>;
 using Updater = std::function<void(CMainFrame&, CCmdUI*)>;
 
 // Flags the commands toggle.
-int g_BigFontQuotes = 0;
 int g_LockQuotes = 0;
 
 IOpenView* Active() {
@@ -637,10 +638,14 @@ const std::vector<frame_command>& BuildTable() {
     t.Add(a, b, "", [](CMainFrame&, UINT id) { ForwardToLayoutOrGrid(id); }, LayoutOrGridState());
   t.Add(33311, 33329, "", [](CMainFrame& f, UINT) { f.SendViewCommand(2, 900); }, Grey()).missing =
       "the multi-stock page";
-  t.Add(33089, "大字报价", [](CMainFrame&, UINT) {
-    g_BigFontQuotes = !g_BigFontQuotes;
+  // The big-font quotes are the grids' large font (其他选项 行情表使用大字体):
+  // the rows take it at once, and the exit keeps it in user.ini.
+  t.Add(33089, "大字报价", [](CMainFrame& f, UINT) {
+    g_UserSettings.BigFontGrid = g_BigFontGrid ? 0 : 1;
+    g_BigFontGrid = g_UserSettings.BigFontGrid;
+    RedrawWithNewLook(&f);
     GetViewByName("Grid");
-  }, Check([] { return g_BigFontQuotes != 0; }));
+  }, Check([] { return g_BigFontGrid != 0; }));
   t.Add(33090, "锁定行情等信息", [](CMainFrame&, UINT) { g_LockQuotes = !g_LockQuotes; },
         Check([] { return g_LockQuotes != 0; }));
   t.Add(33663, "ETF基金分析", [](CMainFrame& f, UINT) { TrackEtfMenu(&f); });

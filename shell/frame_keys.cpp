@@ -15,6 +15,7 @@
 #include "res/menus.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
+#include "shell/login_config.h"
 #include "shell/main_frame.h"
 #include "shell/view_list.h"
 
@@ -169,6 +170,16 @@ BOOL CMainFrame::PreTranslateKey(UINT vk, BYTE mods) {
       if (ctrl || alt) return FALSE;
       RunFrameCommand(611);
       return TRUE;
+    case VK_F11: {
+      // The information menu's configured F11 entry (its caption ends in
+      // "\tF11"): the registry program when both of its texts are set, else
+      // the F11 web page; without either F11 is no key of the terminal.
+      if (ctrl || alt || shift) return FALSE;
+      const bool program = !g_LoginConfig.HKey_Path.empty() && !g_LoginConfig.HKey_KeyString.empty();
+      if (!program && g_LoginConfig.F11WebPageName.empty()) return FALSE;
+      RunFrameCommand(program ? 2322 : 2321);
+      return TRUE;
+    }
     case '5':
       // Ctrl+5: the scrolling information on or off.
       if (!ctrl || alt || shift) return FALSE;

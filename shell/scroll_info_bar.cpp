@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRect>
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
@@ -135,16 +136,46 @@ int CScrollInfoBar::CheckedWidth(int stored, int screenWidth) {
   return stored;
 }
 
+RECT CScrollInfoBar::DefaultPlace(const RECT& frame, int statusTop, int width, int height) {
+  const int bottom = std::clamp(statusTop, (int)frame.top, (int)frame.bottom);
+  const int left = std::max((int)frame.left, (int)frame.right - width);
+  const int top = std::max((int)frame.top, bottom - height);
+  return RECT{left, top, left + width, top + height};
+}
+
 CScrollInfoBar* CScrollInfoBar::Open(CWnd* frame) {
   if (g_Bar) return g_Bar;
   auto* b = new CScrollInfoBar();
   b->m_frame = frame ? frame->GetSafeHwnd() : nullptr;
   const std::string ini = UserIni();
-  const int left = (int)GetPrivateProfileInt("movinginfo", "left", 0, ini.c_str());
-  const int top = (int)GetPrivateProfileInt("movinginfo", "top", 0, ini.c_str());
+  // A place the user left the window at; none (or one on no screen): the default place.
+  constexpr int kNone = -0x7FFF;
+  int left = (int)GetPrivateProfileInt("movinginfo", "left", kNone, ini.c_str());
+  int top = (int)GetPrivateProfileInt("movinginfo", "top", kNone, ini.c_str());
   int screenWidth = 0;
   if (QScreen* scr = QGuiApplication::primaryScreen()) screenWidth = scr->geometry().width();
   b->m_width = CheckedWidth((int)GetPrivateProfileInt("movinginfo", "width", 465, ini.c_str()), screenWidth);
+  bool onScreen = false;
+  if (left != kNone && top != kNone)
+    for (QScreen* scr : QGuiApplication::screens())
+      if (scr->geometry().intersects(QRect(left, top, b->m_width, (int)kHeight))) onScreen = true;
+  if (!onScreen) {
+    RECT fr{0, 0, screenWidth > 0 ? screenWidth : 1024, 768};
+    int statusTop = fr.bottom;
+    if (frame) {
+      frame->GetWindowRect(&fr);
+      statusTop = fr.bottom;
+      if (auto* main = dynamic_cast<CMainFrame*>(frame); main && main->StatusBar().GetSafeHwnd() &&
+                                                           main->StatusBar().isVisible()) {
+        RECT sb;
+        main->StatusBar().GetWindowRect(&sb);
+        if (sb.top > fr.top && sb.top <= fr.bottom) statusTop = sb.top;
+      }
+    }
+    const RECT at = DefaultPlace(fr, statusTop, b->m_width, (int)kHeight);
+    left = at.left;
+    top = at.top;
+  }
   Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
   if (g_UserSettings.TopMost) flags |= Qt::WindowStaysOnTopHint;
   b->setWindowFlags(flags);

@@ -65,6 +65,12 @@ public:
 
   // The width of [movinginfo] as the window takes it (280 .. 1.5 x screen, else 465).
   static int CheckedWidth(int stored, int screenWidth);
+  // Where the window opens when [movinginfo] has no place for it, or its
+  // place is on no screen (screen coordinates): above the main window's
+  // status bar, at its right end, so that it hides neither the caption
+  // bar's menus nor the page's first rows. frame is the main window's rect,
+  // statusTop the top of its status bar (frame.bottom without one).
+  static RECT DefaultPlace(const RECT& frame, int statusTop, int width, int height);
 
 private:
   CScrollInfoBar() = default;

@@ -309,6 +309,11 @@ BOOL CDialog::CreateWindowAndInit(CWnd* parent, bool modal) {
   // unless initialisation placed it itself; inside the screen either way.
   if (geometry().topLeft() == before.topLeft()) PlaceTopLevel(this, m_pParentWnd);
   else KeepTopLevelOnScreen(this);
+  if (m_stayHidden && !modal) {
+    m_stayHidden = false;
+    return TRUE;
+  }
+  m_stayHidden = false;
   ShowTopLevelPainted(this);
   // The first control of the tab order takes the keyboard. (Stepping on from
   // the focus would skip it when the window system already gave it the focus

@@ -144,6 +144,9 @@ public:
   // Before creation: client size (default 320 x 200), title, centred over the parent.
   void SetInitialSize(int cx, int cy) { m_size = SIZE{cx, cy}; }
   void SetTitle(const std::string& titleUtf8) { m_title = titleUtf8; }
+  // From OnInitDialog of a modeless dialog: Create leaves the window hidden
+  // (it is shown later, when it is asked for).
+  void StayHiddenAfterCreate() { m_stayHidden = true; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -163,6 +166,7 @@ private:
   std::string m_title;
   UINT m_defId = 1;   // IDOK
   bool m_modal = false;
+  bool m_stayHidden = false;
   bool m_ended = false;
   int m_result = 0;
   QEventLoop* m_loop = nullptr;

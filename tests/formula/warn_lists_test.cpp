@@ -219,4 +219,33 @@ TEST_F(WarnListTest, SaveAsBlockReplacesTheChosenListWithTheEventStocks) {
   EXPECT_EQ((std::vector<int>{pf, pa}), condition());   // distinct, oldest first
 }
 
+// A list that opens by itself goes beside the main window, the nearest side
+// first, never off the screen; with no room on any side it finds no place.
+TEST(WarnListPlace, AListThatOpensByItselfKeepsOffTheMainWindow) {
+  struct Case {
+    RECT win, page, screen, place;
+    bool found;
+  } cases[] = {
+      // room at the right of a 1280 x 800 window on a 1920 x 1080 screen
+      {{860, 450, 1272, 720}, {0, 0, 1280, 800}, {0, 0, 1920, 1080}, {1280, 450, 1692, 720}, true},
+      // no room at the right, room below
+      {{860, 450, 1272, 720}, {0, 0, 1600, 700}, {0, 0, 1600, 1000}, {860, 700, 1272, 970}, true},
+      // a window at the right of the screen: room at its left
+      {{700, 100, 1112, 370}, {600, 0, 1920, 1080}, {0, 0, 1920, 1080}, {188, 100, 600, 370}, true},
+      // a maximised window: no room anywhere
+      {{860, 450, 1272, 720}, {0, 0, 1600, 1000}, {0, 0, 1600, 1000}, {}, false},
+      // the drive's 1280 x 800 window on 1600 x 1000: 320 and 200 pixels are too little
+      {{860, 450, 1272, 720}, {0, 0, 1280, 800}, {0, 0, 1600, 1000}, {}, false},
+  };
+  for (const Case& c : cases) {
+    RECT out{};
+    ASSERT_EQ(c.found, CWarnGPDlg::PlaceOffPage(c.win, c.page, c.screen, &out)) << c.page.right << "x" << c.page.bottom;
+    if (!c.found) continue;
+    EXPECT_EQ((int)c.place.left, (int)out.left);
+    EXPECT_EQ((int)c.place.top, (int)out.top);
+    EXPECT_EQ((int)c.place.right, (int)out.right);
+    EXPECT_EQ((int)c.place.bottom, (int)out.bottom);
+  }
+}
+
 }  // namespace

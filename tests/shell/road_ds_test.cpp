@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
@@ -157,6 +159,32 @@ TEST_F(RoadDsTest, TheTabAndTheMenuShowAnExtendedMarketsList) {
   Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
   EXPECT_TRUE(WaitFor([&] { return ListStartsWith("000001") || ListStartsWith("600000"); })) << first;
   EXPECT_EQ(first, SelectedTab());
+}
+
+// A double click of the real mouse on a Hong Kong row opens that share's
+// page, as Enter does (the release after it used to bring the grid back).
+TEST_F(RoadDsTest, ADoubleClickOnAHongKongRowOpensItsPage) {
+  ASSERT_TRUE(WaitFor([&] { return g_DsOnline.load() == 1 && TabIndex("香港主板") > 0 && !ActiveList().empty(); }));
+  CHqgridView* v = GridView();
+  ASSERT_NE(v, nullptr);
+  CSwitchEx* bar = v->Grid()->TabBar();
+  RECT tab{}, label{};
+  ASSERT_TRUE(bar->GetItemRects(TabIndex("香港主板"), &tab, &label));
+  Click(bar, QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return ListHolds("00700"); })) << "the 香港主板 tab did not show the market";
+  const std::string code = ActiveList().at(1);
+  const RECT r = v->Grid()->GetRect();
+  const QPoint p(r.left + 200, r.top + v->Grid()->headerHeight + v->Grid()->rowHeight + v->Grid()->rowHeight / 2);
+  QPointer<QWidget> page(v);
+  Then([page, p] {
+    if (!page) return;
+    QWidget* top = page->window();
+    if (QWindow* win = top ? top->windowHandle() : nullptr)
+      QTest::mouseDClick(win, Qt::LeftButton, Qt::NoModifier, page->mapTo(top, p));
+  });
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; }))
+      << "a double click on a Hong Kong row opened no page; active " << ActiveKind() << " at " << ActiveCode();
+  EXPECT_EQ(code, ActiveCode());
 }
 
 // Each extended market's tab shows the columns its market record names: the

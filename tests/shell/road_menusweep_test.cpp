@@ -176,22 +176,15 @@ protected:
     Idle();
     WaitFor([&] { return QApplication::activeWindow() == FrameWidget() && QApplication::focusWidget(); }, 3000);
     // The code typed, and Enter once the spirit offers it.
-    auto typeCode = [&](int limitMs) {
-      Type("600000");
-      AwaitSpirit();
-      Await([this] {
-        const std::vector<std::string> lines = SpiritLines();
-        return !lines.empty() && lines[0].find("600000") != std::string::npos;
-      }, "the spirit offering 600000");
-      Key(Qt::Key_Return);
-      return WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }, limitMs);
-    };
-    // A grid still taking in its new list may let the first Enter go by: the user types again.
-    if (!typeCode(5000)) {
-      ++spiritRetries;
-      Idle();
-      ASSERT_TRUE(typeCode(0)) << "the spirit opened no page of 600000; active " << ActiveKind();
-    }
+    Type("600000");
+    AwaitSpirit();
+    Await([this] {
+      const std::vector<std::string> lines = SpiritLines();
+      return !lines.empty() && lines[0].find("600000") != std::string::npos;
+    }, "the spirit offering 600000");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com" && ActiveCode() == "600000"; }))
+        << "the spirit opened no page of 600000; active " << ActiveKind();
     if (ActivePageMode() != mode) Key(Qt::Key_F5);
     ASSERT_TRUE(WaitFor(there)) << "no chart of 600000 in mode " << mode;
   }
@@ -451,7 +444,6 @@ protected:
   std::vector<std::string> closed;
   bool m_dayData = false;
   int m_junk = 0;
-  int spiritRetries = 0;   // the times the spirit's Enter opened nothing at first
   QTimer m_closer;
   int prints = 0;
   std::size_t m_checkMenus = 0;   // menus the sweep opened itself to read the check marks

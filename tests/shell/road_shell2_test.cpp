@@ -13,6 +13,8 @@
 // windows and 深度's decisions turn the grid to their lists.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -407,6 +409,24 @@ TEST_F(RoadDeepQueryTest, TheF11PageOfTheInformationMenuOpensItsWebWindow) {
       if (r == "/f11") return true;
     return false;
   })) << "the page was not asked for";
+  Then([&] { w->SendMessage(WM_CLOSE, 0, 0); });
+  EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] == nullptr; }));
+}
+
+// F11 is the key the information menu shows beside the configured page, on
+// the grid as on a chart page.
+TEST_F(RoadDeepQueryTest, F11OnAChartPageOpensTheF11Page) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Com"; })) << "Enter on the first row opened no chart page";
+  FrameWidget()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == FrameWidget(); }));
+  KeyAsKeyboard(Qt::Key_F11);
+  ASSERT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] != nullptr; }))
+      << "F11 on the chart page opened no window; messages: " << (boxes.empty() ? "none" : boxes.back());
+  CWnd* w = Frame()->m_modeless[MODELESS_F11_PAGE];
+  EXPECT_EQ(w->GetWindowText(), "BrokerNews");
+  EXPECT_EQ("Com", ActiveKind()) << "F11 left the chart page";
   Then([&] { w->SendMessage(WM_CLOSE, 0, 0); });
   EXPECT_TRUE(WaitFor([&] { return Frame()->m_modeless[MODELESS_F11_PAGE] == nullptr; }));
 }

@@ -103,6 +103,26 @@ TEST(RollBar, StoredWidthIsChecked) {
   EXPECT_EQ(465, CScrollInfoBar::CheckedWidth(2881, 1920));
 }
 
+TEST(RollBar, TheDefaultPlaceIsAboveTheStatusBarAtTheRight) {
+  struct Case {
+    RECT frame;
+    int statusTop, width;
+    RECT place;
+  } cases[] = {
+      {{0, 0, 1280, 800}, 780, 465, {815, 758, 1280, 780}},
+      {{100, 50, 1380, 850}, 830, 465, {915, 808, 1380, 830}},
+      {{0, 0, 300, 200}, 200, 465, {0, 178, 465, 200}},     // wider than the frame: at its left
+      {{0, 0, 1280, 800}, 2000, 465, {815, 778, 1280, 800}}, // a status bar outside the frame
+  };
+  for (const Case& c : cases) {
+    const RECT r = CScrollInfoBar::DefaultPlace(c.frame, c.statusTop, c.width, 22);
+    EXPECT_EQ((int)c.place.left, (int)r.left);
+    EXPECT_EQ((int)c.place.top, (int)r.top);
+    EXPECT_EQ((int)c.place.right, (int)r.right);
+    EXPECT_EQ((int)c.place.bottom, (int)r.bottom);
+  }
+}
+
 TEST(RollSettings, FactorsOutsideTheRangeAreRefused) {
   struct Case {
     const char* text;

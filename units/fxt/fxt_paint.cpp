@@ -717,11 +717,11 @@ void CFxtUnit::Paint(CDC* target) {
     } else if (m_keyCursor && (m_keyX > 0 || m_keyY > 0)) {
       cx = m_keyX;
       cy = m_keyY;
-    } else if (m_ms.pointerX > 0) {
-      // No cross-hair: the axis read-outs follow the pointer.
-      cx = m_ms.pointerX;
-      cy = m_ms.pointerY;
     }
+    // Without a cross-hair the axes show no read-outs: a date and a value
+    // at the pointer would tell of a point the titles do not show.
+    m_readoutX = cx;
+    m_readoutY = cy;
     DrawPriceAxis(&mem, cx, cy);
     DrawFrame(&mem);
     if (m_barCount > 0 && m_barsShown) {

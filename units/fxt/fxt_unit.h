@@ -407,6 +407,9 @@ public:
   int m_cursorDate = 0;                // its date, kept over reloads
   int m_keyCursor = 0, m_keyBar = 0, m_keyX = 0, m_keyY = 0;
   int m_mouseOn = 0, m_mouseX = 0, m_mouseY = 0;
+  // Where the last paint put the axes' read-outs (the date and value boxes)
+  // and the cross-hair: x -1 when it drew neither.
+  int m_readoutX = -1, m_readoutY = -1;
   int m_percentFits = 0;
   double m_highPct = 0, m_lowPct = 0, m_pctScale = 0;
   int m_layoutDirty = 1, m_rangesDirty = 1;

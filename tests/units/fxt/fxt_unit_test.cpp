@@ -549,9 +549,25 @@ TEST_F(FxtChart, CursorLabelsOnBothAxes) {
   const int x = c->m_barX[c->m_firstShown + 10];
   c->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
   // Without the cross-hair the chart keeps no cursor bar, but the companions
-  // and the axis read-outs follow the pointer.
+  // follow the pointer; the axes show no read-outs (they would tell of a
+  // point that neither a cross-hair nor the titles show).
   EXPECT_EQ(c->m_cursorBar, -1);
   EXPECT_EQ(g_FxtCursorInfo.cursorBar, c->m_firstShown + 10);
+  {
+    kvtest::MemDC bare(600, 400, RGB(9, 9, 9));
+    CUnitPaintScope scope(&bare.dc);
+    c->ProcessMsg(WM_PAINT, 0, 0);
+    EXPECT_NE(bare.at(x, 400 - kFxtTimeAxisHeight + 1), kLine) << "a date box without the cross-hair";
+    EXPECT_NE(bare.at(600 - kFxtPriceAxisWidth + 1, 99), kLine) << "a value box without the cross-hair";
+    EXPECT_EQ(-1, c->m_readoutX);
+  }
+  // The cross-hair on (a cursor key, then the mouse takes it over): the
+  // read-outs come with it, at the pointer.
+  c->ProcessMsg(WM_KEYDOWN, VK_LEFT, 0);
+  ASSERT_TRUE(c->m_keyCursor);
+  c->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(x + 1, 101));
+  c->ProcessMsg(WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
+  ASSERT_TRUE(c->m_mouseOn);
   kvtest::MemDC mem(600, 400, RGB(9, 9, 9));
   {
     CUnitPaintScope scope(&mem.dc);
