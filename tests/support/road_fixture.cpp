@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,17 @@ const startup_hooks& BaseHooks() {
 }
 
 }  // namespace
+
+std::time_t TodayAtMinute(int minuteOfDay) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_hour = minuteOfDay / 60;
+  tm.tm_min = minuteOfDay % 60;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
 
 int StepLimitMs() {
   const char* v = std::getenv("KIVW_ROAD_WAIT_MS");

@@ -18,6 +18,7 @@
 #include <Qt>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -53,6 +54,12 @@ inline std::uint64_t SteadyMs() {
   using namespace std::chrono;
   return (std::uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// The moment of today's local date at a clock minute of the day (second 0):
+// where a test that runs the terminal's clock by hand starts it, at the
+// simulator's clock, so that the day it watches never runs into the next
+// calendar day whatever the hour the test runs at.
+std::time_t TodayAtMinute(int minuteOfDay);
 
 class RoadTest : public ::testing::Test {
 protected:
