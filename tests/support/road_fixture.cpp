@@ -144,6 +144,7 @@ struct RoadTest::Input {
     std::function<void()> fn;
     std::function<bool()> until;   // a wait: the next actions wait until it holds
     std::string what;
+    int limitMs = 0;   // how long the wait may take (0: the step limit)
   };
   QElapsedTimer waiting;   // how long the wait at the front has waited
   std::deque<Action> actions;
@@ -265,7 +266,7 @@ void RoadTest::StartProgram() {
     if (Input::Action& front = in->actions.front(); front.until) {
       if (!in->waiting.isValid()) in->waiting.start();
       if (!front.until()) {
-        if (in->waiting.elapsed() < StepLimitMs()) {
+        if (in->waiting.elapsed() < (front.limitMs > 0 ? front.limitMs : StepLimitMs())) {
           in->deliver.start(10);
           return;
         }
@@ -476,9 +477,9 @@ void RoadTest::DoubleClick(QWidget* w, QPoint p) {
 
 void RoadTest::Then(std::function<void()> fn) { Queue(0, std::move(fn)); }
 
-void RoadTest::Await(std::function<bool()> cond, std::string what) {
+void RoadTest::Await(std::function<bool()> cond, std::string what, int limitMs) {
   if (!m_input) return;
-  m_input->actions.push_back(Input::Action{0, nullptr, std::move(cond), std::move(what)});
+  m_input->actions.push_back(Input::Action{0, nullptr, std::move(cond), std::move(what), limitMs});
   if (!m_input->deliver.isActive()) m_input->deliver.start(m_input->actions.front().delayMs);
 }
 

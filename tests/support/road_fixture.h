@@ -117,9 +117,10 @@ protected:
   // loop runs then: it may look at an open pop-up).
   void Then(std::function<void()> fn);
   // Queued: the input after it waits until cond holds (checked in whatever
-  // loop runs then); after the step limit the test fails with what and the
-  // input goes on.
-  void Await(std::function<bool()> cond, std::string what);
+  // loop runs then); after limitMs (0: the step limit) the test fails with
+  // what and the input goes on. A wait on a long piece of work (a download)
+  // gives the limit it gives the window (openWindowLimitMs).
+  void Await(std::function<bool()> cond, std::string what, int limitMs = 0);
   QWidget* FocusWidget() const;
 
   // Modal dialogs: fn runs on the next modal dialog once it is shown; it may
