@@ -157,6 +157,20 @@ struct RoadTest::Input {
 
 namespace {
 
+// The window that becomes active when the active window gone is gone (null
+// for none): a pop-up's own window (a combo box's list gives the activation
+// back to the dialog of the box), else the modal dialog, else the main frame.
+// The offscreen platform hands the activation to a pop-up when it reports
+// the pop-up shown; a pop-up opened and closed again before that report
+// leaves the activation with a hidden window, and nobody has the keyboard.
+QWidget* WindowBelowGone(QWidget* gone) {
+  if (gone && gone->parentWidget())
+    if (QWidget* own = gone->parentWidget()->window(); own && own != gone && own->isVisible()) return own;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+  if (QWidget* frame = g_MainFrame; frame && frame->isVisible()) return frame;
+  return nullptr;
+}
+
 // The window of a loop of its own that is open now: a menu, a modal dialog
 // or the keyboard spirit; null when none.
 QWidget* OpenLoopWindow() {
@@ -290,9 +304,8 @@ void RoadTest::StartProgram() {
     // The window manager's part, which the offscreen platform lacks: when
     // the active window goes, the modal dialog below it or the main frame
     // becomes active.
-    if (!QApplication::activeWindow()) {
-      QWidget* next = QApplication::activeModalWidget();
-      if (!next && FrameWidget() && FrameWidget()->isVisible()) next = FrameWidget();
+    if (QWidget* active = QApplication::activeWindow(); !active || !active->isVisible()) {
+      QWidget* next = WindowBelowGone(active);
       if (next) next->activateWindow();
     }
     QWidget* open = in->actions.empty() ? OpenLoopWindow() : nullptr;
@@ -393,7 +406,12 @@ QWidget* RoadTest::FocusWidget() const {
   if (QWidget* w = QApplication::focusWidget()) return w;
   if (QWidget* w = QApplication::activePopupWidget()) return w;
   if (QWidget* w = QApplication::activeModalWidget()) return w;
-  if (QWidget* w = QApplication::activeWindow()) return w;
+  if (QWidget* w = QApplication::activeWindow()) {
+    // A window that is gone keeps no keyboard: the keys go where the window
+    // manager puts the activation (the watch of the input queue moves it).
+    if (w->isVisible()) return w;
+    if (QWidget* next = WindowBelowGone(w)) return next->focusWidget() ? next->focusWidget() : next;
+  }
   return FrameWidget();
 }
 
@@ -401,7 +419,7 @@ namespace {
 
 // The window that has the keyboard: the focus window, else the focus widget's.
 QWindow* KeyboardWindow(QWidget* focus) {
-  if (QWindow* w = QGuiApplication::focusWindow()) return w;
+  if (QWindow* w = QGuiApplication::focusWindow(); w && w->isVisible()) return w;
   return focus ? focus->window()->windowHandle() : nullptr;
 }
 
