@@ -48,6 +48,9 @@ protected:
     o.seed = 11;
     o.szCount = 40;
     o.shCount = 40;
+    // The server's day stands after the close, whatever the hour the tests
+    // run at (before the open its quotes have traded nothing yet).
+    o.clockMinute = 15 * 60 + 30;
     served = m_root + "served";
     std::filesystem::create_directories(served + "/xml");
     o.filesDir = served;
