@@ -315,12 +315,7 @@ TEST_F(RoadLiveDayTest, TheDayCandleAndTheFiveMinuteBarFollowTheQuote) {
         << (f && f->BarCount() > 1 ? f->Bars()[f->BarCount() - 2].date >> 16 : -1) << " with "
         << (f && f->BarCount() > 1 ? f->Bars()[f->BarCount() - 2].volume : -1) << "; the day's " << e
         << " minutes, " << before << " lots of the bar's complete minutes, quote " << TableVolume(*x);
-    // The titles follow with the chart's next paint.
-    EXPECT_TRUE(WaitFor([&] {
-      f = ActiveAnalysisChart();
-      return f && f->BarCount() - 1 == f->m_lastShown;
-    })) << "the titles do not show the bar in progress (step " << step << "): they show "
-        << (f ? f->m_lastShown : -1) << " of " << (f ? f->BarCount() : -1);
+    EXPECT_EQ(f->BarCount() - 1, f->m_lastShown) << "the titles do not show the bar in progress (step " << step << ")";
   }
 }
 
