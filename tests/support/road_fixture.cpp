@@ -39,6 +39,7 @@
 #include "pages/com_view.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
+#include "platform/core/file_util.h"
 #include "platform/core/module.h"
 #include "platform/gui/property_sheet.h"
 #include "platform/gui/web_view.h"
@@ -227,6 +228,7 @@ void RoadTest::SetUp() {
 }
 
 std::string RoadTest::ReadFile(const std::string& rel) const {
+  FlushAtomicWrites();   // a write still on the writer thread lands first
   std::ifstream f(root + rel, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }

@@ -82,7 +82,8 @@ protected:
   virtual bool StartMessageExpected(const std::string&) const { return false; }
   // The messages of the start this test expected.
   std::vector<std::string> startMessages;
-  // A file of the installation folder (path relative to root, "/" separated).
+  // A file of the installation folder (path relative to root, "/" separated);
+  // the program's writes still on its writer thread land before the read.
   std::string ReadFile(const std::string& rel) const;
   void WriteFile(const std::string& rel, const std::string& bytes) const;
 
