@@ -34,6 +34,8 @@
 #include <filesystem>
 
 #include "common/app_msgbox.h"
+#include "platform/gui/dialog.h"
+#include "platform/core/message_depth.h"
 #include "common/calc_engine.h"
 #include "common/code_rules.h"
 #include "common/global_objects.h"
@@ -1629,10 +1631,30 @@ const std::vector<modeless_window>& ModelessWindowTable() {
   return k;
 }
 
+namespace {
+
+// Whether a dialog below the window runs its own modal loop now (a question
+// or a download the window started, which lives on its caller's stack as a
+// child of the window).
+bool RunsModalDialog(const QWidget* w) {
+  for (const QWidget* child : w->findChildren<QWidget*>())   // the dialogs have no meta-object of their own
+    if (auto* d = dynamic_cast<const CDialog*>(child); d && d->IsModal()) return true;
+  return false;
+}
+
+}  // namespace
+
 int CMainFrame::OnModelessClosed(HWND window) {
   if (!window) return 0;
   for (CWnd*& w : m_modeless)
     if (w && w->GetSafeHwnd() == window) {
+      if (RunsModalDialog(w) || IsHandlingMessage(window)) {
+        // Deleted now, the window would take that dialog, and the loop that
+        // runs it further up the stack, with it (or pull its own handler from
+        // under it, a computation that pumps messages): it goes once they are done.
+        QTimer::singleShot(50, this, [this, window] { OnModelessClosed(window); });
+        return 1;
+      }
       CWnd* gone = w;
       w = nullptr;
       gone->DestroyWindow();

@@ -8,6 +8,7 @@
 // timers, so a window can be destroyed while a receive thread is blocked on
 // it and that thread can then be joined.
 #include "platform/core/message.h"
+#include "platform/core/message_depth.h"
 
 #include <algorithm>
 #include <atomic>
@@ -117,9 +118,21 @@ CMsgTarget* Lookup(HWND h) {
   return it == r.targets.end() ? nullptr : it->second;
 }
 
+// The messages each target is handling now, by handle (UI thread only).
+std::unordered_map<HWND, int>& Handling() {
+  static auto* m = new std::unordered_map<HWND, int>;
+  return *m;
+}
+
 LRESULT Deliver(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   CMsgTarget* t = Lookup(h);
-  return t ? t->WindowProc(message, wParam, lParam) : 0;
+  if (!t) return 0;
+  ++Handling()[h];
+  const LRESULT r = t->WindowProc(message, wParam, lParam);
+  // By handle, never by the target: the handler may have destroyed it (a
+  // handle is never given out again).
+  if (auto it = Handling().find(h); it != Handling().end() && --it->second <= 0) Handling().erase(it);
+  return r;
 }
 
 void RemovePending(HWND h, const std::shared_ptr<SendState>& st) {
@@ -433,4 +446,9 @@ void ManualDispatcher::FireTimers() {
     }
     if (live) (*cb)();
   }
+}
+
+bool IsHandlingMessage(HWND h) {
+  auto it = Handling().find(h);
+  return it != Handling().end() && it->second > 0;
 }

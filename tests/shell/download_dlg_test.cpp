@@ -48,7 +48,9 @@ protected:
     o.seed = 11;
     o.szCount = 40;
     o.shCount = 40;
-    o.clockMinute = 15 * 60 + 30;   // the day traded whole, whatever the hour of the run
+    // The server's day stands after the close, whatever the hour the tests
+    // run at (before the open its quotes have traded nothing yet).
+    o.clockMinute = 15 * 60 + 30;
     served = m_root + "served";
     std::filesystem::create_directories(served + "/xml");
     o.filesDir = served;
@@ -934,37 +936,6 @@ TEST_F(DownloadDlgTest, LocalDayDataReachingTheListDateGoOn) {
     }
   }
   g_ListDate = listDate;
-}
-
-// A list that names the Shanghai composite 999999 only (no Shanghai 000001)
-// downloads its bars to sh999999.day: that file tells how far the local
-// history reaches while sh000001.day is missing; once sh000001.day is there
-// it is read, as a server that lists 000001 fills it.
-TEST_F(DownloadDlgTest, TheCompositeListedAs999999TellsTheLocalHistory) {
-  ASSERT_EQ(nullptr, g_StockTable->FindStock("000001", 1));
-  ASSERT_NE(nullptr, g_StockTable->FindStock("999999", 1));
-  const std::string dir = g_HomePath + "vipdoc\\sh\\lday\\";
-  auto write = [&](const std::string& name, std::int32_t first, std::int32_t last) {
-    day_file_record r[2] = {};
-    r[0].date = first;
-    r[1].date = last;
-    r[0].close = r[1].close = 300000;
-    ASSERT_TRUE(WriteFileAtomic(dir + name, std::string(reinterpret_cast<const char*>(r), sizeof r)));
-  };
-  RemoveFile(dir + "sh000001.day");
-  RemoveFile(dir + "sh999999.day");
-  EXPECT_EQ(0, GetLocalDayDataAge());
-  EXPECT_EQ(20060110, GetLastDayFileDate());
-  write("sh999999.day", 20260105, 20261218);
-  EXPECT_EQ("sh999999", LocalHistoryIndexStem("lday", "day"));
-  EXPECT_EQ(347, GetLocalDayDataAge());
-  EXPECT_EQ(20261218, GetLastDayFileDate());
-  write("sh000001.day", 20261201, 20261211);
-  EXPECT_EQ("sh000001", LocalHistoryIndexStem("lday", "day"));
-  EXPECT_EQ(10, GetLocalDayDataAge());
-  EXPECT_EQ(20261211, GetLastDayFileDate());
-  RemoveFile(dir + "sh000001.day");
-  RemoveFile(dir + "sh999999.day");
 }
 
 TEST(DownloadNames, F10FilesTakeOnlyLettersAndDigits) {

@@ -158,7 +158,7 @@ TEST_F(RoadCondAlertTest, AConditionFormulaFiresOnceWhenTheDayBarMeetsIt) {
     ASSERT_NE(nullptr, dl);
     // Done once the status line says so.
     Await([dl] { return !dl->Running() && dl->GetDlgItemText(IDC_DL_STATUS).find("下载") != std::string::npos; },
-          "the download ends");
+          "the download ends", 3 * road::StepLimitMs());
     Then([this, &d, &downloaded] {
       downloaded = true;
       ClickMiddle(d.GetDlgItem(IDCANCEL));

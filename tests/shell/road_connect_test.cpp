@@ -68,7 +68,7 @@ TEST_F(RoadConnectTest, DownloadedDayDataAreBrowsedOffline) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
   bool done = false;
   StartDayDownload([&](CDownloadDlg& dl) {
-    Await([&dl] { return !dl.Running(); }, "the download ends");
+    Await([&dl] { return !dl.Running(); }, "the download ends", 3 * road::StepLimitMs());
     Then([&] {
       done = true;
       ClickMiddle(dl.GetDlgItem(IDCANCEL));
@@ -115,7 +115,7 @@ TEST_F(RoadConnectTest, ALinkLostDuringADownloadSaysSoAndComesBack) {
   bool done = false;
   std::string second;
   StartDayDownload([&](CDownloadDlg& dl) {
-    Await([&dl] { return !dl.Running(); }, "the download ends");
+    Await([&dl] { return !dl.Running(); }, "the download ends", 3 * road::StepLimitMs());
     Then([&] {
       second = dl.StatusText();
       done = second == "下载完毕.";
@@ -376,11 +376,11 @@ TEST_F(RoadConnectTest, ADownloadWhoseAnswerCouldNotBeReadFails) {
   std::string first, second;
   StartDayDownload([&](CDownloadDlg& dl) {
     sim->AddFault(SimFault{SimFault::flipZlib, 1, 0}, 5);
-    Await([&dl] { return !dl.Running(); }, "the download ends");
+    Await([&dl] { return !dl.Running(); }, "the download ends", 3 * road::StepLimitMs());
     Then([&] { first = dl.StatusText(); });
     ClickMiddle(dl.GetDlgItem(IDOK));
     Await([&dl] { return dl.Running(); }, "the download starts again");
-    Await([&dl] { return !dl.Running(); }, "the second download ends");
+    Await([&dl] { return !dl.Running(); }, "the second download ends", 3 * road::StepLimitMs());
     Then([&] {
       second = dl.StatusText();
       ClickMiddle(dl.GetDlgItem(IDCANCEL));

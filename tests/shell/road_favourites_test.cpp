@@ -77,10 +77,18 @@ TEST_F(RoadFavouritesTest, AFavouriteAddedFromAChartShowsInTheSortedList) {
     const std::vector<float> p = Prices();
     return Grid()->m_SortIndex == price && p.size() == 3 && std::is_sorted(p.rbegin(), p.rend());
   })) << "a click on 现价 did not sort the favourites: " << Shown();
-  // Del takes out the security of the current row, the top one by price.
-  const std::string top = ActiveList().front();
+  // Del takes out the security of the current row, the top one by price
+  // (as the grid stands when the key comes: a quote between the sort and the
+  // key may reorder the rows).
+  std::string top;
+  bool topIsCurrent = false;
+  Then([&] {
+    top = ActiveList().front();
+    topIsCurrent = ActiveCode() == top;
+  });
   Key(Qt::Key_Delete);
   ASSERT_TRUE(WaitFor([&] { return ActiveList().size() == 2; })) << "Del left " << Shown();
+  EXPECT_TRUE(topIsCurrent) << "the current row is not the top one: " << top;
   EXPECT_EQ(std::string::npos, Shown().find(top)) << Shown();
   EXPECT_EQ(std::string::npos, ReadFile("Z0002/blocknew/ZXG.blk").find(top));
 

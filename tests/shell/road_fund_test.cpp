@@ -8,6 +8,8 @@
 #include <functional>
 #include <typeinfo>
 
+#include <QApplication>
+
 #include "grid/hqgrid_unit.h"
 #include "grid/hqgrid_view.h"
 #include "grid/jj_hold_dlg.h"
@@ -60,7 +62,7 @@ TEST_F(RoadFundTest, TheFundViewOpensFromTheMenuWithTheServersFunds) {
   for (int k : kinds) {
     Key(Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([&] { return grid->Kind() == k && grid->rowCount > 0; })) << "Tab did not show list " << k << "; kind " << grid->Kind() << ", rows " << grid->rowCount
-                                                                              << ", active " << ActiveKind() << ", focus " << (FocusWidget() ? FocusWidget()->metaObject()->className() : "none") << " " << [](const QWidget* w) { return w ? typeid(*w).name() : ""; }(FocusWidget());
+                                                                              << ", active " << ActiveKind() << ", modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none") << ", active window " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none") << (QApplication::activeWindow() && !QApplication::activeWindow()->isVisible() ? " (hidden)" : "") << ", focus " << (FocusWidget() ? FocusWidget()->metaObject()->className() : "none") << " " << [](const QWidget* w) { return w ? typeid(*w).name() : ""; }(FocusWidget());
   }
 }
 

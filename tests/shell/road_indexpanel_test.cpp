@@ -21,7 +21,6 @@ protected:
   void TuneSimulator(SimOptions& o) override {
     o.clockMinute = 10 * 60 + 30;   // the clock stands: every quote stays what it is
     o.warrants = 4;
-    o.date = 20261228;              // a day whose market trades every class on both exchanges
   }
   // The amount the simulator's market holds for a security (yuan).
   double SimAmount(int market, const char* code) const {
@@ -53,8 +52,16 @@ TEST_F(RoadIndexPanelTest, TheCompositesPanelsShowTheClassesAmounts) {
     const double a = SimAmount(c.market, c.a), b = SimAmount(c.market, c.b);
     EXPECT_NEAR(a, +v.categoryAmount[0], a * 1e-6);
     EXPECT_NEAR(b, +v.categoryAmount[1], b * 1e-6 + 1);
-    // The composite trades every class: A and B shares and the rest.
-    EXPECT_GT(+v.amount, +v.categoryAmount[0] + +v.categoryAmount[1]);
+    // The composite trades every class: A and B shares and the rest, as the
+    // market traded them. Its amount comes as a 4-byte float (a step of 512
+    // yuan at 8 billion), and on some days the rest of an exchange trades
+    // nothing: the panel's total is checked against the market's own sum.
+    double rest = 0;
+    for (const SimSecurity& s : sim->Market().List(c.market))
+      if (SimAmountClass(s) >= 0) rest += s.amount;
+    const double total = SimAmount(c.market, c.code);
+    EXPECT_NEAR(a + b + rest, total, total * 1e-6);
+    EXPECT_NEAR(total, +v.amount, total * 1e-6);
     if (c.market == 1) {
       EXPECT_NEAR(SimAmount(1, "510050"), +v.categoryAmount[3], 10000.0) << "基金";
       double warrants = 0;

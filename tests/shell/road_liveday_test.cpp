@@ -19,6 +19,7 @@
 #include "pages/com_view.h"
 #include "pages/page_services.h"
 #include "tests/support/road_fixture.h"
+#include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/panels/hq_unit.h"
@@ -28,8 +29,9 @@ namespace {
 
 using road::RoadTest;
 
-// The terminal's local clock: it stands at the moment the test began, moved
-// on by the seconds the test passed.
+// The terminal's local clock: today at the simulator's clock as the test
+// began, moved on by the seconds the test passed (so the day never runs past
+// midnight, whatever the hour of the run).
 std::atomic<int> g_liveDayShift{0};
 std::time_t g_liveDayStart = 0;
 
@@ -39,7 +41,9 @@ class RoadLiveDayTest : public RoadTest {
 protected:
   void SetUp() override {
     g_liveDayShift = 0;
-    g_liveDayStart = std::time(nullptr);
+    SimOptions o;
+    TuneSimulator(o);
+    g_liveDayStart = road::TodayAtMinute(o.clockMinute);
     SetLocalClock(&LiveDayClock);
     RoadTest::SetUp();
   }

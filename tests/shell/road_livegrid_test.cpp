@@ -24,6 +24,7 @@
 #include "pages/com_view2.h"
 #include "shell/main_frame.h"
 #include "tests/support/road_fixture.h"
+#include "tools/quote-sim/quote_sim.h"
 #include "tools/quote-sim/sim_day.h"
 #include "units/zst/zst_unit.h"
 
@@ -52,7 +53,9 @@ class RoadLiveGridTest : public RoadTest {
 protected:
   void SetUp() override {
     g_liveGridShift = 0;
-    g_liveGridStart = std::time(nullptr);
+    SimOptions o;
+    TuneSimulator(o);
+    g_liveGridStart = road::TodayAtMinute(o.clockMinute);
     SetLocalClock(&LiveGridClock);
     RoadTest::SetUp();
   }

@@ -34,13 +34,16 @@ TEST_F(RoadScreenStopTest, AStoppedRunChangesNothingAndARunAgainFinishes) {
   CConditionXgDlg* dlg = OpenWindow<CConditionXgDlg>();
   ClickMiddle(&dlg->Button(CConditionXgDlg::IDC_ADD));
   ASSERT_TRUE(WaitFor([&] { return dlg->Conditions().records.size() == 1; }));
-  // The first run: the day data are fetched, then 停止选股 is pressed once a
-  // few securities are done.
+  // The first run: the day data are fetched, then 停止选股 is pressed as
+  // soon as the dialog shows the run under way (its first progress). Not
+  // after some securities: on an optimised build the workers get through
+  // the whole market between two looks of the dialog, and a stop that waited
+  // for a count would never come.
   OnNextDialog([](CDialog&) {});
   bool pressed = false;
   std::string caption;
-  dlg->m_onPoll = [&](int done) {
-    if (pressed || done < 10) return;
+  dlg->m_onPoll = [&](int) {
+    if (pressed) return;
     pressed = true;
     caption = dlg->Button(IDCANCEL).GetWindowText();
     ClickMiddle(&dlg->Button(IDCANCEL));

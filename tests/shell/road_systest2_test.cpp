@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include <QApplication>
+
 #include "common/calc_engine.h"
 #include "common/globals.h"
 #include "controls/select_stock_dlg.h"
@@ -121,7 +123,8 @@ TEST_F(RoadSysTest2Test, TheIndicatorTestStopsOnRequestAndRefusesAMinutePeriod) 
   ClickMiddle(&dlg->Button(IDOK));
   // While it runs (its loop lets the input through): 中止测试.
   std::string totalText, closeText;
-  Await([&] { return dlg->IsRunning(); }, "开始测试 started the test");
+  // The day data come down before it starts.
+  Await([&] { return dlg->IsRunning(); }, "开始测试 started the test", 3 * road::StepLimitMs());
   Then([&] {
     totalText = dlg->Field(CIndexTestDlg::IDC_TOTAL).GetWindowText();
     closeText = dlg->Button(IDCANCEL).GetWindowText();
@@ -149,6 +152,50 @@ TEST_F(RoadSysTest2Test, TheIndicatorTestStopsOnRequestAndRefusesAMinutePeriod) 
   EXPECT_EQ("测试中断!", dlg->Status().GetWindowText());
   ClickMiddle(&dlg->Button(IDCANCEL));
   EXPECT_TRUE(WaitFor([&] { return OpenWindow<CIndexTestDlg>() == nullptr; })) << "关闭 left the test open";
+}
+
+}  // namespace
+
+namespace {
+
+// The window of 探索最佳指标 closed while the day data it asked for are still
+// coming down (the download's window runs over it, a child of it): the
+// window goes once the download is done, not under it, and the program
+// goes on.
+TEST_F(RoadSysTest2Test, TheIndicatorTestClosedDuringItsDownloadGoesAfterIt) {
+  ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); })) << "the grid shows no list";
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ActiveCode() == "000001"; })) << "Enter opened " << ActiveCode();
+  PickFromMenu("功能", "探索最佳指标");
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CIndexTestDlg>() != nullptr; })) << "功能/探索最佳指标 opened no window";
+  CIndexTestDlg* dlg = OpenWindow<CIndexTestDlg>();
+  MaRanges ma;
+  ASSERT_NE(ma.info, nullptr) << "no moving-average system";
+  ma.Set(2, 3, 3, 5);
+  int row = -1;
+  for (int i = 0; i < dlg->List().GetItemCount(); ++i)
+    if ((long)dlg->List().GetItemData(i) == ma.number) row = i;
+  ASSERT_GE(row, 0);
+  dlg->List().SetCheck(row, TRUE);
+  openWindowLimitMs = 3 * road::StepLimitMs();
+  bool closedUnder = false;
+  OnNextDialog([&](CDialog& d) {
+    // The day data come down first; the test's window is closed meanwhile,
+    // as the frame closes its windows (a close posted to it).
+    CDialog* download = &d;
+    Then([&, download] {
+      closedUnder = download->isVisible();
+      dlg->PostMessage(WM_CLOSE, 0, 0);
+    });
+  });
+  ClickMiddle(&dlg->Button(IDOK));
+  ASSERT_TRUE(WaitFor([&] { return closedUnder && OpenWindow<CIndexTestDlg>() == nullptr && !QApplication::activeModalWidget(); },
+                      3 * road::StepLimitMs()))
+      << "the window of the test is still open";
+  openWindowLimitMs = 0;
+  // The program goes on: the chart page takes keys again.
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([&] { return ActiveKind() == "Grid"; })) << "Esc did not go back to the grid; active " << ActiveKind();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,7 @@
 #include "pages/com_view.h"
 #include "units/fxt/fxt_unit.h"
 #include "units/zst/zst_unit.h"
+#include "platform/core/file_util.h"
 #include "platform/core/module.h"
 #include "platform/gui/property_sheet.h"
 #include "platform/gui/web_view.h"
@@ -118,6 +120,17 @@ const startup_hooks& BaseHooks() {
 
 }  // namespace
 
+std::time_t TodayAtMinute(int minuteOfDay) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_hour = minuteOfDay / 60;
+  tm.tm_min = minuteOfDay % 60;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
 int StepLimitMs() {
   const char* v = std::getenv("KIVW_ROAD_WAIT_MS");
   const int ms = v ? std::atoi(v) : 0;
@@ -132,6 +145,7 @@ struct RoadTest::Input {
     std::function<void()> fn;
     std::function<bool()> until;   // a wait: the next actions wait until it holds
     std::string what;
+    int limitMs = 0;   // how long the wait may take (0: the step limit)
   };
   QElapsedTimer waiting;   // how long the wait at the front has waited
   std::deque<Action> actions;
@@ -143,6 +157,20 @@ struct RoadTest::Input {
 };
 
 namespace {
+
+// The window that becomes active when the active window gone is gone (null
+// for none): a pop-up's own window (a combo box's list gives the activation
+// back to the dialog of the box), else the modal dialog, else the main frame.
+// The offscreen platform hands the activation to a pop-up when it reports
+// the pop-up shown; a pop-up opened and closed again before that report
+// leaves the activation with a hidden window, and nobody has the keyboard.
+QWidget* WindowBelowGone(QWidget* gone) {
+  if (gone && gone->parentWidget())
+    if (QWidget* own = gone->parentWidget()->window(); own && own != gone && own->isVisible()) return own;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+  if (QWidget* frame = g_MainFrame; frame && frame->isVisible()) return frame;
+  return nullptr;
+}
 
 // The window of a loop of its own that is open now: a menu, a modal dialog
 // or the keyboard spirit; null when none.
@@ -200,6 +228,7 @@ void RoadTest::SetUp() {
 }
 
 std::string RoadTest::ReadFile(const std::string& rel) const {
+  FlushAtomicWrites();   // a write still on the writer thread lands first
   std::ifstream f(root + rel, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
@@ -253,7 +282,7 @@ void RoadTest::StartProgram() {
     if (Input::Action& front = in->actions.front(); front.until) {
       if (!in->waiting.isValid()) in->waiting.start();
       if (!front.until()) {
-        if (in->waiting.elapsed() < StepLimitMs()) {
+        if (in->waiting.elapsed() < (front.limitMs > 0 ? front.limitMs : StepLimitMs())) {
           in->deliver.start(10);
           return;
         }
@@ -277,9 +306,8 @@ void RoadTest::StartProgram() {
     // The window manager's part, which the offscreen platform lacks: when
     // the active window goes, the modal dialog below it or the main frame
     // becomes active.
-    if (!QApplication::activeWindow()) {
-      QWidget* next = QApplication::activeModalWidget();
-      if (!next && FrameWidget() && FrameWidget()->isVisible()) next = FrameWidget();
+    if (QWidget* active = QApplication::activeWindow(); !active || !active->isVisible()) {
+      QWidget* next = WindowBelowGone(active);
       if (next) next->activateWindow();
     }
     QWidget* open = in->actions.empty() ? OpenLoopWindow() : nullptr;
@@ -380,7 +408,12 @@ QWidget* RoadTest::FocusWidget() const {
   if (QWidget* w = QApplication::focusWidget()) return w;
   if (QWidget* w = QApplication::activePopupWidget()) return w;
   if (QWidget* w = QApplication::activeModalWidget()) return w;
-  if (QWidget* w = QApplication::activeWindow()) return w;
+  if (QWidget* w = QApplication::activeWindow()) {
+    // A window that is gone keeps no keyboard: the keys go where the window
+    // manager puts the activation (the watch of the input queue moves it).
+    if (w->isVisible()) return w;
+    if (QWidget* next = WindowBelowGone(w)) return next->focusWidget() ? next->focusWidget() : next;
+  }
   return FrameWidget();
 }
 
@@ -388,7 +421,7 @@ namespace {
 
 // The window that has the keyboard: the focus window, else the focus widget's.
 QWindow* KeyboardWindow(QWidget* focus) {
-  if (QWindow* w = QGuiApplication::focusWindow()) return w;
+  if (QWindow* w = QGuiApplication::focusWindow(); w && w->isVisible()) return w;
   return focus ? focus->window()->windowHandle() : nullptr;
 }
 
@@ -464,9 +497,9 @@ void RoadTest::DoubleClick(QWidget* w, QPoint p) {
 
 void RoadTest::Then(std::function<void()> fn) { Queue(0, std::move(fn)); }
 
-void RoadTest::Await(std::function<bool()> cond, std::string what) {
+void RoadTest::Await(std::function<bool()> cond, std::string what, int limitMs) {
   if (!m_input) return;
-  m_input->actions.push_back(Input::Action{0, nullptr, std::move(cond), std::move(what)});
+  m_input->actions.push_back(Input::Action{0, nullptr, std::move(cond), std::move(what), limitMs});
   if (!m_input->deliver.isActive()) m_input->deliver.start(m_input->actions.front().delayMs);
 }
 

@@ -18,6 +18,7 @@
 #include <Qt>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -54,6 +55,12 @@ inline std::uint64_t SteadyMs() {
   return (std::uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The moment of today's local date at a clock minute of the day (second 0):
+// where a test that runs the terminal's clock by hand starts it, at the
+// simulator's clock, so that the day it watches never runs into the next
+// calendar day whatever the hour the test runs at.
+std::time_t TodayAtMinute(int minuteOfDay);
+
 class RoadTest : public ::testing::Test {
 protected:
   void SetUp() override;
@@ -75,7 +82,8 @@ protected:
   virtual bool StartMessageExpected(const std::string&) const { return false; }
   // The messages of the start this test expected.
   std::vector<std::string> startMessages;
-  // A file of the installation folder (path relative to root, "/" separated).
+  // A file of the installation folder (path relative to root, "/" separated);
+  // the program's writes still on its writer thread land before the read.
   std::string ReadFile(const std::string& rel) const;
   void WriteFile(const std::string& rel, const std::string& bytes) const;
 
@@ -110,9 +118,10 @@ protected:
   // loop runs then: it may look at an open pop-up).
   void Then(std::function<void()> fn);
   // Queued: the input after it waits until cond holds (checked in whatever
-  // loop runs then); after the step limit the test fails with what and the
-  // input goes on.
-  void Await(std::function<bool()> cond, std::string what);
+  // loop runs then); after limitMs (0: the step limit) the test fails with
+  // what and the input goes on. A wait on a long piece of work (a download)
+  // gives the limit it gives the window (openWindowLimitMs).
+  void Await(std::function<bool()> cond, std::string what, int limitMs = 0);
   QWidget* FocusWidget() const;
 
   // Modal dialogs: fn runs on the next modal dialog once it is shown; it may

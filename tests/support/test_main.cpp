@@ -4,6 +4,12 @@
 //   KIVW_TEST_WORKDIR a folder made afresh and made the working folder before
 //                     the run, so tests of one binary that ctest runs side by
 //                     side never share the files they leave in it.
+// Without XDG_RUNTIME_DIR every process of a user would share one runtime
+// folder (the program's /tmp/kivw-<uid>, Qt's /tmp/runtime-<user>) with its
+// instance locks and sockets, named after folders that tests of other
+// binaries use too (the program's folder of the build): each test process
+// gets a private runtime folder of its own instead, removed after the run;
+// the programs it starts inherit it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 int main(int argc, char** argv) {
@@ -30,6 +37,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  std::string runtime;
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); !xdg || !*xdg) {
+    char tmpl[] = "/tmp/kivw-test-run-XXXXXX";   // short: socket paths inside it stay short
+    if (::mkdtemp(tmpl)) {   // mode 0700
+      runtime = tmpl;
+      ::setenv("XDG_RUNTIME_DIR", tmpl, 1);
+    }
+  }
   if (const char* dir = std::getenv("KIVW_TEST_WORKDIR"); dir && *dir) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -39,5 +54,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  if (!runtime.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(runtime, ec);
+  }
+  return result;
 }

@@ -551,7 +551,11 @@ void CFxtUnit::UpdateLiveBar(int force) {
   }
   MergeBars(1);
   if (changed) {
-    const bool inView = m_firstShown + m_shownBars + 1 >= m_barCount;
+    // The newest bar was the last one shown: the bar appended now is. Told by
+    // the last bar shown alone (the shown range may be reset meanwhile by a
+    // page of bars that came in and is not laid out yet).
+    const bool atEnd = appended && m_lastShown >= m_barCount - 2;
+    const bool inView = atEnd || m_firstShown + m_shownBars + 1 >= m_barCount;
     m_head->bars = m_barCount;
     ConvertEngineBars();
     for (formula_instance* f = m_head->next; f; f = f->next)
@@ -560,6 +564,7 @@ void CFxtUnit::UpdateLiveBar(int force) {
     ComputeAllFormulas();
     if (inView) {
       if (appended) {
+        if (atEnd) m_lastShown = m_barCount - 1;
         LayoutBars(1, 1);
         ScrollBars(1, 1);
       }
