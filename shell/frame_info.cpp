@@ -1,7 +1,16 @@
 // The information module's events and answers at the main window.
 #include "shell/frame_info.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/draw_helpers.h"
 #include "common/global_objects.h"
+#include "common/globals.h"
+#include "shell/global_defaults.h"
+#include "shell/login_dlg.h"
+#include "shell/outside_modules.h"
 #include "libs/pomrane/pomrane.h"
 #include "libs/pomrane_ui/info_page_wnd.h"
 #include "shell/frame_messages.h"
@@ -43,4 +52,39 @@ int FrameInfoMessage(CMainFrame*, UINT message, WPARAM wParam, LPARAM lParam, LR
     return 1;
   }
   return 0;
+}
+
+std::string InfoLoginName() {
+  const std::string name = g_GuestUser || g_LoginUserName.empty() ? std::string("GUEST") : g_LoginUserName;
+  const int branch = std::atoi(g_SessionAccount.branch.c_str());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.60s|%04d", name.c_str(), branch);
+  return text;
+}
+
+void StartFrameInfoModule(CMainFrame* frame) {
+  if (!frame) return;
+  INFO_RegisterCallBack(GetModuleCalcCallback(), GetModuleCommandCallback());
+  char text[256] = {};
+  const std::string cfg = g_HomePath + "connect.cfg";
+  INFO_Init(frame->GetSafeHwnd(), g_ListDate, g_HomePath.c_str(), g_PrivatePath.c_str(), cfg.c_str(), text,
+            UM_INFO_EVENT, 1);
+  INFO_SetLoginName(InfoLoginName().c_str(), g_InitialUserLevel, g_SessionAccount.user.c_str());
+}
+
+void SendInfoScheme() {
+  look_colors colors{};
+  look_fonts fonts{};
+  GetSchemeColorsAndFonts(&colors, &fonts, nullptr);
+  tag_OP_Scheme_Color c{};
+  static_assert(sizeof c == sizeof colors);
+  std::memcpy(&c, &colors, sizeof c);
+  tag_OP_Scheme_Font f{};
+  static_assert(sizeof f == sizeof fonts);
+  std::memcpy(&f, &fonts, sizeof f);
+  tag_OP_Scheme_Menu m{};
+  m.colors[0] = m.colors[1] = colors.colors[0];
+  m.colors[2] = colors.colors[2];
+  m.colors[3] = colors.colors[3];
+  INFO_Scheme(&c, &f, &m);
 }

@@ -3,6 +3,8 @@
 // answers of mine titles handed to the active page, and the windows of its
 // pages. UI thread only.
 #pragma once
+#include <string>
+
 #include "platform/core/message.h"
 
 class CMainFrame;
@@ -20,3 +22,14 @@ void InstallFrameInfo(CMainFrame* frame);
 // "SendMineMessage" goes on to the active page. 1 when the message was
 // taken, with *result set.
 int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// The login name the information module is told: "%s|%04d" of the login
+// name ("GUEST" for a guest login) and the branch number (GBK).
+std::string InfoLoginName();
+// The module's start with the frame: INFO_RegisterCallBack with the module
+// callbacks, INFO_Init with the frame, the trading date, the folders,
+// connect.cfg and UM_INFO_EVENT, then INFO_SetLoginName.
+void StartFrameInfoModule(CMainFrame* frame);
+// The current colour scheme to the information module (INFO_Scheme): the
+// scheme colours and fonts, the menu's first two colours the background.
+void SendInfoScheme();
