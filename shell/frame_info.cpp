@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "shell/global_defaults.h"
 #include "shell/login_dlg.h"
+#include "shell/info_server_link.h"
 #include "shell/outside_modules.h"
 #include "libs/pomrane/pomrane.h"
 #include "libs/pomrane_ui/info_page_wnd.h"
@@ -21,15 +22,39 @@
 #include "units/zst/zst_unit.h"
 
 int g_InfoConnectState = 0;
+int g_InfoConnectDate = 0, g_InfoConnectTime = 0;
 
 void InstallFrameInfo(CMainFrame* frame) {
   if (!frame) return;
   INFO_SetEventWindow(frame->GetSafeHwnd(), UM_INFO_EVENT);
   INFO_SetNotifyWindow(frame->GetSafeHwnd());
   InstallInfoPageWindows();
+  INFO_SetServer(&FrameInfoServer());
+  frame_hooks& h = frame->m_hooks;
+  if (!h.infoIsConnected) h.infoIsConnected = [] { return INFO_IsConnect(); };
+  if (!h.infoConnect) h.infoConnect = [](int quiet) { INFO_Connect(quiet); };
+  if (!h.infoDisconnect) h.infoDisconnect = [] { INFO_DisConnect(); };
+  if (!h.infoUninit) h.infoUninit = [] { INFO_Uninit(); };
 }
 
-int FrameInfoMessage(CMainFrame*, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == UM_INFO_EVENT && (wParam == 0 || wParam == 1)) {
+    if (result) *result = 0;
+    if (!frame) return 1;
+    if (wParam == 0) {
+      SYSTEMTIME t;
+      GetLocalTime(&t);
+      g_InfoConnectDate = t.wYear * 10000 + t.wMonth * 100 + t.wDay;
+      g_InfoConnectTime = t.wHour * 10000 + t.wMinute * 100 + t.wSecond;
+      frame->PollMineInfo();
+    }
+    for (int kind : {4, 6, 7}) {
+      const int tab = frame->TreePane().TabOfKind(kind);
+      if (QWidget* page = tab >= 0 ? frame->TreePane().GetPage(tab) : nullptr)
+        if (CWnd* w = dynamic_cast<CWnd*>(page)) w->PostMessage(UM_INFO_EVENT, 0, 0);
+    }
+    return 1;
+  }
   if (message == UM_INFO_EVENT && wParam >= 2 && wParam <= 4) {
     if (result) *result = 0;
     if (!g_MainFrameReady) return 1;

@@ -12,13 +12,20 @@ class CMainFrame;
 // The information connection state of the last event: 1 connected, 0 not
 // connected, 2 the module's third state (the broadcast always shown).
 extern int g_InfoConnectState;
+// The date (YYYYMMDD) and time (HHMMSS) the information server was last connected.
+extern int g_InfoConnectDate, g_InfoConnectTime;
 
 // At the main window's creation: the module reports its events
-// (UM_INFO_EVENT) and its answers ("SendMineMessage") to the window and
-// draws its pages as windows.
+// (UM_INFO_EVENT) and its answers ("SendMineMessage") to the window, draws
+// its pages as windows and has the information link as its server; the
+// frame's information hooks (connected, connect, disconnect, end) call the
+// module unless a test set them before.
 void InstallFrameInfo(CMainFrame* frame);
-// UM_INFO_EVENT with wParam 2, 3 or 4 sets the state 1, 0 or 2 and the
-// charts' broadcast mode with it (nothing while the frame is not ready);
+// UM_INFO_EVENT with wParam 0 (connected) keeps the connect date and time
+// and runs the information-mine poll once, then as wParam 1: the function
+// tree's information pages (kinds 4, 6, 7) are told to fill again. wParam 2,
+// 3 or 4 sets the state 1, 0 or 2 and the charts' broadcast mode with it
+// (nothing while the frame is not ready);
 // "SendMineMessage" goes on to the active page. 1 when the message was
 // taken, with *result set.
 int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

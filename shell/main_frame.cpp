@@ -696,9 +696,6 @@ void CMainFrame::OnCommand(UINT id) {
     case ID_DISCONNECT_HQ: OnDisconnectHq(); break;
     case ID_DROP_HQ: OnDropHq(); break;
     case ID_CLOSE_ALL_WINDOWS: OnCloseAllWindows(); break;
-    case ID_CONNECT_INFO:
-      if (m_hooks.infoConnect) m_hooks.infoConnect(1);
-      break;
     default: RunFrameCommand(id); break;
   }
 }

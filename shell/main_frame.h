@@ -319,6 +319,9 @@ public:
   bool IsRadarOn() override;
   bool IsConditionAlertOn() override;
   void OpenSecurity(const std::string& code, int market) override;
+  // Timer 5's information-mine poll (also run once when the information
+  // server has connected).
+  void PollMineInfo();
 
 private:
   int OnCreate();
@@ -353,7 +356,6 @@ private:
   void TimerStrategy();
   void RequestStrategyWarrantQuotes();
   void TimerAutoHide();
-  void PollMineInfo();
   void AddTreePages();
   void ReapplyDsRule();
   void UpdateCaption();

@@ -24,6 +24,7 @@
 #include "shell/link_opener.h"
 #include "shell/login_config.h"
 #include "shell/startup_config.h"
+#include "shell/system_status_dlg.h"
 #include "libs/pomrane/pomrane.h"
 #include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
@@ -679,6 +680,64 @@ TEST_F(FrameCommandsTest, InformationEventsSetTheBroadcastAndAnswersReachTheActi
   INFO_SetServer(nullptr);
   g_BroadcastMode = 0;
   g_InfoConnectState = 0;
+}
+
+TEST_F(FrameCommandsTest, TheInformationServerIsConnectedAndDisconnectedByItsCommands) {
+  WriteHome("connect.cfg", "[INFOHOST]\nInfo=1\nHostNum=1\nIPAddress01=127.0.0.1\nPort01=7715\n");
+  CreateFrame();
+  const auto statusRow = [] {
+    for (const status_row& r : CollectSystemStatus())
+      if (r.item == "资讯系统") return r.state;
+    return std::string("(none)");
+  };
+  g_MainFrameReady = 1;
+  const auto state = [&](UINT id) {
+    int enabled = -1;
+    QueryFrameCommandState(*frame, id, &enabled, nullptr);
+    return enabled;
+  };
+  // Not in use: both greyed.
+  g_FrameConfig.info = 0;
+  g_Online = 1;
+  EXPECT_EQ(0, state(33305));
+  EXPECT_EQ(0, state(33306));
+  g_FrameConfig.info = 1;
+  // Offline the connect says so and connects nothing.
+  g_Online = 0;
+  frame->SendMessage(WM_COMMAND, 33305, 0);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("请先连接到行情主站!", boxes[0]);
+  EXPECT_EQ(0, INFO_IsConnect());
+  // Online: connect, the module tells the frame, the frame keeps the time.
+  g_Online = 1;
+  g_InfoConnectDate = 0;
+  EXPECT_EQ(1, state(33305));
+  EXPECT_EQ(0, state(33306));
+  frame->SendMessage(WM_COMMAND, 33305, 0);
+  ui.Pump();
+  EXPECT_EQ(1, INFO_IsConnect());
+  EXPECT_GT(g_InfoConnectDate, 20000000);
+  EXPECT_EQ(0, state(33305));
+  EXPECT_EQ(1, state(33306));
+  EXPECT_EQ("INFO_Connect", INFO_GetModuleState().calls.back());
+  EXPECT_EQ("连接127.0.0.1[7715]", statusRow());
+  // The quote link going down takes the information link with it.
+  g_Online = 0;
+  EXPECT_EQ(0, INFO_IsConnect());
+  g_Online = 1;
+  EXPECT_EQ(1, INFO_IsConnect());
+  // Disconnect: no automatic retry afterwards.
+  frame->m_infoConnectAttempts = 0;
+  frame->SendMessage(WM_COMMAND, 33306, 0);
+  EXPECT_EQ(0, INFO_IsConnect());
+  EXPECT_EQ(100, frame->m_infoConnectAttempts);
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ("资讯连接被断开!", boxes[1]);
+  EXPECT_EQ(1, state(33305));
+  EXPECT_EQ(0, state(33306));
+  EXPECT_EQ("没有连接主站", statusRow());
+  g_FrameConfig.info = 0;
+  EXPECT_EQ("(none)", statusRow());
 }
 
 }  // namespace
