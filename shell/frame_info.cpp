@@ -12,6 +12,8 @@
 #include "shell/login_dlg.h"
 #include "shell/info_server_link.h"
 #include "shell/outside_modules.h"
+#include "shell/scroll_info_bar.h"
+#include "shell/user_settings.h"
 #include "libs/pomrane/pomrane.h"
 #include "libs/pomrane_ui/info_page_wnd.h"
 #include "shell/frame_messages.h"
@@ -23,6 +25,30 @@
 
 int g_InfoConnectState = 0;
 int g_InfoConnectDate = 0, g_InfoConnectTime = 0;
+top_titles g_TopTitles;
+
+namespace {
+
+const UINT kRollTitlesMsg = RegisterWindowMessage("RollInfoTitleOK");
+const UINT kTopTitlesMsg = RegisterWindowMessage("TopInfoTitleOK");
+
+// Whether the scrolling information shows: its own window where the status
+// bar has no rows, else the status bar's rows.
+bool RollInfoShown() {
+  return g_UserSettings.RollBarDisabled ? CScrollInfoBar::Current() != nullptr : g_UserSettings.RollBarOn != 0;
+}
+
+void TakeRollTitles(CMainFrame* frame, int group) {
+  short fresh = 0;
+  g_RollTitles.counts[group] =
+      INFO_GetRollTitle((short)group, (short)roll_titles::kPerColumn, g_RollTitles.columns[group], &fresh);
+  SplitFlaggedRecords(&g_RollTitles);
+  if (!RollInfoShown() && fresh) frame->RunFrameCommand(ID_SHOW_ROLL_INFO);
+  frame->StatusBar().PostMessage(UM_ROLL_REFILL, 0, 0);
+  if (CScrollInfoBar* bar = CScrollInfoBar::Current()) bar->PostMessage(UM_ROLL_REFILL, 0, 0);
+}
+
+}  // namespace
 
 void InstallFrameInfo(CMainFrame* frame) {
   if (!frame) return;
@@ -67,6 +93,16 @@ int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lPar
     IOpenView* v = r ? r->GetActiveView() : nullptr;
     if (was != g_BroadcastMode && v)
       if (CWnd* w = CWnd::FromHandle(v->GetViewHwnd())) w->Invalidate(FALSE);
+    return 1;
+  }
+  if (message == kRollTitlesMsg || message == kTopTitlesMsg) {
+    if (result) *result = 0;
+    if (!frame || wParam > 4) return 1;
+    const int group = (int)wParam;
+    if (message == kRollTitlesMsg) TakeRollTitles(frame, group);
+    else
+      g_TopTitles.counts[group] =
+          INFO_GetTopTitle((short)group, (short)top_titles::kPerGroup, g_TopTitles.titles[group]);
     return 1;
   }
   if (UM_SEND_MINE != 0 && message == UM_SEND_MINE) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "libs/pomrane/pomrane.h"
 #include "platform/core/message.h"
 
 class CMainFrame;
@@ -14,6 +15,14 @@ class CMainFrame;
 extern int g_InfoConnectState;
 // The date (YYYYMMDD) and time (HHMMSS) the information server was last connected.
 extern int g_InfoConnectDate, g_InfoConnectTime;
+
+// The top titles of the information module: five groups of up to 20.
+struct top_titles {
+  static constexpr int kGroups = 5, kPerGroup = 20;
+  ext_info_title titles[kGroups][kPerGroup] = {};
+  int counts[kGroups] = {};
+};
+extern top_titles g_TopTitles;
 
 // At the main window's creation: the module reports its events
 // (UM_INFO_EVENT) and its answers ("SendMineMessage") to the window, draws
@@ -26,7 +35,12 @@ void InstallFrameInfo(CMainFrame* frame);
 // tree's information pages (kinds 4, 6, 7) are told to fill again. wParam 2,
 // 3 or 4 sets the state 1, 0 or 2 and the charts' broadcast mode with it
 // (nothing while the frame is not ready);
-// "SendMineMessage" goes on to the active page. 1 when the message was
+// "SendMineMessage" goes on to the active page. "RollInfoTitleOK" (wParam
+// the group 0..4) takes the group's rolling titles (at most 30) into
+// g_RollTitles and splits them into the two lists; new titles show the
+// scrolling information when it is not shown; the status bar and the
+// floating window refill their items. "TopInfoTitleOK" takes the group's top
+// titles (at most 20) into g_TopTitles. 1 when the message was
 // taken, with *result set.
 int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 

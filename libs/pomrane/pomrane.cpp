@@ -227,3 +227,32 @@ int INFO_ShowFunc(HWND window, short page, short, long, short market, char* code
   p.selected = selected >= 0 && selected < (int)p.titles.size() + (int)p.entries.size() ? selected : -1;
   return g_painter(window, p) ? 1 : 0;
 }
+
+namespace {
+
+short CopyTitles(short group, short max, ext_info_title* out, bool rolling, short* fresh) {
+  if (fresh) *fresh = 0;
+  if (!out || max <= 0 || group < 0 || group > 4 || !g_server || !g_server->IsConnected()) return 0;
+  bool isFresh = false;
+  std::vector<ext_info_title> titles = g_server->Titles(group, rolling, &isFresh);
+  const int n = std::min<int>(max, (int)titles.size());
+  for (int i = 0; i < n; ++i) {
+    out[i] = titles[(std::size_t)i];
+    out[i].text[sizeof out[i].text - 1] = 0;
+  }
+  if (fresh) *fresh = isFresh ? 1 : 0;
+  return (short)n;
+}
+
+}  // namespace
+
+short INFO_GetRollTitle(short group, short max, ext_info_title* out, short* fresh) {
+  return CopyTitles(group, max, out, true, fresh);
+}
+
+short INFO_GetTopTitle(short group, short max, ext_info_title* out) { return CopyTitles(group, max, out, false, nullptr); }
+
+void INFO_PostTitlesReady(int group, bool rolling) {
+  if (group < 0 || group > 4 || !g_notify || !IsWindow(g_notify)) return;
+  PostMessage(g_notify, RegisterWindowMessage(rolling ? "RollInfoTitleOK" : "TopInfoTitleOK"), (WPARAM)group, 0);
+}

@@ -161,6 +161,18 @@ void INFO_Uninit();
 // it is connected; 1 when connected (out may be null), else 0 with out cleared.
 int INFO_GetStatus(info_status* out);
 
+// The rolling titles of group 0..4: at most max of them into out (room for
+// max records); *fresh (may be null) 1 when the group changed since the last
+// call, else 0. Returns the count; 0 without a connected server, for another
+// group or without room.
+short INFO_GetRollTitle(short group, short max, ext_info_title* out, short* fresh);
+// The top titles of group 0..4, as INFO_GetRollTitle without the flag.
+short INFO_GetTopTitle(short group, short max, ext_info_title* out);
+// What the server calls when titles of a group (0..4) arrived: the
+// registered message "RollInfoTitleOK" (rolling) or "TopInfoTitleOK" is
+// posted to the notify window with wParam = group. Other groups: nothing.
+void INFO_PostTitlesReady(int group, bool rolling);
+
 // Installs the server (not owned; null removes it and forgets the last answer).
 void INFO_SetServer(IInfoServer* server);
 

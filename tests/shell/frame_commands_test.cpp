@@ -20,6 +20,8 @@
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_info.h"
+#include "shell/info_server_link.h"
+#include "shell/scroll_info_bar.h"
 #include "common/global_objects.h"
 #include "shell/link_opener.h"
 #include "shell/login_config.h"
@@ -738,6 +740,53 @@ TEST_F(FrameCommandsTest, TheInformationServerIsConnectedAndDisconnectedByItsCom
   EXPECT_EQ("没有连接主站", statusRow());
   g_FrameConfig.info = 0;
   EXPECT_EQ("(none)", statusRow());
+}
+
+TEST_F(FrameCommandsTest, TheModulesRollingAndTopTitlesReachTheFrame) {
+  g_UserSettings.RollBarDisabled = 0;
+  g_UserSettings.RollBarOn = 1;   // shown: new titles do not toggle it
+  CreateFrame();
+  g_Online = 1;
+  CInfoServerLink& link = FrameInfoServer();
+  ASSERT_EQ(1, INFO_Connect(1));
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("t" + std::to_string(i));
+  link.SetTitles(2, true, many, 20240105);
+  link.SetTitles(1, false, {"top a", "top b"}, 20240105);
+  g_RollTitles = roll_titles();
+  g_RollTitles.slowFlags[2] = 1;
+  const struct {
+    const char* message;
+    WPARAM group;
+    int rollCount, slowCount, topCount;
+  } rows[] = {
+      {"RollInfoTitleOK", 2, 30, 30, 0},   // at most 30, into the slow list by the column's flag
+      {"RollInfoTitleOK", 5, 30, 30, 0},   // no such group: nothing
+      {"TopInfoTitleOK", 1, 30, 30, 2},
+  };
+  for (const auto& r : rows) {
+    frame->SendMessage(RegisterWindowMessage(r.message), r.group, 0);
+    EXPECT_EQ(r.rollCount, g_RollTitles.counts[2]) << r.message << r.group;
+    EXPECT_EQ((size_t)r.slowCount, g_RollTitles.slow.size()) << r.message << r.group;
+    EXPECT_EQ(r.topCount, g_TopTitles.counts[1]) << r.message << r.group;
+  }
+  EXPECT_STREQ("t0", g_RollTitles.slow[0].text);
+  EXPECT_STREQ("top b", g_TopTitles.titles[1][1].text);
+  EXPECT_EQ(1, g_UserSettings.RollBarOn);
+  // Hidden, new titles show the scrolling information.
+  g_UserSettings.RollBarOn = 0;
+  link.SetTitles(2, true, {"new"}, 20240106);
+  INFO_PostTitlesReady(2, true);
+  ui.Pump();
+  EXPECT_EQ(1, g_RollTitles.counts[2]);
+  EXPECT_EQ(1, g_UserSettings.RollBarOn);
+  // Not connected: nothing comes.
+  INFO_DisConnect();
+  frame->SendMessage(RegisterWindowMessage("TopInfoTitleOK"), 1, 0);
+  EXPECT_EQ(0, g_TopTitles.counts[1]);
+  link.SetTitles(2, true, {}, 0);
+  link.SetTitles(1, false, {}, 0);
+  g_RollTitles = roll_titles();
 }
 
 }  // namespace
