@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+#include <algorithm>
 
 #include "common/draw_helpers.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
 #include "shell/global_defaults.h"
 #include "shell/login_dlg.h"
+#include "net/hq_protocol.h"
 #include "shell/info_server_link.h"
 #include "shell/outside_modules.h"
 #include "shell/scroll_info_bar.h"
@@ -73,6 +77,7 @@ int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lPar
       g_InfoConnectDate = t.wYear * 10000 + t.wMonth * 100 + t.wDay;
       g_InfoConnectTime = t.wHour * 10000 + t.wMinute * 100 + t.wSecond;
       frame->PollMineInfo();
+      frame->RequestInfoNews();
     }
     for (int kind : {4, 6, 7}) {
       const int tab = frame->TreePane().TabOfKind(kind);
@@ -148,4 +153,37 @@ void SendInfoScheme() {
   m.colors[2] = colors.colors[2];
   m.colors[3] = colors.colors[3];
   INFO_Scheme(&c, &f, &m);
+}
+
+void CMainFrame::RequestInfoNews() {
+  if (!g_Online || !g_HqProtocol || !INFO_IsConnect()) return;
+  Prepare(kInfoNewsTag);
+  g_HqProtocol->ReqNewsList(0, 0);
+}
+
+void CMainFrame::TakeInfoNews() {
+  if (!g_HqProtocol || !INFO_IsConnect()) return;
+  // "item|HH:MM|title" lines; the title is what the marquees and trees show.
+  std::string text(64 * 1024, '\0');
+  const int lines = g_HqProtocol->GetAnswerText(text.data(), (int)text.size());
+  text.resize(strnlen(text.data(), text.size()));
+  std::vector<std::string> titles;
+  std::size_t at = 0;
+  while (at < text.size() && (int)titles.size() < std::max(lines, 0) && titles.size() < 100) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t bar = line.rfind('|');
+    std::string title = bar == std::string::npos ? line : line.substr(bar + 1);
+    if (!title.empty()) titles.push_back(title);
+  }
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  const int today = t.wYear * 10000 + t.wMonth * 100 + t.wDay;
+  FrameInfoServer().SetTitles(0, true, titles, today);
+  FrameInfoServer().SetTitles(0, false, titles, today);
+  INFO_PostTitlesReady(0, true);
+  INFO_PostTitlesReady(0, false);
 }

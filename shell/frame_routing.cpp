@@ -193,6 +193,7 @@ void CMainFrame::OwnQuoteAnswer(unsigned short tag) {
       }
       break;
     }
+    case kInfoNewsTag: TakeInfoNews(); break;
     case 145:
       if (p.SaveUrgentNotice) p.SaveUrgentNotice();
       if (!g_FrameConfig.noUrgent && m_hooks.showUrgentNotice) m_hooks.showUrgentNotice(1, 0);

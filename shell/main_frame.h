@@ -322,6 +322,12 @@ public:
   // Timer 5's information-mine poll (also run once when the information
   // server has connected).
   void PollMineInfo();
+  // The information link's titles: the market's news lines asked of the
+  // quote host (answer tag kInfoNewsTag), the answer handed to the link as
+  // the rolling and top titles of group 0.
+  static constexpr unsigned short kInfoNewsTag = 171;
+  void RequestInfoNews();
+  void TakeInfoNews();
 
 private:
   int OnCreate();

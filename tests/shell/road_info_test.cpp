@@ -7,6 +7,9 @@
 #include <string>
 
 #include "libs/pomrane/pomrane.h"
+#include "platform/core/gbk.h"
+#include "shell/frame_info.h"
+#include "shell/scroll_info_bar.h"
 #include "shell/system_status_dlg.h"
 #include "tests/support/road_fixture.h"
 
@@ -37,6 +40,12 @@ TEST_F(RoadInfoTest, TheSystemMenuConnectsTheInformationServer) {
   ASSERT_TRUE(WaitFor([&] { return INFO_IsConnect() == 1; })) << "the information server did not connect";
   EXPECT_TRUE(LastMenuEnabled("连接资讯主站"));
   EXPECT_EQ("连接127.0.0.1[7711]", InfoStatusRow());
+  // The server's news lines become the rolling and the top titles.
+  ASSERT_TRUE(WaitFor([&] { return g_RollTitles.counts[0] == 8 && g_TopTitles.counts[0] == 8; }))
+      << "no titles from the information server";
+  ASSERT_FALSE(g_RollTitles.fast.empty());
+  EXPECT_EQ("两市成交额回升", GbkToUtf8(g_RollTitles.fast[0].text));
+  EXPECT_EQ("午后指数震荡", GbkToUtf8(g_TopTitles.titles[0][7].text));
   // Connected, the item is greyed.
   PickFromMenu("系统", "系统状态");
   OnNextDialog([](CDialog& d) { d.EndDialog(IDCANCEL); });
