@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <chrono>
+#include <random>
 
 #include "common/draw_helpers.h"
 #include "common/global_objects.h"
@@ -35,6 +37,7 @@ namespace {
 
 const UINT kRollTitlesMsg = RegisterWindowMessage("RollInfoTitleOK");
 const UINT kTopTitlesMsg = RegisterWindowMessage("TopInfoTitleOK");
+const UINT kInfoDisconnectMsg = RegisterWindowMessage("InfoDisconnect");
 
 // Whether the scrolling information shows: its own window where the status
 // bar has no rows, else the status bar's rows.
@@ -98,6 +101,20 @@ int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lPar
     IOpenView* v = r ? r->GetActiveView() : nullptr;
     if (was != g_BroadcastMode && v)
       if (CWnd* w = CWnd::FromHandle(v->GetViewHwnd())) w->Invalidate(FALSE);
+    return 1;
+  }
+  if (message == kInfoDisconnectMsg) {
+    // The server dropped the link: up to 10 times a run it is connected
+    // again after a pause of 0.5 to 3 seconds (a timer: the window keeps
+    // working meanwhile).
+    if (result) *result = 0;
+    if (frame && g_Online && frame->isVisible() && frame->m_infoReconnects < 10) {
+      static std::minstd_rand random((unsigned)std::chrono::steady_clock::now().time_since_epoch().count() | 1u);
+      const UINT pause = 500u * (1u + (UINT)(random() % 6));
+      frame->m_infoConnectAttempts = 0;
+      ++frame->m_infoReconnects;
+      frame->SetTimer(TIMER_INFO_RECONNECT, pause);
+    }
     return 1;
   }
   if (message == kRollTitlesMsg || message == kTopTitlesMsg) {

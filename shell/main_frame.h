@@ -211,6 +211,7 @@ public:
   int m_mineScanPos = 0, m_mineScanStep = 80;
   // Automatic information-server connects; from 100 none is tried until it is reset to 0.
   int m_infoConnectAttempts = 100;
+  int m_infoReconnects = 0;     // reconnects after the information server dropped the link, this run
   int m_reconnectPending = 0;
   // The watch list of the alerts (stock numbers; above 9999 extended).
   std::vector<int> m_watchList;

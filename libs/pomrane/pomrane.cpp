@@ -256,3 +256,7 @@ void INFO_PostTitlesReady(int group, bool rolling) {
   if (group < 0 || group > 4 || !g_notify || !IsWindow(g_notify)) return;
   PostMessage(g_notify, RegisterWindowMessage(rolling ? "RollInfoTitleOK" : "TopInfoTitleOK"), (WPARAM)group, 0);
 }
+
+void INFO_PostLinkLost() {
+  if (g_notify && IsWindow(g_notify)) PostMessage(g_notify, RegisterWindowMessage("InfoDisconnect"), 0, 0);
+}

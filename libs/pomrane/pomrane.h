@@ -173,6 +173,10 @@ short INFO_GetTopTitle(short group, short max, ext_info_title* out);
 // posted to the notify window with wParam = group. Other groups: nothing.
 void INFO_PostTitlesReady(int group, bool rolling);
 
+// What the server calls when it dropped the link: "InfoDisconnect" is
+// posted to the notify window (wParam and lParam 0).
+void INFO_PostLinkLost();
+
 // Installs the server (not owned; null removes it and forgets the last answer).
 void INFO_SetServer(IInfoServer* server);
 
