@@ -152,6 +152,10 @@ void StartFrameInfoModule(CMainFrame* frame) {
   const std::string cfg = g_HomePath + "connect.cfg";
   INFO_Init(frame->GetSafeHwnd(), g_ListDate, g_HomePath.c_str(), g_PrivatePath.c_str(), cfg.c_str(), text,
             UM_INFO_EVENT, 1);
+  SendInfoLoginName();
+}
+
+void SendInfoLoginName() {
   INFO_SetLoginName(InfoLoginName().c_str(), g_InitialUserLevel, g_SessionAccount.user.c_str());
 }
 

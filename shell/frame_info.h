@@ -47,6 +47,10 @@ int FrameInfoMessage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lPar
 // The login name the information module is told: "%s|%04d" of the login
 // name ("GUEST" for a guest login) and the branch number (GBK).
 std::string InfoLoginName();
+// Tells the information module the user (INFO_SetLoginName with
+// InfoLoginName, the user level and the login record's name): at the
+// frame's creation and again after a trading login or changed rights.
+void SendInfoLoginName();
 // The module's start with the frame: INFO_RegisterCallBack with the module
 // callbacks, INFO_Init with the frame, the trading date, the folders,
 // connect.cfg and UM_INFO_EVENT, then INFO_SetLoginName.
