@@ -8,6 +8,7 @@
 
 #include "common/app_msgbox.h"
 #include "common/draw_kit.h"
+#include "shell/frame_info.h"
 #include "common/globals.h"
 #include "common/settings_file.h"
 #include "common/state/view_registry.h"
@@ -142,6 +143,7 @@ int CColorPage::TakeChoice(CMainFrame* frame) {
   if (!ApplyColorChoice(m_choice) && !m_choice.edited) return 0;
   m_choice.edited = 0;
   TakeNewColors(frame);
+  SendInfoScheme();   // the information module's pages take the new colours too
   return 1;
 }
 

@@ -555,7 +555,6 @@ const std::vector<frame_command>& BuildTable() {
   if (!t.rows.empty()) return t.rows;
   const char* kReports = "the report views";
   const char* kTrading = "the trading module";
-  const char* kInfo = "the information module";
   const char* kPremium = "the premium-quote windows";
   const char* kOutside = "an outside program";
 
@@ -1015,8 +1014,25 @@ const std::vector<frame_command>& BuildTable() {
   }, Grey()).missing = "the upgrade program (not started on this platform)";
   t.Add(33662, "监控剪贴板", [](CMainFrame&, UINT) { ToggleClipboardWatch(); },
         [](CMainFrame&, CCmdUI* ui) { ui->SetCheck(ClipboardWatchOn() ? 1 : 0); });
-  t.Later(33305, "连接资讯主站", kInfo);
-  t.Later(33306, "断开资讯主站", kInfo);
+  // The information server: connect while in use and not connected (a
+  // failed connect says nothing), disconnect while connected (no automatic
+  // retry afterwards).
+  t.Add(33305, "连接资讯主站", [](CMainFrame& f, UINT) {
+    if (!g_Online) {
+      AppMessageBox(f.GetSafeHwnd(), "请先连接到行情主站!", MB_ICONINFORMATION);
+      return;
+    }
+    if (g_FrameConfig.info && f.m_hooks.infoConnect) f.m_hooks.infoConnect(0);
+  }, When([] {
+    return g_FrameConfig.info != 0 && g_MainFrame && g_MainFrame->m_hooks.infoIsConnected &&
+           !g_MainFrame->m_hooks.infoIsConnected();
+  }));
+  t.Add(33306, "断开资讯主站", [](CMainFrame& f, UINT) {
+    if (!g_FrameConfig.info) return;
+    if (f.m_hooks.infoDisconnect) f.m_hooks.infoDisconnect();
+    f.m_infoConnectAttempts = 100;
+    AppMessageBox(f.GetSafeHwnd(), "资讯连接被断开!", MB_ICONINFORMATION);
+  }, When([] { return g_MainFrame && g_MainFrame->m_hooks.infoIsConnected && g_MainFrame->m_hooks.infoIsConnected(); }));
   t.Later(33252, "理财金算盘", "the calculator module");
   // Personal finance through the outside investment program; the personal-finance library is not built.
   t.Add(624, "个人理财", [](CMainFrame& f, UINT) {

@@ -64,6 +64,7 @@ enum : UINT {
   TIMER_RECONNECT_ONCE = 11, // one-shot, 300,000 after UM_RECONNECT_LATER
   TIMER_RECONNECT_DELAY = 12,// one-shot: the random pause before a reconnect
   TIMER_WATCH_RETRY = 13,    // one-shot, 100: a watch-list chunk the connection did not take yet
+  TIMER_INFO_RECONNECT = 14, // one-shot: the random pause before the information server is connected again
   TIMER_AUTO_HIDE = 27,      // 200
   TIMER_STRATEGY = 30,       // 5,000
   TIMER_WIZARD = 100,        // one-shot keyboard-spirit trigger

@@ -63,7 +63,7 @@ void BackOnline(CMainFrame& f) {
   g_Online = 1;
   f.RefreshStatusWnd();
   f.CloseConnectionPrompts();
-  if (g_FrameConfig.infoAutoConnect && f.m_hooks.infoIsConnected && !f.m_hooks.infoIsConnected() && f.isVisible() &&
+  if (g_FrameConfig.info && g_FrameConfig.infoAutoConnect && f.m_hooks.infoIsConnected && !f.m_hooks.infoIsConnected() && f.isVisible() &&
       f.m_hooks.infoConnect)
     f.m_hooks.infoConnect(1);
   IOpenView* v = g_Views.GetActiveView();
@@ -195,6 +195,7 @@ void CMainFrame::OwnQuoteAnswer(unsigned short tag) {
       }
       break;
     }
+    case kInfoNewsTag: TakeInfoNews(); break;
     case 145:
       if (p.SaveUrgentNotice) p.SaveUrgentNotice();
       if (!g_FrameConfig.noUrgent && m_hooks.showUrgentNotice) m_hooks.showUrgentNotice(1, 0);
@@ -551,7 +552,8 @@ void CMainFrame::Reconnect(int mode) {
   CMyStatusWnd::TakeMarketCountsAgain();   // the advance and decline bars count the new table
   RefreshStatusWnd();
   ReapplyDsRule();
-  if (m_hooks.infoIsConnected && !m_hooks.infoIsConnected()) PostMessage(WM_COMMAND, ID_CONNECT_INFO, 0);
+  if (g_FrameConfig.info && m_hooks.infoIsConnected && !m_hooks.infoIsConnected())
+    PostMessage(WM_COMMAND, ID_CONNECT_INFO, 0);
   if (g_DsEnabled && m_dsInFrame) PostMessage(UM_CONNECT_DS, 0, 0);
   if (ended && g_PremiumLoginMode) StartSessionThread(g_SessionAccount);
   // A new link of the server, asked for at this login, offered once the frame is back.

@@ -79,6 +79,10 @@ void CMainFrame::OnTimer(UINT id) {
       KillTimer(TIMER_RECONNECT_ONCE);
       StartReconnect();
       break;
+    case TIMER_INFO_RECONNECT:
+      KillTimer(TIMER_INFO_RECONNECT);
+      if (g_Online && m_hooks.infoConnect) m_hooks.infoConnect(1);
+      break;
     case TIMER_RECONNECT_DELAY:
       KillTimer(TIMER_RECONNECT_DELAY);
       PostMessage(WM_COMMAND, ID_CONNECT_HQ, 0);

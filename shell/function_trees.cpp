@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/calc_engine.h"
+#include "common/global_objects.h"
+#include "common/globals.h"
+#include "shell/global_defaults.h"
+#include "shell/link_opener.h"
 #include "data/kbd_choice.h"
 #include "libs/zeltar/calc_interface.h"
 #include "platform/core/gbk.h"
@@ -30,10 +37,52 @@ void CMenuBasedTree::Refresh() {
   SetTarget(m_frame);
 }
 
+CZxTree::CZxTree(HWND frame, int treeNumber)
+    : CMenuBasedTree(4, frame), m_treeNumber(treeNumber), m_tree(std::make_unique<info_tree>()) {}
+
+CZxTree::~CZxTree() = default;
+
+void CZxTree::Refresh() {
+  *m_tree = info_tree();
+  ReadInfoTreeConfig(g_PrivatePath + g_InfoCfgName, m_treeNumber, m_tree.get(), g_InitialUserLevel);
+  const int n = std::clamp<int>(m_tree->count, 0, kMaxInfoNodes);
+  if (n <= 0) {
+    m_tree->count = 0;
+    CMenuBasedTree::Refresh();
+    return;
+  }
+  CMenu menu;
+  menu.CreatePopupMenu();
+  for (int i = 0; i < n; ++i) {
+    const char* name = m_tree->name[i];
+    menu.AppendMenu(MF_STRING, kFirstNodeId + (UINT)i, GbkToUtf8(std::string(name, strnlen(name, sizeof m_tree->name[i]))));
+  }
+  SetMenu(menu.GetSafeHmenu());
+  SetTarget(GetSafeHwnd());   // the nodes open here; other commands go on to the frame
+}
+
+int CZxTree::OpenNode(int i) {
+  if (i < 0 || i >= std::clamp<int>(m_tree->count, 0, kMaxInfoNodes)) return 0;
+  const std::string url(m_tree->url[i], strnlen(m_tree->url[i], sizeof m_tree->url[i]));
+  const std::string file(m_tree->file[i], strnlen(m_tree->file[i], sizeof m_tree->file[i]));
+  if (!url.empty()) return OpenLink(m_frame, GbkToUtf8(url), m_tree->openInBrowser[i] ? 0 : 1) == 1 ? 1 : 0;
+  if (!file.empty() && file.find("..") == std::string::npos)
+    return OpenLink(m_frame, g_HomePath + GbkToUtf8(file), 1) == 1 ? 1 : 0;
+  return 0;
+}
+
 LRESULT CZxTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kInfoEvent) {
     Refresh();
     return 0;
+  }
+  if (message == WM_COMMAND) {
+    const UINT id = (UINT)LOWORD(wParam);
+    if (id >= kFirstNodeId && id < kFirstNodeId + (UINT)kMaxInfoNodes) {
+      OpenNode((int)(id - kFirstNodeId));
+      return 0;
+    }
+    if (m_frame) return ::SendMessage(m_frame, message, wParam, lParam);
   }
   return CMenuBasedTree::WindowProc(message, wParam, lParam);
 }

@@ -6,7 +6,10 @@
 // engine's indicators by type; a double click or Enter shows the indicator
 // on the chart as the keyboard spirit does). UI thread only.
 #pragma once
+#include <memory>
+
 #include "controls/menu_tree_page.h"
+#include "net/info_config.h"
 
 // A tree of the main menu's submenu at a position.
 class CMenuBasedTree : public CMenuTreePage {
@@ -29,15 +32,32 @@ class CGpTree : public CMenuBasedTree {
 public:
   explicit CGpTree(HWND frame) : CMenuBasedTree(2, frame) {}
 };
+// An information tree: the nodes of [infotree_<number>] of the information
+// configuration file (those the user's level reaches) when it has any, else
+// the information menu. A node opens its address (in the program's web view
+// unless the node asks for the browser) or its file.
 class CZxTree : public CMenuBasedTree {
 public:
-  explicit CZxTree(HWND frame) : CMenuBasedTree(4, frame) {}
-  // UM_INFO_EVENT (6419) fills it again.
+  static constexpr UINT kFirstNodeId = 0xE800;   // row commands: kFirstNodeId + the node's position
+  explicit CZxTree(HWND frame, int treeNumber = 1);
+  ~CZxTree() override;
+  void Refresh() override;
+  // The nodes read at the last fill (count 0: the menu is shown).
+  const info_tree& Nodes() const { return *m_tree; }
+  int TreeNumber() const { return m_treeNumber; }
+  // UM_INFO_EVENT (6419) fills it again; a node's command opens it.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Opens node i: 1 when it had an address or a file.
+  int OpenNode(int i);
+
+private:
+  int m_treeNumber;
+  std::unique_ptr<info_tree> m_tree;
 };
+// The broker's own information tree: tree 2 of the configuration.
 class CZx2Tree : public CZxTree {
 public:
-  using CZxTree::CZxTree;
+  explicit CZx2Tree(HWND frame) : CZxTree(frame, 2) {}
 };
 class CZx3Tree : public CZx2Tree {
 public:

@@ -548,6 +548,10 @@ int CMainFrame::OnCreate() {
   if (g_DsEnabled && m_dsInFrame && g_Online) PostMessage(UM_CONNECT_DS, 0, 0);
   if (g_UserSettings.BOSSKEY && m_hooks.registerHotKey)
     m_hooks.registerHotKey(HOTKEY_BOSS, HotKeyModifiers(g_UserSettings.COMBOKEY), (UINT)g_UserSettings.VIRTKEY);
+  // The information module: its callbacks, its start with this window, the
+  // user, then the colour scheme of its pages.
+  StartFrameInfoModule(this);
+  SendInfoScheme();
   if (g_PremiumLoginMode) StartSessionThread(g_SessionAccount);
   // The tips over the stock marks of every view.
   if (!g_MarkTips) {
@@ -712,9 +716,6 @@ void CMainFrame::OnCommand(UINT id) {
     case ID_DISCONNECT_HQ: OnDisconnectHq(); break;
     case ID_DROP_HQ: OnDropHq(); break;
     case ID_CLOSE_ALL_WINDOWS: OnCloseAllWindows(); break;
-    case ID_CONNECT_INFO:
-      if (m_hooks.infoConnect) m_hooks.infoConnect(1);
-      break;
     default: RunFrameCommand(id); break;
   }
 }

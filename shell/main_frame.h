@@ -212,6 +212,7 @@ public:
   int m_mineScanPos = 0, m_mineScanStep = 80;
   // Automatic information-server connects; from 100 none is tried until it is reset to 0.
   int m_infoConnectAttempts = 100;
+  int m_infoReconnects = 0;     // reconnects after the information server dropped the link, this run
   int m_reconnectPending = 0;
   // The watch list of the alerts (stock numbers; above 9999 extended).
   std::vector<int> m_watchList;
@@ -320,6 +321,15 @@ public:
   bool IsRadarOn() override;
   bool IsConditionAlertOn() override;
   void OpenSecurity(const std::string& code, int market) override;
+  // Timer 5's information-mine poll (also run once when the information
+  // server has connected).
+  void PollMineInfo();
+  // The information link's titles: the market's news lines asked of the
+  // quote host (answer tag kInfoNewsTag), the answer handed to the link as
+  // the rolling and top titles of group 0.
+  static constexpr unsigned short kInfoNewsTag = 171;
+  void RequestInfoNews();
+  void TakeInfoNews();
 
 private:
   int OnCreate();
@@ -354,7 +364,6 @@ private:
   void TimerStrategy();
   void RequestStrategyWarrantQuotes();
   void TimerAutoHide();
-  void PollMineInfo();
   void AddTreePages();
   void ReapplyDsRule();
   void UpdateCaption();

@@ -16,7 +16,9 @@
 #include "net/proxy_settings.h"
 #include "platform/core/file_util.h"
 #include "platform/core/gbk.h"
+#include "libs/pomrane/pomrane.h"
 #include "platform/core/path.h"
+#include "shell/frame_info.h"
 #include "shell/global_defaults.h"
 #include "shell/main_frame.h"
 #include "shell/outside_modules.h"
@@ -114,6 +116,15 @@ std::vector<status_row> CollectSystemStatus() {
   if (hqOn) r.push_back({1, "行情主站", HostName(g_HqConnection)});
   r.push_back({1, "行情地址", HostText(g_HqConnection)});
   if (hqOn) r.push_back({1, "行情连接时间", Fmt("%08d %s", g_HqConnectDate, TimeText(g_HqConnectTime))});
+  if (g_FrameConfig.info) {
+    info_status st{};
+    const bool on = INFO_GetStatus(&st) != 0;
+    st.address[sizeof st.address - 1] = 0;
+    char host[120];
+    std::snprintf(host, sizeof host, "连接%s[%d]", st.address, (int)st.port);
+    r.push_back({0, "资讯系统", on ? std::string(host) : std::string("没有连接主站")});
+    if (on) r.push_back({0, "资讯连接时间", Fmt("%08d,%s", g_InfoConnectDate, TimeText(g_InfoConnectTime))});
+  }
   if (g_DsEnabled) {
     r.push_back({1, g_DsOemName + "主站", HostText(g_DsConnection)});
     if (g_DsConnection && g_DsConnection->IsConnected())

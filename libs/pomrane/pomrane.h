@@ -43,6 +43,30 @@ struct stock_mine_info {
 static_assert(sizeof(stock_mine_info) == 8);
 static_assert(sizeof(ext_info_title) == 156 && offsetof(ext_info_title, date) == 10 &&
               offsetof(ext_info_title, text) == 18);
+#pragma pack(push, 1)
+// The colour scheme handed to the module (INFO_Scheme): the terminal's 40
+// scheme colours, its three fonts and the menu colours.
+struct tag_OP_Scheme_Color {
+  std::uint32_t colors[40];   // COLORREF 0x00BBGGRR
+};
+struct tag_OP_Scheme_Font {
+  struct face_entry {
+    char face[40];
+    std::int16_t size;
+  } fonts[3];
+};
+struct tag_OP_Scheme_Menu {
+  std::uint32_t colors[4];    // the first two: the menu background
+};
+// The information server the module is connected to (INFO_GetStatus).
+struct info_status {
+  char address[50];           // NUL-terminated
+  std::uint16_t port;
+  std::int32_t connected;     // 1 while connected
+};
+#pragma pack(pop)
+static_assert(sizeof(tag_OP_Scheme_Color) == 160 && sizeof(tag_OP_Scheme_Font) == 126 &&
+              sizeof(tag_OP_Scheme_Menu) == 16 && sizeof(info_status) == 56);
 static_assert(sizeof(ext_ggbw_title) == 104 && offsetof(ext_ggbw_title, date) == 12 &&
               offsetof(ext_ggbw_title, text) == 24);
 
@@ -53,6 +77,14 @@ class IInfoServer {
 public:
   virtual ~IInfoServer() = default;
   virtual bool IsConnected() = 0;
+  // Opens the link to the information server at address:port (the host the
+  // module read from its configuration; empty address: none configured).
+  // False when it cannot. A server that is always there keeps its state.
+  virtual bool Connect(const std::string& address, int port) { return IsConnected(); }
+  virtual void Disconnect() {}
+  // The newest titles of group 0..4: the rolling titles (rolling true, the
+  // flag *fresh set when they changed since the last call) or the top titles.
+  virtual std::vector<ext_info_title> Titles(int group, bool rolling, bool* fresh) { return {}; }
   // Titles of the security: kind 0 for the day range from..to, kind 1 all
   // dates. False when the server gives no answer.
   virtual bool AskMineTitles(int market, const std::string& code, int kind, long from, long to,
@@ -68,6 +100,82 @@ public:
     return false;
   }
 };
+
+// The two callbacks the terminal hands to its modules: the data callback and
+// the plug-in command callback.
+typedef int (*INFO_CALC_DATA_IO)(const char* code, short market, short dataType, void* buf, short count,
+                                 std::uint64_t time1, std::uint64_t time2, char restore, std::uint32_t stockNo);
+typedef int (*INFO_PLUGIN_COMMAND)(const char* code, int market, void* data, int len, short command, int extra,
+                                   std::intptr_t value);
+
+// What the terminal told the module (INFO_RegisterCallBack, INFO_Init,
+// INFO_SetLoginName, INFO_Scheme), and the order of its calls: every INFO_
+// call that changes the module's state appends its name to calls.
+struct info_module_state {
+  INFO_CALC_DATA_IO calc = nullptr;
+  INFO_PLUGIN_COMMAND command = nullptr;
+  HWND frame = nullptr;
+  long tradeDate = 0;
+  std::string homePath, privatePath, connectCfg;
+  UINT eventMessage = 0;
+  int tradeModule = 0;
+  int initialised = 0;
+  std::string loginName;     // "name|branch" as given (GBK)
+  int userLevel = 0;
+  std::string recordName;
+  int hasScheme = 0;
+  tag_OP_Scheme_Color colors{};
+  tag_OP_Scheme_Font fonts{};
+  tag_OP_Scheme_Menu menu{};
+  std::string hostAddress;   // the configured information host ([INFOHOST], the primary one)
+  int hostPort = 0;
+  std::vector<std::string> calls;
+};
+const info_module_state& INFO_GetModuleState();
+// Forgets everything the terminal told the module (for a new start).
+void INFO_ResetModuleState();
+
+// Registers the terminal's callbacks; 1.
+int INFO_RegisterCallBack(INFO_CALC_DATA_IO calc, INFO_PLUGIN_COMMAND command);
+// Starts the module for the frame window: its events go to the frame as
+// message (wParam the event), its answers too. connectCfg names the file
+// whose [INFOHOST] section lists the information hosts (HostNum,
+// IPAddress01, Port01 ..., PrimaryHost). text (may be null) is the terminal's
+// message buffer, left as it is. 1; 0 without a window.
+int INFO_Init(HWND frame, long tradeDate, const char* homePath, const char* privatePath, const char* connectCfg,
+              char* text, UINT message, int tradeModule);
+// The logged-in user: "name|branch", the user level and the login record's
+// name (null texts count as empty).
+void INFO_SetLoginName(const char* nameAndBranch, int userLevel, const char* recordName);
+// The colour scheme of the module's pages (null records are left as they were).
+void INFO_Scheme(const tag_OP_Scheme_Color* colors, const tag_OP_Scheme_Font* fonts, const tag_OP_Scheme_Menu* menu);
+// Connects the information server (quiet 1: no message of the module's
+// own on failure). On success event 0 (connected) is posted to the frame; 1
+// when connected, 0 without a server, before INFO_Init or when it fails.
+int INFO_Connect(int quiet);
+// Closes the link to the information server (nothing when not connected).
+void INFO_DisConnect();
+// Ends the module: disconnects, forgets the frame and the last answers.
+void INFO_Uninit();
+// The server the module is connected to: its address and port, and whether
+// it is connected; 1 when connected (out may be null), else 0 with out cleared.
+int INFO_GetStatus(info_status* out);
+
+// The rolling titles of group 0..4: at most max of them into out (room for
+// max records); *fresh (may be null) 1 when the group changed since the last
+// call, else 0. Returns the count; 0 without a connected server, for another
+// group or without room.
+short INFO_GetRollTitle(short group, short max, ext_info_title* out, short* fresh);
+// The top titles of group 0..4, as INFO_GetRollTitle without the flag.
+short INFO_GetTopTitle(short group, short max, ext_info_title* out);
+// What the server calls when titles of a group (0..4) arrived: the
+// registered message "RollInfoTitleOK" (rolling) or "TopInfoTitleOK" is
+// posted to the notify window with wParam = group. Other groups: nothing.
+void INFO_PostTitlesReady(int group, bool rolling);
+
+// What the server calls when it dropped the link: "InfoDisconnect" is
+// posted to the notify window (wParam and lParam 0).
+void INFO_PostLinkLost();
 
 // Installs the server (not owned; null removes it and forgets the last answer).
 void INFO_SetServer(IInfoServer* server);

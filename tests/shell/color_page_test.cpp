@@ -7,6 +7,7 @@
 
 #include "common/settings_file.h"
 #include "common/state/look_settings.h"
+#include "libs/pomrane/pomrane.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/common_dialogs.h"
 #include "shell/color_page.h"
@@ -134,6 +135,14 @@ TEST_F(ColorPageTest, ThePageShowsAndEdits) {
   page.SendMessage(WM_COMMAND, MAKEWPARAM(CColorPage::IDC_SCHEMES, LBN_SELCHANGE), 0);
   EXPECT_EQ(5, page.m_choice.chosen);
   EXPECT_EQ(g_SchemeTable.schemes[5].colors[0], page.ShownColor(0));
+  // Taken, the new scheme reaches the information module's pages too.
+  INFO_ResetModuleState();
+  ASSERT_EQ(1, page.TakeChoice(nullptr));
+  const info_module_state& info = INFO_GetModuleState();
+  ASSERT_FALSE(info.calls.empty());
+  EXPECT_EQ("INFO_Scheme", info.calls.back());
+  const std::uint32_t background = info.colors.colors[0];
+  EXPECT_EQ(g_SchemeTable.schemes[5].colors[0], background);
   page.DestroyWindow();
 }
 

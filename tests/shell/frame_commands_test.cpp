@@ -20,10 +20,13 @@
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_info.h"
+#include "shell/info_server_link.h"
+#include "shell/scroll_info_bar.h"
 #include "common/global_objects.h"
 #include "shell/link_opener.h"
 #include "shell/login_config.h"
 #include "shell/startup_config.h"
+#include "shell/system_status_dlg.h"
 #include "libs/pomrane/pomrane.h"
 #include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
@@ -720,6 +723,111 @@ TEST_F(FrameCommandsTest, InformationEventsSetTheBroadcastAndAnswersReachTheActi
   INFO_SetServer(nullptr);
   g_BroadcastMode = 0;
   g_InfoConnectState = 0;
+}
+
+TEST_F(FrameCommandsTest, TheInformationServerIsConnectedAndDisconnectedByItsCommands) {
+  WriteHome("connect.cfg", "[INFOHOST]\nInfo=1\nHostNum=1\nIPAddress01=127.0.0.1\nPort01=7715\n");
+  CreateFrame();
+  const auto statusRow = [] {
+    for (const status_row& r : CollectSystemStatus())
+      if (r.item == "资讯系统") return r.state;
+    return std::string("(none)");
+  };
+  g_MainFrameReady = 1;
+  const auto state = [&](UINT id) {
+    int enabled = -1;
+    QueryFrameCommandState(*frame, id, &enabled, nullptr);
+    return enabled;
+  };
+  // Not in use: both greyed.
+  g_FrameConfig.info = 0;
+  g_Online = 1;
+  EXPECT_EQ(0, state(33305));
+  EXPECT_EQ(0, state(33306));
+  g_FrameConfig.info = 1;
+  // Offline the connect says so and connects nothing.
+  g_Online = 0;
+  frame->SendMessage(WM_COMMAND, 33305, 0);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("请先连接到行情主站!", boxes[0]);
+  EXPECT_EQ(0, INFO_IsConnect());
+  // Online: connect, the module tells the frame, the frame keeps the time.
+  g_Online = 1;
+  g_InfoConnectDate = 0;
+  EXPECT_EQ(1, state(33305));
+  EXPECT_EQ(0, state(33306));
+  frame->SendMessage(WM_COMMAND, 33305, 0);
+  ui.Pump();
+  EXPECT_EQ(1, INFO_IsConnect());
+  EXPECT_GT(g_InfoConnectDate, 20000000);
+  EXPECT_EQ(0, state(33305));
+  EXPECT_EQ(1, state(33306));
+  EXPECT_EQ("INFO_Connect", INFO_GetModuleState().calls.back());
+  EXPECT_EQ("连接127.0.0.1[7715]", statusRow());
+  // The quote link going down takes the information link with it.
+  g_Online = 0;
+  EXPECT_EQ(0, INFO_IsConnect());
+  g_Online = 1;
+  EXPECT_EQ(1, INFO_IsConnect());
+  // Disconnect: no automatic retry afterwards.
+  frame->m_infoConnectAttempts = 0;
+  frame->SendMessage(WM_COMMAND, 33306, 0);
+  EXPECT_EQ(0, INFO_IsConnect());
+  EXPECT_EQ(100, frame->m_infoConnectAttempts);
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ("资讯连接被断开!", boxes[1]);
+  EXPECT_EQ(1, state(33305));
+  EXPECT_EQ(0, state(33306));
+  EXPECT_EQ("没有连接主站", statusRow());
+  g_FrameConfig.info = 0;
+  EXPECT_EQ("(none)", statusRow());
+}
+
+TEST_F(FrameCommandsTest, TheModulesRollingAndTopTitlesReachTheFrame) {
+  g_UserSettings.RollBarDisabled = 0;
+  g_UserSettings.RollBarOn = 1;   // shown: new titles do not toggle it
+  CreateFrame();
+  g_Online = 1;
+  CInfoServerLink& link = FrameInfoServer();
+  ASSERT_EQ(1, INFO_Connect(1));
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("t" + std::to_string(i));
+  link.SetTitles(2, true, many, 20240105);
+  link.SetTitles(1, false, {"top a", "top b"}, 20240105);
+  g_RollTitles = roll_titles();
+  g_RollTitles.slowFlags[2] = 1;
+  const struct {
+    const char* message;
+    WPARAM group;
+    int rollCount, slowCount, topCount;
+  } rows[] = {
+      {"RollInfoTitleOK", 2, 30, 30, 0},   // at most 30, into the slow list by the column's flag
+      {"RollInfoTitleOK", 5, 30, 30, 0},   // no such group: nothing
+      {"TopInfoTitleOK", 1, 30, 30, 2},
+  };
+  for (const auto& r : rows) {
+    frame->SendMessage(RegisterWindowMessage(r.message), r.group, 0);
+    EXPECT_EQ(r.rollCount, g_RollTitles.counts[2]) << r.message << r.group;
+    EXPECT_EQ((size_t)r.slowCount, g_RollTitles.slow.size()) << r.message << r.group;
+    EXPECT_EQ(r.topCount, g_TopTitles.counts[1]) << r.message << r.group;
+  }
+  EXPECT_STREQ("t0", g_RollTitles.slow[0].text);
+  EXPECT_STREQ("top b", g_TopTitles.titles[1][1].text);
+  EXPECT_EQ(1, g_UserSettings.RollBarOn);
+  // Hidden, new titles show the scrolling information.
+  g_UserSettings.RollBarOn = 0;
+  link.SetTitles(2, true, {"new"}, 20240106);
+  INFO_PostTitlesReady(2, true);
+  ui.Pump();
+  EXPECT_EQ(1, g_RollTitles.counts[2]);
+  EXPECT_EQ(1, g_UserSettings.RollBarOn);
+  // Not connected: nothing comes.
+  INFO_DisConnect();
+  frame->SendMessage(RegisterWindowMessage("TopInfoTitleOK"), 1, 0);
+  EXPECT_EQ(0, g_TopTitles.counts[1]);
+  link.SetTitles(2, true, {}, 0);
+  link.SetTitles(1, false, {}, 0);
+  g_RollTitles = roll_titles();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "frame_test_util.h"
+#include "libs/pomrane/pomrane.h"
+#include "shell/frame_info.h"
 #include "shell/interface_options.h"
 #include "shell/terminal_app.h"
 
@@ -287,6 +289,48 @@ TEST_F(CreateTest, TheStatusCaptionNamesTheKindOfTradingLogin) {
   configure = nullptr;
   g_LoginConfig.CXMode = savedMode;
   g_FastTradeLogin = 0;
+}
+
+TEST_F(CreateTest, TheInformationModuleStartsWithTheFrameInItsOrder) {
+  INFO_ResetModuleState();
+  WriteHome("connect.cfg",
+                "[INFOHOST]\nHostNum=2\nPrimaryHost=1\nIPAddress01=127.0.0.9\nIPAddress02=127.0.0.1\nPort02=7722\n");
+  g_GuestUser = 0;
+  g_LoginUserName = "zhang";
+  g_SessionAccount.branch = "12";
+  g_SessionAccount.user = "zhang";
+  g_ListDate = 20240105;
+  CreateFrame();
+  const info_module_state& s = INFO_GetModuleState();
+  const std::vector<std::string> order = {"INFO_RegisterCallBack", "INFO_Init", "INFO_SetLoginName", "INFO_Scheme"};
+  ASSERT_GE(s.calls.size(), order.size());
+  EXPECT_EQ(order, std::vector<std::string>(s.calls.begin(), s.calls.begin() + 4));
+  EXPECT_TRUE(s.calc != nullptr);
+  EXPECT_TRUE(s.command != nullptr);
+  EXPECT_EQ(Frame(), s.frame);
+  EXPECT_EQ(6419u, s.eventMessage);
+  EXPECT_EQ(1, s.tradeModule);
+  EXPECT_EQ(20240105, s.tradeDate);
+  EXPECT_EQ(g_HomePath + "connect.cfg", s.connectCfg);
+  EXPECT_EQ(g_PrivatePath, s.privatePath);
+  EXPECT_EQ("zhang|0012", s.loginName);
+  EXPECT_EQ("127.0.0.1", s.hostAddress);
+  EXPECT_EQ(7722, s.hostPort);
+  EXPECT_EQ(1, s.hasScheme);
+  // The menu record's first two colours are the scheme background.
+  const std::uint32_t background = s.colors.colors[0], menu0 = s.menu.colors[0], menu1 = s.menu.colors[1];
+  EXPECT_EQ(background, menu0);
+  EXPECT_EQ(background, menu1);
+}
+
+TEST_F(CreateTest, AGuestLoginIsNamedGuest) {
+  g_GuestUser = 1;
+  g_LoginUserName = "zhang";
+  g_SessionAccount.branch = "";
+  EXPECT_EQ("GUEST|0000", InfoLoginName());
+  g_GuestUser = 0;
+  g_SessionAccount.branch = "7";
+  EXPECT_EQ("zhang|0007", InfoLoginName());
 }
 
 TEST_F(CreateTest, TheExitMessageHasAFolderBoundVariant) {

@@ -348,6 +348,38 @@ TEST_F(TimerTest, TheInformationServerIsTriedFourTimesOnceTheAttemptsAreReset) {
   EXPECT_EQ(4, connects);
 }
 
+TEST_F(TimerTest, ADroppedInformationLinkIsConnectedAgainAfterAPauseTenTimesARun) {
+  int connects = 0;
+  frame->m_hooks.infoConnect = [&](int quiet) {
+    EXPECT_EQ(1, quiet);
+    ++connects;
+  };
+  const UINT lost = RegisterWindowMessage("InfoDisconnect");
+  // Offline or hidden: nothing.
+  g_Online = 0;
+  frame->show();
+  frame->SendMessage(lost, 0, 0);
+  frame->hide();
+  g_Online = 1;
+  frame->SendMessage(lost, 0, 0);
+  Tick(TIMER_INFO_RECONNECT);
+  EXPECT_EQ(1, connects);   // the timer's own tick connects; no pause was started
+  EXPECT_EQ(0, frame->m_infoReconnects);
+  frame->show();
+  for (int i = 0; i < 12; ++i) {
+    frame->m_infoConnectAttempts = 100;
+    frame->SendMessage(lost, 0, 0);
+    EXPECT_EQ(i < 10 ? 0 : 100, frame->m_infoConnectAttempts) << i;
+  }
+  EXPECT_EQ(10, frame->m_infoReconnects);
+  // The pause's end connects (online only).
+  Tick(TIMER_INFO_RECONNECT);
+  EXPECT_EQ(2, connects);
+  g_Online = 0;
+  Tick(TIMER_INFO_RECONNECT);
+  EXPECT_EQ(2, connects);
+}
+
 TEST_F(TimerTest, TheMinePollAsksForTheSecuritiesWithoutMarks) {
   std::vector<int> asked;
   frame->m_hooks.infoIsConnected = [] { return 1; };

@@ -2,7 +2,9 @@
 #include "libs/pomrane/pomrane.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,3 +151,60 @@ TEST(Pomrane, EventsReachTheEventWindowAndPagesThePainter) {
 }
 
 }  // namespace
+
+namespace {
+
+class LinkServer : public TitleServer {
+public:
+  bool up = false;
+  std::string address;
+  int port = 0;
+  bool IsConnected() override { return up; }
+  bool Connect(const std::string& a, int p) override {
+    address = a;
+    port = p;
+    up = accept;
+    return up;
+  }
+  void Disconnect() override { up = false; }
+  bool accept = true;
+};
+
+}  // namespace
+
+TEST(Pomrane, ConnectNeedsInitAndReportsTheConfiguredHost) {
+  const std::string cfg = ::testing::TempDir() + "pomrane_connect.cfg";
+  {
+    FILE* f = std::fopen(cfg.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("[INFOHOST]\r\nHostNum=1\r\nPrimaryHost=5\r\nIPAddress01=127.0.0.1\r\nPort01=7712\r\n", f);
+    std::fclose(f);
+  }
+  INFO_ResetModuleState();
+  LinkServer server;
+  INFO_SetServer(&server);
+  EXPECT_EQ(0, INFO_Connect(1));   // before INFO_Init
+  Notify frame;
+  ASSERT_EQ(0, INFO_Init(nullptr, 0, "", "", cfg.c_str(), nullptr, 6419, 1));
+  ASSERT_EQ(1, INFO_Init(frame.GetSafeHwnd(), 20240105, "/h/", "/p/", cfg.c_str(), nullptr, 6419, 1));
+  info_status st;
+  std::memset(&st, 0x55, sizeof st);
+  EXPECT_EQ(0, INFO_GetStatus(&st));
+  EXPECT_EQ(0, st.address[0]);
+  server.accept = false;
+  EXPECT_EQ(0, INFO_Connect(1));
+  server.accept = true;
+  EXPECT_EQ(1, INFO_Connect(1));
+  EXPECT_EQ("127.0.0.1", server.address);   // the primary out of range: the first host
+  EXPECT_EQ(7712, server.port);
+  EXPECT_EQ(1, INFO_GetStatus(&st));
+  EXPECT_STREQ("127.0.0.1", st.address);
+  EXPECT_EQ(7712, (int)st.port);
+  EXPECT_EQ(1, INFO_GetStatus(nullptr));
+  INFO_DisConnect();
+  EXPECT_EQ(0, INFO_IsConnect());
+  INFO_Uninit();
+  EXPECT_EQ(0, INFO_Connect(1));   // ended
+  INFO_SetServer(nullptr);
+  std::remove(cfg.c_str());
+}
