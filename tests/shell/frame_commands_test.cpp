@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "units/panels/comp_rank_dlg.h"
 #include "units/panels/zhsort_unit.h"
@@ -14,12 +15,14 @@
 #include "frame_test_util.h"
 #include "libs/zeltar/calc_interface.h"
 #include "net/batch_requester.h"
+#include "net/hq_messages.h"
 #include "pages/page_services.h"
 #include "platform/core/menu.h"
 #include "res/menus.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_info.h"
+#include "shell/interface_options.h"
 #include "common/global_objects.h"
 #include "shell/link_opener.h"
 #include "shell/login_config.h"
@@ -215,6 +218,92 @@ TEST_F(FrameCommandsTest, UpdateStatesFollowTheLoginModeAndRights) {
     EXPECT_EQ(r.enabled, enabled);
     EXPECT_EQ(r.checked, checked);
   }
+}
+
+int g_hideCalls = 0;
+int FakeBeforeHideWT() { return ++g_hideCalls; }
+
+// 33002 (and 33029, F9 with F9WTUseF12Key): without a trading login the
+// trading login runs first; a cancelled one leaves the pane hidden. A shown
+// trading page is hidden again by the same command.
+TEST_F(FrameCommandsTest, InternalTradingLogsInFirstThenShowsOrHidesTheTradingPage) {
+  const std::vector<frame_config::aux_page> savedPages = g_FrameConfig.auxPages;
+  const int savedF12 = g_InterfaceOptions.F9WTUseF12Key;
+  frame_config::aux_page web;
+  web.caption = "资讯";
+  web.kind = 4;
+  frame_config::aux_page trading;
+  trading.caption = "交易";
+  trading.kind = 9;
+  g_FrameConfig.auxPages = {web, trading};
+  g_Wendal.TC_GetJyStatus = &FakeJyStatus;
+  g_Wendal.TC_BeforeHideWT = &FakeBeforeHideWT;
+  g_hideCalls = 0;
+  int logins = 0, loginResult = IDCANCEL;
+  configure = [&](CMainFrame& f) {
+    f.m_hooks.tradeStatus = [] { return g_jyStatus; };
+    f.m_hooks.tradingLogin = [&] {
+      ++logins;
+      g_AnswerWnd = nullptr;   // the login window takes the answers while it runs
+      if (loginResult == IDOK) g_jyStatus = 1;
+      return loginResult;
+    };
+  };
+  CreateFrame();
+  frame->show();
+  frame->ShowPane(1, 0);
+  struct step {
+    UINT command;
+    int jy, result;
+    int logins, shown, hides;
+  };
+  const step steps[] = {
+      {33002, 0, IDCANCEL, 1, 0, 0},   // cancelled: nothing shows
+      {33029, 0, IDCANCEL, 2, 0, 0},
+      {33002, 0, IDOK, 3, 1, 0},       // logged in: the trading page
+      {33002, 1, IDOK, 3, 0, 1},       // shown: hidden again
+      {33029, 1, IDOK, 3, 1, 1},       // logged in: no login asked
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.command << " after " << logins << " logins");
+    g_jyStatus = s.jy;
+    loginResult = s.result;
+    frame->SendMessage(WM_COMMAND, s.command, 0);
+    EXPECT_EQ(s.logins, logins);
+    EXPECT_EQ(s.shown != 0, frame->TradingPageShown());
+    EXPECT_EQ(s.hides, g_hideCalls);
+    EXPECT_EQ(Frame(), g_AnswerWnd.load());
+  }
+  EXPECT_EQ("交易委托", frame->m_statusTitle);
+  // With F9WTUseF12Key F9 always runs the terminal's own trading.
+  g_InterfaceOptions.F9WTUseF12Key = 1;
+  frame->SendMessage(WM_COMMAND, 611, 0);
+  EXPECT_FALSE(frame->TradingPageShown());
+  frame->SendMessage(WM_COMMAND, 611, 0);
+  EXPECT_TRUE(frame->TradingPageShown());
+  EXPECT_EQ(3, logins);
+  g_InterfaceOptions.F9WTUseF12Key = savedF12;
+  g_FrameConfig.auxPages = savedPages;
+}
+
+std::vector<int> g_dlgKinds;
+void* FakeGetDlg(int kind) {
+  g_dlgKinds.push_back(kind);
+  return nullptr;
+}
+
+// 交易设置 asks the trading module for its settings window.
+TEST_F(FrameCommandsTest, TradingSettingsOpenTheModulesSettingsWindow) {
+  CreateFrame();
+  int enabled = -1;
+  QueryFrameCommandState(*frame, 32929, &enabled, nullptr);
+  EXPECT_EQ(0, enabled);   // no trading module
+  g_Wendal.TC_GetDlg = &FakeGetDlg;
+  g_dlgKinds.clear();
+  QueryFrameCommandState(*frame, 32929, &enabled, nullptr);
+  EXPECT_EQ(1, enabled);
+  frame->SendMessage(WM_COMMAND, 32929, 0);
+  EXPECT_EQ(std::vector<int>{2}, g_dlgKinds);
 }
 
 TEST_F(FrameCommandsTest, TheFormulaManagerTellsTheChartPagesWhenFormulasChanged) {
