@@ -86,6 +86,7 @@
 #include "shell/frame_warrant.h"
 #include "shell/doc_templates.h"
 #include "shell/interface_options.h"
+#include "shell/options_sheet.h"
 #include "shell/broker_track.h"
 #include "shell/link_opener.h"
 #include "units/panels/seat_unit.h"
@@ -846,9 +847,10 @@ const std::vector<frame_command>& BuildTable() {
     const int start = f.m_tabSwitchMode == 5 ? 1 : 0;
     if (g_RunOptionsSheet) g_RunOptionsSheet(f, start);
   }, When([] { return (bool)g_RunOptionsSheet; }));
-  // The options sheet opened on its tabs page: the sheet has no tabs page in
-  // this build (it opened on the other options, where no tab is chosen).
-  t.Later(742, "定制切换标签", "the grid tabs page of the options sheet");
+  // The options sheet opened on its page of the quote grid's tabs.
+  t.Add(742, "定制切换标签", [](CMainFrame& f, UINT) {
+    if (g_RunOptionsSheet) g_RunOptionsSheet(f, kOptionsTabsPage);
+  }, When([] { return (bool)g_RunOptionsSheet; }));
   t.Add(9102, "用户板块设置", [](CMainFrame& f, UINT) {
     if (!IsFeatureRestricted()) RunBlockSheet(&f);
   });

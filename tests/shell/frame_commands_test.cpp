@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "units/panels/comp_rank_dlg.h"
@@ -30,6 +31,11 @@
 #include "libs/pomrane/pomrane.h"
 #include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
+#include "shell/tab_set_page.h"
+#include "data/grid_tabs.h"
+#include "platform/core/gbk.h"
+#include "platform/core/path.h"
+#include "tests/shell/shell_fixture.h"
 #include "shell/outside_modules.h"
 #include "shell/traffic_stats_dlg.h"
 #include "controls/block_calc_dlg.h"
@@ -652,11 +658,12 @@ TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   CModalDialogHook hook([](CDialog& d) {
     auto* sheet = dynamic_cast<CPropertySheet*>(&d);
     ASSERT_NE(sheet, nullptr);
-    // The colours come first, then the other options and the shortcuts.
-    EXPECT_EQ(3, sheet->GetPageCount());
+    // The colours come first, then the other options, the shortcuts and the grid's tabs.
+    EXPECT_EQ(4, sheet->GetPageCount());
     EXPECT_EQ("配色", sheet->GetPage(0)->GetCaption());
     EXPECT_EQ("其他选项", sheet->GetPage(1)->GetCaption());
     if (sheet->GetPageCount() > 2) EXPECT_EQ("快捷键", sheet->GetPage(2)->GetCaption());
+    if (sheet->GetPageCount() > 3) EXPECT_EQ("切换标签", sheet->GetPage(3)->GetCaption());
     sheet->SetActivePage(1);
     sheet->GetPage(1)->CheckDlgButton(1003, BST_CHECKED);   // minimise to the notification area
     sheet->PressButton(IDOK);
@@ -664,6 +671,63 @@ TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   frame->SendMessage(WM_COMMAND, 32958, 0);
   EXPECT_EQ(1, hook.Count());
   EXPECT_EQ(1, g_UserSettings.Min2Tray);
+}
+
+// 定制切换标签 opens the sheet on the tabs page; its OK gives the grid the
+// new tab row and writes gridtab.dat.
+TEST_F(FrameCommandsTest, TheTabsPageGivesTheGridItsNewTabs) {
+  ResetGridTabsLoaded();
+  LoadGridTabs(0);   // no gridtab.dat: the twelve defaults
+  ASSERT_EQ(12u, g_GridTabs.size());
+  CreateFrame();
+  int active = -1;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(&d);
+    ASSERT_NE(sheet, nullptr);
+    active = sheet->GetActiveIndex();
+    auto* page = dynamic_cast<CTabSetPage*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(12, page->Chosen().GetCount());
+    ASSERT_EQ("债券", page->Offered().GetText(6));
+    for (int twice = 0; twice < 2; ++twice) {   // a tab is listed once
+      page->Offered().SetCurSel(6);
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabSetPage::IDC_ADD, BN_CLICKED), 0);
+    }
+    page->Chosen().SetCurSel(0);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabSetPage::IDC_DOWN, BN_CLICKED), 0);
+    page->Chosen().SetCurSel(11);   // 自定 goes
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabSetPage::IDC_REMOVE, BN_CLICKED), 0);
+    EXPECT_EQ(12, page->Chosen().GetCount());
+    sheet->PressButton(IDOK);
+  });
+  frame->SendMessage(WM_COMMAND, 742, 0);
+  EXPECT_EQ(1, hook.Count());
+  EXPECT_EQ(kOptionsTabsPage, active);
+  std::vector<std::string> captions;
+  for (const grid_tab& t : g_GridTabs) captions.push_back(GbkToUtf8(t.caption));
+  const std::vector<std::string> expected = {"中小", "Ａ股", "创业", "Ｂ股", "权证", "基金",
+                                             "板块指数", "定制", "AH对照", "自选", "板块", "债券"};
+  EXPECT_EQ(expected, captions);
+  EXPECT_EQ(12u * sizeof(grid_tab), ReadFileBytes(ResolvePath(g_PrivatePath + "gridtab.dat")).size());
+}
+
+// The editing of the tab list.
+TEST(TabSetPage, AddingKeepsOneOfEachAndMovingStaysInTheList) {
+  std::vector<grid_tab> tabs;
+  AddDefaultGridTabs(tabs, 0);
+  const std::vector<grid_tab> offered = OfferedGridTabs();
+  ASSERT_GE(offered.size(), 18u);
+  EXPECT_EQ(0, AddGridTab(tabs, offered[0]));      // Ａ股 is there
+  EXPECT_EQ(12, AddGridTab(tabs, offered[6]));     // 债券 is new
+  EXPECT_EQ(12, AddGridTab(tabs, offered[6]));
+  EXPECT_EQ(13u, tabs.size());
+  struct row {
+    int index, delta, to;
+  };
+  for (const row& r : {row{0, -1, 0}, row{12, 1, 12}, row{3, -1, 2}, row{2, 1, 3}, row{-1, 1, -1}, row{13, -1, 13}}) {
+    SCOPED_TRACE(testing::Message() << r.index << " by " << r.delta);
+    EXPECT_EQ(r.to, MoveGridTab(tabs, r.index, r.delta));
+  }
 }
 
 // Notes the menus shown and chooses nothing.
