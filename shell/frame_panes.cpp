@@ -14,18 +14,23 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <typeinfo>
 #include <string>
 
 #include "common/view_switch.h"
+#include "formula/services/formula_hooks.h"
+#include "formula/warn_engine.h"
 #include "net/hq_messages.h"
 #include "platform/gui/tray_icon.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_messages.h"
+#include "shell/function_trees.h"
 #include "shell/main_frame.h"
 #include "shell/login_config.h"
 #include "shell/options_sheet.h"
 #include "shell/order_prompts.h"
 #include "shell/outside_modules.h"
+#include "shell/scroll_info_bar.h"
 #include "shell/trading_launch.h"
 #include "shell/user_settings.h"
 
@@ -86,6 +91,36 @@ void CMainFrame::ShowTradingPage() {
       m_wndRestBar.PostMessage(WM_COMMAND, CMyControlBar::ID_BAR_FLOAT, 0);
   }
   m_statusTitle = "交易委托";
+}
+
+namespace {
+// Every tree of the pane of exactly that class (a CZx2Tree is no CZxTree here).
+template <class Tree>
+void RefreshTrees(CTabControlBar& pane) {
+  for (int i = 0; i < pane.GetPageCount(); ++i) {
+    QWidget* w = pane.GetPage(i);
+    if (w && typeid(*w) == typeid(Tree)) static_cast<Tree*>(w)->Refresh();
+  }
+}
+}  // namespace
+
+void CMainFrame::RefreshGnTrees() { RefreshTrees<CGnTree>(m_wndTreeBar); }
+void CMainFrame::RefreshGpTrees() { RefreshTrees<CGpTree>(m_wndTreeBar); }
+void CMainFrame::RefreshZbTrees() { RefreshTrees<CZbTree>(m_wndTreeBar); }
+
+void CMainFrame::OnFavouritesChanged() {
+  const user_settings& u = g_UserSettings;
+  if (u.InfoType == 1 || u.InfoType_Slow == 1) {
+    // The marquees live in the status line or in the floating window.
+    if (!u.RollBarDisabled) m_wndStatusBar.PostMessage(UM_ROLL_REFILL, 1, 0);
+    else if (CScrollInfoBar* bar = CScrollInfoBar::Current()) bar->PostMessage(UM_ROLL_REFILL, 1, 0);
+  }
+  const bool radar = g_RadarOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
+  if (radar && g_WarnScope == 1 && m_hooks.buildWatchList) {
+    m_hooks.buildWatchList(&m_watchList);
+    m_alertRound = 0;
+    m_alertPos = 0;
+  }
 }
 
 QWidget* CMainFrame::GetAuxPage(int which) {

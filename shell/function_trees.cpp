@@ -1,14 +1,17 @@
 // The function-tree pane's pages.
 #include "shell/function_trees.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/calc_engine.h"
+#include "data/grid_tabs.h"
 #include "data/kbd_choice.h"
 #include "libs/zeltar/calc_interface.h"
 #include "platform/core/gbk.h"
+#include "platform/core/menu.h"
 #include "res/menus.h"
 
 namespace {
@@ -27,6 +30,21 @@ void CMenuBasedTree::Refresh() {
   CNewMenu menu;
   if (menu.LoadMenu(IDR_MAINFRAME))
     if (CMenu* sub = menu.GetSubMenu(m_position)) SetMenu(sub->GetSafeHmenu());
+  SetTarget(m_frame);
+}
+
+void CGnTree::Refresh() {
+  CNewMenu menu;
+  CMenu* sub = menu.LoadMenu(IDR_MAINFRAME) ? menu.GetSubMenu(m_position) : nullptr;
+  if (!sub) return;
+  for (int i = 0; i < sub->GetMenuItemCount(); ++i) {
+    CMenu* layouts = sub->GetSubMenu(i);
+    if (!layouts || sub->GetMenuString((UINT)i, MF_BYPOSITION) != "定制版面") continue;
+    for (std::size_t p = 0; p < g_PadPages.size() && p < 100; ++p)
+      layouts->AppendMenu(MF_STRING, 2100 + p, g_PadPages[p].name);
+    break;
+  }
+  SetMenu(sub->GetSafeHmenu());
   SetTarget(m_frame);
 }
 

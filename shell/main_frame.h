@@ -279,6 +279,14 @@ public:
   // there is none (a cancelled login leaves the pane as it was), then the
   // pane at a usable size, docked again when it floats off the screen.
   void ShowTradingPage();
+  // The function-tree pane's trees of a kind fill again: the function trees
+  // (their layout entries), the stock trees (the sectors), the indicator trees.
+  void RefreshGnTrees();
+  void RefreshGpTrees();
+  void RefreshZbTrees();
+  // The number of favourites changed: the marquees that show the favourites
+  // take the new list, and the alerts watching the favourites their new list.
+  void OnFavouritesChanged();
   // Whether the auxiliary pane is shown with the trading page in front.
   bool TradingPageShown();
   // The title of what the frame shows ("交易委托" once the trading page is up).

@@ -32,6 +32,10 @@
 #include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
 #include "shell/tab_set_page.h"
+#include "shell/register_relogin.h"
+#include "shell/function_trees.h"
+#include "formula/warn_engine.h"
+#include "platform/core/profile.h"
 #include "data/grid_tabs.h"
 #include "platform/core/gbk.h"
 #include "platform/core/path.h"
@@ -728,6 +732,89 @@ TEST(TabSetPage, AddingKeepsOneOfEachAndMovingStaysInTheList) {
     SCOPED_TRACE(testing::Message() << r.index << " by " << r.delta);
     EXPECT_EQ(r.to, MoveGridTab(tabs, r.index, r.delta));
   }
+}
+
+// The function trees list the layout pages under 定制版面 again after the
+// layout list changed; the other trees stay as they are.
+TEST_F(FrameCommandsTest, RefreshedFunctionTreesListTheLayoutPages) {
+  const std::vector<pad_page> saved = g_PadPages;
+  g_PadPages.clear();
+  CreateFrame();
+  CGnTree* tree = nullptr;
+  for (int i = 0; i < frame->TreePane().GetPageCount() && !tree; ++i)
+    tree = dynamic_cast<CGnTree*>(frame->TreePane().GetPage(i));
+  ASSERT_NE(nullptr, tree);
+  auto layoutRows = [tree] {
+    std::vector<std::string> rows;
+    for (int r = 0; r < tree->GetRowCount(); ++r)
+      if (tree->GetRowText(r) == "定制版面") {
+        tree->Toggle(r);
+        for (int c = r + 1; c < tree->GetRowCount(); ++c)
+          if (tree->GetRowCommand(c) >= 2100 && tree->GetRowCommand(c) < 2200) rows.push_back(tree->GetRowText(c));
+        tree->Toggle(r);
+        break;
+      }
+    return rows;
+  };
+  EXPECT_TRUE(layoutRows().empty());
+  pad_page a, b;
+  a.name = "我的版面";
+  b.name = "短线";
+  g_PadPages = {a, b};
+  frame->RefreshGnTrees();
+  EXPECT_EQ((std::vector<std::string>{"我的版面", "短线"}), layoutRows());
+  g_PadPages = saved;
+}
+
+// A changed number of favourites: the alerts that watch the favourites
+// take the new list; alerts over all shares do not rebuild.
+TEST_F(FrameCommandsTest, ChangedFavouritesRebuildTheFavouriteAlertsOnly) {
+  int builds = 0;
+  configure = [&](CMainFrame& f) {
+    f.m_hooks.radarUnits = [] { return 1; };
+    f.m_hooks.buildWatchList = [&](std::vector<int>*) { ++builds; };
+  };
+  CreateFrame();
+  const std::uint8_t scope = g_WarnScope;
+  for (int s : {1, 0, 2}) {
+    g_WarnScope = (std::uint8_t)s;
+    builds = 0;
+    frame->m_alertRound = 5;
+    frame->OnFavouritesChanged();
+    EXPECT_EQ(s == 1 ? 1 : 0, builds) << "scope " << s;
+    EXPECT_EQ(s == 1 ? 0 : 5, frame->m_alertRound);
+  }
+  g_WarnScope = scope;
+}
+
+// After a registration: the new user is the login name; OK restarts the
+// program with "nodetect" and closes this one silently, Cancel only keeps the name.
+TEST_F(FrameCommandsTest, ARegisteredUserMayLogInAgainAtOnce) {
+  CreateFrame();
+  std::vector<std::vector<std::string>> started;
+  const auto start = g_ReloginStart;
+  g_ReloginStart = [&](const std::vector<std::string>& argv, const std::string&) {
+    started.push_back(argv);
+    return 1L;
+  };
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    boxAnswer = answer;
+    boxes.clear();
+    g_SilentClose = 0;
+    EXPECT_EQ(answer == IDOK ? 1 : 0, ReloginAfterRegister(*frame, "新用户"));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("注册用户成功,\n是否重新进入系统,以新注册的用户名登录?", boxes[0]);
+    EXPECT_EQ("新用户", GbkToUtf8(ProfileGetString("USER", "UserName", "", g_HomePath + "connect.cfg")));
+    EXPECT_EQ(1, (int)GetPrivateProfileInt("Other", "LastLoginType", 0, (g_PrivatePath + "user.ini").c_str()));
+    EXPECT_EQ(answer == IDOK ? 1 : 0, g_SilentClose);
+    EXPECT_EQ(answer == IDOK ? 1u : 0u, started.size());
+  }
+  ASSERT_EQ(1u, started.size());
+  ASSERT_EQ(2u, started[0].size());
+  EXPECT_EQ("nodetect", started[0][1]);
+  g_ReloginStart = start;
+  g_SilentClose = 0;
 }
 
 // Notes the menus shown and chooses nothing.
