@@ -89,6 +89,7 @@
 #include "shell/frame_warrant.h"
 #include "shell/doc_templates.h"
 #include "shell/interface_options.h"
+#include "shell/options_sheet.h"
 #include "shell/broker_track.h"
 #include "shell/link_opener.h"
 #include "units/panels/seat_unit.h"
@@ -866,13 +867,16 @@ const std::vector<frame_command>& BuildTable() {
     const int start = f.m_tabSwitchMode == 5 ? 1 : 0;
     if (g_RunOptionsSheet) g_RunOptionsSheet(f, start);
   }, When([] { return (bool)g_RunOptionsSheet; }));
-  // The options sheet opened on its tabs page: the sheet has no tabs page in
-  // this build (it opened on the other options, where no tab is chosen).
-  t.Later(742, "定制切换标签", "the grid tabs page of the options sheet");
+  // The options sheet opened on its page of the quote grid's tabs.
+  t.Add(742, "定制切换标签", [](CMainFrame& f, UINT) {
+    if (g_RunOptionsSheet) g_RunOptionsSheet(f, kOptionsTabsPage);
+  }, When([] { return (bool)g_RunOptionsSheet; }));
   t.Add(9102, "用户板块设置", [](CMainFrame& f, UINT) {
     if (!IsFeatureRestricted()) RunBlockSheet(&f);
   });
-  t.Later(32929, "交易设置", kTrading);
+  t.Add(32929, "交易设置", [](CMainFrame&, UINT) {
+    if (!IsFeatureRestricted() && g_Wendal.TC_GetDlg) g_Wendal.TC_GetDlg(2);
+  }, When([] { return g_Wendal.TC_GetDlg != nullptr; })).missing = kTrading;
   t.Add(931, 933, "", [](CMainFrame& f, UINT id) { f.SendMessage(UM_OPEN_WEB_URL, 5, (LPARAM)(id + 70)); }, Grey())
       .missing = "the messaging program";
   t.Add(4000, "全屏显示", [](CMainFrame&, UINT) {}, [](CMainFrame& f, CCmdUI* ui) {
@@ -1246,12 +1250,21 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(1775, "江恩正方", [](CMainFrame&, UINT) { RunGannSquare(GetActiveSecurityNo()); });
 
   // ---- trading ----
+  // With F9WTUseF12Key the F9 order program sits here, and F9 runs the terminal's own trading.
   t.Add(33029, "交易委托", [](CMainFrame& f, UINT) {
-    if (CheckTradeLogin(f.GetSafeHwnd())) f.ShowAuxPane(9);
+    if (g_InterfaceOptions.F9WTUseF12Key && RunF9OrderProgram(&f)) return;
+    f.RunFrameCommand(33002);
   }, When(TradeBound)).missing = kTrading;
   t.Add(30447, "交易委托", [](CMainFrame& f, UINT) { f.RunFrameCommand(33029); }, When(TradeBound));
+  // The terminal's own trading: the trading page shown (after the trading login), or hidden again.
   t.Add(33002, "", [](CMainFrame& f, UINT) {
-    if (CheckTradeLogin(f.GetSafeHwnd())) f.ShowAuxPane(9);
+    if (f.TradingPageShown() && !f.AuxPane().IsFullSize()) {
+      if (g_Wendal.TC_BeforeHideWT) g_Wendal.TC_BeforeHideWT();
+      f.ShowPane(1, 0);
+      f.SetFocus();
+      return;
+    }
+    f.ShowTradingPage();
   }, When(TradeBound));
   // The added order programs of connect.cfg [AddedWT] (the menu of the caption bar's trading button).
   t.Add(33003, 33004, "", [](CMainFrame& f, UINT id) { RunAddedOrderProgram(f, (int)(id - 33003)); },
@@ -1291,7 +1304,7 @@ const std::vector<frame_command>& BuildTable() {
   // F9: the configured outside order program (connect.cfg [EXTERN] F9WTPATH), else the terminal's own trading.
   t.Add(611, "", [](CMainFrame& f, UINT) {
     if (!g_InterfaceOptions.F9WTUseF12Key && !CfgInt("Other", "DebugMode") && RunF9OrderProgram(&f)) return;
-    f.RunFrameCommand(33029);
+    f.RunFrameCommand(33002);
   }, When([] { return TradeBound() || !CfgString("EXTERN", "F9WTPATH").empty(); }), "F9");
   t.Add(5280, 5321, "", [](CMainFrame& f, UINT id) {
     if (!CheckTradeLogin(f.GetSafeHwnd())) return;

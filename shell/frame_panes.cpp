@@ -8,15 +8,30 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QRect>
+#include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <cstdint>
+#include <typeinfo>
+#include <string>
+
 #include "common/view_switch.h"
+#include "formula/services/formula_hooks.h"
+#include "formula/warn_engine.h"
+#include "net/hq_messages.h"
 #include "platform/gui/tray_icon.h"
 #include "shell/frame_commands.h"
+#include "shell/frame_messages.h"
+#include "shell/function_trees.h"
 #include "shell/main_frame.h"
+#include "shell/login_config.h"
 #include "shell/options_sheet.h"
+#include "shell/order_prompts.h"
 #include "shell/outside_modules.h"
+#include "shell/scroll_info_bar.h"
+#include "shell/trading_launch.h"
 #include "shell/user_settings.h"
 
 void CMainFrame::ShowPane(int which, int show) {
@@ -42,6 +57,70 @@ void CMainFrame::ShowAuxPane(int index) {
   const int tab = m_wndRestBar.TabOfKind(index);
   if (tab >= 0) m_wndRestBar.SetActiveTab(tab);
   if (index == 9 && g_Wendal.TC_ArrangeWnd) g_Wendal.TC_ArrangeWnd(0);
+}
+
+bool CMainFrame::TradingPageShown() {
+  if (!m_wndRestBar.GetSafeHwnd() || !m_wndRestBar.IsWindowVisible()) return false;
+  const int tab = m_wndRestBar.TabOfKind(9);
+  return tab >= 0 && m_wndRestBar.GetActiveTab() == tab;
+}
+
+void CMainFrame::ShowTradingPage() {
+  const int jy = m_hooks.tradeStatus ? m_hooks.tradeStatus() : 0;
+  if (!(jy & 1)) {
+    // The login window takes the connection's answers while it runs; the
+    // frame gets them back afterwards.
+    const HWND previous = g_AnswerWnd.load();
+    const int result = m_hooks.tradingLogin ? m_hooks.tradingLogin() : (int)IDCANCEL;
+    g_AnswerWnd = previous;
+    if (result != IDOK) return;
+    PostMessage(UM_INFO_EVENT, 0, 0);
+    const std::string& along = g_LoginConfig.AlongPathFile;
+    if (g_LoginConfig.AlongJy && !along.empty()) LaunchTradingClient(along, (std::uintptr_t)GetSafeHwnd(), nullptr, 0);
+    FetchTradeStrategySettings();
+  }
+  const int size = m_wndRestBar.IsVertical() ? m_wndRestBar.GetDockedWidth() : m_wndRestBar.GetDockedSize();
+  if (size < 100) m_wndRestBar.PostRestoreSize();
+  ShowAuxPane(9);
+  if (m_wndRestBar.GetSafeHwnd() && m_wndRestBar.IsFloating() && m_wndRestBar.isWindow()) {
+    // A floating pane left off the screen is docked again (its float button).
+    const QRect r = m_wndRestBar.frameGeometry();
+    const QScreen* screen = m_wndRestBar.screen();
+    const int screenBottom = screen ? screen->geometry().bottom() : 0;
+    if (r.bottom() < 50 || (screen && r.top() > screenBottom - 50))
+      m_wndRestBar.PostMessage(WM_COMMAND, CMyControlBar::ID_BAR_FLOAT, 0);
+  }
+  m_statusTitle = "交易委托";
+}
+
+namespace {
+// Every tree of the pane of exactly that class (a CZx2Tree is no CZxTree here).
+template <class Tree>
+void RefreshTrees(CTabControlBar& pane) {
+  for (int i = 0; i < pane.GetPageCount(); ++i) {
+    QWidget* w = pane.GetPage(i);
+    if (w && typeid(*w) == typeid(Tree)) static_cast<Tree*>(w)->Refresh();
+  }
+}
+}  // namespace
+
+void CMainFrame::RefreshGnTrees() { RefreshTrees<CGnTree>(m_wndTreeBar); }
+void CMainFrame::RefreshGpTrees() { RefreshTrees<CGpTree>(m_wndTreeBar); }
+void CMainFrame::RefreshZbTrees() { RefreshTrees<CZbTree>(m_wndTreeBar); }
+
+void CMainFrame::OnFavouritesChanged() {
+  const user_settings& u = g_UserSettings;
+  if (u.InfoType == 1 || u.InfoType_Slow == 1) {
+    // The marquees live in the status line or in the floating window.
+    if (!u.RollBarDisabled) m_wndStatusBar.PostMessage(UM_ROLL_REFILL, 1, 0);
+    else if (CScrollInfoBar* bar = CScrollInfoBar::Current()) bar->PostMessage(UM_ROLL_REFILL, 1, 0);
+  }
+  const bool radar = g_RadarOn || (m_hooks.radarUnits && m_hooks.radarUnits() > 0);
+  if (radar && g_WarnScope == 1 && m_hooks.buildWatchList) {
+    m_hooks.buildWatchList(&m_watchList);
+    m_alertRound = 0;
+    m_alertPos = 0;
+  }
 }
 
 QWidget* CMainFrame::GetAuxPage(int which) {

@@ -1,6 +1,7 @@
 // The function-tree pane's pages.
 #include "shell/function_trees.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "common/globals.h"
 #include "shell/global_defaults.h"
 #include "shell/link_opener.h"
+#include "data/grid_tabs.h"
 #include "data/kbd_choice.h"
 #include "libs/zeltar/calc_interface.h"
 #include "platform/core/gbk.h"
+#include "platform/core/menu.h"
 #include "res/menus.h"
 
 namespace {
@@ -69,6 +72,21 @@ int CZxTree::OpenNode(int i) {
   if (!file.empty() && file.find("..") == std::string::npos)
     return OpenLink(m_frame, g_HomePath + GbkToUtf8(file), 1) == 1 ? 1 : 0;
   return 0;
+}
+
+void CGnTree::Refresh() {
+  CNewMenu menu;
+  CMenu* sub = menu.LoadMenu(IDR_MAINFRAME) ? menu.GetSubMenu(m_position) : nullptr;
+  if (!sub) return;
+  for (int i = 0; i < sub->GetMenuItemCount(); ++i) {
+    CMenu* layouts = sub->GetSubMenu(i);
+    if (!layouts || sub->GetMenuString((UINT)i, MF_BYPOSITION) != "定制版面") continue;
+    for (std::size_t p = 0; p < g_PadPages.size() && p < 100; ++p)
+      layouts->AppendMenu(MF_STRING, 2100 + p, g_PadPages[p].name);
+    break;
+  }
+  SetMenu(sub->GetSafeHmenu());
+  SetTarget(m_frame);
 }
 
 LRESULT CZxTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -27,6 +27,9 @@ protected:
 class CGnTree : public CMenuBasedTree {
 public:
   explicit CGnTree(HWND frame) : CMenuBasedTree(1, frame) {}
+  // The function menu with the user's layout pages (g_PadPages, commands
+  // 2100 + position) under "定制版面", as the menu bar shows them.
+  void Refresh() override;
 };
 class CGpTree : public CMenuBasedTree {
 public:

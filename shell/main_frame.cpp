@@ -213,6 +213,7 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.broadcast = [](UINT, WPARAM, LPARAM) {};
   m_hooks.writeColumnFiles = [](std::vector<std::string>* failed) { return WriteColumnFiles(failed); };
   m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
+  m_hooks.tradingLogin = [] { return RunLoginDialog(0, 1); };
   InstallWarnEngine(this);
   m_hooks.bigOrderUnits = [] { return g_BigvolUnitCount; };   // the big-order panels
   onDestroyed = [] {

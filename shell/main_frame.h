@@ -141,6 +141,8 @@ struct frame_hooks {
   std::function<void()> nuvikExit;
   std::function<void()> brokerFrameClosed;
   std::function<int()> tradeStatus;   // TC_GetJyStatus bits; default: the bound module, 0 without it
+  // The trading login of the running terminal (the login window in its trading form); IDOK when logged in.
+  std::function<int()> tradingLogin;
   // The information-mine poll (timer 5): a security's mine count (0 or less:
   // not asked yet) and the question to the information module.
   std::function<int(int stockNumber)> mineCount;
@@ -274,6 +276,22 @@ public:
   void ShowFuncPage(int kind);
   void ShowPane(int which, int show);   // 0 the function-tree pane, 1 the auxiliary pane
   void ShowAuxPane(int index);
+  // The trading page of the auxiliary pane: the trading login first when
+  // there is none (a cancelled login leaves the pane as it was), then the
+  // pane at a usable size, docked again when it floats off the screen.
+  void ShowTradingPage();
+  // The function-tree pane's trees of a kind fill again: the function trees
+  // (their layout entries), the stock trees (the sectors), the indicator trees.
+  void RefreshGnTrees();
+  void RefreshGpTrees();
+  void RefreshZbTrees();
+  // The number of favourites changed: the marquees that show the favourites
+  // take the new list, and the alerts watching the favourites their new list.
+  void OnFavouritesChanged();
+  // Whether the auxiliary pane is shown with the trading page in front.
+  bool TradingPageShown();
+  // The title of what the frame shows ("交易委托" once the trading page is up).
+  std::string m_statusTitle;
   QWidget* GetAuxPage(int which);       // kinds 4, 5, 6 for which 1, 2, 3
   void ShowInfoPage(int index, int selectTab);
   void RefreshActivePane();

@@ -18,6 +18,7 @@
 #include "shell/ini_document.h"
 #include "shell/main_frame.h"
 #include "shell/shortcut_page.h"
+#include "shell/tab_set_page.h"
 #include "shell/user_settings.h"
 
 namespace {
@@ -105,10 +106,13 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
   other.m_values = ReadOtherOptions();
   CShortCutPage shortcuts;
   shortcuts.m_table = g_Shortcuts;
+  CTabSetPage tabs;
+  tabs.m_tabs = UserGridTabs();
   CPropertySheet sheet("系统设置", &frame);
   sheet.AddPage(&colors);
   sheet.AddPage(&other);
   sheet.AddPage(&shortcuts);
+  sheet.AddPage(&tabs);   // kOptionsTabsPage
   if (startPage >= 0 && startPage < sheet.GetPageCount()) sheet.SetActivePage(startPage);
   if (sheet.DoModal() != IDOK) return IDCANCEL;
   // Another scheme or a changed colour: every window draws in it at once,
@@ -142,6 +146,9 @@ int RunOptionsSheet(CMainFrame& frame, int startPage) {
     if (!SaveShortcuts())
       AppMessageBox(frame.GetSafeHwnd(), "快捷键文件shortcut.dat保存失败,新的快捷键只在本次运行中有效!", MB_ICONWARNING);
   }
+  // The grids show the new tab row at once; gridtab.dat keeps it (the
+  // writer tells the user when it cannot).
+  if (tabs.m_changed) ApplyGridTabs(tabs.m_tabs);
   frame.RecalcLayout();
   return IDOK;
 }

@@ -2,7 +2,7 @@
 // build has: the colours (shell/color_page.h) and the other options (exit
 // question, download offer, the notification area, the automatic paging
 // interval, the status bar) and the user's security shortcuts
-// (shell/shortcut_page.h). What
+// (shell/shortcut_page.h) and the quote grid's tabs (shell/tab_set_page.h). What
 // OK writes is in plain functions the tests call. UI thread only.
 #pragma once
 #include "platform/gui/property_sheet.h"
@@ -33,6 +33,9 @@ public:
 // The automatic page turning of every open page and quote grid every
 // seconds (4..600) from now on, as the setting is.
 void RestartAutoPaging(int seconds);
+
+// The sheet's pages by position: the tabs page is the fourth.
+enum : int { kOptionsColorPage = 0, kOptionsOtherPage = 1, kOptionsShortcutPage = 2, kOptionsTabsPage = 3 };
 
 // Shows the sheet (the first page startPage when it exists) and applies OK.
 // Returns IDOK or IDCANCEL.

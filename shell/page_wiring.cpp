@@ -273,6 +273,12 @@ void InstallPageWiring() {
   BlockUiHooks().focusMainWindow = [] {
     if (g_MainFrame) g_MainFrame->SetFocus();
   };
+  BlockUiHooks().refreshStockTrees = [] {
+    if (g_MainFrame) g_MainFrame->RefreshGpTrees();
+  };
+  BlockUiHooks().favouritesChanged = [] {
+    if (g_MainFrame) g_MainFrame->OnFavouritesChanged();
+  };
   g_IntervalStatWindowHook = [](HWND w) {
     if (g_MainFrame) g_MainFrame->SetOwnerWindow(kIntervalStatOwner, w);
   };
@@ -340,6 +346,7 @@ void InstallPageWiring() {
   g_LayoutListChanged = [] {
     LoadPadPages();
     g_UserSettings.UserDef_CudPad = g_InitialLayoutName;
+    if (g_MainFrame) g_MainFrame->RefreshGnTrees();   // the trees' layout entries
   };
   g_HqHkLevel2Right = g_HkL2Perm ? 1 : 0;
   RegisterUnitCreator(HQ_UNIT, CreateHqUnit);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "units/panels/comp_rank_dlg.h"
 #include "units/panels/zhsort_unit.h"
@@ -14,6 +16,7 @@
 #include "frame_test_util.h"
 #include "libs/zeltar/calc_interface.h"
 #include "net/batch_requester.h"
+#include "net/hq_messages.h"
 #include "pages/page_services.h"
 #include "platform/core/menu.h"
 #include "res/menus.h"
@@ -22,6 +25,7 @@
 #include "shell/frame_info.h"
 #include "shell/info_server_link.h"
 #include "shell/scroll_info_bar.h"
+#include "shell/interface_options.h"
 #include "common/global_objects.h"
 #include "shell/link_opener.h"
 #include "shell/login_config.h"
@@ -30,6 +34,15 @@
 #include "libs/pomrane/pomrane.h"
 #include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
+#include "shell/tab_set_page.h"
+#include "shell/register_relogin.h"
+#include "shell/function_trees.h"
+#include "formula/warn_engine.h"
+#include "platform/core/profile.h"
+#include "data/grid_tabs.h"
+#include "platform/core/gbk.h"
+#include "platform/core/path.h"
+#include "tests/shell/shell_fixture.h"
 #include "shell/outside_modules.h"
 #include "shell/traffic_stats_dlg.h"
 #include "controls/block_calc_dlg.h"
@@ -218,6 +231,92 @@ TEST_F(FrameCommandsTest, UpdateStatesFollowTheLoginModeAndRights) {
     EXPECT_EQ(r.enabled, enabled);
     EXPECT_EQ(r.checked, checked);
   }
+}
+
+int g_hideCalls = 0;
+int FakeBeforeHideWT() { return ++g_hideCalls; }
+
+// 33002 (and 33029, F9 with F9WTUseF12Key): without a trading login the
+// trading login runs first; a cancelled one leaves the pane hidden. A shown
+// trading page is hidden again by the same command.
+TEST_F(FrameCommandsTest, InternalTradingLogsInFirstThenShowsOrHidesTheTradingPage) {
+  const std::vector<frame_config::aux_page> savedPages = g_FrameConfig.auxPages;
+  const int savedF12 = g_InterfaceOptions.F9WTUseF12Key;
+  frame_config::aux_page web;
+  web.caption = "资讯";
+  web.kind = 4;
+  frame_config::aux_page trading;
+  trading.caption = "交易";
+  trading.kind = 9;
+  g_FrameConfig.auxPages = {web, trading};
+  g_Wendal.TC_GetJyStatus = &FakeJyStatus;
+  g_Wendal.TC_BeforeHideWT = &FakeBeforeHideWT;
+  g_hideCalls = 0;
+  int logins = 0, loginResult = IDCANCEL;
+  configure = [&](CMainFrame& f) {
+    f.m_hooks.tradeStatus = [] { return g_jyStatus; };
+    f.m_hooks.tradingLogin = [&] {
+      ++logins;
+      g_AnswerWnd = nullptr;   // the login window takes the answers while it runs
+      if (loginResult == IDOK) g_jyStatus = 1;
+      return loginResult;
+    };
+  };
+  CreateFrame();
+  frame->show();
+  frame->ShowPane(1, 0);
+  struct step {
+    UINT command;
+    int jy, result;
+    int logins, shown, hides;
+  };
+  const step steps[] = {
+      {33002, 0, IDCANCEL, 1, 0, 0},   // cancelled: nothing shows
+      {33029, 0, IDCANCEL, 2, 0, 0},
+      {33002, 0, IDOK, 3, 1, 0},       // logged in: the trading page
+      {33002, 1, IDOK, 3, 0, 1},       // shown: hidden again
+      {33029, 1, IDOK, 3, 1, 1},       // logged in: no login asked
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.command << " after " << logins << " logins");
+    g_jyStatus = s.jy;
+    loginResult = s.result;
+    frame->SendMessage(WM_COMMAND, s.command, 0);
+    EXPECT_EQ(s.logins, logins);
+    EXPECT_EQ(s.shown != 0, frame->TradingPageShown());
+    EXPECT_EQ(s.hides, g_hideCalls);
+    EXPECT_EQ(Frame(), g_AnswerWnd.load());
+  }
+  EXPECT_EQ("交易委托", frame->m_statusTitle);
+  // With F9WTUseF12Key F9 always runs the terminal's own trading.
+  g_InterfaceOptions.F9WTUseF12Key = 1;
+  frame->SendMessage(WM_COMMAND, 611, 0);
+  EXPECT_FALSE(frame->TradingPageShown());
+  frame->SendMessage(WM_COMMAND, 611, 0);
+  EXPECT_TRUE(frame->TradingPageShown());
+  EXPECT_EQ(3, logins);
+  g_InterfaceOptions.F9WTUseF12Key = savedF12;
+  g_FrameConfig.auxPages = savedPages;
+}
+
+std::vector<int> g_dlgKinds;
+void* FakeGetDlg(int kind) {
+  g_dlgKinds.push_back(kind);
+  return nullptr;
+}
+
+// 交易设置 asks the trading module for its settings window.
+TEST_F(FrameCommandsTest, TradingSettingsOpenTheModulesSettingsWindow) {
+  CreateFrame();
+  int enabled = -1;
+  QueryFrameCommandState(*frame, 32929, &enabled, nullptr);
+  EXPECT_EQ(0, enabled);   // no trading module
+  g_Wendal.TC_GetDlg = &FakeGetDlg;
+  g_dlgKinds.clear();
+  QueryFrameCommandState(*frame, 32929, &enabled, nullptr);
+  EXPECT_EQ(1, enabled);
+  frame->SendMessage(WM_COMMAND, 32929, 0);
+  EXPECT_EQ(std::vector<int>{2}, g_dlgKinds);
 }
 
 TEST_F(FrameCommandsTest, TheFormulaManagerTellsTheChartPagesWhenFormulasChanged) {
@@ -566,11 +665,12 @@ TEST_F(FrameCommandsTest, TheOptionsSheetWritesItsPages) {
   CModalDialogHook hook([](CDialog& d) {
     auto* sheet = dynamic_cast<CPropertySheet*>(&d);
     ASSERT_NE(sheet, nullptr);
-    // The colours come first, then the other options and the shortcuts.
-    EXPECT_EQ(3, sheet->GetPageCount());
+    // The colours come first, then the other options, the shortcuts and the grid's tabs.
+    EXPECT_EQ(4, sheet->GetPageCount());
     EXPECT_EQ("配色", sheet->GetPage(0)->GetCaption());
     EXPECT_EQ("其他选项", sheet->GetPage(1)->GetCaption());
     if (sheet->GetPageCount() > 2) EXPECT_EQ("快捷键", sheet->GetPage(2)->GetCaption());
+    if (sheet->GetPageCount() > 3) EXPECT_EQ("切换标签", sheet->GetPage(3)->GetCaption());
     sheet->SetActivePage(1);
     sheet->GetPage(1)->CheckDlgButton(1003, BST_CHECKED);   // minimise to the notification area
     sheet->PressButton(IDOK);
@@ -619,6 +719,146 @@ TEST_F(FrameCommandsTest, TheMiniPageAndThePresetOrdersReachTheirTargets) {
     frame->SendMessage(WM_COMMAND, id, 0);
     EXPECT_EQ(Count(page, WM_COMMAND, id), 1) << id;
   }
+}
+
+// 定制切换标签 opens the sheet on the tabs page; its OK gives the grid the
+// new tab row and writes gridtab.dat.
+TEST_F(FrameCommandsTest, TheTabsPageGivesTheGridItsNewTabs) {
+  ResetGridTabsLoaded();
+  LoadGridTabs(0);   // no gridtab.dat: the twelve defaults
+  ASSERT_EQ(12u, g_GridTabs.size());
+  CreateFrame();
+  int active = -1;
+  CModalDialogHook hook([&](CDialog& d) {
+    auto* sheet = dynamic_cast<CPropertySheet*>(&d);
+    ASSERT_NE(sheet, nullptr);
+    active = sheet->GetActiveIndex();
+    auto* page = dynamic_cast<CTabSetPage*>(sheet->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(12, page->Chosen().GetCount());
+    ASSERT_EQ("债券", page->Offered().GetText(6));
+    for (int twice = 0; twice < 2; ++twice) {   // a tab is listed once
+      page->Offered().SetCurSel(6);
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabSetPage::IDC_ADD, BN_CLICKED), 0);
+    }
+    page->Chosen().SetCurSel(0);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabSetPage::IDC_DOWN, BN_CLICKED), 0);
+    page->Chosen().SetCurSel(11);   // 自定 goes
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(CTabSetPage::IDC_REMOVE, BN_CLICKED), 0);
+    EXPECT_EQ(12, page->Chosen().GetCount());
+    sheet->PressButton(IDOK);
+  });
+  frame->SendMessage(WM_COMMAND, 742, 0);
+  EXPECT_EQ(1, hook.Count());
+  EXPECT_EQ(kOptionsTabsPage, active);
+  std::vector<std::string> captions;
+  for (const grid_tab& t : g_GridTabs) captions.push_back(GbkToUtf8(t.caption));
+  const std::vector<std::string> expected = {"中小", "Ａ股", "创业", "Ｂ股", "权证", "基金",
+                                             "板块指数", "定制", "AH对照", "自选", "板块", "债券"};
+  EXPECT_EQ(expected, captions);
+  EXPECT_EQ(12u * sizeof(grid_tab), ReadFileBytes(ResolvePath(g_PrivatePath + "gridtab.dat")).size());
+}
+
+// The editing of the tab list.
+TEST(TabSetPage, AddingKeepsOneOfEachAndMovingStaysInTheList) {
+  std::vector<grid_tab> tabs;
+  AddDefaultGridTabs(tabs, 0);
+  const std::vector<grid_tab> offered = OfferedGridTabs();
+  ASSERT_GE(offered.size(), 18u);
+  EXPECT_EQ(0, AddGridTab(tabs, offered[0]));      // Ａ股 is there
+  EXPECT_EQ(12, AddGridTab(tabs, offered[6]));     // 债券 is new
+  EXPECT_EQ(12, AddGridTab(tabs, offered[6]));
+  EXPECT_EQ(13u, tabs.size());
+  struct row {
+    int index, delta, to;
+  };
+  for (const row& r : {row{0, -1, 0}, row{12, 1, 12}, row{3, -1, 2}, row{2, 1, 3}, row{-1, 1, -1}, row{13, -1, 13}}) {
+    SCOPED_TRACE(testing::Message() << r.index << " by " << r.delta);
+    EXPECT_EQ(r.to, MoveGridTab(tabs, r.index, r.delta));
+  }
+}
+
+// The function trees list the layout pages under 定制版面 again after the
+// layout list changed; the other trees stay as they are.
+TEST_F(FrameCommandsTest, RefreshedFunctionTreesListTheLayoutPages) {
+  const std::vector<pad_page> saved = g_PadPages;
+  g_PadPages.clear();
+  CreateFrame();
+  CGnTree* tree = nullptr;
+  for (int i = 0; i < frame->TreePane().GetPageCount() && !tree; ++i)
+    tree = dynamic_cast<CGnTree*>(frame->TreePane().GetPage(i));
+  ASSERT_NE(nullptr, tree);
+  auto layoutRows = [tree] {
+    std::vector<std::string> rows;
+    for (int r = 0; r < tree->GetRowCount(); ++r)
+      if (tree->GetRowText(r) == "定制版面") {
+        tree->Toggle(r);
+        for (int c = r + 1; c < tree->GetRowCount(); ++c)
+          if (tree->GetRowCommand(c) >= 2100 && tree->GetRowCommand(c) < 2200) rows.push_back(tree->GetRowText(c));
+        tree->Toggle(r);
+        break;
+      }
+    return rows;
+  };
+  EXPECT_TRUE(layoutRows().empty());
+  pad_page a, b;
+  a.name = "我的版面";
+  b.name = "短线";
+  g_PadPages = {a, b};
+  frame->RefreshGnTrees();
+  EXPECT_EQ((std::vector<std::string>{"我的版面", "短线"}), layoutRows());
+  g_PadPages = saved;
+}
+
+// A changed number of favourites: the alerts that watch the favourites
+// take the new list; alerts over all shares do not rebuild.
+TEST_F(FrameCommandsTest, ChangedFavouritesRebuildTheFavouriteAlertsOnly) {
+  int builds = 0;
+  configure = [&](CMainFrame& f) {
+    f.m_hooks.radarUnits = [] { return 1; };
+    f.m_hooks.buildWatchList = [&](std::vector<int>*) { ++builds; };
+  };
+  CreateFrame();
+  const std::uint8_t scope = g_WarnScope;
+  for (int s : {1, 0, 2}) {
+    g_WarnScope = (std::uint8_t)s;
+    builds = 0;
+    frame->m_alertRound = 5;
+    frame->OnFavouritesChanged();
+    EXPECT_EQ(s == 1 ? 1 : 0, builds) << "scope " << s;
+    EXPECT_EQ(s == 1 ? 0 : 5, frame->m_alertRound);
+  }
+  g_WarnScope = scope;
+}
+
+// After a registration: the new user is the login name; OK restarts the
+// program with "nodetect" and closes this one silently, Cancel only keeps the name.
+TEST_F(FrameCommandsTest, ARegisteredUserMayLogInAgainAtOnce) {
+  CreateFrame();
+  std::vector<std::vector<std::string>> started;
+  const auto start = g_ReloginStart;
+  g_ReloginStart = [&](const std::vector<std::string>& argv, const std::string&) {
+    started.push_back(argv);
+    return 1L;
+  };
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    boxAnswer = answer;
+    boxes.clear();
+    g_SilentClose = 0;
+    EXPECT_EQ(answer == IDOK ? 1 : 0, ReloginAfterRegister(*frame, "新用户"));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("注册用户成功,\n是否重新进入系统,以新注册的用户名登录?", boxes[0]);
+    EXPECT_EQ("新用户", GbkToUtf8(ProfileGetString("USER", "UserName", "", g_HomePath + "connect.cfg")));
+    EXPECT_EQ(1, (int)GetPrivateProfileInt("Other", "LastLoginType", 0, (g_PrivatePath + "user.ini").c_str()));
+    EXPECT_EQ(answer == IDOK ? 1 : 0, g_SilentClose);
+    EXPECT_EQ(answer == IDOK ? 1u : 0u, started.size());
+  }
+  ASSERT_EQ(1u, started.size());
+  ASSERT_EQ(2u, started[0].size());
+  EXPECT_EQ("nodetect", started[0][1]);
+  g_ReloginStart = start;
+  g_SilentClose = 0;
 }
 
 // Notes the menus shown and chooses nothing.
