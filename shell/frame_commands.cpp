@@ -874,8 +874,10 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(9102, "用户板块设置", [](CMainFrame& f, UINT) {
     if (!IsFeatureRestricted()) RunBlockSheet(&f);
   });
-  t.Add(32929, "交易设置", [](CMainFrame&, UINT) {
-    if (!IsFeatureRestricted() && g_Wendal.TC_GetDlg) g_Wendal.TC_GetDlg(2);
+  t.Add(32929, "交易设置", [](CMainFrame& f, UINT) {
+    if (IsFeatureRestricted() || !g_Wendal.TC_GetDlg) return;
+    // A module that gives no settings window (the stand-in's) is told, not left silent.
+    if (!g_Wendal.TC_GetDlg(2)) AppMessageBox(f.GetSafeHwnd(), "交易模块没有提供交易设置窗口!", MB_ICONINFORMATION);
   }, When([] { return g_Wendal.TC_GetDlg != nullptr; })).missing = kTrading;
   t.Add(931, 933, "", [](CMainFrame& f, UINT id) { f.SendMessage(UM_OPEN_WEB_URL, 5, (LPARAM)(id + 70)); }, Grey())
       .missing = "the messaging program";
