@@ -8,3 +8,8 @@
 // Null while there is no main window.
 HWND GetMainWindowHandle();
 void SetMainWindowHandle(HWND main);
+
+// 1 while the main frame's Ctrl+Tab window-switch menu is up: the views
+// leave their own Tab key alone then. 0 otherwise and without a main window.
+int MainFrameFlag();
+void SetMainFrameFlag(int on);
