@@ -51,6 +51,7 @@
 #include "controls/local_stock_pages.h"
 #include "controls/child_frame.h"
 #include "data/block.h"
+#include "data/list_helpers.h"
 #include "data/local_stock_store.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
@@ -307,7 +308,7 @@ void ShowCompRank(CMainFrame& f, UINT command) {
 void ShowPremiumUnitPage(CMainFrame& f, UINT command) {
   if (!g_StockTable) return;
   int stock = GetActiveSecurityNo();
-  if (stock < 0) stock = g_StockTable->FindIndex("601398", 1);
+  if (stock < 0) stock = FindCode601398();
   const security_record* s = stock >= 0 ? g_StockTable->GetStockByIndex(stock) : nullptr;
   if (!s) return;
   if (command == 33708 && !HasLevel2Data(s)) {
