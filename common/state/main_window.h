@@ -3,6 +3,8 @@
 // when the frame goes. Pop-up windows take it as their owner; modal ones
 // disable it. UI thread only.
 #pragma once
+#include <string>
+
 #include "platform/core/message.h"
 
 // Null while there is no main window.
@@ -13,3 +15,9 @@ void SetMainWindowHandle(HWND main);
 // leave their own Tab key alone then. 0 otherwise and without a main window.
 int MainFrameFlag();
 void SetMainFrameFlag(int on);
+
+// The name of the function last opened from the frame ("财经资讯",
+// "闪电委托"): at most 10 characters of text are kept, never a character
+// cut in half.
+void SetCurrentAccount(const char* text);
+const std::string& CurrentAccount();

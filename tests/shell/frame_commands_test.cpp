@@ -9,6 +9,7 @@
 #include "units/panels/comp_rank_dlg.h"
 #include "units/panels/zhsort_unit.h"
 #include "common/calc_engine.h"
+#include "common/state/main_window.h"
 #include "common/view_switch.h"
 #include "data/kbd_choice.h"
 #include "frame_test_util.h"
@@ -215,6 +216,21 @@ TEST_F(FrameCommandsTest, UpdateStatesFollowTheLoginModeAndRights) {
     EXPECT_EQ(r.enabled, enabled);
     EXPECT_EQ(r.checked, checked);
   }
+}
+
+TEST_F(FrameCommandsTest, LightningTradingIsStoredAsTheFunctionLastOpened) {
+  CreateFrame();
+  g_Online = 1;
+  g_Wendal.TC_GetJyStatus = &FakeJyStatus;
+  SetCurrentAccount("");
+  g_jyStatus = 0;   // not logged in: stops at the warning
+  frame->SendMessage(WM_COMMAND, 5323, 0);
+  EXPECT_EQ("", CurrentAccount());
+  g_jyStatus = 1;
+  frame->SendMessage(WM_COMMAND, 5323, 0);
+  EXPECT_EQ("闪电委托", CurrentAccount());
+  g_Wendal.TC_GetJyStatus = nullptr;
+  SetCurrentAccount("");
 }
 
 TEST_F(FrameCommandsTest, TheFormulaManagerTellsTheChartPagesWhenFormulasChanged) {
