@@ -66,6 +66,7 @@
 #include "shell/interface_options.h"
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
+#include "net/hq_protocol.h"
 #include "shell/startup_config.h"
 #include "shell/urgent_notice.h"
 #include "res/menus.h"
@@ -214,6 +215,9 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.writeColumnFiles = [](std::vector<std::string>* failed) { return WriteColumnFiles(failed); };
   m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
   InstallWarnEngine(this);
+  // Quotes of the status bar's securities refresh its status window.
+  HqQuoteHooksRef().isStatusBarSecurity = IsStatusBarSecurity;
+  HqQuoteHooksRef().refreshStatusWnd = [this] { RefreshStatusWnd(); };
   m_hooks.bigOrderUnits = [] { return g_BigvolUnitCount; };   // the big-order panels
   onDestroyed = [] {
     if (QCoreApplication::instance()) QCoreApplication::quit();
@@ -222,6 +226,8 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
 
 CMainFrame::~CMainFrame() {
   UninstallWarnEngine(this);
+  HqQuoteHooksRef().isStatusBarSecurity = nullptr;
+  HqQuoteHooksRef().refreshStatusWnd = nullptr;
   ReleaseBatchRequester();
   UninstallFrameCommands(this);
   m_session.Stop();
