@@ -66,6 +66,7 @@
 #include "shell/interface_options.h"
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
+#include "units/zst/mine_cache.h"
 #include "net/hq_protocol.h"
 #include "shell/startup_config.h"
 #include "shell/urgent_notice.h"
@@ -406,7 +407,6 @@ int CMainFrame::OnCreate() {
   m_returnAccountFolder = FolderBoundMessage("Return_Account");
   (void)kInfoDisconnectMsg;
   (void)kFirstStepFailMsg;
-  (void)kCleanCacheMineTitleMsg;
   (void)kRollInfoTitleOkMsg;
   (void)kTopInfoTitleOkMsg;
   (void)kQueryAccountMsg;
@@ -946,6 +946,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (FrameInfoMessage(this, message, wParam, lParam, &r)) return r;
       break;
     }
+  }
+  // The information module asks for its mine titles to be fetched anew.
+  if (message != 0 && message == kCleanCacheMineTitleMsg) {
+    FreeTickCaches();
+    return 0;
   }
   // A later copy in this folder asks the running one to close.
   if (message != 0 && message == g_CloseClientMessage) {

@@ -26,6 +26,7 @@
 #include "shell/login_config.h"
 #include "shell/startup_config.h"
 #include "libs/pomrane/pomrane.h"
+#include "units/zst/mine_cache.h"
 #include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
 #include "shell/outside_modules.h"
@@ -231,6 +232,19 @@ TEST_F(FrameCommandsTest, LightningTradingIsStoredAsTheFunctionLastOpened) {
   EXPECT_EQ("闪电委托", CurrentAccount());
   g_Wendal.TC_GetJyStatus = nullptr;
   SetCurrentAccount("");
+}
+
+TEST_F(FrameCommandsTest, TheInformationModuleCleansTheMineTitleCache) {
+  CreateFrame();
+  ext_info_title t{};
+  t.kind = 1;
+  MineTitleCache().Put(5, 0, 20240102, 100, &t, 1);
+  ASSERT_TRUE(MineTitleCache().Get(5, 0, 20240102, 101, nullptr));
+  frame->SendMessage(RegisterWindowMessage("CleanCacheMineTitle"), 0, 0);
+  EXPECT_FALSE(MineTitleCache().Get(5, 0, 20240102, 101, nullptr)) << "the titles are asked for anew";
+  MineTitleCache().Put(5, 0, 20240102, 100, &t, 1);
+  FreeTickCaches();
+  EXPECT_FALSE(MineTitleCache().Get(5, 0, 20240102, 101, nullptr));
 }
 
 TEST_F(FrameCommandsTest, TheFormulaManagerTellsTheChartPagesWhenFormulasChanged) {
