@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <algorithm>
 #include <string>
@@ -141,9 +142,12 @@ TEST_F(TreePage, TypedCharactersOpenTheLookupOfTheTreePanes) {
   });
   pane->SetBusy(1);
   page.SendMessage(WM_CHAR, '6', 0);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(opened.empty()) << "the open lookup takes the character itself";
   pane->SetBusy(0);
   page.SendMessage(WM_CHAR, '6', 0);
+  // The lookup opens from the event loop once the key has returned.
+  for (int i = 0; i < 1000 && opened.empty(); ++i) QCoreApplication::processEvents();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "6");
   EXPECT_EQ(0, pane->IsBusy());
