@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "controls/buffered_paint.h"
-#include "controls/kbd_wizard_wnd.h"
 
 CMenuTreePage::CMenuTreePage() {
   SetBackgroundColor(m_background);
@@ -239,13 +238,10 @@ LRESULT CMenuTreePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default: break;
       }
       break;
-    case WM_CHAR:
-      // Letters and digits open the keyboard lookup, unless it is open already.
-      if (!m_busy && HandleWizardKey(WM_CHAR, wParam, this, &m_busy)) return 0;
-      break;
     default: break;
   }
-  return CWnd::WindowProc(message, wParam, lParam);
+  // Typed characters: the tree panes' keyboard lookup.
+  return CTreePaneBase::WindowProc(message, wParam, lParam);
 }
 
 void CTextPage::SetTexts(const std::string& title, const std::string& line) {

@@ -4,15 +4,16 @@
 // itself with the program's own vertical scroll bar beside it; rows count as
 // the left-pane trees count them (roots, the children of expanded roots and
 // their children when expanded). Typed letters and digits open the keyboard
-// lookup, as in every tree pane. UI thread only.
+// lookup, as in every tree pane (the tree panes' base). UI thread only.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "controls/my_scroll_bar.h"
+#include "controls/tree_pane_base.h"
 #include "platform/core/menu.h"
 
-class CMenuTreePage : public CWnd {
+class CMenuTreePage : public CTreePaneBase {
 public:
   static constexpr int kRowHeight = 18;
   static constexpr int kIndent = 16;
@@ -70,7 +71,6 @@ private:
   HWND m_target = nullptr;
   int m_first = 0;
   int m_sel = -1;
-  int m_busy = 0;
   COLORREF m_background = RGB(0xFF, 0xFF, 0xFF), m_text = RGB(0, 0, 0), m_selected = RGB(0xCC, 0xDD, 0xF4);
 
 public:

@@ -15,6 +15,7 @@
 #include "common/globals.h"
 #include "common/ini_cache.h"
 #include "common/trading_time.h"
+#include "data/list_helpers.h"
 #include "libs/brenlo/pinyin.h"
 #include "net/services/ds_tables.h"
 #include "net/services/server_state.h"
@@ -592,7 +593,7 @@ void CStockTable::AppendDsRows(const std::string& codeFile, const ds_code_header
       const ds_code_record& c = block[i];
       const int decimals = into.markets[c.market_id];
       if (decimals < 0) continue;
-      security_record& r = rows.emplace_back();
+      security_record& r = *InitIndexPair(&rows.emplace_back());   // no region, no industry
       CopyField(r.code, sizeof r.code, c.code, 8);
       const std::int16_t slot =
           (c.time_id >= 0 && c.time_id < kDsTimeSlots) ? into.slotOf[c.time_id] : (std::int16_t)-1;

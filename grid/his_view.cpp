@@ -9,6 +9,7 @@
 #include "common/app_msgbox.h"
 #include "common/globals.h"
 #include "common/state/look_settings.h"
+#include "common/state/main_window.h"
 #include "common/trading_time.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
@@ -512,7 +513,7 @@ LRESULT CHisView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CHAR:
       if (wParam == '[' || wParam == ']') StepListType(wParam == ']' ? 1 : 0);
-      else if (wParam == '\t') OnReportCommand(33082 + (UINT)((m_mode + 1) % 4));
+      else if (wParam == '\t' && !MainFrameFlag()) OnReportCommand(33082 + (UINT)((m_mode + 1) % 4));
       return 0;
     case WM_MOUSEWHEEL: {
       const short delta = (short)HIWORD((std::uintptr_t)wParam);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/state/look_settings.h"
+#include "common/state/main_window.h"
 #include "common/view_switch.h"
 #include "controls/my_scroll_bar.h"
 #include "data/stock_table.h"
@@ -174,7 +175,7 @@ LRESULT CJJView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (wParam == VK_TAB) {
-        if (GetKeyState(VK_CONTROL) >= 0) m_grid->ProcessMsg(WM_KEYDOWN, VK_TAB, 0);
+        if (!MainFrameFlag() && GetKeyState(VK_CONTROL) >= 0) m_grid->ProcessMsg(WM_KEYDOWN, VK_TAB, 0);
         return 0;
       }
       m_grid->OnKeyDown((UINT)wParam, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);

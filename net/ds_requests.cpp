@@ -48,7 +48,8 @@ int CountAt(const CAnswerReader& a, int off, int first, int size, int max, bool 
   return std::max(0, std::min({n, max, held}));
 }
 
-void StoreQuote(security_record* s, const quote_record& q, const ds_quote_record* ext) {
+// Stores the quote; 1 when the security is one of the status bar's.
+int StoreQuote(security_record* s, const quote_record& q, const ds_quote_record* ext) {
   g_StockTable->SetDsQuote(s, &q, ext);
   if (ext) {
     std::memcpy(&s->rise_speed, &ext->value105, 4);
@@ -60,6 +61,13 @@ void StoreQuote(security_record* s, const quote_record& q, const ds_quote_record
     h.sendToTradeWindow(g_TradeFollow.target, s, &q);
     g_TradeFollow.sent = 1;
   }
+  return h.isStatusBarSecurity && h.isStatusBarSecurity(s) ? 1 : 0;
+}
+
+// The status window shows the new quote of one of its securities.
+void RefreshStatusIf(bool seen) {
+  const HqQuoteHooks& h = HqQuoteHooksRef();
+  if (seen && h.refreshStatusWnd) h.refreshStatusWnd();
 }
 
 // One quote entry at off: 1 and its length in *len when whole.
@@ -250,7 +258,7 @@ int CHqProtocol::ParseDsQuote(quote_record* out, ds_quote_record* out2) {
     else std::memset(out2, 0, sizeof *out2);
   }
   security_record* s = g_StockTable ? g_StockTable->FindDsStock(key.market, key.code) : nullptr;
-  if (s) StoreQuote(s, q, hasExt && out2 ? &ext : nullptr);
+  if (s) RefreshStatusIf(StoreQuote(s, q, hasExt && out2 ? &ext : nullptr) != 0);
   return 1;
 }
 
@@ -258,6 +266,7 @@ int CHqProtocol::ParseDsQuotes(ds_key10* keys, int max) {
   const CAnswerReader a = CAnswerReader::Ds();
   const int n = std::max(0, a.U16(0));
   int off = 2, written = 0;
+  bool statusSeen = false;
   for (int i = 0; i < n; ++i) {
     ds_key10 key;
     quote_record q{};
@@ -268,8 +277,9 @@ int CHqProtocol::ParseDsQuotes(ds_key10* keys, int max) {
     off += len;
     if (keys && written < max) keys[written++] = key;
     security_record* s = g_StockTable ? g_StockTable->FindDsStock(key.market, key.code) : nullptr;
-    if (s) StoreQuote(s, q, hasExt ? &ext : nullptr);
+    if (s && StoreQuote(s, q, hasExt ? &ext : nullptr)) statusSeen = true;
   }
+  RefreshStatusIf(statusSeen);
   return written;
 }
 

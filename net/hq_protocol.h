@@ -145,7 +145,10 @@ struct HqQuoteHooks {
   std::function<void(HWND target, const security_record* s, const quote_record* q)> sendToTradeWindow;
   // IsFundHoldingSecurity.
   std::function<int(const security_record* s)> isFundHolding;
-  // CMainFrame::RefreshStatusWnd, once after an answer that held a fund-holding security.
+  // IsStatusBarSecurity: one of the status bar's three securities.
+  std::function<int(const security_record* s)> isStatusBarSecurity;
+  // CMainFrame::RefreshStatusWnd, once after an answer that held a fund-holding
+  // security or a security of the status bar.
   std::function<void()> refreshStatusWnd;
 };
 HqQuoteHooks& HqQuoteHooksRef();

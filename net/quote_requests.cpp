@@ -27,7 +27,7 @@ bool SameKey(int market, const char* a, const char* b) {
 
 // The quote hooks of one answer: each decoded quote of a known security is
 // stored and, when followed, handed to the trade window; a fund-holding
-// security refreshes the status window once at the end.
+// security or one of the status bar refreshes the status window once at the end.
 class CQuoteStore {
 public:
   ~CQuoteStore() {
@@ -48,7 +48,8 @@ public:
       if (g_TradeFollow.target && h.sendToTradeWindow) h.sendToTradeWindow(g_TradeFollow.target, s, &q);
       g_TradeFollow.sent = 1;
     }
-    if (h.isFundHolding && h.isFundHolding(s)) m_fundSeen = true;
+    if ((h.isFundHolding && h.isFundHolding(s)) || (h.isStatusBarSecurity && h.isStatusBarSecurity(s)))
+      m_fundSeen = true;
     return s;
   }
 

@@ -40,6 +40,7 @@
 #include "common/code_rules.h"
 #include "common/global_objects.h"
 #include "common/globals.h"
+#include "common/state/main_window.h"
 #include "common/view_switch.h"
 #include "units/fxt/gann_square_dlg.h"
 #include "units/panels/comp_rank_dlg.h"
@@ -54,6 +55,7 @@
 #include "controls/local_stock_pages.h"
 #include "controls/child_frame.h"
 #include "data/block.h"
+#include "data/list_helpers.h"
 #include "data/local_stock_store.h"
 #include "data/stock_table.h"
 #include "formula/services/formula_hooks.h"
@@ -313,7 +315,7 @@ void ShowCompRank(CMainFrame& f, UINT command) {
 void ShowPremiumUnitPage(CMainFrame& f, UINT command) {
   if (!g_StockTable) return;
   int stock = GetActiveSecurityNo();
-  if (stock < 0) stock = g_StockTable->FindIndex("601398", 1);
+  if (stock < 0) stock = FindCode601398();
   const security_record* s = stock >= 0 ? g_StockTable->GetStockByIndex(stock) : nullptr;
   if (!s) return;
   if (command == 33708 && !HasLevel2Data(s)) {
@@ -745,7 +747,10 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(622, "基本资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 801); }, {}, "10");
   t.Add(33768, "权息资料", [](CMainFrame& f, UINT) { f.SendViewCommand(3, 802); }, NeedsView("Txt"));
   t.Add(32998, "公告消息", [](CMainFrame&, UINT) { GetViewByName("News"); }, NeedsView("News"));
-  t.Add(605, "财经资讯", [](CMainFrame& f, UINT) { f.ShowInfoPage(4, 1); }, NeedsView("Cjzx"));
+  t.Add(605, "财经资讯", [](CMainFrame& f, UINT) {
+    f.ShowInfoPage(4, 1);
+    SetCurrentAccount("财经资讯");
+  }, NeedsView("Cjzx"));
   t.Add(4400, 4406, "", [](CMainFrame& f, UINT id) {
     static const int kFunc[] = {973, 974, 972, 971, 989, 100, 200};
     f.ShowInfoPage(4, 0);
@@ -1329,6 +1334,7 @@ const std::vector<frame_command>& BuildTable() {
   t.Add(5323, "闪电委托", [](CMainFrame& f, UINT) {
     if (!CheckTradeLogin(f.GetSafeHwnd())) return;
     ::PostMessage(f.AuxPane().GetSafeHwnd(), 6480, 0, 0);
+    SetCurrentAccount("闪电委托");
   }, When(TradeBound));
   t.Later(5325, "", kTrading);
   t.Later(5403, "", kTrading);

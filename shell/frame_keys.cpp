@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "common/state/main_window.h"
 #include "common/view_switch.h"
 #include "grid/hqgrid_view.h"
 #include "pages/com_view.h"
@@ -55,6 +56,7 @@ void TrackWindowSwitchMenu(CMainFrame& f) {
     if (int icon = ViewIconId(views[(std::size_t)i])) menu.SetItemIcon(id, (UINT)icon);
   }
   f.m_switchMenuOpen = true;
+  SetMainFrameFlag(1);
   f.m_switchRows = rows;
   f.m_switchRow = rows > 1 ? 1 : 0;
   f.m_switchChoice = -1;
@@ -76,6 +78,7 @@ void TrackWindowSwitchMenu(CMainFrame& f) {
   // A row clicked or entered in the menu; else the row lit when Ctrl came up.
   if (!cmd && f.m_switchChoice >= 0 && f.m_switchChoice < rows) cmd = (UINT)(6101 + f.m_switchChoice);
   f.m_switchMenuOpen = false;
+  SetMainFrameFlag(0);
   f.m_switchRows = 0;
   f.m_switchChoice = -1;
   if (cmd) f.PostMessage(WM_COMMAND, cmd, 0);

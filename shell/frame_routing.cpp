@@ -23,6 +23,7 @@
 #include "shell/nuvik_binding.h"
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
+#include "units/zst/mine_cache.h"
 
 namespace {
 
@@ -544,6 +545,7 @@ void CMainFrame::Reconnect(int mode) {
   g_CurrentMarket = 1;
   ResetMonitorEvents();
   ResetWarnEngineData();
+  FreeTickCaches();
   // 12. The old session thread is joined before another starts.
   const bool ended = m_session.Join(5000);
   g_MainFrameReady = 1;

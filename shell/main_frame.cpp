@@ -66,6 +66,8 @@
 #include "shell/interface_options.h"
 #include "common/state/shell_state.h"
 #include "shell/user_settings.h"
+#include "units/zst/mine_cache.h"
+#include "net/hq_protocol.h"
 #include "shell/startup_config.h"
 #include "shell/urgent_notice.h"
 #include "res/menus.h"
@@ -215,6 +217,9 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
   m_hooks.tradeStatus = [] { return g_Wendal.TC_GetJyStatus ? g_Wendal.TC_GetJyStatus(0, 0, 0) : 0; };
   m_hooks.tradingLogin = [] { return RunLoginDialog(0, 1); };
   InstallWarnEngine(this);
+  // Quotes of the status bar's securities refresh its status window.
+  HqQuoteHooksRef().isStatusBarSecurity = IsStatusBarSecurity;
+  HqQuoteHooksRef().refreshStatusWnd = [this] { RefreshStatusWnd(); };
   m_hooks.bigOrderUnits = [] { return g_BigvolUnitCount; };   // the big-order panels
   onDestroyed = [] {
     if (QCoreApplication::instance()) QCoreApplication::quit();
@@ -223,6 +228,8 @@ CMainFrame::CMainFrame() : CWnd(nullptr) {
 
 CMainFrame::~CMainFrame() {
   UninstallWarnEngine(this);
+  HqQuoteHooksRef().isStatusBarSecurity = nullptr;
+  HqQuoteHooksRef().refreshStatusWnd = nullptr;
   ReleaseBatchRequester();
   UninstallFrameCommands(this);
   m_session.Stop();
@@ -401,7 +408,6 @@ int CMainFrame::OnCreate() {
   m_returnAccountFolder = FolderBoundMessage("Return_Account");
   (void)kInfoDisconnectMsg;
   (void)kFirstStepFailMsg;
-  (void)kCleanCacheMineTitleMsg;
   (void)kRollInfoTitleOkMsg;
   (void)kTopInfoTitleOkMsg;
   (void)kQueryAccountMsg;
@@ -942,6 +948,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (FrameInfoMessage(this, message, wParam, lParam, &r)) return r;
       break;
     }
+  }
+  // The information module asks for its mine titles to be fetched anew.
+  if (message != 0 && message == kCleanCacheMineTitleMsg) {
+    FreeTickCaches();
+    return 0;
   }
   // A later copy in this folder asks the running one to close.
   if (message != 0 && message == g_CloseClientMessage) {

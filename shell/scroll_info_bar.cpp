@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRect>
+#include <QPainter>
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +143,31 @@ RECT CScrollInfoBar::DefaultPlace(const RECT& frame, int statusTop, int width, i
   const int top = std::max((int)frame.top, bottom - height);
   return RECT{left, top, left + width, top + height};
 }
+namespace {
+// The 16 x 16 pictures of the bar's two icon buttons: a cross (close) and a
+// small wheel (settings), dark on a clear ground.
+QImage BarIcon(bool close) {
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(48, 48, 48), 1.6));
+  if (close) {
+    p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
+    p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+  } else {
+    p.drawEllipse(QPointF(8, 8), 3.2, 3.2);
+    for (int i = 0; i < 8; ++i) {
+      p.save();
+      p.translate(8, 8);
+      p.rotate(45.0 * i);
+      p.drawLine(QPointF(0, 4.2), QPointF(0, 6.6));
+      p.restore();
+    }
+  }
+  return img;
+}
+}  // namespace
 
 CScrollInfoBar* CScrollInfoBar::Open(CWnd* frame) {
   if (g_Bar) return g_Bar;
@@ -198,9 +224,11 @@ CScrollInfoBar* CScrollInfoBar::Open(CWnd* frame) {
   m->SetItemColors(kColours);
   m->SetSecondColor(kColours[5]);
   m->SetModeA(0);
-  b->m_settings.Create("设", WS_CHILD | WS_VISIBLE, RECT{0, 0, 18, 18}, b, IDC_SETTINGS);
+  b->m_settings.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 18, 18}, b, IDC_SETTINGS);
+  b->m_settings.SetIcon(BarIcon(false));
   b->m_settings.setToolTip(QString::fromUtf8("滚动资讯设置"));
-  b->m_close.Create("×", WS_CHILD | WS_VISIBLE, RECT{0, 0, 18, 18}, b, IDC_CLOSE);
+  b->m_close.Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, 18, 18}, b, IDC_CLOSE);
+  b->m_close.SetIcon(BarIcon(true));
   b->m_close.setToolTip(QString::fromUtf8("关闭滚动资讯"));
   b->Layout();
   g_Bar = b;

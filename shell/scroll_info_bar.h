@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/marquee.h"
+#include "controls/owner_buttons.h"
 #include "libs/pomrane/pomrane.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/std_controls.h"
@@ -60,6 +61,8 @@ public:
   static void CloseCurrent(bool savePlace = true);
 
   CMarquee* Marquee() const { return m_marquee; }
+  CIconButton& SettingsButton() { return m_settings; }
+  CIconButton& CloseButton() { return m_close; }
   int BarWidth() const { return m_width; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -78,7 +81,7 @@ private:
   void Layout();
   HWND m_frame = nullptr;   // the main window, by handle (a dead one takes nothing)
   CMarquee* m_marquee = nullptr;
-  CButton m_settings, m_close;
+  CIconButton m_settings, m_close;
   int m_width = 465;
   bool m_dragging = false;
   QPoint m_dragFrom;

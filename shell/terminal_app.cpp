@@ -62,6 +62,7 @@
 #include "shell/user_settings.h"
 #include "data/draw_line_store.h"
 #include "units/fxt/tools/draw_line_dlgs.h"
+#include "units/zst/mine_cache.h"
 
 namespace fs = std::filesystem;
 
@@ -489,6 +490,7 @@ int CTerminalApp::ExitInstance() {
   ClearGroupConfig();
   FreeTendXmlInfo();
   FreeOrderStrategyState();
+  FreeTickCaches();
   // The intraday chart's lines live for one run only.
   if (m_lastStep >= 19 && g_DrawLineStore.IsLoaded()) {
     g_DrawLineStore.DropBadPeriods();

@@ -21,6 +21,7 @@
 #include "formula/services/formula_hooks.h"
 #include "common/state/look_settings.h"
 #include "common/state/shell_state.h"
+#include "data/records.h"
 #include "shell/global_defaults.h"
 #include "shell/ini_document.h"
 
@@ -506,4 +507,16 @@ int WriteUserSettings(std::vector<std::string>* failed) {
     unsaved.push_back("connect.cfg");
   if (failed) failed->insert(failed->end(), unsaved.begin(), unsaved.end());
   return unsaved.empty() ? 1 : 0;
+}
+
+int IsStatusBarSecurity(const security_record* s) {
+  if (!s) return 0;
+  const std::size_t length = strnlen(s->code, sizeof s->code);
+  for (int i = 0; i < 3; ++i) {
+    const std::string& code = g_UserSettings.StatusGP_Code[i];
+    if (g_UserSettings.StatusGP_SetCode[i] == s->market && !code.empty() && code.size() == length &&
+        std::memcmp(code.data(), s->code, length) == 0)
+      return 1;
+  }
+  return 0;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct security_record;
+
 struct user_settings {
   // [Other], general and layout
   int SimpleMode = 0;
@@ -184,6 +186,11 @@ constexpr int kSaveZhMax = 20;
 // cannot be opened), usercomm.ini and syscomm.ini; every key with its default
 // and range rule. Never fails: garbage or missing files give the defaults.
 void ReadUserSettings();
+// 1 when the security is one of the three of the status bar ([Other]
+// StatusGP1_Code .. StatusGP3_Code with their markets): its quotes refresh
+// the status window. The whole code is compared, so that an extended code
+// that merely begins like one of them is none.
+int IsStatusBarSecurity(const security_record* s);
 // Copies the options that the lower layers keep in variables of their own:
 // the session state (shell_state.h), the history and price-adjustment options
 // (data/history_options.h: DayNNum, MinNNum, Day_WriteDisk, TqStart, TQType as

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "controls/kbd_wizard_wnd.h"
+#include "controls/tree_pane_base.h"
 
 namespace {
 class Target : public CWnd {
@@ -123,4 +128,28 @@ TEST_F(TreePage, ACommandTheTargetGreysIsGreyAndDoesNothing) {
   EXPECT_LT(darkest(0), 0x30);
   EXPECT_GE(darkest(3), 0x70);
   EXPECT_LT(darkest(3), 0xC0);   // the text is there
+}
+
+// The function trees are tree panes: a typed digit opens the keyboard lookup
+// with it, unless the lookup the pane opened is still up.
+TEST_F(TreePage, TypedCharactersOpenTheLookupOfTheTreePanes) {
+  CTreePaneBase* pane = &page;
+  static std::vector<std::string> opened;
+  opened.clear();
+  SetKbdWizardRunner([](CKbdWizardWnd* w) {
+    opened.push_back(w->text);
+    return 0;
+  });
+  pane->SetBusy(1);
+  page.SendMessage(WM_CHAR, '6', 0);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(opened.empty()) << "the open lookup takes the character itself";
+  pane->SetBusy(0);
+  page.SendMessage(WM_CHAR, '6', 0);
+  // The lookup opens from the event loop once the key has returned.
+  for (int i = 0; i < 1000 && opened.empty(); ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "6");
+  EXPECT_EQ(0, pane->IsBusy());
+  SetKbdWizardRunner(nullptr);
 }

@@ -127,6 +127,20 @@ TEST_F(DsTable, SessionsOfASecurity) {
   g_Sessions2 = sh;
 }
 
+// Extended records belong to no region and no industry (-1, where 0 could
+// be taken for a number of the tables).
+TEST_F(DsTable, ExtendedRowsHaveNoRegionAndNoIndustry) {
+  dir.WriteSampleMarket();
+  ASSERT_EQ(LoadTable(), 1);
+  ASSERT_GT(table->DsCount(), 0);
+  for (int i = 0; i < table->DsCount(); ++i) {
+    const security_record* s = table->GetStockByIndex(10000 + i);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(-1, s->region) << s->code;
+    EXPECT_EQ(-1, s->industry) << s->code;
+  }
+}
+
 TEST_F(DsTable, FailedCodeReloadKeepsRowsReadable) {
   dir.WriteSampleMarket();
   ASSERT_EQ(LoadTable(), 1);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "common/state/look_settings.h"
+#include "common/state/main_window.h"
 #include "common/view_switch.h"
 #include "data/fund_holdings.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/printing.h"
+#include "platform/gui/window.h"
 
 namespace {
 
@@ -62,6 +64,24 @@ TEST_F(JjViewTest, TabSwitchesTheKindAndTheViewCommandRebuildsIt) {
   EXPECT_EQ(1, view.Grid()->Kind()) << "0 keeps the kind";
   EXPECT_EQ(7, view.SendMessage(UM_VIEW_COMMAND, 7, 0)) << "another code comes back as it is";
   EXPECT_EQ(-1, view.GetCurrentStock()) << "no funds loaded";
+}
+
+TEST_F(JjViewTest, TabIsLeftAloneWhileTheWindowSwitchMenuIsUp) {
+  CWnd main;
+  ASSERT_TRUE(main.Create("main", 0, RECT{0, 0, 100, 100}, nullptr));
+  SetMainWindowHandle(main.GetSafeHwnd());
+  SetMainFrameFlag(1);
+  EXPECT_EQ(1, MainFrameFlag());
+  view.SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(0, view.Grid()->Kind());
+  SetMainFrameFlag(0);
+  view.SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(1, view.Grid()->Kind());
+  // Without a main window the flag reads 0 whatever was set.
+  SetMainFrameFlag(1);
+  SetMainWindowHandle(nullptr);
+  EXPECT_EQ(0, MainFrameFlag());
+  SetMainFrameFlag(0);
 }
 
 }  // namespace

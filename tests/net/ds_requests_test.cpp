@@ -257,6 +257,36 @@ TEST_F(DsReaders, QuoteListOfShortAndLongEntries) {
   EXPECT_EQ(proto.ParseDsQuotes(keys, 8), 1);
 }
 
+// A quote list with a security of the status bar refreshes the status
+// window once; a list without one leaves it alone.
+TEST_F(DsReaders, AStatusBarSecurityRefreshesTheStatusWindowOnce) {
+  int refreshed = 0;
+  HqQuoteHooks& h = HqQuoteHooksRef();
+  h.isStatusBarSecurity = [](const security_record* s) { return std::strcmp(s->code, "HSI") == 0 ? 1 : 0; };
+  h.refreshStatusWnd = [&] { ++refreshed; };
+  Body b;
+  PutU16At(b, 0, 2);
+  Entry(b, 31, "HSI", 20001.f, nullptr);
+  Entry(b, 31, "00700", 301.f, nullptr);
+  SetDsAnswer(b);
+  ds_key10 keys[8];
+  ASSERT_EQ(proto.ParseDsQuotes(keys, 8), 2);
+  EXPECT_EQ(1, refreshed);
+  Body other;
+  PutU16At(other, 0, 1);
+  Entry(other, 31, "00700", 302.f, nullptr);
+  SetDsAnswer(other);
+  ASSERT_EQ(proto.ParseDsQuotes(keys, 8), 1);
+  EXPECT_EQ(1, refreshed);
+  Body one;
+  Entry(one, 31, "HSI", 20002.f, nullptr);
+  SetDsAnswer(one);
+  quote_record q;
+  ASSERT_EQ(proto.ParseDsQuote(&q, nullptr), 1);
+  EXPECT_EQ(2, refreshed);
+  HqQuoteHooksRef() = HqQuoteHooks{};
+}
+
 TEST_F(DsReaders, SingleQuoteStoresTheExtendedPartOnlyWhenAsked) {
   ds_quote_record ext{};
   ext.year_low = 77.f;

@@ -212,6 +212,20 @@ TEST_F(QuoteReaderTest, FollowedSecurityAndFundHoldingHooks) {
   EXPECT_FLOAT_EQ(8.f, +Stored(1, "600000").last);
 }
 
+TEST_F(QuoteReaderTest, AStatusBarSecurityRefreshesTheStatusWindowOncePerAnswer) {
+  int refreshed = 0;
+  HqQuoteHooks& h = HqQuoteHooksRef();
+  h.isStatusBarSecurity = [](const security_record* s) { return std::strcmp(s->code, "000001") == 0 ? 1 : 0; };
+  h.refreshStatusWnd = [&] { ++refreshed; };
+  SetAnswer(QuotesAnswer({Sim(0, "000001", 2, 10), Sim(1, "600000", 2, 8), Sim(0, "000001", 2, 11)}));
+  quote_entry out[3];
+  ASSERT_EQ(3, m_proto.ParseStockQuotes(out, 3));
+  EXPECT_EQ(1, refreshed);
+  SetAnswer(QuotesAnswer({Sim(1, "600000", 2, 9)}));
+  ASSERT_EQ(1, m_proto.ParseStockQuotes(out, 3));
+  EXPECT_EQ(1, refreshed) << "no security of the status bar";
+}
+
 TEST_F(QuoteReaderTest, IncrementalAnswerIsUnscrambledAndKeepsTheDeeperBook) {
   SetAnswerKeys();
   auto answer = [](std::uint32_t stamp) {

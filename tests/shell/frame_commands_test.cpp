@@ -11,6 +11,7 @@
 #include "units/panels/comp_rank_dlg.h"
 #include "units/panels/zhsort_unit.h"
 #include "common/calc_engine.h"
+#include "common/state/main_window.h"
 #include "common/view_switch.h"
 #include "data/kbd_choice.h"
 #include "frame_test_util.h"
@@ -32,6 +33,7 @@
 #include "shell/startup_config.h"
 #include "shell/system_status_dlg.h"
 #include "libs/pomrane/pomrane.h"
+#include "units/zst/mine_cache.h"
 #include "units/zst/zst_unit.h"
 #include "shell/options_sheet.h"
 #include "shell/tab_set_page.h"
@@ -317,6 +319,32 @@ TEST_F(FrameCommandsTest, TradingSettingsOpenTheModulesSettingsWindow) {
   EXPECT_EQ(1, enabled);
   frame->SendMessage(WM_COMMAND, 32929, 0);
   EXPECT_EQ(std::vector<int>{2}, g_dlgKinds);
+TEST_F(FrameCommandsTest, LightningTradingIsStoredAsTheFunctionLastOpened) {
+  CreateFrame();
+  g_Online = 1;
+  g_Wendal.TC_GetJyStatus = &FakeJyStatus;
+  SetCurrentAccount("");
+  g_jyStatus = 0;   // not logged in: stops at the warning
+  frame->SendMessage(WM_COMMAND, 5323, 0);
+  EXPECT_EQ("", CurrentAccount());
+  g_jyStatus = 1;
+  frame->SendMessage(WM_COMMAND, 5323, 0);
+  EXPECT_EQ("闪电委托", CurrentAccount());
+  g_Wendal.TC_GetJyStatus = nullptr;
+  SetCurrentAccount("");
+}
+
+TEST_F(FrameCommandsTest, TheInformationModuleCleansTheMineTitleCache) {
+  CreateFrame();
+  ext_info_title t{};
+  t.kind = 1;
+  MineTitleCache().Put(5, 0, 20240102, 100, &t, 1);
+  ASSERT_TRUE(MineTitleCache().Get(5, 0, 20240102, 101, nullptr));
+  frame->SendMessage(RegisterWindowMessage("CleanCacheMineTitle"), 0, 0);
+  EXPECT_FALSE(MineTitleCache().Get(5, 0, 20240102, 101, nullptr)) << "the titles are asked for anew";
+  MineTitleCache().Put(5, 0, 20240102, 100, &t, 1);
+  FreeTickCaches();
+  EXPECT_FALSE(MineTitleCache().Get(5, 0, 20240102, 101, nullptr));
 }
 
 TEST_F(FrameCommandsTest, TheFormulaManagerTellsTheChartPagesWhenFormulasChanged) {

@@ -153,6 +153,17 @@ TEST_F(RoadShellWindowsTest, ScrollingInformationFromTheMenuShowsTheServersTexts
   EXPECT_NE(std::string::npos, ReadFile("Z0002/user.ini").find("[movinginfo]"));
 }
 
+TEST_F(RoadShellWindowsTest, TheScrollingInformationsCloseIconClosesIt) {
+  PickFromMenu("资讯", "滚动资讯");
+  ASSERT_TRUE(WaitFor([&] {
+    CScrollInfoBar* b = CScrollInfoBar::Current();
+    return b && b->isVisible() && b->CloseButton().isVisible();
+  })) << "no scrolling information window with its close icon";
+  Click(&CScrollInfoBar::Current()->CloseButton(), QPoint(9, 9));
+  ASSERT_TRUE(WaitFor([&] { return CScrollInfoBar::Current() == nullptr; })) << "the close icon left the window open";
+  EXPECT_NE(std::string::npos, ReadFile("Z0002/user.ini").find("[movinginfo]"));
+}
+
 }  // namespace
 
 namespace {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/state/main_window.h"
 #include "pages/com_view2.h"
 #include "shell/main_frame.h"
 #include "shell/view_list.h"
@@ -53,6 +54,7 @@ protected:
       rows.clear();
       for (const menu_item_info& it : info.items) rows.push_back(it.text);
       lit.assign(1, Frame()->m_switchRow);
+      flagWhileUp = MainFrameFlag();
       // The menu stays up until Ctrl comes up; meanwhile the keys come.
       int seen = Frame()->m_switchRow;
       EXPECT_TRUE(QTest::qWaitFor(
@@ -68,6 +70,7 @@ protected:
   std::string ActiveName() const { return g_Views.GetNameAt(g_Views.IndexOf(ActiveView())); }
   std::vector<std::string> rows;
   std::vector<int> lit;
+  int flagWhileUp = -1;
 };
 
 TEST_F(RoadWinSwitchTest, CtrlTabLightsTheNextWindowAndReleasingCtrlGoesThere) {
@@ -86,6 +89,8 @@ TEST_F(RoadWinSwitchTest, CtrlTabLightsTheNextWindowAndReleasingCtrlGoesThere) {
       << "Ctrl up did not go to the chart page; active " << ActiveKind() << ", lit rows " << lit.size();
   EXPECT_EQ((std::vector<std::string>{layout, grid, page}), rows);
   EXPECT_EQ((std::vector<int>{1, 2}), lit);
+  EXPECT_EQ(1, flagWhileUp) << "the views did not see the window menu up";
+  EXPECT_EQ(0, MainFrameFlag());
 
   // A quick Ctrl+Tab: the next window.
   WatchTheMenu();

@@ -173,4 +173,23 @@ TEST_F(RollItems, TheWindowKeepsItsPlaceAndWidth) {
   EXPECT_EQ(465u, GetPrivateProfileInt("movinginfo", "width", 0, ini.c_str()));
 }
 
+// The close and settings buttons are icon buttons; a click on the close
+// button closes the window as before.
+TEST_F(RollItems, TheIconButtonsOfTheWindow) {
+  CScrollInfoBar* bar = CScrollInfoBar::Open(nullptr);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(&bar->CloseButton(), bar->GetDlgItem(CScrollInfoBar::IDC_CLOSE));
+  EXPECT_EQ(&bar->SettingsButton(), bar->GetDlgItem(CScrollInfoBar::IDC_SETTINGS));
+  RECT c;
+  bar->GetClientRect(&c);
+  RECT r;
+  bar->CloseButton().GetWindowRect(&r);
+  bar->ScreenToClient(&r);
+  EXPECT_EQ(c.right, r.right);
+  EXPECT_EQ(18, r.right - r.left);
+  bar->CloseButton().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  bar->CloseButton().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(nullptr, CScrollInfoBar::Current());
+}
+
 }  // namespace

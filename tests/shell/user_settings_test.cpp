@@ -4,10 +4,12 @@
 
 #include "common/global_objects.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/history_options.h"
+#include "data/records.h"
 #include "formula/services/formula_hooks.h"
 #include "grid/history_report.h"
 #include "grid/strength_report.h"
@@ -433,3 +435,32 @@ TEST_F(UserSettingsTest, EmbedTabSelGoesBackToConnectCfgWhenAsked) {
 }
 
 }  // namespace
+
+TEST(StatusBarSecurity, MarketAndTheWholeCodeOfTheThreeSecurities) {
+  const user_settings saved = g_UserSettings;
+  g_UserSettings.StatusGP_SetCode[0] = 1;
+  g_UserSettings.StatusGP_Code[0] = "999999";
+  g_UserSettings.StatusGP_SetCode[1] = 0;
+  g_UserSettings.StatusGP_Code[1] = "399001";
+  g_UserSettings.StatusGP_SetCode[2] = 31;
+  g_UserSettings.StatusGP_Code[2] = "HSI";
+  const struct {
+    int market;
+    const char* code;
+    int want;
+  } kCases[] = {
+      {1, "999999", 1}, {0, "399001", 1}, {31, "HSI", 1},
+      {0, "999999", 0},     // the right code of another market
+      {1, "600000", 0},
+      {31, "HSIX", 0},      // begins like one of them
+      {31, "HS", 0},
+  };
+  for (const auto& c : kCases) {
+    security_record s{};
+    s.market = (std::int8_t)c.market;
+    std::strncpy(s.code, c.code, sizeof s.code - 1);
+    EXPECT_EQ(c.want, IsStatusBarSecurity(&s)) << c.market << " " << c.code;
+  }
+  EXPECT_EQ(0, IsStatusBarSecurity(nullptr));
+  g_UserSettings = saved;
+}

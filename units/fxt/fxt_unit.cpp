@@ -668,7 +668,7 @@ int CFxtUnit::StepFavouriteIndicator(int step) {
 
 int CFxtUnit::OnKeyDown(int key, LPARAM lParam) {
   switch (key) {
-    case VK_TAB: return ToggleMainIndicator();
+    case VK_TAB: return MainFrameFlag() ? 1 : ToggleMainIndicator();
     case VK_MULTIPLY: return StepFavouriteIndicator(1);
     case VK_DIVIDE: return StepFavouriteIndicator(-1);
     case VK_SPACE: return MarkIntervalBar();

@@ -8,6 +8,7 @@
 
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
+#include "common/small_helpers.h"
 #include "common/state/look_settings.h"
 #include "common/state/main_window.h"
 #include "common/state/shell_state.h"
@@ -30,8 +31,6 @@ int g_SeatShowNames = 0;
 namespace {
 
 COLORREF C(int n) { return SchemeColor(n); }
-bool Strictly(const RECT& r, POINT p) { return p.x > r.left && p.x < r.right && p.y > r.top && p.y < r.bottom; }
-
 }  // namespace
 
 int SeatNumberOf(const ds_broker_item& e) {
@@ -108,8 +107,10 @@ void CSeatUnit::LoadAndRequest(int decode, int send) {
 }
 
 int CSeatUnit::SeatCellAt(POINT p) const {
-  for (int i = 0; i < 80; ++i)
-    if (!IsRectEmpty(&seatCell[i]) && Strictly(seatCell[i], p)) return i;
+  for (int i = 0; i < 80; ++i) {
+    const RECT& r = seatCell[i];
+    if (!IsRectEmpty(&r) && PointInRectStrict(r.left, r.top, r.right, r.bottom, p.x, p.y)) return i;
+  }
   return -1;
 }
 

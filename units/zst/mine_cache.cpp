@@ -6,6 +6,8 @@ CMineTitleCache& MineTitleCache() {
   return c;
 }
 
+void FreeTickCaches() { MineTitleCache().Clear(); }
+
 void CMineTitleCache::Put(int stockNo, int kind, int date, int now, const ext_info_title* titles, int count) {
   if (stockNo < 0 || count < 0) return;
   entry& e = m_entries[{stockNo, kind, date}];

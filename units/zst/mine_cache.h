@@ -30,3 +30,8 @@ private:
   std::map<std::tuple<int, int, int>, entry> m_entries;
 };
 CMineTitleCache& MineTitleCache();
+
+// Frees the per-security caches of the run (the information-mine titles):
+// at a new session, when the information module asks (the registered
+// message "CleanCacheMineTitle") and at exit.
+void FreeTickCaches();

@@ -313,6 +313,8 @@ LRESULT CZstUnit::OnKeyDown(WPARAM vk, LPARAM lParam) {
   const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT);
   switch (vk) {
     case VK_TAB:
+      // The main frame's window-switch menu has the Tab key then.
+      if (MainFrameFlag()) return CUnit::ProcessMsg(WM_KEYDOWN, vk, lParam);
       if (!date && !m_multiDay && !isExtended) {
         m_fullDayAxis = m_fullDayAxis ? 0 : 1;
         Paint();

@@ -13,6 +13,7 @@
 #include "common/calc_engine.h"
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
+#include "common/small_helpers.h"
 #include "common/globals.h"
 #include "controls/tip_ctrl.h"
 #include "data/stock_table.h"
@@ -153,7 +154,8 @@ void CZstUnit::LayoutPresetOrderIcons() {
 }
 
 void CZstUnit::DrawTradingIcons(CDC* dc, int ox, int oy) {
-  m_buttonRects[23] = m_buttonRects[24] = RECT{};
+  ClearRect(&m_buttonRects[23]);
+  ClearRect(&m_buttonRects[24]);
   if (inLayout || inDayWindow || date || style >= 50 || !IsTradingOnline()) return;
   // The order-marks switch and, with the marks on, the pre-set order button.
   m_buttonRects[24] = RECT{1, 3, 13, 15};

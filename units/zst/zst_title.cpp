@@ -11,6 +11,7 @@
 
 #include "common/code_rules.h"
 #include "common/draw_kit.h"
+#include "common/small_helpers.h"
 #include "common/trading_time.h"
 #include "controls/gdi_helper.h"
 #include "formula/warn_engine.h"
@@ -104,8 +105,8 @@ int CZstUnit::SideButtonsShown() const {
 }
 
 void CZstUnit::DrawSideButtons(CDC* dc, int x, int y) {
-  for (int i = 0; i < 20; ++i) m_buttonRects[i] = RECT{};
-  m_brokerButtonRect = RECT{};
+  for (int i = 0; i < 20; ++i) ClearRect(&m_buttonRects[i]);
+  ClearRect(&m_brokerButtonRect);
   if (!SideButtonsShown()) return;
   const zst_settings& cfg = ZstSettings();
   const bool broker = !cfg.brokerButton.empty();
@@ -172,7 +173,7 @@ void CZstUnit::DrawTitleFacts(CDC* dc, int* x) {
 
 void CZstUnit::DrawTitleIcons(CDC* dc, int* x) {
   SIZE sz{};
-  m_buttonRects[22] = RECT{};
+  ClearRect(&m_buttonRects[22]);
   const int W = RectWidth(rect);
   if (nameStartsN) {
     // The new-listing icon: a click centres the axis on the opening price.

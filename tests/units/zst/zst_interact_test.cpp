@@ -231,6 +231,14 @@ TEST_F(ZstInteract, EnterEscTabAndTheCharacterKeys) {
   EXPECT_EQ(0, u->m_fullDayAxis);
   Key(u.get(), VK_TAB);
   EXPECT_EQ(1, u->m_fullDayAxis);
+  // While the main frame's window-switch menu is up the Tab key is its own.
+  SetMainFrameFlag(1);
+  Key(u.get(), VK_TAB);
+  EXPECT_EQ(1, u->m_fullDayAxis);
+  SetMainFrameFlag(0);
+  Key(u.get(), VK_TAB);
+  EXPECT_EQ(0, u->m_fullDayAxis);
+  Key(u.get(), VK_TAB);
   // ';' posts the limit-axis command to the view.
   u->ProcessMsg(WM_CHAR, ';', 0);
   PumpPosted();
