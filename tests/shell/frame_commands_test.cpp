@@ -319,6 +319,8 @@ TEST_F(FrameCommandsTest, TradingSettingsOpenTheModulesSettingsWindow) {
   EXPECT_EQ(1, enabled);
   frame->SendMessage(WM_COMMAND, 32929, 0);
   EXPECT_EQ(std::vector<int>{2}, g_dlgKinds);
+}
+
 TEST_F(FrameCommandsTest, LightningTradingIsStoredAsTheFunctionLastOpened) {
   CreateFrame();
   g_Online = 1;
