@@ -278,3 +278,19 @@ std::string AsciiLowerCopy(std::string s) {
     if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
   return s;
 }
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}

@@ -18,6 +18,8 @@ char* StripWhitespace(char* s);
 void TrimCString(std::string& s);
 // s without the blanks, tabs, CR and LF (and other white space) at both ends.
 std::string TrimmedCopy(const std::string& s);
+// Escapes & < > " ' for HTML text.
+std::string HtmlEscape(const std::string& text);
 // s with its ASCII letters in lower case; other bytes (GBK, UTF-8) unchanged.
 std::string AsciiLowerCopy(std::string s);
 

@@ -1,6 +1,8 @@
 // Research-report pages of the held securities.
 #include "shell/research_reports.h"
 
+#include "common/text_util.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -72,22 +74,6 @@ std::string ResearchAddress(const std::string& base, bool announcements, const s
   while (!b.empty() && b.back() == '/') b.pop_back();
   return b + (announcements ? "/YCPJ/GSGGByCodes.aspx?codes=" : "/YCPJ/YJBGByCodes.aspx?codes=") + joined +
          "&topcount=" + std::to_string(topCount);
-}
-
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 std::string CsvAsHtml(const std::string& csv, bool announcements) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_util.h"   // HtmlEscape
 #include "platform/gui/dialog.h"
 #include "platform/gui/std_controls.h"
 
@@ -22,8 +23,6 @@ std::vector<std::string> SplitUserCodes(const std::string& text, int max);
 // URL-encoded, joined with ",". Empty for an empty base or no codes.
 std::string ResearchAddress(const std::string& base, bool announcements, const std::vector<std::string>& codes,
                             int topCount);
-// Escapes & < > " ' for HTML text.
-std::string HtmlEscape(const std::string& text);
 // The CSV text (UTF-8) as an HTML page with a table: the first row is the
 // header. Quoted fields ("a,b", "" for a quote) are read; at most 5,000 rows
 // of 64 fields are taken. Every field is escaped.

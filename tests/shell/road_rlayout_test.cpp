@@ -140,23 +140,30 @@ TEST_F(RoadRlayoutTest, ACodeTypedInThePageReachesTheSpirit) {
   EXPECT_EQ((std::vector<std::string>{"600004"}), BlockCodes(2));
 }
 
-// 工具/定制切换标签 opened the options sheet on its other options, where no
-// tab of the grid is chosen: with no tabs page it is greyed, and 系统设置
-// beside it still opens the sheet.
-TEST_F(RoadRlayoutTest, TheTabsCommandIsGreyedWithoutItsPage) {
+// 工具/定制切换标签 opens the options sheet on its tabs page (切换标签), and
+// 系统设置 beside it opens the sheet on its first page.
+TEST_F(RoadRlayoutTest, TheTabsCommandOpensTheSheetOnItsTabsPage) {
   ASSERT_TRUE(WaitFor([&] { return !ActiveList().empty(); }));
-  std::string title;
+  std::string title, page;
   OnNextDialog([&](CDialog& d) {
     title = d.windowTitle().toStdString();
+    if (auto* sheet = dynamic_cast<CPropertySheet*>(&d); sheet && sheet->GetActivePage())
+      page = sheet->GetActivePage()->GetCaption();
     Key(Qt::Key_Escape);
   });
   PickFromMenu("工具", "系统设置");
   ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 1 && !OpenWindow<CPropertySheet>(); }));
   EXPECT_EQ("系统设置", title);
-  EXPECT_FALSE(LastMenuEnabled("定制切换标签")) << "定制切换标签 is offered";
+  EXPECT_EQ("配色", page);
+  EXPECT_TRUE(LastMenuEnabled("定制切换标签")) << "定制切换标签 is greyed";
+  OnNextDialog([&](CDialog& d) {
+    if (auto* sheet = dynamic_cast<CPropertySheet*>(&d); sheet && sheet->GetActivePage())
+      page = sheet->GetActivePage()->GetCaption();
+    Key(Qt::Key_Escape);
+  });
   PickFromMenu("工具", "定制切换标签");
-  ASSERT_TRUE(Idle());
-  EXPECT_EQ(1, DialogsSeen()) << "a dialog opened: " << dialogTitles.back();
+  ASSERT_TRUE(WaitFor([&] { return DialogsSeen() == 2 && !OpenWindow<CPropertySheet>(); })) << "定制切换标签 opened nothing";
+  EXPECT_EQ("切换标签", page);
 }
 
 // 系统设置's 大字状态栏 takes effect on OK: the status line is taller at once

@@ -1,6 +1,8 @@
 // The simulator's web service (see sim_web.h).
 #include "tools/quote-sim/sim_web.h"
 
+#include "common/text_util.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,22 +18,6 @@ namespace {
 constexpr std::size_t kMostRequestBytes = 16384;
 constexpr std::size_t kMostTargetBytes = 2048;
 constexpr std::size_t kMostQueryValueBytes = 64;
-
-// Text for HTML: the few characters that mean something there escaped.
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // The value of a query key, cut short, with only plain characters kept.
 std::string QueryValue(const std::string& query, const std::string& key) {
@@ -83,10 +69,10 @@ bool SimWebPage(const std::string& target, std::string* title, std::string* html
     }
     if (title) *title = t;
     if (html)
-      *html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escape(t) +
+      *html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(t) +
               "</title><style>body{font-family:sans-serif;margin:16px;background:#fff;color:#222}"
-              "h1{font-size:18px;color:#c00}</style></head><body><h1>" + Escape(t) + "</h1><p>" + p.text +
-              "</p><p>地址: " + Escape(target) + "</p></body></html>";
+              "h1{font-size:18px;color:#c00}</style></head><body><h1>" + HtmlEscape(t) + "</h1><p>" + p.text +
+              "</p><p>地址: " + HtmlEscape(target) + "</p></body></html>";
     return true;
   }
   return false;
