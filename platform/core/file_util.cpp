@@ -36,11 +36,11 @@ thread_local unsigned t_syncs = 0;   // fsync calls of this thread
 // storage only: a thread-local with a destructor would register it on first
 // use, under the loader's lock, in whatever thread (the writer's too) and at
 // whatever moment, which a fork must never catch.
-thread_local int t_lastError = 0;
+thread_local int t_lastWriteErrno = 0;
 thread_local char t_lastFailedPath[4096];
 
 void NoteFailure(const std::string& target, int err) {
-  t_lastError = err ? err : EIO;
+  t_lastWriteErrno = err ? err : EIO;
   const std::size_t n = std::min(target.size(), sizeof t_lastFailedPath - 1);
   std::memcpy(t_lastFailedPath, target.data(), n);
   t_lastFailedPath[n] = 0;
@@ -237,12 +237,12 @@ bool FlushAtomicWrites(std::vector<std::string>* failed) {
 
 unsigned FileSyncsOfThisThread() { return t_syncs; }
 
-int LastAtomicWriteError() { return t_lastError; }
+int LastAtomicWriteError() { return t_lastWriteErrno; }
 
 std::string LastAtomicWriteFailurePath() { return t_lastFailedPath; }
 
 void ClearLastAtomicWriteError() {
-  t_lastError = 0;
+  t_lastWriteErrno = 0;
   t_lastFailedPath[0] = 0;
 }
 
@@ -455,7 +455,7 @@ bool CAtomicFile::Commit() {
     return false;
   }
   SyncFolder(FolderOf(m_target));   // the rename itself durable
-  t_lastError = 0;
+  t_lastWriteErrno = 0;
   t_lastFailedPath[0] = 0;
   m_temp.clear();
   m_target.clear();
