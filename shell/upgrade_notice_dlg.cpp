@@ -18,7 +18,7 @@
 #include "shell/user_settings.h"
 
 namespace {
-RECT Du(int x, int y, int w, int h) { return RECT{x * 3 / 2, y * 13 / 8, (x + w) * 3 / 2, (y + h) * 13 / 8}; }
+RECT NoticeDu(int x, int y, int w, int h) { return RECT{x * 3 / 2, y * 13 / 8, (x + w) * 3 / 2, (y + h) * 13 / 8}; }
 
 // One key of user.ini [LevelUp], written at once (the exit's write keeps the section).
 void StoreLevelUp(const char* key, int value) {
@@ -37,10 +37,10 @@ CUpgradeNoticeDlg::CUpgradeNoticeDlg(CWnd* parent) : CDialog(IDD, parent) {
 
 BOOL CUpgradeNoticeDlg::OnInitDialog() {
   const DWORD vis = WS_CHILD | WS_VISIBLE;
-  m_text.Create("您已经很长时间没有升级本系统了,\n是否现在自动升级到最新版本?", vis, Du(10, 10, 210, 30), this, IDC_TEXT);
-  m_box.Create("近期不再提示", vis | WS_TABSTOP | BS_AUTOCHECKBOX, Du(10, 46, 120, 12), this, IDC_NO_REMIND);
-  m_ok.Create("升级", vis | WS_TABSTOP | BS_DEFPUSHBUTTON, Du(110, 68, 50, 15), this, IDOK);
-  m_cancel.Create("取消", vis | WS_TABSTOP, Du(170, 68, 50, 15), this, IDCANCEL);
+  m_text.Create("您已经很长时间没有升级本系统了,\n是否现在自动升级到最新版本?", vis, NoticeDu(10, 10, 210, 30), this, IDC_TEXT);
+  m_box.Create("近期不再提示", vis | WS_TABSTOP | BS_AUTOCHECKBOX, NoticeDu(10, 46, 120, 12), this, IDC_NO_REMIND);
+  m_ok.Create("升级", vis | WS_TABSTOP | BS_DEFPUSHBUTTON, NoticeDu(110, 68, 50, 15), this, IDOK);
+  m_cancel.Create("取消", vis | WS_TABSTOP, NoticeDu(170, 68, 50, 15), this, IDCANCEL);
   return CDialog::OnInitDialog();
 }
 
@@ -63,11 +63,11 @@ BOOL CNewVersionDlg::OnInitDialog() {
   std::string title = std::string("发现新版本 V") + version;
   const std::string text = GbkToUtf8(FieldText(m_record.text, sizeof m_record.text));
   if (!text.empty()) title += ": " + text;
-  m_title.Create(title.c_str(), vis, Du(10, 8, 280, 14), this, IDC_TITLE);
-  m_changes.Create(vis | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, Du(10, 26, 280, 146), this,
+  m_title.Create(title.c_str(), vis, NoticeDu(10, 8, 280, 14), this, IDC_TITLE);
+  m_changes.Create(vis | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, NoticeDu(10, 26, 280, 146), this,
                    IDC_CHANGES);
   m_changes.SetText(GbkToUtf8(FieldText(m_record.changes, sizeof m_record.changes)));
-  m_ok.Create("确定", vis | WS_TABSTOP | BS_DEFPUSHBUTTON, Du(240, 178, 50, 15), this, IDOK);
+  m_ok.Create("确定", vis | WS_TABSTOP | BS_DEFPUSHBUTTON, NoticeDu(240, 178, 50, 15), this, IDOK);
   CDialog::OnInitDialog();
   return FALSE;   // no control takes the keyboard when it opens
 }
