@@ -114,6 +114,7 @@ QImage RefreshHqPage(int width, int height);
 QImage ResearchLookupPage(int width, int height);
 QImage InvestPathPage(int width, int height);
 QImage UpgradeNoticePage(int width, int height);
+QImage ShortcutOptionsPage(int width, int height);
 QImage NewVersionPage(int width, int height);
 QImage InfoTreePage(int width, int height);
 QImage ChartToolBarPage(int width, int height, int set);
@@ -1230,6 +1231,8 @@ const std::vector<snap_page>& SnapPages() {
        [](int, int) { return OnlineCountPage(640, 420); }},
       {"options-colours", "系统设置: the colour page (配色) with the built-in schemes, 红黑 chosen",
        [](int, int) { return ColorOptionsPage(504, 362); }},
+      {"options-shortcuts", "系统设置: the shortcut page (快捷键) with two of the user's shortcuts",
+       [](int, int) { return ShortcutOptionsPage(392, 292); }},
       {"sector-page", "sector settings: the user sector page (用户板块管理) with the members of 银行",
        [](int w, int h) { return SectorPage(w, h, 0); }},
       {"sector-colours", "sector settings: the sector colour page (用户板块颜色) with two bound lists",

@@ -14,6 +14,7 @@
 #include "shell/refresh_hq_dlg.h"
 #include "shell/research_reports.h"
 #include "shell/trading_launch.h"
+#include "shell/shortcut_page.h"
 #include "shell/upgrade_notice_dlg.h"
 #include "platform/core/gbk.h"
 
@@ -73,6 +74,23 @@ QImage InvestPathPage(int width, int height) {
   if (!dlg.CreateModeless(nullptr)) return QImage();
   dlg.PathEdit().SetText("/opt/invest/Licai");
   return DialogOnCanvas(dlg, width, height);
+}
+
+// 系统设置's shortcut page with two of the user's shortcuts.
+QImage ShortcutOptionsPage(int width, int height) {
+  CShortCutPage page;
+  const struct { const char* key; int market; const char* code; } rows[] = {{"PF", 1, "600000"}, {"WK", 0, "000002"}};
+  for (const auto& r : rows) {
+    shortcut_value v;
+    v.market = (std::uint8_t)r.market;
+    std::memcpy(v.code, r.code, 6);
+    page.m_table[r.key] = v;
+  }
+  if (!page.Create(0, nullptr)) return QImage();
+  page.UpdateWindow();
+  QImage img = DialogOnCanvas(page, width, height);
+  page.DestroyWindow();
+  return img;
 }
 
 QImage UpgradeNoticePage(int width, int height) {
