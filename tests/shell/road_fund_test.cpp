@@ -42,7 +42,9 @@ protected:
     grid = ActiveFunds()->Grid();
     // The user looks at the list and clicks its first row before the keys.
     Click(ActiveFunds(), QPoint(grid->GetRect().left + 60, grid->GetRect().top + grid->headerHeight + grid->rowHeight / 2));
-    ASSERT_TRUE(WaitFor([&] { return grid->curRow == 0; }));
+    // The click gives the view the keyboard: the keys after it go there.
+    ASSERT_TRUE(WaitFor([&] { return grid->curRow == 0 && FocusWidget() == static_cast<QWidget*>(ActiveFunds()); }))
+        << "the click left the keyboard with " << (FocusWidget() ? FocusWidget()->metaObject()->className() : "none");
   }
   CJjGridUnit* grid = nullptr;
   std::string updateTitle;

@@ -7,6 +7,10 @@
 // bars it looks at, against the averages of the whole history by hand.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -106,6 +110,13 @@ void RoadScreenCountTest::Check(int periodIndex, const std::string& formulaGbk) 
     ASSERT_GE(at, 0) << "the formula list has no " << GbkToUtf8(formulaGbk);
     ClickMiddle(list.GetWidget());
     Key(Qt::Key_Escape);
+    // The keys go on once the list is closed and the box has the keyboard
+    // again (a long list's pop-up closes later than a short one's).
+    QWidget* box = list.GetWidget();
+    Await([box] {
+      auto* c = qobject_cast<QComboBox*>(box);
+      return c && !(c->view() && c->view()->isVisible()) && QApplication::focusWidget() == box;
+    }, "the formula list's box to have the keys");
     for (int k = list.GetCurSel(); k < at; ++k) Key(Qt::Key_Down);
     ASSERT_TRUE(WaitFor([&] { return list.GetCurSel() == at; })) << "the formula list shows " << list.GetCurSel();
   }
